@@ -1,0 +1,53 @@
+# The two commands: `make test` and `make run`. Both install what is
+# missing first (scripts/install-deps), then build.
+#   make test    sanitizer build of everything, then every test (ctest)
+#   make run     release build, then the development server (and the client once it exists)
+#   make bench   release build of the benchmarks, then run them
+#   make format  reformat the sources in place
+
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+TEST_DIR ?= build/test
+RELEASE_DIR ?= build/release
+CTEST_ARGS ?=
+export CCACHE_DIR ?= $(CURDIR)/.ccache
+
+SOURCES_CMD := git ls-files --cached --others --exclude-standard -- '*.h' '*.cpp' 2>/dev/null
+
+.PHONY: test run bench deps format format-check configure-test configure-release
+
+deps:
+	@scripts/install-deps
+
+format-check:
+	@files=$$($(SOURCES_CMD)); \
+	if [ -n "$$files" ] && ! clang-format --dry-run --Werror $$files; then \
+	  echo "Badly formatted sources: run 'make format'."; exit 1; \
+	fi
+
+format:
+	@$(SOURCES_CMD) | xargs -r clang-format -i
+
+configure-test:
+	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ_SANITIZE=ON \
+	  -DTQ_BUILD_TESTS=ON -DTQ_BUILD_BENCH=OFF >/dev/null
+
+configure-release:
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_TESTS=OFF \
+	  -DTQ_BUILD_BENCH=ON >/dev/null
+
+test: deps format-check configure-test
+	@start=$$(date +%s); \
+	cmake --build $(TEST_DIR) -j $(JOBS) || exit 1; \
+	built=$$(date +%s); echo "Build took $$((built - start)) s."; \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS) $(CTEST_ARGS); rc=$$?; \
+	echo "Tests took $$(( $$(date +%s) - built )) s."; exit $$rc
+
+run: deps configure-release
+	@cmake --build $(RELEASE_DIR) -j $(JOBS)
+	@echo "Tuqora has no runnable program yet: the development server comes next, then the client."
+
+bench: deps configure-release
+	@cmake --build $(RELEASE_DIR) -j $(JOBS)
+	@for b in $(RELEASE_DIR)/bench/tq_bench_*; do [ -x "$$b" ] && "$$b"; done; true

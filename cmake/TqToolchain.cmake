@@ -1,0 +1,57 @@
+# Compiler settings shared by every target: C++20, warnings, sanitizers,
+# ccache, and the helpers that give each library its precompiled header.
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "" FORCE)
+endif()
+
+option(TQ_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(TQ_WERROR "Treat warnings as errors" ON)
+
+find_program(TQ_CCACHE ccache)
+if(TQ_CCACHE)
+  # Sloppiness lets ccache serve objects built with precompiled headers.
+  set(CMAKE_C_COMPILER_LAUNCHER
+      ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${TQ_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
+endif()
+
+add_compile_options(-Wall -Wextra)
+if(TQ_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(TQ_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Boost.Asio is compiled once, in TqPlatform, and exported from it.
+add_compile_definitions(BOOST_ASIO_SEPARATE_COMPILATION BOOST_ASIO_DYN_LINK BOOST_ASIO_NO_DEPRECATED)
+
+# Standard and third-party headers that almost every translation unit of a
+# library reads. Never list project headers here.
+set(TQ_PCH_STD
+    <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <functional> <map>
+    <memory> <mutex> <optional> <string> <string_view> <unordered_map> <utility>
+    <vector>)
+
+function(tq_precompile target)
+  target_precompile_headers(${target} PRIVATE ${TQ_PCH_STD} ${ARGN})
+endfunction()
+
+# A shared library of ours: hidden visibility, exported interface only.
+function(tq_shared_library target)
+  add_library(${target} SHARED ${ARGN})
+  set_target_properties(${target} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+endfunction()

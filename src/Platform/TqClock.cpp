@@ -1,0 +1,236 @@
+#include "Platform/TqClock.h"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "Platform/TqPlatformLog.h"
+#include "Platform/TqThreadName.h"
+
+TqTimerHandle& TqTimerHandle::operator=(TqTimerHandle&& other) noexcept {
+    if (this != &other) {
+        cancel();
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+void TqTimerHandle::cancel() {
+    if (!state_) {
+        return;
+    }
+    auto state = std::move(state_);
+    if (!state->cancelled.exchange(true) && !state->fired && state->unschedule) {
+        state->unschedule();
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+std::mutex g_clockMutex;
+std::shared_ptr<TqClock> g_clockOwner;
+std::atomic<TqClock*> g_clock{nullptr};
+
+}  // namespace
+
+TqClock::~TqClock() = default;
+
+std::int64_t TqClock::wallMillis() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(wallNow().time_since_epoch())
+        .count();
+}
+
+TqClock& TqClock::shared() {
+    if (TqClock* clock = g_clock.load(std::memory_order_acquire)) {
+        return *clock;
+    }
+    std::lock_guard lock(g_clockMutex);
+    if (!g_clockOwner) {
+        g_clockOwner = std::make_shared<TqSystemClock>();
+        g_clock.store(g_clockOwner.get(), std::memory_order_release);
+    }
+    return *g_clockOwner;
+}
+
+std::shared_ptr<TqClock> TqClock::install(std::shared_ptr<TqClock> clock) {
+    std::lock_guard lock(g_clockMutex);
+    auto previous = std::move(g_clockOwner);
+    g_clockOwner = std::move(clock);
+    g_clock.store(g_clockOwner.get(), std::memory_order_release);
+    return previous;
+}
+
+TqTask TqClock::guarded(const std::shared_ptr<TqTimerHandle::State>& state, TqTask task) {
+    return [state, task = std::move(task)] {
+        // Checked on the target executor: a cancel made there before this
+        // task ran still wins.
+        if (state->cancelled || state->fired.exchange(true)) {
+            return;
+        }
+        task();
+    };
+}
+
+// ---------------------------------------------------------------------------
+
+struct TqSystemClock::Impl {
+    boost::asio::io_context context{1};
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{
+        context.get_executor()};
+    std::thread thread;
+};
+
+TqSystemClock::TqSystemClock() : impl_(std::make_unique<Impl>()) {
+    impl_->thread = std::thread([impl = impl_.get()] {
+        tq::setCurrentThreadName("TqClock");
+        impl->context.run();
+    });
+}
+
+TqSystemClock::~TqSystemClock() {
+    impl_->work.reset();
+    impl_->context.stop();
+    if (impl_->thread.get_id() == std::this_thread::get_id()) {
+        impl_->thread.detach();
+        (void)impl_.release();
+        return;
+    }
+    impl_->thread.join();
+}
+
+TqClock::TimePoint TqSystemClock::now() const { return std::chrono::steady_clock::now(); }
+
+TqClock::WallTime TqSystemClock::wallNow() const { return std::chrono::system_clock::now(); }
+
+TqTimerHandle TqSystemClock::scheduleAt(TimePoint due, std::weak_ptr<TqExecutor> executor,
+                                        TqTask task) {
+    auto state = std::make_shared<TqTimerHandle::State>();
+    auto timer = std::make_shared<boost::asio::steady_timer>(impl_->context, due);
+    std::weak_ptr<boost::asio::steady_timer> weakTimer = timer;
+    auto& context = impl_->context;
+    state->unschedule = [weakTimer, &context] {
+        // Drops the firing (and what its task holds) now, not at its due time.
+        boost::asio::post(context, [weakTimer] {
+            if (auto t = weakTimer.lock()) {
+                t->cancel();
+            }
+        });
+    };
+    timer->async_wait(
+        [timer, state, executor = std::move(executor),
+         task = guarded(state, std::move(task))](const boost::system::error_code& error) mutable {
+            if (error || state->cancelled) {
+                return;
+            }
+            if (auto target = executor.lock()) {
+                target->post(std::move(task));
+            }
+        });
+    return TqTimerHandle(std::move(state));
+}
+
+// ---------------------------------------------------------------------------
+
+struct TqVirtualClock::Impl {
+    struct Entry {
+        std::shared_ptr<TqTimerHandle::State> state;
+        std::weak_ptr<TqExecutor> executor;
+        TqTask task;
+    };
+
+    mutable std::mutex mutex;
+    TimePoint now{std::chrono::hours(24)};
+    WallTime wall;
+    std::multimap<TimePoint, Entry> entries;  // equal times keep their scheduling order
+};
+
+TqVirtualClock::TqVirtualClock(WallTime wallStart) : impl_(std::make_unique<Impl>()) {
+    impl_->wall = wallStart;
+    TqExecutor::setCountingTasks(true);
+}
+
+TqVirtualClock::~TqVirtualClock() { TqExecutor::setCountingTasks(false); }
+
+TqClock::TimePoint TqVirtualClock::now() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->now;
+}
+
+TqClock::WallTime TqVirtualClock::wallNow() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->wall;
+}
+
+TqTimerHandle TqVirtualClock::scheduleAt(TimePoint due, std::weak_ptr<TqExecutor> executor,
+                                         TqTask task) {
+    auto state = std::make_shared<TqTimerHandle::State>();
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->entries.emplace(
+        due, Impl::Entry{state, std::move(executor), guarded(state, std::move(task))});
+    (void)it;
+    // Cancelled entries are skipped and dropped when advance() reaches them.
+    return TqTimerHandle(std::move(state));
+}
+
+void TqVirtualClock::advance(Duration by) {
+    constexpr auto kSettle = std::chrono::seconds(10);
+    TimePoint target;
+    {
+        std::lock_guard lock(impl_->mutex);
+        target = impl_->now + by;
+    }
+    for (;;) {
+        if (!TqExecutor::waitForIdle(kSettle)) {
+            tq::platformLog(tq::kLogWarning, __FILE__, __LINE__, __func__,
+                            "virtual clock: work did not settle; moving on");
+        }
+        Impl::Entry entry;
+        {
+            std::lock_guard lock(impl_->mutex);
+            auto it = impl_->entries.begin();
+            while (it != impl_->entries.end() && it->second.state->cancelled) {
+                it = impl_->entries.erase(it);
+            }
+            if (it == impl_->entries.end() || it->first > target) {
+                impl_->wall += target - impl_->now;
+                impl_->now = target;
+                break;
+            }
+            impl_->wall += it->first - impl_->now;
+            impl_->now = it->first;
+            entry = std::move(it->second);
+            impl_->entries.erase(it);
+        }
+        if (auto executor = entry.executor.lock()) {
+            executor->post(std::move(entry.task));
+        }
+    }
+    TqExecutor::waitForIdle(kSettle);
+}
+
+void TqVirtualClock::setWallTime(WallTime wall) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->wall = wall;
+}
+
+std::size_t TqVirtualClock::pendingCount() const {
+    std::lock_guard lock(impl_->mutex);
+    std::size_t count = 0;
+    for (const auto& [due, entry] : impl_->entries) {
+        count += entry.state->cancelled ? 0 : 1;
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+
+TqScopedVirtualClock::TqScopedVirtualClock(TqClock::WallTime wallStart)
+    : clock_(std::make_shared<TqVirtualClock>(wallStart)), previous_(TqClock::install(clock_)) {}
+
+TqScopedVirtualClock::~TqScopedVirtualClock() { TqClock::install(std::move(previous_)); }

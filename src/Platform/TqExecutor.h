@@ -1,0 +1,114 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Platform/TqExport.h"
+
+using TqTask = std::function<void()>;
+
+// A place where tasks run: a serial queue with its own thread, a strand of
+// the network loop, a thread pool, or the main thread. Every task that
+// throws is caught and logged; the executor keeps running.
+class TQ_EXPORT TqExecutor : public std::enable_shared_from_this<TqExecutor> {
+public:
+    explicit TqExecutor(std::string label);
+    virtual ~TqExecutor();
+    TqExecutor(const TqExecutor&) = delete;
+    TqExecutor& operator=(const TqExecutor&) = delete;
+
+    const std::string& label() const { return label_; }
+
+    // Queues the task. Never runs it inline, even from a task of this executor.
+    void post(TqTask task);
+
+    // Runs the task now when the calling thread already runs a task of this
+    // executor (so it completes before the rest of the caller), else posts it.
+    void dispatch(TqTask task);
+
+    // True on a thread that is running a task of this executor.
+    virtual bool isCurrent() const;
+
+    // Runs one queued task on the calling thread, if this executor is driven
+    // by its caller (the test main loop). Others answer false.
+    virtual bool runOne() { return false; }
+
+    // The executor whose task the calling thread is running, or null.
+    static TqExecutor* current();
+
+    // Waits until no posted task is queued or running anywhere in the
+    // process, running main-thread tasks meanwhile when called on the main
+    // thread. Only counts while counting is on (the virtual clock turns it
+    // on). Answers false when the deadline passed first.
+    static bool waitForIdle(std::chrono::milliseconds deadline);
+    static void setCountingTasks(bool on);
+
+    // Marks the calling thread as running this executor for its lifetime:
+    // for completion handlers that a backend (an Asio strand) calls directly.
+    class TQ_EXPORT CurrentScope {
+    public:
+        explicit CurrentScope(TqExecutor* executor);
+        ~CurrentScope();
+        CurrentScope(const CurrentScope&) = delete;
+        CurrentScope& operator=(const CurrentScope&) = delete;
+
+    private:
+        TqExecutor* previous_;
+    };
+
+protected:
+    // Hands a wrapped task to the backend, which calls it exactly once (or
+    // destroys it unrun when the executor goes away).
+    virtual void enqueue(TqTask task) = 0;
+
+    // Runs a task with this executor marked as current on the thread,
+    // catching and logging what it throws.
+    void runMarked(const TqTask& task) noexcept;
+
+private:
+    std::string label_;
+};
+
+// A serial queue with a thread of its own: for work that blocks (files,
+// databases, HTTP) and for the service and stage queues. Tasks run one at a
+// time in the order they were posted. Destruction runs what is queued, then
+// joins the thread.
+class TQ_EXPORT TqSerialQueue final : public TqExecutor {
+public:
+    // Hold it in a std::shared_ptr: timers keep weak references to executors.
+    explicit TqSerialQueue(std::string label);
+    ~TqSerialQueue() override;
+
+protected:
+    void enqueue(TqTask task) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// A pool of threads: tasks may run at the same time and in any order.
+class TQ_EXPORT TqConcurrentQueue final : public TqExecutor {
+public:
+    TqConcurrentQueue(std::string label, unsigned threads);
+    ~TqConcurrentQueue() override;
+
+protected:
+    void enqueue(TqTask task) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The process's main thread. The application installs an executor that posts
+// to its event loop; tests install a loop they drive themselves. Without one,
+// a serial queue stands in so that nothing waits for ever.
+class TQ_EXPORT TqMainThread {
+public:
+    static void install(std::shared_ptr<TqExecutor> mainExecutor);
+    static std::shared_ptr<TqExecutor> executor();
+    static bool isMainThread();
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string_view>
+
+namespace tq {
+
+// Names the calling thread (cut to the 15 bytes Linux keeps) so that
+// debuggers and crash reports show which queue it serves.
+void setCurrentThreadName(std::string_view name);
+
+}  // namespace tq

@@ -1,0 +1,76 @@
+#include "Platform/TqPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "Platform/TqMachineIdentity.h"
+#include "Platform/TqNetworkMonitor.h"
+#include "support/TqFakeNetworkMonitor.h"
+#include "support/TqTestHome.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TqPathsTest : public TqTestHome {};
+
+TEST_F(TqPathsTest, FoldersFollowTheXdgVariables) {
+    EXPECT_EQ(TqPaths::appConfigDir(), home() / ".config/Tuqora");
+    EXPECT_EQ(TqPaths::appDataDir(), home() / ".local/share/Tuqora");
+    EXPECT_EQ(TqPaths::appCacheDir(), home() / ".cache/Tuqora");
+    ::setenv("XDG_CACHE_HOME", "relative/ignored", 1);
+    EXPECT_EQ(TqPaths::cacheHome(), home() / ".cache");
+}
+
+TEST_F(TqPathsTest, DownloadFolderComesFromUserDirs) {
+    EXPECT_EQ(TqPaths::downloadDir(), home() / "Downloads");
+    fs::create_directories(TqPaths::configHome());
+    std::ofstream(TqPaths::configHome() / "user-dirs.dirs")
+        << "# comment\nXDG_DOWNLOAD_DIR=\"$HOME/下载\"\n";
+    EXPECT_EQ(TqPaths::downloadDir(), home() / "下载");
+}
+
+TEST_F(TqPathsTest, EnsureDirectoryCreatesAPrivateFolder) {
+    const auto folder = home() / "a" / "b";
+    EXPECT_TRUE(TqPaths::ensureDirectory(folder));
+    EXPECT_EQ(fs::status(folder).permissions() & (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none);
+    std::ofstream(home() / "file") << "x";
+    EXPECT_FALSE(TqPaths::ensureDirectory(home() / "file" / "sub"));
+}
+
+TEST(TqMachineIdentityTest, IsAStableUuidThatDoesNotRevealTheMachineId) {
+    const std::string a = TqMachineIdentity::uuidFromMachineId("0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(a, TqMachineIdentity::uuidFromMachineId("0123456789abcdef0123456789abcdef"));
+    EXPECT_NE(a, TqMachineIdentity::uuidFromMachineId("0123456789abcdef0123456789abcdee"));
+    EXPECT_TRUE(std::regex_match(
+        a, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-5[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")));
+    EXPECT_EQ(a.find("0123456789"), std::string::npos);
+    EXPECT_EQ(TqMachineIdentity::platformUUID(), TqMachineIdentity::platformUUID());
+    EXPECT_EQ(TqMachineIdentity::platformUUID().size(), 36u);
+}
+
+TEST(TqNetworkMonitorTest, ObserversHearChangesUntilTheirSubscriptionEnds) {
+    TqFakeNetworkMonitor monitor;
+    std::vector<TqNetworkStatus> heard;
+    auto subscription =
+        monitor.observe([&](const TqNetworkStatus& status) { heard.push_back(status); });
+    monitor.setStatus({false, false, ""});
+    monitor.setStatus({true, true, "wlan0"});
+    subscription.reset();
+    monitor.setStatus({false, false, ""});
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_FALSE(heard[0].reachable);
+    EXPECT_TRUE(heard[1].wifi);
+}
+
+TEST(TqNetworkMonitorTest, NetlinkMonitorStartsFromTheProbedStatus) {
+    TqNetlinkMonitor monitor;
+    const TqNetworkStatus probed = TqNetlinkMonitor::probe();
+    EXPECT_EQ(monitor.status(), probed);
+    EXPECT_EQ(probed.reachable, !probed.interfaceName.empty());
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#include "support/TqTestHome.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "Platform/TqUserDefaults.h"
+
+namespace fs = std::filesystem;
+
+fs::path tqMakeTempDir(const char* prefix) {
+    std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) {
+        ADD_FAILURE() << "mkdtemp failed";
+        return fs::temp_directory_path();
+    }
+    return pattern;
+}
+
+void TqTestHome::SetUp() {
+    home_ = tqMakeTempDir("tq-home-");
+    ::setenv("HOME", home_.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home_ / ".local/share").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home_ / ".cache").c_str(), 1);
+    ::unsetenv("XDG_DOWNLOAD_DIR");
+    TqUserDefaults::standard().reopen(home_ / ".config/Tuqora/settings.json");
+}
+
+void TqTestHome::TearDown() {
+    TqUserDefaults::standard().synchronize();
+    std::error_code error;
+    fs::remove_all(home_, error);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+// Gives each test a fresh, empty home: HOME and the XDG folders point into a
+// temporary folder (removed afterwards) and the shared settings store is
+// reopened there. Tests never touch the real home folder.
+class TqTestHome : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    const std::filesystem::path& home() const { return home_; }
+
+private:
+    std::filesystem::path home_;
+};
+
+// Makes a fresh temporary folder; the caller removes it.
+std::filesystem::path tqMakeTempDir(const char* prefix = "tq-test-");
