@@ -10,7 +10,8 @@ JOBS ?= $(shell nproc)
 TEST_DIR ?= build/test
 RELEASE_DIR ?= build/release
 CTEST_ARGS ?=
-export CCACHE_DIR ?= $(CURDIR)/.ccache
+# Worktrees of one checkout share cache hits.
+export CCACHE_BASEDIR ?= $(CURDIR)
 
 SOURCES_CMD := git ls-files --cached --others --exclude-standard -- '*.h' '*.cpp' 2>/dev/null
 
