@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "Platform/TqExport.h"
+
+// The values a desktop bundle's information dictionary carries: the
+// application's identifier, its version for people and its build number.
+// Fixed at build time; reports and uploads send them.
+class TQ_EXPORT TqMainBundle {
+public:
+    static std::string bundleIdentifier();    // "com.tuqora.Tuqora"
+    static std::string shortVersionString();  // the version, "4.0.4"
+    static std::string bundleVersion();       // the build number, "601441"
+};
