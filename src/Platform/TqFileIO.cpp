@@ -32,8 +32,12 @@ bool writeAll(int fd, std::string_view content) {
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view content,
                          unsigned mode) {
     thread_local std::mt19937_64 random{std::random_device{}()};
-    const std::filesystem::path temp =
-        path.parent_path() / ("." + path.filename().string() + ".tmp" + std::to_string(random()));
+    // Appended piece by piece: GCC 12 at -O3 warns falsely on a chain of "+".
+    std::string name = ".";
+    name += path.filename().string();
+    name += ".tmp";
+    name += std::to_string(random());
+    const std::filesystem::path temp = path.parent_path() / name;
     const int fd =
         ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) {
