@@ -1,0 +1,30 @@
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/TqTypes.h"
+
+// JSON text of dictionaries and arrays, and back: what packet bodies, stored
+// models and the web bridge are written in.
+namespace tq {
+
+// Compact UTF-8 JSON of a dictionary or an array (`toJSONData`); nothing for
+// any other value or when it cannot be written (text that is not UTF-8).
+std::optional<Bytes> toJSONData(const nlohmann::ordered_json& value);
+// The same text as a string (`JSONRepresentation`).
+std::optional<std::string> JSONRepresentation(const nlohmann::ordered_json& value);
+
+// The dictionary or array a JSON text holds, with its nulls removed
+// (`JSONValue`); nothing for text that is not JSON or whose top level is
+// neither a dictionary nor an array.
+std::optional<nlohmann::ordered_json> JSONValue(std::string_view text);
+
+// Strips nulls in place (`removeNulls`): a null value of a dictionary removes
+// its key; nested dictionaries and arrays are stripped in turn; null elements
+// of an array stay where they are.
+void removeNulls(nlohmann::ordered_json& value);
+
+}  // namespace tq
