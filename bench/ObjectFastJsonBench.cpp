@@ -47,27 +47,32 @@ TQ_JSON_FIELDS(BenchMessage, serverId, refId, sendTime, messageType, contentType
                beenRead, dialogId, message, mimeType, clientRecordId, recordDomain, extraContent,
                sender, attachments);
 
-// The hand-written conversion, as one would write it with nlohmann-json.
+// The hand-written conversion, as one would write it with nlohmann-json
+// (assignments: faster than its initializer lists, which copy each value).
 void to_json(Json& j, const BenchAttachment& a) {
-    j = Json{{"resourceId", a.resourceId}, {"fileName", a.fileName}, {"size", a.size}};
+    j["resourceId"] = a.resourceId;
+    j["fileName"] = a.fileName;
+    j["size"] = a.size;
 }
 void to_json(Json& j, const BenchSender& s) {
-    j = Json{{"userUniId", s.userUniId}, {"name", s.name}, {"type", s.type}};
+    j["userUniId"] = s.userUniId;
+    j["name"] = s.name;
+    j["type"] = s.type;
 }
 void to_json(Json& j, const BenchMessage& m) {
-    j = Json{{"serverId", m.serverId},
-             {"refId", m.refId},
-             {"sendTime", m.sendTime},
-             {"messageType", m.messageType},
-             {"contentType", m.contentType},
-             {"direction", m.direction},
-             {"status", m.status},
-             {"beenRead", m.beenRead ? 1 : 0},
-             {"dialogId", m.dialogId},
-             {"message", m.message},
-             {"mimeType", m.mimeType},
-             {"clientRecordId", m.clientRecordId},
-             {"recordDomain", m.recordDomain}};
+    j["serverId"] = m.serverId;
+    j["refId"] = m.refId;
+    j["sendTime"] = m.sendTime;
+    j["messageType"] = m.messageType;
+    j["contentType"] = m.contentType;
+    j["direction"] = m.direction;
+    j["status"] = m.status;
+    j["beenRead"] = m.beenRead ? 1 : 0;
+    j["dialogId"] = m.dialogId;
+    j["message"] = m.message;
+    j["mimeType"] = m.mimeType;
+    j["clientRecordId"] = m.clientRecordId;
+    j["recordDomain"] = m.recordDomain;
     if (m.extraContent) {
         j["extraContent"] = *m.extraContent;
     }
