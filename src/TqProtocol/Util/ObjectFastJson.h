@@ -412,6 +412,11 @@ struct JsonValue<std::optional<T>> {
     }
     static Read parse(std::optional<T>& target, const Json& in, Mode mode) {
         if (in.is_null()) {
+            // JSON null is nil; an archive never holds one, so there it keeps
+            // the default.
+            if (mode == Mode::archive) {
+                return Read::null;
+            }
             target.reset();
             return Read::nil;
         }

@@ -1,0 +1,82 @@
+#include "Catalog/StringUtil.h"
+
+#include <array>
+
+#include "Catalog/TqUtf16.h"
+#include "Platform/TqBase64.h"
+
+namespace tq {
+namespace {
+
+constexpr std::array<std::int8_t, 128> makeAlphabet() {
+    std::array<std::int8_t, 128> table{};
+    for (auto& v : table) {
+        v = -1;
+    }
+    constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i) {
+        table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
+    }
+    return table;
+}
+
+constexpr auto kValues = makeAlphabet();
+
+}  // namespace
+
+Bytes Utf8(std::string_view text) {
+    const auto end = text.find('\0');
+    const auto bytes = text.substr(0, end);
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+std::string base64EncodeText(std::string_view text) {
+    if (!isValidUtf8(text)) {
+        return "";
+    }
+    return base64Encode(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+std::optional<std::string> base64DecodeText(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() / 4 * 3 + 3);
+    std::uint32_t pending = 0;
+    int bits = 0;
+    bool padding = false;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == 0) {
+            break;
+        }
+        if (c > 0x7F) {
+            return std::string();
+        }
+        if (c == '=') {
+            padding = true;
+            continue;
+        }
+        const std::int8_t value = kValues[c];
+        if (value < 0) {
+            continue;
+        }
+        if (padding) {
+            return std::string();
+        }
+        pending = (pending << 6) | static_cast<std::uint32_t>(value);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes += static_cast<char>((pending >> bits) & 0xFF);
+            pending &= (1u << bits) - 1;
+        }
+    }
+    if (pending != 0) {
+        return std::string();
+    }
+    if (!isValidUtf8(bytes)) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+}  // namespace tq
