@@ -1,0 +1,282 @@
+// The account operations of the protocol side: server list, password and
+// QR-code logins, session upkeep and the smaller account requests.
+#include "Platform/TqBase64.h"
+#include "Platform/TqClock.h"
+#include "TqDevProtocol.h"
+#include "TqProtocol/Util/QrLog.h"
+
+using json = nlohmann::ordered_json;
+using namespace tqdev;
+
+namespace {
+
+std::string text(const json& body, const char* key) {
+    const auto found = body.find(key);
+    return found != body.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::uint64_t unsignedOf(const json& body, const char* key) {
+    const auto found = body.find(key);
+    return found != body.end() && found->is_number_unsigned() ? found->get<std::uint64_t>() : 0;
+}
+
+json versionInfo() { return {{"tuqora-server", "410"}}; }
+
+}  // namespace
+
+bool TqDevProtocol::checkNativeId(const json& body, const std::string& key) {
+    const auto sealed = tq::base64Decode(text(body, key.c_str()));
+    const auto plain = sealed ? rsaDecryptBlocks(state_.certificates->packetKey(), *sealed)
+                              : std::nullopt;
+    const auto info = body.find("clientInfo");
+    if (!plain || info == body.end() || !info->is_object()) {
+        return false;
+    }
+    return std::string(plain->begin(), plain->end()) == text(*info, "clientNativeId");
+}
+
+json TqDevProtocol::queryRealServerList(Request& request) {
+    if (!checkNativeId(request.body, "clientNativeId")) {
+        return tqDevFailure(kBadRequest);
+    }
+    const auto user = state_.store->userByMobileMd5(text(request.body, "secretMobile"));
+    if (!user) {
+        return tqDevFailure(kNoSuchUser);
+    }
+    json list = json::array();
+    for (const auto& org : state_.store->organisationsOf(user->userId)) {
+        list.push_back(state_.profileOf(org));
+    }
+    return tqDevSuccess({{"serverList", std::move(list)}});
+}
+
+json TqDevProtocol::getRandom(Request& request) {
+    const auto user = state_.store->userByMobile(text(request.body, "loginName"));
+    if (!user) {
+        return tqDevFailure(kNoSuchUser);
+    }
+    if (!state_.store->isMember(request.org->orgId, user->userId)) {
+        return tqDevFailure(kNotMember);
+    }
+    return tqDevSuccess({{"svalue", user->svalue}});
+}
+
+json TqDevProtocol::loginMobilePassword(Request& request) {
+    const auto& body = request.body;
+    const auto user = state_.store->userByMobile(text(body, "loginName"));
+    if (!user) {
+        return tqDevFailure(kNoSuchUser);
+    }
+    if (!state_.store->isMember(request.org->orgId, user->userId)) {
+        return tqDevFailure(kNotMember);
+    }
+    if (text(body, "serverIdentity") != request.org->serverIdentity) {
+        return tqDevFailure(kWrongServer);
+    }
+    // The salted form when the client used the server random, else the plain hash.
+    const std::string form = text(body, "pwdMD5WithSValue");
+    const std::string expected = unsignedOf(body, "isSecLogin") == 1
+                                     ? saltedPasswordForm(user->svalue, user->passwordHash)
+                                     : tq::base64Encode(user->passwordHash);
+    if (!equalSecrets(form, expected)) {
+        return tqDevFailure(kWrongPassword);
+    }
+    const std::string random = text(body, "random");
+    const std::uint64_t timestamp = unsignedOf(body, "timestamp");
+    if (random.empty() || !equalSecrets(text(body, "authToken"), authToken(random, timestamp, form))) {
+        return tqDevFailure(kBadAuthToken);
+    }
+    const auto formBytes = tq::base64Decode(form);
+    const auto sessionKey = sessionKeyFor(formBytes.value_or(tq::Bytes()), random);
+    if (!equalSecrets(text(body, "sessionKey"), tq::base64Encode(sessionKey))) {
+        return tqDevFailure(kBadAuthToken);
+    }
+    json answer = issueSession(request, *user, sessionKey);
+    answer["muteStatus"] = 0;
+    return answer;
+}
+
+json TqDevProtocol::issueSession(Request& request, const TqDevUser& user,
+                                 const tq::Bytes& sessionKey) {
+    const std::string sessionId = state_.store->createSession(
+        request.org->orgId, user.userId, sessionKey, TqClock::shared().wallMillis());
+    if (sessionId.empty()) {
+        return tqDevFailure(kBadSession);
+    }
+    request.peer.sessionId = sessionId;
+    request.peer.orgId = request.org->orgId;
+    request.peer.userId = user.userId;
+    TQLOG_INFO("user %lld logged in to %s on connection %llu", static_cast<long long>(user.userId),
+               request.org->domain.c_str(),
+               static_cast<unsigned long long>(request.connection->id()));
+    return tqDevSuccess({{"userId", user.userId},
+                         {"userUniId", user.userUniId},
+                         {"sessionId", sessionId},
+                         {"contactSynchFlag", 0},
+                         {"versionInfo", versionInfo()}});
+}
+
+json TqDevProtocol::getQRCode(Request& request) {
+    if (text(request.body, "operationType") != "login") {
+        return tqDevFailure(kBadRequest);
+    }
+    const std::string code = "tqqr-" + randomHex(12);
+    state_.qrCodes[code] = TqDevQRCode{request.connection->id()};
+    return tqDevSuccess({{"QrCode", code}});
+}
+
+json TqDevProtocol::loginWithQRCode(Request& request) {
+    auto found = state_.qrCodes.find(text(request.body, "loginQRCode"));
+    if (found == state_.qrCodes.end() || found->second.used || found->second.status == 2 ||
+        found->second.confirmedOrgId != request.org->orgId ||
+        unsignedOf(request.body, "allowPush") != 1) {
+        return tqDevFailure(kBadQRCode);
+    }
+    const auto user = state_.store->userById(found->second.confirmedUserId);
+    if (!user) {
+        return tqDevFailure(kNoSuchUser);
+    }
+    found->second.used = true;
+    const tq::Bytes sessionKey = randomBytes(16);
+    json answer = issueSession(request, *user, sessionKey);
+    answer["sessionKey"] = tq::base64Encode(sessionKey);
+    return answer;
+}
+
+json TqDevProtocol::reconnect(Request& request) {
+    const auto session = sessionOf(request);
+    if (!session) {
+        return tqDevFailure(kBadSession);
+    }
+    const std::string random = text(request.body, "random");
+    const std::string expected = authToken(random, unsignedOf(request.body, "timestamp"),
+                                           tq::base64Encode(session->sessionKey));
+    if (random.empty() || !equalSecrets(text(request.body, "authToken"), expected)) {
+        return tqDevFailure(kBadAuthToken);
+    }
+    request.peer.sessionId = session->sessionId;
+    request.peer.orgId = session->orgId;
+    request.peer.userId = session->userId;
+    return tqDevSuccess();
+}
+
+json TqDevProtocol::logout(Request& request) {
+    const auto session = sessionOf(request);
+    if (!session) {
+        return tqDevFailure(kBadSession);
+    }
+    state_.store->endSession(session->sessionId);
+    for (auto& [id, peer] : state_.peers) {
+        if (peer.sessionId == session->sessionId) {
+            peer.sessionId.clear();
+            peer.userId = 0;
+        }
+    }
+    return tqDevSuccess();
+}
+
+json TqDevProtocol::sendCheckCode(Request& request) {
+    const std::string mobile = text(request.body, "mobile");
+    if (mobile.empty() || mobile.size() > 20 || !checkNativeId(request.body, "clientNativeId")) {
+        return tqDevFailure(kBadRequest);
+    }
+    // Six digits; developers read them from the control API.
+    const auto bytes = randomBytes(4);
+    const std::uint32_t number = (std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+                                  std::uint32_t{bytes[2]} << 8 | bytes[3]) %
+                                 1000000;
+    std::string code = std::to_string(number);
+    code.insert(0, 6 - code.size(), '0');
+    state_.smsCodes[mobile] = code;
+    return tqDevSuccess({{"result", "ok"}, {"type", 1}});
+}
+
+json TqDevProtocol::registerWithCheckCode(Request& request) {
+    const auto& body = request.body;
+    const std::string mobile = text(body, "loginName");
+    const auto sent = state_.smsCodes.find(mobile);
+    if (sent == state_.smsCodes.end() || !equalSecrets(text(body, "checkCode"), sent->second)) {
+        return tqDevFailure(kBadCheckCode);
+    }
+    const auto sealed = tq::base64Decode(text(body, "password"));
+    const auto hash = sealed ? rsaDecryptBlocks(state_.certificates->packetKey(), *sealed)
+                             : std::nullopt;
+    const std::string name = text(body, "name");
+    if (!hash || hash->size() != 16 || name.empty()) {
+        return tqDevFailure(kBadRequest);
+    }
+    const auto user = state_.store->addUser(mobile, name, *hash, request.org->orgId);
+    if (!user) {
+        return tqDevFailure(kAlreadyRegistered);
+    }
+    state_.smsCodes.erase(sent);
+    return tqDevSuccess({{"svalue", user->svalue}});
+}
+
+json TqDevProtocol::isMobileRegistered(Request& request) {
+    if (text(request.body, "serverIdentity") != request.org->serverIdentity) {
+        return tqDevFailure(kWrongServer);
+    }
+    const auto user = state_.store->userByMobile(text(request.body, "mobile"));
+    const bool registered = user && state_.store->isMember(request.org->orgId, user->userId);
+    return tqDevSuccess({{"result", registered ? 1 : 0}});
+}
+
+json TqDevProtocol::modifyDeviceToken(Request& request) {
+    if (!sessionOf(request)) {
+        return tqDevFailure(kBadSession);
+    }
+    if (request.body.contains("clientInfo") || unsignedOf(request.body, "tokenType") != 3 ||
+        text(request.body, "token").empty()) {
+        return tqDevFailure(kBadRequest);
+    }
+    return tqDevSuccess();
+}
+
+json TqDevProtocol::queryUpdatePackage(Request& request) {
+    if (!sessionOf(request)) {
+        return tqDevFailure(kBadSession);
+    }
+    return tqDevSuccess({{"needUpdate", 0}, {"serverTime", TqClock::shared().wallMillis()}});
+}
+
+json TqDevProtocol::queryOnlineStatus(Request& request) {
+    if (!sessionOf(request)) {
+        return tqDevFailure(kBadSession);
+    }
+    const auto user = state_.store->userByUniId(text(request.body, "userUniId"));
+    if (!user) {
+        return tqDevFailure(kNoSuchUser);
+    }
+    json types = json::array();
+    if (!state_.connectionsOf(user->userId, request.org->domain).empty()) {
+        types.push_back(3);
+    }
+    return tqDevSuccess({{"lastLoginTime", ""}, {"onlineClientTypes", std::move(types)}});
+}
+
+json TqDevProtocol::submitFeedback(Request& request) {
+    const auto session = sessionOf(request);
+    if (!session) {
+        return tqDevFailure(kBadSession);
+    }
+    const auto user = state_.store->userById(session->userId);
+    if (!user || text(request.body, "userUniId") != user->userUniId ||
+        text(request.body, "content").empty()) {
+        return tqDevFailure(kBadRequest);
+    }
+    return tqDevSuccess();
+}
+
+json TqDevProtocol::queryThirdPartyApps(Request& request) {
+    if (!sessionOf(request)) {
+        return tqDevFailure(kBadSession);
+    }
+    json apps = json::array();
+    apps.push_back({{"orgId", request.org->orgId},
+                    {"name", "审批"},
+                    {"icon", ""},
+                    {"type", 1},
+                    {"appUrl", "https://127.0.0.1/approval"}});
+    return tqDevSuccess({{"thirdPartyAppList", std::move(apps)}});
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+
+// Command codes the dev server answers or sends, and the state codes it
+// answers with when it refuses something.
+namespace tqdev {
+
+enum Command : std::uint32_t {
+    kInitConnection = 7108,
+    kBindSession = 3105,
+    kQueryRealServerList = 1001103,
+    kGetRandom = 7101,
+    kLoginMobilePassword = 3106,
+    kGetQRCode = 1002101,
+    kLoginWithQRCode = 3109,
+    kReconnect = 3102,
+    kLogout = 3103,
+    kUserSendCheckCodeSMS = 1101,
+    kRegisterWithCheckCode = 1103,
+    kIsMobileRegistered = 1104,
+    kModifyDeviceTokenStatus = 1106,
+    kQueryUpdatePackage = 7102,
+    kQueryOnlineStatusByUserUniId = 1123,
+    kSubmitFeedback = 7103,
+    kQueryThirdPartyAppList = 7109,
+    kSyncRequest = 4108,
+    // Server notifications.
+    kNotifyQRCodeStatusChanged = 1002201,
+    kNotifyClientLoginWithQRCode = 1002202,
+    kNotifyForceLogout = 3203,
+    kNotifyCrossServerOrgModified = 14203,
+    kNotifyBatchSync = 4201,
+    kNotifyInstantMessage = 5201,
+    kNotifyInstantMessages = 5202,
+};
+
+struct StateCode {
+    std::int32_t code;
+    const char* desc;
+};
+
+inline constexpr StateCode kUnsupported{1, "不支持的请求"};
+inline constexpr StateCode kBadRequest{2, "请求格式错误"};
+inline constexpr StateCode kHandshakeNeeded{3, "连接未握手"};
+inline constexpr StateCode kHandshakeFailed{4, "握手失败"};
+inline constexpr StateCode kNoSuchUser{101, "用户不存在"};
+inline constexpr StateCode kWrongPassword{102, "密码错误"};
+inline constexpr StateCode kBadAuthToken{103, "认证失败"};
+inline constexpr StateCode kNotMember{104, "不是该组织的成员"};
+inline constexpr StateCode kBadSession{105, "会话无效"};
+inline constexpr StateCode kBadQRCode{106, "二维码无效"};
+inline constexpr StateCode kBadCheckCode{107, "验证码错误"};
+inline constexpr StateCode kAlreadyRegistered{108, "手机号已注册"};
+inline constexpr StateCode kWrongServer{109, "服务器标识不符"};
+
+}  // namespace tqdev

@@ -1,0 +1,311 @@
+#include "TqDevControlApi.h"
+
+#include <charconv>
+
+#include "TqProtocol/Util/QrLog.h"
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+TqDevHttpResponse error(int status, const std::string& text) {
+    return {status, {{"error", text}}};
+}
+
+std::vector<std::string> split(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t start = 1;
+    while (start <= path.size()) {
+        const auto slash = path.find('/', start);
+        const auto end = slash == std::string::npos ? path.size() : slash;
+        if (end > start) {
+            parts.push_back(path.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::optional<std::uint64_t> number(const std::string& text) {
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() ? std::optional(value)
+                                                                 : std::nullopt;
+}
+
+}  // namespace
+
+TqDevControlApi::TqDevControlApi(TqDevState& state, TqDevProtocol& protocol, TqDevFrameLog& log,
+                                 TqDevFaultBook& faultBook, std::function<json()> status)
+    : state_(state), protocol_(protocol), log_(log), faultBook_(faultBook),
+      status_(std::move(status)) {}
+
+TqDevHttpResponse TqDevControlApi::handle(const TqDevHttpRequest& request) {
+    json body = json::object();
+    if (!request.body.empty()) {
+        body = json::parse(request.body, nullptr, false);
+        if (body.is_discarded() || !body.is_object()) {
+            return error(400, "the body must be a JSON object");
+        }
+    }
+    const auto parts = split(request.path);
+    const std::string& method = request.method;
+    const std::string first = parts.empty() ? std::string() : parts[0];
+    if (parts.size() == 1 && method == "GET") {
+        if (first == "status") return {200, status_()};
+        if (first == "connections") return connections();
+        if (first == "pushes") return pushes();
+        if (first == "organisations") return organisations();
+        if (first == "users") return users();
+        if (first == "sms") return {200, {{"codes", state_.smsCodes}}};
+        if (first == "sync-flags") return {200, {{"items", state_.syncFlags}}};
+        if (first == "qrcodes") {
+            json codes = json::array();
+            for (const auto& [code, qr] : state_.qrCodes) {
+                codes.push_back({{"code", code},
+                                 {"connection", qr.connectionId},
+                                 {"status", qr.status},
+                                 {"confirmed", qr.confirmedUserId != 0},
+                                 {"used", qr.used}});
+            }
+            return {200, {{"codes", std::move(codes)}}};
+        }
+        if (first == "frames") {
+            const auto since = number(request.query.count("since") ? request.query.at("since") : "0");
+            const auto id =
+                number(request.query.count("connection") ? request.query.at("connection") : "0");
+            if (!since || !id) {
+                return error(400, "since and connection are numbers");
+            }
+            return {200, {{"frames", log_.read(*since, *id)}}};
+        }
+    }
+    if (parts.size() == 1 && method == "DELETE") {
+        if (first == "frames") {
+            log_.clear();
+            return {200, {}};
+        }
+        if (first == "sync-flags") {
+            state_.syncFlags.clear();
+            return {200, {}};
+        }
+    }
+    if (parts.size() == 1 && method == "PUT" && first == "sync-flags") {
+        std::map<std::string, std::string> flags;
+        for (const auto& [item, value] : body.items()) {
+            if (!value.is_string()) {
+                return error(400, "each item's flag is a text such as \"1\"");
+            }
+            flags[item] = value.get<std::string>();
+        }
+        state_.syncFlags = std::move(flags);
+        return {200, {{"items", state_.syncFlags}}};
+    }
+    if (parts.size() == 1 && method == "POST" && first == "push") {
+        return push(body);
+    }
+    if (parts.size() == 2 && first == "faults" && parts[1] == "next") {
+        if (method == "POST") return nextFaults(body);
+        if (method == "DELETE") {
+            faultBook_.clear();
+            return {200, {}};
+        }
+        if (method == "GET") return {200, {{"waiting", faultBook_.describe()}}};
+    }
+    if (parts.size() == 3 && first == "connections") {
+        const auto id = number(parts[1]);
+        if (!id) {
+            return error(400, "a connection id is a number");
+        }
+        return connectionAction(request, *id, parts[2], body);
+    }
+    if (parts.size() == 3 && first == "qrcodes" && method == "POST") {
+        return qrCodeAction(parts[1], parts[2], body);
+    }
+    return error(404, "no such endpoint: " + method + " " + request.path);
+}
+
+std::shared_ptr<TqDevConnection> TqDevControlApi::connection(std::uint64_t id) const {
+    const auto found = state_.peers.find(id);
+    return found == state_.peers.end() ? nullptr : found->second.connection.lock();
+}
+
+TqDevHttpResponse TqDevControlApi::connections() {
+    json list = json::array();
+    for (const auto& [id, peer] : state_.peers) {
+        auto live = peer.connection.lock();
+        if (!live) {
+            continue;
+        }
+        json entry = live->describe();
+        entry["handshaken"] = peer.handshaken;
+        if (!peer.sessionId.empty()) {
+            entry["userId"] = peer.userId;
+            entry["orgId"] = peer.orgId;
+            entry["shortSession"] = peer.shortSession;
+        }
+        list.push_back(std::move(entry));
+    }
+    return {200, {{"connections", std::move(list)}}};
+}
+
+TqDevHttpResponse TqDevControlApi::connectionAction(const TqDevHttpRequest& request,
+                                                    std::uint64_t id, const std::string& action,
+                                                    const json& body) {
+    auto live = connection(id);
+    if (!live) {
+        return error(404, "no live connection " + std::to_string(id));
+    }
+    if (action == "faults" && request.method == "POST") {
+        std::string problem;
+        auto faults = TqDevFaults::fromJson(body, problem);
+        if (!faults) {
+            return error(400, problem);
+        }
+        live->setFaults(std::move(*faults));
+        return {200, live->describe()};
+    }
+    if (action == "faults" && request.method == "DELETE") {
+        live->setFaults({});
+        return {200, live->describe()};
+    }
+    if (action == "close" && request.method == "POST") {
+        live->close("closed through the control API");
+        return {200, {}};
+    }
+    return error(404, "no such connection action: " + request.method + " " + action);
+}
+
+TqDevHttpResponse TqDevControlApi::nextFaults(const json& body) {
+    const std::string listener = body.value("listener", std::string());
+    bool known = false;
+    const json status = status_();
+    for (const auto& entry : status.value("listeners", json::array())) {
+        known = known || entry.value("name", std::string()) == listener;
+    }
+    if (!known) {
+        return error(400, "no listener named \"" + listener + "\"");
+    }
+    std::string problem;
+    auto faults = TqDevFaults::fromJson(body.value("faults", json::object()), problem);
+    const auto count = body.value("count", 1);
+    if (!faults || count < 1) {
+        return error(400, faults ? "count is at least 1" : problem);
+    }
+    faultBook_.add(listener, std::move(*faults), static_cast<std::size_t>(count));
+    return {200, {{"waiting", faultBook_.describe()}}};
+}
+
+TqDevHttpResponse TqDevControlApi::push(const json& body) {
+    if (!body.contains("command") || !body["command"].is_number_unsigned() ||
+        !body.contains("body") || !body["body"].is_object()) {
+        return error(400, "a push needs \"command\" (a code) and \"body\" (an object)");
+    }
+    std::vector<std::shared_ptr<TqDevConnection>> targets;
+    if (body.contains("connection")) {
+        auto live = body["connection"].is_number_unsigned()
+                        ? connection(body["connection"].get<std::uint64_t>())
+                        : nullptr;
+        if (!live) {
+            return error(404, "no live connection to push on");
+        }
+        targets.push_back(std::move(live));
+    } else if (body.contains("userId") && body["userId"].is_number_integer()) {
+        targets = state_.connectionsOf(body["userId"].get<std::int64_t>(),
+                                       body.value("domain", std::string()));
+        if (targets.empty()) {
+            return error(409, "the user has no logged-in connection");
+        }
+    } else {
+        return error(400, "a push names \"connection\" or \"userId\" (and optionally \"domain\")");
+    }
+    json pushed = json::array();
+    for (const auto& target : targets) {
+        const auto record =
+            protocol_.push(target, body["command"].get<std::uint32_t>(), body["body"]);
+        pushed.push_back({{"id", record.id}, {"connection", record.connectionId}, {"seq", record.seq}});
+    }
+    return {200, {{"pushed", std::move(pushed)}}};
+}
+
+TqDevHttpResponse TqDevControlApi::pushes() {
+    json list = json::array();
+    for (const auto& record : state_.pushes) {
+        json entry = {{"id", record.id},
+                      {"connection", record.connectionId},
+                      {"command", record.command},
+                      {"seq", record.seq},
+                      {"acknowledged", record.acknowledged}};
+        if (record.acknowledged) {
+            entry["acknowledgement"] = record.acknowledgement;
+        }
+        list.push_back(std::move(entry));
+    }
+    return {200, {{"pushes", std::move(list)}}};
+}
+
+TqDevHttpResponse TqDevControlApi::qrCodeAction(const std::string& code, const std::string& action,
+                                                const json& body) {
+    auto found = state_.qrCodes.find(code);
+    if (found == state_.qrCodes.end()) {
+        return error(404, "no such QR code");
+    }
+    TqDevQRCode& qr = found->second;
+    auto live = connection(qr.connectionId);
+    if (action == "scan" || action == "expire") {
+        qr.status = action == "scan" ? 1 : 2;
+        if (live) {
+            protocol_.push(live, tqdev::kNotifyQRCodeStatusChanged,
+                           {{"QrCode", code}, {"status", qr.status}});
+        }
+        return {200, {{"status", qr.status}, {"pushed", live != nullptr}}};
+    }
+    if (action == "confirm") {
+        const auto user = state_.store->userByMobile(body.value("mobile", std::string()));
+        const auto org = state_.store->organisation(body.value("domain", std::string()));
+        if (!user || !org || !state_.store->isMember(org->orgId, user->userId)) {
+            return error(400, "confirm needs the \"mobile\" of a member of the organisation "
+                              "named by \"domain\"");
+        }
+        if (qr.status == 2 || qr.used) {
+            return error(409, "the code has expired or was used");
+        }
+        qr.confirmedUserId = user->userId;
+        qr.confirmedOrgId = org->orgId;
+        if (live) {
+            protocol_.push(live, tqdev::kNotifyClientLoginWithQRCode,
+                           {{"QrCode", code},
+                            {"loginName", user->mobile},
+                            {"realServerInfo", state_.profileOf(*org)}});
+        }
+        return {200, {{"pushed", live != nullptr}}};
+    }
+    return error(404, "QR code actions are scan, expire and confirm");
+}
+
+TqDevHttpResponse TqDevControlApi::organisations() {
+    json list = json::array();
+    for (const auto& org : state_.store->organisations()) {
+        json entry = state_.profileOf(org);
+        entry["tree"] = state_.store->tree(org.orgId);
+        list.push_back(std::move(entry));
+    }
+    return {200, {{"organisations", std::move(list)}}};
+}
+
+TqDevHttpResponse TqDevControlApi::users() {
+    json list = json::array();
+    for (const auto& user : state_.store->users()) {
+        json domains = json::array();
+        for (const auto& org : state_.store->organisationsOf(user.userId)) {
+            domains.push_back(org.domain);
+        }
+        list.push_back({{"userId", user.userId},
+                        {"userUniId", user.userUniId},
+                        {"name", user.name},
+                        {"mobile", user.mobile},
+                        {"domains", std::move(domains)},
+                        {"online", !state_.connectionsOf(user.userId, "").empty()}});
+    }
+    return {200, {{"users", std::move(list)}}};
+}

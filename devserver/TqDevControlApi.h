@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "TqDevFaults.h"
+#include "TqDevFrameLog.h"
+#include "TqDevHttp.h"
+#include "TqDevProtocol.h"
+
+// The control API's routes: what tests and developers read and script.
+// Runs on the server's state queue. The endpoints are listed in
+// devserver/README.md.
+class TqDevControlApi {
+public:
+    TqDevControlApi(TqDevState& state, TqDevProtocol& protocol, TqDevFrameLog& log,
+                    TqDevFaultBook& faultBook, std::function<nlohmann::ordered_json()> status);
+
+    TqDevHttpResponse handle(const TqDevHttpRequest& request);
+
+private:
+    using json = nlohmann::ordered_json;
+
+    TqDevHttpResponse connections();
+    TqDevHttpResponse connectionAction(const TqDevHttpRequest& request, std::uint64_t id,
+                                       const std::string& action, const json& body);
+    TqDevHttpResponse nextFaults(const json& body);
+    TqDevHttpResponse push(const json& body);
+    TqDevHttpResponse pushes();
+    TqDevHttpResponse qrCodeAction(const std::string& code, const std::string& action,
+                                   const json& body);
+    TqDevHttpResponse organisations();
+    TqDevHttpResponse users();
+
+    std::shared_ptr<TqDevConnection> connection(std::uint64_t id) const;
+
+    TqDevState& state_;
+    TqDevProtocol& protocol_;
+    TqDevFrameLog& log_;
+    TqDevFaultBook& faultBook_;
+    std::function<json()> status_;
+};

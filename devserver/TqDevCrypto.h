@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/TqTypes.h"
+
+typedef struct evp_pkey_st EVP_PKEY;
+
+// The hashes, ciphers and password forms the server side of the account
+// protocol needs to check what a client sends. The client derives the same
+// values; the server recomputes them from what it stores and compares.
+namespace tqdev {
+
+using Key16 = std::array<std::uint8_t, 16>;
+
+tq::Bytes md5(const std::uint8_t* data, std::size_t size);
+inline tq::Bytes md5(std::string_view text) {
+    return md5(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+inline tq::Bytes md5(const tq::Bytes& data) { return md5(data.data(), data.size()); }
+std::string md5Hex(std::string_view text);
+
+// AES-128-ECB with PKCS#7 padding: the cipher of packet bodies.
+std::optional<tq::Bytes> aesEncrypt(const tq::Bytes& plain, const Key16& key);
+std::optional<tq::Bytes> aesDecrypt(const tq::Bytes& cipher, const Key16& key);
+
+// gzip with a bound on what inflating may produce.
+std::optional<tq::Bytes> gzipCompress(const tq::Bytes& data);
+std::optional<tq::Bytes> gzipDecompress(const tq::Bytes& data, std::size_t maxSize);
+
+// RSA PKCS#1 v1.5 in blocks of the key size: undoes what the client
+// encrypted with the public key of the packet certificate.
+std::optional<tq::Bytes> rsaDecryptBlocks(EVP_PKEY* privateKey, const tq::Bytes& cipher);
+// The public-key side, for tests and tools that play the client.
+std::optional<tq::Bytes> rsaEncryptBlocks(EVP_PKEY* publicKey, const tq::Bytes& plain);
+
+// The password forms: the stored hash (three MD5 passes), the salted form
+// sent at login, the authentication token over "random;timestamp;secret"
+// and the session key both sides derive from the form.
+tq::Bytes passwordHash(std::string_view password);
+std::string saltedPasswordForm(std::string_view svalue, const tq::Bytes& hash);
+std::string authToken(std::string_view random, std::uint64_t timestamp, std::string_view secret);
+tq::Bytes sessionKeyFor(const tq::Bytes& passwordForm, std::string_view random);
+
+// Random bytes and texts for session ids, codes and server randoms.
+tq::Bytes randomBytes(std::size_t count);
+std::string randomHex(std::size_t bytes);
+
+// Compares two texts without leaking where they differ.
+bool equalSecrets(std::string_view a, std::string_view b);
+
+}  // namespace tqdev

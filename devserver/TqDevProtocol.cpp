@@ -1,0 +1,312 @@
+#include "TqDevProtocol.h"
+
+#include <array>
+#include <string_view>
+
+#include "Platform/TqBase64.h"
+#include "Platform/TqClock.h"
+#include "TqProtocol/Util/QrLog.h"
+
+using json = nlohmann::ordered_json;
+using namespace tqdev;
+
+namespace {
+
+// The synchronisation items, in the order the sync-state request lists them.
+constexpr std::array<std::string_view, 22> kSyncItems = {
+    "SELF_CARD",        "CONTACT",
+    "SYS_MESSAGE",      "QUN",
+    "TOP_DIALOG",       "PERM_DIALOG",
+    "BEEN_READ_DIALOG", "ORG_CONFIG",
+    "LOCATION_SHARE",   "AUDIO_CON",
+    "AUDIOCON_SYS_PHONENUMBER", "SUBSCRIBE_SPOKESPERSONS_RELATION",
+    "CONTACT_INVITATION",       "THIRD_PARTY_NOTIFICATION",
+    "UPDATE_PACKAGE",   "ORG_DONATION_SETTING",
+    "SIP_CONFIG",       "VIRTUAL_ORG",
+    "NOTICE",           "CONFERENCE",
+    "MUTE_DIALOG",      "JS_VERIFY_INFO"};
+
+bool isDecimal(const std::string& text) {
+    return !text.empty() && text.size() <= 20 &&
+           text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+}  // namespace
+
+json tqDevFailure(const StateCode& state) {
+    return {{"stateCode", state.code}, {"stateDesc", state.desc}};
+}
+
+json tqDevSuccess(json fields) {
+    json out = {{"stateCode", 0}};
+    for (auto& [key, value] : fields.items()) {
+        out[key] = std::move(value);
+    }
+    return out;
+}
+
+json TqDevState::profileOf(const TqDevOrg& org) const {
+    TqDevOrgEndpoint endpoint;
+    for (const auto& candidate : endpoints) {
+        if (candidate.domain == org.domain) {
+            endpoint = candidate;
+        }
+    }
+    json attributes = {{"encryptType", org.encryptType},
+                       {"statFlag", 0},
+                       {"enableSSL", 1},
+                       {"sslIP", "127.0.0.1"},
+                       {"sslPort", endpoint.tlsPort},
+                       {"resourceMaxSize", 100 * 1024 * 1024},
+                       {"tuqoraServerVersion", 410}};
+    if (!org.openApiServer.empty()) {
+        attributes["openApiServer"] = org.openApiServer;
+    }
+    return {{"orgId", org.orgId},
+            {"orgName", org.name},
+            {"tuqoraDomain", org.domain},
+            {"serverIdentity", org.serverIdentity},
+            {"serverName", org.serverName},
+            {"serverIp", "127.0.0.1"},
+            {"serverPort", endpoint.plainPort},
+            {"userRegistered", 1},
+            {"serverAttr", std::move(attributes)}};
+}
+
+std::vector<std::shared_ptr<TqDevConnection>> TqDevState::connectionsOf(
+    std::int64_t userId, const std::string& domain) const {
+    std::vector<std::shared_ptr<TqDevConnection>> out;
+    for (const auto& [id, peer] : peers) {
+        if (peer.userId != userId || peer.sessionId.empty() || peer.shortSession ||
+            (!domain.empty() && peer.listener.domain != domain)) {
+            continue;
+        }
+        if (auto connection = peer.connection.lock()) {
+            out.push_back(std::move(connection));
+        }
+    }
+    return out;
+}
+
+TqDevProtocol::TqDevProtocol(TqDevState& state, std::shared_ptr<TqExecutor> stateQueue)
+    : state_(state), queue_(std::move(stateQueue)) {}
+
+void TqDevProtocol::onAccepted(const std::shared_ptr<TqDevConnection>& connection) {
+    queue_->post([weak = weak_from_this(), connection] {
+        if (auto self = weak.lock()) {
+            TqDevPeer peer;
+            peer.connection = connection;
+            peer.listener = connection->listener();
+            self->state_.peers.emplace(connection->id(), std::move(peer));
+        }
+    });
+}
+
+void TqDevProtocol::onClosed(std::uint64_t connectionId) {
+    queue_->post([weak = weak_from_this(), connectionId] {
+        if (auto self = weak.lock()) {
+            self->state_.peers.erase(connectionId);
+        }
+    });
+}
+
+void TqDevProtocol::onFrame(const std::shared_ptr<TqDevConnection>& connection, TqDevFrame frame,
+                            TqDevDecodeIssue issue) {
+    queue_->post([weak = weak_from_this(), connection, frame = std::move(frame), issue] {
+        if (auto self = weak.lock()) {
+            self->handle(connection, frame, issue);
+        }
+    });
+}
+
+void TqDevProtocol::handle(const std::shared_ptr<TqDevConnection>& connection,
+                           const TqDevFrame& frame, TqDevDecodeIssue issue) {
+    auto found = state_.peers.find(connection->id());
+    if (found == state_.peers.end()) {
+        return;  // closed meanwhile
+    }
+    static const json kEmpty = json::object();
+    const json& body = frame.body && frame.body->is_object() ? *frame.body : kEmpty;
+    Request request{connection, found->second, frame, body, std::nullopt};
+    if (!request.peer.listener.directory) {
+        request.org = state_.store->organisation(request.peer.listener.domain);
+    }
+    if (frame.msgAction == TqDevFrame::kActionResponse) {
+        acknowledgement(request);
+        return;
+    }
+    if (frame.msgAction != TqDevFrame::kActionRequest) {
+        TQLOG_WARN("connection %llu: frame %u with action %u dropped",
+                   static_cast<unsigned long long>(connection->id()), frame.ptclModelType,
+                   frame.msgAction);
+        return;
+    }
+    json answer;
+    if (issue == TqDevDecodeIssue::noKey) {
+        answer = tqDevFailure(kHandshakeNeeded);
+    } else if (issue != TqDevDecodeIssue::none || !frame.body || !frame.body->is_object()) {
+        answer = tqDevFailure(kBadRequest);
+    } else {
+        answer = dispatch(request);
+    }
+    if (answer["stateCode"] != 0) {
+        TQLOG_INFO("connection %llu: request %u seq %u refused with %d",
+                   static_cast<unsigned long long>(connection->id()), frame.ptclModelType, frame.seq,
+                   answer["stateCode"].get<int>());
+    }
+    connection->answer(frame, std::move(answer));
+}
+
+json TqDevProtocol::dispatch(Request& request) {
+    const std::uint32_t command = request.frame.ptclModelType;
+    const bool directory = request.peer.listener.directory;
+    if (command == kInitConnection) {
+        return initConnection(request);
+    }
+    // Every server here asks for the key handshake first, except an
+    // organisation whose profile says it sends plain packets.
+    const bool needsHandshake = directory || (request.org && request.org->encryptType > 0);
+    if (needsHandshake && !request.peer.handshaken) {
+        return tqDevFailure(kHandshakeNeeded);
+    }
+    if (directory) {
+        switch (command) {
+            case kQueryRealServerList: return queryRealServerList(request);
+            case kGetQRCode: return getQRCode(request);
+            default: break;
+        }
+    } else if (request.org) {
+        switch (command) {
+            case kBindSession: return bindSession(request);
+            case kGetRandom: return getRandom(request);
+            case kLoginMobilePassword: return loginMobilePassword(request);
+            case kLoginWithQRCode: return loginWithQRCode(request);
+            case kReconnect: return reconnect(request);
+            case kLogout: return logout(request);
+            case kUserSendCheckCodeSMS: return sendCheckCode(request);
+            case kRegisterWithCheckCode: return registerWithCheckCode(request);
+            case kIsMobileRegistered: return isMobileRegistered(request);
+            case kModifyDeviceTokenStatus: return modifyDeviceToken(request);
+            case kQueryUpdatePackage: return queryUpdatePackage(request);
+            case kQueryOnlineStatusByUserUniId: return queryOnlineStatus(request);
+            case kSubmitFeedback: return submitFeedback(request);
+            case kQueryThirdPartyAppList: return queryThirdPartyApps(request);
+            case kSyncRequest: return syncRequest(request);
+            default: break;
+        }
+    }
+    TQLOG_WARN("connection %llu: request %u is not served on %s",
+               static_cast<unsigned long long>(request.connection->id()), command,
+               request.peer.listener.name.c_str());
+    return tqDevFailure(kUnsupported);
+}
+
+json TqDevProtocol::initConnection(Request& request) {
+    const auto& body = request.body;
+    if (!body.contains("clientInfo") || !body["clientInfo"].is_object() ||
+        !body.contains("initSeq") || !body["initSeq"].is_string()) {
+        return tqDevFailure(kBadRequest);
+    }
+    const auto sealed = tq::base64Decode(body["initSeq"].get<std::string>());
+    const auto seed = sealed ? rsaDecryptBlocks(state_.certificates->packetKey(), *sealed)
+                             : std::nullopt;
+    if (!seed || seed->empty()) {
+        TQLOG_WARN("connection %llu: handshake seed does not decrypt",
+                   static_cast<unsigned long long>(request.connection->id()));
+        return tqDevFailure(kHandshakeFailed);
+    }
+    const auto digest = md5(*seed);
+    Key16 key;
+    std::copy(digest.begin(), digest.end(), key.begin());
+    request.connection->setPacketKey(key);
+    request.peer.handshaken = true;
+    return tqDevSuccess();
+}
+
+json TqDevProtocol::bindSession(Request& request) {
+    const auto& body = request.body;
+    const auto session = sessionOf(request);
+    if (!session) {
+        return tqDevFailure(kBadSession);
+    }
+    const std::string random = body.value("random", std::string());
+    const std::uint64_t timestamp = body.value("timestamp", std::uint64_t{0});
+    const std::string expected =
+        authToken(random, timestamp, tq::base64Encode(session->sessionKey));
+    if (random.empty() || !equalSecrets(body.value("authToken", std::string()), expected)) {
+        return tqDevFailure(kBadAuthToken);
+    }
+    request.peer.sessionId = session->sessionId;
+    request.peer.orgId = session->orgId;
+    request.peer.userId = session->userId;
+    request.peer.shortSession = true;
+    return tqDevSuccess();
+}
+
+std::optional<TqDevSession> TqDevProtocol::sessionOf(const Request& request) {
+    const std::string sessionId = request.body.value("sessionId", std::string());
+    if (sessionId.empty() || !request.org) {
+        return std::nullopt;
+    }
+    auto session = state_.store->session(sessionId);
+    if (!session || session->orgId != request.org->orgId) {
+        return std::nullopt;
+    }
+    return session;
+}
+
+TqDevPush TqDevProtocol::push(const std::shared_ptr<TqDevConnection>& connection,
+                              std::uint32_t command, json body) {
+    TqDevPush record;
+    record.id = state_.nextPushId++;
+    record.connectionId = connection->id();
+    record.command = command;
+    record.seq = connection->push(command, std::move(body));
+    state_.pushes.push_back(record);
+    if (state_.pushes.size() > 10000) {
+        state_.pushes.erase(state_.pushes.begin());
+    }
+    return record;
+}
+
+void TqDevProtocol::acknowledgement(Request& request) {
+    for (auto& pushed : state_.pushes) {
+        if (!pushed.acknowledged && pushed.connectionId == request.connection->id() &&
+            pushed.command == request.frame.ptclModelType) {
+            pushed.acknowledged = true;
+            pushed.acknowledgement = TqDevFrameLog::redact(request.body);
+            return;
+        }
+    }
+    TQLOG_WARN("connection %llu: acknowledgement of %u matches no notification",
+               static_cast<unsigned long long>(request.connection->id()),
+               request.frame.ptclModelType);
+}
+
+json TqDevProtocol::syncRequest(Request& request) {
+    if (!sessionOf(request)) {
+        return tqDevFailure(kBadSession);
+    }
+    const auto& list = request.body.value("lastSynchTimeList", json::array());
+    if (!list.is_array() || list.size() != kSyncItems.size()) {
+        return tqDevFailure(kBadRequest);
+    }
+    json statuses = json::array();
+    for (std::size_t i = 0; i < kSyncItems.size(); ++i) {
+        const auto& item = list[i];
+        if (!item.is_object() || item.value("itemName", std::string()) != kSyncItems[i] ||
+            !item.contains("itemValue") || !item["itemValue"].is_string() ||
+            !isDecimal(item["itemValue"].get<std::string>())) {
+            return tqDevFailure(kBadRequest);
+        }
+        const std::string name(kSyncItems[i]);
+        // Unless scripted otherwise, an item never synchronised has changed.
+        auto flag = state_.syncFlags.find(name);
+        const std::string value = flag != state_.syncFlags.end()             ? flag->second
+                                  : item["itemValue"].get<std::string>() == "0" ? "1"
+                                                                                : "0";
+        statuses.push_back({{"itemName", name}, {"itemValue", value}});
+    }
+    return tqDevSuccess(
+        {{"serverSynchTime", TqClock::shared().wallMillis()}, {"synchStatusList", statuses}});
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "Platform/TqExecutor.h"
+#include "TqDevCommands.h"
+#include "TqDevState.h"
+
+// The server side of the protocol: the connection handshake and binding,
+// the account operations of the directory and organisation servers, the
+// sync-state request and the acknowledgements of pushed notifications.
+// Frames arrive from the connections' strands and are handled one at a time
+// on the state queue, which owns the store and the shared state.
+class TqDevProtocol final : public TqDevFrameHandler,
+                            public std::enable_shared_from_this<TqDevProtocol> {
+public:
+    TqDevProtocol(TqDevState& state, std::shared_ptr<TqExecutor> stateQueue);
+
+    void onAccepted(const std::shared_ptr<TqDevConnection>& connection);
+    void onFrame(const std::shared_ptr<TqDevConnection>& connection, TqDevFrame frame,
+                 TqDevDecodeIssue issue) override;
+    void onClosed(std::uint64_t connectionId) override;
+
+    // Pushes a notification on one connection and keeps it for its
+    // acknowledgement. State queue only.
+    TqDevPush push(const std::shared_ptr<TqDevConnection>& connection, std::uint32_t command,
+                   nlohmann::ordered_json body);
+
+    using json = nlohmann::ordered_json;
+
+private:
+    // One request being handled.
+    struct Request {
+        const std::shared_ptr<TqDevConnection>& connection;
+        TqDevPeer& peer;
+        const TqDevFrame& frame;
+        const json& body;
+        std::optional<TqDevOrg> org;  // the organisation whose server got it
+    };
+
+    void handle(const std::shared_ptr<TqDevConnection>& connection, const TqDevFrame& frame,
+                TqDevDecodeIssue issue);
+    json dispatch(Request& request);
+    void acknowledgement(Request& request);
+
+    // Connection.
+    json initConnection(Request& request);
+    json bindSession(Request& request);
+    // Directory server.
+    json queryRealServerList(Request& request);
+    json getQRCode(Request& request);
+    // Logins.
+    json getRandom(Request& request);
+    json loginMobilePassword(Request& request);
+    json loginWithQRCode(Request& request);
+    json reconnect(Request& request);
+    json logout(Request& request);
+    // Other account operations.
+    json sendCheckCode(Request& request);
+    json registerWithCheckCode(Request& request);
+    json isMobileRegistered(Request& request);
+    json modifyDeviceToken(Request& request);
+    json queryUpdatePackage(Request& request);
+    json queryOnlineStatus(Request& request);
+    json submitFeedback(Request& request);
+    json queryThirdPartyApps(Request& request);
+    // Synchronisation.
+    json syncRequest(Request& request);
+
+    // The live session the request names, on this organisation's server.
+    std::optional<TqDevSession> sessionOf(const Request& request);
+    // Issues a session and binds the connection to it: the login answer.
+    json issueSession(Request& request, const TqDevUser& user, const tq::Bytes& sessionKey);
+    // The client's native id, RSA-encrypted in the body, must match the plain
+    // one of its client information record.
+    bool checkNativeId(const json& body, const std::string& key);
+
+    TqDevState& state_;
+    std::shared_ptr<TqExecutor> queue_;
+};
+
+// {"stateCode": code, "stateDesc": text}
+nlohmann::ordered_json tqDevFailure(const tqdev::StateCode& state);
+// {"stateCode": 0} followed by the given fields.
+nlohmann::ordered_json tqDevSuccess(nlohmann::ordered_json fields = nlohmann::ordered_json::object());

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+
+// How a dev server is started.
+struct TqDevOptions {
+    std::filesystem::path stateDir;  // certificates, database, client configuration
+    std::filesystem::path fixtures;  // seeds a new database
+    // 0: every port is a free one. Otherwise the directory server listens on
+    // base (plain) and base + 1 (TLS), the control API on base + 2, and
+    // organisation i on base + 10 + 2i (plain) and base + 11 + 2i (TLS).
+    std::uint16_t portBase = 0;
+    std::size_t maxFrameSize = 16u << 20;
+};
+
+// The development server: the directory server and one server per
+// organisation of the fixtures, each on a plain and a TLS port of the
+// loopback interfaces, and the control API. Its state lives in the state
+// folder: created at the first start, reused afterwards.
+class TqDevServer {
+public:
+    explicit TqDevServer(TqDevOptions options);
+    ~TqDevServer();
+    TqDevServer(const TqDevServer&) = delete;
+    TqDevServer& operator=(const TqDevServer&) = delete;
+
+    // Makes or loads the key material and the database, opens the
+    // listeners and writes the client configuration. False, with a reason,
+    // when any of it fails.
+    bool start(std::string& error);
+    // Closes every connection and listener; idempotent.
+    void stop();
+
+    // Where everything listens: {"controlUrl", "listeners": [...], "clientConfig", ...}.
+    nlohmann::ordered_json status() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};

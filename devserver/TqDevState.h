@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TqDevCertificates.h"
+#include "TqDevConnection.h"
+#include "TqDevStore.h"
+
+// Where one organisation's server listens.
+struct TqDevOrgEndpoint {
+    std::string domain;
+    std::uint16_t plainPort = 0;
+    std::uint16_t tlsPort = 0;
+};
+
+// What the server knows about one live connection beyond its socket.
+struct TqDevPeer {
+    std::weak_ptr<TqDevConnection> connection;
+    TqDevListenerInfo listener;
+    bool handshaken = false;
+    std::string sessionId;  // the session this connection logged in, reconnected or bound to
+    std::int64_t orgId = 0;
+    std::int64_t userId = 0;
+    bool shortSession = false;
+};
+
+// A login code handed out by the directory server, and what the phone did with it.
+struct TqDevQRCode {
+    std::uint64_t connectionId = 0;  // the directory connection that asked for it
+    int status = 0;                  // 0 shown, 1 scanned, 2 expired
+    std::int64_t confirmedUserId = 0;
+    std::int64_t confirmedOrgId = 0;
+    bool used = false;
+};
+
+// A notification pushed through the control API, and its acknowledgement.
+struct TqDevPush {
+    std::uint64_t id = 0;
+    std::uint64_t connectionId = 0;
+    std::uint32_t command = 0;
+    std::uint16_t seq = 0;
+    bool acknowledged = false;
+    nlohmann::ordered_json acknowledgement;
+};
+
+// The state the protocol handlers and the control API share. Touched only
+// on the server's state queue.
+struct TqDevState {
+    TqDevStore* store = nullptr;
+    const TqDevCertificates* certificates = nullptr;
+    std::vector<TqDevOrgEndpoint> endpoints;
+    std::map<std::uint64_t, TqDevPeer> peers;
+    std::map<std::string, TqDevQRCode> qrCodes;
+    std::map<std::string, std::string> smsCodes;  // mobile number -> code sent
+    std::map<std::string, std::string> syncFlags;  // item name -> value answered
+    std::vector<TqDevPush> pushes;
+    std::uint64_t nextPushId = 1;
+
+    // The organisation's profile in the server-list form, pointing at this server.
+    nlohmann::ordered_json profileOf(const TqDevOrg& org) const;
+    // Live connections of one user, optionally on one organisation's server only.
+    std::vector<std::shared_ptr<TqDevConnection>> connectionsOf(std::int64_t userId,
+                                                                const std::string& domain) const;
+};

@@ -1,0 +1,364 @@
+#include "TqDevStore.h"
+
+#include <sqlite3.h>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/TqFileIO.h"
+#include "TqDevCrypto.h"
+#include "TqProtocol/Util/QrLog.h"
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS orgs (
+  org_id INTEGER PRIMARY KEY, domain TEXT NOT NULL UNIQUE, name TEXT NOT NULL,
+  server_identity TEXT NOT NULL, server_name TEXT NOT NULL, encrypt_type INTEGER NOT NULL,
+  open_api_server TEXT NOT NULL DEFAULT '');
+CREATE TABLE IF NOT EXISTS users (
+  user_id INTEGER PRIMARY KEY, user_uni_id TEXT NOT NULL UNIQUE, name TEXT NOT NULL,
+  mobile TEXT NOT NULL UNIQUE, mobile_md5 TEXT NOT NULL, password_hash BLOB NOT NULL,
+  svalue TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS structs (
+  org_id INTEGER NOT NULL, struct_id INTEGER NOT NULL, parent_id INTEGER NOT NULL,
+  name TEXT NOT NULL, sort INTEGER NOT NULL, PRIMARY KEY (org_id, struct_id));
+CREATE TABLE IF NOT EXISTS members (
+  org_id INTEGER NOT NULL, user_id INTEGER NOT NULL, struct_id INTEGER NOT NULL,
+  title TEXT NOT NULL DEFAULT '', PRIMARY KEY (org_id, user_id));
+CREATE TABLE IF NOT EXISTS sessions (
+  session_id TEXT PRIMARY KEY, org_id INTEGER NOT NULL, user_id INTEGER NOT NULL,
+  session_key BLOB NOT NULL, created INTEGER NOT NULL);
+)sql";
+
+}  // namespace
+
+// A prepared statement that finalises itself; values are always bound.
+struct TqDevStore::Statement {
+    sqlite3_stmt* stmt = nullptr;
+    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
+    ~Statement() { sqlite3_finalize(stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int index, std::int64_t value) {
+        sqlite3_bind_int64(stmt, index, value);
+        return *this;
+    }
+    Statement& bind(int index, const std::string& value) {
+        sqlite3_bind_text(stmt, index, value.data(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bind(int index, const tq::Bytes& value) {
+        sqlite3_bind_blob(stmt, index, value.data(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT);
+        return *this;
+    }
+    bool step() { return stmt && sqlite3_step(stmt) == SQLITE_ROW; }
+    bool run() { return stmt && sqlite3_step(stmt) == SQLITE_DONE; }
+    std::int64_t integer(int column) { return sqlite3_column_int64(stmt, column); }
+    std::string text(int column) {
+        const auto* value = sqlite3_column_text(stmt, column);
+        return value ? std::string(reinterpret_cast<const char*>(value),
+                                   static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))
+                     : std::string();
+    }
+    tq::Bytes blob(int column) {
+        const auto* value = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, column));
+        return value ? tq::Bytes(value, value + sqlite3_column_bytes(stmt, column)) : tq::Bytes();
+    }
+};
+
+namespace {
+
+constexpr const char* kOrgColumns =
+    "SELECT org_id, domain, name, server_identity, server_name, encrypt_type, open_api_server "
+    "FROM orgs";
+constexpr const char* kUserColumns =
+    "SELECT user_id, user_uni_id, name, mobile, password_hash, svalue FROM users";
+
+template <class S>
+TqDevOrg readOrg(S& s) {
+    return TqDevOrg{s.integer(0), s.text(1), s.text(2), s.text(3),
+                    s.text(4),    static_cast<int>(s.integer(5)), s.text(6)};
+}
+
+template <class S>
+TqDevUser readUser(S& s) {
+    return TqDevUser{s.integer(0), s.text(1), s.text(2), s.text(3), s.blob(4), s.text(5)};
+}
+
+}  // namespace
+
+TqDevStore::TqDevStore(sqlite3* db) : db_(db) {}
+
+TqDevStore::~TqDevStore() { sqlite3_close(db_); }
+
+bool TqDevStore::exec(const char* sql, std::string& error) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        error = message ? message : "sqlite error";
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<TqDevStore> TqDevStore::open(const fs::path& file, const fs::path& fixtures,
+                                             std::string& error) {
+    const bool isNew = !fs::exists(file);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        error = db ? sqlite3_errmsg(db) : "cannot open the database";
+        sqlite3_close(db);
+        return nullptr;
+    }
+    std::unique_ptr<TqDevStore> store(new TqDevStore(db));
+    if (!store->exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;", error) ||
+        !store->exec(kSchema, error)) {
+        return nullptr;
+    }
+    if (isNew && !store->seed(fixtures, error)) {
+        store.reset();
+        fs::remove(file);
+        return nullptr;
+    }
+    return store;
+}
+
+bool TqDevStore::seed(const fs::path& fixtures, std::string& error) {
+    auto text = tq::readSmallFile(fixtures, 16 << 20);
+    if (!text) {
+        error = "cannot read the fixtures " + fixtures.string();
+        return false;
+    }
+    const json data = json::parse(*text, nullptr, false);
+    if (!data.is_object()) {
+        error = "the fixtures are not a JSON object: " + fixtures.string();
+        return false;
+    }
+    // Bad fixture fields throw from the JSON accessors; the transaction then rolls back.
+    try {
+        if (!exec("BEGIN", error)) {
+            return false;
+        }
+        for (const auto& org : data.value("organisations", json::array())) {
+            Statement insert(db_,
+                             "INSERT INTO orgs (org_id, domain, name, server_identity, "
+                             "server_name, encrypt_type, open_api_server) VALUES (?,?,?,?,?,?,?)");
+            const auto orgId = org.at("orgId").get<std::int64_t>();
+            if (!insert.bind(1, orgId)
+                     .bind(2, org.at("domain").get<std::string>())
+                     .bind(3, org.at("name").get<std::string>())
+                     .bind(4, org.value("serverIdentity", std::string()))
+                     .bind(5, org.value("serverName", std::string()))
+                     .bind(6, std::int64_t{org.value("encryptType", 0)})
+                     .bind(7, org.value("openApiServer", std::string()))
+                     .run()) {
+                throw std::runtime_error("organisation " + std::to_string(orgId));
+            }
+            int sort = 0;
+            for (const auto& node : org.value("structs", json::array())) {
+                Statement s(db_,
+                            "INSERT INTO structs (org_id, struct_id, parent_id, name, sort) "
+                            "VALUES (?,?,?,?,?)");
+                if (!s.bind(1, orgId)
+                         .bind(2, node.at("id").get<std::int64_t>())
+                         .bind(3, node.value("parent", std::int64_t{0}))
+                         .bind(4, node.at("name").get<std::string>())
+                         .bind(5, std::int64_t{sort++})
+                         .run()) {
+                    throw std::runtime_error("structure of organisation " + std::to_string(orgId));
+                }
+            }
+        }
+        for (const auto& user : data.value("users", json::array())) {
+            const auto userId = user.at("userId").get<std::int64_t>();
+            const auto mobile = user.at("mobile").get<std::string>();
+            Statement insert(db_,
+                             "INSERT INTO users (user_id, user_uni_id, name, mobile, mobile_md5, "
+                             "password_hash, svalue) VALUES (?,?,?,?,?,?,?)");
+            if (!insert.bind(1, userId)
+                     .bind(2, user.value("userUniId", "u" + std::to_string(userId)))
+                     .bind(3, user.at("name").get<std::string>())
+                     .bind(4, mobile)
+                     .bind(5, tqdev::md5Hex(mobile))
+                     .bind(6, tqdev::passwordHash(user.at("password").get<std::string>()))
+                     .bind(7, user.value("svalue", tqdev::randomHex(8)))
+                     .run()) {
+                throw std::runtime_error("user " + std::to_string(userId));
+            }
+            for (const auto& membership : user.value("memberships", json::array())) {
+                Statement member(db_,
+                                 "INSERT INTO members (org_id, user_id, struct_id, title) "
+                                 "SELECT org_id, ?, ?, ? FROM orgs WHERE domain = ?");
+                if (!member.bind(1, userId)
+                         .bind(2, membership.value("struct", std::int64_t{0}))
+                         .bind(3, membership.value("title", std::string()))
+                         .bind(4, membership.at("domain").get<std::string>())
+                         .run() ||
+                    sqlite3_changes(db_) != 1) {
+                    throw std::runtime_error("membership of user " + std::to_string(userId));
+                }
+            }
+        }
+        return exec("COMMIT", error);
+    } catch (const std::exception& e) {
+        std::string ignored;
+        exec("ROLLBACK", ignored);
+        error = std::string("bad fixtures: ") + e.what() + ": " + sqlite3_errmsg(db_);
+        return false;
+    }
+}
+
+std::vector<TqDevOrg> TqDevStore::organisations() {
+    Statement s(db_, (std::string(kOrgColumns) + " ORDER BY org_id").c_str());
+    std::vector<TqDevOrg> out;
+    while (s.step()) {
+        out.push_back(readOrg(s));
+    }
+    return out;
+}
+
+std::optional<TqDevOrg> TqDevStore::organisation(const std::string& domain) {
+    Statement s(db_, (std::string(kOrgColumns) + " WHERE domain = ?").c_str());
+    s.bind(1, domain);
+    return s.step() ? std::optional(readOrg(s)) : std::nullopt;
+}
+
+std::optional<TqDevUser> TqDevStore::userByMobile(const std::string& mobile) {
+    Statement s(db_, (std::string(kUserColumns) + " WHERE mobile = ?").c_str());
+    s.bind(1, mobile);
+    return s.step() ? std::optional(readUser(s)) : std::nullopt;
+}
+
+std::optional<TqDevUser> TqDevStore::userByMobileMd5(const std::string& md5Hex) {
+    Statement s(db_, (std::string(kUserColumns) + " WHERE mobile_md5 = ?").c_str());
+    s.bind(1, md5Hex);
+    return s.step() ? std::optional(readUser(s)) : std::nullopt;
+}
+
+std::optional<TqDevUser> TqDevStore::userById(std::int64_t userId) {
+    Statement s(db_, (std::string(kUserColumns) + " WHERE user_id = ?").c_str());
+    s.bind(1, userId);
+    return s.step() ? std::optional(readUser(s)) : std::nullopt;
+}
+
+std::optional<TqDevUser> TqDevStore::userByUniId(const std::string& userUniId) {
+    Statement s(db_, (std::string(kUserColumns) + " WHERE user_uni_id = ?").c_str());
+    s.bind(1, userUniId);
+    return s.step() ? std::optional(readUser(s)) : std::nullopt;
+}
+
+std::vector<TqDevUser> TqDevStore::users() {
+    Statement s(db_, (std::string(kUserColumns) + " ORDER BY user_id").c_str());
+    std::vector<TqDevUser> out;
+    while (s.step()) {
+        out.push_back(readUser(s));
+    }
+    return out;
+}
+
+std::vector<TqDevOrg> TqDevStore::organisationsOf(std::int64_t userId) {
+    Statement s(db_, (std::string(kOrgColumns) +
+                      " WHERE org_id IN (SELECT org_id FROM members WHERE user_id = ?) "
+                      "ORDER BY org_id")
+                         .c_str());
+    s.bind(1, userId);
+    std::vector<TqDevOrg> out;
+    while (s.step()) {
+        out.push_back(readOrg(s));
+    }
+    return out;
+}
+
+bool TqDevStore::isMember(std::int64_t orgId, std::int64_t userId) {
+    Statement s(db_, "SELECT 1 FROM members WHERE org_id = ? AND user_id = ?");
+    s.bind(1, orgId).bind(2, userId);
+    return s.step();
+}
+
+std::optional<TqDevUser> TqDevStore::addUser(const std::string& mobile, const std::string& name,
+                                             const tq::Bytes& passwordHash, std::int64_t orgId) {
+    if (userByMobile(mobile)) {
+        return std::nullopt;
+    }
+    Statement next(db_, "SELECT COALESCE(MAX(user_id), 20000) + 1 FROM users");
+    if (!next.step()) {
+        return std::nullopt;
+    }
+    TqDevUser user{next.integer(0), "", name, mobile, passwordHash, tqdev::randomHex(8)};
+    user.userUniId = "u" + std::to_string(user.userId);
+    Statement insert(db_,
+                     "INSERT INTO users (user_id, user_uni_id, name, mobile, mobile_md5, "
+                     "password_hash, svalue) VALUES (?,?,?,?,?,?,?)");
+    Statement member(db_, "INSERT INTO members (org_id, user_id, struct_id) VALUES (?,?,0)");
+    if (!insert.bind(1, user.userId)
+             .bind(2, user.userUniId)
+             .bind(3, name)
+             .bind(4, mobile)
+             .bind(5, tqdev::md5Hex(mobile))
+             .bind(6, passwordHash)
+             .bind(7, user.svalue)
+             .run() ||
+        !member.bind(1, orgId).bind(2, user.userId).run()) {
+        return std::nullopt;
+    }
+    return user;
+}
+
+std::string TqDevStore::createSession(std::int64_t orgId, std::int64_t userId, const tq::Bytes& key,
+                                      std::int64_t nowMillis) {
+    const std::string sessionId = tqdev::randomHex(16);
+    Statement s(db_,
+                "INSERT INTO sessions (session_id, org_id, user_id, session_key, created) "
+                "VALUES (?,?,?,?,?)");
+    if (!s.bind(1, sessionId).bind(2, orgId).bind(3, userId).bind(4, key).bind(5, nowMillis).run()) {
+        TQLOG_ERROR("cannot store a session: %s", sqlite3_errmsg(db_));
+        return {};
+    }
+    return sessionId;
+}
+
+std::optional<TqDevSession> TqDevStore::session(const std::string& sessionId) {
+    Statement s(db_,
+                "SELECT session_id, org_id, user_id, session_key, created FROM sessions "
+                "WHERE session_id = ?");
+    s.bind(1, sessionId);
+    if (!s.step()) {
+        return std::nullopt;
+    }
+    return TqDevSession{s.text(0), s.integer(1), s.integer(2), s.blob(3), s.integer(4)};
+}
+
+void TqDevStore::endSession(const std::string& sessionId) {
+    Statement s(db_, "DELETE FROM sessions WHERE session_id = ?");
+    s.bind(1, sessionId).run();
+}
+
+json TqDevStore::tree(std::int64_t orgId) {
+    json structs = json::array();
+    Statement s(db_,
+                "SELECT struct_id, parent_id, name FROM structs WHERE org_id = ? ORDER BY sort");
+    s.bind(1, orgId);
+    while (s.step()) {
+        structs.push_back({{"structId", s.integer(0)}, {"parentId", s.integer(1)}, {"name", s.text(2)}});
+    }
+    json members = json::array();
+    Statement m(db_,
+                "SELECT u.user_id, u.user_uni_id, u.name, m.struct_id, m.title FROM members m "
+                "JOIN users u ON u.user_id = m.user_id WHERE m.org_id = ? ORDER BY u.user_id");
+    m.bind(1, orgId);
+    while (m.step()) {
+        members.push_back({{"userId", m.integer(0)},
+                           {"userUniId", m.text(1)},
+                           {"name", m.text(2)},
+                           {"structId", m.integer(3)},
+                           {"title", m.text(4)}});
+    }
+    return {{"structs", std::move(structs)}, {"members", std::move(members)}};
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/TqTypes.h"
+
+struct sqlite3;
+
+struct TqDevOrg {
+    std::int64_t orgId = 0;
+    std::string domain;
+    std::string name;
+    std::string serverIdentity;
+    std::string serverName;
+    int encryptType = 0;
+    std::string openApiServer;
+};
+
+struct TqDevUser {
+    std::int64_t userId = 0;
+    std::string userUniId;
+    std::string name;
+    std::string mobile;
+    tq::Bytes passwordHash;  // three MD5 passes over the password
+    std::string svalue;      // the user's server random (salt)
+};
+
+struct TqDevSession {
+    std::string sessionId;
+    std::int64_t orgId = 0;
+    std::int64_t userId = 0;
+    tq::Bytes sessionKey;
+    std::int64_t createdMillis = 0;
+};
+
+// The server's lasting state in SQLite: organisations, users and their
+// memberships, the organisation tree, and the sessions it has issued.
+// Seeded once from a fixture file. Used only from the server's state queue.
+class TqDevStore {
+public:
+    ~TqDevStore();
+
+    // Opens (creating) the database; seeds it from `fixtures` when it is new.
+    static std::unique_ptr<TqDevStore> open(const std::filesystem::path& file,
+                                            const std::filesystem::path& fixtures,
+                                            std::string& error);
+
+    std::vector<TqDevOrg> organisations();
+    std::optional<TqDevOrg> organisation(const std::string& domain);
+    std::optional<TqDevUser> userByMobile(const std::string& mobile);
+    std::optional<TqDevUser> userByMobileMd5(const std::string& md5Hex);
+    std::optional<TqDevUser> userById(std::int64_t userId);
+    std::optional<TqDevUser> userByUniId(const std::string& userUniId);
+    std::vector<TqDevUser> users();
+    std::vector<TqDevOrg> organisationsOf(std::int64_t userId);
+    bool isMember(std::int64_t orgId, std::int64_t userId);
+
+    // A new user in one organisation, from a registration. Nothing when the
+    // mobile number is taken.
+    std::optional<TqDevUser> addUser(const std::string& mobile, const std::string& name,
+                                     const tq::Bytes& passwordHash, std::int64_t orgId);
+
+    std::string createSession(std::int64_t orgId, std::int64_t userId, const tq::Bytes& key,
+                              std::int64_t nowMillis);
+    std::optional<TqDevSession> session(const std::string& sessionId);
+    void endSession(const std::string& sessionId);
+
+    // The organisation tree of one organisation: structures and members, as
+    // JSON for the control API.
+    nlohmann::ordered_json tree(std::int64_t orgId);
+
+private:
+    explicit TqDevStore(sqlite3* db);
+    bool exec(const char* sql, std::string& error);
+    bool seed(const std::filesystem::path& fixtures, std::string& error);
+
+    struct Statement;
+    sqlite3* db_;
+};
