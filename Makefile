@@ -45,9 +45,16 @@ test: deps format-check configure-test
 	  ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS) $(CTEST_ARGS); rc=$$?; \
 	echo "Tests took $$(( $$(date +%s) - built )) s."; exit $$rc
 
+DEVSERVER_STATE ?= build/devserver-state
+DEVSERVER_PORT_BASE ?= 62716
+
+# Until the desktop client exists, `make run` runs the development server with
+# the demo fixtures on fixed loopback ports (the directory server on the
+# client's default port). Ctrl-C stops it.
 run: deps configure-release
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
-	@echo "Tuqora has no runnable program yet: the development server comes next, then the client."
+	@exec $(RELEASE_DIR)/devserver/tuqora-devserver --state-dir $(DEVSERVER_STATE) \
+	  --fixtures devserver/fixtures/demo.json --port-base $(DEVSERVER_PORT_BASE)
 
 bench: deps configure-release
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)

@@ -26,8 +26,8 @@ json versionInfo() { return {{"tuqora-server", "410"}}; }
 
 bool TqDevProtocol::checkNativeId(const json& body, const std::string& key) {
     const auto sealed = tq::base64Decode(text(body, key.c_str()));
-    const auto plain = sealed ? rsaDecryptBlocks(state_.certificates->packetKey(), *sealed)
-                              : std::nullopt;
+    const auto plain =
+        sealed ? rsaDecryptBlocks(state_.certificates->packetKey(), *sealed) : std::nullopt;
     const auto info = body.find("clientInfo");
     if (!plain || info == body.end() || !info->is_object()) {
         return false;
@@ -83,7 +83,8 @@ json TqDevProtocol::loginMobilePassword(Request& request) {
     }
     const std::string random = text(body, "random");
     const std::uint64_t timestamp = unsignedOf(body, "timestamp");
-    if (random.empty() || !equalSecrets(text(body, "authToken"), authToken(random, timestamp, form))) {
+    if (random.empty() ||
+        !equalSecrets(text(body, "authToken"), authToken(random, timestamp, form))) {
         return tqDevFailure(kBadAuthToken);
     }
     const auto formBytes = tq::base64Decode(form);
@@ -199,8 +200,8 @@ json TqDevProtocol::registerWithCheckCode(Request& request) {
         return tqDevFailure(kBadCheckCode);
     }
     const auto sealed = tq::base64Decode(text(body, "password"));
-    const auto hash = sealed ? rsaDecryptBlocks(state_.certificates->packetKey(), *sealed)
-                             : std::nullopt;
+    const auto hash =
+        sealed ? rsaDecryptBlocks(state_.certificates->packetKey(), *sealed) : std::nullopt;
     const std::string name = text(body, "name");
     if (!hash || hash->size() != 16 || name.empty()) {
         return tqDevFailure(kBadRequest);

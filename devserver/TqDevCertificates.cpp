@@ -53,7 +53,8 @@ CertPtr readCert(const fs::path& file) {
     if (!text) {
         return nullptr;
     }
-    std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(text->data(), static_cast<int>(text->size())));
+    std::unique_ptr<BIO, BioFree> bio(
+        BIO_new_mem_buf(text->data(), static_cast<int>(text->size())));
     return CertPtr(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
 }
 
@@ -62,7 +63,8 @@ KeyPtr readKey(const fs::path& file) {
     if (!text) {
         return nullptr;
     }
-    std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(text->data(), static_cast<int>(text->size())));
+    std::unique_ptr<BIO, BioFree> bio(
+        BIO_new_mem_buf(text->data(), static_cast<int>(text->size())));
     return KeyPtr(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
 }
 
@@ -114,8 +116,7 @@ CertPtr makeCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* 
         ok = ok && addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
     }
     if (altNames) {
-        ok = ok &&
-             addExtension(cert.get(), signer, NID_key_usage, "critical,digitalSignature") &&
+        ok = ok && addExtension(cert.get(), signer, NID_key_usage, "critical,digitalSignature") &&
              addExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth") &&
              addExtension(cert.get(), signer, NID_subject_alt_name, altNames);
     }
@@ -172,11 +173,12 @@ std::optional<TqDevCertificates> TqDevCertificates::loadOrCreate(const fs::path&
 
     CertPtr server = readCert(out.serverCertFile_);
     KeyPtr serverKey = readKey(out.serverKeyFile_);
-    if (newCa || !server || !serverKey || X509_check_private_key(server.get(), serverKey.get()) != 1 ||
+    if (newCa || !server || !serverKey ||
+        X509_check_private_key(server.get(), serverKey.get()) != 1 ||
         X509_check_issued(ca.get(), server.get()) != X509_V_OK) {
         serverKey.reset(EVP_EC_gen("P-256"));
-        server = serverKey ? makeCert(serverKey.get(), "localhost", ca.get(), caKey.get(), kLeafDays,
-                                      false, "DNS:localhost,IP:127.0.0.1,IP:::1")
+        server = serverKey ? makeCert(serverKey.get(), "localhost", ca.get(), caKey.get(),
+                                      kLeafDays, false, "DNS:localhost,IP:127.0.0.1,IP:::1")
                            : nullptr;
         if (!server || !writePrivate(out.serverKeyFile_, keyPem(serverKey.get())) ||
             !writePublic(out.serverCertFile_, certPem(server.get()) + certPem(ca.get()))) {

@@ -21,7 +21,8 @@ TqDevConnection::TqDevConnection(std::uint64_t id, TqDevListenerInfo listener, T
       faults_(std::move(faults)) {
     boost::system::error_code ec;
     const auto remote = socket.remote_endpoint(ec);
-    peer_ = ec ? std::string("?") : remote.address().to_string() + ":" + std::to_string(remote.port());
+    peer_ =
+        ec ? std::string("?") : remote.address().to_string() + ":" + std::to_string(remote.port());
     socket.set_option(Tcp::no_delay(true), ec);
     if (tls) {
         tls_ = std::make_unique<asio::ssl::stream<Tcp::socket>>(std::move(socket), *tls);
@@ -53,15 +54,14 @@ void TqDevConnection::start() {
             self->readMore();
             return;
         }
-        self->tls_->async_handshake(
-            asio::ssl::stream_base::server,
-            self->queue_->wrap([self](const boost::system::error_code& ec) {
-                if (ec) {
-                    self->closeNow("TLS handshake failed: " + ec.message());
-                    return;
-                }
-                self->readMore();
-            }));
+        self->tls_->async_handshake(asio::ssl::stream_base::server,
+                                    self->queue_->wrap([self](const boost::system::error_code& ec) {
+                                        if (ec) {
+                                            self->closeNow("TLS handshake failed: " + ec.message());
+                                            return;
+                                        }
+                                        self->readMore();
+                                    }));
     });
 }
 
@@ -170,8 +170,8 @@ void TqDevConnection::send(TqDevFrame frame) {
         frame.time = static_cast<std::uint64_t>(TqClock::shared().wallMillis());
         auto bytes = encodeFrame(frame, self->key_);
         if (!bytes) {
-            TQLOG_ERROR("connection %llu: cannot encode frame %u", static_cast<unsigned long long>(self->id_),
-                        frame.ptclModelType);
+            TQLOG_ERROR("connection %llu: cannot encode frame %u",
+                        static_cast<unsigned long long>(self->id_), frame.ptclModelType);
             return;
         }
         self->log_.addFrame(self->id_, self->listener_.name, false, frame, TqDevDecodeIssue::none);
@@ -228,12 +228,12 @@ void TqDevConnection::pump() {
     Outgoing& head = outbox_.front();
     const auto now = TqClock::shared().now();
     if (head.notBefore > now) {
-        waitTimer_ = TqClock::shared().scheduleAt(head.notBefore, queue_,
-                                                  [weak = weak_from_this()] {
-                                                      if (auto self = weak.lock()) {
-                                                          self->pump();
-                                                      }
-                                                  });
+        waitTimer_ =
+            TqClock::shared().scheduleAt(head.notBefore, queue_, [weak = weak_from_this()] {
+                if (auto self = weak.lock()) {
+                    self->pump();
+                }
+            });
         return;
     }
     const TqDevFaults faults = this->faults();

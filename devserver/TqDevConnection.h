@@ -1,9 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/stream.hpp>
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -23,7 +23,7 @@ class TqDevConnection;
 // What a listener serves: the directory server or one organisation's server,
 // over plain TCP or TLS.
 struct TqDevListenerInfo {
-    std::string name;    // "dir.plain", "alpha.tuqora.test.tls", ...
+    std::string name;  // "dir.plain", "alpha.tuqora.test.tls", ...
     bool directory = false;
     std::string domain;  // the organisation's domain; empty for the directory
     bool tls = false;

@@ -8,9 +8,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-TqDevHttpResponse error(int status, const std::string& text) {
-    return {status, {{"error", text}}};
-}
+TqDevHttpResponse error(int status, const std::string& text) { return {status, {{"error", text}}}; }
 
 std::vector<std::string> split(const std::string& path) {
     std::vector<std::string> parts;
@@ -37,7 +35,10 @@ std::optional<std::uint64_t> number(const std::string& text) {
 
 TqDevControlApi::TqDevControlApi(TqDevState& state, TqDevProtocol& protocol, TqDevFrameLog& log,
                                  TqDevFaultBook& faultBook, std::function<json()> status)
-    : state_(state), protocol_(protocol), log_(log), faultBook_(faultBook),
+    : state_(state),
+      protocol_(protocol),
+      log_(log),
+      faultBook_(faultBook),
       status_(std::move(status)) {}
 
 TqDevHttpResponse TqDevControlApi::handle(const TqDevHttpRequest& request) {
@@ -71,7 +72,8 @@ TqDevHttpResponse TqDevControlApi::handle(const TqDevHttpRequest& request) {
             return {200, {{"codes", std::move(codes)}}};
         }
         if (first == "frames") {
-            const auto since = number(request.query.count("since") ? request.query.at("since") : "0");
+            const auto since =
+                number(request.query.count("since") ? request.query.at("since") : "0");
             const auto id =
                 number(request.query.count("connection") ? request.query.at("connection") : "0");
             if (!since || !id) {
@@ -223,7 +225,8 @@ TqDevHttpResponse TqDevControlApi::push(const json& body) {
     for (const auto& target : targets) {
         const auto record =
             protocol_.push(target, body["command"].get<std::uint32_t>(), body["body"]);
-        pushed.push_back({{"id", record.id}, {"connection", record.connectionId}, {"seq", record.seq}});
+        pushed.push_back(
+            {{"id", record.id}, {"connection", record.connectionId}, {"seq", record.seq}});
     }
     return {200, {{"pushed", std::move(pushed)}}};
 }
@@ -264,8 +267,9 @@ TqDevHttpResponse TqDevControlApi::qrCodeAction(const std::string& code, const s
         const auto user = state_.store->userByMobile(body.value("mobile", std::string()));
         const auto org = state_.store->organisation(body.value("domain", std::string()));
         if (!user || !org || !state_.store->isMember(org->orgId, user->userId)) {
-            return error(400, "confirm needs the \"mobile\" of a member of the organisation "
-                              "named by \"domain\"");
+            return error(400,
+                         "confirm needs the \"mobile\" of a member of the organisation "
+                         "named by \"domain\"");
         }
         if (qr.status == 2 || qr.used) {
             return error(409, "the code has expired or was used");

@@ -57,16 +57,17 @@ std::optional<tq::Bytes> rsaBlocks(EVP_PKEY* key, const tq::Bytes& input, bool e
         if (!ctx) {
             return std::nullopt;
         }
-        const int init = encrypt ? EVP_PKEY_encrypt_init(ctx.get()) : EVP_PKEY_decrypt_init(ctx.get());
+        const int init =
+            encrypt ? EVP_PKEY_encrypt_init(ctx.get()) : EVP_PKEY_decrypt_init(ctx.get());
         if (init != 1 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1) {
             return std::nullopt;
         }
         std::size_t outLength = blockSize;
         tq::Bytes block(blockSize);
-        const int done =
-            encrypt ? EVP_PKEY_encrypt(ctx.get(), block.data(), &outLength, input.data() + offset, length)
-                    : EVP_PKEY_decrypt(ctx.get(), block.data(), &outLength, input.data() + offset,
-                                       length);
+        const int done = encrypt ? EVP_PKEY_encrypt(ctx.get(), block.data(), &outLength,
+                                                    input.data() + offset, length)
+                                 : EVP_PKEY_decrypt(ctx.get(), block.data(), &outLength,
+                                                    input.data() + offset, length);
         if (done != 1) {
             return std::nullopt;
         }
@@ -104,8 +105,8 @@ std::optional<tq::Bytes> aesDecrypt(const tq::Bytes& cipher, const Key16& key) {
 
 std::optional<tq::Bytes> gzipCompress(const tq::Bytes& data) {
     z_stream stream{};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8,
-                     Z_DEFAULT_STRATEGY) != Z_OK) {
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK) {
         return std::nullopt;
     }
     tq::Bytes out(deflateBound(&stream, static_cast<uLong>(data.size())) + 32);
@@ -142,8 +143,8 @@ std::optional<tq::Bytes> gzipDecompress(const tq::Bytes& data, std::size_t maxSi
             return std::nullopt;
         }
         out.insert(out.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
-        if (out.size() > maxSize || (result == Z_OK && stream.avail_in == 0 &&
-                                     stream.avail_out != 0)) {
+        if (out.size() > maxSize ||
+            (result == Z_OK && stream.avail_in == 0 && stream.avail_out != 0)) {
             inflateEnd(&stream);
             return std::nullopt;
         }

@@ -80,17 +80,17 @@ json TqDevFaults::toJson() const {
     if (splitChunk) out["split"] = {{"chunk", splitChunk}, {"gapMs", splitGap.count()}};
     if (delay.count()) out["delayMs"] = delay.count();
     if (stateCode) {
-        out["stateCode"] = {{"code", *stateCode}, {"desc", stateDesc}, {"commands", stateCodeCommands}};
+        out["stateCode"] = {
+            {"code", *stateCode}, {"desc", stateDesc}, {"commands", stateCodeCommands}};
     }
     if (dropAfterFrames) out["dropAfter"] = dropAfterFrames;
     return out;
 }
 
 bool TqDevFaults::answersWithStateCode(std::uint32_t command) const {
-    return stateCode &&
-           (stateCodeCommands.empty() || std::find(stateCodeCommands.begin(),
-                                                   stateCodeCommands.end(),
-                                                   command) != stateCodeCommands.end());
+    return stateCode && (stateCodeCommands.empty() ||
+                         std::find(stateCodeCommands.begin(), stateCodeCommands.end(), command) !=
+                             stateCodeCommands.end());
 }
 
 void TqDevFaultBook::add(const std::string& listener, TqDevFaults faults, std::size_t count) {

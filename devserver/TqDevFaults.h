@@ -1,8 +1,8 @@
 #pragma once
 
 #include <chrono>
-#include <mutex>
 #include <cstdint>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -19,7 +19,8 @@ struct TqDevFaults {
     std::chrono::milliseconds delay{0};     // hold every frame written this long
     std::optional<std::int32_t> stateCode;  // answer requests with this state code instead
     std::string stateDesc;
-    std::vector<std::uint32_t> stateCodeCommands;  // only these command codes (empty: every request)
+    std::vector<std::uint32_t>
+        stateCodeCommands;            // only these command codes (empty: every request)
     std::size_t dropAfterFrames = 0;  // close when this many frames have come in (0: never)
 
     // Reads {"silent": true, "split": {"chunk": 3, "gapMs": 10}, "delayMs": 200,

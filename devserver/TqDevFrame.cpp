@@ -99,13 +99,20 @@ std::optional<tq::Bytes> wrap(tq::Bytes bytes, const TqDevFrame& frame,
 
 const char* toString(TqDevDecodeIssue issue) {
     switch (issue) {
-        case TqDevDecodeIssue::none: return "none";
-        case TqDevDecodeIssue::badTag: return "bad tag";
-        case TqDevDecodeIssue::truncated: return "truncated";
-        case TqDevDecodeIssue::noKey: return "encrypted before handshake";
-        case TqDevDecodeIssue::cipherFailed: return "cipher failed";
-        case TqDevDecodeIssue::unzipFailed: return "gunzip failed";
-        case TqDevDecodeIssue::notJson: return "body is not JSON";
+        case TqDevDecodeIssue::none:
+            return "none";
+        case TqDevDecodeIssue::badTag:
+            return "bad tag";
+        case TqDevDecodeIssue::truncated:
+            return "truncated";
+        case TqDevDecodeIssue::noKey:
+            return "encrypted before handshake";
+        case TqDevDecodeIssue::cipherFailed:
+            return "cipher failed";
+        case TqDevDecodeIssue::unzipFailed:
+            return "gunzip failed";
+        case TqDevDecodeIssue::notJson:
+            return "body is not JSON";
     }
     return "?";
 }
@@ -174,8 +181,9 @@ TqDevDecoded decodeFrame(const std::uint8_t* data, std::size_t size,
 
 std::optional<tq::Bytes> encodeFrame(TqDevFrame frame, const std::optional<tqdev::Key16>& key) {
     const std::string text = frame.body ? frame.body->dump() : std::string();
-    frame.ptclZip =
-        text.size() + frame.attachment.size() >= TqDevFrame::kZipThreshold ? TqDevFrame::kZipGzip : 0;
+    frame.ptclZip = text.size() + frame.attachment.size() >= TqDevFrame::kZipThreshold
+                        ? TqDevFrame::kZipGzip
+                        : 0;
     tq::Bytes body;
     if (!text.empty()) {
         auto wrapped = wrap(tq::Bytes(text.begin(), text.end()), frame, key);

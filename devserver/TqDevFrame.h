@@ -18,7 +18,7 @@
 // which the golden frames of the end-to-end tests pin down.
 struct TqDevFrame {
     static constexpr std::size_t kHeaderSize = 32;
-    static constexpr std::uint8_t kActionRequest = 1;  // request, or server notification
+    static constexpr std::uint8_t kActionRequest = 1;   // request, or server notification
     static constexpr std::uint8_t kActionResponse = 2;  // response, or acknowledgement
     static constexpr std::uint8_t kZipGzip = 3;
     // Body and attachment are gzipped when together they reach this size.
@@ -44,12 +44,12 @@ struct TqDevFrame {
 // still handed on with what could be read, so that the server can answer it.
 enum class TqDevDecodeIssue {
     none,
-    badTag,          // not "KWRP": the frame is dropped
-    truncated,       // declared lengths run past the frame
-    noKey,           // encrypted before the connection handshake gave a key
-    cipherFailed,    // decryption failed or the cipher type is unknown
-    unzipFailed,     // gunzip failed or produced too much
-    notJson,         // body bytes are not a JSON text
+    badTag,        // not "KWRP": the frame is dropped
+    truncated,     // declared lengths run past the frame
+    noKey,         // encrypted before the connection handshake gave a key
+    cipherFailed,  // decryption failed or the cipher type is unknown
+    unzipFailed,   // gunzip failed or produced too much
+    notJson,       // body bytes are not a JSON text
 };
 
 const char* toString(TqDevDecodeIssue issue);

@@ -17,7 +17,8 @@ constexpr std::size_t kMaxBody = 1024 * 1024;
 std::string decodePercent(const std::string& text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        if (text[i] == '%' && i + 2 < text.size() &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
             std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
             out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
             i += 2;
@@ -30,13 +31,20 @@ std::string decodePercent(const std::string& text) {
 
 const char* reason(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 400: return "Bad Request";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 409: return "Conflict";
-        case 413: return "Payload Too Large";
-        default: return "Error";
+        case 200:
+            return "OK";
+        case 400:
+            return "Bad Request";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 409:
+            return "Conflict";
+        case 413:
+            return "Payload Too Large";
+        default:
+            return "Error";
     }
 }
 
@@ -90,7 +98,8 @@ std::optional<TqDevHttpRequest> parseHttpRequest(const std::string& head, std::s
         while (std::getline(query, pair, '&')) {
             const auto equals = pair.find('=');
             request.query[decodePercent(pair.substr(0, equals))] =
-                equals == std::string::npos ? std::string() : decodePercent(pair.substr(equals + 1));
+                equals == std::string::npos ? std::string()
+                                            : decodePercent(pair.substr(equals + 1));
         }
     }
     request.body = std::move(body);
@@ -104,24 +113,24 @@ void TqDevHttpSession::start() { readHead(); }
 
 void TqDevHttpSession::readHead() {
     auto buffer = asio::dynamic_buffer(buffer_, kMaxHead);
-    asio::async_read_until(socket_, buffer, "\r\n\r\n",
-                           [self = shared_from_this()](const boost::system::error_code& ec,
-                                                       std::size_t headLength) {
-                               if (ec) {
-                                   if (ec == asio::error::not_found) {
-                                       self->respond({413, {{"error", "request head too large"}}});
-                                   }
-                                   return;
-                               }
-                               self->head_ = self->buffer_.substr(0, headLength);
-                               self->buffer_.erase(0, headLength);
-                               const auto length = contentLength(self->head_);
-                               if (!length || *length > kMaxBody) {
-                                   self->respond({413, {{"error", "bad or too large body"}}});
-                                   return;
-                               }
-                               self->readBody(*length);
-                           });
+    asio::async_read_until(
+        socket_, buffer, "\r\n\r\n",
+        [self = shared_from_this()](const boost::system::error_code& ec, std::size_t headLength) {
+            if (ec) {
+                if (ec == asio::error::not_found) {
+                    self->respond({413, {{"error", "request head too large"}}});
+                }
+                return;
+            }
+            self->head_ = self->buffer_.substr(0, headLength);
+            self->buffer_.erase(0, headLength);
+            const auto length = contentLength(self->head_);
+            if (!length || *length > kMaxBody) {
+                self->respond({413, {{"error", "bad or too large body"}}});
+                return;
+            }
+            self->readBody(*length);
+        });
 }
 
 void TqDevHttpSession::readBody(std::size_t length) {
@@ -138,13 +147,13 @@ void TqDevHttpSession::readBody(std::size_t length) {
         return;
     }
     auto buffer = asio::dynamic_buffer(buffer_, kMaxBody + kMaxHead);
-    asio::async_read(socket_, buffer, asio::transfer_exactly(length - buffer_.size()),
-                     [self = shared_from_this(), length](const boost::system::error_code& ec,
-                                                        std::size_t) {
-                         if (!ec) {
-                             self->readBody(length);
-                         }
-                     });
+    asio::async_read(
+        socket_, buffer, asio::transfer_exactly(length - buffer_.size()),
+        [self = shared_from_this(), length](const boost::system::error_code& ec, std::size_t) {
+            if (!ec) {
+                self->readBody(length);
+            }
+        });
 }
 
 void TqDevHttpSession::respond(const TqDevHttpResponse& response) {

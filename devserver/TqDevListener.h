@@ -14,9 +14,8 @@ public:
     using Tcp = boost::asio::ip::tcp;
     using OnAccept = std::function<void(Tcp::socket)>;
 
-    static std::shared_ptr<TqDevListener> open(boost::asio::io_context& context,
-                                               std::uint16_t port, OnAccept onAccept,
-                                               std::string& error);
+    static std::shared_ptr<TqDevListener> open(boost::asio::io_context& context, std::uint16_t port,
+                                               OnAccept onAccept, std::string& error);
     ~TqDevListener();
 
     std::uint16_t port() const { return port_; }

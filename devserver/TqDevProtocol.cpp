@@ -13,18 +13,28 @@ using namespace tqdev;
 namespace {
 
 // The synchronisation items, in the order the sync-state request lists them.
-constexpr std::array<std::string_view, 22> kSyncItems = {
-    "SELF_CARD",        "CONTACT",
-    "SYS_MESSAGE",      "QUN",
-    "TOP_DIALOG",       "PERM_DIALOG",
-    "BEEN_READ_DIALOG", "ORG_CONFIG",
-    "LOCATION_SHARE",   "AUDIO_CON",
-    "AUDIOCON_SYS_PHONENUMBER", "SUBSCRIBE_SPOKESPERSONS_RELATION",
-    "CONTACT_INVITATION",       "THIRD_PARTY_NOTIFICATION",
-    "UPDATE_PACKAGE",   "ORG_DONATION_SETTING",
-    "SIP_CONFIG",       "VIRTUAL_ORG",
-    "NOTICE",           "CONFERENCE",
-    "MUTE_DIALOG",      "JS_VERIFY_INFO"};
+constexpr std::array<std::string_view, 22> kSyncItems = {"SELF_CARD",
+                                                         "CONTACT",
+                                                         "SYS_MESSAGE",
+                                                         "QUN",
+                                                         "TOP_DIALOG",
+                                                         "PERM_DIALOG",
+                                                         "BEEN_READ_DIALOG",
+                                                         "ORG_CONFIG",
+                                                         "LOCATION_SHARE",
+                                                         "AUDIO_CON",
+                                                         "AUDIOCON_SYS_PHONENUMBER",
+                                                         "SUBSCRIBE_SPOKESPERSONS_RELATION",
+                                                         "CONTACT_INVITATION",
+                                                         "THIRD_PARTY_NOTIFICATION",
+                                                         "UPDATE_PACKAGE",
+                                                         "ORG_DONATION_SETTING",
+                                                         "SIP_CONFIG",
+                                                         "VIRTUAL_ORG",
+                                                         "NOTICE",
+                                                         "CONFERENCE",
+                                                         "MUTE_DIALOG",
+                                                         "JS_VERIFY_INFO"};
 
 bool isDecimal(const std::string& text) {
     return !text.empty() && text.size() <= 20 &&
@@ -151,8 +161,8 @@ void TqDevProtocol::handle(const std::shared_ptr<TqDevConnection>& connection,
     }
     if (answer["stateCode"] != 0) {
         TQLOG_INFO("connection %llu: request %u seq %u refused with %d",
-                   static_cast<unsigned long long>(connection->id()), frame.ptclModelType, frame.seq,
-                   answer["stateCode"].get<int>());
+                   static_cast<unsigned long long>(connection->id()), frame.ptclModelType,
+                   frame.seq, answer["stateCode"].get<int>());
     }
     connection->answer(frame, std::move(answer));
 }
@@ -171,28 +181,47 @@ json TqDevProtocol::dispatch(Request& request) {
     }
     if (directory) {
         switch (command) {
-            case kQueryRealServerList: return queryRealServerList(request);
-            case kGetQRCode: return getQRCode(request);
-            default: break;
+            case kQueryRealServerList:
+                return queryRealServerList(request);
+            case kGetQRCode:
+                return getQRCode(request);
+            default:
+                break;
         }
     } else if (request.org) {
         switch (command) {
-            case kBindSession: return bindSession(request);
-            case kGetRandom: return getRandom(request);
-            case kLoginMobilePassword: return loginMobilePassword(request);
-            case kLoginWithQRCode: return loginWithQRCode(request);
-            case kReconnect: return reconnect(request);
-            case kLogout: return logout(request);
-            case kUserSendCheckCodeSMS: return sendCheckCode(request);
-            case kRegisterWithCheckCode: return registerWithCheckCode(request);
-            case kIsMobileRegistered: return isMobileRegistered(request);
-            case kModifyDeviceTokenStatus: return modifyDeviceToken(request);
-            case kQueryUpdatePackage: return queryUpdatePackage(request);
-            case kQueryOnlineStatusByUserUniId: return queryOnlineStatus(request);
-            case kSubmitFeedback: return submitFeedback(request);
-            case kQueryThirdPartyAppList: return queryThirdPartyApps(request);
-            case kSyncRequest: return syncRequest(request);
-            default: break;
+            case kBindSession:
+                return bindSession(request);
+            case kGetRandom:
+                return getRandom(request);
+            case kLoginMobilePassword:
+                return loginMobilePassword(request);
+            case kLoginWithQRCode:
+                return loginWithQRCode(request);
+            case kReconnect:
+                return reconnect(request);
+            case kLogout:
+                return logout(request);
+            case kUserSendCheckCodeSMS:
+                return sendCheckCode(request);
+            case kRegisterWithCheckCode:
+                return registerWithCheckCode(request);
+            case kIsMobileRegistered:
+                return isMobileRegistered(request);
+            case kModifyDeviceTokenStatus:
+                return modifyDeviceToken(request);
+            case kQueryUpdatePackage:
+                return queryUpdatePackage(request);
+            case kQueryOnlineStatusByUserUniId:
+                return queryOnlineStatus(request);
+            case kSubmitFeedback:
+                return submitFeedback(request);
+            case kQueryThirdPartyAppList:
+                return queryThirdPartyApps(request);
+            case kSyncRequest:
+                return syncRequest(request);
+            default:
+                break;
         }
     }
     TQLOG_WARN("connection %llu: request %u is not served on %s",
@@ -208,8 +237,8 @@ json TqDevProtocol::initConnection(Request& request) {
         return tqDevFailure(kBadRequest);
     }
     const auto sealed = tq::base64Decode(body["initSeq"].get<std::string>());
-    const auto seed = sealed ? rsaDecryptBlocks(state_.certificates->packetKey(), *sealed)
-                             : std::nullopt;
+    const auto seed =
+        sealed ? rsaDecryptBlocks(state_.certificates->packetKey(), *sealed) : std::nullopt;
     if (!seed || seed->empty()) {
         TQLOG_WARN("connection %llu: handshake seed does not decrypt",
                    static_cast<unsigned long long>(request.connection->id()));
@@ -302,7 +331,7 @@ json TqDevProtocol::syncRequest(Request& request) {
         const std::string name(kSyncItems[i]);
         // Unless scripted otherwise, an item never synchronised has changed.
         auto flag = state_.syncFlags.find(name);
-        const std::string value = flag != state_.syncFlags.end()             ? flag->second
+        const std::string value = flag != state_.syncFlags.end()                ? flag->second
                                   : item["itemValue"].get<std::string>() == "0" ? "1"
                                                                                 : "0";
         statuses.push_back({{"itemName", name}, {"itemValue", value}});

@@ -85,4 +85,5 @@ private:
 // {"stateCode": code, "stateDesc": text}
 nlohmann::ordered_json tqDevFailure(const tqdev::StateCode& state);
 // {"stateCode": 0} followed by the given fields.
-nlohmann::ordered_json tqDevSuccess(nlohmann::ordered_json fields = nlohmann::ordered_json::object());
+nlohmann::ordered_json tqDevSuccess(
+    nlohmann::ordered_json fields = nlohmann::ordered_json::object());

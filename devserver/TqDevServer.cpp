@@ -98,8 +98,8 @@ bool TqDevServer::start(std::string& error) {
         TqDevOrgEndpoint endpoint{org.domain};
         if (!d.openListener({org.domain + ".plain", false, org.domain, false},
                             portAt(10 + 2 * index), error) ||
-            !d.openListener({org.domain + ".tls", false, org.domain, true},
-                            portAt(11 + 2 * index), error)) {
+            !d.openListener({org.domain + ".tls", false, org.domain, true}, portAt(11 + 2 * index),
+                            error)) {
             return false;
         }
         endpoint.plainPort = d.listeners[d.listeners.size() - 2].first.port;
@@ -184,12 +184,12 @@ bool TqDevServer::Impl::openControl(std::uint16_t port, std::string& error) {
         [this](asio::ip::tcp::socket socket) {
             auto session = std::make_shared<TqDevHttpSession>(
                 std::move(socket), [this](TqDevHttpRequest request, TqDevHttpSession::Reply reply) {
-                    stateQueue->post([this, request = std::move(request),
-                                      reply = std::move(reply)] {
-                        if (!stopped) {
-                            reply(controlApi->handle(request));
-                        }
-                    });
+                    stateQueue->post(
+                        [this, request = std::move(request), reply = std::move(reply)] {
+                            if (!stopped) {
+                                reply(controlApi->handle(request));
+                            }
+                        });
                 });
             session->start();
         },
@@ -213,6 +213,7 @@ void TqDevServer::Impl::writeClientConfig(std::string& error) {
                          {"TqDirSslPort", dirTls},
                          {"TqCaFile", certificates->caFile().string()},
                          {"TqPacketCertificate", certificates->packetCertificateBase64()},
+                         {"TqServerCertFile", certificates->packetCertificateFile().string()},
                          {"TqDevServerControl", status["controlUrl"]}};
     if (!tq::writeFileAtomically(options.stateDir / "client.json", config.dump(2) + "\n", 0644)) {
         error = "cannot write " + (options.stateDir / "client.json").string();

@@ -57,7 +57,7 @@ struct TqDevState {
     std::vector<TqDevOrgEndpoint> endpoints;
     std::map<std::uint64_t, TqDevPeer> peers;
     std::map<std::string, TqDevQRCode> qrCodes;
-    std::map<std::string, std::string> smsCodes;  // mobile number -> code sent
+    std::map<std::string, std::string> smsCodes;   // mobile number -> code sent
     std::map<std::string, std::string> syncFlags;  // item name -> value answered
     std::vector<TqDevPush> pushes;
     std::uint64_t nextPushId = 1;

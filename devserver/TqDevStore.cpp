@@ -82,8 +82,9 @@ constexpr const char* kUserColumns =
 
 template <class S>
 TqDevOrg readOrg(S& s) {
-    return TqDevOrg{s.integer(0), s.text(1), s.text(2), s.text(3),
-                    s.text(4),    static_cast<int>(s.integer(5)), s.text(6)};
+    return TqDevOrg{s.integer(0), s.text(1), s.text(2),
+                    s.text(3),    s.text(4), static_cast<int>(s.integer(5)),
+                    s.text(6)};
 }
 
 template <class S>
@@ -317,7 +318,12 @@ std::string TqDevStore::createSession(std::int64_t orgId, std::int64_t userId, c
     Statement s(db_,
                 "INSERT INTO sessions (session_id, org_id, user_id, session_key, created) "
                 "VALUES (?,?,?,?,?)");
-    if (!s.bind(1, sessionId).bind(2, orgId).bind(3, userId).bind(4, key).bind(5, nowMillis).run()) {
+    if (!s.bind(1, sessionId)
+             .bind(2, orgId)
+             .bind(3, userId)
+             .bind(4, key)
+             .bind(5, nowMillis)
+             .run()) {
         TQLOG_ERROR("cannot store a session: %s", sqlite3_errmsg(db_));
         return {};
     }
@@ -346,7 +352,8 @@ json TqDevStore::tree(std::int64_t orgId) {
                 "SELECT struct_id, parent_id, name FROM structs WHERE org_id = ? ORDER BY sort");
     s.bind(1, orgId);
     while (s.step()) {
-        structs.push_back({{"structId", s.integer(0)}, {"parentId", s.integer(1)}, {"name", s.text(2)}});
+        structs.push_back(
+            {{"structId", s.integer(0)}, {"parentId", s.integer(1)}, {"name", s.text(2)}});
     }
     json members = json::array();
     Statement m(db_,

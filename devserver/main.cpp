@@ -1,6 +1,7 @@
 // tuqora-devserver: the directory and organisation servers on loopback, for
 // running and testing the client. `tuqora-devserver --help` tells the options.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -28,6 +29,7 @@ constexpr const char* kUsage = R"(usage: tuqora-devserver --state-dir DIR [optio
   --max-frame-size N    largest frame accepted, in bytes (default 16 MiB)
   --ready-fd FD         write the status JSON to this descriptor once listening, then close it
   --quiet               log warnings and errors only
+  --exit-with-parent    stop when the process that started this one ends (for tests)
 )";
 
 bool g_quiet = false;
@@ -40,7 +42,8 @@ void logToStderr(int level, const char* file, int line, const char*, std::string
     const auto now = std::chrono::system_clock::now();
     const auto seconds = std::chrono::system_clock::to_time_t(now);
     const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
     std::tm local{};
     localtime_r(&seconds, &local);
     char stamp[32];
@@ -67,6 +70,7 @@ int main(int argc, char** argv) {
     options.fixtures = TQ_DEVSERVER_FIXTURES;
 #endif
     int readyFd = -1;
+    bool exitWithParent = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -76,6 +80,9 @@ int main(int argc, char** argv) {
             return 0;
         } else if (arg == "--quiet") {
             g_quiet = true;
+            continue;
+        } else if (arg == "--exit-with-parent") {
+            exitWithParent = true;
             continue;
         } else if (!value) {
             ok = false;
@@ -112,6 +119,14 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
+    if (exitWithParent) {
+        // A test that dies must not leave its server behind.
+        const pid_t parent = ::getppid();
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) {
+            return 0;
+        }
+    }
 
     TqDevServer server(options);
     std::string error;
@@ -123,11 +138,13 @@ int main(int argc, char** argv) {
     std::cout << "Tuqora development server is running.\n"
               << "  control API:    " << status["controlUrl"].get<std::string>() << "\n"
               << "  client config:  " << status["clientConfig"].get<std::string>() << "\n"
-              << "  test CA:        " << status["caFile"].get<std::string>() << "\n";
+              << "  test CA:        " << status["caFile"].get<std::string>() << "\n"
+              << "  packet cert:    TQ_SERVER_CERT="
+              << status["packetCertificateFile"].get<std::string>() << "\n";
     for (const auto& listener : status["listeners"]) {
-        std::cout << "  " << (listener["tls"].get<bool>() ? "TLS   " : "plain ") << "127.0.0.1:"
-                  << listener["port"].get<int>() << "  " << listener["name"].get<std::string>()
-                  << "\n";
+        std::cout << "  " << (listener["tls"].get<bool>() ? "TLS   " : "plain ")
+                  << "127.0.0.1:" << listener["port"].get<int>() << "  "
+                  << listener["name"].get<std::string>() << "\n";
     }
     std::cout << "Press Ctrl-C to stop." << std::endl;
     if (readyFd > 2) {

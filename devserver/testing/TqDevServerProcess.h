@@ -1,0 +1,62 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+// A dev server process for one end-to-end test: started on free ports in a
+// temporary folder of its own, stopped and removed when the object goes.
+// Talks to the server's control API over loopback HTTP.
+class TqDevServerProcess {
+public:
+    struct Options {
+        std::filesystem::path fixtures;      // empty: the demo fixtures
+        std::vector<std::string> arguments;  // more command-line options
+    };
+
+    TqDevServerProcess();
+    explicit TqDevServerProcess(Options options);
+    ~TqDevServerProcess();
+    TqDevServerProcess(const TqDevServerProcess&) = delete;
+    TqDevServerProcess& operator=(const TqDevServerProcess&) = delete;
+
+    // Starts the server and waits until it listens. False, with a reason
+    // (the server's log included), when it does not.
+    bool start(std::string& error, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // Stops the server (SIGTERM, then waits); answers its exit status.
+    int stop();
+
+    const nlohmann::ordered_json& status() const { return status_; }
+    std::uint16_t port(const std::string& listener) const;
+    std::uint16_t controlPort() const;
+    const std::filesystem::path& folder() const { return folder_; }
+    std::filesystem::path caFile() const;
+    // The client configuration the server wrote.
+    nlohmann::ordered_json clientConfig() const;
+    // What the server wrote to standard error so far.
+    std::string log() const;
+
+    struct Reply {
+        int status = 0;  // HTTP status; 0 when the request failed
+        nlohmann::ordered_json body;
+    };
+    // One control API call: `method` "GET", "POST", "PUT" or "DELETE", `path`
+    // like "/frames?since=1", `body` sent as JSON unless null.
+    Reply control(const std::string& method, const std::string& path,
+                  const nlohmann::ordered_json& body = nullptr) const;
+
+private:
+    Options options_;
+    std::filesystem::path folder_;
+    pid_t pid_ = -1;
+    nlohmann::ordered_json status_;
+};
+
+// An HTTP/1.1 request to 127.0.0.1:`port`, for the control API.
+TqDevServerProcess::Reply tqDevHttp(std::uint16_t port, const std::string& method,
+                                    const std::string& path, const nlohmann::ordered_json& body);
