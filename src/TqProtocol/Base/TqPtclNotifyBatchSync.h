@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+#include "TqProtocol/Base/TqPtclNotifyDataBase.h"
+
+// Server notification 4201: the server asks for a synchronisation of the
+// kind in synchType.
+class TqPtclNotifyBatchSync : public TqPtclNotifyDataBase {
+    TQ_PROTOCOL_CLASS(TqPtclNotifyBatchSync)
+
+public:
+    static constexpr std::uint32_t kNotifyType = 4201;
+
+    std::int32_t synchType = 0;
+
+protected:
+    void parseJsonData(const nlohmann::ordered_json& body) override;
+};

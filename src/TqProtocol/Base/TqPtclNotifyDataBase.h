@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+#include "TqProtocol/Base/TqReceiveData.h"
+
+class TqResponseRegistry;
+class TqRespNotifyPackage;
+
+// The base of every server notification (a frame the server sends on its
+// own, action 1). Each notification class names itself with
+// TQ_PROTOCOL_CLASS and is registered under its command code.
+class TqPtclNotifyDataBase : public TqReceiveData {
+    TQ_PROTOCOL_CLASS(TqPtclNotifyDataBase)
+
+public:
+    // The acknowledgement to send for this notification: an object of the
+    // class named like this one with "Ptcl" (the four characters after the
+    // two-letter prefix) replaced by "Resp" when the registry knows it,
+    // otherwise a plain TqRespNotifyPackage.
+    std::shared_ptr<TqRespNotifyPackage> respondProtocol(const TqResponseRegistry& registry) const;
+    std::shared_ptr<TqRespNotifyPackage> respondProtocol() const;
+
+    // The acknowledgement class name for a notification class name.
+    static std::string acknowledgementClassName(std::string_view notifyClassName);
+};

@@ -1,0 +1,121 @@
+#include "TqProtocol/Base/TqRequestPackage.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "Platform/TqClock.h"
+#include "TqProtocol/Base/ProtocolGlobal.h"
+#include "TqProtocol/Base/TqBodyJson.h"
+#include "TqProtocol/Base/TqByteOrder.h"
+#include "TqProtocol/Base/TqLogTime.h"
+#include "TqProtocol/Base/TqPacketCodec.h"
+#include "TqProtocol/Util/QrLog.h"
+
+TqRequestPackage::TqRequestPackage(std::int32_t commandCode) {
+    packageHeader.ptclModelType = static_cast<std::uint32_t>(commandCode);
+    packageHeader.msgAction = TqPackageHeader::kActionRequest;
+}
+
+TqRequestPackage::~TqRequestPackage() = default;
+
+void TqRequestPackage::pack() {
+    if (body() != nullptr) {
+        return;
+    }
+    // The key material is made only when a packet needs it.
+    static const tq::Bytes kNoKey;
+    const auto type = packageHeader.ptclEncrypt;
+    const bool encrypted = type >= tq::kFirstEncryptedType && type != tq::kUnsupportedEncryptType;
+    packWithKey(encrypted ? ProtocolGlobal::instance().encryptSeedMD5() : kNoKey);
+}
+
+void TqRequestPackage::packWithKey(const tq::Bytes& key) {
+    if (body() != nullptr) {
+        return;
+    }
+    initPackageHeader();
+    const nlohmann::ordered_json json = genBody();
+    if (body() == nullptr) {
+        setBody(json);
+    }
+    const auto time = tq::formatLogTime(packageHeader.time);
+    if (!json.is_object()) {
+        TQLOG_ERROR("body empty:%s, type:%d, seq:%d, orgId:%lld, time:%s",
+                    tq::bodyToText(json).c_str(), static_cast<int>(packageHeader.ptclModelType),
+                    packageHeader.seq, static_cast<long long>(orgId), time.c_str());
+        return;
+    }
+    const std::string text = tq::bodyToText(json);
+    TQLOG_INFO("pack type:%d, seq:%d, orgId:%lld, time:%s\n",
+               static_cast<int>(packageHeader.ptclModelType), packageHeader.seq,
+               static_cast<long long>(orgId), time.c_str());
+    QrLog::body(__FILE__, __func__, __LINE__, text);
+    if (auto frame = tq::encodeFrame(packageHeader, text, attachData, key)) {
+        packageData_ = std::move(*frame);
+    }
+    indexTag = 0;
+}
+
+void TqRequestPackage::initPackageHeader() {
+    packageHeader.kwTag = TqPackageHeader::kTag;
+    packageHeader.ptclVersion = 2;
+    packageHeader.ptclZip = TqPackageHeader::kZipNone;
+    packageHeader.bodyFormat = 1;
+    packageHeader.bodyVersion = 2;
+    packageHeader.statusCode = 0;
+    packageHeader.time = static_cast<std::uint64_t>(TqClock::shared().wallMillis());
+}
+
+void TqRequestPackage::packUInt32(std::uint32_t value) {
+    const std::size_t at = packageData_.size();
+    packageData_.resize(at + 4);
+    tq::putBigEndian32(packageData_.data() + at, value);
+    indexTag += 4;
+}
+
+nlohmann::ordered_json TqRequestPackage::genBody() {
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    packFields(json);
+    setBody(json);
+    return json;
+}
+
+nlohmann::ordered_json TqRequestPackage::createBaseBodyWithChild(nlohmann::ordered_json child) {
+    if (!child.is_object()) {
+        child = nlohmann::ordered_json::object();
+    }
+    if (sessionId) {
+        child["sessionId"] = *sessionId;
+    }
+    if (recordDomain) {
+        child["recordDomain"] = *recordDomain;
+    }
+    if (orgId != 0) {
+        child["orgId"] = orgId;
+    }
+    setBody(child);
+    return child;
+}
+
+void TqRequestPackage::packFields(nlohmann::ordered_json& body) const {
+    if (sessionId) {
+        body["sessionId"] = *sessionId;
+    }
+    if (recordDomain) {
+        body["recordDomain"] = *recordDomain;
+    }
+    body["orgId"] = orgId;
+    if (intervals.empty()) {
+        return;
+    }
+    auto schedule = nlohmann::ordered_json::array();
+    for (double seconds : intervals) {
+        // Whole seconds go out as integers, as the server has always seen them.
+        if (std::trunc(seconds) == seconds && std::abs(seconds) < 1e15) {
+            schedule.push_back(static_cast<std::int64_t>(seconds));
+        } else {
+            schedule.push_back(seconds);
+        }
+    }
+    body["intervals"] = std::move(schedule);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TqProtocol/Base/TqProtocolBase.h"
+
+// Every packet the client sends (requests, acknowledgements of server
+// notifications, handshake packets, the heartbeat) derives from it. A
+// subclass names its command code with a static protocolType(), passes it
+// to this constructor and declares its body fields as public members with
+// a field table; the body is built from those fields. A packet is encoded
+// once: every later write (a resend) sends the same bytes.
+class TqRequestPackage : public TqProtocolBase {
+public:
+    static constexpr std::int32_t protocolType() { return 0; }
+
+    TqRequestPackage() : TqRequestPackage(protocolType()) {}
+    // msgAction 1 and the command code of the concrete class.
+    explicit TqRequestPackage(std::int32_t commandCode);
+    ~TqRequestPackage() override;
+
+    // Base fields of every body; the socket pool fills them from the
+    // organisation before the packet is sent.
+    std::optional<std::string> sessionId;
+    std::optional<std::string> recordDomain;
+    std::uint64_t orgId = 0;
+    // The resend schedule in seconds; the send task sets [45] when empty.
+    std::vector<double> intervals;
+
+    // The encoded frame; empty until pack() and when encoding failed.
+    const tq::Bytes& packageData() const { return packageData_; }
+
+    // Encodes the frame with the process's packet key. Called right before
+    // every write; only the first call encodes.
+    void pack();
+    // The same with a given key (16 bytes; unused unless the header asks
+    // for encryption).
+    virtual void packWithKey(const tq::Bytes& key);
+
+    // The body dictionary of this packet, also stored as body().
+    virtual nlohmann::ordered_json genBody();
+    // For a genBody() written by hand: adds the base fields that have a
+    // value to `child`, stores it as the body and answers it.
+    nlohmann::ordered_json createBaseBodyWithChild(nlohmann::ordered_json child);
+
+protected:
+    // Appends this level's fields, and those of the levels below it down
+    // to this class, to `body`. Field tables override it.
+    virtual void packFields(nlohmann::ordered_json& body) const;
+
+    // kwTag, versions, formats and time; encryption, action, sequence
+    // number and command code keep what was set before.
+    void initPackageHeader();
+    void packUInt32(std::uint32_t value);
+
+    tq::Bytes packageData_;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "TqProtocol/Base/TqResponseBlock.h"
+
+class TqRequestPackage;
+class TqSendPackageTask;
+class TqSendTaskSocket;
+
+// A socket's outstanding requests by sequence number, and the numbers it
+// gives out: 1, 2, …, 65535, 1, …, never 0, and never a number still held
+// by a pending request, so that a wrapped number cannot replace an older
+// request. Every operation holds the table's lock; taking a task out is
+// how the response, the time-out and the connection's failure decide which
+// of them answers.
+class TqSendTaskTable {
+public:
+    TqSendTaskTable();
+    ~TqSendTaskTable();
+    TqSendTaskTable(const TqSendTaskTable&) = delete;
+    TqSendTaskTable& operator=(const TqSendTaskTable&) = delete;
+
+    // Numbers the packet, creates its task bound to `socket` and, for a
+    // request (action 1), enters it in the table. The caller then starts
+    // it with startSendTimer() on the maintainer queue. Null when every
+    // number is held by a pending request; the block is then answered -12.
+    std::shared_ptr<TqSendPackageTask> registerTask(std::shared_ptr<TqRequestPackage> package,
+                                                    TqResponseBlock block,
+                                                    std::weak_ptr<TqSendTaskSocket> socket);
+
+    // The next free sequence number, 0 when none is free.
+    std::uint16_t getSeq();
+
+    // Takes the task of that number out of the table, or null.
+    std::shared_ptr<TqSendPackageTask> removeMessage(std::uint16_t seq);
+
+    // Takes every task out of the table at once.
+    std::vector<std::shared_ptr<TqSendPackageTask>> takeAll();
+
+    // Answers every pending request with -12 "网络超时": the connection failed.
+    void notifyAllFailure();
+
+    std::size_t size() const;
+
+private:
+    std::uint16_t nextSeqLocked();
+
+    mutable std::mutex mutex_;
+    std::unordered_map<std::uint16_t, std::shared_ptr<TqSendPackageTask>> tasks_;
+    std::uint16_t seq_ = 0;
+};

@@ -1,0 +1,275 @@
+#include "TqProtocol/Base/TqRequestPackage.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "Platform/TqClock.h"
+#include "TqProtocol/Base/TqPacketCodec.h"
+#include "TqProtocol/Base/TqPtclHeartBeat.h"
+#include "TqProtocol/Base/TqResponsePackage.h"
+
+namespace {
+
+// A request whose body is exactly `jsonLength` bytes of JSON text.
+class TqPtclPadded : public TqRequestPackage {
+public:
+    static constexpr std::int32_t protocolType() { return 5101; }
+    explicit TqPtclPadded(std::size_t jsonLength)
+        : TqRequestPackage(protocolType()), length(jsonLength) {}
+    nlohmann::ordered_json genBody() override {
+        return createBaseBodyWithChild({{"pad", std::string(length - 10, 'x')}});
+    }
+    std::size_t length;
+};
+
+// 2023-11-14 22:13:20.123 UTC.
+constexpr std::uint64_t kFixedMillis = 1700000000123;
+
+TqClock::WallTime fixedWall() { return TqClock::WallTime(std::chrono::milliseconds(kFixedMillis)); }
+
+const tq::Bytes kKey = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                        0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
+
+std::string hex(const std::uint8_t* data, std::size_t size) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < size; ++i) {
+        out += digits[data[i] >> 4];
+        out += digits[data[i] & 15];
+    }
+    return out;
+}
+
+std::uint32_t be32(const tq::Bytes& bytes, std::size_t at) {
+    return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+           (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+}
+
+std::string gunzip(const std::uint8_t* data, std::size_t size) {
+    std::string out(1 << 16, '\0');
+    z_stream stream{};
+    inflateInit2(&stream, 31);
+    stream.next_in = const_cast<Bytef*>(data);
+    stream.avail_in = static_cast<uInt>(size);
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    inflateEnd(&stream);
+    return out;
+}
+
+class TqRequestPackageTest : public ::testing::Test {
+protected:
+    TqScopedVirtualClock clock{fixedWall()};
+};
+
+TEST_F(TqRequestPackageTest, HeaderBytesOfAKnownPacketAtAFixedTime) {
+    TqPtclPadded packet(200);
+    packet.setHeaderSeq(7);
+    packet.pack();
+    const tq::Bytes& frame = packet.packageData();
+    ASSERT_EQ(frame.size(), 4u + 232u);
+    // Size 232, "KWRP", version 2, plain, unzipped, request, seq 7, format 1,
+    // body version 2, the time, status 0, command 5101.
+    EXPECT_EQ(hex(frame.data(), 32),
+              "000000e84b575250000200000100070100020000018bcfe5687b0000000013ed");
+    EXPECT_EQ(be32(frame, 32), 200u);
+    EXPECT_EQ(std::string(frame.begin() + 36, frame.end()),
+              R"({"pad":")" + std::string(190, 'x') + R"("})");
+    EXPECT_EQ(packet.indexTag, 0);
+}
+
+TEST_F(TqRequestPackageTest, BodiesFrom257BytesAreGzipped) {
+    struct Case {
+        std::size_t jsonLength;
+        std::uint8_t zip;
+    };
+    for (const Case& c : {Case{200, 0}, Case{256, 0}, Case{257, 3}, Case{300, 3}}) {
+        SCOPED_TRACE(c.jsonLength);
+        TqPtclPadded packet(c.jsonLength);
+        packet.pack();
+        const tq::Bytes& frame = packet.packageData();
+        EXPECT_EQ(frame[11], c.zip);
+        const std::uint32_t bodyLength = be32(frame, 32);
+        EXPECT_EQ(be32(frame, 0), bodyLength + 32);
+        EXPECT_EQ(frame.size(), 36 + bodyLength);
+        if (c.zip == 3) {
+            EXPECT_EQ(frame[36], 0x1f);
+            EXPECT_EQ(frame[37], 0x8b);
+            EXPECT_EQ(gunzip(frame.data() + 36, bodyLength).size(), c.jsonLength);
+        } else {
+            EXPECT_EQ(bodyLength, c.jsonLength);
+        }
+    }
+}
+
+TEST_F(TqRequestPackageTest, AttachmentCountsTowardsTheThresholdAndIsZippedToo) {
+    TqPtclPadded packet(200);
+    const tq::Bytes attachment(100, 0xab);
+    packet.setAttachData(attachment);
+    packet.pack();
+    const tq::Bytes& frame = packet.packageData();
+    EXPECT_EQ(frame[11], 3);
+    const std::uint32_t bodyLength = be32(frame, 32);
+    const std::size_t attachAt = 36 + bodyLength;
+    const std::uint32_t attachLength = be32(frame, attachAt);
+    EXPECT_EQ(frame.size(), attachAt + 4 + attachLength);
+    EXPECT_EQ(be32(frame, 0), bodyLength + 32 + 4 + attachLength);
+    EXPECT_EQ(gunzip(frame.data() + attachAt + 4, attachLength),
+              std::string(attachment.begin(), attachment.end()));
+
+    // The reader gets both parts back.
+    TqResponsePackage response;
+    ASSERT_TRUE(response.parsePackageHeader(frame));
+    ASSERT_TRUE(response.parsePackageBodyWithKey({}));
+    EXPECT_EQ(response.attachData, attachment);
+    EXPECT_FALSE(response.isMalformed());
+}
+
+TEST_F(TqRequestPackageTest, ShortAttachmentsOfAZippedFrameStillTravel) {
+    // gzip's own header and trailer exceed a few bytes of input.
+    TqPtclPadded packet(300);
+    packet.setAttachData({1, 2, 3});
+    packet.pack();
+    ASSERT_FALSE(packet.packageData().empty());
+    TqResponsePackage response;
+    ASSERT_TRUE(response.parsePackageHeader(packet.packageData()));
+    response.parsePackageBodyWithKey({});
+    EXPECT_EQ(response.attachData, (tq::Bytes{1, 2, 3}));
+}
+
+TEST_F(TqRequestPackageTest, EmptyAttachmentWritesNoLengthField) {
+    TqPtclPadded packet(50);
+    packet.setAttachData({});
+    packet.pack();
+    EXPECT_EQ(packet.packageData().size(), 36u + 50u);
+}
+
+TEST_F(TqRequestPackageTest, PackEncodesOnceAndKeepsTheBytes) {
+    TqPtclPadded packet(300);
+    packet.setHeaderSeq(9);
+    packet.pack();
+    const tq::Bytes first = packet.packageData();
+    clock->advance(std::chrono::seconds(10));
+    packet.setHeaderSeq(10);
+    packet.pack();
+    EXPECT_EQ(packet.packageData(), first);
+}
+
+TEST_F(TqRequestPackageTest, EncryptionTypes) {
+    TqPtclPadded plain(100);
+    plain.setEncrypType(1);
+    plain.packWithKey(kKey);
+    EXPECT_EQ(plain.packageData()[10], 1);
+    EXPECT_EQ(be32(plain.packageData(), 32), 100u);
+
+    TqPtclPadded encrypted(100);
+    encrypted.setEncrypType(2);
+    encrypted.packWithKey(kKey);
+    EXPECT_EQ(encrypted.packageData()[10], 2);
+    EXPECT_EQ(be32(encrypted.packageData(), 32), 112u);  // padded to whole blocks
+
+    // Type 5 names no cipher: nothing is encoded, so nothing is written.
+    TqPtclPadded unsupported(100);
+    unsupported.setEncrypType(5);
+    unsupported.packWithKey(kKey);
+    EXPECT_TRUE(unsupported.packageData().empty());
+}
+
+TEST_F(TqRequestPackageTest, HeartbeatIsFourZeroBytes) {
+    TqPtclHeartBeat heartbeat;
+    heartbeat.pack();
+    heartbeat.pack();
+    EXPECT_EQ(heartbeat.packageData(), (tq::Bytes{0, 0, 0, 0}));
+}
+
+TEST_F(TqRequestPackageTest, BaseFieldsGoIntoTheBody) {
+    TqRequestPackage packet;
+    packet.sessionId = "s-1";
+    packet.orgId = 42;
+    packet.intervals = {3, 3, 6, 1.5};
+    packet.pack();
+    ASSERT_NE(packet.body(), nullptr);
+    EXPECT_EQ(nlohmann::json::parse(packet.body()->dump()),
+              nlohmann::json::parse(R"({"sessionId":"s-1","orgId":42,"intervals":[3,3,6,1.5]})"));
+}
+
+// The codec's ciphertext is plain AES-128-ECB with PKCS#7: what the
+// `openssl` command makes and reads.
+class TqPacketCipherOpensslTest : public TqRequestPackageTest {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("tq-cipher-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    void write(const std::string& name, const tq::Bytes& bytes) {
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    tq::Bytes read(const std::string& name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        return tq::Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+    int openssl(const std::string& mode, const std::string& in, const std::string& out) {
+        const std::string command = "openssl enc " + mode + " -aes-128-ecb -K " +
+                                    hex(kKey.data(), kKey.size()) + " -in '" + (dir / in).string() +
+                                    "' -out '" + (dir / out).string() + "'";
+        return std::system(command.c_str());
+    }
+
+    std::filesystem::path dir;
+};
+
+TEST_F(TqPacketCipherOpensslTest, CodecCiphertextDecryptsWithOpenssl) {
+    TqPtclPadded packet(120);
+    packet.setEncrypType(2);
+    packet.packWithKey(kKey);
+    const tq::Bytes& frame = packet.packageData();
+    write("body.enc", tq::Bytes(frame.begin() + 36, frame.end()));
+    ASSERT_EQ(openssl("-d", "body.enc", "body.json"), 0);
+    const tq::Bytes plain = read("body.json");
+    EXPECT_EQ(std::string(plain.begin(), plain.end()),
+              R"({"pad":")" + std::string(110, 'x') + R"("})");
+}
+
+TEST_F(TqPacketCipherOpensslTest, OpensslCiphertextDecodesInTheCodec) {
+    const std::string json = R"({"stateCode":0,"stateDesc":"好的","x":1})";
+    write("body.json", tq::Bytes(json.begin(), json.end()));
+    ASSERT_EQ(openssl("-e", "body.json", "body.enc"), 0);
+    const tq::Bytes ciphertext = read("body.enc");
+
+    TqPackageHeader header;
+    header.kwTag = TqPackageHeader::kTag;
+    header.msgAction = TqPackageHeader::kActionResponse;
+    header.ptclEncrypt = 3;
+    header.packageSize = static_cast<std::uint32_t>(32 + ciphertext.size());
+    tq::Bytes frame;
+    header.appendTo(frame);
+    const std::uint32_t length = static_cast<std::uint32_t>(ciphertext.size());
+    for (int shift : {24, 16, 8, 0}) {
+        frame.push_back(static_cast<std::uint8_t>(length >> shift));
+    }
+    frame.insert(frame.end(), ciphertext.begin(), ciphertext.end());
+
+    TqResponsePackage response;
+    ASSERT_TRUE(response.parsePackageHeader(frame));
+    EXPECT_EQ(response.parsePackageBodyWithKey(kKey), json);
+    EXPECT_EQ(response.stateCode(), 0);
+    EXPECT_EQ(response.stateDesc(), "好的");
+}
+
+}  // namespace
