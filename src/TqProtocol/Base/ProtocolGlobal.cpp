@@ -1,10 +1,12 @@
 #include "TqProtocol/Base/ProtocolGlobal.h"
 
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <array>
 #include <cstdio>
+
+#include "TqProtocol/Util/EncryptUtils.h"
+#include "TqProtocol/Util/QrLog.h"
 
 namespace {
 
@@ -21,13 +23,6 @@ std::string newUuid() {
     return text;
 }
 
-tq::Bytes md5(const std::string& text) {
-    tq::Bytes digest(16);
-    unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_md5(), nullptr);
-    return digest;
-}
-
 }  // namespace
 
 const ProtocolGlobal& ProtocolGlobal::instance() {
@@ -35,4 +30,10 @@ const ProtocolGlobal& ProtocolGlobal::instance() {
     return *global;
 }
 
-ProtocolGlobal::ProtocolGlobal(const std::string& seed) : encryptSeedMD5_(md5(seed)) {}
+ProtocolGlobal::ProtocolGlobal(const std::string& seed)
+    : encryptSeedMD5_(EncryptUtils::getStringMD5Data(seed)),
+      encryptSeedRSA_(EncryptUtils::getStringRSA(seed)) {
+    if (encryptSeedRSA_.empty()) {
+        TQLOG_ERROR("no packet key for the server: the server certificate is missing");
+    }
+}

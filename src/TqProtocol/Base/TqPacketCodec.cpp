@@ -1,14 +1,13 @@
 #include "TqProtocol/Base/TqPacketCodec.h"
 
-#include <openssl/evp.h>
-#include <zlib.h>
-
 #include <atomic>
 #include <cstring>
 #include <limits>
 #include <memory>
 
 #include "TqProtocol/Base/TqByteOrder.h"
+#include "TqProtocol/Categories/DataGZip.h"
+#include "TqProtocol/Util/EncryptUtils.h"
 #include "TqProtocol/Util/QrLog.h"
 
 namespace tq {
@@ -17,79 +16,12 @@ namespace {
 std::atomic<std::uint32_t> g_maxFrameSize{TqFrameLimits::kDefaultMaxFrameSize};
 std::atomic<std::size_t> g_maxUnzippedSize{TqFrameLimits::kDefaultMaxUnzippedSize};
 
-// gzip with zlib's defaults: level -1, window bits 31, memory level 8.
-std::optional<Bytes> gzipBytes(const std::uint8_t* data, std::size_t size) {
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) !=
-        Z_OK) {
+std::optional<Bytes> aes(const Bytes& data, const Bytes& key, bool encrypt,
+                         std::uint8_t encryptType) {
+    if (key.size() != kPacketKeySize) {
         return std::nullopt;
     }
-    Bytes out(deflateBound(&stream, size));
-    stream.next_in = const_cast<Bytef*>(data);
-    stream.avail_in = static_cast<uInt>(size);
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int status = deflate(&stream, Z_FINISH);
-    const std::size_t written = stream.total_out;
-    deflateEnd(&stream);
-    if (status != Z_STREAM_END) {
-        return std::nullopt;
-    }
-    out.resize(written);
-    return out;
-}
-
-std::optional<Bytes> gunzipBytes(const std::uint8_t* data, std::size_t size,
-                                 std::size_t maxOutput) {
-    z_stream stream{};
-    if (inflateInit2(&stream, 47) != Z_OK) {
-        return std::nullopt;
-    }
-    Bytes out;
-    stream.next_in = const_cast<Bytef*>(data);
-    stream.avail_in = static_cast<uInt>(size);
-    int status = Z_OK;
-    while (status == Z_OK) {
-        if (stream.total_out == out.size()) {
-            if (out.size() >= maxOutput) {
-                break;
-            }
-            const std::size_t grow = std::max<std::size_t>(size * 2, 4096);
-            out.resize(std::min(maxOutput, out.size() + grow));
-        }
-        stream.next_out = out.data() + stream.total_out;
-        stream.avail_out = static_cast<uInt>(out.size() - stream.total_out);
-        status = inflate(&stream, Z_NO_FLUSH);
-    }
-    const std::size_t written = stream.total_out;
-    inflateEnd(&stream);
-    if (status != Z_STREAM_END) {
-        return std::nullopt;
-    }
-    out.resize(written);
-    return out;
-}
-
-std::optional<Bytes> aes128Ecb(const std::uint8_t* data, std::size_t size, const Bytes& key,
-                               bool encrypt) {
-    if (key.size() < kPacketKeySize || size > std::numeric_limits<int>::max() - 32) {
-        return std::nullopt;
-    }
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
-                                                                        &EVP_CIPHER_CTX_free);
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, key.data(), nullptr,
-                                  encrypt ? 1 : 0) != 1) {
-        return std::nullopt;
-    }
-    Bytes out(size + 16);
-    int produced = 0;
-    int final = 0;
-    if (EVP_CipherUpdate(ctx.get(), out.data(), &produced, data, static_cast<int>(size)) != 1 ||
-        EVP_CipherFinal_ex(ctx.get(), out.data() + produced, &final) != 1) {
-        return std::nullopt;
-    }
-    out.resize(static_cast<std::size_t>(produced + final));
-    return out;
+    return EncryptUtils::getXXXEncryptDataAES(data, key, encrypt, encryptType);
 }
 
 bool isEncrypted(std::uint8_t encryptType) { return encryptType >= kFirstEncryptedType; }
@@ -122,17 +54,14 @@ std::optional<Bytes> sealPacketPart(const std::uint8_t* plain, std::size_t size,
     if (encryptType == kUnsupportedEncryptType) {
         return std::nullopt;
     }
-    if (!zip && !isEncrypted(encryptType)) {
-        return Bytes(plain, plain + size);
+    std::optional<Bytes> sealed = Bytes(plain, plain + size);
+    if (zip) {
+        sealed = compress(*sealed);
     }
-    if (!zip) {
-        return aes128Ecb(plain, size, key, true);
+    if (sealed && isEncrypted(encryptType)) {
+        sealed = aes(*sealed, key, true, encryptType);
     }
-    auto zipped = gzipBytes(plain, size);
-    if (!zipped || !isEncrypted(encryptType)) {
-        return zipped;
-    }
-    return aes128Ecb(zipped->data(), zipped->size(), key, true);
+    return sealed;
 }
 
 std::optional<Bytes> openPacketPart(const std::uint8_t* data, std::size_t size, bool zip,
@@ -141,17 +70,14 @@ std::optional<Bytes> openPacketPart(const std::uint8_t* data, std::size_t size, 
     if (encryptType == kUnsupportedEncryptType) {
         return std::nullopt;
     }
-    if (!isEncrypted(encryptType)) {
-        if (!zip) {
-            return Bytes(data, data + size);
-        }
-        return gunzipBytes(data, size, maxUnzipped);
+    std::optional<Bytes> plain = Bytes(data, data + size);
+    if (isEncrypted(encryptType)) {
+        plain = aes(*plain, key, false, encryptType);
     }
-    auto plain = aes128Ecb(data, size, key, false);
-    if (!plain || !zip) {
-        return plain;
+    if (plain && zip) {
+        plain = decompress(*plain, maxUnzipped);
     }
-    return gunzipBytes(plain->data(), plain->size(), maxUnzipped);
+    return plain;
 }
 
 std::optional<Bytes> encodeFrame(TqPackageHeader& header, std::string_view bodyJson,

@@ -3,18 +3,20 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "Platform/TqClock.h"
+#include "Platform/TqFileIO.h"
+#include "TqProtocol/Base/ProtocolGlobal.h"
 #include "TqProtocol/Base/TqPacketCodec.h"
 #include "TqProtocol/Base/TqPtclHeartBeat.h"
 #include "TqProtocol/Base/TqResponsePackage.h"
+#include "TqProtocol/Util/CryptoTestFiles.h"
+#include "TqProtocol/Util/EncryptUtils.h"
+#include "TqProtocol/Util/TqServerCertificate.h"
+#include "support/TqRunProgram.h"
 
 namespace {
 
@@ -215,42 +217,40 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
-    void write(const std::string& name, const tq::Bytes& bytes) {
-        std::ofstream(dir / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-    }
-    tq::Bytes read(const std::string& name) {
-        std::ifstream in(dir / name, std::ios::binary);
-        return tq::Bytes(std::istreambuf_iterator<char>(in), {});
-    }
     int openssl(const std::string& mode, const std::string& in, const std::string& out) {
-        const std::string command = "openssl enc " + mode + " -aes-128-ecb -K " +
-                                    hex(kKey.data(), kKey.size()) + " -in '" + (dir / in).string() +
-                                    "' -out '" + (dir / out).string() + "'";
-        return std::system(command.c_str());
+        return tqRunProgram({"openssl", "enc", mode, "-aes-128-ecb", "-K",
+                             hex(kKey.data(), kKey.size()), "-in", (dir / in).string(), "-out",
+                             (dir / out).string()});
     }
 
     std::filesystem::path dir;
 };
 
 TEST_F(TqPacketCipherOpensslTest, CodecCiphertextDecryptsWithOpenssl) {
-    TqPtclPadded packet(120);
-    packet.setEncrypType(2);
-    packet.packWithKey(kKey);
-    const tq::Bytes& frame = packet.packageData();
-    write("body.enc", tq::Bytes(frame.begin() + 36, frame.end()));
-    ASSERT_EQ(openssl("-d", "body.enc", "body.json"), 0);
-    const tq::Bytes plain = read("body.json");
-    EXPECT_EQ(std::string(plain.begin(), plain.end()),
-              R"({"pad":")" + std::string(110, 'x') + R"("})");
+    for (std::size_t length : {120, 600}) {
+        SCOPED_TRACE(length);
+        TqPtclPadded packet(length);
+        packet.setEncrypType(2);
+        packet.packWithKey(kKey);
+        const tq::Bytes& frame = packet.packageData();
+        crypto_test::writeFile(dir / "body.enc", tq::Bytes(frame.begin() + 36, frame.end()));
+        ASSERT_EQ(openssl("-d", "body.enc", "body.out"), 0);
+        const tq::Bytes plain = crypto_test::readFile(dir / "body.out").value_or(tq::Bytes{});
+        const std::string json = R"({"pad":")" + std::string(length - 10, 'x') + R"("})";
+        if (length < 257) {
+            EXPECT_EQ(std::string(plain.begin(), plain.end()), json);
+        } else {
+            // Compressed first, then encrypted.
+            EXPECT_EQ(gunzip(plain.data(), plain.size()), json);
+        }
+    }
 }
 
 TEST_F(TqPacketCipherOpensslTest, OpensslCiphertextDecodesInTheCodec) {
     const std::string json = R"({"stateCode":0,"stateDesc":"好的","x":1})";
-    write("body.json", tq::Bytes(json.begin(), json.end()));
+    crypto_test::writeFile(dir / "body.json", crypto_test::bytes(json));
     ASSERT_EQ(openssl("-e", "body.json", "body.enc"), 0);
-    const tq::Bytes ciphertext = read("body.enc");
+    const tq::Bytes ciphertext = crypto_test::readFile(dir / "body.enc").value_or(tq::Bytes{});
 
     TqPackageHeader header;
     header.kwTag = TqPackageHeader::kTag;
@@ -270,6 +270,42 @@ TEST_F(TqPacketCipherOpensslTest, OpensslCiphertextDecodesInTheCodec) {
     EXPECT_EQ(response.parsePackageBodyWithKey(kKey), json);
     EXPECT_EQ(response.stateCode(), 0);
     EXPECT_EQ(response.stateDesc(), "好的");
+}
+
+// The seed reaches the server in the RSA form only the key's holder reads,
+// and the packet key is its MD5.
+TEST_F(TqPacketCipherOpensslTest, KeyMaterialFromASeed) {
+    ASSERT_EQ(tqRunProgram({"openssl", "req", "-x509", "-newkey", "rsa:1024", "-nodes", "-keyout",
+                            (dir / "key.pem").string(), "-out", (dir / "cert.pem").string(),
+                            "-days", "1", "-subj", "/CN=test"}),
+              0);
+    ::setenv(TqServerCertificate::kEnvironmentVariable, (dir / "cert.pem").c_str(), 1);
+    const std::string seed = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    ProtocolGlobal global(seed);
+    ::unsetenv(TqServerCertificate::kEnvironmentVariable);
+
+    EXPECT_EQ(crypto_test::toHex(global.encryptSeedMD5()), "bee5e60d21a218f89dbae4736eafea92");
+    auto rsa = EncryptUtils::base64DecodeString(global.encryptSeedRSA());
+    ASSERT_TRUE(rsa.has_value());
+    EXPECT_EQ(rsa->size(), 128u);
+    crypto_test::writeFile(dir / "seed.rsa", *rsa);
+    ASSERT_EQ(tqRunProgram({"openssl", "pkeyutl", "-decrypt", "-inkey", (dir / "key.pem").string(),
+                            "-pkeyopt", "rsa_padding_mode:pkcs1", "-in",
+                            (dir / "seed.rsa").string(), "-out", (dir / "seed.txt").string()}),
+              0);
+    EXPECT_EQ(crypto_test::readFile(dir / "seed.txt"), crypto_test::bytes(seed));
+}
+
+// The certificate shipped for the development server is usable as it stands.
+TEST(TqServerCertificateResourceTest, ShippedCertificateHoldsA1024BitKey) {
+    const auto text = tq::readSmallFile(
+        std::filesystem::path(TQ_RESOURCES_DIR) / TqServerCertificate::kResourceName, 64 << 10);
+    ASSERT_TRUE(text.has_value());
+    const auto der = TqServerCertificate::parse(*text);
+    ASSERT_TRUE(der.has_value());
+    const auto key = EncryptUtils::getPublicKeyWithData(*der);
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->blockSize(), 128u);
 }
 
 }  // namespace

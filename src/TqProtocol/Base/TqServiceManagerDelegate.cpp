@@ -1,0 +1,20 @@
+#include "TqProtocol/Base/TqServiceManagerDelegate.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex g_mutex;
+std::weak_ptr<TqServiceManagerDelegate> g_delegate;
+
+}  // namespace
+
+std::shared_ptr<TqServiceManagerDelegate> TqServiceManagerDelegateHolder::current() {
+    std::lock_guard lock(g_mutex);
+    return g_delegate.lock();
+}
+
+void TqServiceManagerDelegateHolder::set(std::weak_ptr<TqServiceManagerDelegate> delegate) {
+    std::lock_guard lock(g_mutex);
+    g_delegate = std::move(delegate);
+}

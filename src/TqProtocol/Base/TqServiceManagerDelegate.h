@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+// What the protocol layer asks of the business layer, and reports to it:
+// the client version, the login mobile, the download folders, the log
+// switches, and the state of every organisation's session connection. The
+// business manager implements it; tests use TqFakeServiceManagerDelegate.
+class TqServiceManagerDelegate {
+public:
+    virtual ~TqServiceManagerDelegate() = default;
+
+    // 1 connecting, 2 connected again after having been connected or
+    // failed, 3 failed or reset (reason: the socket's, none on a reset).
+    virtual void onSocketStateChange(std::int32_t state, const std::optional<std::string>& reason,
+                                     const std::string& domain) = 0;
+    virtual std::string onGetLoginMobile() = 0;
+    virtual std::string onGetVersionMajor() = 0;
+    // The build number as decimal text.
+    virtual std::string onGetVersionMin() = 0;
+    virtual std::int32_t onGetUpdateEdition() = 0;
+    // Folders, each ending in "/".
+    virtual std::string onGetDownloadTempPathWithDomain(const std::string& domain) = 0;
+    virtual std::string onGetDownloadPathWithDomain(const std::string& domain) = 0;
+    virtual std::string onGetImagePathWithDomain(const std::string& domain) = 0;
+    virtual std::string onGetVoicePathWithDomain(const std::string& domain) = 0;
+    virtual std::string onGetEncryptPathWithDomain(const std::string& domain) = 0;
+    virtual std::string onGetDecryptPathWithDomain(const std::string& domain) = 0;
+    virtual void onOutputPtclLog(const std::string& line) = 0;
+    virtual bool isLogPtclBody() = 0;
+    virtual bool isLogLocalFile() = 0;
+};
+
+// Where the protocol layer finds the delegate, at the moment of use; held
+// weakly. The service manager's serviceManagerSetDelegate() sets it.
+class TqServiceManagerDelegateHolder {
+public:
+    static std::shared_ptr<TqServiceManagerDelegate> current();
+    static void set(std::weak_ptr<TqServiceManagerDelegate> delegate);
+};
