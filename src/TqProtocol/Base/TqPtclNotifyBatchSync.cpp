@@ -1,12 +1,5 @@
 #include "TqProtocol/Base/TqPtclNotifyBatchSync.h"
 
-#include <nlohmann/json.hpp>
+#include "TqProtocol/Util/ObjectFastJson.h"
 
-#include "TqProtocol/Base/TqBodyJson.h"
-
-void TqPtclNotifyBatchSync::parseJsonData(const nlohmann::ordered_json& body) {
-    TqPtclNotifyDataBase::parseJsonData(body);
-    if (auto type = body.find("synchType"); type != body.end()) {
-        synchType = tq::readInt32(*type);
-    }
-}
+TQ_JSON_FIELDS(TqPtclNotifyBatchSync, synchType);

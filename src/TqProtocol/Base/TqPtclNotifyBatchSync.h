@@ -7,13 +7,9 @@
 // Server notification 4201: the server asks for a synchronisation of the
 // kind in synchType.
 class TqPtclNotifyBatchSync : public TqPtclNotifyDataBase {
-    TQ_PROTOCOL_CLASS(TqPtclNotifyBatchSync)
-
 public:
+    TQ_JSON_DYNAMIC_MODEL(TqPtclNotifyBatchSync, TqPtclNotifyDataBase);
     static constexpr std::uint32_t kNotifyType = 4201;
 
     std::int32_t synchType = 0;
-
-protected:
-    void parseJsonData(const nlohmann::ordered_json& body) override;
 };

@@ -4,6 +4,9 @@
 
 #include "TqProtocol/Base/TqRespNotifyPackage.h"
 #include "TqProtocol/Base/TqResponseRegistry.h"
+#include "TqProtocol/Util/ObjectFastJson.h"
+
+TQ_JSON_FIELDS(TqPtclNotifyDataBase);
 
 std::string TqPtclNotifyDataBase::acknowledgementClassName(std::string_view notifyClassName) {
     std::string name(notifyClassName);

@@ -8,12 +8,12 @@ class TqResponseRegistry;
 class TqRespNotifyPackage;
 
 // The base of every server notification (a frame the server sends on its
-// own, action 1). Each notification class names itself with
-// TQ_PROTOCOL_CLASS and is registered under its command code.
+// own, action 1). Each notification class is registered under its command
+// code with TqResponseRegistry.
 class TqPtclNotifyDataBase : public TqReceiveData {
-    TQ_PROTOCOL_CLASS(TqPtclNotifyDataBase)
-
 public:
+    TQ_JSON_DYNAMIC_MODEL(TqPtclNotifyDataBase, TqReceiveData);
+
     // The acknowledgement to send for this notification: an object of the
     // class named like this one with "Ptcl" (the four characters after the
     // two-letter prefix) replaced by "Resp" when the registry knows it,

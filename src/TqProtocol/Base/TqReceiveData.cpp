@@ -1,11 +1,14 @@
 #include "TqProtocol/Base/TqReceiveData.h"
 
-#include <nlohmann/json.hpp>
-
 #include "TqProtocol/Base/TqResponsePackage.h"
+#include "TqProtocol/Util/ObjectFastJson.h"
+
+TQ_JSON_FIELDS(TqReceiveData);
 
 TqReceiveData::TqReceiveData() = default;
 TqReceiveData::~TqReceiveData() = default;
+
+std::string_view TqReceiveData::className() const { return jsonObject().cls->name(); }
 
 void TqReceiveData::setPackage(std::shared_ptr<const TqResponsePackage> package) {
     responsePackage = std::move(package);
@@ -13,7 +16,7 @@ void TqReceiveData::setPackage(std::shared_ptr<const TqResponsePackage> package)
 
 void TqReceiveData::parseBody(const nlohmann::ordered_json* body) {
     if (body != nullptr) {
-        parseJsonData(*body);
+        tq::parseProperties(*this, *body);
     }
 }
 
@@ -21,5 +24,3 @@ const tq::Bytes& TqReceiveData::getAttachData() const {
     static const tq::Bytes kNone;
     return responsePackage ? responsePackage->attachData : kNone;
 }
-
-void TqReceiveData::parseJsonData(const nlohmann::ordered_json&) {}

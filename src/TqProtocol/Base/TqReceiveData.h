@@ -5,26 +5,24 @@
 #include <string_view>
 
 #include "Platform/TqTypes.h"
+#include "TqProtocol/Util/TqJsonModel.h"
 
 class TqResponsePackage;
 
-// Declares the class's own name, which the registry and the acknowledgement
-// naming rule use: the C++ stand-in for asking an object for its class.
-#define TQ_PROTOCOL_CLASS(Name)                           \
-public:                                                   \
-    static constexpr std::string_view kClassName = #Name; \
-    std::string_view className() const override { return kClassName; }
-
 // The base of everything made from a received frame: typed responses and
-// server notifications. Made by TqResponsePackage::convertToClassObj().
+// server notifications, made by TqResponsePackage::convertToClassObj(). A
+// subclass declares TQ_JSON_DYNAMIC_MODEL(Class, Base) and its fields as
+// public members named like the body keys, listed with TQ_JSON_FIELDS in
+// its .cpp; the body fills them.
 class TqReceiveData {
 public:
-    static constexpr std::string_view kClassName = "TqReceiveData";
+    TQ_JSON_DYNAMIC_MODEL(TqReceiveData);
 
     TqReceiveData();
     virtual ~TqReceiveData();
 
-    virtual std::string_view className() const { return kClassName; }
+    // The name of the object's own class.
+    std::string_view className() const;
 
     // The frame this object was made from; null for objects made without one.
     std::shared_ptr<const TqResponsePackage> responsePackage;
@@ -36,9 +34,4 @@ public:
 
     // The frame's attachment (empty without one), as for resource parts.
     const tq::Bytes& getAttachData() const;
-
-protected:
-    // Fills this object's fields from a body dictionary, every level of
-    // the class. Field tables override it.
-    virtual void parseJsonData(const nlohmann::ordered_json& body);
 };

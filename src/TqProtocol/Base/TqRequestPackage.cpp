@@ -5,11 +5,33 @@
 
 #include "Platform/TqClock.h"
 #include "TqProtocol/Base/ProtocolGlobal.h"
-#include "TqProtocol/Base/TqBodyJson.h"
 #include "TqProtocol/Base/TqByteOrder.h"
 #include "TqProtocol/Base/TqLogTime.h"
 #include "TqProtocol/Base/TqPacketCodec.h"
+#include "TqProtocol/Util/JsonText.h"
+#include "TqProtocol/Util/ObjectFastJson.h"
 #include "TqProtocol/Util/QrLog.h"
+
+TQ_JSON_FIELDS(TqRequestPackage, sessionId, recordDomain, orgId, intervals);
+
+namespace {
+
+// The platform's JSON writer wrote a whole number held as a double without
+// a fraction ([45], not [45.0]); the servers have always seen it so.
+void writeWholeNumbersAsIntegers(nlohmann::ordered_json& value) {
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (std::trunc(number) == number && std::abs(number) < 9.0e15) {
+            value = static_cast<std::int64_t>(number);
+        }
+    } else if (value.is_structured()) {
+        for (auto& element : value) {
+            writeWholeNumbersAsIntegers(element);
+        }
+    }
+}
+
+}  // namespace
 
 TqRequestPackage::TqRequestPackage(std::int32_t commandCode) {
     packageHeader.ptclModelType = static_cast<std::uint32_t>(commandCode);
@@ -39,18 +61,20 @@ void TqRequestPackage::packWithKey(const tq::Bytes& key) {
         setBody(json);
     }
     const auto time = tq::formatLogTime(packageHeader.time);
-    if (!json.is_object()) {
+    const auto text = json.is_object() ? tq::JSONRepresentation(json) : std::nullopt;
+    if (!text) {
+        // Nothing to write: the request is answered by its time-out.
         TQLOG_ERROR("body empty:%s, type:%d, seq:%d, orgId:%lld, time:%s",
-                    tq::bodyToText(json).c_str(), static_cast<int>(packageHeader.ptclModelType),
-                    packageHeader.seq, static_cast<long long>(orgId), time.c_str());
+                    json.is_object() ? "{…}" : json.type_name(),
+                    static_cast<int>(packageHeader.ptclModelType), packageHeader.seq,
+                    static_cast<long long>(orgId), time.c_str());
         return;
     }
-    const std::string text = tq::bodyToText(json);
     TQLOG_INFO("pack type:%d, seq:%d, orgId:%lld, time:%s\n",
                static_cast<int>(packageHeader.ptclModelType), packageHeader.seq,
                static_cast<long long>(orgId), time.c_str());
-    QrLog::body(__FILE__, __func__, __LINE__, text);
-    if (auto frame = tq::encodeFrame(packageHeader, text, attachData, key)) {
+    QrLog::body(__FILE__, __func__, __LINE__, *text);
+    if (auto frame = tq::encodeFrame(packageHeader, *text, attachData, key)) {
         packageData_ = std::move(*frame);
     }
     indexTag = 0;
@@ -74,8 +98,10 @@ void TqRequestPackage::packUInt32(std::uint32_t value) {
 }
 
 nlohmann::ordered_json TqRequestPackage::genBody() {
-    nlohmann::ordered_json json = nlohmann::ordered_json::object();
-    packFields(json);
+    TqJsonPackOptions options;
+    options.includeReadOnly = false;
+    nlohmann::ordered_json json = tq::packProperties(*this, options);
+    writeWholeNumbersAsIntegers(json);
     setBody(json);
     return json;
 }
@@ -95,27 +121,4 @@ nlohmann::ordered_json TqRequestPackage::createBaseBodyWithChild(nlohmann::order
     }
     setBody(child);
     return child;
-}
-
-void TqRequestPackage::packFields(nlohmann::ordered_json& body) const {
-    if (sessionId) {
-        body["sessionId"] = *sessionId;
-    }
-    if (recordDomain) {
-        body["recordDomain"] = *recordDomain;
-    }
-    body["orgId"] = orgId;
-    if (intervals.empty()) {
-        return;
-    }
-    auto schedule = nlohmann::ordered_json::array();
-    for (double seconds : intervals) {
-        // Whole seconds go out as integers, as the server has always seen them.
-        if (std::trunc(seconds) == seconds && std::abs(seconds) < 1e15) {
-            schedule.push_back(static_cast<std::int64_t>(seconds));
-        } else {
-            schedule.push_back(seconds);
-        }
-    }
-    body["intervals"] = std::move(schedule);
 }

@@ -7,15 +7,28 @@
 #include <vector>
 
 #include "TqProtocol/Base/TqProtocolBase.h"
+#include "TqProtocol/Util/TqJsonModel.h"
 
 // Every packet the client sends (requests, acknowledgements of server
 // notifications, handshake packets, the heartbeat) derives from it. A
-// subclass names its command code with a static protocolType(), passes it
-// to this constructor and declares its body fields as public members with
-// a field table; the body is built from those fields. A packet is encoded
-// once: every later write (a resend) sends the same bytes.
+// subclass names its command code with a static protocolType() that its
+// constructor passes on, declares TQ_JSON_DYNAMIC_MODEL(Class, Base) and its
+// body fields as public members, and lists them with TQ_JSON_FIELDS in its
+// .cpp (`.key()` renames a field, `.noOutput()` leaves it out); the body is
+// built from those fields, from the class's own level down to this one. A
+// packet is encoded once: every later write (a resend) sends the same bytes.
+//
+//     class TqPtclSendThing : public TqRequestPackage {
+//     public:
+//         TQ_JSON_DYNAMIC_MODEL(TqPtclSendThing, TqRequestPackage);
+//         static constexpr std::int32_t protocolType() { return 5101; }
+//         TqPtclSendThing() : TqRequestPackage(protocolType()) {}
+//         std::optional<std::string> thing;
+//     };
+//     TQ_JSON_FIELDS(TqPtclSendThing, thing);   // in the .cpp
 class TqRequestPackage : public TqProtocolBase {
 public:
+    TQ_JSON_DYNAMIC_MODEL(TqRequestPackage);
     static constexpr std::int32_t protocolType() { return 0; }
 
     TqRequestPackage() : TqRequestPackage(protocolType()) {}
@@ -41,17 +54,14 @@ public:
     // for encryption).
     virtual void packWithKey(const tq::Bytes& key);
 
-    // The body dictionary of this packet, also stored as body().
+    // The body dictionary of this packet, also stored as body(): the
+    // read-write fields of every level, nil ones left out.
     virtual nlohmann::ordered_json genBody();
     // For a genBody() written by hand: adds the base fields that have a
     // value to `child`, stores it as the body and answers it.
     nlohmann::ordered_json createBaseBodyWithChild(nlohmann::ordered_json child);
 
 protected:
-    // Appends this level's fields, and those of the levels below it down
-    // to this class, to `body`. Field tables override it.
-    virtual void packFields(nlohmann::ordered_json& body) const;
-
     // kwTag, versions, formats and time; encryption, action, sequence
     // number and command code keep what was set before.
     void initPackageHeader();

@@ -2,15 +2,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "TqProtocol/Base/TqBodyJson.h"
 #include "TqProtocol/Base/TqResponsePackage.h"
+#include "TqProtocol/Util/ObjectFastJson.h"
+
+TQ_JSON_FIELDS(TqRespDataBase, stateCode, stateDesc);
 
 void TqRespDataBase::parseBody(const nlohmann::ordered_json* body) {
     if (body == nullptr) {
         parseState(nullptr);
         return;
     }
-    parseJsonData(*body);
+    tq::parseProperties(*this, *body);
 }
 
 void TqRespDataBase::setStateCode(std::int32_t code, std::optional<std::string> desc) {
@@ -29,16 +31,8 @@ void TqRespDataBase::parseState(const nlohmann::ordered_json* body) {
         return;
     }
     auto code = body->find("stateCode");
-    stateCode = code != body->end() ? tq::readInt32(*code) : tq::kStateSuccess;
+    stateCode = code != body->end() ? tq::fromJson<std::int32_t>(*code) : tq::kStateSuccess;
     auto desc = body->find("stateDesc");
-    stateDesc = desc != body->end() ? tq::readText(*desc) : std::nullopt;
-}
-
-void TqRespDataBase::parseJsonData(const nlohmann::ordered_json& body) {
-    if (auto code = body.find("stateCode"); code != body.end()) {
-        stateCode = tq::readInt32(*code);
-    }
-    if (auto desc = body.find("stateDesc"); desc != body.end()) {
-        stateDesc = tq::readText(*desc);
-    }
+    stateDesc =
+        desc != body->end() ? tq::fromJson<std::optional<std::string>>(*desc) : std::nullopt;
 }

@@ -12,9 +12,9 @@
 // success, positive from the server, -12 time-out or lost connection, -13
 // no route, -14 not parsed (the initial value, kept when no state was read).
 class TqRespDataBase : public TqReceiveData {
-    TQ_PROTOCOL_CLASS(TqRespDataBase)
-
 public:
+    TQ_JSON_DYNAMIC_MODEL(TqRespDataBase, TqReceiveData);
+
     std::int32_t stateCode = tq::kStateNotParsed;
     std::optional<std::string> stateDesc;
 
@@ -39,6 +39,4 @@ protected:
     // For bodies read by hand: the state of the frame without a body; the
     // body's "stateCode" (0 when missing) and "stateDesc" with one.
     void parseState(const nlohmann::ordered_json* body);
-
-    void parseJsonData(const nlohmann::ordered_json& body) override;
 };

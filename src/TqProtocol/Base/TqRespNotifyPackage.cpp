@@ -1,6 +1,8 @@
 #include "TqProtocol/Base/TqRespNotifyPackage.h"
 
-#include <nlohmann/json.hpp>
+#include "TqProtocol/Util/ObjectFastJson.h"
+
+TQ_JSON_FIELDS(TqRespNotifyPackage, stateCode, stateDesc);
 
 TqRespNotifyPackage::TqRespNotifyPackage(std::int32_t commandCode) : TqRequestPackage(commandCode) {
     packageHeader.msgAction = TqPackageHeader::kActionResponse;
@@ -10,10 +12,4 @@ void TqRespNotifyPackage::initWithNotifyProtocol(const TqPtclNotifyDataBase&, st
     packageHeader.ptclModelType = code;
 }
 
-void TqRespNotifyPackage::packFields(nlohmann::ordered_json& body) const {
-    body["stateCode"] = stateCode;
-    if (stateDesc) {
-        body["stateDesc"] = *stateDesc;
-    }
-    TqRequestPackage::packFields(body);
-}
+std::string_view TqRespNotifyPackage::className() const { return jsonObject().cls->name(); }

@@ -16,12 +16,13 @@ class TqPtclNotifyDataBase;
 // subclass named by the rule of TqPtclNotifyDataBase::respondProtocol().
 class TqRespNotifyPackage : public TqRequestPackage {
 public:
-    static constexpr std::string_view kClassName = "TqRespNotifyPackage";
+    TQ_JSON_DYNAMIC_MODEL(TqRespNotifyPackage, TqRequestPackage);
 
     TqRespNotifyPackage() : TqRespNotifyPackage(0) {}
     explicit TqRespNotifyPackage(std::int32_t commandCode);
 
-    virtual std::string_view className() const { return kClassName; }
+    // The name of the object's own class.
+    std::string_view className() const;
 
     std::int64_t stateCode = 0;
     std::optional<std::string> stateDesc;
@@ -29,7 +30,4 @@ public:
     // Takes the notification's command code; subclasses call it first and
     // then copy what the server needs from the notification.
     virtual void initWithNotifyProtocol(const TqPtclNotifyDataBase& notify, std::uint32_t code);
-
-protected:
-    void packFields(nlohmann::ordered_json& body) const override;
 };

@@ -5,10 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include "TqProtocol/Base/ProtocolGlobal.h"
-#include "TqProtocol/Base/TqBodyJson.h"
 #include "TqProtocol/Base/TqByteOrder.h"
 #include "TqProtocol/Base/TqPacketCodec.h"
 #include "TqProtocol/Base/TqStateCodes.h"
+#include "TqProtocol/Util/JsonText.h"
+#include "TqProtocol/Util/ObjectFastJson.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ std::optional<std::string> TqResponsePackage::parsePackageBodyWithKey(const tq::
             tq::openPacketPart(bodyPart.data, bodyPart.size, zip, encryptType, key, maxUnzipped);
         if (plain) {
             text.emplace(plain->begin(), plain->end());
-            auto json = tq::bodyFromText(*text);
+            auto json = tq::JSONValue(*text);
             if (json && json->is_object()) {
                 setBody(std::move(*json));
             } else {
@@ -151,7 +152,7 @@ std::int32_t TqResponsePackage::stateCode() const {
     }
     if (const auto* json = body()) {
         auto code = json->find("stateCode");
-        return code != json->end() ? tq::readInt32(*code) : tq::kStateSuccess;
+        return code != json->end() ? tq::fromJson<std::int32_t>(*code) : tq::kStateSuccess;
     }
     return packageHeader.statusCode;
 }
@@ -162,5 +163,5 @@ std::optional<std::string> TqResponsePackage::stateDesc() const {
         return std::nullopt;
     }
     auto desc = json->find("stateDesc");
-    return desc != json->end() ? tq::readText(*desc) : std::nullopt;
+    return desc != json->end() ? tq::fromJson<std::optional<std::string>>(*desc) : std::nullopt;
 }

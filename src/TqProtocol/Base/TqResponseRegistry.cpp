@@ -5,11 +5,14 @@
 #include "TqProtocol/Base/TqPtclNotifyDataBase.h"
 #include "TqProtocol/Base/TqRespNotifyPackage.h"
 #include "TqProtocol/Base/TqResponsePackage.h"
+#include "TqProtocol/Util/ObjectFastJson.h"
 
 TqResponseRegistry& TqResponseRegistry::shared() {
     static auto* registry = new TqResponseRegistry();
     return *registry;
 }
+
+std::string TqResponseRegistry::nameOf(const TqJsonClass& cls) { return cls.name(); }
 
 TqResponseRegistry::TqResponseRegistry() = default;
 TqResponseRegistry::~TqResponseRegistry() = default;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
+class TqJsonClass;
 class TqPtclNotifyDataBase;
 class TqRespNotifyPackage;
 class TqResponsePackage;
@@ -34,14 +35,14 @@ public:
     // code replaces it.
     template <class T>
     void registerNotifyType(std::uint32_t code) {
-        registerNotifyType(code, std::string(T::kClassName), [] { return std::make_shared<T>(); });
+        registerNotifyType(code, nameOf(T::jsonClass()), [] { return std::make_shared<T>(); });
     }
     void registerNotifyType(std::uint32_t code, std::string className, NotifyFactory factory);
 
     // Acknowledgement class T under its class name.
     template <class T>
     void registerAcknowledgement() {
-        registerAcknowledgement(std::string(T::kClassName), [] { return std::make_shared<T>(); });
+        registerAcknowledgement(nameOf(T::jsonClass()), [] { return std::make_shared<T>(); });
     }
     void registerAcknowledgement(std::string className, AckFactory factory);
 
@@ -59,6 +60,8 @@ public:
         const std::shared_ptr<const TqResponsePackage>& frame) const;
 
 private:
+    static std::string nameOf(const TqJsonClass& cls);
+
     struct NotifyEntry {
         std::string className;
         NotifyFactory factory;

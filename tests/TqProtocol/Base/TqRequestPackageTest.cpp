@@ -15,6 +15,7 @@
 #include "TqProtocol/Base/TqResponsePackage.h"
 #include "TqProtocol/Util/CryptoTestFiles.h"
 #include "TqProtocol/Util/EncryptUtils.h"
+#include "TqProtocol/Util/ObjectFastJson.h"
 #include "TqProtocol/Util/TqServerCertificate.h"
 #include "support/TqRunProgram.h"
 
@@ -31,6 +32,19 @@ public:
     }
     std::size_t length;
 };
+
+// A request whose body comes from its fields, one of them renamed.
+class TqPtclFieldsTest : public TqRequestPackage {
+public:
+    TQ_JSON_DYNAMIC_MODEL(TqPtclFieldsTest, TqRequestPackage);
+    static constexpr std::int32_t protocolType() { return 7108; }
+    TqPtclFieldsTest() : TqRequestPackage(protocolType()) {}
+    std::optional<std::string> connectInitSeq;
+    std::optional<std::string> absent;
+    bool flag = true;
+    std::uint64_t bigId = 0;
+};
+TQ_JSON_FIELDS(TqPtclFieldsTest, TQ_JSON_FIELD(connectInitSeq).key("initSeq"), absent, flag, bigId);
 
 // 2023-11-14 22:13:20.123 UTC.
 constexpr std::uint64_t kFixedMillis = 1700000000123;
@@ -203,6 +217,23 @@ TEST_F(TqRequestPackageTest, BaseFieldsGoIntoTheBody) {
     ASSERT_NE(packet.body(), nullptr);
     EXPECT_EQ(nlohmann::json::parse(packet.body()->dump()),
               nlohmann::json::parse(R"({"sessionId":"s-1","orgId":42,"intervals":[3,3,6,1.5]})"));
+}
+
+TEST_F(TqRequestPackageTest, BodyComesFromEveryLevelsFields) {
+    TqPtclFieldsTest packet;
+    packet.connectInitSeq = "c2VlZA==";
+    packet.bigId = 18446744073709551615u;
+    packet.sessionId = "s";
+    packet.recordDomain = "org.example";
+    packet.orgId = 5;
+    packet.intervals = {45};
+    packet.pack();
+    // The class's own fields first, then the base's; nil left out, booleans
+    // as 0 or 1, whole seconds as integers.
+    EXPECT_EQ(packet.body()->dump(),
+              R"({"initSeq":"c2VlZA==","flag":1,"bigId":18446744073709551615,"sessionId":"s",)"
+              R"("recordDomain":"org.example","orgId":5,"intervals":[45]})");
+    EXPECT_EQ(packet.getPtclModelType(), 7108u);
 }
 
 // The codec's ciphertext is plain AES-128-ECB with PKCS#7: what the

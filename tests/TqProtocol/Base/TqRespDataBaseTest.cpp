@@ -4,36 +4,27 @@
 
 #include <nlohmann/json.hpp>
 
-#include "TqProtocol/Base/TqBodyJson.h"
 #include "TqProtocol/Base/TqPacketCodec.h"
 #include "TqProtocol/Base/TqPtclNotifyBatchSync.h"
 #include "TqProtocol/Base/TqRespNotifyPackage.h"
 #include "TqProtocol/Base/TqResponsePackage.h"
 #include "TqProtocol/Base/TqResponseRegistry.h"
+#include "TqProtocol/Util/ObjectFastJson.h"
 
 namespace {
 
 // A response read by the generic mapping.
 class TqRespWithX : public TqRespDataBase {
-    TQ_PROTOCOL_CLASS(TqRespWithX)
-
 public:
+    TQ_JSON_DYNAMIC_MODEL(TqRespWithX, TqRespDataBase);
     std::int32_t x = 0;
-
-protected:
-    void parseJsonData(const nlohmann::ordered_json& body) override {
-        TqRespDataBase::parseJsonData(body);
-        if (auto it = body.find("x"); it != body.end()) {
-            x = tq::readInt32(*it);
-        }
-    }
 };
+TQ_JSON_FIELDS(TqRespWithX, x);
 
 // A response that reads its body by hand.
 class TqRespByHand : public TqRespDataBase {
-    TQ_PROTOCOL_CLASS(TqRespByHand)
-
 public:
+    TQ_JSON_DYNAMIC_MODEL(TqRespByHand, TqRespDataBase);
     void parseBody(const nlohmann::ordered_json* body) override {
         parseState(body);
         if (body != nullptr && body->contains("x")) {
@@ -42,16 +33,26 @@ public:
     }
     int xByHand = 0;
 };
+TQ_JSON_FIELDS(TqRespByHand);
 
 class TqPtclNotifyTestMessage : public TqPtclNotifyDataBase {
-    TQ_PROTOCOL_CLASS(TqPtclNotifyTestMessage)
+public:
+    TQ_JSON_DYNAMIC_MODEL(TqPtclNotifyTestMessage, TqPtclNotifyDataBase);
+    std::uint64_t serverId = 0;
 };
+TQ_JSON_FIELDS(TqPtclNotifyTestMessage, serverId);
 
+// An acknowledgement of its own: carries the notified message's id.
 class TqRespNotifyTestMessage : public TqRespNotifyPackage {
 public:
-    static constexpr std::string_view kClassName = "TqRespNotifyTestMessage";
-    std::string_view className() const override { return kClassName; }
+    TQ_JSON_DYNAMIC_MODEL(TqRespNotifyTestMessage, TqRespNotifyPackage);
+    void initWithNotifyProtocol(const TqPtclNotifyDataBase& notify, std::uint32_t code) override {
+        TqRespNotifyPackage::initWithNotifyProtocol(notify, code);
+        userMessageId = static_cast<const TqPtclNotifyTestMessage&>(notify).serverId;
+    }
+    std::uint64_t userMessageId = 0;
 };
+TQ_JSON_FIELDS(TqRespNotifyTestMessage, userMessageId);
 
 std::shared_ptr<TqResponsePackage> frameWith(const std::string& json, std::uint16_t status = 0,
                                              std::uint32_t code = 5101) {
@@ -133,8 +134,15 @@ TEST(TqRespDataBaseTest, AcknowledgementClassesFollowTheNamingRule) {
 
     TqResponseRegistry registry;
     registry.registerAcknowledgement<TqRespNotifyTestMessage>();
-    auto own = TqPtclNotifyTestMessage().respondProtocol(registry);
+    TqPtclNotifyTestMessage notify;
+    notify.serverId = 90071992547409931;
+    auto own = notify.respondProtocol(registry);
     EXPECT_EQ(own->className(), "TqRespNotifyTestMessage");
+    own->initWithNotifyProtocol(notify, 5201);
+    own->pack();
+    EXPECT_EQ(own->getPtclModelType(), 5201u);
+    EXPECT_EQ(own->body()->at("userMessageId").get<std::uint64_t>(), 90071992547409931u);
+    EXPECT_EQ(own->body()->at("stateCode"), 0);
     auto plain = TqPtclNotifyBatchSync().respondProtocol(registry);
     EXPECT_EQ(plain->className(), "TqRespNotifyPackage");
 }
