@@ -20,7 +20,7 @@
 #include "Platform/TqFileIO.h"
 #include "Platform/TqMachineIdentity.h"
 #include "Platform/TqNetworkMonitor.h"
-#include "TqProtocol/Util/TqDigestHex.h"
+#include "TqProtocol/Util/MD5Addition.h"
 
 namespace {
 
@@ -232,7 +232,7 @@ std::optional<std::string> CoreUtils::getClientNativeId() {
         }
         std::array<char, 256> name{};
         if (gethostname(name.data(), name.size() - 1) == 0 && name[0] != '\0') {
-            id = tq::detail::md5Hex(name.data());
+            id = tq::MD5(std::string_view(name.data()));
         }
     });
     return id;

@@ -15,9 +15,9 @@
 #include <memory>
 #include <system_error>
 
+#include "TqProtocol/Util/EncryptUtils.h"
 #include "TqProtocol/Util/QrLog.h"
 #include "TqProtocol/Util/TqDesktopOpener.h"
-#include "TqProtocol/Util/TqDigestHex.h"
 #include "TqProtocol/Util/TqSecurityScopedBookmarks.h"
 #include "TqProtocol/Util/URLHelper.h"
 
@@ -386,7 +386,7 @@ std::optional<std::string> CoreUtils::getMD5WithFilePath(const fs::path& path) {
     if (path.empty()) {
         return std::nullopt;
     }
-    return tq::detail::md5HexOfFile(path, 4096);
+    return EncryptUtils::fileMD5(path, 4096);
 }
 
 std::string CoreUtils::getFileSizeString(std::uint64_t size) {

@@ -8,10 +8,10 @@
 #include "TqProtocol/Util/CoreUtils.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 
+#include "Catalog/TqUtf16.h"
 #include "TqProtocol/Util/TqPinyinTable.h"
 
 namespace {
@@ -22,46 +22,35 @@ constexpr std::size_t kFullCombinationLength = 8;
 constexpr int kCombinedMultiReadings = 3;
 
 struct CodePoint {
-    UChar32 value;
+    char32_t value;
     std::string_view text;  // its UTF-8 bytes in the name
 };
 
-// Calls `visit` with every code point; an invalid byte sequence reads as
-// U+FFFD.
+// Calls `visit` with every code point; an invalid byte reads as U+FFFD.
 template <typename Visit>
 void forEachCodePoint(std::string_view text, Visit&& visit) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t at = 0;
-    while (at < length) {
-        const std::int32_t start = at;
-        UChar32 c = 0;
-        U8_NEXT(bytes, at, length, c);
-        if (c < 0) {
-            visit(CodePoint{0xFFFD, "\xEF\xBF\xBD"});
-        } else {
-            visit(CodePoint{c, text.substr(static_cast<std::size_t>(start),
-                                           static_cast<std::size_t>(at - start))});
-        }
+    for (std::size_t at = 0; at < text.size();) {
+        const tq::Utf8Char c = tq::decodeUtf8(text, at);
+        visit(CodePoint{c.codePoint, c.valid ? text.substr(at, c.bytes) : "\xEF\xBF\xBD"});
+        at += c.bytes;
     }
 }
 
-std::string utf8(UChar32 c) {
-    char buffer[U8_MAX_LENGTH];
-    std::int32_t length = 0;
-    UBool error = false;
-    U8_APPEND(reinterpret_cast<std::uint8_t*>(buffer), length, U8_MAX_LENGTH, c, error);
-    return error ? std::string() : std::string(buffer, static_cast<std::size_t>(length));
-}
-
 std::string lowerCase(const CodePoint& c) {
-    const UChar32 lower = u_tolower(c.value);
-    return lower == c.value ? std::string(c.text) : utf8(lower);
+    const auto lower = static_cast<char32_t>(u_tolower(static_cast<UChar32>(c.value)));
+    if (lower == c.value) {
+        return std::string(c.text);
+    }
+    std::string out;
+    tq::appendUtf8(out, lower);
+    return out;
 }
 
 // What the Chinese test says for a single character: its UTF-8 form is
 // three bytes, one UTF-16 unit.
-bool isChineseCharacter(UChar32 c) { return c >= 0x800 && c <= 0xFFFF && !U_IS_SURROGATE(c); }
+bool isChineseCharacter(char32_t c) {
+    return c >= 0x800 && c <= 0xFFFF && !(c >= 0xD800 && c <= 0xDFFF);
+}
 
 std::vector<std::string> readingsOf(const CodePoint& c, bool useFirst) {
     if (isChineseCharacter(c.value)) {
@@ -84,12 +73,6 @@ std::vector<std::string> readingsOf(const CodePoint& c, bool useFirst) {
     return {lowerCase(c)};
 }
 
-std::size_t utf16Length(std::string_view text) {
-    std::size_t units = 0;
-    forEachCodePoint(text, [&](const CodePoint& c) { units += c.value > 0xFFFF ? 2 : 1; });
-    return units;
-}
-
 std::string_view firstCharacter(std::string_view syllable) {
     std::string_view first;
     forEachCodePoint(syllable, [&](const CodePoint& c) {
@@ -103,21 +86,10 @@ std::string_view firstCharacter(std::string_view syllable) {
 }  // namespace
 
 bool CoreUtils::isChineseString(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int64_t units = 0;
-    bool valid = true;
-    for (std::int32_t at = 0; at < length;) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, at, length, c);
-        if (c < 0) {
-            valid = false;
-        }
-        units += c > 0xFFFF ? 2 : 1;
-    }
     // Text that is no valid UTF-8 counts as having no bytes at all.
-    const std::int64_t byteCount = valid ? length : 0;
-    return byteCount - units >= 2;
+    const auto bytes = static_cast<std::int64_t>(tq::isValidUtf8(text) ? text.size() : 0);
+    const auto units = static_cast<std::int64_t>(tq::utf16Length(text));
+    return bytes - units >= 2;
 }
 
 std::vector<std::string> CoreUtils::outputChinseString(std::string_view character, bool useFirst) {
@@ -133,7 +105,7 @@ std::vector<std::string> CoreUtils::outputChinseString(std::string_view characte
 }
 
 std::vector<std::vector<std::string>> CoreUtils::chineseNameArray(std::string_view name) {
-    const bool longName = utf16Length(name) > kFullCombinationLength;
+    const bool longName = tq::utf16Length(name) > kFullCombinationLength;
     std::vector<std::vector<std::string>> combinations;
     int multiReadings = 0;
     bool first = true;

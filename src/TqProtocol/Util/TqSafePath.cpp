@@ -1,9 +1,9 @@
 #include "TqProtocol/Util/TqSafePath.h"
 
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <vector>
+
+#include "Catalog/TqUtf16.h"
 
 namespace tq {
 namespace {
@@ -38,18 +38,15 @@ std::vector<std::filesystem::path> components(const std::filesystem::path& path)
 std::string sanitizedPathComponent(std::string_view name) {
     std::string out;
     out.reserve(name.size());
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
-    const auto length = static_cast<std::int32_t>(name.size());
-    for (std::int32_t at = 0; at < length;) {
-        const std::int32_t start = at;
-        UChar32 c = 0;
-        U8_NEXT(bytes, at, length, c);
-        if (c < 0 || c < 0x20 || c == 0x7F || c == '/' || c == '\\') {
+    for (std::size_t at = 0; at < name.size();) {
+        const tq::Utf8Char c = tq::decodeUtf8(name, at);
+        if (!c.valid || c.codePoint < 0x20 || c.codePoint == 0x7F || c.codePoint == '/' ||
+            c.codePoint == '\\') {
             out += '_';
         } else {
-            out.append(
-                name.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
+            out.append(name.substr(at, c.bytes));
         }
+        at += c.bytes;
     }
     if (out.empty() || out == "." || out == "..") {
         return "_";

@@ -2,17 +2,17 @@
 
 #include <curl/curl.h>
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
 #include <memory>
 
+#include "Catalog/TqUtf16.h"
 #include "Platform/TqBase64.h"
 #include "Platform/TqClock.h"
 #include "TqProtocol/Util/CoreUtils.h"
+#include "TqProtocol/Util/EncryptUtils.h"
 #include "TqProtocol/Util/QrLog.h"
-#include "TqProtocol/Util/TqDigestHex.h"
 #include "TqProtocol/Util/URLQueryParser.h"
 
 namespace {
@@ -98,14 +98,8 @@ std::optional<std::string> percentDecode(std::string_view text) {
                                  hexValue(static_cast<unsigned char>(text[i + 2])));
         i += 2;
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(out.data());
-    const auto length = static_cast<std::int32_t>(out.size());
-    for (std::int32_t at = 0; at < length;) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, at, length, c);
-        if (c < 0) {
-            return std::nullopt;
-        }
+    if (!tq::isValidUtf8(out)) {
+        return std::nullopt;
     }
     return out;
 }
@@ -151,7 +145,7 @@ std::string URLHelper::getSignature(std::string_view nonce, std::string_view tim
     for (const icu::UnicodeString& part : parts) {
         part.toUTF8String(joined);
     }
-    return tq::detail::sha1Hex(joined);
+    return EncryptUtils::sha1Hex(joined);
 }
 
 void URLHelper::_getSignature(TqQueryParams& params, const std::optional<std::string>& sessionId,
