@@ -145,6 +145,18 @@ public:
     // (its UTF-8 form is at least two bytes longer than its UTF-16 length).
     static bool isChineseString(std::string_view text);
 
+    // --- Text (trimming, links) ---
+
+    // The text without white space and line ends (the Unicode separators, tab
+    // to carriage return, next line) at either end.
+    static std::string stringByTrimmingWhitespace(std::string_view text);
+    // The UTF-16 length of that trimmed text.
+    static std::uint64_t lengthOfStringByTrimmingWhitespace(std::string_view text);
+    // True when the text holds a link anywhere: an address with a scheme, one
+    // starting with "www.", a host name under a common top-level domain, or a
+    // mail address.
+    static bool detectTextURL(std::string_view text);
+
     // --- URLs ---
 
     // One query value: every character but letters, digits and "-_.~"
