@@ -1,7 +1,9 @@
 #include "TqLogger/TqCrashReporter.h"
 
 #include <cstdio>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <system_error>
 
 #include "Platform/TqClock.h"
@@ -9,6 +11,7 @@
 #include "Platform/TqPaths.h"
 #include "Platform/TqPlatformLog.h"
 #include "TqLogger/TqCrashReport.h"
+#include "TqLogger/TqLoggerUtils.h"
 
 namespace fs = std::filesystem;
 
@@ -31,7 +34,11 @@ struct TqCrashReporter::Impl {
     TqCrashHandler::Process process;
 };
 
-TqCrashReporter::TqCrashReporter() : TqCrashReporter({}, {}, {}) {}
+TqCrashReporter::TqCrashReporter()
+    : TqCrashReporter(TqLoggerUtils::getCacheLogPath() + "Crash",
+                      TqLoggerUtils::getCacheLogPath() + "Crash.pending",
+                      {TqLoggerUtils::bundleId(), TqLoggerUtils::majorVersion() + " (" +
+                                                      TqLoggerUtils::shortVersion() + ")"}) {}
 
 TqCrashReporter::TqCrashReporter(std::string crashDir, fs::path pendingFile,
                                  TqCrashHandler::Process process)
@@ -94,8 +101,14 @@ bool TqCrashReporter::isTracedStatus(std::string_view status) {
 
 bool TqCrashReporter::isDebuggerAttached() {
     static const bool attached = [] {
-        const auto status = tq::readSmallFile("/proc/self/status", 1 << 20);
-        return status && isTracedStatus(*status);
+        // A /proc file reports no size: read it to its end.
+        std::ifstream in("/proc/self/status");
+        if (!in) {
+            return false;
+        }
+        std::ostringstream status;
+        status << in.rdbuf();
+        return isTracedStatus(status.str());
     }();
     return attached;
 }
