@@ -164,6 +164,12 @@ nlohmann::json TqLoggerMgr::valueForKey(const std::string& key) {
     return TqUserDefaults::standard().objectForKey(key);
 }
 
+void TqLoggerMgr::collectEvent(const TqModelStatDataEvent& event) {
+    if (impl_->config.moduleLogStateWithName(kTqStateLogModule)) {
+        impl_->reporting->collectEvent(event);
+    }
+}
+
 void TqLoggerMgr::uploadAll() { impl_->uploadAll(); }
 
 bool TqLoggerMgr::isWifi() const { return Impl::isWifi(); }

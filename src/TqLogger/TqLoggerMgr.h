@@ -10,6 +10,7 @@
 
 class TqLoggerConfiguration;
 class TqLoggerReporting;
+struct TqModelStatDataEvent;
 
 // Name of the notification (on the default TqNotificationCenter) that asks
 // for an upload; posted when a statistics file grows too large.
@@ -47,6 +48,10 @@ public:
     static void setValue(const nlohmann::json& value, const std::string& key);
     // Null when nothing is stored.
     static nlohmann::json valueForKey(const std::string& key);
+
+    // Hands the event to the statistics file while the statistics module is
+    // on; drops it otherwise.
+    void collectEvent(const TqModelStatDataEvent& event);
 
     // Queues, each as its own task on the framework's global queue, the
     // uploads whose URL is set and whose module is on.

@@ -4,6 +4,8 @@
 
 #include "Platform/TqExport.h"
 
+struct TqModelStatDataEvent;
+
 // What the framework's manager asks of the statistics file, the crash
 // reporter and the uploads. The manager owns one: it calls saveLastCrash()
 // and flushStatistics() on the main thread (launch, timer, termination) and
@@ -18,6 +20,9 @@ public:
     virtual void saveLastCrash() = 0;
     // Writes the buffered statistics events to the statistics file.
     virtual void flushStatistics() = 0;
+    // Hands a statistics event to the statistics file; without one the
+    // event is dropped.
+    virtual void collectEvent(const TqModelStatDataEvent& event);
 
     // The four uploads; each finds its own files and leaves on disk what
     // the server did not accept.

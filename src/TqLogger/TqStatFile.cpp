@@ -17,13 +17,11 @@
 #include "TqLogger/DataTqLogger.h"
 #include "TqLogger/StringTqLogger.h"
 #include "TqLogger/TqLoggerDevice.h"
+#include "TqLogger/TqLoggerMgr.h"
 #include "TqLogger/TqLoggerUtils.h"
 
 namespace {
 
-constexpr const char* kStoreKey = "logger.StoreKey";
-// Above this size a day file asks for an upload.
-constexpr std::uint64_t kUploadLogFileMaxSize = 4194304;
 // A day file is read whole for its upload.
 constexpr std::size_t kMaxReadSize = 256u << 20;
 
@@ -146,7 +144,9 @@ struct TqStatFile::Files {
             TQ_PLATFORM_LOG(tq::kLogWarning, "statistics record not written");
         }
         ::close(fd);
-        if (written && static_cast<std::uint64_t>(before) + record.size() > kUploadLogFileMaxSize &&
+        if (written &&
+            static_cast<std::uint64_t>(before) + record.size() >
+                static_cast<std::uint64_t>(TqUploadLogFileMaxSize) &&
             sizeAlarm) {
             sizeAlarm();
         }
