@@ -11,8 +11,9 @@
 typedef struct evp_pkey_st EVP_PKEY;
 
 // The hashes, ciphers and password forms the server side of the account
-// protocol needs to check what a client sends. The client derives the same
-// values; the server recomputes them from what it stores and compares.
+// protocol needs to check what a client sends: the project's own helpers
+// (EncryptUtils, gzip) where the client has them, and the private-key side
+// of RSA, which only a server needs.
 namespace tqdev {
 
 using Key16 = std::array<std::uint8_t, 16>;

@@ -1,13 +1,12 @@
 #include "TqE2eClient.h"
 
-#include <openssl/x509.h>
-
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ssl/host_name_verification.hpp>
 #include <boost/asio/write.hpp>
 
 #include "Platform/TqBase64.h"
 #include "Platform/TqClock.h"
+#include "TqProtocol/Util/EncryptUtils.h"
 
 namespace asio = boost::asio;
 using json = nlohmann::ordered_json;
@@ -260,15 +259,9 @@ json TqE2eClient::clientInfo() {
 }
 
 std::string TqE2eClient::seal(const std::string& packetCertificateBase64, const std::string& text) {
-    const auto der = tq::base64Decode(packetCertificateBase64).value_or(tq::Bytes());
-    const unsigned char* cursor = der.data();
-    X509* cert = d2i_X509(nullptr, &cursor, static_cast<long>(der.size()));
-    if (!cert) {
-        return {};
-    }
-    EVP_PKEY* key = X509_get_pubkey(cert);
-    auto sealed = tqdev::rsaEncryptBlocks(key, tq::Bytes(text.begin(), text.end()));
-    EVP_PKEY_free(key);
-    X509_free(cert);
-    return sealed ? tq::base64Encode(*sealed) : std::string();
+    // The client's own RSA path: the certificate's public key, PKCS#1 v1.5 blocks.
+    const auto der = EncryptUtils::base64DecodeString(packetCertificateBase64);
+    const auto key = der ? EncryptUtils::getPublicKeyWithData(*der) : std::nullopt;
+    const auto sealed = key ? EncryptUtils::encryptStringRSA(text, *key) : std::nullopt;
+    return sealed ? EncryptUtils::base64EncodeData(*sealed) : std::string();
 }
