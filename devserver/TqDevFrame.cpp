@@ -1,7 +1,5 @@
 #include "TqDevFrame.h"
 
-#include <cstring>
-
 namespace {
 
 // Inflated bodies larger than this are refused: no client sends them.
@@ -128,10 +126,7 @@ TqDevDecoded decodeFrame(const std::uint8_t* data, std::size_t size,
     TqDevFrame& frame = out.frame;
     Reader reader{data, size};
     reader.pop(4);  // packageSize: the reader already cut the frame by it
-    char tag[4];
-    for (char& c : tag) {
-        c = static_cast<char>(reader.pop(1));
-    }
+    const auto tag = reader.pop(4);
     frame.ptclVersion = static_cast<std::uint16_t>(reader.pop(2));
     frame.ptclEncrypt = static_cast<std::uint8_t>(reader.pop(1));
     frame.ptclZip = static_cast<std::uint8_t>(reader.pop(1));
@@ -142,7 +137,8 @@ TqDevDecoded decodeFrame(const std::uint8_t* data, std::size_t size,
     frame.time = reader.pop(8);
     frame.statusCode = static_cast<std::uint16_t>(reader.pop(2));
     frame.ptclModelType = static_cast<std::uint32_t>(reader.pop(4));
-    if (std::memcmp(tag, "KWRP", 4) != 0) {
+    constexpr std::uint64_t kTag = 0x4b575250;  // "KWRP"
+    if (tag != kTag) {
         out.issue = TqDevDecodeIssue::badTag;
         return out;
     }

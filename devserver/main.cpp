@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -109,6 +110,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tuqora-devserver: --state-dir is required\n\n%s", kUsage);
         return 2;
     }
+    // The client configuration names files by absolute path.
+    std::error_code absoluteError;
+    options.stateDir = std::filesystem::absolute(options.stateDir, absoluteError);
     tq::setPlatformLogSink(&logToStderr);
 
     // Every thread inherits the blocked signals; the main thread waits for them.

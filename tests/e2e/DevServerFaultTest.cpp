@@ -166,6 +166,7 @@ TEST_F(TqE2eTest, GarbageOversizedAndTruncatedInputLeaveOthersServed) {
     auto answer = healthy.request(1002101, base("TqDomainQrcode", {{"operationType", "login"}}));
     ASSERT_TRUE(answer) << healthy.error();
     EXPECT_EQ((*answer->body)["stateCode"], 0);
+    EXPECT_EQ(tqDevHttp(server_.controlPort(), "GET", "no-slash", nullptr).status, 400);
     EXPECT_EQ(server_.control("GET", "/status").status, 200);
 }
 
