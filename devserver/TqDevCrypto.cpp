@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "Platform/TqBase64.h"
-#include "TqProtocol/Categories/DataGZip.h"
 #include "TqProtocol/Util/EncryptUtils.h"
 
 namespace tqdev {
@@ -67,20 +66,6 @@ std::string md5Hex(std::string_view text) {
         out += kHex[byte & 15];
     }
     return out;
-}
-
-std::optional<tq::Bytes> aesEncrypt(const tq::Bytes& plain, const Key16& key) {
-    return EncryptUtils::encryptDataAES(plain, tq::Bytes(key.begin(), key.end()));
-}
-
-std::optional<tq::Bytes> aesDecrypt(const tq::Bytes& cipher, const Key16& key) {
-    return EncryptUtils::decryptDataAES(cipher, tq::Bytes(key.begin(), key.end()));
-}
-
-std::optional<tq::Bytes> gzipCompress(const tq::Bytes& data) { return tq::compress(data); }
-
-std::optional<tq::Bytes> gzipDecompress(const tq::Bytes& data, std::size_t maxSize) {
-    return tq::decompress(data, maxSize);
 }
 
 std::optional<tq::Bytes> rsaDecryptBlocks(EVP_PKEY* privateKey, const tq::Bytes& cipher) {

@@ -12,7 +12,7 @@ typedef struct evp_pkey_st EVP_PKEY;
 
 // The hashes, ciphers and password forms the server side of the account
 // protocol needs to check what a client sends: the project's own helpers
-// (EncryptUtils, gzip) where the client has them, and the private-key side
+// (EncryptUtils) where the client has them, and the private-key side
 // of RSA, which only a server needs.
 namespace tqdev {
 
@@ -24,14 +24,6 @@ inline tq::Bytes md5(std::string_view text) {
 }
 inline tq::Bytes md5(const tq::Bytes& data) { return md5(data.data(), data.size()); }
 std::string md5Hex(std::string_view text);
-
-// AES-128-ECB with PKCS#7 padding: the cipher of packet bodies.
-std::optional<tq::Bytes> aesEncrypt(const tq::Bytes& plain, const Key16& key);
-std::optional<tq::Bytes> aesDecrypt(const tq::Bytes& cipher, const Key16& key);
-
-// gzip with a bound on what inflating may produce.
-std::optional<tq::Bytes> gzipCompress(const tq::Bytes& data);
-std::optional<tq::Bytes> gzipDecompress(const tq::Bytes& data, std::size_t maxSize);
 
 // RSA PKCS#1 v1.5 in blocks of the key size: undoes what the client
 // encrypted with the public key of the packet certificate.

@@ -8,14 +8,11 @@
 #include "Platform/TqTypes.h"
 #include "TqDevCrypto.h"
 
-// One frame of the wire format as the server sees it: the 32-byte
-// big-endian header, the JSON body and the optional attachment. The server
-// reads the body as the JSON dictionary it is; packet classes are the
+// One frame of the wire format as the server sees it: the header, the JSON
+// body and the optional attachment. The bytes are laid out and sealed by the
+// project's packet codec (TqPacketCodec, TqPackageHeader); the server reads
+// the body as the JSON dictionary it is, since packet classes are the
 // client's business.
-//
-// The project's packet codec (tq_protocol) replaces the byte-level part of
-// this file once it exists; the layout below is the one both must agree on,
-// which the golden frames of the end-to-end tests pin down.
 struct TqDevFrame {
     static constexpr std::size_t kHeaderSize = 32;
     static constexpr std::uint8_t kActionRequest = 1;   // request, or server notification
@@ -66,7 +63,7 @@ TqDevDecoded decodeFrame(const std::uint8_t* data, std::size_t size,
 
 // Encodes a frame: body as compact JSON, gzip from the threshold on,
 // AES when `ptclEncrypt` is 2 or more. Nothing when the body cannot be
-// enciphered (type 5, or no key).
+// enciphered (type 5, or no key) or the frame is too large.
 std::optional<tq::Bytes> encodeFrame(TqDevFrame frame, const std::optional<tqdev::Key16>& key);
 
 // The heartbeat: four zero bytes.

@@ -11,6 +11,7 @@
 #include "Platform/TqIoLoop.h"
 #include "TqDevControlApi.h"
 #include "TqDevListener.h"
+#include "TqProtocol/Base/TqPacketCodec.h"
 #include "TqProtocol/Util/QrLog.h"
 
 using json = nlohmann::ordered_json;
@@ -76,6 +77,10 @@ bool TqDevServer::start(std::string& error) {
         return false;
     }
 
+    tq::TqFrameLimits limits = tq::TqFrameLimits::current();
+    limits.maxFrameSize = static_cast<std::uint32_t>(
+        std::min<std::size_t>(d.options.maxFrameSize, limits.maxFrameSize));
+    tq::TqFrameLimits::setCurrent(limits);
     d.state.store = d.store.get();
     d.state.certificates = &*d.certificates;
     d.stateQueue = std::make_shared<TqSerialQueue>("TqDevState");
