@@ -180,8 +180,9 @@ TEST_F(TqLogReporterTest, WithoutATokenNothingIsPosted) {
     EXPECT_TRUE(fs::exists(file));
 }
 
-TEST_F(TqLogReporterTest, ABaseEndingInASlashGivesTwoSlashesBeforeUpload) {
+TEST_F(TqLogReporterTest, ABaseEndingInASlashGivesTwoSlashesAndNoNativeIdAnEmptyValue) {
     logURL_ = fixture_->baseUrl() + "/log/";
+    nativeId_.reset();
     const std::string file = writeFile("Voip/call.txt", "voip");
     reporter().uploadFiles({file}, TqLogReporter::kTypeVoip);
     settle();
@@ -191,6 +192,7 @@ TEST_F(TqLogReporterTest, ABaseEndingInASlashGivesTwoSlashesBeforeUpload) {
     EXPECT_EQ(requests[1].path, "/log//upload");
     ASSERT_EQ(requests[1].parts().size(), 1u);
     EXPECT_EQ(requests[1].parts()[0].filename, "call");
+    EXPECT_NE(requests[1].rawQuery.find("clientNativeId=&"), std::string::npos);
 }
 
 TEST_F(TqLogReporterTest, EmptyOrMissingFilesAndAMissingBaseSendNothing) {
