@@ -4,18 +4,22 @@
 #   make run     release build, then the development server (and the client once it exists)
 #   make bench   release build of the benchmarks, then run them
 #   make format  reformat the sources in place
+#   make fuzz    clang build of the libFuzzer targets, then a bounded run of each
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 TEST_DIR ?= build/test
 RELEASE_DIR ?= build/release
+FUZZ_DIR ?= build/fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := frame_decoder response_conversion
 CTEST_ARGS ?=
 # Worktrees of one checkout share cache hits.
 export CCACHE_BASEDIR ?= $(CURDIR)
 
 SOURCES_CMD := git ls-files --cached --others --exclude-standard -- '*.h' '*.cpp' 2>/dev/null
 
-.PHONY: test run bench deps format format-check configure-test configure-release
+.PHONY: test run bench fuzz deps format format-check configure-test configure-release
 
 deps:
 	@scripts/install-deps
@@ -59,3 +63,22 @@ run: deps configure-release
 bench: deps configure-release
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
 	@for b in $(RELEASE_DIR)/bench/tq_bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+# Each target runs FUZZ_SECONDS on a corpus kept in $(FUZZ_DIR)/corpus,
+# seeded with valid frames written by the codec; crashes land in
+# $(FUZZ_DIR)/artifacts.
+fuzz: deps
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTQ_FUZZ=ON -DTQ_WERROR=OFF \
+	  -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target tq_fuzz_seeds $(addprefix tq_fuzz_,$(FUZZ_TARGETS))
+	@$(FUZZ_DIR)/tests/fuzz/tq_fuzz_seeds $(FUZZ_DIR)/seeds
+	@mkdir -p $(FUZZ_DIR)/artifacts
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$t; \
+	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
+	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    $(FUZZ_DIR)/tests/fuzz/tq_fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_DIR)/artifacts/$$t- $(FUZZ_DIR)/corpus/$$t $(FUZZ_DIR)/seeds/$$t \
+	    || exit 1; \
+	done

@@ -36,6 +36,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug
   add_compile_options(-Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict -Wno-array-bounds)
 endif()
 
+# libFuzzer targets (tests/fuzz, `make fuzz`): clang only; every library is
+# instrumented for the fuzzer and built with the sanitizers.
+option(TQ_FUZZ "Build the libFuzzer targets (clang)" OFF)
+if(TQ_FUZZ)
+  set(TQ_SANITIZE ON)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(TQ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

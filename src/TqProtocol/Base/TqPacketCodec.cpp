@@ -1,5 +1,6 @@
 #include "TqProtocol/Base/TqPacketCodec.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -15,6 +16,7 @@ namespace {
 
 std::atomic<std::uint32_t> g_maxFrameSize{TqFrameLimits::kDefaultMaxFrameSize};
 std::atomic<std::size_t> g_maxUnzippedSize{TqFrameLimits::kDefaultMaxUnzippedSize};
+std::atomic<std::uint32_t> g_maxBodyNesting{TqFrameLimits::kDefaultMaxBodyNesting};
 
 std::optional<Bytes> aes(const Bytes& data, const Bytes& key, bool encrypt,
                          std::uint8_t encryptType) {
@@ -41,12 +43,39 @@ TqFrameLimits TqFrameLimits::current() {
     TqFrameLimits limits;
     limits.maxFrameSize = g_maxFrameSize.load();
     limits.maxUnzippedSize = g_maxUnzippedSize.load();
+    limits.maxBodyNesting = g_maxBodyNesting.load();
     return limits;
 }
 
 void TqFrameLimits::setCurrent(const TqFrameLimits& limits) {
     g_maxFrameSize.store(limits.maxFrameSize);
     g_maxUnzippedSize.store(limits.maxUnzippedSize);
+    g_maxBodyNesting.store(limits.maxBodyNesting);
+}
+
+std::size_t jsonNestingDepth(std::string_view text) {
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
 }
 
 std::optional<Bytes> sealPacketPart(const std::uint8_t* plain, std::size_t size, bool zip,

@@ -19,16 +19,23 @@ namespace tq {
 struct TqFrameLimits {
     static constexpr std::uint32_t kDefaultMaxFrameSize = 64u << 20;
     static constexpr std::size_t kDefaultMaxUnzippedSize = 64u << 20;
+    static constexpr std::uint32_t kDefaultMaxBodyNesting = 256;
 
     // A whole frame, its size field included.
     std::uint32_t maxFrameSize = kDefaultMaxFrameSize;
     // One body or attachment after gunzip.
     std::size_t maxUnzippedSize = kDefaultMaxUnzippedSize;
+    // Arrays and objects inside one another in a body; the JSON readers
+    // recurse that deep.
+    std::uint32_t maxBodyNesting = kDefaultMaxBodyNesting;
 
     // The process's limits; safe from any thread.
     static TqFrameLimits current();
     static void setCurrent(const TqFrameLimits& limits);
 };
+
+// The deepest nesting of arrays and objects in a JSON text, strings skipped.
+std::size_t jsonNestingDepth(std::string_view text);
 
 // Body and attachment together (before compression) from this many bytes
 // on are gzipped; smaller packets are sent plain.

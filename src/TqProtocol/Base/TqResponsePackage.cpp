@@ -99,7 +99,7 @@ std::optional<std::string> TqResponsePackage::parsePackageBodyWithKey(const tq::
     reader.skip(static_cast<std::size_t>(std::max(indexTag, 0)));
     const bool zip = packageHeader.ptclZip == TqPackageHeader::kZipGzip;
     const auto encryptType = packageHeader.ptclEncrypt;
-    const std::size_t maxUnzipped = tq::TqFrameLimits::current().maxUnzippedSize;
+    const auto limits = tq::TqFrameLimits::current();
 
     std::optional<std::string> text;
     const Part bodyPart = popData(reader);
@@ -108,11 +108,12 @@ std::optional<std::string> TqResponsePackage::parsePackageBodyWithKey(const tq::
         bodyFailed_ = true;
     }
     if (bodyPart.present) {
-        auto plain =
-            tq::openPacketPart(bodyPart.data, bodyPart.size, zip, encryptType, key, maxUnzipped);
+        auto plain = tq::openPacketPart(bodyPart.data, bodyPart.size, zip, encryptType, key,
+                                        limits.maxUnzippedSize);
         if (plain) {
             text.emplace(plain->begin(), plain->end());
-            auto json = tq::JSONValue(*text);
+            auto json = tq::jsonNestingDepth(*text) <= limits.maxBodyNesting ? tq::JSONValue(*text)
+                                                                             : std::nullopt;
             if (json && json->is_object()) {
                 setBody(std::move(*json));
             } else {
@@ -129,7 +130,7 @@ std::optional<std::string> TqResponsePackage::parsePackageBodyWithKey(const tq::
         }
         if (attachPart.present) {
             auto attachment = tq::openPacketPart(attachPart.data, attachPart.size, zip, encryptType,
-                                                 key, maxUnzipped);
+                                                 key, limits.maxUnzippedSize);
             if (attachment) {
                 attachData = std::move(*attachment);
             } else {

@@ -176,12 +176,12 @@ TEST(TqResponsePackageTest, MalformedLengthsAreFlaggedAndNeverReadOutside) {
 }
 
 TEST(TqResponsePackageTest, InflatedSizeIsBounded) {
-    // 4 MiB of zeros compress to a few kilobytes.
-    const std::string json = R"({"pad":")" + std::string(4u << 20, '0') + R"("})";
+    // 2 MiB of zeros compress to a few kilobytes.
+    const std::string json = R"({"pad":")" + std::string(2u << 20, '0') + R"("})";
     const tq::Bytes frame = serverFrame(json);
     const auto saved = tq::TqFrameLimits::current();
     tq::TqFrameLimits limits = saved;
-    limits.maxUnzippedSize = 1u << 20;
+    limits.maxUnzippedSize = 512u << 10;
     tq::TqFrameLimits::setCurrent(limits);
     Decoded bounded = decode(frame);
     tq::TqFrameLimits::setCurrent(saved);
@@ -189,6 +189,17 @@ TEST(TqResponsePackageTest, InflatedSizeIsBounded) {
 
     Decoded unbounded = decode(frame);
     EXPECT_EQ(unbounded.frame->stateCode(), 0);
+}
+
+TEST(TqResponsePackageTest, DeeplyNestedBodiesAreNotParsed) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    Decoded d = decode(serverFrame(R"({"stateCode":0,"x":)" + deep + "}"));
+    EXPECT_EQ(d.frame->stateCode(), -14);
+    // Brackets inside strings do not count.
+    Decoded text =
+        decode(serverFrame(R"({"stateCode":0,"x":")" + std::string(1000, '[') + R"("})"));
+    EXPECT_EQ(text.frame->stateCode(), 0);
+    EXPECT_EQ(tq::jsonNestingDepth(R"({"a":[{"b":"[[\"[["}]})"), 3u);
 }
 
 TEST(TqResponsePackageTest, FramesMadeOnTheSpot) {

@@ -1,0 +1,40 @@
+// The frame decoder: whatever bytes arrive are cut into frames and each is
+// decoded; nothing may crash, leak or read outside its buffer.
+#include <cstddef>
+#include <cstdint>
+
+#include "FuzzSupport.h"
+#include "TqProtocol/Base/TqFrameSplitter.h"
+#include "TqProtocol/Base/TqResponsePackage.h"
+
+namespace {
+
+void decode(tq::Bytes frame) {
+    TqResponsePackage response;
+    if (!response.parsePackageHeader(std::move(frame))) {
+        return;
+    }
+    response.parsePackageBodyWithKey(tq_fuzz::key());
+    (void)response.stateCode();
+    (void)response.stateDesc();
+    (void)response.isMalformed();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    tq_fuzz::quietLogs();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // As one frame, however its size field reads…
+    decode(tq::Bytes(data, data + size));
+    // …and as a stream, in two reads split in the middle.
+    TqFrameSplitter splitter(1u << 20);
+    const std::size_t half = size / 2;
+    if (splitter.append(data, half, decode) == TqFrameSplitter::Status::Ok) {
+        (void)splitter.append(data + half, size - half, decode);
+    }
+    return 0;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/TqTypes.h"
+#include "TqProtocol/Base/TqPtclNotifyDataBase.h"
+#include "TqProtocol/Base/TqRespDataBase.h"
+#include "TqProtocol/Util/TqJsonModel.h"
+
+// What the fuzz targets and the seed tool share: the packet key of
+// encrypted seeds and typed classes with every kind of member.
+namespace tq_fuzz {
+
+// The key the seeds are encrypted with and the targets decrypt with.
+const tq::Bytes& key();
+
+// Quiets the log lines that malformed input produces by the thousand.
+void quietLogs();
+
+}  // namespace tq_fuzz
+
+struct TqModelFuzzItem {
+    TQ_JSON_MODEL(TqModelFuzzItem);
+    std::optional<std::string> name;
+    std::int64_t itemId = 0;
+    bool flag = false;
+    double ratio = 0;
+    tq::Bytes data;
+    std::vector<TqModelFuzzItem> children;
+};
+
+// A response with members of every kind the reflection reads.
+class TqRespFuzz : public TqRespDataBase {
+public:
+    TQ_JSON_DYNAMIC_MODEL(TqRespFuzz, TqRespDataBase);
+    std::uint64_t serverTime = 0;
+    std::int32_t count = 0;
+    std::optional<std::string> text;
+    std::vector<std::uint64_t> ids;
+    std::vector<TqModelFuzzItem> items;
+    std::map<std::string, TqModelFuzzItem> byName;
+    std::optional<TqModelFuzzItem> item;
+    std::vector<std::vector<std::string>> grid;
+};
+
+class TqPtclNotifyFuzz : public TqPtclNotifyDataBase {
+public:
+    TQ_JSON_DYNAMIC_MODEL(TqPtclNotifyFuzz, TqPtclNotifyDataBase);
+    std::optional<TqModelFuzzItem> userMessage;
+    std::vector<TqModelFuzzItem> userMessages;
+};
