@@ -55,7 +55,7 @@ void TqSendPackageTask::doSendTimeout() {
         ++curSendIndex_;
         return;
     }
-    if (auto task = socket->removeMessage(requset_->getHeaderSeq())) {
+    if (auto task = socket->removeMessage(requset_->getHeaderSeq(), this)) {
         task->onResponse(TqResponsePackage::makeState(tq::kStateTimeout, tq::kStateTimeoutText));
     }
     // A request left without answer makes the socket test its connection.

@@ -19,8 +19,11 @@ public:
     // bytes, sequence number included, on every later write). Called on
     // the maintainer queue.
     virtual void writeData(const std::shared_ptr<TqRequestPackage>& package) = 0;
-    // Takes the task of that sequence number out of the socket's table.
-    virtual std::shared_ptr<TqSendPackageTask> removeMessage(std::uint16_t seq) = 0;
+    // Takes the task of that sequence number out of the socket's table;
+    // when `expected` is not null, only if the entry is that task (see
+    // TqSendTaskTable::removeMessage).
+    virtual std::shared_ptr<TqSendPackageTask> removeMessage(std::uint16_t seq,
+                                                             const TqSendPackageTask* expected) = 0;
     // Starts the liveness probe when the connection has been idle.
     virtual void checkSocketBlock() = 0;
     // The serial queue of the socket's state, timers and writes.

@@ -49,10 +49,11 @@ std::shared_ptr<TqSendPackageTask> TqSendTaskTable::registerTask(
     return task;
 }
 
-std::shared_ptr<TqSendPackageTask> TqSendTaskTable::removeMessage(std::uint16_t seq) {
+std::shared_ptr<TqSendPackageTask> TqSendTaskTable::removeMessage(
+    std::uint16_t seq, const TqSendPackageTask* expected) {
     std::lock_guard lock(mutex_);
     auto it = tasks_.find(seq);
-    if (it == tasks_.end()) {
+    if (it == tasks_.end() || (expected != nullptr && it->second.get() != expected)) {
         return nullptr;
     }
     auto task = std::move(it->second);

@@ -37,8 +37,11 @@ public:
     // The next free sequence number, 0 when none is free.
     std::uint16_t getSeq();
 
-    // Takes the task of that number out of the table, or null.
-    std::shared_ptr<TqSendPackageTask> removeMessage(std::uint16_t seq);
+    // Takes the task of that number out of the table, or null. With
+    // `expected`, only when the entry is that task: a time-out never takes
+    // a newer request that reused the number of one just answered.
+    std::shared_ptr<TqSendPackageTask> removeMessage(std::uint16_t seq,
+                                                     const TqSendPackageTask* expected = nullptr);
 
     // Takes every task out of the table at once.
     std::vector<std::shared_ptr<TqSendPackageTask>> takeAll();

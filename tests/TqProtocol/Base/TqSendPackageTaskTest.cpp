@@ -36,8 +36,9 @@ public:
         std::lock_guard lock(mutex_);
         writes_.push_back({seconds(), package->getHeaderSeq(), package->packageData()});
     }
-    std::shared_ptr<TqSendPackageTask> removeMessage(std::uint16_t seq) override {
-        return table.removeMessage(seq);
+    std::shared_ptr<TqSendPackageTask> removeMessage(std::uint16_t seq,
+                                                     const TqSendPackageTask* expected) override {
+        return table.removeMessage(seq, expected);
     }
     void checkSocketBlock() override { ++probes; }
     std::shared_ptr<TqExecutor> maintainerQueue() const override { return queue_; }
@@ -106,7 +107,7 @@ protected:
         auto frame = std::make_shared<TqResponsePackage>();
         frame->setBody(nlohmann::ordered_json::parse(body));
         frame->setHeaderSeq(seq);
-        if (auto task = socket->removeMessage(seq)) {
+        if (auto task = socket->removeMessage(seq, nullptr)) {
             task->onResponse(frame);
         }
     }
@@ -249,7 +250,8 @@ TEST(TqSendTaskTableTest, SequenceNumbersWrapAndSkipPendingRequests) {
     TqScopedVirtualClock clock;
     TqSendTaskTable table;
     auto pending = std::make_shared<TqRequestPackage>(1);
-    ASSERT_NE(table.registerTask(pending, TqResponseBlock(), {}), nullptr);
+    const auto held = table.registerTask(pending, TqResponseBlock(), {});
+    ASSERT_NE(held, nullptr);
     EXPECT_EQ(pending->getHeaderSeq(), 1);
     for (std::uint32_t expected = 2; expected <= 65535; ++expected) {
         ASSERT_EQ(table.getSeq(), expected);
@@ -258,7 +260,9 @@ TEST(TqSendTaskTableTest, SequenceNumbersWrapAndSkipPendingRequests) {
     auto next = std::make_shared<TqRequestPackage>(2);
     table.registerTask(next, TqResponseBlock(), {});
     EXPECT_EQ(next->getHeaderSeq(), 2);
-    EXPECT_EQ(table.removeMessage(1)->requset(), pending);
+    // A time-out takes out only its own task, never another under the number.
+    EXPECT_EQ(table.removeMessage(2, held.get()), nullptr);
+    EXPECT_EQ(table.removeMessage(1, held.get()), held);
     EXPECT_EQ(table.size(), 1u);
 
     // Acknowledgements take numbers but never hold them.
