@@ -10,6 +10,7 @@
 #include "Platform/TqUserDefaults.h"
 #include "TqLogger/TqLoggerConfiguration.h"
 #include "TqLogger/TqLoggerReporting.h"
+#include "TqLogger/TqOutputLogger.h"
 
 namespace {
 
@@ -114,7 +115,8 @@ struct TqLoggerMgr::Impl : std::enable_shared_from_this<Impl> {
 
 TqLoggerMgr& TqLoggerMgr::sharedInstance() {
     // Never destroyed: log lines and uploads may come until the process ends.
-    static auto* manager = new TqLoggerMgr(tqMakeLoggerReporting(), {});
+    static auto* manager =
+        new TqLoggerMgr(tqMakeLoggerReporting(), [] { TqOutputLogger::sharedInstance().flush(); });
     return *manager;
 }
 

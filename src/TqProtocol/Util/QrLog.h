@@ -1,21 +1,46 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
+// The two switches the log front reads on every call, answered by the
+// service manager's delegate: protocol bodies are logged, and lines go to
+// the system log instead of the log files. Both read off while none is set.
+class TqLogSwitches {
+public:
+    virtual ~TqLogSwitches() = default;
+    virtual bool isLogPtclBody() const = 0;
+    virtual bool isLogLocalFile() const = 0;
+};
+
 // The one logging entry point of the application. Types: 0 or 3
-// information, 1 error, 2 warning, -1 protocol body. Use the macros below;
-// they pass the source position.
+// information, 1 error, 2 warning, -1 protocol body; any other value is
+// handed on as the level. Lines go to the output logger under the module
+// "TqLog" (which filters by level and module), or to the system log while
+// the local switch is on. Any thread; never fails its caller. Use the
+// macros below; they pass the source position.
 class QrLog {
 public:
     static void file(const char* file, int type, const char* function, int lineNumber,
                      const char* format, ...) __attribute__((format(printf, 5, 6)));
 
-    // A protocol body (type -1): logged only while body tracing is on, with
-    // the body kept literally.
+    // A protocol body (type -1): logged only while body tracing is on, as
+    // " body: " and the body kept literally, its secrets redacted.
     static void body(const char* file, const char* function, int lineNumber, std::string_view body);
 
     // Lines go to the system log instead of the log files.
     static bool isLogLocaleFile();
+
+    // The switches in use; not owned: whoever sets them clears them (null)
+    // before they go away.
+    static void setSwitches(const TqLogSwitches* switches);
+
+    // The body with the values of secret keys (passwords and password
+    // forms, session keys and ids, tokens, check and SMS codes, signatures)
+    // replaced by "***": JSON members and name=value pairs alike.
+    static std::string redactBody(std::string_view body);
+
+    static constexpr const char* kModule = "TqLog";
 };
 
 #define TQLOG_INFO(...) ::QrLog::file(__FILE__, 3, __func__, __LINE__, __VA_ARGS__)

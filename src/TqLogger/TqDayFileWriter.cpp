@@ -1,0 +1,444 @@
+#include "TqLogger/TqDayFileWriter.h"
+
+#include <pthread.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Platform/TqClock.h"
+#include "Platform/TqExecutor.h"
+#include "Platform/TqMainBundle.h"
+#include "TqLogger/TqLogBuffer.h"
+#include "TqLogger/TqLogFileStore.h"
+#include "TqLogger/TqLogFormat.h"
+
+namespace lf = tq::logfile;
+
+namespace {
+
+constexpr std::size_t kStageCapacity = TqLogBuffer::kStageCapacity;
+constexpr std::size_t kEntryHeader = TqLogBuffer::kEntryHeader;
+// A producer that found the ring full resumes once this much is free, so
+// that a fast producer and the compressor do not wake each other per line.
+constexpr std::size_t kResumeSpace = kStageCapacity / 4;
+
+int hourNow() { return lf::localTime(TqClock::shared().wallNow()).hour; }
+
+std::int64_t millisSince(TqClock::TimePoint start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(TqClock::shared().now() - start)
+        .count();
+}
+
+}  // namespace
+
+struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
+    explicit Impl(Options options)
+        : options(std::move(options)),
+          store(this->options.logDir, this->options.cacheDir, this->options.prefix) {}
+
+    ~Impl() {
+        if (zlibReady) {
+            deflateEnd(&zstream);
+        }
+    }
+
+    Options options;
+    TqLogFileStore store;
+    std::unique_ptr<TqLogBuffer> buffer;
+    std::shared_ptr<TqSerialQueue> fileQueue;
+    std::thread compressor;
+
+    // The ring of lines not yet compressed, guarded by stageMutex. Only the
+    // compressor moves the tail.
+    std::mutex stageMutex;
+    std::condition_variable dataReady;
+    std::condition_variable spaceFreed;
+    std::condition_variable drained;
+    std::atomic<std::uint32_t> head{0};
+    std::atomic<std::uint32_t> tail{0};
+    std::uint64_t handedIn = 0;    // lines put into the ring
+    std::uint64_t compressed = 0;  // lines the compressor has finished
+    bool compressorWaiting = false;
+    bool compressorRunning = false;
+    std::atomic<int> spaceWaiters{0};
+    int drainWaiters = 0;
+    bool stopping = false;
+    std::atomic<bool> closed{false};
+    std::atomic<bool> closing{false};
+
+    // The block being filled, guarded by blockMutex.
+    std::mutex blockMutex;
+    z_stream zstream{};
+    bool zlibReady = false;
+    std::uint32_t blockLength = 0;
+    std::uint32_t committedTail = 0;
+    std::uint16_t nextSeq = 1;
+    bool writeOutWanted = false;  // a line asked for the block to go out
+    bool writeOutQueued = false;  // and a task for it is on the file queue
+
+    std::mutex timerMutex;
+    TqTimerHandle wakeTimer;
+    TqTimerHandle cacheMoveTimer;
+
+    // --- handing lines in -------------------------------------------------
+
+    std::size_t freeSpace() const {
+        const std::uint32_t used = (head.load(std::memory_order_relaxed) + kStageCapacity -
+                                    tail.load(std::memory_order_acquire)) %
+                                   kStageCapacity;
+        return kStageCapacity - 1 - used;
+    }
+
+    void stage(const char* text, std::size_t length, std::int32_t level) {
+        const std::size_t need = kEntryHeader + length;
+        std::unique_lock lock(stageMutex);
+        if (closed) {
+            return;
+        }
+        if (freeSpace() < need) {
+            ++spaceWaiters;
+            spaceFreed.wait(lock,
+                            [&] { return closed || freeSpace() >= std::max(need, kResumeSpace); });
+            --spaceWaiters;
+            if (closed) {
+                return;
+            }
+        }
+        std::uint8_t* ring = buffer->stage();
+        const std::uint32_t word =
+            static_cast<std::uint32_t>(length) | (static_cast<std::uint32_t>(level & 0xFF) << 24);
+        std::uint8_t entryHeader[kEntryHeader];
+        std::memcpy(entryHeader, &word, sizeof word);
+        std::uint32_t at = head.load(std::memory_order_relaxed);
+        auto put = [&](const std::uint8_t* bytes, std::size_t size) {
+            const std::size_t first = std::min(size, kStageCapacity - at);
+            std::memcpy(ring + at, bytes, first);
+            std::memcpy(ring, bytes + first, size - first);
+            at = static_cast<std::uint32_t>((at + size) % kStageCapacity);
+        };
+        put(entryHeader, kEntryHeader);
+        put(reinterpret_cast<const std::uint8_t*>(text), length);
+        // Published after the bytes: from here on a crash keeps the line.
+        buffer->publishHead(at);
+        head.store(at, std::memory_order_release);
+        ++handedIn;
+        if (compressorWaiting) {
+            dataReady.notify_one();
+        }
+    }
+
+    // --- compressing --------------------------------------------------------
+
+    void compressLoop() {
+        ::pthread_setname_np(::pthread_self(), "TqLogCompress");
+        std::vector<char> line(lf::kLineBufferSize + kEntryHeader);
+        for (;;) {
+            std::uint32_t end;
+            {
+                std::unique_lock lock(stageMutex);
+                while (head == tail.load() && !stopping) {
+                    compressorWaiting = true;
+                    dataReady.wait(lock);
+                    compressorWaiting = false;
+                }
+                if (head == tail.load()) {
+                    compressorRunning = false;
+                    drained.notify_all();
+                    return;
+                }
+                end = head;
+            }
+            std::uint32_t at = tail.load();
+            std::uint64_t done = 0;
+            const std::uint8_t* ring = buffer->stage();
+            while (at != end) {
+                auto take = [&](char* out, std::size_t size) {
+                    const std::size_t first = std::min(size, kStageCapacity - at);
+                    std::memcpy(out, ring + at, first);
+                    std::memcpy(out + first, ring, size - first);
+                    at = static_cast<std::uint32_t>((at + size) % kStageCapacity);
+                };
+                std::uint32_t word;
+                take(reinterpret_cast<char*>(&word), sizeof word);
+                const std::size_t length = word & 0x00FFFFFFu;
+                take(line.data(), length);
+                const bool queueWriteOut = compressLine(static_cast<std::int32_t>(word >> 24),
+                                                        std::string_view(line.data(), length), at);
+                tail.store(at);
+                ++done;
+                if (queueWriteOut) {
+                    postWriteOut();
+                }
+                if (spaceWaiters.load() > 0 && freeSpace() >= kResumeSpace) {
+                    std::lock_guard lock(stageMutex);
+                    spaceFreed.notify_all();
+                }
+            }
+            std::lock_guard lock(stageMutex);
+            compressed += done;
+            if (drainWaiters > 0) {
+                drained.notify_all();
+            }
+            if (spaceWaiters.load() > 0) {
+                spaceFreed.notify_all();
+            }
+        }
+    }
+
+    // Compresses one line into the block and commits it together with the
+    // ring position after it. Answers whether a write-out task must be queued.
+    bool compressLine(std::int32_t level, std::string_view text, std::uint32_t nextTail) {
+        std::lock_guard lock(blockMutex);
+        char warning[128];
+        if (blockLength >= kDropLength) {
+            // The file queue is behind: the line is lost, a warning takes its place.
+            const int size =
+                std::snprintf(warning, sizeof warning,
+                              "[F][ sg_buffer_async.Length() >= BUFFER_BLOCK_LENTH*4/5, len: %d\n",
+                              static_cast<int>(blockLength));
+            text = std::string_view(warning, static_cast<std::size_t>(size));
+        }
+        std::uint8_t* block = buffer->block();
+        if (blockLength == 0) {
+            lf::writeHeader(block, lf::kMagicCompressed, nextSeq, hourNow());
+            nextSeq = nextSeq == 65535 ? 1 : static_cast<std::uint16_t>(nextSeq + 1);
+            deflateReset(&zstream);
+            blockLength = static_cast<std::uint32_t>(lf::kHeaderSize);
+        }
+        zstream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+        zstream.avail_in = static_cast<uInt>(text.size());
+        zstream.next_out = block + blockLength;
+        zstream.avail_out = static_cast<uInt>(TqLogBuffer::kBlockCapacity - blockLength);
+        // Below the drop mark a line of at most 16 KiB always fits: the
+        // sync flush empties zlib's pending output every time.
+        deflate(&zstream, Z_SYNC_FLUSH);
+        blockLength = static_cast<std::uint32_t>(TqLogBuffer::kBlockCapacity - zstream.avail_out);
+        const std::uint32_t payload = blockLength - static_cast<std::uint32_t>(lf::kHeaderSize);
+        std::memcpy(block + lf::kLengthOffset, &payload, sizeof payload);  // little-endian host
+        committedTail = nextTail;
+        buffer->commit(nextTail, blockLength);
+        if (blockLength <= kWakeLength && level != kTqKitFatal) {
+            return false;
+        }
+        writeOutWanted = true;
+        return !std::exchange(writeOutQueued, true);
+    }
+
+    // --- writing out ----------------------------------------------------------
+
+    // `forWakeUp`: taken by the queued write-out task, which finds nothing
+    // to do when a flush took the block first.
+    std::string takeBlock(bool forWakeUp = false) {
+        std::lock_guard lock(blockMutex);
+        if (forWakeUp) {
+            writeOutQueued = false;
+            if (!writeOutWanted) {
+                return {};
+            }
+        }
+        writeOutWanted = false;
+        if (blockLength == 0) {
+            return {};
+        }
+        std::string block(reinterpret_cast<const char*>(buffer->block()), blockLength);
+        block[lf::kEndHourOffset] = static_cast<char>(hourNow());
+        block.push_back(static_cast<char>(lf::kTailer));
+        blockLength = 0;
+        buffer->commit(committedTail, 0);
+        return block;
+    }
+
+    void writeOut(bool forWakeUp = false) {
+        if (std::string block = takeBlock(forWakeUp); !block.empty()) {
+            store.append(block);
+        }
+        scheduleWake();
+    }
+
+    void postWriteOut() {
+        fileQueue->post([weak = weak_from_this()] {
+            if (auto self = weak.lock()) {
+                self->writeOut(true);
+            }
+        });
+    }
+
+    void drain() {
+        std::unique_lock lock(stageMutex);
+        const std::uint64_t target = handedIn;
+        ++drainWaiters;
+        drained.wait(lock, [&] { return compressed >= target || !compressorRunning; });
+        --drainWaiters;
+    }
+
+    void scheduleWake() {
+        std::lock_guard lock(timerMutex);
+        if (closed) {
+            return;
+        }
+        wakeTimer =
+            TqClock::shared().scheduleAfter(kWakeInterval, fileQueue, [weak = weak_from_this()] {
+                if (auto self = weak.lock()) {
+                    self->writeOut();
+                }
+            });
+    }
+
+    // --- opening and closing ---------------------------------------------------
+
+    void open() {
+        const auto start = TqClock::shared().now();
+        std::error_code error;
+        std::filesystem::create_directories(options.logDir, error);
+        std::filesystem::create_directories(options.cacheDir, error);
+        store.removeExpired();
+        const std::int64_t expiryMillis = millisSince(start);
+
+        const auto mapStart = TqClock::shared().now();
+        buffer = std::make_unique<TqLogBuffer>(options.cacheDir / (options.prefix + ".mmap2"));
+        const std::int64_t mapMillis = millisSince(mapStart);
+        writeLeftover();
+        buffer->reset();
+
+        zlibReady = deflateInit2(&zstream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) == Z_OK;
+        fileQueue = std::make_shared<TqSerialQueue>("TqLogWriter");
+        if (zlibReady) {
+            compressorRunning = true;
+            compressor = std::thread([this] { compressLoop(); });
+        } else {
+            closed = true;
+        }
+
+        const std::string mark = lf::mark(TqClock::shared().wallNow());
+        writeOwnLine(std::string(10, '^') + __DATE__ + "^^^" + __TIME__ + std::string(10, '^') +
+                     mark);
+        char text[128];
+        std::snprintf(text, sizeof text, "del time out files time: %llu",
+                      static_cast<unsigned long long>(expiryMillis));
+        writeOwnLine(text);
+        std::snprintf(text, sizeof text, "get mmap time: %llu",
+                      static_cast<unsigned long long>(mapMillis));
+        writeOwnLine(text);
+        writeOwnLine("LOG_URL: TqLoggerMac day-file writer");
+        writeOwnLine("LOG_PATH: src/TqLogger");
+        writeOwnLine("LOG_REVISION: " + TqMainBundle::shortVersionString());
+        writeOwnLine(std::string("LOG_BUILD_TIME: ") + __DATE__ + " " + __TIME__);
+        writeOwnLine("LOG_BUILD_JOB: local");
+        std::snprintf(text, sizeof text, "log appender mode:%d, use mmap:%d", 0,
+                      buffer->mapped() ? 1 : 0);
+        writeOwnLine(text);
+
+        scheduleWake();
+        std::lock_guard lock(timerMutex);
+        cacheMoveTimer =
+            TqClock::shared().scheduleAfter(kCacheMoveDelay, fileQueue, [weak = weak_from_this()] {
+                if (auto self = weak.lock()) {
+                    self->store.moveCacheFiles();
+                }
+            });
+    }
+
+    // A crashed run's block and uncompressed lines, framed by two lines of
+    // the writer's own.
+    void writeLeftover() {
+        const int hour = hourNow();
+        const TqLogBuffer::Leftover leftover = buffer->takeLeftover(hour);
+        if (leftover.block.empty() && leftover.stagedText.empty()) {
+            return;
+        }
+        std::string blocks = lf::plainBlock("~~~~~ begin of mmap ~~~~~\n", hour);
+        blocks += leftover.block;
+        if (!leftover.stagedText.empty()) {
+            blocks += lf::plainBlock(leftover.stagedText, hour);
+        }
+        blocks += lf::plainBlock(
+            "~~~~~ end of mmap ~~~~~" + lf::mark(TqClock::shared().wallNow()) + "\n", hour);
+        store.append(blocks);
+    }
+
+    void writeOwnLine(std::string_view text) {
+        std::string line(text.substr(0, lf::kLineBufferSize - 1));
+        if (line.empty() || line.back() != '\n') {
+            line.push_back('\n');
+        }
+        stage(line.data(), line.size(), kTqKitInfo);
+    }
+
+    void close() {
+        if (closing.exchange(true) || closed) {
+            return;
+        }
+        writeOwnLine(std::string(10, '$') + __DATE__ + "$$$" + __TIME__ + std::string(10, '$') +
+                     lf::mark(TqClock::shared().wallNow()) + "\n");
+        drain();
+        {
+            std::lock_guard lock(stageMutex);
+            stopping = true;
+            closed = true;
+            dataReady.notify_all();
+            spaceFreed.notify_all();
+        }
+        if (compressor.joinable() && compressor.get_id() != std::this_thread::get_id()) {
+            compressor.join();
+        }
+        {
+            std::lock_guard lock(timerMutex);
+            wakeTimer.cancel();
+            cacheMoveTimer.cancel();
+        }
+        if (std::string block = takeBlock(); !block.empty()) {
+            store.append(block);
+        }
+        std::lock_guard lock(blockMutex);
+        buffer->wipe();
+    }
+};
+
+TqDayFileWriter::TqDayFileWriter(Options options)
+    : impl_(std::make_shared<Impl>(std::move(options))) {
+    impl_->open();
+}
+
+TqDayFileWriter::~TqDayFileWriter() {
+    impl_->close();
+    // Joined while the state is still alive: queued tasks may still use it.
+    auto queue = std::move(impl_->fileQueue);
+    queue.reset();
+}
+
+void TqDayFileWriter::write(const TqLogRecord& record, std::string_view message) {
+    thread_local char line[lf::kLineBufferSize];
+    const std::size_t length = lf::formatLine(record, message, line);
+    impl_->stage(line, length, record.level);
+}
+
+void TqDayFileWriter::writeOwnLine(std::string_view text) { impl_->writeOwnLine(text); }
+
+void TqDayFileWriter::flush() {
+    impl_->fileQueue->post([weak = std::weak_ptr<Impl>(impl_)] {
+        if (auto self = weak.lock()) {
+            self->drain();
+            self->writeOut();
+        }
+    });
+}
+
+void TqDayFileWriter::flushSync() {
+    impl_->drain();
+    impl_->writeOut();
+}
+
+void TqDayFileWriter::drain() { impl_->drain(); }
+
+void TqDayFileWriter::close() { impl_->close(); }
+
+bool TqDayFileWriter::usesMmap() const { return impl_->buffer->mapped(); }
+
+const TqDayFileWriter::Options& TqDayFileWriter::options() const { return impl_->options; }

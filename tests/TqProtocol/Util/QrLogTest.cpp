@@ -1,0 +1,153 @@
+#include "TqProtocol/Util/QrLog.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "Platform/TqClock.h"
+#include "Platform/TqPlatformLog.h"
+#include "TqLogReader.h"
+#include "TqLogger/TqLoggerConfiguration.h"
+#include "TqLogger/TqLoggerUtils.h"
+#include "TqLogger/TqOutputLogger.h"
+#include "TqLogger/TqSystemLog.h"
+#include "support/TqTestHome.h"
+
+namespace {
+
+std::mutex g_mutex;
+std::vector<std::string> g_systemLog;
+
+void captureSystemLog(std::string_view text) {
+    std::lock_guard lock(g_mutex);
+    g_systemLog.emplace_back(text);
+}
+
+struct TqTestSwitches final : TqLogSwitches {
+    bool body = false;
+    bool local = false;
+    bool isLogPtclBody() const override { return body; }
+    bool isLogLocalFile() const override { return local; }
+};
+
+class QrLogTest : public TqTestHome {
+protected:
+    void SetUp() override {
+        TqTestHome::SetUp();
+        ::setenv("TZ", "CST-8", 1);
+        ::tzset();
+        tqSetSystemLogSink(&captureSystemLog);
+        TqLoggerConfiguration::sharedInstance().setOutputLogLevel(3);
+        QrLog::setSwitches(&switches_);
+    }
+    void TearDown() override {
+        QrLog::setSwitches(nullptr);
+        tqSetSystemLogSink(nullptr);
+        TqTestHome::TearDown();
+    }
+
+    // What the log front wrote to today's day file, each line without its prefix up to the tag.
+    std::vector<std::string> written() {
+        TqOutputLogger::sharedInstance().writer().flushSync();
+        const std::string file = TqLoggerUtils::getCacheLogPath() + "Log/log_20240501.xlog";
+        const TqLogReadResult result = tqReadLogFilePath(file);
+        EXPECT_EQ(result.error, "");
+        std::vector<std::string> out;
+        for (const auto& line : result.lines()) {
+            const auto tag = line.find("][TqLog][");
+            if (line.size() > 3 && line[0] == '[' && tag != std::string::npos) {
+                out.push_back(line.substr(0, 3) + line.substr(tag + 8));
+            }
+        }
+        return out;
+    }
+    std::vector<std::string> systemLog() {
+        std::lock_guard lock(g_mutex);
+        return std::exchange(g_systemLog, {});
+    }
+
+    TqScopedVirtualClock clock_{std::chrono::sys_days{std::chrono::year{2024} / 5 / 1} +
+                                std::chrono::hours(2)};
+    TqTestSwitches switches_;
+};
+
+TEST_F(QrLogTest, TypesBecomeLevelsAndPrefixes) {
+    QrLog::file("/src/a/Zero.cpp", 0, "zero", 10, "same %s", "line");
+    QrLog::file("/src/a/Three.cpp", 3, "three", 11, "same %s", "line");
+    QrLog::file("/src/a/One.cpp", 1, "-[TqFoo pack]", 12, "x=%d", 5);
+    QrLog::file("/src/a/Two.cpp", 2, "two", 13, "slow %dms", 40);
+    QrLog::file("/src/a/Odd.cpp", -5, "odd", 14, "odd type");
+    QrLog::file("/src/a/Four.cpp", 4, "four", 15, "filtered at level 3");
+    EXPECT_EQ(written(), (std::vector<std::string>{
+                             "[I][Zero.cpp, zero, 10][same line",
+                             "[I][Three.cpp, three, 11][same line",
+                             "[E][One.cpp, pack, 12][[Error]x=5",
+                             "[W][Two.cpp, two, 13][[Warning]slow 40ms",
+                             "[E][Odd.cpp, odd, 14][odd type",
+                         }));
+    EXPECT_TRUE(systemLog().empty());
+}
+
+TEST_F(QrLogTest, LocalSwitchSendsPlainLinesToTheSystemLogOnly) {
+    switches_.local = true;
+    EXPECT_TRUE(QrLog::isLogLocaleFile());
+    QrLog::file("/src/a/One.cpp", 1, "pack", 12, "x=%d", 5);
+    QrLog::file("/src/a/Four.cpp", 4, "four", 15, "no level filter here");
+    EXPECT_EQ(systemLog(), (std::vector<std::string>{"One.cpp:12 pack; x=5",
+                                                     "Four.cpp:15 four; no level filter here"}));
+    EXPECT_TRUE(written().empty());
+}
+
+TEST_F(QrLogTest, BodiesAreLoggedOnlyWhileTracingIsOnLiterallyAndRedacted) {
+    QrLog::body("/src/Codec.cpp", "pack", 1, R"({"a":"%d %@"})");
+    QrLog::file("/src/Codec.cpp", -1, "pack", 2, "{\"b\":1}");
+    switches_.local = true;
+    QrLog::body("/src/Codec.cpp", "pack", 3, "{}");
+    EXPECT_TRUE(systemLog().empty());
+    switches_.local = false;
+
+    switches_.body = true;
+    QrLog::body("/src/Codec.cpp", "pack", 4, R"({"a":"%d %@","password":"hunter2"})");
+    EXPECT_EQ(written(), (std::vector<std::string>{
+                             R"([I][Codec.cpp, pack, 4][ body: {"a":"%d %@","password":"***"})"}));
+
+    QrLog::setSwitches(nullptr);  // no delegate: bodies off, lines to the files
+    QrLog::body("/src/Codec.cpp", "pack", 5, "dropped");
+    EXPECT_FALSE(QrLog::isLogLocaleFile());
+    EXPECT_EQ(written().size(), 1u);
+}
+
+TEST_F(QrLogTest, PlatformLinesReachTheLogFiles) {
+    tq::platformLog(tq::kLogWarning, "/src/Platform/TqExecutor.cpp", 77, "runMarked",
+                    "task threw: 100%");
+    EXPECT_EQ(
+        written(),
+        (std::vector<std::string>{"[W][TqExecutor.cpp, runMarked, 77][[Warning]task threw: 100%"}));
+}
+
+TEST(QrLogRedact, SecretValuesAreMaskedWhereverTheyStand) {
+    struct Case {
+        const char* body;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"loginName":"138","pwdMD5WithSValue":"abc","sessionKey":"q83v","checkCode":"1234"})",
+         R"({"loginName":"138","pwdMD5WithSValue":"***","sessionKey":"***","checkCode":"***"})"},
+        {R"({"authToken" : "t", "session_id": 42, "nested": {"access_token": ["x", {"y": 1}]}})",
+         R"({"authToken" : "***", "session_id": "***", "nested": {"access_token": "***"}})"},
+        {R"({"url":"https://h/p?a=1&sessionId=s1&nonce=n&signature=ab12#top","sign":"motto"})",
+         R"({"url":"https://h/p?a=1&sessionId=***&nonce=n&signature=***#top","sign":"***"})"},
+        {"mobile=138&password=secret&smsCode=998877", "mobile=138&password=***&smsCode=***"},
+        {R"({"msg":"a \"quoted\" password: word","n":null})",
+         R"({"msg":"a \"quoted\" password: word","n":null})"},
+        {R"({"QrCode":"abc","tokenType":1,"userUniId":"u@d"})",
+         R"({"QrCode":"***","tokenType":"***","userUniId":"u@d"})"},
+        {R"({"password":"unterminated)", R"({"password":"***")"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QrLog::redactBody(c.body), c.expected) << c.body;
+    }
+}
+
+}  // namespace
