@@ -5,6 +5,7 @@
 #   make bench   release build of the benchmarks, then run them
 #   make format  reformat the sources in place
 #   make fuzz    clang build of the libFuzzer targets, then a bounded run of each
+#   make logread FILES=…  print the lines of day log files
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -19,7 +20,7 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 
 SOURCES_CMD := git ls-files --cached --others --exclude-standard -- '*.h' '*.cpp' 2>/dev/null
 
-.PHONY: test run bench fuzz deps format format-check configure-test configure-release
+.PHONY: test run bench fuzz logread deps format format-check configure-test configure-release
 
 deps:
 	@scripts/install-deps
@@ -59,6 +60,11 @@ run: deps configure-release
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
 	@exec $(RELEASE_DIR)/devserver/tuqora-devserver --state-dir $(DEVSERVER_STATE) \
 	  --fixtures devserver/fixtures/demo.json --port-base $(DEVSERVER_PORT_BASE)
+
+# Prints the lines of day log files: make logread FILES="~/.cache/Tuqora/TqLogger/Log/*.xlog"
+logread: configure-release
+	@cmake --build $(RELEASE_DIR) --target tq-logread >/dev/null
+	@$(RELEASE_DIR)/tools/logread/tq-logread $(FILES)
 
 bench: deps configure-release
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)

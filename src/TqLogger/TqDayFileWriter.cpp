@@ -55,20 +55,21 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
     std::shared_ptr<TqSerialQueue> fileQueue;
     std::thread compressor;
 
-    // The ring of lines not yet compressed, guarded by stageMutex. Only the
-    // compressor moves the tail.
+    // The ring of lines not yet compressed. Callers write it under
+    // stageMutex; the compressor reads it without, moving the tail, and
+    // takes the mutex only to sleep or to wake waiters.
     std::mutex stageMutex;
     std::condition_variable dataReady;
     std::condition_variable spaceFreed;
     std::condition_variable drained;
     std::atomic<std::uint32_t> head{0};
     std::atomic<std::uint32_t> tail{0};
-    std::uint64_t handedIn = 0;    // lines put into the ring
-    std::uint64_t compressed = 0;  // lines the compressor has finished
+    std::uint64_t handedIn = 0;                // lines put into the ring
+    std::atomic<std::uint64_t> compressed{0};  // lines the compressor has finished
     bool compressorWaiting = false;
     bool compressorRunning = false;
     std::atomic<int> spaceWaiters{0};
-    int drainWaiters = 0;
+    std::atomic<int> drainWaiters{0};
     bool stopping = false;
     std::atomic<bool> closed{false};
     std::atomic<bool> closing{false};
@@ -139,25 +140,27 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
     void compressLoop() {
         ::pthread_setname_np(::pthread_self(), "TqLogCompress");
         std::vector<char> line(lf::kLineBufferSize + kEntryHeader);
+        const std::uint8_t* ring = buffer->stage();
         for (;;) {
-            std::uint32_t end;
-            {
+            const std::uint32_t end = head.load(std::memory_order_acquire);
+            std::uint32_t at = tail.load(std::memory_order_relaxed);
+            if (at == end) {
                 std::unique_lock lock(stageMutex);
-                while (head == tail.load() && !stopping) {
+                // Callers move the head under the mutex: checked again here,
+                // a line cannot slip in unseen before the wait.
+                while (head.load() == tail.load() && !stopping) {
                     compressorWaiting = true;
                     dataReady.wait(lock);
                     compressorWaiting = false;
                 }
-                if (head == tail.load()) {
+                if (head.load() == tail.load()) {
                     compressorRunning = false;
                     drained.notify_all();
                     return;
                 }
-                end = head;
+                continue;
             }
-            std::uint32_t at = tail.load();
             std::uint64_t done = 0;
-            const std::uint8_t* ring = buffer->stage();
             while (at != end) {
                 auto take = [&](char* out, std::size_t size) {
                     const std::size_t first = std::min(size, kStageCapacity - at);
@@ -169,6 +172,7 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
                 take(reinterpret_cast<char*>(&word), sizeof word);
                 const std::size_t length = word & 0x00FFFFFFu;
                 take(line.data(), length);
+                const std::size_t freeBefore = freeSpace();
                 const bool queueWriteOut = compressLine(static_cast<std::int32_t>(word >> 24),
                                                         std::string_view(line.data(), length), at);
                 tail.store(at);
@@ -176,17 +180,17 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
                 if (queueWriteOut) {
                     postWriteOut();
                 }
-                if (spaceWaiters.load() > 0 && freeSpace() >= kResumeSpace) {
+                // Waiting callers wake once, when enough room has come free.
+                if (freeBefore < kResumeSpace && freeSpace() >= kResumeSpace &&
+                    spaceWaiters.load() > 0) {
                     std::lock_guard lock(stageMutex);
                     spaceFreed.notify_all();
                 }
             }
-            std::lock_guard lock(stageMutex);
-            compressed += done;
-            if (drainWaiters > 0) {
+            compressed.fetch_add(done);
+            if (drainWaiters.load() > 0 || spaceWaiters.load() > 0) {
+                std::lock_guard lock(stageMutex);
                 drained.notify_all();
-            }
-            if (spaceWaiters.load() > 0) {
                 spaceFreed.notify_all();
             }
         }
@@ -274,7 +278,7 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
         std::unique_lock lock(stageMutex);
         const std::uint64_t target = handedIn;
         ++drainWaiters;
-        drained.wait(lock, [&] { return compressed >= target || !compressorRunning; });
+        drained.wait(lock, [&] { return compressed.load() >= target || !compressorRunning; });
         --drainWaiters;
     }
 

@@ -3,6 +3,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -51,21 +53,48 @@ LocalTime localTime(std::chrono::system_clock::time_point wall) {
 }
 
 std::size_t formatLine(const TqLogRecord& record, std::string_view message, char* out) {
-    char time[80] = "";
+    // Built by hand rather than with snprintf: this runs on the caller's
+    // thread for every line.
+    char* at = out;
+    char* const limit = out + kLineBufferSize - 1;
+    auto put = [&](std::string_view text) {
+        const std::size_t size = std::min<std::size_t>(text.size(), limit - at);
+        std::memcpy(at, text.data(), size);
+        at += size;
+    };
+    auto putNumber = [&](std::int64_t value) {
+        char digits[24];
+        const auto result = std::to_chars(digits, digits + sizeof digits, value);
+        put(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+    };
+    put("[");
+    put(levelLetter(record.level));
+    put("][");
     if (record.hasTime) {
-        std::snprintf(time, sizeof time, "%s.%.3d", secondText(record.seconds),
-                      static_cast<int>(record.microseconds / 1000));
+        put(secondText(record.seconds));
+        const int millis = static_cast<int>(record.microseconds / 1000);
+        const char fraction[4] = {'.', static_cast<char>('0' + millis / 100 % 10),
+                                  static_cast<char>('0' + millis / 10 % 10),
+                                  static_cast<char>('0' + millis % 10)};
+        put(std::string_view(fraction, sizeof fraction));
     }
-    const std::string_view file = fileNamePart(record.fileName ? record.fileName : "");
-    const std::string_view function = functionNamePart(record.funcName ? record.funcName : "");
-    int written = std::snprintf(
-        out, kLineBufferSize, "[%s][%s][%jd, %jd%s][%s][%.*s, %.*s, %d][",
-        levelLetter(record.level), time, static_cast<std::intmax_t>(record.pid),
-        static_cast<std::intmax_t>(record.tid), record.tid == record.maintid ? "*" : "",
-        record.tag ? record.tag : "", static_cast<int>(file.size()), file.data(),
-        static_cast<int>(function.size()), function.data(), record.line);
-    std::size_t length = written < 0 ? 0 : static_cast<std::size_t>(written);
-    length = std::min(length, kLineBufferSize - 1);
+    put("][");
+    putNumber(record.pid);
+    put(", ");
+    putNumber(record.tid);
+    if (record.tid == record.maintid) {
+        put("*");
+    }
+    put("][");
+    put(record.tag ? record.tag : "");
+    put("][");
+    put(fileNamePart(record.fileName ? record.fileName : ""));
+    put(", ");
+    put(functionNamePart(record.funcName ? record.funcName : ""));
+    put(", ");
+    putNumber(record.line);
+    put("][");
+    std::size_t length = static_cast<std::size_t>(at - out);
 
     std::size_t room =
         kLineBufferSize > length + kLineReserve ? kLineBufferSize - length - kLineReserve : 0;

@@ -60,9 +60,15 @@ void TqLoggerConfiguration::enableModule(const std::string& module, bool logStat
 }
 
 bool TqLoggerConfiguration::moduleLogStateWithName(const std::string& module) const {
-    // Read straight from the store: it runs for every log line.
-    auto& defaults = TqUserDefaults::standard();
-    return !defaults.hasKey(module) || defaults.boolForKey(module);
+    // One look into the store: this runs for every log line.
+    const nlohmann::json value = TqUserDefaults::standard().objectForKey(module);
+    if (value.is_null()) {
+        return true;
+    }
+    if (value.is_boolean()) {
+        return value.get<bool>();
+    }
+    return TqUserDefaults::standard().boolForKey(module);
 }
 
 void TqLoggerConfiguration::setOutputLogLevel(std::int64_t level) {
@@ -70,11 +76,14 @@ void TqLoggerConfiguration::setOutputLogLevel(std::int64_t level) {
 }
 
 std::int32_t TqLoggerConfiguration::outputLogLevel() const {
-    auto& defaults = TqUserDefaults::standard();
-    if (!defaults.hasKey(kOutputLogLevelKey)) {
+    const nlohmann::json value = TqUserDefaults::standard().objectForKey(kOutputLogLevelKey);
+    if (value.is_null()) {
         return 1;
     }
-    return static_cast<std::int32_t>(defaults.integerForKey(kOutputLogLevelKey));
+    if (value.is_number_integer()) {
+        return static_cast<std::int32_t>(value.get<std::int64_t>());
+    }
+    return static_cast<std::int32_t>(TqUserDefaults::standard().integerForKey(kOutputLogLevelKey));
 }
 
 void TqLoggerConfiguration::setLogReportURL(const std::optional<std::string>& url) {

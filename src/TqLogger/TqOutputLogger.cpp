@@ -1,6 +1,9 @@
 #include "TqLogger/TqOutputLogger.h"
 
+#include <pthread.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +19,23 @@
 namespace lf = tq::logfile;
 
 namespace {
+
+// getpid() is a system call; the value changes only in a forked child.
+std::atomic<std::int64_t> g_pid{0};
+
+std::int64_t processId() {
+    std::int64_t pid = g_pid.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        static const bool registered = [] {
+            ::pthread_atfork(nullptr, nullptr, [] { g_pid.store(::getpid()); });
+            return true;
+        }();
+        (void)registered;
+        pid = ::getpid();
+        g_pid.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
 
 std::int32_t kitLevelOf(std::int32_t level) {
     switch (level) {
@@ -107,7 +127,7 @@ void TqOutputLogger::appendOutputMessage(std::string_view message, const char* m
     record.line = line;
     record.seconds = micros / 1000000;
     record.microseconds = static_cast<std::int32_t>(micros % 1000000);
-    record.pid = ::getpid();
+    record.pid = processId();
     record.tid = lf::currentThreadId();
     // The process's first thread runs the application's main loop.
     record.maintid = record.pid;

@@ -10,10 +10,10 @@
 
 namespace {
 
-std::atomic<const TqLogSwitches*> g_switches{nullptr};
+std::atomic<std::weak_ptr<TqLogSwitches>> g_switches;
 
 bool logPtclBody() {
-    const TqLogSwitches* switches = g_switches.load(std::memory_order_acquire);
+    const auto switches = g_switches.load().lock();
     return switches && switches->isLogPtclBody();
 }
 
@@ -88,10 +88,10 @@ void QrLog::body(const char* file, const char* function, int lineNumber, std::st
 }
 
 bool QrLog::isLogLocaleFile() {
-    const TqLogSwitches* switches = g_switches.load(std::memory_order_acquire);
+    const auto switches = g_switches.load().lock();
     return switches && switches->isLogLocalFile();
 }
 
-void QrLog::setSwitches(const TqLogSwitches* switches) {
-    g_switches.store(switches, std::memory_order_release);
+void QrLog::setSwitches(std::weak_ptr<TqLogSwitches> switches) {
+    g_switches.store(std::move(switches));
 }

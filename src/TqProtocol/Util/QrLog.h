@@ -1,16 +1,18 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 // The two switches the log front reads on every call, answered by the
-// service manager's delegate: protocol bodies are logged, and lines go to
-// the system log instead of the log files. Both read off while none is set.
+// service manager's delegate (which can derive from this): protocol bodies
+// are logged, and lines go to the system log instead of the log files. Both
+// read off while none is set.
 class TqLogSwitches {
 public:
     virtual ~TqLogSwitches() = default;
-    virtual bool isLogPtclBody() const = 0;
-    virtual bool isLogLocalFile() const = 0;
+    virtual bool isLogPtclBody() = 0;
+    virtual bool isLogLocalFile() = 0;
 };
 
 // The one logging entry point of the application. Types: 0 or 3
@@ -31,9 +33,8 @@ public:
     // Lines go to the system log instead of the log files.
     static bool isLogLocaleFile();
 
-    // The switches in use; not owned: whoever sets them clears them (null)
-    // before they go away.
-    static void setSwitches(const TqLogSwitches* switches);
+    // The switches in use, held weakly; asked again at every call.
+    static void setSwitches(std::weak_ptr<TqLogSwitches> switches);
 
     // The body with the values of secret keys (passwords and password
     // forms, session keys and ids, tokens, check and SMS codes, signatures)

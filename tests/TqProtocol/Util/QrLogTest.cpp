@@ -26,8 +26,8 @@ void captureSystemLog(std::string_view text) {
 struct TqTestSwitches final : TqLogSwitches {
     bool body = false;
     bool local = false;
-    bool isLogPtclBody() const override { return body; }
-    bool isLogLocalFile() const override { return local; }
+    bool isLogPtclBody() override { return body; }
+    bool isLogLocalFile() override { return local; }
 };
 
 class QrLogTest : public TqTestHome {
@@ -38,10 +38,10 @@ protected:
         ::tzset();
         tqSetSystemLogSink(&captureSystemLog);
         TqLoggerConfiguration::sharedInstance().setOutputLogLevel(3);
-        QrLog::setSwitches(&switches_);
+        QrLog::setSwitches(switches_);
     }
     void TearDown() override {
-        QrLog::setSwitches(nullptr);
+        QrLog::setSwitches({});
         tqSetSystemLogSink(nullptr);
         TqTestHome::TearDown();
     }
@@ -68,7 +68,7 @@ protected:
 
     TqScopedVirtualClock clock_{std::chrono::sys_days{std::chrono::year{2024} / 5 / 1} +
                                 std::chrono::hours(2)};
-    TqTestSwitches switches_;
+    std::shared_ptr<TqTestSwitches> switches_ = std::make_shared<TqTestSwitches>();
 };
 
 TEST_F(QrLogTest, TypesBecomeLevelsAndPrefixes) {
@@ -89,7 +89,7 @@ TEST_F(QrLogTest, TypesBecomeLevelsAndPrefixes) {
 }
 
 TEST_F(QrLogTest, LocalSwitchSendsPlainLinesToTheSystemLogOnly) {
-    switches_.local = true;
+    switches_->local = true;
     EXPECT_TRUE(QrLog::isLogLocaleFile());
     QrLog::file("/src/a/One.cpp", 1, "pack", 12, "x=%d", 5);
     QrLog::file("/src/a/Four.cpp", 4, "four", 15, "no level filter here");
@@ -101,17 +101,17 @@ TEST_F(QrLogTest, LocalSwitchSendsPlainLinesToTheSystemLogOnly) {
 TEST_F(QrLogTest, BodiesAreLoggedOnlyWhileTracingIsOnLiterallyAndRedacted) {
     QrLog::body("/src/Codec.cpp", "pack", 1, R"({"a":"%d %@"})");
     QrLog::file("/src/Codec.cpp", -1, "pack", 2, "{\"b\":1}");
-    switches_.local = true;
+    switches_->local = true;
     QrLog::body("/src/Codec.cpp", "pack", 3, "{}");
     EXPECT_TRUE(systemLog().empty());
-    switches_.local = false;
+    switches_->local = false;
 
-    switches_.body = true;
+    switches_->body = true;
     QrLog::body("/src/Codec.cpp", "pack", 4, R"({"a":"%d %@","password":"hunter2"})");
     EXPECT_EQ(written(), (std::vector<std::string>{
                              R"([I][Codec.cpp, pack, 4][ body: {"a":"%d %@","password":"***"})"}));
 
-    QrLog::setSwitches(nullptr);  // no delegate: bodies off, lines to the files
+    switches_.reset();  // the delegate is gone: bodies off, lines to the files
     QrLog::body("/src/Codec.cpp", "pack", 5, "dropped");
     EXPECT_FALSE(QrLog::isLogLocaleFile());
     EXPECT_EQ(written().size(), 1u);
