@@ -18,6 +18,7 @@
 #include "TqLogger/TqLogBuffer.h"
 #include "TqLogger/TqLogFileStore.h"
 #include "TqLogger/TqLogFormat.h"
+#include "TqLogger/TqSystemLog.h"
 
 namespace lf = tq::logfile;
 
@@ -28,6 +29,8 @@ constexpr std::size_t kEntryHeader = TqLogBuffer::kEntryHeader;
 // A producer that found the ring full resumes once this much is free, so
 // that a fast producer and the compressor do not wake each other per line.
 constexpr std::size_t kResumeSpace = kStageCapacity / 4;
+// How long closing waits for the compressor to finish the buffer.
+constexpr auto kCloseLimit = std::chrono::seconds(5);
 
 int hourNow() { return lf::localTime(TqClock::shared().wallNow()).hour; }
 
@@ -73,6 +76,7 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
     bool stopping = false;
     std::atomic<bool> closed{false};
     std::atomic<bool> closing{false};
+    bool abandoned = false;  // the compressor was left running at close
 
     // The block being filled, guarded by blockMutex.
     std::mutex blockMutex;
@@ -274,12 +278,17 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
         });
     }
 
-    void drain() {
+    void drain() { drainFor(std::chrono::hours(24 * 365)); }
+
+    // Answers false when the compressor did not catch up in time.
+    bool drainFor(std::chrono::milliseconds limit) {
         std::unique_lock lock(stageMutex);
         const std::uint64_t target = handedIn;
         ++drainWaiters;
-        drained.wait(lock, [&] { return compressed.load() >= target || !compressorRunning; });
+        const bool done = drained.wait_for(
+            lock, limit, [&] { return compressed.load() >= target || !compressorRunning; });
         --drainWaiters;
+        return done;
     }
 
     void scheduleWake() {
@@ -381,7 +390,8 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
         }
         writeOwnLine(std::string(10, '$') + __DATE__ + "$$$" + __TIME__ + std::string(10, '$') +
                      lf::mark(TqClock::shared().wallNow()) + "\n");
-        drain();
+        // Bounded: closing runs at process exit, which must not hang on us.
+        const bool drainedInTime = drainFor(kCloseLimit);
         {
             std::lock_guard lock(stageMutex);
             stopping = true;
@@ -389,7 +399,14 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
             dataReady.notify_all();
             spaceFreed.notify_all();
         }
-        if (compressor.joinable() && compressor.get_id() != std::this_thread::get_id()) {
+        if (!drainedInTime) {
+            // What is still in the buffer file reaches the next start.
+            tqSystemLog("TqDayFileWriter: compression did not finish at close");
+            compressor.detach();
+            abandoned = true;
+            return;
+        }
+        if (compressor.joinable()) {
             compressor.join();
         }
         {
@@ -412,6 +429,11 @@ TqDayFileWriter::TqDayFileWriter(Options options)
 
 TqDayFileWriter::~TqDayFileWriter() {
     impl_->close();
+    if (impl_->abandoned) {
+        // The compressor still uses the state: it stays for the process.
+        new std::shared_ptr<Impl>(impl_);
+        return;
+    }
     // Joined while the state is still alive: queued tasks may still use it.
     auto queue = std::move(impl_->fileQueue);
     queue.reset();

@@ -5,6 +5,7 @@
 #include "TqLogger/TqLoggerConfiguration.h"
 #include "TqLogger/TqLoggerHttpClient.h"
 #include "TqLogger/TqLoggerMgr.h"
+#include "TqLogger/TqOutputLogger.h"
 #include "TqLogger/TqStatFile.h"
 #include "TqLogger/TqVoipReporter.h"
 
@@ -35,7 +36,7 @@ TqLoggerReports::Environment TqLoggerReports::standardEnvironment() {
     environment.statFolder = TqLoggerUtils::getLogPath() + "StatData/";
     environment.walkLogFiles = [](const std::string& folder,
                                   const TqLoggerUtils::PathCallback& callback) {
-        TqLoggerUtils::enumerateDirFilter(folder, "xlog", callback);
+        TqOutputLogger::sharedInstance().uploadFile(folder, callback);
     };
     environment.http = &TqLoggerHttpClient::shared();
     environment.defaults = &TqUserDefaults::standard();

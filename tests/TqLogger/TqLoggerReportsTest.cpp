@@ -10,6 +10,7 @@
 #include "Platform/TqNotificationCenter.h"
 #include "TqLogger/TqLoggerConfiguration.h"
 #include "TqLogger/TqLoggerMgr.h"
+#include "TqLogger/TqOutputLogger.h"
 #include "TqLogger/TqStatAgentEvent.h"
 #include "TqLogger/TqStatFile.h"
 #include "support/TqFakeNetworkMonitor.h"
@@ -98,12 +99,15 @@ TEST_F(TqLoggerReportsTest, TheThreeHourTimerUploadsCrashReportsLogsAndStatistic
     config().setStatReportURL(fixture.baseUrl() + "/stat");
     config().enableModule(kTqVoipLogModule, false);
     const fs::path crash = cacheRoot() / "Crash" / "736214400";
-    const fs::path day = cacheRoot() / "Log" / "cache" / "log_20240501.xlog";
+    // An older day file (one in the cache folder would be moved into today's by the writer).
+    const fs::path day = cacheRoot() / "Log" / "log_20240501.xlog";
     for (const fs::path& file : {crash, day}) {
         fs::create_directories(file.parent_path());
         std::ofstream(file) << "content of " << file.filename().string();
     }
     events(20);
+    // Today's day file of the log writer is there too, and goes up as well.
+    TqOutputLogger::sharedInstance().writer().flushSync();
 
     (*clock_)->advance(std::chrono::seconds(TqLoggerMgr::kUploadIntervalSeconds - 1));
     EXPECT_TRUE(fixture.requests().empty());
@@ -121,8 +125,9 @@ TEST_F(TqLoggerReportsTest, TheThreeHourTimerUploadsCrashReportsLogsAndStatistic
         }
         posts.insert(request.path + (type.empty() ? "" : " type " + type));
     }
-    EXPECT_EQ(posts, (std::multiset<std::string>{"/log/upload type 1", "/log/upload type 10",
-                                                 "/stat/GetUploadDataServlet"}));
+    EXPECT_EQ(posts,
+              (std::multiset<std::string>{"/log/upload type 1", "/log/upload type 1",
+                                          "/log/upload type 10", "/stat/GetUploadDataServlet"}));
     EXPECT_FALSE(fs::exists(crash));
     EXPECT_FALSE(fs::exists(day));
     EXPECT_TRUE(fs::is_empty(statFolder()));
