@@ -34,7 +34,10 @@ void TqExecutor::post(TqTask task) {
     if (g_counting.load(std::memory_order_relaxed)) {
         g_outstanding.fetch_add(1);
         std::shared_ptr<void> done(nullptr, [](void*) { g_outstanding.fetch_sub(1); });
-        enqueue([this, task = std::move(task), done = std::move(done)] { runMarked(task); });
+        // `done` comes first so that it is destroyed last: what the task
+        // holds may post more work as it goes, and that must count before
+        // this task stops counting.
+        enqueue([this, done = std::move(done), task = std::move(task)] { runMarked(task); });
     } else {
         enqueue([this, task = std::move(task)] { runMarked(task); });
     }

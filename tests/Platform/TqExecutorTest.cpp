@@ -6,6 +6,7 @@
 #include <future>
 #include <latch>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "Platform/TqIoLoop.h"
@@ -118,6 +119,30 @@ TEST(TqExecutorTest, StrandQueueIsSerialAndMarksWrappedHandlers) {
     for (int i = 0; i < 100; ++i) {
         EXPECT_EQ(seen[i], i);
     }
+}
+
+TEST(TqExecutorTest, WorkPostedWhileATaskIsReleasedStillCountsAsOutstanding) {
+    // What a finished task holds is released after it ran; a release that
+    // posts more work (an unanswered completion answering on destruction)
+    // must keep waitForIdle() waiting for that work.
+    struct PostsWhenReleased {
+        std::shared_ptr<TqExecutor> queue;
+        std::atomic<bool>* ran;
+        ~PostsWhenReleased() {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            queue->post([ran = ran] { ran->store(true); });
+        }
+    };
+    TqExecutor::setCountingTasks(true);
+    auto queue = std::make_shared<TqSerialQueue>("counting");
+    std::atomic<bool> ran{false};
+    auto holder = std::make_shared<PostsWhenReleased>();
+    holder->queue = queue;
+    holder->ran = &ran;
+    queue->post([holder = std::move(holder)] {});
+    EXPECT_TRUE(TqExecutor::waitForIdle(std::chrono::seconds(5)));
+    EXPECT_TRUE(ran.load());
+    TqExecutor::setCountingTasks(false);
 }
 
 TEST(TqExecutorTest, MainThreadIsTheInstalledTestLoop) {
