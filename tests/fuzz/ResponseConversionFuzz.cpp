@@ -63,9 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0 && data[0] == '{') {
         // A body text on its own, as the decoder hands it on.
         const std::string_view text(reinterpret_cast<const char*>(data), size);
-        if (tq::jsonNestingDepth(text) > tq::TqFrameLimits::kDefaultMaxBodyNesting) {
-            return 0;
-        }
         auto body = tq::JSONValue(text);
         if (!body || !body->is_object()) {
             return 0;

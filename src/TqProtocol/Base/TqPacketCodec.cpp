@@ -53,31 +53,6 @@ void TqFrameLimits::setCurrent(const TqFrameLimits& limits) {
     g_maxBodyNesting.store(limits.maxBodyNesting);
 }
 
-std::size_t jsonNestingDepth(std::string_view text) {
-    std::size_t depth = 0;
-    std::size_t deepest = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
 std::optional<Bytes> sealPacketPart(const std::uint8_t* plain, std::size_t size, bool zip,
                                     std::uint8_t encryptType, const Bytes& key) {
     if (encryptType == kUnsupportedEncryptType) {

@@ -34,9 +34,6 @@ struct TqFrameLimits {
     static void setCurrent(const TqFrameLimits& limits);
 };
 
-// The deepest nesting of arrays and objects in a JSON text, strings skipped.
-std::size_t jsonNestingDepth(std::string_view text);
-
 // Body and attachment together (before compression) from this many bytes
 // on are gzipped; smaller packets are sent plain.
 inline constexpr std::size_t kPacketZipThreshold = 257;

@@ -112,8 +112,7 @@ std::optional<std::string> TqResponsePackage::parsePackageBodyWithKey(const tq::
                                         limits.maxUnzippedSize);
         if (plain) {
             text.emplace(plain->begin(), plain->end());
-            auto json = tq::jsonNestingDepth(*text) <= limits.maxBodyNesting ? tq::JSONValue(*text)
-                                                                             : std::nullopt;
+            auto json = tq::JSONValue(*text, limits.maxBodyNesting);
             if (json && json->is_object()) {
                 setBody(std::move(*json));
             } else {

@@ -1,5 +1,6 @@
 #include "TqProtocol/Util/JsonText.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "TqProtocol/Util/QrLog.h"
@@ -30,7 +31,36 @@ std::optional<Bytes> toJSONData(const nlohmann::ordered_json& value) {
     return Bytes(text->begin(), text->end());
 }
 
-std::optional<nlohmann::ordered_json> JSONValue(std::string_view text) {
+std::size_t jsonNestingDepth(std::string_view text) {
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+std::optional<nlohmann::ordered_json> JSONValue(std::string_view text, std::size_t maxNesting) {
+    if (jsonNestingDepth(text) > maxNesting) {
+        TQLOG_ERROR("JSON text nests deeper than %zu levels: refused", maxNesting);
+        return std::nullopt;
+    }
     auto value = nlohmann::ordered_json::parse(text, nullptr, false);
     if (value.is_discarded() || (!value.is_object() && !value.is_array())) {
         return std::nullopt;

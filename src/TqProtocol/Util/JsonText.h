@@ -17,10 +17,19 @@ std::optional<Bytes> toJSONData(const nlohmann::ordered_json& value);
 // The same text as a string (`JSONRepresentation`).
 std::optional<std::string> JSONRepresentation(const nlohmann::ordered_json& value);
 
+// How deep arrays and objects may nest in text from outside: the parsed
+// value is freed and stripped recursively, so a deeper text would exhaust
+// the stack.
+inline constexpr std::size_t kMaxJsonNesting = 256;
+
 // The dictionary or array a JSON text holds, with its nulls removed
-// (`JSONValue`); nothing for text that is not JSON or whose top level is
-// neither a dictionary nor an array.
-std::optional<nlohmann::ordered_json> JSONValue(std::string_view text);
+// (`JSONValue`); nothing for text that is not JSON, nests deeper than
+// `maxNesting`, or whose top level is neither a dictionary nor an array.
+std::optional<nlohmann::ordered_json> JSONValue(std::string_view text,
+                                                std::size_t maxNesting = kMaxJsonNesting);
+
+// The deepest nesting of arrays and objects in a JSON text, strings skipped.
+std::size_t jsonNestingDepth(std::string_view text);
 
 // Strips nulls in place (`removeNulls`): a null value of a dictionary removes
 // its key; nested dictionaries and arrays are stripped in turn; null elements

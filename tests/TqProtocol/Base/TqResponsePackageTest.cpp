@@ -1,4 +1,5 @@
 #include "TqProtocol/Base/TqResponsePackage.h"
+#include "TqProtocol/Util/JsonText.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -318,6 +318,10 @@ TEST(JsonText, TopLevelMustBeADictionaryOrAnArray) {
         EXPECT_FALSE(tq::JSONValue(text).has_value()) << text;
     }
     EXPECT_EQ(tq::JSONValue("[]")->dump(), "[]");
+    // Deeper than the bound: refused before parsing, so nothing recurses that deep.
+    const std::string deep = std::string(300, '[') + std::string(300, ']');
+    EXPECT_FALSE(tq::JSONValue(deep).has_value());
+    EXPECT_TRUE(tq::JSONValue(deep, 300).has_value());
 
     EXPECT_FALSE(tq::JSONRepresentation(Json(5)).has_value());
     EXPECT_FALSE(tq::JSONRepresentation(Json("text")).has_value());
