@@ -88,6 +88,8 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
     bool writeOutWanted = false;  // a line asked for the block to go out
     bool writeOutQueued = false;  // and a task for it is on the file queue
 
+    std::mutex writeOutMutex;
+
     std::mutex timerMutex;
     TqTimerHandle wakeTimer;
     TqTimerHandle cacheMoveTimer;
@@ -264,8 +266,12 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
     }
 
     void writeOut(bool forWakeUp = false) {
-        if (std::string block = takeBlock(forWakeUp); !block.empty()) {
-            store.append(block);
+        {
+            // Taken and appended as one step, so blocks reach the file in order.
+            std::lock_guard lock(writeOutMutex);
+            if (std::string block = takeBlock(forWakeUp); !block.empty()) {
+                store.append(block);
+            }
         }
         scheduleWake();
     }
@@ -414,8 +420,11 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
             wakeTimer.cancel();
             cacheMoveTimer.cancel();
         }
-        if (std::string block = takeBlock(); !block.empty()) {
-            store.append(block);
+        {
+            std::lock_guard lock(writeOutMutex);
+            if (std::string block = takeBlock(); !block.empty()) {
+                store.append(block);
+            }
         }
         std::lock_guard lock(blockMutex);
         buffer->wipe();

@@ -1,8 +1,10 @@
 #include "TqLogger/TqDayFileWriter.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 
 #include <fstream>
@@ -246,6 +248,67 @@ TEST_F(TqDayFileWriterTest, BlocksGoOutEveryFifteenMinutesOnAFatalLineAndWhenATh
     const auto result = readDay("20240501");
     ASSERT_EQ(result.blocks.size(), blocksBefore + 1);
     EXPECT_GT(result.blocks.back().length + 73u, TqDayFileWriter::kWakeLength);
+}
+
+TEST_F(TqDayFileWriterTest, WhileTheDiskIsStuckLinesPastFourFifthsAreReplacedByAWarning) {
+    TqScopedVirtualClock clock(local(2024, 5, 1, 8, 0, 0));
+    // The day file is a FIFO: the file queue blocks opening it until the
+    // test reads, as on a stuck disk, while callers go on logging.
+    const fs::path day = logDir() / "log_20240501.xlog";
+    fs::create_directories(logDir());
+    ASSERT_EQ(::mkfifo(day.c_str(), 0600), 0);
+    TqDayFileWriter writer(options());
+    std::mt19937 random(11);
+    std::string noise(1000, ' ');
+    for (int n = 0; n < 400; ++n) {
+        for (char& c : noise) {
+            c = static_cast<char>('!' + random() % 90);
+        }
+        writer.write(record(), std::to_string(n) + " " + noise);
+    }
+    writer.drain();
+
+    // Everything the stuck write-out carries, once the disk moves again.
+    std::string bytes;
+    const int fd = ::open(day.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    char piece[65536];
+    ssize_t got;
+    while ((got = ::read(fd, piece, sizeof piece)) > 0) {
+        bytes.append(piece, static_cast<std::size_t>(got));
+    }
+    // Kept open until the FIFO is gone, so no later opening waits for a reader.
+    fs::remove(day);
+    ::close(fd);
+    // Once the full block is out, lines are kept again; the next write also
+    // brings over what went to the cache folder meanwhile.
+    writer.flushSync();
+    writer.write(record(), "disk back");
+    writer.flushSync();
+
+    // Whatever did not go through the FIFO went to the cache folder and
+    // from there into the day file.
+    std::vector<std::string> lines = tqReadLogFile(bytes).lines();
+    for (const auto& line : read(day).lines()) {
+        lines.push_back(line);
+    }
+    std::vector<std::string> numbered;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(numbered),
+                 [](const std::string& line) { return line.starts_with("[I]"); });
+    const auto warnings = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("[F][ sg_buffer_async.Length() >= BUFFER_BLOCK_LENTH*4/5, len: ");
+    });
+    EXPECT_GT(warnings, 0);
+    // Each warning took the place of one line; nothing else was lost or reordered.
+    ASSERT_EQ(numbered.size() + static_cast<std::size_t>(warnings), 401u);
+    EXPECT_EQ(numbered.back(), lineText("disk back"));
+    numbered.pop_back();
+    for (std::size_t n = 1; n < numbered.size(); ++n) {
+        const auto number = [](const std::string& line) {
+            return std::stoi(line.substr(line.find("f, 1][") + 6));
+        };
+        EXPECT_LT(number(numbered[n - 1]), number(numbered[n]));
+    }
 }
 
 TEST_F(TqDayFileWriterTest, ClockJumpsAreNotedAndABackwardClockKeepsTheFileInUse) {
