@@ -15,6 +15,7 @@
 #include "Platform/TqClock.h"
 #include "Platform/TqExecutor.h"
 #include "Platform/TqMainBundle.h"
+#include "Platform/TqPaths.h"
 #include "TqLogger/TqLogBuffer.h"
 #include "TqLogger/TqLogFileStore.h"
 #include "TqLogger/TqLogFormat.h"
@@ -314,9 +315,9 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
 
     void open() {
         const auto start = TqClock::shared().now();
-        std::error_code error;
-        std::filesystem::create_directories(options.logDir, error);
-        std::filesystem::create_directories(options.cacheDir, error);
+        // Private folders: the lines say what the user did.
+        TqPaths::ensureDirectory(options.logDir);
+        TqPaths::ensureDirectory(options.cacheDir);
         store.removeExpired();
         const std::int64_t expiryMillis = millisSince(start);
 
