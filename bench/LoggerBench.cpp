@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -145,10 +146,31 @@ void writeLines(TqOutputLogger& logger, int count, std::size_t first) {
     }
 }
 
+// CPU time the threads of that name have used so far, in nanoseconds: the
+// compressor's cost per line, whatever else the machine is busy with.
+std::uint64_t threadCpuNanos(const std::string& name) {
+    std::uint64_t total = 0;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string taskName;
+        std::getline(comm, taskName);
+        if (taskName != name) {
+            continue;
+        }
+        std::ifstream schedstat(task.path() / "schedstat");
+        std::uint64_t onCpu = 0;
+        schedstat >> onCpu;
+        total += onCpu;
+    }
+    return total;
+}
+
 // Lines per second until they are in the day file, from `threads` callers.
 void BM_DayFileWriterSustained(benchmark::State& state) {
     LoggerUnderTest under;
     const int threads = static_cast<int>(state.range(0));
+    const std::uint64_t compressorStart = threadCpuNanos("TqLogCompress");
     for (auto _ : state) {
         std::vector<std::thread> callers;
         for (int t = 0; t < threads; ++t) {
@@ -162,6 +184,13 @@ void BM_DayFileWriterSustained(benchmark::State& state) {
         under.logger->writer().flushSync();
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
+    // Lines per second of compressor CPU: the rate once it has a core to itself.
+    const double compressorSeconds =
+        static_cast<double>(threadCpuNanos("TqLogCompress") - compressorStart) / 1e9;
+    if (compressorSeconds > 0) {
+        state.counters["lines_per_compressor_cpu_s"] =
+            static_cast<double>(state.iterations() * kBatch) / compressorSeconds;
+    }
 }
 BENCHMARK(BM_DayFileWriterSustained)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 

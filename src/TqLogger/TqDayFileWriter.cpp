@@ -66,10 +66,11 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
     std::condition_variable dataReady;
     std::condition_variable spaceFreed;
     std::condition_variable drained;
-    std::atomic<std::uint32_t> head{0};
-    std::atomic<std::uint32_t> tail{0};
-    std::uint64_t handedIn = 0;                // lines put into the ring
-    std::atomic<std::uint64_t> compressed{0};  // lines the compressor has finished
+    // Callers' and compressor's positions on cache lines of their own.
+    alignas(64) std::atomic<std::uint32_t> head{0};
+    alignas(64) std::atomic<std::uint32_t> tail{0};
+    std::uint64_t handedIn = 0;                            // lines put into the ring
+    alignas(64) std::atomic<std::uint64_t> compressed{0};  // lines the compressor has finished
     bool compressorWaiting = false;
     bool compressorRunning = false;
     std::atomic<int> spaceWaiters{0};
@@ -96,6 +97,10 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
     TqTimerHandle cacheMoveTimer;
 
     // --- handing lines in -------------------------------------------------
+
+    static std::size_t freeSpaceAt(std::uint32_t writeAt, std::uint32_t readAt) {
+        return kStageCapacity - 1 - (writeAt + kStageCapacity - readAt) % kStageCapacity;
+    }
 
     std::size_t freeSpace() const {
         const std::uint32_t used = (head.load(std::memory_order_relaxed) + kStageCapacity -
@@ -169,6 +174,7 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
             }
             std::uint64_t done = 0;
             while (at != end) {
+                const std::uint32_t entryStart = at;
                 auto take = [&](char* out, std::size_t size) {
                     const std::size_t first = std::min(size, kStageCapacity - at);
                     std::memcpy(out, ring + at, first);
@@ -179,7 +185,9 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
                 take(reinterpret_cast<char*>(&word), sizeof word);
                 const std::size_t length = word & 0x00FFFFFFu;
                 take(line.data(), length);
-                const std::size_t freeBefore = freeSpace();
+                // Measured against the head seen at the start of the batch:
+                // callers' lines do not cost the compressor a cache miss each.
+                const std::size_t freeBefore = freeSpaceAt(end, entryStart);
                 const bool queueWriteOut = compressLine(static_cast<std::int32_t>(word >> 24),
                                                         std::string_view(line.data(), length), at);
                 tail.store(at);
@@ -188,7 +196,7 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
                     postWriteOut();
                 }
                 // Waiting callers wake once, when enough room has come free.
-                if (freeBefore < kResumeSpace && freeSpace() >= kResumeSpace &&
+                if (freeBefore < kResumeSpace && freeSpaceAt(end, at) >= kResumeSpace &&
                     spaceWaiters.load() > 0) {
                     std::lock_guard lock(stageMutex);
                     spaceFreed.notify_all();
