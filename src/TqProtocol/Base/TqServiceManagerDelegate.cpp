@@ -15,6 +15,10 @@ std::shared_ptr<TqServiceManagerDelegate> TqServiceManagerDelegateHolder::curren
 }
 
 void TqServiceManagerDelegateHolder::set(std::weak_ptr<TqServiceManagerDelegate> delegate) {
-    std::lock_guard lock(g_mutex);
-    g_delegate = std::move(delegate);
+    {
+        std::lock_guard lock(g_mutex);
+        g_delegate = delegate;
+    }
+    // The log front asks the same object whether to trace bodies.
+    QrLog::setSwitches(std::move(delegate));
 }

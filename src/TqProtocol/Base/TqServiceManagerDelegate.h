@@ -5,11 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "TqProtocol/Util/QrLog.h"
+
 // What the protocol layer asks of the business layer, and reports to it:
 // the client version, the login mobile, the download folders, the log
 // switches, and the state of every organisation's session connection. The
 // business manager implements it; tests use TqFakeServiceManagerDelegate.
-class TqServiceManagerDelegate {
+// Setting it also makes it the log front's switches.
+class TqServiceManagerDelegate : public TqLogSwitches {
 public:
     virtual ~TqServiceManagerDelegate() = default;
 
@@ -30,8 +33,9 @@ public:
     virtual std::string onGetEncryptPathWithDomain(const std::string& domain) = 0;
     virtual std::string onGetDecryptPathWithDomain(const std::string& domain) = 0;
     virtual void onOutputPtclLog(const std::string& line) = 0;
-    virtual bool isLogPtclBody() = 0;
-    virtual bool isLogLocalFile() = 0;
+    // Protocol bodies are logged; lines go to the system log.
+    bool isLogPtclBody() override = 0;
+    bool isLogLocalFile() override = 0;
 };
 
 // Where the protocol layer finds the delegate, at the moment of use; held

@@ -47,4 +47,4 @@ public:
 #define TQLOG_INFO(...) ::QrLog::file(__FILE__, 3, __func__, __LINE__, __VA_ARGS__)
 #define TQLOG_WARN(...) ::QrLog::file(__FILE__, 2, __func__, __LINE__, __VA_ARGS__)
 #define TQLOG_ERROR(...) ::QrLog::file(__FILE__, 1, __func__, __LINE__, __VA_ARGS__)
-#define TQLOG_BODY(body) ::QrLog::body(__FILE__, __func__, __LINE__, (body))
+#define TQLOG_BODY(text) ::QrLog::body(__FILE__, __func__, __LINE__, (text))

@@ -1,0 +1,80 @@
+#include "TqProtocol/Base/TqServiceManager.h"
+
+#include "TqProtocol/Account/TqReqAccount.h"
+#include "TqProtocol/Base/TqResNetMgrProtocol.h"
+#include "TqProtocol/Base/TqServiceManagerDelegate.h"
+#include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
+
+std::shared_ptr<TqResNetMgrProtocol> TqResNetMgrMap::get(const std::string& domain) {
+    if (domain.empty()) {
+        return nullptr;
+    }
+    std::lock_guard lock(mutex_);
+    if (auto found = managers_.find(domain); found != managers_.end()) {
+        return found->second;
+    }
+    auto manager = factory_ ? factory_(domain) : nullptr;
+    if (manager) {
+        managers_.emplace(domain, manager);
+    }
+    return manager;
+}
+
+void TqResNetMgrMap::setFactory(Factory factory) {
+    std::lock_guard lock(mutex_);
+    factory_ = std::move(factory);
+}
+
+TqServiceManager::TqServiceManager(std::shared_ptr<TqServiceTransport> transport,
+                                   TqPtclNotifyDispatch& dispatch)
+    : transport_(std::move(transport)),
+      dispatch_(dispatch),
+      resNetMgrs_(std::make_shared<TqResNetMgrMap>()) {
+    auto account = std::make_shared<TqReqAccount>(
+        transport_,
+        [managers = resNetMgrs_](const std::string& domain) { return managers->get(domain); });
+    account->installNotifyChecks(dispatch_);
+    addService(std::move(account));
+}
+
+TqServiceManager::~TqServiceManager() = default;
+
+void TqServiceManager::addService(std::shared_ptr<TqService> service) {
+    if (!service) {
+        return;
+    }
+    std::unique_lock lock(servicesMutex_);
+    services_.insert_or_assign(std::string(service->serviceName()), std::move(service));
+}
+
+std::shared_ptr<TqService> TqServiceManager::findServiceByName(std::string_view name) const {
+    std::shared_lock lock(servicesMutex_);
+    const auto found = services_.find(name);
+    return found != services_.end() ? found->second : nullptr;
+}
+
+std::shared_ptr<TqReqAccount> TqServiceManager::getAccountService() const {
+    return findService<TqReqAccount>();
+}
+
+std::shared_ptr<TqAccountServiceProtocol> TqServiceManager::getAccountServiceProtocol() const {
+    return getAccountService();
+}
+
+TqPtclNotifyProtocol& TqServiceManager::getPtclNotifyProtocol() const { return dispatch_; }
+
+std::shared_ptr<TqResNetMgrProtocol> TqServiceManager::getResNetMgr(const std::string& domain) {
+    return resNetMgrs_->get(domain);
+}
+
+void TqServiceManager::setResNetMgrFactory(TqResNetMgrMap::Factory factory) {
+    resNetMgrs_->setFactory(std::move(factory));
+}
+
+std::shared_ptr<TqServiceManagerDelegate> TqServiceManager::delegate() const {
+    return TqServiceManagerDelegateHolder::current();
+}
+
+void TqServiceManager::setDelegate(std::weak_ptr<TqServiceManagerDelegate> delegate) {
+    TqServiceManagerDelegateHolder::set(std::move(delegate));
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+
+#include "TqProtocol/Base/TqService.h"
+
+class TqAccountServiceProtocol;
+class TqPtclNotifyDispatch;
+class TqPtclNotifyProtocol;
+class TqReqAccount;
+class TqResNetMgrProtocol;
+class TqServiceManagerDelegate;
+class TqServiceTransport;
+
+// The file-transfer manager of each domain, made on first use by the
+// factory the file-transfer layer installs; a manager once made stays.
+class TqResNetMgrMap {
+public:
+    using Factory = std::function<std::shared_ptr<TqResNetMgrProtocol>(const std::string& domain)>;
+
+    // Null for an empty domain and while no factory is installed.
+    std::shared_ptr<TqResNetMgrProtocol> get(const std::string& domain);
+    void setFactory(Factory factory);
+
+private:
+    std::mutex mutex_;
+    Factory factory_;
+    std::map<std::string, std::shared_ptr<TqResNetMgrProtocol>> managers_;
+};
+
+// The one object through which the business layer reaches the protocol
+// layer and is called back: the registry of protocol services (one
+// stateless service per area, keyed by its getName()), the file-transfer
+// manager of each domain, the notification dispatcher and the delegate.
+// The account service is created here; the services of the message,
+// file-transfer, directory and workspace areas register themselves with
+// addService when their layer starts, before any business object.
+class TqServiceManager {
+public:
+    // The process's manager, created on first use over the protocol
+    // framework and the shared dispatcher.
+    static TqServiceManager& instance();
+
+    // A manager over a given transport and dispatcher: creates and
+    // registers the account service.
+    TqServiceManager(std::shared_ptr<TqServiceTransport> transport, TqPtclNotifyDispatch& dispatch);
+    ~TqServiceManager();
+    TqServiceManager(const TqServiceManager&) = delete;
+    TqServiceManager& operator=(const TqServiceManager&) = delete;
+
+    // Stores the service under its serviceName(), replacing one stored
+    // under the same key.
+    void addService(std::shared_ptr<TqService> service);
+    // The service stored under the key, or null.
+    std::shared_ptr<TqService> findServiceByName(std::string_view name) const;
+    // The service of class T (its getName() as key), or null.
+    template <class T>
+    std::shared_ptr<T> findService() const {
+        return std::dynamic_pointer_cast<T>(findServiceByName(T::getName()));
+    }
+
+    std::shared_ptr<TqReqAccount> getAccountService() const;
+    std::shared_ptr<TqAccountServiceProtocol> getAccountServiceProtocol() const;
+
+    // Where the business objects register their notification handlers.
+    TqPtclNotifyProtocol& getPtclNotifyProtocol() const;
+
+    // The domain's file-transfer manager, created on first use through the
+    // installed factory; null for an empty domain and while no factory is
+    // installed (the file-transfer layer installs it at start-up). Two
+    // threads asking for a new domain get the same manager.
+    std::shared_ptr<TqResNetMgrProtocol> getResNetMgr(const std::string& domain);
+    void setResNetMgrFactory(TqResNetMgrMap::Factory factory);
+
+    // The business layer, held weakly and fetched at each use; null while
+    // none is set.
+    std::shared_ptr<TqServiceManagerDelegate> delegate() const;
+    void setDelegate(std::weak_ptr<TqServiceManagerDelegate> delegate);
+
+private:
+    std::shared_ptr<TqServiceTransport> transport_;
+    TqPtclNotifyDispatch& dispatch_;
+    std::shared_ptr<TqResNetMgrMap> resNetMgrs_;
+    mutable std::shared_mutex servicesMutex_;
+    std::map<std::string, std::shared_ptr<TqService>, std::less<>> services_;
+};
+
+// The business layer's entry points: the first sets the delegate of the
+// process's manager (creating it), the second answers the manager.
+void serviceManagerSetDelegate(std::weak_ptr<TqServiceManagerDelegate> delegate);
+TqServiceManager& serviceManagerShared();
