@@ -148,6 +148,10 @@ void TqDevConnection::handleFrame(const std::uint8_t* data, std::size_t size) {
         lastEncrypt_ = frame.ptclEncrypt;
     }
     if (frame.msgAction == TqDevFrame::kActionRequest &&
+        faults.leavesUnanswered(frame.ptclModelType)) {
+        return;
+    }
+    if (frame.msgAction == TqDevFrame::kActionRequest &&
         faults.answersWithStateCode(frame.ptclModelType)) {
         json body = {{"stateCode", *faults.stateCode}};
         if (!faults.stateDesc.empty()) {

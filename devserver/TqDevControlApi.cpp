@@ -238,7 +238,8 @@ TqDevHttpResponse TqDevControlApi::pushes() {
                       {"connection", record.connectionId},
                       {"command", record.command},
                       {"seq", record.seq},
-                      {"acknowledged", record.acknowledged}};
+                      {"acknowledged", record.acknowledged},
+                      {"acknowledgements", record.acknowledgements}};
         if (record.acknowledged) {
             entry["acknowledgement"] = record.acknowledgement;
         }

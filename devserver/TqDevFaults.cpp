@@ -58,6 +58,14 @@ std::optional<TqDevFaults> TqDevFaults::fromJson(const json& script, std::string
                     }
                 }
             }
+        } else if (key == "unanswered") {
+            ok = value.is_array();
+            for (const auto& command : ok ? value : json::array()) {
+                ok = ok && command.is_number_unsigned();
+                if (ok) {
+                    faults.unanswered.push_back(command.get<std::uint32_t>());
+                }
+            }
         } else if (key == "dropAfter") {
             ok = readCount(value, 1'000'000, faults.dropAfterFrames) && faults.dropAfterFrames > 0;
         } else {
@@ -84,6 +92,7 @@ json TqDevFaults::toJson() const {
             {"code", *stateCode}, {"desc", stateDesc}, {"commands", stateCodeCommands}};
     }
     if (dropAfterFrames) out["dropAfter"] = dropAfterFrames;
+    if (!unanswered.empty()) out["unanswered"] = unanswered;
     return out;
 }
 
@@ -91,6 +100,10 @@ bool TqDevFaults::answersWithStateCode(std::uint32_t command) const {
     return stateCode && (stateCodeCommands.empty() ||
                          std::find(stateCodeCommands.begin(), stateCodeCommands.end(), command) !=
                              stateCodeCommands.end());
+}
+
+bool TqDevFaults::leavesUnanswered(std::uint32_t command) const {
+    return std::find(unanswered.begin(), unanswered.end(), command) != unanswered.end();
 }
 
 void TqDevFaultBook::add(const std::string& listener, TqDevFaults faults, std::size_t count) {

@@ -20,17 +20,20 @@ struct TqDevFaults {
     std::optional<std::int32_t> stateCode;  // answer requests with this state code instead
     std::string stateDesc;
     std::vector<std::uint32_t>
-        stateCodeCommands;            // only these command codes (empty: every request)
-    std::size_t dropAfterFrames = 0;  // close when this many frames have come in (0: never)
+        stateCodeCommands;                  // only these command codes (empty: every request)
+    std::size_t dropAfterFrames = 0;        // close when this many frames have come in (0: never)
+    std::vector<std::uint32_t> unanswered;  // requests read and logged, never answered
 
     // Reads {"silent": true, "split": {"chunk": 3, "gapMs": 10}, "delayMs": 200,
     // "stateCode": {"code": 9, "desc": "x", "commands": [7108]}, "dropAfter": 2,
-    // "closeMidFrame": true, "refuse": true}. Nothing, and a reason, on a bad script.
+    // "closeMidFrame": true, "refuse": true, "unanswered": [3102]}. Nothing, and a
+    // reason, on a bad script.
     static std::optional<TqDevFaults> fromJson(const nlohmann::ordered_json& script,
                                                std::string& error);
     nlohmann::ordered_json toJson() const;
 
     bool answersWithStateCode(std::uint32_t command) const;
+    bool leavesUnanswered(std::uint32_t command) const;
 };
 
 // Fault scripts waiting for the next connections a listener accepts.

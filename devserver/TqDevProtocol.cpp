@@ -299,13 +299,28 @@ TqDevPush TqDevProtocol::push(const std::shared_ptr<TqDevConnection>& connection
 }
 
 void TqDevProtocol::acknowledgement(Request& request) {
+    // The oldest notification of that code still waiting on this connection;
+    // a repeated acknowledgement counts against the last one acknowledged.
+    TqDevPush* repeated = nullptr;
     for (auto& pushed : state_.pushes) {
-        if (!pushed.acknowledged && pushed.connectionId == request.connection->id() &&
-            pushed.command == request.frame.ptclModelType) {
+        if (pushed.connectionId != request.connection->id() ||
+            pushed.command != request.frame.ptclModelType) {
+            continue;
+        }
+        if (!pushed.acknowledged) {
             pushed.acknowledged = true;
+            pushed.acknowledgements = 1;
             pushed.acknowledgement = TqDevFrameLog::redact(request.body);
             return;
         }
+        repeated = &pushed;
+    }
+    if (repeated != nullptr) {
+        ++repeated->acknowledgements;
+        TQLOG_WARN("connection %llu: notification %u acknowledged %u times",
+                   static_cast<unsigned long long>(request.connection->id()),
+                   request.frame.ptclModelType, repeated->acknowledgements);
+        return;
     }
     TQLOG_WARN("connection %llu: acknowledgement of %u matches no notification",
                static_cast<unsigned long long>(request.connection->id()),

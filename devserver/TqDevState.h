@@ -46,6 +46,7 @@ struct TqDevPush {
     std::uint32_t command = 0;
     std::uint16_t seq = 0;
     bool acknowledged = false;
+    std::uint32_t acknowledgements = 0;  // how many came for it (more than 1: repeated)
     nlohmann::ordered_json acknowledgement;
 };
 
