@@ -111,6 +111,15 @@ public:
         return frame;
     }
 
+    // Lets every package still waiting go unanswered (at the end of a
+    // test, so that no answer runs while the process exits).
+    void releaseAll() {
+        std::lock_guard lock(mutex_);
+        for (auto& sent : sent_) {
+            sent.block.release();
+        }
+    }
+
     std::vector<Sent> sent() const {
         std::lock_guard lock(mutex_);
         return sent_;

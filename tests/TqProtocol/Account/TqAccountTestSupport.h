@@ -88,6 +88,11 @@ protected:
         });
     }
 
+    void TearDown() override {
+        transport_->releaseAll();
+        settle();
+    }
+
     std::shared_ptr<TqOrganization> organization(const std::string& domain,
                                                  std::int32_t encryptType = 3) {
         auto org = TqOrganization::organizationWithDomain(domain);

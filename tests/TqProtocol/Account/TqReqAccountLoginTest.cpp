@@ -113,6 +113,7 @@ TEST_F(TqReqAccountLoginTest, PasswordFormFollowsTheDecisionTable) {
         expectConsistentLogin(login, c.form);
         EXPECT_EQ(login["isSecLogin"], c.isSecLogin);
         EXPECT_FALSE(login.contains("checkCode"));
+        transport->releaseAll();
     }
 }
 
