@@ -39,9 +39,12 @@ const fs::path& benchHome() {
         ::setenv("XDG_CONFIG_HOME", (made / ".config").c_str(), 1);
         ::setenv("XDG_CACHE_HOME", (made / ".cache").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (made / ".local/share").c_str(), 1);
+        // Kept in plain memory: the path object is gone by the time exit work runs.
+        static char removeAtExit[4096];
+        std::snprintf(removeAtExit, sizeof removeAtExit, "%s", made.c_str());
         std::atexit([] {
             std::error_code error;
-            fs::remove_all(benchHome(), error);
+            fs::remove_all(removeAtExit, error);
         });
         return made;
     }();
