@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TqProtocol/Util/URLHelper.h"
+
 std::shared_ptr<TqOrganization> TqOrganization::organizationWithDomain(std::string domain) {
     auto organization = std::make_shared<TqOrganization>();
     organization->setDomain(std::move(domain));
@@ -117,4 +119,28 @@ std::int64_t TqOrganization::serverVersionFromInfo() const {
         return it->second;
     }
     return info()->serverAttr.tuqoraServerVersion;
+}
+
+TqUrlSigningInfo TqOrganization::urlSigningInfo() const {
+    const auto server = info();
+    const auto current = session();
+    TqUrlSigningInfo signing;
+    signing.domain = server->tuqoraDomain;
+    signing.sessionId = current->sessionId;
+    if (!current->sessionKey.empty()) {
+        signing.sessionKey = current->sessionKey;
+    }
+    const TqOrgServerAttr& attr = server->serverAttr;
+    for (const auto* url : {&attr.publicPlatformBaseUrl, &attr.webBaseUrl, &attr.tuqoraWebServer,
+                            &attr.tuqoraCloudWebServer, &attr.knowledgeBaseUrl, &attr.yunpanBaseUrl,
+                            &attr.resDownloadServer, &attr.logReportServer, &attr.statUrl,
+                            &attr.inviteUrl, &attr.bizchartServer}) {
+        if (!*url) {
+            continue;
+        }
+        if (auto host = URLHelper::hostOfUrl(**url)) {
+            signing.ownHosts.push_back(std::move(*host));
+        }
+    }
+    return signing;
 }

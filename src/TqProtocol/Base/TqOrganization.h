@@ -18,6 +18,8 @@
 // share one profile and read it from several queues, so each part is kept
 // as an immutable snapshot: readers take a snapshot, writers publish a new
 // one. Every operation is safe from any thread.
+struct TqUrlSigningInfo;
+
 class TqOrganization {
 public:
     // A new profile whose only set field is the domain.
@@ -72,6 +74,11 @@ public:
     // The server's version: the integer reading of the login's
     // "tuqora-server" component when there is one, else tuqoraServerVersion.
     std::int64_t serverVersionFromInfo() const;
+
+    // What signing a URL for this organisation needs: its domain, its
+    // session, and the hosts of its own web servers (the only ones a
+    // session signature may go to).
+    TqUrlSigningInfo urlSigningInfo() const;
 
 private:
     mutable std::mutex mutex_;

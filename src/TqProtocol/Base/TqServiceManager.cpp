@@ -1,9 +1,14 @@
 #include "TqProtocol/Base/TqServiceManager.h"
 
 #include "TqProtocol/Account/TqReqAccount.h"
+#include "TqProtocol/Base/TqContactServiceProtocol.h"
+#include "TqProtocol/Base/TqGroupServiceProtocol.h"
+#include "TqProtocol/Base/TqOrgServiceProtocol.h"
 #include "TqProtocol/Base/TqResNetMgrProtocol.h"
 #include "TqProtocol/Base/TqServiceManagerDelegate.h"
+#include "TqProtocol/Base/TqUserMsgServiceProtocol.h"
 #include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
+#include "TqProtocol/SyncService/TqSyncService.h"
 
 std::shared_ptr<TqResNetMgrProtocol> TqResNetMgrMap::get(const std::string& domain) {
     if (domain.empty()) {
@@ -59,6 +64,40 @@ std::shared_ptr<TqReqAccount> TqServiceManager::getAccountService() const {
 
 std::shared_ptr<TqAccountServiceProtocol> TqServiceManager::getAccountServiceProtocol() const {
     return getAccountService();
+}
+
+std::shared_ptr<TqUserMsgServiceProtocol> TqServiceManager::getUserMsgServiceProtocol() const {
+    return std::dynamic_pointer_cast<TqUserMsgServiceProtocol>(
+        findServiceByName(TqUserMsgServiceProtocol::kServiceName));
+}
+
+std::shared_ptr<TqOrgServiceProtocol> TqServiceManager::getOrgServiceProtocol() const {
+    return std::dynamic_pointer_cast<TqOrgServiceProtocol>(
+        findServiceByName(TqOrgServiceProtocol::kServiceName));
+}
+
+std::shared_ptr<TqContactServiceProtocol> TqServiceManager::getContactServiceProtocol() const {
+    return std::dynamic_pointer_cast<TqContactServiceProtocol>(
+        findServiceByName(TqContactServiceProtocol::kServiceName));
+}
+
+std::shared_ptr<TqGroupServiceProtocol> TqServiceManager::getGroupServiceProtocol() const {
+    return std::dynamic_pointer_cast<TqGroupServiceProtocol>(
+        findServiceByName(TqGroupServiceProtocol::kServiceName));
+}
+
+std::shared_ptr<SyncServiceProtocol> TqServiceManager::createSyncService() const {
+    TqSyncService::Neighbours neighbours;
+    neighbours.account = getAccountServiceProtocol();
+    neighbours.userMsg = getUserMsgServiceProtocol();
+    neighbours.org = getOrgServiceProtocol();
+    neighbours.contact = getContactServiceProtocol();
+    neighbours.group = getGroupServiceProtocol();
+    neighbours.resNetMgr = [managers = resNetMgrs_](const std::string& domain) {
+        return managers->get(domain);
+    };
+    neighbours.managerDelegate = [] { return TqServiceManagerDelegateHolder::current(); };
+    return std::make_shared<TqSyncService>(transport_, std::move(neighbours));
 }
 
 TqPtclNotifyProtocol& TqServiceManager::getPtclNotifyProtocol() const { return dispatch_; }

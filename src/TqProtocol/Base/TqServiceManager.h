@@ -10,13 +10,18 @@
 
 #include "TqProtocol/Base/TqService.h"
 
+class SyncServiceProtocol;
 class TqAccountServiceProtocol;
+class TqContactServiceProtocol;
+class TqGroupServiceProtocol;
+class TqOrgServiceProtocol;
 class TqPtclNotifyDispatch;
 class TqPtclNotifyProtocol;
 class TqReqAccount;
 class TqResNetMgrProtocol;
 class TqServiceManagerDelegate;
 class TqServiceTransport;
+class TqUserMsgServiceProtocol;
 
 // The file-transfer manager of each domain, made on first use by the
 // factory the file-transfer layer installs; a manager once made stays.
@@ -67,6 +72,17 @@ public:
 
     std::shared_ptr<TqReqAccount> getAccountService() const;
     std::shared_ptr<TqAccountServiceProtocol> getAccountServiceProtocol() const;
+    // The services of the message, directory and contact areas, typed by
+    // what the protocol layer asks of them; null until their layer has
+    // registered them.
+    std::shared_ptr<TqUserMsgServiceProtocol> getUserMsgServiceProtocol() const;
+    std::shared_ptr<TqOrgServiceProtocol> getOrgServiceProtocol() const;
+    std::shared_ptr<TqContactServiceProtocol> getContactServiceProtocol() const;
+    std::shared_ptr<TqGroupServiceProtocol> getGroupServiceProtocol() const;
+
+    // A new synchronisation service on every call, over the services
+    // registered now; the caller owns it, for one run.
+    std::shared_ptr<SyncServiceProtocol> createSyncService() const;
 
     // Where the business objects register their notification handlers.
     TqPtclNotifyProtocol& getPtclNotifyProtocol() const;

@@ -67,6 +67,9 @@ public:
     TqFakeResNetMgr(std::shared_ptr<TqFakeServiceTransport> transport, std::string domain)
         : transport_(std::move(transport)), domain_(std::move(domain)) {}
     void cancelAllUploadAndDownload() override { transport_->note("cancel:" + domain_); }
+    void responseFromUrl(const std::string&, UrlResponse cb) override {
+        cb(-13, "网络异常", nullptr);
+    }
 
 private:
     std::shared_ptr<TqFakeServiceTransport> transport_;

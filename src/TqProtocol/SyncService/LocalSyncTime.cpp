@@ -1,0 +1,26 @@
+#include "TqProtocol/SyncService/LocalSyncTime.h"
+
+const std::array<TqSyncItem, 22> kTqSyncItems = {{
+    {"SELF_CARD", &LocalSyncTime::selfCard},
+    {"CONTACT", &LocalSyncTime::contact},
+    {"SYS_MESSAGE", &LocalSyncTime::systemMessage},
+    {"QUN", &LocalSyncTime::qun},
+    {"TOP_DIALOG", &LocalSyncTime::topDialog},
+    {"PERM_DIALOG", &LocalSyncTime::permDialog},
+    {"BEEN_READ_DIALOG", &LocalSyncTime::beenReadDialog},
+    {"ORG_CONFIG", &LocalSyncTime::orgConfig},
+    {"LOCATION_SHARE", &LocalSyncTime::locationShare},
+    {"AUDIO_CON", &LocalSyncTime::audioConference},
+    {"AUDIOCON_SYS_PHONENUMBER", &LocalSyncTime::audioConferencePhoneNumber},
+    {"SUBSCRIBE_SPOKESPERSONS_RELATION", &LocalSyncTime::subscribeSpokeSpersonsRelation},
+    {"CONTACT_INVITATION", &LocalSyncTime::contactInvitation},
+    {"THIRD_PARTY_NOTIFICATION", &LocalSyncTime::thirdPartyNotification},
+    {"UPDATE_PACKAGE", &LocalSyncTime::updatePackage},
+    {"ORG_DONATION_SETTING", &LocalSyncTime::orgDonationSetting},
+    {"SIP_CONFIG", &LocalSyncTime::sipConfig},
+    {"VIRTUAL_ORG", &LocalSyncTime::virtualOrganization},
+    {"NOTICE", &LocalSyncTime::notice},
+    {"CONFERENCE", &LocalSyncTime::conference},
+    {"MUTE_DIALOG", &LocalSyncTime::muteDialog},
+    {"JS_VERIFY_INFO", &LocalSyncTime::jsVarifyInfo},
+}};
