@@ -25,6 +25,9 @@ enum Command : std::uint32_t {
     kSubmitFeedback = 7103,
     kQueryThirdPartyAppList = 7109,
     kSyncRequest = 4108,
+    // Answered at once by the connection itself with {"stateCode": 0}: round
+    // trips that measure the client's stack, not the server's state.
+    kEcho = 9999,
     // Server notifications.
     kNotifyQRCodeStatusChanged = 1002201,
     kNotifyClientLoginWithQRCode = 1002202,

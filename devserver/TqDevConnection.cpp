@@ -3,6 +3,7 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/write.hpp>
 
+#include "TqDevCommands.h"
 #include "TqProtocol/Util/QrLog.h"
 
 using json = nlohmann::ordered_json;
@@ -129,6 +130,13 @@ void TqDevConnection::handleFrame(const std::uint8_t* data, std::size_t size) {
         return;
     }
     TqDevDecoded decoded = decodeFrame(data, size, key_);
+    if (decoded.issue == TqDevDecodeIssue::none && !drop && !faults.silent &&
+        decoded.frame.msgAction == TqDevFrame::kActionRequest &&
+        decoded.frame.ptclModelType == tqdev::kEcho) {
+        // Neither logged nor handed on: as cheap as an answer can be.
+        answer(decoded.frame, {{"stateCode", 0}});
+        return;
+    }
     log_.addFrame(id_, listener_.name, true, decoded.frame, decoded.issue);
     if (decoded.issue == TqDevDecodeIssue::badTag) {
         TQLOG_WARN("connection %llu: frame of %zu bytes without the packet tag, dropped",
@@ -178,7 +186,10 @@ void TqDevConnection::send(TqDevFrame frame) {
                         static_cast<unsigned long long>(self->id_), frame.ptclModelType);
             return;
         }
-        self->log_.addFrame(self->id_, self->listener_.name, false, frame, TqDevDecodeIssue::none);
+        if (frame.ptclModelType != tqdev::kEcho) {
+            self->log_.addFrame(self->id_, self->listener_.name, false, frame,
+                                TqDevDecodeIssue::none);
+        }
         self->enqueue(std::move(*bytes));
     });
 }
@@ -229,18 +240,30 @@ void TqDevConnection::pump() {
     if (writing_ || closed_ || outbox_.empty()) {
         return;
     }
-    Outgoing& head = outbox_.front();
     const auto now = TqClock::shared().now();
-    if (head.notBefore > now) {
-        waitTimer_ =
-            TqClock::shared().scheduleAt(head.notBefore, queue_, [weak = weak_from_this()] {
-                if (auto self = weak.lock()) {
-                    self->pump();
-                }
-            });
+    if (outbox_.front().notBefore > now) {
+        waitTimer_ = TqClock::shared().scheduleAt(outbox_.front().notBefore, queue_,
+                                                  [weak = weak_from_this()] {
+                                                      if (auto self = weak.lock()) {
+                                                          self->pump();
+                                                      }
+                                                  });
         return;
     }
     const TqDevFaults faults = this->faults();
+    if (headWritten_ == 0 && !faults.closeMidFrame && faults.splitChunk == 0 &&
+        outbox_.size() > 1 && outbox_[1].notBefore <= now) {
+        // Frames already due go out in one write, as a busy server sends them.
+        Outgoing merged = std::move(outbox_.front());
+        outbox_.pop_front();
+        while (!outbox_.empty() && outbox_.front().notBefore <= now) {
+            merged.bytes.insert(merged.bytes.end(), outbox_.front().bytes.begin(),
+                                outbox_.front().bytes.end());
+            outbox_.pop_front();
+        }
+        outbox_.push_front(std::move(merged));
+    }
+    Outgoing& head = outbox_.front();
     const std::size_t remaining = head.bytes.size() - headWritten_;
     std::size_t piece = remaining;
     bool closeAfter = false;

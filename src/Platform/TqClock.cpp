@@ -1,12 +1,10 @@
 #include "Platform/TqClock.h"
 
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Platform/TqPlatformLog.h"
 #include "Platform/TqThreadName.h"
@@ -79,26 +77,82 @@ TqTask TqClock::guarded(const std::shared_ptr<TqTimerHandle::State>& state, TqTa
 
 // ---------------------------------------------------------------------------
 
+// One thread waits for the earliest due time and posts each firing to its
+// executor. Scheduling wakes it only when the new firing is the earliest;
+// cancelling never does (the entry just goes), so that a busy connection,
+// which schedules and cancels a time-out for every request, costs the
+// clock's thread nothing.
 struct TqSystemClock::Impl {
-    boost::asio::io_context context{1};
-    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{
-        context.get_executor()};
+    struct Entry {
+        std::shared_ptr<TqTimerHandle::State> state;
+        std::weak_ptr<TqExecutor> executor;
+        TqTask task;
+    };
+    using Key = std::pair<TimePoint, std::uint64_t>;  // equal times keep their order
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::map<Key, Entry> entries;
+    std::uint64_t nextId = 0;
+    bool stopping = false;
     std::thread thread;
+
+    void run() {
+        std::unique_lock lock(mutex);
+        while (!stopping) {
+            if (entries.empty()) {
+                wake.wait(lock);
+                continue;
+            }
+            auto first = entries.begin();
+            // A copy: the entry may go while the thread waits.
+            const TimePoint due = first->first.first;
+            if (due > std::chrono::steady_clock::now()) {
+                wake.wait_until(lock, due);
+                continue;
+            }
+            Entry entry = std::move(first->second);
+            entries.erase(first);
+            lock.unlock();
+            if (!entry.state->cancelled) {
+                if (auto target = entry.executor.lock()) {
+                    target->post(std::move(entry.task));
+                }
+            }
+            entry = {};  // what the task holds goes outside the lock
+            lock.lock();
+        }
+    }
+
+    void erase(const Key& key) {
+        Entry gone;
+        {
+            std::lock_guard lock(mutex);
+            auto found = entries.find(key);
+            if (found == entries.end()) {
+                return;
+            }
+            gone = std::move(found->second);
+            entries.erase(found);
+        }
+    }
 };
 
-TqSystemClock::TqSystemClock() : impl_(std::make_unique<Impl>()) {
+TqSystemClock::TqSystemClock() : impl_(std::make_shared<Impl>()) {
     impl_->thread = std::thread([impl = impl_.get()] {
         tq::setCurrentThreadName("TqClock");
-        impl->context.run();
+        impl->run();
     });
 }
 
 TqSystemClock::~TqSystemClock() {
-    impl_->work.reset();
-    impl_->context.stop();
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stopping = true;
+    }
+    impl_->wake.notify_all();
     if (impl_->thread.get_id() == std::this_thread::get_id()) {
         impl_->thread.detach();
-        (void)impl_.release();
         return;
     }
     impl_->thread.join();
@@ -111,27 +165,24 @@ TqClock::WallTime TqSystemClock::wallNow() const { return std::chrono::system_cl
 TqTimerHandle TqSystemClock::scheduleAt(TimePoint due, std::weak_ptr<TqExecutor> executor,
                                         TqTask task) {
     auto state = std::make_shared<TqTimerHandle::State>();
-    auto timer = std::make_shared<boost::asio::steady_timer>(impl_->context, due);
-    std::weak_ptr<boost::asio::steady_timer> weakTimer = timer;
-    auto& context = impl_->context;
-    state->unschedule = [weakTimer, &context] {
-        // Drops the firing (and what its task holds) now, not at its due time.
-        boost::asio::post(context, [weakTimer] {
-            if (auto t = weakTimer.lock()) {
-                t->cancel();
-            }
-        });
+    bool earliest = false;
+    Impl::Key key;
+    {
+        std::lock_guard lock(impl_->mutex);
+        key = {due, impl_->nextId++};
+        auto placed = impl_->entries.emplace(
+            key, Impl::Entry{state, std::move(executor), guarded(state, std::move(task))});
+        earliest = placed.first == impl_->entries.begin();
+    }
+    // Drops the firing (and what its task holds) now, not at its due time.
+    state->unschedule = [weak = std::weak_ptr<Impl>(impl_), key] {
+        if (auto impl = weak.lock()) {
+            impl->erase(key);
+        }
     };
-    timer->async_wait(
-        [timer, state, executor = std::move(executor),
-         task = guarded(state, std::move(task))](const boost::system::error_code& error) mutable {
-            if (error || state->cancelled) {
-                return;
-            }
-            if (auto target = executor.lock()) {
-                target->post(std::move(task));
-            }
-        });
+    if (earliest) {
+        impl_->wake.notify_one();
+    }
     return TqTimerHandle(std::move(state));
 }
 

@@ -76,8 +76,8 @@ protected:
     static TqTask guarded(const std::shared_ptr<TqTimerHandle::State>& state, TqTask task);
 };
 
-// Real time: one thread of its own waits on Asio timers and posts each firing
-// to its executor.
+// Real time: one thread of its own waits for the earliest firing and posts
+// each to its executor.
 class TQ_EXPORT TqSystemClock final : public TqClock {
 public:
     TqSystemClock();
@@ -90,7 +90,7 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::shared_ptr<Impl> impl_;
 };
 
 // Time that moves only when a test says so. advance() fires every timer that

@@ -1,6 +1,6 @@
 #include "Platform/TqIoLoop.h"
 
-#include <boost/asio/post.hpp>
+#include <boost/asio/defer.hpp>
 
 #include "Platform/TqThreadName.h"
 
@@ -35,4 +35,13 @@ TqIoLoop& TqIoLoop::network() {
 TqStrandQueue::TqStrandQueue(std::string label, TqIoLoop& loop)
     : TqExecutor(std::move(label)), strand_(boost::asio::make_strand(loop.context())) {}
 
-void TqStrandQueue::enqueue(TqTask task) { boost::asio::post(strand_, std::move(task)); }
+void TqStrandQueue::enqueue(TqTask task) {
+    // A strand has no thread to join: a queued task keeps its queue alive,
+    // so that the queue's last owner may let go while work is queued.
+    //
+    // Deferred, not posted: from a thread of the loop the task waits on that
+    // thread's own queue instead of waking another thread for it (it still
+    // never runs inline); from any other thread the two are the same.
+    boost::asio::defer(strand_,
+                       [self = weak_from_this().lock(), task = std::move(task)] { task(); });
+}

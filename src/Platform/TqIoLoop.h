@@ -34,7 +34,8 @@ private:
 
 // A serial queue on an io loop: what a connection's state, timers and socket
 // completions share. Bind socket completions with wrap() so that they run
-// as tasks of this queue (dispatch() inside them runs inline).
+// as tasks of this queue (dispatch() inside them runs inline). Hold it in a
+// std::shared_ptr: a queued task keeps the queue alive.
 class TQ_EXPORT TqStrandQueue final : public TqExecutor {
 public:
     using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
