@@ -1,0 +1,327 @@
+// The traffic side of KwSocket: sending, reading and framing, sequence
+// numbers, and the heartbeat.
+
+#include <boost/asio/buffer.hpp>
+#include <chrono>
+#include <exception>
+#include <nlohmann/json.hpp>
+
+#include "TqProtocol/Base/TqLogTime.h"
+#include "TqProtocol/Base/TqPtclHeartBeat.h"
+#include "TqProtocol/Base/TqRequestPackage.h"
+#include "TqProtocol/Base/TqResponsePackage.h"
+#include "TqProtocol/Base/TqSendPackageTask.h"
+#include "TqProtocol/Base/TqStateCodes.h"
+#include "TqProtocol/Network/KwSocket.h"
+#include "TqProtocol/Network/KwSocketAttempt.h"
+#include "TqProtocol/Network/TqSocketDelegate.h"
+#include "TqProtocol/Util/QrLog.h"
+#include "TqProtocol/Util/TqQueue.h"
+
+namespace asio = boost::asio;
+
+namespace {
+
+// Answers that are no news: their request's body is not logged with them.
+constexpr std::int32_t kStateNothingNew = 803;
+
+std::string nowForLog() {
+    return tq::formatLogTime(static_cast<std::uint64_t>(TqClock::shared().wallMillis()));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Sending.
+
+void KwSocket::sendPackage(std::shared_ptr<TqRequestPackage> package, TqResponseBlock block) {
+    if (!package) {
+        return;
+    }
+    const bool ready = state_ == kStateConnected && (!isBindSocket() || bindConnectBuilded_) &&
+                       (!isSecureSocket() || secureConnectBuilded_);
+    if (!ready) {
+        TQLOG_ERROR("kwsocket sendPackage:%d, type:%u, domain:%s", package->getHeaderSeq(),
+                    package->getPtclModelType(), domain_.c_str());
+        // Nothing will ever write it here: the caller learns so at once.
+        block.answer(TqResponsePackage::makeState(tq::kStateTimeout, tq::kStateTimeoutText));
+        return;
+    }
+    package->setEncrypType(static_cast<std::uint8_t>(encryptType_));
+    sendTask(std::move(package), std::move(block));
+}
+
+void KwSocket::sendTask(std::shared_ptr<TqRequestPackage> package, TqResponseBlock block) {
+    // A package without a free sequence number gets no task; its block,
+    // dropped unanswered, answers -12.
+    if (auto task =
+            sendingTasks_.registerTask(std::move(package), std::move(block), weak_from_this())) {
+        task->startSendTimer();
+    }
+}
+
+std::uint16_t KwSocket::getSeq() { return sendingTasks_.getSeq(); }
+
+std::shared_ptr<TqSendPackageTask> KwSocket::removeMessage(std::uint16_t seq,
+                                                           const TqSendPackageTask* expected) {
+    return sendingTasks_.removeMessage(seq, expected);
+}
+
+void KwSocket::notifyAllFailure() { sendingTasks_.notifyAllFailure(); }
+
+void KwSocket::writeData(const std::shared_ptr<TqRequestPackage>& package) {
+    checkSocketBlock();
+    package->pack();
+    const auto& bytes = package->packageData();
+    if (bytes.empty()) {
+        return;  // nothing could be encoded; the send task's time-out answers
+    }
+    if (!innersocket_ || closed_) {
+        TQLOG_ERROR("kwsocket write without connection seq:%d, type:%u, domain:%s",
+                    package->getHeaderSeq(), package->getPtclModelType(), domain_.c_str());
+        return;
+    }
+    outbox_.push_back(bytes);
+    writeNext();
+}
+
+void KwSocket::writeNext() {
+    if (writeBusy_ || closed_ || !innersocket_) {
+        return;
+    }
+    if (written_ >= writing_.size()) {
+        written_ = 0;
+        writing_.clear();
+        if (outbox_.empty()) {
+            return;
+        }
+        // What waits goes out in one write, through one buffer kept for it.
+        while (!outbox_.empty()) {
+            writing_.insert(writing_.end(), outbox_.front().begin(), outbox_.front().end());
+            outbox_.pop_front();
+        }
+    }
+    writeBusy_ = true;
+    auto attempt = innersocket_;
+    std::weak_ptr<KwSocket> weak = weak_from_this();
+    attempt->asyncWriteSome(
+        asio::buffer(writing_.data() + written_, writing_.size() - written_),
+        maintainerQueue_->wrap(
+            [weak, attempt](const boost::system::error_code& error, std::size_t written) {
+                auto self = weak.lock();
+                if (!self || attempt->closed) {
+                    return;
+                }
+                self->writeBusy_ = false;
+                if (error) {
+                    self->onInnerDisconnected("write: " + error.message());
+                    return;
+                }
+                self->written_ += written;
+                if (self->written_ < self->writing_.size()) {
+                    // A long write that makes progress keeps the connection alive.
+                    self->checkTimeOut();
+                }
+                self->writeNext();
+            }));
+}
+
+// ---------------------------------------------------------------------------
+// Reading.
+
+void KwSocket::readNext() {
+    auto attempt = innersocket_;
+    if (!attempt || closed_) {
+        return;
+    }
+    std::weak_ptr<KwSocket> weak = weak_from_this();
+    attempt->asyncReadSome(
+        asio::buffer(attempt->readBuffer),
+        maintainerQueue_->wrap([weak, attempt](const boost::system::error_code& error,
+                                               std::size_t size) {
+            auto self = weak.lock();
+            if (!self || attempt->closed) {
+                return;
+            }
+            if (error) {
+                self->onInnerDisconnected(error == asio::error::eof ? "closed by the server"
+                                                                    : "read: " + error.message());
+                return;
+            }
+            self->checkTimeOut();
+            // Decoding runs on the read queue, so that this queue stays free
+            // for writes and timers.
+            self->socketReadQueue_->post(
+                [weak, data = tq::Bytes(attempt->readBuffer.begin(),
+                                        attempt->readBuffer.begin() + static_cast<long>(size))] {
+                    if (auto socket = weak.lock()) {
+                        socket->onReceiveData(data);
+                    }
+                });
+            self->readNext();
+        }));
+}
+
+void KwSocket::failFromReader(const std::string& why) {
+    reader_->failed = true;
+    TQLOG_ERROR("didReadData exception:%s, domain:%s, s:%s, st:%d", why.c_str(), domain_.c_str(),
+                tag().c_str(), type_);
+    std::weak_ptr<KwSocket> weak = weak_from_this();
+    maintainerQueue_->post([weak] {
+        if (auto self = weak.lock()) {
+            self->closeSocketWithError(tq::kStateNetworkError, std::nullopt);
+        }
+    });
+}
+
+void KwSocket::onReceiveData(const tq::Bytes& data) {
+    if (reader_->failed) {
+        return;
+    }
+    try {
+        const auto status = reader_->splitter.append(
+            data.data(), data.size(), [this](tq::Bytes frame) { onFrame(std::move(frame)); });
+        if (status != TqFrameSplitter::Status::Ok && !reader_->failed) {
+            failFromReader("frame over the size limit");
+        }
+    } catch (const std::exception& e) {
+        failFromReader(e.what());
+    }
+}
+
+void KwSocket::onFrame(tq::Bytes frame) {
+    if (reader_->failed) {
+        return;
+    }
+    auto package = std::make_shared<TqResponsePackage>();
+    const std::size_t size = frame.size();
+    if (!package->parsePackageHeader(std::move(frame))) {
+        TQLOG_ERROR("frame without tag dropped, size:%zu, domain:%s, s:%s, st:%d", size,
+                    domain_.c_str(), tag().c_str(), type_);
+        return;
+    }
+    if (package->isMalformed()) {
+        failFromReader("malformed frame of " + std::to_string(size) + " bytes");
+        return;
+    }
+    onMessage(package);
+}
+
+void KwSocket::onMessage(const std::shared_ptr<TqResponsePackage>& package) {
+    const auto action = package->getHeaderAction();
+    const auto seq = package->getHeaderSeq();
+    const auto command = package->getPtclModelType();
+    if (action == TqPackageHeader::kActionResponse) {
+        auto task = removeMessage(seq, nullptr);
+        if (!task) {
+            TQLOG_ERROR("Task empty seq:%d, type:%u, domain:%s, s:%s, st:%d", seq, command,
+                        domain_.c_str(), tag().c_str(), type_);
+            return;
+        }
+        const auto text = package->parsePackageBody();
+        if (package->isMalformed()) {
+            task->onResponse(package);
+            failFromReader("malformed body of frame seq " + std::to_string(seq));
+            return;
+        }
+        const auto& request = task->requset();
+        const std::int32_t code = package->stateCode();
+        TQLOG_INFO("parse type:%u, seq:%d, orgId:%lld, time:%s, domain:%s, code:%d, desc:%s\n",
+                   command, seq, static_cast<long long>(request ? request->orgId : 0),
+                   nowForLog().c_str(), domain_.c_str(), code,
+                   package->stateDesc().value_or("").c_str());
+        if (code != tq::kStateSuccess && code != kStateNothingNew && request && request->body()) {
+            // Through the body log, which hides the secrets a request carries.
+            TQLOG_BODY("sendbody: " + request->body()->dump());
+        }
+        if (text) {
+            TQLOG_BODY(*text);
+        }
+        task->onResponse(package);
+        return;
+    }
+    if (action == TqPackageHeader::kActionRequest) {
+        const auto text = package->parsePackageBody();
+        const auto owner = delegate();
+        TQLOG_INFO("parse type:%u, seq:%d, orgId:%lld, time:%s, domain:%s, code:%d, desc:%s\n",
+                   command, seq, static_cast<long long>(owner ? owner->getOrgId() : 0),
+                   nowForLog().c_str(), domain_.c_str(), package->stateCode(),
+                   package->stateDesc().value_or("").c_str());
+        if (text) {
+            TQLOG_BODY(*text);
+        }
+        std::weak_ptr<KwSocket> weak = weak_from_this();
+        TqQueue::dispatchOnPtclRespQueue([weak, package] {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            package->setEncrypType(static_cast<std::uint8_t>(self->encryptType_));
+            if (auto receiver = self->delegate()) {
+                receiver->onNotifyData(package, self);
+            }
+        });
+        return;
+    }
+    TQLOG_ERROR("frame with action:%u dropped, type:%u, seq:%d, domain:%s, s:%s, st:%d", action,
+                command, seq, domain_.c_str(), tag().c_str(), type_);
+}
+
+// ---------------------------------------------------------------------------
+// Heartbeat. One timer serves the schedule: a read only moves the due time
+// later, and the timer, when it fires early, waits on for the rest, so that
+// a busy connection does not re-arm a timer for every read.
+
+void KwSocket::checkTimeOut() { startNextHeartBeatTimer(0); }
+
+void KwSocket::checkSocketBlock() {
+    if (timeOutIndex_ == 1) {
+        startNextHeartBeatTimer(1);
+    }
+}
+
+void KwSocket::startNextHeartBeatTimer(std::int32_t index) {
+    if (!heartBeat_ || closed_ || index < 0 ||
+        static_cast<std::size_t>(index) >= std::size(kHeartBeatTimeouts)) {
+        return;
+    }
+    timeOutIndex_ = index + 1;
+    heartBeatDue_ =
+        TqClock::shared().now() + std::chrono::duration_cast<TqClock::Duration>(
+                                      std::chrono::duration<double>(kHeartBeatTimeouts[index]));
+    armHeartBeatTimer();
+}
+
+void KwSocket::armHeartBeatTimer() {
+    if (heartBeatTimer_.isScheduled() && heartBeatArmedAt_ <= heartBeatDue_) {
+        return;
+    }
+    heartBeatArmedAt_ = heartBeatDue_;
+    std::weak_ptr<KwSocket> weak = weak_from_this();
+    heartBeatTimer_ = TqClock::shared().scheduleAt(heartBeatDue_, maintainerQueue_, [weak] {
+        auto self = weak.lock();
+        if (!self || self->closed_) {
+            return;
+        }
+        if (TqClock::shared().now() < self->heartBeatDue_) {
+            self->armHeartBeatTimer();
+            return;
+        }
+        self->doHeartBeatTimeout();
+    });
+}
+
+void KwSocket::doHeartBeatTimeout() {
+    endHeartBeatTimer();
+    const std::int32_t index = timeOutIndex_;
+    if (index >= static_cast<std::int32_t>(std::size(kHeartBeatTimeouts))) {
+        closeSocketWithError(tq::kStateTimeout, std::nullopt);
+        return;
+    }
+    sendHeartBeatMsg();
+    startNextHeartBeatTimer(index);
+}
+
+void KwSocket::endHeartBeatTimer() { heartBeatTimer_.cancel(); }
+
+void KwSocket::sendHeartBeatMsg() { writeData(std::make_shared<TqPtclHeartBeat>()); }

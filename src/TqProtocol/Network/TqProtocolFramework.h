@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+#include "TqProtocol/Network/SocketMaintainer.h"
+#include "TqProtocol/Network/TqOrganizationHub.h"
+
+// The one object that owns the organisation hub and the socket pool: every
+// service reaches both through it.
+class TqProtocolFramework {
+public:
+    // Created on first use (thread-safe); lives until the process ends.
+    static TqProtocolFramework& instance();
+
+    // A framework of its own, for tests.
+    explicit TqProtocolFramework(SocketConnection::Environment environment = {});
+    ~TqProtocolFramework();
+    TqProtocolFramework(const TqProtocolFramework&) = delete;
+    TqProtocolFramework& operator=(const TqProtocolFramework&) = delete;
+
+    TqOrganizationHub& organizationHub() { return *organizationHub_; }
+    const std::shared_ptr<SocketMaintainer>& socketPool() const { return socketPool_; }
+
+private:
+    std::unique_ptr<TqOrganizationHub> organizationHub_;
+    std::shared_ptr<SocketMaintainer> socketPool_;
+};

@@ -1,0 +1,297 @@
+#include <chrono>
+
+#include "TqProtocol/Base/TqStateCodes.h"
+#include "TqProtocol/Network/SocketConnection.h"
+#include "TqProtocol/Network/SocketMaintainer.h"
+#include "TqProtocol/Network/TqPtclNotifySink.h"
+#include "TqProtocol/Network/TqSocketProxy.h"
+#include "e2e/TqNetworkE2eFixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using json = nlohmann::ordered_json;
+
+// What the notification dispatcher would receive.
+class RecordingSink final : public TqPtclNotifySink {
+public:
+    void dispatchPtclNotify(const std::shared_ptr<TqResponsePackage>& package,
+                            const std::string& domain) override {
+        std::lock_guard lock(mutex_);
+        received_.emplace_back(package, domain);
+    }
+    std::vector<std::pair<std::shared_ptr<TqResponsePackage>, std::string>> received() const {
+        std::lock_guard lock(mutex_);
+        return received_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::pair<std::shared_ptr<TqResponsePackage>, std::string>> received_;
+};
+
+class SocketConnectionTest : public TqNetworkE2eTest {
+protected:
+    SocketConnection::Environment environment() {
+        return {dnsCache_,
+                [sink = sink_] { return std::static_pointer_cast<TqPtclNotifySink>(sink); }};
+    }
+
+    std::shared_ptr<SocketConnection> connection(std::shared_ptr<TqOrganization> org,
+                                                 std::int32_t type = KwSocket::kTypeSession) {
+        return SocketConnection::make(std::move(org), type, environment());
+    }
+
+    std::vector<std::int32_t> reported(const std::string& domain) const {
+        std::vector<std::int32_t> out;
+        for (const auto& change : delegate_->stateChanges()) {
+            if (change.domain == domain) {
+                out.push_back(change.state);
+            }
+        }
+        return out;
+    }
+
+    static bool connected(const std::shared_ptr<SocketConnection>& connection) {
+        return connection->socketCurState() == KwSocket::kStateConnected;
+    }
+
+    // Closes the server's side of every open connection on `listener`.
+    void dropConnections(const std::string& listener) {
+        for (const auto& connection : connections()) {
+            if (connection["listener"] == listener && !connection.contains("closed")) {
+                const auto id = connection["id"].get<std::uint64_t>();
+                server_.control("POST", "/connections/" + std::to_string(id) + "/close");
+            }
+        }
+    }
+
+    std::shared_ptr<RecordingSink> sink_ = std::make_shared<RecordingSink>();
+};
+
+TEST_F(SocketConnectionTest, PackagesSentBeforeTheConnectionWaitAndGoOutInOrder) {
+    auto alpha = connection(profile(kAlpha, true));
+    alpha->openSocket();
+    TqAnswers answers;
+    for (int i = 0; i < 5; ++i) {
+        alpha->sendPackage(request(900000 + i), answers.block(i));
+    }
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 5; }));
+    alpha->sendPackage(request(900005), answers.block(5));
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 6; }));
+    EXPECT_EQ(commandsIn(),
+              (std::vector<std::uint32_t>{7108, 900000, 900001, 900002, 900003, 900004, 900005}));
+    for (const auto& answer : answers.all()) {
+        EXPECT_EQ(answer.code, 1) << "the server does not serve these commands";
+    }
+    // The address that connected is remembered for the next open.
+    EXPECT_EQ(alpha->org()->info()->cacheSerIp, "127.0.0.1");
+    EXPECT_EQ(alpha->org()->info()->cacheSerPort, port(std::string(kAlpha) + ".tls"));
+}
+
+TEST_F(SocketConnectionTest, SessionConnectionReopensAtOnceAndReportsOnlyReconnections) {
+    auto alpha = connection(profile(kAlpha, true));
+    alpha->openSocket();
+    ASSERT_TRUE(waitFor([&] { return connected(alpha); }));
+    EXPECT_EQ(reported(kAlpha), (std::vector<std::int32_t>{1})) << "the first 2 is not reported";
+
+    dropConnections(std::string(kAlpha) + ".tls");
+    ASSERT_TRUE(waitFor([&] { return reported(kAlpha).size() == 4 && connected(alpha); }));
+    EXPECT_EQ(reported(kAlpha), (std::vector<std::int32_t>{1, 3, 1, 2}));
+    EXPECT_EQ(delegate_->stateChanges()[1].reason, "网络异常");
+    EXPECT_EQ(commandsIn(), (std::vector<std::uint32_t>{7108, 7108}));
+}
+
+TEST_F(SocketConnectionTest, FailureWithoutNetworkWaitsForTheNetwork) {
+    auto beta = connection(profile(kBeta, false));
+    beta->openSocket();
+    ASSERT_TRUE(waitFor([&] { return connected(beta); }));
+    monitor_->setStatus({false, false, ""});
+    dropConnections(std::string(kBeta) + ".plain");
+    ASSERT_TRUE(waitFor([&] { return reported(kBeta).size() == 2; }));
+    EXPECT_EQ(reported(kBeta), (std::vector<std::int32_t>{1, 3}));
+    bool hasProxy = true;
+    onQueue(beta->socketQueue(), [&] { hasProxy = beta->realSocket() != nullptr; });
+    EXPECT_FALSE(hasProxy);
+    // The next package opens it again.
+    TqAnswers answers;
+    beta->sendPackage(request(), answers.block());
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 1; }));
+    EXPECT_EQ(answers.all()[0].code, 101);
+}
+
+TEST_F(SocketConnectionTest, ShortSessionFailureAnswersWaitingPackagesQuietly) {
+    // No session: the server refuses the binding.
+    auto shortSession = connection(profile(kAlpha, true), KwSocket::kTypeShortSession);
+    TqAnswers answers;
+    shortSession->openSocket();
+    shortSession->sendPackage(request(), answers.block());
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 1; }));
+    EXPECT_EQ(answers.all()[0].code, tq::kStateTimeout);
+    EXPECT_EQ(answers.all()[0].desc, "网络超时");
+    clock_->advance(10s);
+    bool hasProxy = true;
+    onQueue(shortSession->socketQueue(), [&] { hasProxy = shortSession->realSocket() != nullptr; });
+    EXPECT_FALSE(hasProxy) << "not reopened";
+    EXPECT_TRUE(delegate_->stateChanges().empty());
+    EXPECT_EQ(commandsIn(), (std::vector<std::uint32_t>{7108, 3105}));
+}
+
+TEST_F(SocketConnectionTest, EveryPackageIsAnsweredWhenNothingCanCarryIt) {
+    // No address at all: the failure is reported at once.
+    auto nowhere = connection(TqOrganization::organizationWithDomain("nowhere.test"));
+    TqAnswers answers;
+    nowhere->openSocket();
+    nowhere->sendPackage(request(), answers.block(1));
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 1 && !reported("nowhere.test").empty(); }));
+    EXPECT_EQ(answers.all()[0].code, tq::kStateTimeout);
+    EXPECT_EQ(reported("nowhere.test"), (std::vector<std::int32_t>{3}));
+
+    // Closed (logout) while the handshake is unanswered: waiting packages
+    // are answered, not dropped.
+    faultNext(std::string(kAlpha) + ".tls", {{"silent", true}});
+    auto alpha = connection(profile(kAlpha, true));
+    alpha->openSocket();
+    alpha->sendPackage(request(), answers.block(2));
+    ASSERT_TRUE(waitFor([&] { return commandsIn().size() == 1; }));
+    alpha->closeSocket();
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 2; }));
+    EXPECT_EQ(answers.all()[1].code, tq::kStateTimeout);
+    alpha->sendPackage(request(), answers.block(3));
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 3; })) << "a closed connection answers too";
+
+    // After the user left, a connection without proxy never opens again.
+    auto beta = connection(profile(kBeta, false));
+    beta->setSessionSocketUserExitState(true);
+    beta->openSocket();
+    beta->sendPackage(request(), answers.block(4));
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 4; }));
+    EXPECT_EQ(answers.all()[3].code, tq::kStateTimeout);
+}
+
+TEST_F(SocketConnectionTest, ResetFailsWaitingPackagesAndReportsForEitherType) {
+    faultNext(std::string(kAlpha) + ".tls", {{"silent", true}});
+    auto alpha = connection(profile(kAlpha, true), KwSocket::kTypeShortSession);
+    TqAnswers answers;
+    alpha->openSocket();
+    alpha->sendPackage(request(), answers.block());
+    ASSERT_TRUE(waitFor([&] { return commandsIn().size() == 1; }));
+    alpha->resetSocket();
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 1 && reported(kAlpha).size() == 1; }));
+    EXPECT_EQ(answers.all()[0].code, tq::kStateTimeout);
+    EXPECT_EQ(reported(kAlpha), (std::vector<std::int32_t>{3}));
+    EXPECT_FALSE(delegate_->stateChanges()[0].reason) << "a reset has no reason";
+}
+
+class SocketPoolTest : public SocketConnectionTest {
+protected:
+    void SetUp() override {
+        SocketConnectionTest::SetUp();
+        // After the fake network monitor is in place: the pool follows it.
+        pool_ = SocketMaintainer::make(environment());
+    }
+
+    std::shared_ptr<SocketMaintainer> pool_;
+};
+
+TEST_F(SocketPoolTest, OneConnectionPerDomainAndSocketTypeAndBaseFieldsFromTheProfile) {
+    auto alpha = profile(kAlpha, true);
+    auto beta = profile(kBeta, false);
+    TqOrgSession session;
+    session.sessionId = "s-1";
+    alpha->setSession(session);
+    TqAnswers answers;
+    auto own = request();
+    own->recordDomain = "group.example";
+    own->sessionId = "stale";
+    pool_->sendPackage(own, alpha, answers.block(1));
+    pool_->sendPackage(request(), alpha, answers.block(2));
+    pool_->sendPackage(request(), beta, answers.block(3));
+    pool_->sendShortSessionPackage(request(), alpha, answers.block(4));
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 4; }));
+
+    const auto session0 = pool_->findSocketConnection(kAlpha, 0);
+    const auto session1 = pool_->findSocketConnection(kAlpha, 1);
+    ASSERT_NE(session0, nullptr);
+    ASSERT_NE(session1, nullptr);
+    EXPECT_NE(session0, session1);
+    EXPECT_EQ(session1->socketType(), 1);
+    EXPECT_NE(pool_->findSocketConnection(kBeta, 0), nullptr);
+    EXPECT_EQ(pool_->findSocketConnection(kBeta, 1), nullptr);
+    EXPECT_EQ(pool_->addSocketConnection(alpha, 0), session0);
+
+    EXPECT_EQ(own->recordDomain, "group.example") << "a record domain of the service's own stays";
+    EXPECT_EQ(own->sessionId, "s-1");
+    EXPECT_EQ(own->orgId, 1001u);
+
+    // Logout: the domain is forgotten; the next package makes new connections.
+    pool_->closeSessionSocket(kAlpha);
+    EXPECT_EQ(pool_->findSocketConnection(kAlpha, 0), nullptr);
+    pool_->sendPackage(request(), alpha, answers.block(5));
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 5; }));
+    EXPECT_NE(pool_->findSocketConnection(kAlpha, 0), session0);
+}
+
+TEST_F(SocketPoolTest, NetworkChangeResetsEveryConnectionAndReopensThem) {
+    auto alpha = profile(kAlpha, true);
+    auto beta = profile(kBeta, false);
+    TqAnswers answers;
+    pool_->sendPackage(request(), alpha, answers.block());
+    pool_->sendPackage(request(), beta, answers.block());
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 2; }));
+    const auto alphaConnection = pool_->findSocketConnection(kAlpha, 0);
+
+    // Another network: every connection is reset (reported 3) and reopened.
+    monitor_->setStatus({true, true, "wlan0"});
+    ASSERT_TRUE(waitFor([&] {
+        return reported(kAlpha) == std::vector<std::int32_t>{1, 3, 1, 2} &&
+               reported(kBeta) == std::vector<std::int32_t>{1, 3, 1, 2};
+    })) << testing::PrintToString(reported(kAlpha))
+        << testing::PrintToString(reported(kBeta));
+    EXPECT_EQ(pool_->findSocketConnection(kAlpha, 0), alphaConnection) << "the same connection";
+
+    // The same status again changes nothing.
+    monitor_->setStatus({true, true, "wlan0"});
+    onQueue(pool_->maintainerQueue(), [] {});
+    pool_->sendPackage(request(), beta, answers.block());
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 3; }));
+    EXPECT_EQ(reported(kBeta).size(), 4u);
+
+    // Network lost: reset, and nothing reopens by itself until it is back.
+    monitor_->setStatus({false, false, ""});
+    ASSERT_TRUE(waitFor([&] { return reported(kBeta).size() == 5; }));
+    clock_->advance(60s);
+    onQueue(pool_->maintainerQueue(), [] {});
+    EXPECT_EQ(reported(kBeta), (std::vector<std::int32_t>{1, 3, 1, 2, 3}));
+    monitor_->setStatus({true, false, "eth0"});
+    ASSERT_TRUE(waitFor([&] {
+        return reported(kBeta).size() == 8 && reported(kAlpha).size() == 8;
+    })) << testing::PrintToString(reported(kBeta));
+    EXPECT_EQ(reported(kBeta), (std::vector<std::int32_t>{1, 3, 1, 2, 3, 3, 1, 2}))
+        << "a reset for the new status, then the reopened connection";
+    pool_->sendPackage(request(), beta, answers.block());
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 4; }));
+    EXPECT_EQ(answers.all()[3].code, 101);
+}
+
+TEST_F(SocketPoolTest, ServerNotificationsReachTheDispatcherWithTheDomain) {
+    TqAnswers answers;
+    pool_->sendPackage(request(), profile(kAlpha, true), answers.block());
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 1; }));
+    std::uint64_t id = 0;
+    for (const auto& connection : connections()) {
+        if (!connection.contains("closed")) {
+            id = connection["id"];
+        }
+    }
+    auto pushed = server_.control(
+        "POST", "/push", {{"connection", id}, {"command", 4201}, {"body", {{"synchType", 1}}}});
+    ASSERT_EQ(pushed.status, 200) << pushed.body.dump();
+    ASSERT_TRUE(waitFor([&] { return sink_->received().size() == 1; }));
+    const auto [package, domain] = sink_->received()[0];
+    EXPECT_EQ(domain, kAlpha);
+    EXPECT_EQ(package->getPtclModelType(), 4201u);
+    EXPECT_EQ((*package->body())["synchType"], 1);
+}
+
+}  // namespace
