@@ -2,6 +2,7 @@
 
 #include "TqProtocol/Account/TqReqAccount.h"
 #include "TqProtocol/Base/TqContactServiceProtocol.h"
+#include "TqProtocol/Base/TqFrameworkTransport.h"
 #include "TqProtocol/Base/TqGroupServiceProtocol.h"
 #include "TqProtocol/Base/TqOrgServiceProtocol.h"
 #include "TqProtocol/Base/TqResNetMgrProtocol.h"
@@ -29,6 +30,20 @@ void TqResNetMgrMap::setFactory(Factory factory) {
     std::lock_guard lock(mutex_);
     factory_ = std::move(factory);
 }
+
+TqServiceManager& TqServiceManager::instance() {
+    // Never destroyed: services may answer until the process ends. The
+    // dispatcher and its table exist before any connection delivers.
+    static auto* manager =
+        new TqServiceManager(TqFrameworkTransport::shared(), TqPtclNotifyDispatch::shared());
+    return *manager;
+}
+
+void serviceManagerSetDelegate(std::weak_ptr<TqServiceManagerDelegate> delegate) {
+    TqServiceManager::instance().setDelegate(std::move(delegate));
+}
+
+TqServiceManager& serviceManagerShared() { return TqServiceManager::instance(); }
 
 TqServiceManager::TqServiceManager(std::shared_ptr<TqServiceTransport> transport,
                                    TqPtclNotifyDispatch& dispatch)

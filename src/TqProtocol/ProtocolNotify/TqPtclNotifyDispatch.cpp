@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "TqProtocol/Account/TqAccountNotifications.h"
+#include "TqProtocol/Base/TqFrameworkTransport.h"
 #include "TqProtocol/Base/TqPtclNotifyBatchSync.h"
 #include "TqProtocol/Base/TqRespNotifyPackage.h"
 #include "TqProtocol/Base/TqResponsePackage.h"
@@ -32,6 +33,19 @@ const std::array<TqPtclNotifyDispatch::NotifyType, 18>& TqPtclNotifyDispatch::no
         {9208, "TqPtclNotifyModifyQunMembers"},
     }};
     return kTable;
+}
+
+TqPtclNotifyDispatch& TqPtclNotifyDispatch::shared() {
+    // Never destroyed: connections may deliver notifications until the end.
+    static auto* dispatch = [] {
+        auto* made =
+            new std::shared_ptr<TqPtclNotifyDispatch>(std::make_shared<TqPtclNotifyDispatch>(
+                TqFrameworkTransport::shared(), TqResponseRegistry::shared()));
+        (*made)->registeNotifyProtocol();
+        TqPtclNotifySinkHolder::set(*made);
+        return made;
+    }();
+    return **dispatch;
 }
 
 TqPtclNotifyDispatch::TqPtclNotifyDispatch(std::shared_ptr<TqServiceTransport> transport,

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "TqProtocol/Base/TqResponseRegistry.h"
+#include "TqProtocol/Network/TqPtclNotifySink.h"
 #include "TqProtocol/ProtocolNotify/TqPtclNotifyProtocol.h"
 
 class TqResponsePackage;
@@ -25,7 +26,7 @@ class TqServiceTransport;
 // acceptance check refuses (for example a session-changing notification
 // from a connection that is not the organisation's logged-in one). A
 // notification for a domain without route is handled but not acknowledged.
-class TqPtclNotifyDispatch final : public TqPtclNotifyProtocol {
+class TqPtclNotifyDispatch final : public TqPtclNotifyProtocol, public TqPtclNotifySink {
 public:
     // One row of the notification table: a command code and the class the
     // notification converts into.
@@ -44,7 +45,9 @@ public:
     using Check =
         std::function<bool(const std::string& domain, const TqPtclNotifyDataBase& notification)>;
 
-    // The process's dispatcher, over the protocol framework.
+    // The process's dispatcher, over the protocol framework and the shared
+    // response registry, with this layer's classes registered; the
+    // connections find it as their notification sink.
     static TqPtclNotifyDispatch& shared();
 
     TqPtclNotifyDispatch(std::shared_ptr<TqServiceTransport> transport,
@@ -70,7 +73,7 @@ public:
     // connection of `domain`, on the calling queue (the protocol-response
     // queue).
     void dispatchPtclNotify(const std::shared_ptr<TqResponsePackage>& package,
-                            const std::string& domain);
+                            const std::string& domain) override;
 
     TqResponseRegistry& registry() const { return registry_; }
 
