@@ -183,6 +183,41 @@ TEST_F(SocketConnectionTest, ResetFailsWaitingPackagesAndReportsForEitherType) {
     EXPECT_FALSE(delegate_->stateChanges()[0].reason) << "a reset has no reason";
 }
 
+TEST_F(SocketConnectionTest, CachedIpStillHasToShowTheConfiguredServerName) {
+    struct Case {
+        const char* serverName;
+        bool connects;
+    };
+    for (const Case& c : {Case{"localhost", true}, Case{"wrong-name.test", false}}) {
+        SCOPED_TRACE(c.serverName);
+        // The name's cached IP leads the list and is dialled first.
+        dnsCache_->storeIPAddress("127.0.0.1", c.serverName);
+        auto org = profile(kBeta, true);
+        org->updateInfo([&](TqOrgServerInfo& info) { info.serverAttr.sslIP = c.serverName; });
+        auto beta = connection(org);
+        ASSERT_EQ(beta->socketAddresses().front(),
+                  (TqDialAddress{{"127.0.0.1", port(std::string(kBeta) + ".tls")}, c.serverName}));
+        beta->openSocket();
+        if (c.connects) {
+            ASSERT_TRUE(waitFor([&] { return connected(beta); }));
+        } else {
+            clock_->advance(1s);  // both attempts on the cached IP, none on the name yet
+            // The socket on the IP has failed; the name is next, in 5 s.
+            ASSERT_TRUE(waitFor([&] {
+                bool failed = false;
+                onQueue(beta->socketQueue(), [&] {
+                    const auto& proxy = beta->realSocket();
+                    failed = proxy && proxy->retryIndex() == 1 && proxy->retrySocketArray().empty();
+                });
+                return failed;
+            }));
+            EXPECT_FALSE(connected(beta));
+            EXPECT_TRUE(frames().empty()) << "nothing got past TLS";
+        }
+        beta->closeSocket();
+    }
+}
+
 class SocketPoolTest : public SocketConnectionTest {
 protected:
     void SetUp() override {
