@@ -25,10 +25,8 @@ std::shared_ptr<ssl::context> TqTlsClientContext::shared() {
 }
 
 std::shared_ptr<ssl::context> TqTlsClientContext::make(const std::string& caFile) {
+    // Protocol versions and ciphers stay the system's defaults.
     auto context = std::make_shared<ssl::context>(ssl::context::tls_client);
-    SSL_CTX* native = context->native_handle();
-    SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
-    context->set_options(ssl::context::default_workarounds | ssl::context::no_compression);
     boost::system::error_code error;
     context->set_default_verify_paths(error);
     if (error) {
