@@ -25,6 +25,17 @@ enum Command : std::uint32_t {
     kSubmitFeedback = 7103,
     kQueryThirdPartyAppList = 7109,
     kSyncRequest = 4108,
+    kSyncUserMessage = 4102,
+    kSyncGroup = 4106,
+    kSyncTopDialog = 4107,
+    kQueryPermanentDialogIds = 5118,
+    kQueryDialogBeenRead = 5119,
+    kQueryCard = 2109,
+    kQueryContactList = 2115,
+    kQueryContactInvitationList = 2126,
+    kQueryOrgDefaultData = 14127,
+    kQueryModifiedStruct = 14128,
+    kQueryOrgConfig = 14142,
     // Answered at once by the connection itself with {"stateCode": 0}: round
     // trips that measure the client's stack, not the server's state.
     kEcho = 9999,

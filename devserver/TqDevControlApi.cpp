@@ -60,6 +60,11 @@ TqDevHttpResponse TqDevControlApi::handle(const TqDevHttpRequest& request) {
         if (first == "users") return users();
         if (first == "sms") return {200, {{"codes", state_.smsCodes}}};
         if (first == "sync-flags") return {200, {{"items", state_.syncFlags}}};
+        if (first == "sync-batches") {
+            return {
+                200,
+                {{"messages", json(state_.messageBatches)}, {"groups", json(state_.groupBatches)}}};
+        }
         if (first == "qrcodes") {
             json codes = json::array();
             for (const auto& [code, qr] : state_.qrCodes) {
@@ -91,6 +96,11 @@ TqDevHttpResponse TqDevControlApi::handle(const TqDevHttpRequest& request) {
             state_.syncFlags.clear();
             return {200, {}};
         }
+        if (first == "sync-batches") {
+            state_.messageBatches.clear();
+            state_.groupBatches.clear();
+            return {200, {}};
+        }
     }
     if (parts.size() == 1 && method == "PUT" && first == "sync-flags") {
         std::map<std::string, std::string> flags;
@@ -102,6 +112,9 @@ TqDevHttpResponse TqDevControlApi::handle(const TqDevHttpRequest& request) {
         }
         state_.syncFlags = std::move(flags);
         return {200, {{"items", state_.syncFlags}}};
+    }
+    if (parts.size() == 1 && method == "PUT" && first == "sync-batches") {
+        return syncBatches(body);
     }
     if (parts.size() == 1 && method == "POST" && first == "push") {
         return push(body);
@@ -286,6 +299,26 @@ TqDevHttpResponse TqDevControlApi::qrCodeAction(const std::string& code, const s
         return {200, {{"pushed", live != nullptr}}};
     }
     return error(404, "QR code actions are scan, expire and confirm");
+}
+
+TqDevHttpResponse TqDevControlApi::syncBatches(const json& body) {
+    std::deque<json> messages = state_.messageBatches;
+    std::deque<json> groups = state_.groupBatches;
+    for (const auto& [key, list] : body.items()) {
+        if (key != "messages" && key != "groups") {
+            return error(400, "scripts are \"messages\" and \"groups\"");
+        }
+        std::string reason;
+        auto script = tqDevParseBatchScript(list, reason);
+        if (!script) {
+            return error(400, key + ": " + reason);
+        }
+        (key == "messages" ? messages : groups) = std::move(*script);
+    }
+    state_.messageBatches = std::move(messages);
+    state_.groupBatches = std::move(groups);
+    return {200,
+            {{"messages", json(state_.messageBatches)}, {"groups", json(state_.groupBatches)}}};
 }
 
 TqDevHttpResponse TqDevControlApi::organisations() {

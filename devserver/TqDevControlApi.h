@@ -30,6 +30,8 @@ private:
     TqDevHttpResponse qrCodeAction(const std::string& code, const std::string& action,
                                    const json& body);
     TqDevHttpResponse organisations();
+    // Replaces the message and/or group batch scripts.
+    TqDevHttpResponse syncBatches(const nlohmann::ordered_json& body);
     TqDevHttpResponse users();
 
     std::shared_ptr<TqDevConnection> connection(std::uint64_t id) const;

@@ -1,47 +1,11 @@
 #include "TqDevProtocol.h"
 
-#include <array>
-#include <string_view>
-
 #include "Platform/TqBase64.h"
 #include "Platform/TqClock.h"
 #include "TqProtocol/Util/QrLog.h"
 
 using json = nlohmann::ordered_json;
 using namespace tqdev;
-
-namespace {
-
-// The synchronisation items, in the order the sync-state request lists them.
-constexpr std::array<std::string_view, 22> kSyncItems = {"SELF_CARD",
-                                                         "CONTACT",
-                                                         "SYS_MESSAGE",
-                                                         "QUN",
-                                                         "TOP_DIALOG",
-                                                         "PERM_DIALOG",
-                                                         "BEEN_READ_DIALOG",
-                                                         "ORG_CONFIG",
-                                                         "LOCATION_SHARE",
-                                                         "AUDIO_CON",
-                                                         "AUDIOCON_SYS_PHONENUMBER",
-                                                         "SUBSCRIBE_SPOKESPERSONS_RELATION",
-                                                         "CONTACT_INVITATION",
-                                                         "THIRD_PARTY_NOTIFICATION",
-                                                         "UPDATE_PACKAGE",
-                                                         "ORG_DONATION_SETTING",
-                                                         "SIP_CONFIG",
-                                                         "VIRTUAL_ORG",
-                                                         "NOTICE",
-                                                         "CONFERENCE",
-                                                         "MUTE_DIALOG",
-                                                         "JS_VERIFY_INFO"};
-
-bool isDecimal(const std::string& text) {
-    return !text.empty() && text.size() <= 20 &&
-           text.find_first_not_of("0123456789") == std::string::npos;
-}
-
-}  // namespace
 
 json tqDevFailure(const StateCode& state) {
     return {{"stateCode", state.code}, {"stateDesc", state.desc}};
@@ -220,6 +184,28 @@ json TqDevProtocol::dispatch(Request& request) {
                 return queryThirdPartyApps(request);
             case kSyncRequest:
                 return syncRequest(request);
+            case kSyncUserMessage:
+                return syncUserMessage(request);
+            case kSyncGroup:
+                return syncGroup(request);
+            case kSyncTopDialog:
+                return syncTopDialog(request);
+            case kQueryPermanentDialogIds:
+                return queryPermanentDialogIds(request);
+            case kQueryDialogBeenRead:
+                return queryDialogBeenRead(request);
+            case kQueryCard:
+                return queryCard(request);
+            case kQueryContactList:
+                return queryContactList(request);
+            case kQueryContactInvitationList:
+                return queryContactInvitationList(request);
+            case kQueryOrgDefaultData:
+                return queryOrgDefaultData(request);
+            case kQueryModifiedStruct:
+                return queryModifiedStruct(request);
+            case kQueryOrgConfig:
+                return queryOrgConfig(request);
             default:
                 break;
         }
@@ -325,32 +311,4 @@ void TqDevProtocol::acknowledgement(Request& request) {
     TQLOG_WARN("connection %llu: acknowledgement of %u matches no notification",
                static_cast<unsigned long long>(request.connection->id()),
                request.frame.ptclModelType);
-}
-
-json TqDevProtocol::syncRequest(Request& request) {
-    if (!sessionOf(request)) {
-        return tqDevFailure(kBadSession);
-    }
-    const auto& list = request.body.value("lastSynchTimeList", json::array());
-    if (!list.is_array() || list.size() != kSyncItems.size()) {
-        return tqDevFailure(kBadRequest);
-    }
-    json statuses = json::array();
-    for (std::size_t i = 0; i < kSyncItems.size(); ++i) {
-        const auto& item = list[i];
-        if (!item.is_object() || item.value("itemName", std::string()) != kSyncItems[i] ||
-            !item.contains("itemValue") || !item["itemValue"].is_string() ||
-            !isDecimal(item["itemValue"].get<std::string>())) {
-            return tqDevFailure(kBadRequest);
-        }
-        const std::string name(kSyncItems[i]);
-        // Unless scripted otherwise, an item never synchronised has changed.
-        auto flag = state_.syncFlags.find(name);
-        const std::string value = flag != state_.syncFlags.end()                ? flag->second
-                                  : item["itemValue"].get<std::string>() == "0" ? "1"
-                                                                                : "0";
-        statuses.push_back({{"itemName", name}, {"itemValue", value}});
-    }
-    return tqDevSuccess(
-        {{"serverSynchTime", TqClock::shared().wallMillis()}, {"synchStatusList", statuses}});
 }

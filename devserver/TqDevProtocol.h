@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 
 #include "Platform/TqExecutor.h"
 #include "TqDevCommands.h"
@@ -67,8 +69,21 @@ private:
     json queryOnlineStatus(Request& request);
     json submitFeedback(Request& request);
     json queryThirdPartyApps(Request& request);
-    // Synchronisation.
+    // Synchronisation: the sync-state request, the message and group
+    // batches (scripted through the control API) and small canned answers
+    // for the other items.
     json syncRequest(Request& request);
+    json syncUserMessage(Request& request);
+    json syncGroup(Request& request);
+    json syncTopDialog(Request& request);
+    json queryPermanentDialogIds(Request& request);
+    json queryDialogBeenRead(Request& request);
+    json queryCard(Request& request);
+    json queryContactList(Request& request);
+    json queryContactInvitationList(Request& request);
+    json queryOrgDefaultData(Request& request);
+    json queryModifiedStruct(Request& request);
+    json queryOrgConfig(Request& request);
 
     // The live session the request names, on this organisation's server.
     std::optional<TqDevSession> sessionOf(const Request& request);
@@ -87,3 +102,10 @@ nlohmann::ordered_json tqDevFailure(const tqdev::StateCode& state);
 // {"stateCode": 0} followed by the given fields.
 nlohmann::ordered_json tqDevSuccess(
     nlohmann::ordered_json fields = nlohmann::ordered_json::object());
+
+// A batch script of the control API: each entry a number of commands or an
+// object with "count", "lastSynchTimeServer", "serverBatchSize",
+// "synchComplete", "stateCode", "stateDesc". Nothing, with the reason, when
+// it is malformed.
+std::optional<std::deque<nlohmann::ordered_json>> tqDevParseBatchScript(
+    const nlohmann::ordered_json& list, std::string& error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -60,6 +61,11 @@ struct TqDevState {
     std::map<std::string, TqDevQRCode> qrCodes;
     std::map<std::string, std::string> smsCodes;   // mobile number -> code sent
     std::map<std::string, std::string> syncFlags;  // item name -> value answered
+    // Scripted answers of the message and group batches, one used up per
+    // request: a number of commands, or an object with "count" and the
+    // answer's other values (see the README).
+    std::deque<nlohmann::ordered_json> messageBatches;
+    std::deque<nlohmann::ordered_json> groupBatches;
     std::vector<TqDevPush> pushes;
     std::uint64_t nextPushId = 1;
 

@@ -1,0 +1,319 @@
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <string_view>
+
+#include "Platform/TqBase64.h"
+#include "Platform/TqClock.h"
+#include "TqDevProtocol.h"
+
+using json = nlohmann::ordered_json;
+using namespace tqdev;
+
+namespace {
+
+// The synchronisation items, in the order the sync-state request lists them.
+constexpr std::array<std::string_view, 22> kSyncItems = {"SELF_CARD",
+                                                         "CONTACT",
+                                                         "SYS_MESSAGE",
+                                                         "QUN",
+                                                         "TOP_DIALOG",
+                                                         "PERM_DIALOG",
+                                                         "BEEN_READ_DIALOG",
+                                                         "ORG_CONFIG",
+                                                         "LOCATION_SHARE",
+                                                         "AUDIO_CON",
+                                                         "AUDIOCON_SYS_PHONENUMBER",
+                                                         "SUBSCRIBE_SPOKESPERSONS_RELATION",
+                                                         "CONTACT_INVITATION",
+                                                         "THIRD_PARTY_NOTIFICATION",
+                                                         "UPDATE_PACKAGE",
+                                                         "ORG_DONATION_SETTING",
+                                                         "SIP_CONFIG",
+                                                         "VIRTUAL_ORG",
+                                                         "NOTICE",
+                                                         "CONFERENCE",
+                                                         "MUTE_DIALOG",
+                                                         "JS_VERIFY_INFO"};
+
+// The most commands one scripted batch may carry.
+constexpr std::int64_t kMaxBatchCommands = 5000;
+
+bool isDecimal(const std::string& text) {
+    return !text.empty() && text.size() <= 20 &&
+           text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A number the body must carry: not negative for the unsigned fields.
+std::optional<std::int64_t> integer(const json& body, const char* key, bool unsignedValue) {
+    const auto found = body.find(key);
+    if (found == body.end() || !found->is_number_integer()) {
+        return std::nullopt;
+    }
+    if (found->is_number_unsigned()) {
+        const auto value = found->get<std::uint64_t>();
+        return value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                   ? std::nullopt
+                   : std::optional(std::int64_t(value));
+    }
+    const auto value = found->get<std::int64_t>();
+    return unsignedValue && value < 0 ? std::nullopt : std::optional(value);
+}
+
+std::int64_t now() { return TqClock::shared().wallMillis(); }
+
+// The next scripted batch, or an empty one.
+json takeBatch(std::deque<json>& script) {
+    if (script.empty()) {
+        return json::object();
+    }
+    json entry = std::move(script.front());
+    script.pop_front();
+    return entry.is_number() ? json{{"count", entry}} : entry;
+}
+
+}  // namespace
+
+std::optional<std::deque<json>> tqDevParseBatchScript(const json& list, std::string& error) {
+    if (!list.is_array()) {
+        error = "a batch script is an array";
+        return std::nullopt;
+    }
+    std::deque<json> script;
+    for (const auto& entry : list) {
+        const json object = entry.is_number_integer() ? json{{"count", entry}} : entry;
+        if (!object.is_object()) {
+            error = "a batch is a number of commands or an object";
+            return std::nullopt;
+        }
+        for (const auto& [key, value] : object.items()) {
+            const bool known = key == "count" || key == "lastSynchTimeServer" ||
+                               key == "serverBatchSize" || key == "synchComplete" ||
+                               key == "stateCode" || key == "stateDesc";
+            if (!known) {
+                error = "unknown batch key: " + key;
+                return std::nullopt;
+            }
+            if (key == "stateDesc" ? !value.is_string() : !value.is_number_integer()) {
+                error = "wrong type of batch key: " + key;
+                return std::nullopt;
+            }
+        }
+        const auto count = object.value("count", std::int64_t{0});
+        if (count < 0 || count > kMaxBatchCommands) {
+            error = "a batch holds 0 to 5000 commands";
+            return std::nullopt;
+        }
+        script.push_back(object);
+    }
+    return script;
+}
+
+json TqDevProtocol::syncRequest(Request& request) {
+    if (!sessionOf(request)) {
+        return tqDevFailure(kBadSession);
+    }
+    const auto& list = request.body.value("lastSynchTimeList", json::array());
+    if (!list.is_array() || list.size() != kSyncItems.size()) {
+        return tqDevFailure(kBadRequest);
+    }
+    json statuses = json::array();
+    for (std::size_t i = 0; i < kSyncItems.size(); ++i) {
+        const auto& item = list[i];
+        if (!item.is_object() || item.value("itemName", std::string()) != kSyncItems[i] ||
+            !item.contains("itemValue") || !item["itemValue"].is_string() ||
+            !isDecimal(item["itemValue"].get<std::string>())) {
+            return tqDevFailure(kBadRequest);
+        }
+        const std::string name(kSyncItems[i]);
+        // Unless scripted otherwise, an item never synchronised has changed.
+        auto flag = state_.syncFlags.find(name);
+        const std::string value = flag != state_.syncFlags.end()                ? flag->second
+                                  : item["itemValue"].get<std::string>() == "0" ? "1"
+                                                                                : "0";
+        statuses.push_back({{"itemName", name}, {"itemValue", value}});
+    }
+    return tqDevSuccess({{"serverSynchTime", now()}, {"synchStatusList", statuses}});
+}
+
+json TqDevProtocol::syncUserMessage(Request& request) {
+    const auto session = sessionOf(request);
+    if (!session) {
+        return tqDevFailure(kBadSession);
+    }
+    const auto& body = request.body;
+    const auto lastSynchTime = integer(body, "lastSynchTime", true);
+    const auto batchSize = integer(body, "batchSize", false);
+    const auto beginTime = integer(body, "synchBeginTime", true);
+    const auto maxId = integer(body, "maxServerRecId", true);
+    if (!lastSynchTime || !batchSize || *batchSize < 1 || !beginTime || !maxId) {
+        return tqDevFailure(kBadRequest);
+    }
+    const json batch = takeBatch(state_.messageBatches);
+    if (batch.value("stateCode", 0) != 0) {
+        return {{"stateCode", batch["stateCode"]},
+                {"stateDesc", batch.value("stateDesc", std::string("失败"))}};
+    }
+    const std::int64_t time = now();
+    const std::string& domain = request.org->domain;
+    json commands = json::array();
+    const auto count = batch.value("count", std::int64_t{0});
+    for (std::int64_t i = 1; i <= count; ++i) {
+        const std::int64_t id = *maxId + i;
+        const std::string text = "消息 " + std::to_string(id);
+        commands.push_back({{"action", 0},
+                            {"clientRecId", id},
+                            {"serverRecId", id},
+                            {"recordDomain", domain},
+                            {"userMessage",
+                             {{"id", id},
+                              {"messageType", 1},
+                              {"contentType", 0},
+                              {"direction", 2},
+                              {"category", 0},
+                              {"dialogId", "system"},
+                              {"sender", "system"},
+                              {"message", tq::base64Encode(tq::Bytes(text.begin(), text.end()))},
+                              {"sendTime", time},
+                              {"recordDomain", domain},
+                              {"beenRead", 0}}}});
+    }
+    return tqDevSuccess({{"serverSynchTime", time},
+                         {"synchUserMessageCmds", std::move(commands)},
+                         {"dialogBeenReadList", json::array()},
+                         {"lastSynchTimeServer", batch.value("lastSynchTimeServer", time)}});
+}
+
+json TqDevProtocol::syncGroup(Request& request) {
+    if (!sessionOf(request)) {
+        return tqDevFailure(kBadSession);
+    }
+    const auto& body = request.body;
+    const auto batchSize = integer(body, "batchSize", false);
+    const auto maxId = integer(body, "maxServerRecId", false);
+    if (!integer(body, "lastSynchTime", false) || !batchSize || *batchSize < 1 ||
+        !integer(body, "synchBeginTime", false) || !maxId ||
+        !integer(body, "serverBatchSize", false)) {
+        return tqDevFailure(kBadRequest);
+    }
+    const json batch = takeBatch(state_.groupBatches);
+    if (batch.value("stateCode", 0) != 0) {
+        return {{"stateCode", batch["stateCode"]},
+                {"stateDesc", batch.value("stateDesc", std::string("失败"))}};
+    }
+    const std::int64_t time = now();
+    const std::string& domain = request.org->domain;
+    json commands = json::array();
+    const auto count = batch.value("count", std::int64_t{0});
+    for (std::int64_t i = 1; i <= count; ++i) {
+        const std::int64_t id = *maxId + i;
+        commands.push_back({{"action", 0},
+                            {"serverRecId", id},
+                            {"recordDomain", domain},
+                            {"qun",
+                             {{"qunId", id},
+                              {"name", "群 " + std::to_string(id)},
+                              {"recordDomain", domain},
+                              {"dialogId", "Qun-" + std::to_string(id) + "@" + domain}}}});
+    }
+    // By default the server ends the sequence itself, with the script's last batch.
+    return tqDevSuccess(
+        {{"synchQunCmds", std::move(commands)},
+         {"serverSynchTime", time},
+         {"lastSynchTimeServer", batch.value("lastSynchTimeServer", time)},
+         {"serverBatchSize", batch.value("serverBatchSize", 1)},
+         {"synchComplete", batch.value("synchComplete", state_.groupBatches.empty() ? 1 : 0)}});
+}
+
+json TqDevProtocol::syncTopDialog(Request& request) {
+    if (!sessionOf(request)) {
+        return tqDevFailure(kBadSession);
+    }
+    if (!integer(request.body, "lastSynchTime", true)) {
+        return tqDevFailure(kBadRequest);
+    }
+    return tqDevSuccess({{"synchTopDialogCmds", json::array()}, {"serverSynchTime", now()}});
+}
+
+json TqDevProtocol::queryPermanentDialogIds(Request& request) {
+    if (!sessionOf(request)) {
+        return tqDevFailure(kBadSession);
+    }
+    return tqDevSuccess({{"dialogIdList", json::array()}, {"serverSynchTime", now()}});
+}
+
+json TqDevProtocol::queryDialogBeenRead(Request& request) {
+    if (!sessionOf(request)) {
+        return tqDevFailure(kBadSession);
+    }
+    return tqDevSuccess({{"dialogBeenReadList", json::array()}, {"serverSynchTime", now()}});
+}
+
+json TqDevProtocol::queryCard(Request& request) {
+    if (!sessionOf(request)) {
+        return tqDevFailure(kBadSession);
+    }
+    const auto userUniId = request.body.value("userUniId", std::string());
+    const auto user = state_.store->userByUniId(userUniId);
+    if (!user || !state_.store->isMember(request.org->orgId, user->userId)) {
+        return tqDevFailure(kNoSuchUser);
+    }
+    return tqDevSuccess({{"card",
+                          {{"userUniId", user->userUniId},
+                           {"name", user->name},
+                           {"orgId", request.org->orgId},
+                           {"recordDomain", request.org->domain}}},
+                         {"serverTime", now()}});
+}
+
+json TqDevProtocol::queryContactList(Request& request) {
+    if (!sessionOf(request)) {
+        return tqDevFailure(kBadSession);
+    }
+    return tqDevSuccess({{"contactList", json::array()}, {"serverSynchTime", now()}});
+}
+
+json TqDevProtocol::queryContactInvitationList(Request& request) {
+    if (!sessionOf(request)) {
+        return tqDevFailure(kBadSession);
+    }
+    return tqDevSuccess(
+        {{"invitationList", json::array()}, {"lastReadTime", 0}, {"serverSynchTime", now()}});
+}
+
+json TqDevProtocol::queryOrgDefaultData(Request& request) {
+    if (!sessionOf(request)) {
+        return tqDevFailure(kBadSession);
+    }
+    if (request.body.value("isLoadToRoot", 0) != 1) {
+        return tqDevFailure(kBadRequest);
+    }
+    const auto& org = *request.org;
+    json tree = state_.store->tree(org.orgId);
+    return tqDevSuccess({{"orgEntityList", json::array({{{"orgId", org.orgId},
+                                                         {"orgName", org.name},
+                                                         {"recordDomain", org.domain}}})},
+                         {"orgStructList", std::move(tree["structs"])},
+                         {"orgMemberList", std::move(tree["members"])}});
+}
+
+json TqDevProtocol::queryModifiedStruct(Request& request) {
+    if (!sessionOf(request)) {
+        return tqDevFailure(kBadSession);
+    }
+    if (!integer(request.body, "lastQueryTime", false)) {
+        return tqDevFailure(kBadRequest);
+    }
+    return tqDevSuccess({{"orgStructIdList", json::array()}, {"serverTime", now()}});
+}
+
+json TqDevProtocol::queryOrgConfig(Request& request) {
+    if (!sessionOf(request)) {
+        return tqDevFailure(kBadSession);
+    }
+    const auto& org = *request.org;
+    return tqDevSuccess(
+        {{"orgConfigList", json::array({{{"confAttr", {{"FirstScreenTitle", org.name}}}}})},
+         {"serverIdentity", org.serverIdentity},
+         {"serverSynchTime", now()}});
+}

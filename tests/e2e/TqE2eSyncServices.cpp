@@ -1,0 +1,89 @@
+#include "e2e/TqE2eSyncServices.h"
+
+#include "TqProtocol/Base/TqServiceManager.h"
+#include "TqProtocol/Util/ObjectFastJson.h"
+
+TQ_JSON_FIELDS(TqE2eRequest);
+
+using json = nlohmann::ordered_json;
+
+json TqE2eRequest::genBody() { return createBaseBodyWithChild(fields_); }
+
+void TqE2eUserMsgService::querySyncUserMessage(std::uint64_t lastSynchTime, std::int32_t batchSize,
+                                               std::uint64_t beginTime, std::uint64_t maxId,
+                                               const std::string& domain,
+                                               TqRespCallback<TqRespSyncUserMessageBase> cb) {
+    ask(4102,
+        {{"lastSynchTime", lastSynchTime},
+         {"batchSize", batchSize},
+         {"synchBeginTime", beginTime},
+         {"maxServerRecId", maxId}},
+        domain, std::move(cb));
+}
+
+void TqE2eUserMsgService::querySyncTopDialog(std::uint64_t lastSynchTime, const std::string& domain,
+                                             TqRespCallback<TqRespDataBase> cb) {
+    ask(4107, {{"lastSynchTime", lastSynchTime}}, domain, std::move(cb));
+}
+
+void TqE2eUserMsgService::queryPermanentDialogIdsOrg(const std::string& domain,
+                                                     TqRespCallback<TqRespDataBase> cb) {
+    ask(5118, json::object(), domain, std::move(cb));
+}
+
+void TqE2eUserMsgService::queryDialogBeenReadOrg(const std::string& domain,
+                                                 TqRespCallback<TqRespDataBase> cb) {
+    ask(5119, json::object(), domain, std::move(cb));
+}
+
+void TqE2eGroupService::querySyncGroup(std::uint64_t lastSynchTime, std::int32_t batchSize,
+                                       std::uint64_t beginTime, std::uint64_t maxId,
+                                       const std::string& domain,
+                                       TqRespCallback<TqRespSyncGroupBase> cb) {
+    ask(4106,
+        {{"lastSynchTime", lastSynchTime},
+         {"batchSize", batchSize},
+         {"synchBeginTime", beginTime},
+         {"maxServerRecId", maxId},
+         {"serverBatchSize", 1}},
+        domain, std::move(cb));
+}
+
+void TqE2eOrgService::queryOrgCard(const std::string& userUniId, const std::string& domain,
+                                   TqRespCallback<TqRespDataBase> cb) {
+    ask(2109, {{"userUniId", userUniId}}, domain, std::move(cb));
+}
+
+void TqE2eOrgService::queryOrgConfigWithOrg(const std::string& domain,
+                                            TqRespCallback<TqRespDataBase> cb) {
+    ask(14142, json::object(), domain, std::move(cb));
+}
+
+void TqE2eOrgService::queryOrgDefaultDataWithOrg(const std::string& domain,
+                                                 TqRespCallback<TqRespDataBase> cb) {
+    ask(14127, {{"isLoadToRoot", 1}}, domain, std::move(cb));
+}
+
+void TqE2eOrgService::queryModifiedStructWithServerTime(std::int64_t serverTime,
+                                                        const std::string& domain,
+                                                        TqRespCallback<TqRespDataBase> cb) {
+    ask(14128, {{"lastQueryTime", serverTime}}, domain, std::move(cb));
+}
+
+void TqE2eContactService::queryContactList(const std::string& domain,
+                                           TqRespCallback<TqRespDataBase> cb) {
+    ask(2115, json::object(), domain, std::move(cb));
+}
+
+void TqE2eContactService::queryContactInvitationList(const std::string& domain,
+                                                     TqRespCallback<TqRespDataBase> cb) {
+    ask(2126, json::object(), domain, std::move(cb));
+}
+
+void tqE2eAddSyncServices(TqServiceManager& manager,
+                          const std::shared_ptr<TqServiceTransport>& transport) {
+    manager.addService(std::make_shared<TqE2eUserMsgService>(transport));
+    manager.addService(std::make_shared<TqE2eGroupService>(transport));
+    manager.addService(std::make_shared<TqE2eOrgService>(transport));
+    manager.addService(std::make_shared<TqE2eContactService>(transport));
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "TqProtocol/Base/TqContactServiceProtocol.h"
+#include "TqProtocol/Base/TqGroupServiceProtocol.h"
+#include "TqProtocol/Base/TqOrgServiceProtocol.h"
+#include "TqProtocol/Base/TqRequestPackage.h"
+#include "TqProtocol/Base/TqService.h"
+#include "TqProtocol/Base/TqUserMsgServiceProtocol.h"
+
+class TqServiceManager;
+
+// A request with a free-form body, for the neighbouring services below
+// until their own packet classes exist.
+class TqE2eRequest : public TqRequestPackage {
+public:
+    TQ_JSON_DYNAMIC_MODEL(TqE2eRequest, TqRequestPackage);
+    TqE2eRequest(std::int32_t commandCode, nlohmann::ordered_json fields)
+        : TqRequestPackage(commandCode), fields_(std::move(fields)) {}
+
+    nlohmann::ordered_json genBody() override;
+
+private:
+    nlohmann::ordered_json fields_;
+};
+
+// The service pattern with a free-form request.
+class TqE2eServiceBase : public TqService {
+public:
+    using TqService::TqService;
+
+protected:
+    template <class Response>
+    void ask(std::int32_t code, nlohmann::ordered_json fields, const std::string& domain,
+             TqRespCallback<Response> cb) const {
+        auto org = routeOrFail(domain, cb);
+        if (!org) {
+            return;
+        }
+        send(std::make_shared<TqE2eRequest>(code, std::move(fields)), org, std::move(cb));
+    }
+};
+
+// Stand-ins of the message, group, directory and contact services that
+// speak to the dev server over the real hub and pool, with the command
+// codes and body fields those services use, following the service pattern.
+class TqE2eUserMsgService final : public TqE2eServiceBase, public TqUserMsgServiceProtocol {
+public:
+    static constexpr std::string_view getName() { return "TqReqUserMessage"; }
+    std::string_view serviceName() const override { return getName(); }
+    using TqE2eServiceBase::TqE2eServiceBase;
+
+    void querySyncUserMessage(std::uint64_t lastSynchTime, std::int32_t batchSize,
+                              std::uint64_t beginTime, std::uint64_t maxId,
+                              const std::string& domain,
+                              TqRespCallback<TqRespSyncUserMessageBase> cb) override;
+    void querySyncTopDialog(std::uint64_t lastSynchTime, const std::string& domain,
+                            TqRespCallback<TqRespDataBase> cb) override;
+    void queryPermanentDialogIdsOrg(const std::string& domain,
+                                    TqRespCallback<TqRespDataBase> cb) override;
+    void queryDialogBeenReadOrg(const std::string& domain,
+                                TqRespCallback<TqRespDataBase> cb) override;
+};
+
+class TqE2eGroupService final : public TqE2eServiceBase, public TqGroupServiceProtocol {
+public:
+    static constexpr std::string_view getName() { return "TqReqGroup"; }
+    std::string_view serviceName() const override { return getName(); }
+    using TqE2eServiceBase::TqE2eServiceBase;
+
+    void querySyncGroup(std::uint64_t lastSynchTime, std::int32_t batchSize,
+                        std::uint64_t beginTime, std::uint64_t maxId, const std::string& domain,
+                        TqRespCallback<TqRespSyncGroupBase> cb) override;
+};
+
+class TqE2eOrgService final : public TqE2eServiceBase, public TqOrgServiceProtocol {
+public:
+    static constexpr std::string_view getName() { return "TqReqOrg"; }
+    std::string_view serviceName() const override { return getName(); }
+    using TqE2eServiceBase::TqE2eServiceBase;
+
+    void queryOrgCard(const std::string& userUniId, const std::string& domain,
+                      TqRespCallback<TqRespDataBase> cb) override;
+    void queryOrgConfigWithOrg(const std::string& domain,
+                               TqRespCallback<TqRespDataBase> cb) override;
+    void queryOrgDefaultDataWithOrg(const std::string& domain,
+                                    TqRespCallback<TqRespDataBase> cb) override;
+    void queryModifiedStructWithServerTime(std::int64_t serverTime, const std::string& domain,
+                                           TqRespCallback<TqRespDataBase> cb) override;
+};
+
+class TqE2eContactService final : public TqE2eServiceBase, public TqContactServiceProtocol {
+public:
+    static constexpr std::string_view getName() { return "TqReqContact"; }
+    std::string_view serviceName() const override { return getName(); }
+    using TqE2eServiceBase::TqE2eServiceBase;
+
+    void queryContactList(const std::string& domain, TqRespCallback<TqRespDataBase> cb) override;
+    void queryContactInvitationList(const std::string& domain,
+                                    TqRespCallback<TqRespDataBase> cb) override;
+};
+
+// Registers the four with the manager, over its transport.
+void tqE2eAddSyncServices(TqServiceManager& manager,
+                          const std::shared_ptr<TqServiceTransport>& transport);
