@@ -29,6 +29,7 @@
 #include "TqProtocol/Util/TqQueue.h"
 #include "support/TqFakeServiceManagerDelegate.h"
 #include "support/TqFakeServiceTransport.h"
+#include "support/TqRecordingSyncDelegate.h"
 
 // Every request the neighbouring services (message, group, organisation,
 // contact, file transfer) were asked for, in order, each answerable once
@@ -262,95 +263,6 @@ public:
 
 private:
     std::shared_ptr<TqNeighbourCalls> calls_;
-};
-
-// The business layer's synchronisation task as the service sees it: every
-// call noted in order ("start", "messages:<commands>:<finished>:<state>",
-// "groups:…", "selfCard:<state>", …, "end:<state>"), the batches answered
-// with the largest id the test sets.
-class TqRecordingSyncDelegate final : public SyncNotificationProtocol {
-public:
-    using json = nlohmann::ordered_json;
-
-    std::uint64_t nextMaxId = 0;
-
-    void onStartSync() override { note("start"); }
-    std::uint64_t onSyncUserMsg(std::shared_ptr<TqRespSyncUserMessageBase> resp,
-                                bool finished) override {
-        note("messages:" + std::to_string(resp->synchUserMessageCmdCount()) + ":" +
-             (finished ? "last" : "more") + ":" + std::to_string(resp->stateCode));
-        return nextMaxId;
-    }
-    std::uint64_t onSyncGroup(std::shared_ptr<TqRespSyncGroupBase> resp, bool finished) override {
-        note("groups:" + std::to_string(resp->synchQunCmdCount()) + ":" +
-             (finished ? "last" : "more") + ":" + std::to_string(resp->stateCode));
-        return nextMaxId;
-    }
-    void onSyncSelfCard(std::shared_ptr<TqRespDataBase> r) override { item("selfCard", r); }
-    void onSyncContactList(std::shared_ptr<TqRespDataBase> r) override { item("contacts", r); }
-    void onSyncTopDialog(std::shared_ptr<TqRespDataBase> r) override { item("topDialog", r); }
-    void onSyncPermanentDialogIds(std::shared_ptr<TqRespDataBase> r) override {
-        item("permDialog", r);
-    }
-    void onSyncDialogBeenRead(std::shared_ptr<TqRespDataBase> r) override { item("beenRead", r); }
-    void onSyncOrgConfig(std::shared_ptr<TqRespDataBase> r) override { item("orgConfig", r); }
-    void onSyncOrgModifiedStruct(std::shared_ptr<TqRespDataBase> r) override {
-        item("orgModifiedStruct", r);
-    }
-    void onSyncOrgDefaultData(std::shared_ptr<TqRespDataBase> r) override {
-        item("orgDefaultData", r);
-    }
-    void onSyncUpdatePackage(std::shared_ptr<TqRespQueryUpdatePackage> r) override {
-        item("updatePackage", r);
-    }
-    void onEndSync(std::int32_t stateCode) override { note("end:" + std::to_string(stateCode)); }
-    void onSyncContactInvitationList(std::shared_ptr<TqRespDataBase> r) override {
-        item("invitations", r);
-    }
-    void onSyncJsVerifyInfo(std::shared_ptr<const json> object) override {
-        note(std::string("jsVerify:") + (object ? object->dump() : "null"));
-    }
-    void onSyncWorkBenchList(std::shared_ptr<const json> object) override {
-        note(std::string("workBench:") + (object ? object->dump() : "null"));
-    }
-
-    std::vector<std::string> events() const {
-        std::lock_guard lock(mutex_);
-        return events_;
-    }
-    int ends() const {
-        int count = 0;
-        for (const auto& event : events()) {
-            count += event.rfind("end:", 0) == 0 ? 1 : 0;
-        }
-        return count;
-    }
-    // The state of the end report; nothing while none came.
-    std::optional<std::string> end() const {
-        for (const auto& event : events()) {
-            if (event.rfind("end:", 0) == 0) {
-                return event.substr(4);
-            }
-        }
-        return std::nullopt;
-    }
-    bool has(const std::string& event) const {
-        const auto all = events();
-        return std::find(all.begin(), all.end(), event) != all.end();
-    }
-
-private:
-    template <class Response>
-    void item(const std::string& name, const std::shared_ptr<Response>& response) {
-        note(name + ":" + std::to_string(response->stateCode));
-    }
-    void note(std::string event) {
-        std::lock_guard lock(mutex_);
-        events_.push_back(std::move(event));
-    }
-
-    mutable std::mutex mutex_;
-    std::vector<std::string> events_;
 };
 
 // A service manager over a fake hub and pool with fake neighbouring
