@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "TqProtocol/Util/URLHelper.h"
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -238,6 +240,36 @@ TEST(TqOrganizationTest, ConfigurationFromADictionary) {
     EXPECT_EQ(config->FirstScreenTitle, "欢迎");
     // Absent keys go back to their defaults with every new dictionary.
     EXPECT_TRUE(config->EnableUserOnlineSwitch);
+}
+
+TEST(TqOrganizationTest, UrlSigningTrustsOnlyTheProfilesOwnServers) {
+    auto org = TqOrganization::organizationWithDomain("alpha.example");
+    org->updateInfo([](TqOrgServerInfo& info) {
+        info.serverAttr.publicPlatformBaseUrl = "https://Open.Alpha.example:8443/api";
+        info.serverAttr.webBaseUrl = "http://web.alpha.example";
+        info.serverAttr.resDownloadServer = "not a url";
+    });
+    auto before = org->urlSigningInfo();
+    EXPECT_EQ(before.domain, "alpha.example");
+    EXPECT_FALSE(before.sessionId);
+    EXPECT_FALSE(before.sessionKey) << "no key before a login";
+    EXPECT_EQ(before.ownHosts,
+              (std::vector<std::string>{"open.alpha.example", "web.alpha.example"}));
+
+    TqOrgSession session;
+    session.sessionId = "S-1";
+    session.sessionKey = tq::Bytes(16, 7);
+    org->setSession(session);
+    const auto signing = org->urlSigningInfo();
+    EXPECT_EQ(signing.sessionId, "S-1");
+    EXPECT_EQ(signing.sessionKey, tq::Bytes(16, 7));
+    TqQueryParams own;
+    URLHelper::TuqoraSecureUrl(own, "https://open.alpha.example:8443/api/x?", signing);
+    EXPECT_EQ(own.count("signature"), 1u);
+    TqQueryParams foreign;
+    URLHelper::TuqoraSecureUrl(foreign, "https://elsewhere.example/x?", signing);
+    EXPECT_EQ(foreign.count("signature"), 0u);
+    EXPECT_EQ(foreign.count("sessionId"), 0u);
 }
 
 TEST(TqOrganizationTest, ReadersAlwaysSeeAWholeSnapshot) {
