@@ -184,6 +184,16 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
                 std::uint32_t word;
                 take(reinterpret_cast<char*>(&word), sizeof word);
                 const std::size_t length = word & 0x00FFFFFFu;
+                if (length > lf::kLineBufferSize ||
+                    length > (end + kStageCapacity - at) % kStageCapacity) {
+                    // Only our callers write the ring; a length they cannot
+                    // have written means the buffer was overwritten. What is
+                    // in it cannot be trusted: drop it rather than read past.
+                    tqSystemLog("TqDayFileWriter: damaged line buffer, lines dropped");
+                    at = end;
+                    tail.store(at);
+                    break;
+                }
                 take(line.data(), length);
                 // Measured against the head seen at the start of the batch:
                 // callers' lines do not cost the compressor a cache miss each.

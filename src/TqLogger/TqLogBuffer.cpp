@@ -1,11 +1,15 @@
 #include "TqLogger/TqLogBuffer.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <boost/iostreams/device/mapped_file.hpp>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <vector>
 
 #include "TqLogger/TqLogFormat.h"
@@ -27,6 +31,15 @@ constexpr std::size_t kTotalSize =
 }  // namespace
 
 struct TqLogBuffer::Impl {
+    ~Impl() {
+        if (lockFd >= 0) {
+            ::close(lockFd);
+        }
+    }
+
+    // Held for the buffer's life: one process per buffer file. Two
+    // processes sharing the mapping would overwrite each other's lines.
+    int lockFd = -1;
     boost::iostreams::mapped_file file;
     std::vector<std::uint64_t> memory;  // when mapping failed
     std::uint8_t* base = nullptr;
@@ -38,7 +51,12 @@ struct TqLogBuffer::Impl {
 };
 
 TqLogBuffer::TqLogBuffer(const std::filesystem::path& path) : impl_(std::make_unique<Impl>()) {
+    impl_->lockFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const bool owner = impl_->lockFd >= 0 && ::flock(impl_->lockFd, LOCK_EX | LOCK_NB) == 0;
     try {
+        if (!owner) {
+            throw std::runtime_error("buffer file in use");
+        }
         boost::iostreams::mapped_file_params params(path.string());
         params.flags = boost::iostreams::mapped_file::readwrite;
         std::error_code error;

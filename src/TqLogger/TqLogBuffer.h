@@ -9,8 +9,9 @@
 // The log-file writer's buffer: the one block being filled (header, then
 // the compressed lines) and, after it, a ring of lines handed in but not yet
 // compressed. It lives in a memory-mapped file, so that what a crash leaves
-// in it reaches the next start; where mapping fails, ordinary memory of the
-// same size stands in. Not thread-safe: the writer guards it.
+// in it reaches the next start; where mapping fails, or another process
+// already writes through the same file, ordinary memory of the same size
+// stands in. Not thread-safe: the writer guards it.
 class TqLogBuffer {
 public:
     static constexpr std::size_t kBlockCapacity = 153600;

@@ -175,6 +175,32 @@ TEST_F(TqDayFileWriterTest, LinesOfAKilledRunComeBackBetweenTheMmapLines) {
     EXPECT_EQ(result.blocks[0].magic, 8);  // the begin line is plain text
 }
 
+TEST_F(TqDayFileWriterTest, ASecondWriterOnTheSameFoldersKeepsOutOfTheFirstOnesBuffer) {
+    // As when a second process of ours starts with the same folders: sharing
+    // the mapped buffer would let each overwrite the other's lines.
+    TqScopedVirtualClock clock(local(2024, 5, 1, 10, 0, 0));
+    TqDayFileWriter first(options());
+    TqDayFileWriter second(options());
+    EXPECT_TRUE(first.usesMmap());
+    EXPECT_FALSE(second.usesMmap());
+    for (int i = 0; i < 200; ++i) {
+        first.write(record(), "from first " + std::to_string(i));
+        second.write(record(), "from second " + std::to_string(i));
+    }
+    first.flushSync();
+    second.flushSync();
+
+    const auto lines = readDay("20240501").lines();
+    int fromFirst = 0;
+    int fromSecond = 0;
+    for (const auto& line : lines) {
+        fromFirst += line.find("[from first ") != std::string::npos;
+        fromSecond += line.find("[from second ") != std::string::npos;
+    }
+    EXPECT_EQ(fromFirst, 200);
+    EXPECT_EQ(fromSecond, 200);
+}
+
 TEST_F(TqDayFileWriterTest, FilesOlderThanTenDaysGoAtOpening) {
     const auto now = local(2024, 5, 20, 10, 0, 0);
     TqScopedVirtualClock clock(now);
