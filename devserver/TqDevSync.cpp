@@ -6,35 +6,12 @@
 #include "Platform/TqBase64.h"
 #include "Platform/TqClock.h"
 #include "TqDevProtocol.h"
+#include "TqProtocol/SyncService/LocalSyncTime.h"
 
 using json = nlohmann::ordered_json;
 using namespace tqdev;
 
 namespace {
-
-// The synchronisation items, in the order the sync-state request lists them.
-constexpr std::array<std::string_view, 22> kSyncItems = {"SELF_CARD",
-                                                         "CONTACT",
-                                                         "SYS_MESSAGE",
-                                                         "QUN",
-                                                         "TOP_DIALOG",
-                                                         "PERM_DIALOG",
-                                                         "BEEN_READ_DIALOG",
-                                                         "ORG_CONFIG",
-                                                         "LOCATION_SHARE",
-                                                         "AUDIO_CON",
-                                                         "AUDIOCON_SYS_PHONENUMBER",
-                                                         "SUBSCRIBE_SPOKESPERSONS_RELATION",
-                                                         "CONTACT_INVITATION",
-                                                         "THIRD_PARTY_NOTIFICATION",
-                                                         "UPDATE_PACKAGE",
-                                                         "ORG_DONATION_SETTING",
-                                                         "SIP_CONFIG",
-                                                         "VIRTUAL_ORG",
-                                                         "NOTICE",
-                                                         "CONFERENCE",
-                                                         "MUTE_DIALOG",
-                                                         "JS_VERIFY_INFO"};
 
 // The most commands one scripted batch may carry.
 constexpr std::int64_t kMaxBatchCommands = 5000;
@@ -114,18 +91,18 @@ json TqDevProtocol::syncRequest(Request& request) {
         return tqDevFailure(kBadSession);
     }
     const auto& list = request.body.value("lastSynchTimeList", json::array());
-    if (!list.is_array() || list.size() != kSyncItems.size()) {
+    if (!list.is_array() || list.size() != kTqSyncItems.size()) {
         return tqDevFailure(kBadRequest);
     }
     json statuses = json::array();
-    for (std::size_t i = 0; i < kSyncItems.size(); ++i) {
+    for (std::size_t i = 0; i < kTqSyncItems.size(); ++i) {
         const auto& item = list[i];
-        if (!item.is_object() || item.value("itemName", std::string()) != kSyncItems[i] ||
+        if (!item.is_object() || item.value("itemName", std::string()) != kTqSyncItems[i].name ||
             !item.contains("itemValue") || !item["itemValue"].is_string() ||
             !isDecimal(item["itemValue"].get<std::string>())) {
             return tqDevFailure(kBadRequest);
         }
-        const std::string name(kSyncItems[i]);
+        const std::string name(kTqSyncItems[i].name);
         // Unless scripted otherwise, an item never synchronised has changed.
         auto flag = state_.syncFlags.find(name);
         const std::string value = flag != state_.syncFlags.end()                ? flag->second
