@@ -18,8 +18,8 @@
 //
 // Output keys are the member names, except where a level's table renames
 // (`.key("id")`) or leaves out (`.noOutput()`) one of its own members;
-// input keys are always the member names. A class whose conversion a Part
-// writes by hand declares `nlohmann::ordered_json packJsonData() const`
+// input keys are always the member names. A class whose conversion is
+// written by hand declares `nlohmann::ordered_json packJsonData() const`
 // and/or `void parseJsonData(const nlohmann::ordered_json&)`; the conversions
 // of every class that holds it then use those.
 
