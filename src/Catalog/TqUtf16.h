@@ -6,7 +6,7 @@
 #include <string_view>
 
 // Our strings are UTF-8; where the system counts characters it counts UTF-16
-// code units, as the platform strings it was specified against do. These
+// code units (the servers and stored limits count that way). These
 // helpers measure and cut UTF-8 text in those units. A byte that does not
 // start a valid UTF-8 sequence counts as one unit (as its replacement
 // character would); characters beyond U+FFFF count two.
