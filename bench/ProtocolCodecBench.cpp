@@ -4,14 +4,13 @@
 // from the fields and reading it back into a typed response; "Frame" runs
 // are the codec alone on the JSON text.
 #include <benchmark/benchmark.h>
-#include <openssl/evp.h>
-#include <zlib.h>
 
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 
 #include "Platform/TqClock.h"
+#include "RawReference.h"
 #include "TqProtocol/Base/TqPacketCodec.h"
 #include "TqProtocol/Base/TqRequestPackage.h"
 #include "TqProtocol/Base/TqRespDataBase.h"
@@ -46,9 +45,6 @@ public:
     std::int32_t contentType = 0;
 };
 TQ_JSON_FIELDS(TqRespBenchMessage, dialogId, content, clientRecordId, sendTime, contentType);
-
-const tq::Bytes kKey = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
-                        0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
 
 // Chat text: compressible, but not trivially.
 std::string content(std::size_t size) {
@@ -107,49 +103,7 @@ tq::Bytes serverFrame(const std::string& json, std::uint8_t encrypt) {
     header.msgAction = TqPackageHeader::kActionResponse;
     header.ptclEncrypt = encrypt;
     header.ptclModelType = 5101;
-    return tq::encodeFrame(header, json, {}, kKey).value();
-}
-
-tq::Bytes rawGzip(const std::uint8_t* data, std::size_t size) {
-    z_stream stream{};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-    tq::Bytes out(deflateBound(&stream, size));
-    stream.next_in = const_cast<Bytef*>(data);
-    stream.avail_in = static_cast<uInt>(size);
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
-
-// Knows the output size in advance, which the real decoder never does.
-tq::Bytes rawGunzip(const tq::Bytes& data, std::size_t outputSize) {
-    z_stream stream{};
-    inflateInit2(&stream, 47);
-    tq::Bytes out(outputSize);
-    stream.next_in = const_cast<Bytef*>(data.data());
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    inflate(&stream, Z_NO_FLUSH);
-    out.resize(stream.total_out);
-    inflateEnd(&stream);
-    return out;
-}
-
-tq::Bytes rawAes(const tq::Bytes& data, bool encrypt) {
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    EVP_CipherInit_ex(ctx, EVP_aes_128_ecb(), nullptr, kKey.data(), nullptr, encrypt ? 1 : 0);
-    tq::Bytes out(data.size() + 16);
-    int n = 0;
-    int final = 0;
-    EVP_CipherUpdate(ctx, out.data(), &n, data.data(), static_cast<int>(data.size()));
-    EVP_CipherFinal_ex(ctx, out.data() + n, &final);
-    out.resize(static_cast<std::size_t>(n + final));
-    EVP_CIPHER_CTX_free(ctx);
-    return out;
+    return tq::encodeFrame(header, json, {}, tqbench::kKey).value();
 }
 
 struct Size {
@@ -176,7 +130,7 @@ void BM_EncodePacket(benchmark::State& state) {
         }
         state.ResumeTiming();
         for (auto& p : batch) {
-            p->packWithKey(kKey);
+            p->packWithKey(tqbench::kKey);
             benchmark::DoNotOptimize(p->packageData().data());
         }
         encoded += kBatch;
@@ -190,7 +144,7 @@ void BM_EncodeFrame(benchmark::State& state) {
     for (auto _ : state) {
         TqPackageHeader header;
         header.ptclEncrypt = size.encrypt;
-        auto frame = tq::encodeFrame(header, json, {}, kKey);
+        auto frame = tq::encodeFrame(header, json, {}, tqbench::kKey);
         benchmark::DoNotOptimize(frame->data());
     }
     state.SetItemsProcessed(state.iterations());
@@ -203,9 +157,9 @@ void BM_EncodeRawCalls(benchmark::State& state) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(json.data());
     for (auto _ : state) {
         if (json.size() >= tq::kPacketZipThreshold) {
-            tq::Bytes sealed = rawGzip(bytes, json.size());
+            tq::Bytes sealed = tqbench::rawGzip(bytes, json.size());
             if (size.encrypt >= 2) {
-                sealed = rawAes(sealed, true);
+                sealed = tqbench::rawAes(sealed, true);
             }
             benchmark::DoNotOptimize(sealed.data());
         } else {
@@ -224,7 +178,7 @@ void BM_DecodePacket(benchmark::State& state) {
     for (auto _ : state) {
         auto response = std::make_shared<TqResponsePackage>();
         response->parsePackageHeader(frame);
-        response->parsePackageBodyWithKey(kKey);
+        response->parsePackageBodyWithKey(tqbench::kKey);
         auto typed = response->convertToClassObj<TqRespBenchMessage>();
         benchmark::DoNotOptimize(typed->content->data());
     }
@@ -238,7 +192,7 @@ void BM_DecodeFrame(benchmark::State& state) {
     for (auto _ : state) {
         auto header = TqPackageHeader::decode(frame.data(), frame.size());
         auto body = tq::openPacketPart(frame.data() + 36, frame.size() - 36, zip,
-                                       header.ptclEncrypt, kKey, 64u << 20);
+                                       header.ptclEncrypt, tqbench::kKey, 64u << 20);
         benchmark::DoNotOptimize(body->data());
     }
     state.SetItemsProcessed(state.iterations());
@@ -251,8 +205,8 @@ void BM_DecodeRawCalls(benchmark::State& state) {
     const tq::Bytes sealed(frame.begin() + 36, frame.end());
     for (auto _ : state) {
         if (json.size() >= tq::kPacketZipThreshold) {
-            tq::Bytes plain = size.encrypt >= 2 ? rawAes(sealed, false) : sealed;
-            plain = rawGunzip(plain, json.size());
+            tq::Bytes plain = size.encrypt >= 2 ? tqbench::rawAes(sealed, false) : sealed;
+            plain = tqbench::rawGunzip(plain, json.size());
             benchmark::DoNotOptimize(plain.data());
         } else {
             tq::Bytes copy = sealed;
