@@ -1,4 +1,5 @@
 #include "e2e/TqE2eFixture.h"
+#include "support/TqSyncItemNames.h"
 
 namespace {
 
@@ -230,28 +231,7 @@ TEST_F(TqE2eTest, SyncStateAnswersConfiguredItemFlags) {
     connectSecure(org, std::string(kAlpha) + ".tls");
     const json login = passwordLogin(org, kAlpha, kMobile, "demo1234", "alpha-01");
     ASSERT_EQ(login["stateCode"], 0);
-    const std::vector<std::string> items = {"SELF_CARD",
-                                            "CONTACT",
-                                            "SYS_MESSAGE",
-                                            "QUN",
-                                            "TOP_DIALOG",
-                                            "PERM_DIALOG",
-                                            "BEEN_READ_DIALOG",
-                                            "ORG_CONFIG",
-                                            "LOCATION_SHARE",
-                                            "AUDIO_CON",
-                                            "AUDIOCON_SYS_PHONENUMBER",
-                                            "SUBSCRIBE_SPOKESPERSONS_RELATION",
-                                            "CONTACT_INVITATION",
-                                            "THIRD_PARTY_NOTIFICATION",
-                                            "UPDATE_PACKAGE",
-                                            "ORG_DONATION_SETTING",
-                                            "SIP_CONFIG",
-                                            "VIRTUAL_ORG",
-                                            "NOTICE",
-                                            "CONFERENCE",
-                                            "MUTE_DIALOG",
-                                            "JS_VERIFY_INFO"};
+    const std::vector<std::string>& items = kTqExpectedSyncItems;
     auto syncBody = [&](const std::vector<std::string>& names) {
         json list = json::array();
         for (const auto& name : names) {

@@ -5,34 +5,13 @@
 #include "TqProtocol/Base/TqResponsePackage.h"
 #include "TqProtocol/SyncService/SyncRequestPkg.h"
 #include "TqProtocol/SyncService/SyncResponse.h"
+#include "support/TqSyncItemNames.h"
 
 namespace {
 
 using json = nlohmann::ordered_json;
 
-// The items as the server knows them, in the order it expects them.
-const std::vector<std::string> kItemOrder = {"SELF_CARD",
-                                             "CONTACT",
-                                             "SYS_MESSAGE",
-                                             "QUN",
-                                             "TOP_DIALOG",
-                                             "PERM_DIALOG",
-                                             "BEEN_READ_DIALOG",
-                                             "ORG_CONFIG",
-                                             "LOCATION_SHARE",
-                                             "AUDIO_CON",
-                                             "AUDIOCON_SYS_PHONENUMBER",
-                                             "SUBSCRIBE_SPOKESPERSONS_RELATION",
-                                             "CONTACT_INVITATION",
-                                             "THIRD_PARTY_NOTIFICATION",
-                                             "UPDATE_PACKAGE",
-                                             "ORG_DONATION_SETTING",
-                                             "SIP_CONFIG",
-                                             "VIRTUAL_ORG",
-                                             "NOTICE",
-                                             "CONFERENCE",
-                                             "MUTE_DIALOG",
-                                             "JS_VERIFY_INFO"};
+const std::vector<std::string>& kItemOrder = kTqExpectedSyncItems;
 
 std::shared_ptr<SyncResponse> parse(const json& body) {
     auto frame = std::make_shared<TqResponsePackage>();
