@@ -118,33 +118,22 @@ void TqSocketProxy::startNextRetryConnectTimer(double seconds) {
 
 void TqSocketProxy::endRetryConnectTimer() { retryTimer_.cancel(); }
 
-void TqSocketProxy::closeConnection() {
-    closed_ = true;
-    endRetryConnectTimer();
-    auto attempts = std::move(retrySocketArray_);
-    retrySocketArray_.clear();
-    for (const auto& socket : attempts) {
-        socket->setDelegate({});
-        socket->closeConnection();
-    }
-    if (realSocket_) {
-        realSocket_->setDelegate({});
-        realSocket_->closeConnection();
-    }
-}
+void TqSocketProxy::closeConnection() { stopSockets(&KwSocket::closeConnection); }
 
-void TqSocketProxy::resetConnection() {
+void TqSocketProxy::resetConnection() { stopSockets(&KwSocket::resetConnection); }
+
+void TqSocketProxy::stopSockets(void (KwSocket::*stop)()) {
     closed_ = true;
     endRetryConnectTimer();
     auto attempts = std::move(retrySocketArray_);
     retrySocketArray_.clear();
     for (const auto& socket : attempts) {
         socket->setDelegate({});
-        socket->resetConnection();
+        ((*socket).*stop)();
     }
     if (realSocket_) {
         realSocket_->setDelegate({});
-        realSocket_->resetConnection();
+        ((*realSocket_).*stop)();
     }
 }
 

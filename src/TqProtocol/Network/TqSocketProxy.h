@@ -86,6 +86,9 @@ public:
     std::int32_t type() const { return type_; }
 
 private:
+    // Detaches every socket and stops it with `stop`.
+    void stopSockets(void (KwSocket::*stop)());
+
     std::shared_ptr<TqSocketDelegate> delegate() const;
     std::string tag() const;
     // Tells the connection that nothing connected, once.
