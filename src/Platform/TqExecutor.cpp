@@ -15,6 +15,7 @@
 namespace {
 
 thread_local TqExecutor* t_current = nullptr;
+thread_local TqExecutor::PostBatch* t_batch = nullptr;
 
 // Counting posted tasks lets the virtual clock wait until the work a timer
 // started has finished before it moves on to the next due timer.
@@ -31,16 +32,56 @@ void TqExecutor::post(TqTask task) {
     if (!task) {
         return;
     }
+    TqTask wrapped;
     if (g_counting.load(std::memory_order_relaxed)) {
         g_outstanding.fetch_add(1);
         std::shared_ptr<void> done(nullptr, [](void*) { g_outstanding.fetch_sub(1); });
         // `done` comes first so that it is destroyed last: what the task
         // holds may post more work as it goes, and that must count before
         // this task stops counting.
-        enqueue([this, done = std::move(done), task = std::move(task)] { runMarked(task); });
+        wrapped = [this, done = std::move(done), task = std::move(task)] { runMarked(task); };
     } else {
-        enqueue([this, task = std::move(task)] { runMarked(task); });
+        wrapped = [this, task = std::move(task)] { runMarked(task); };
     }
+    if (t_batch && t_batch->add(this, wrapped)) {
+        return;
+    }
+    enqueue(std::move(wrapped));
+}
+
+TqExecutor::PostBatch::PostBatch() : previous_(std::exchange(t_batch, this)) {}
+
+TqExecutor::PostBatch::~PostBatch() {
+    t_batch = previous_;
+    for (auto& [executor, tasks] : pending_) {
+        if (tasks.size() == 1) {
+            executor->enqueue(std::move(tasks.front()));
+        } else {
+            executor->enqueue([tasks = std::move(tasks)] {
+                for (const auto& task : tasks) {
+                    task();
+                }
+            });
+        }
+    }
+}
+
+bool TqExecutor::PostBatch::add(TqExecutor* executor, TqTask& task) {
+    for (auto& [target, tasks] : pending_) {
+        if (target.get() == executor) {
+            tasks.push_back(std::move(task));
+            return true;
+        }
+    }
+    // Held until the batch ends; an executor not owned by a shared_ptr is
+    // posted to at once instead.
+    auto owned = executor->weak_from_this().lock();
+    if (!owned) {
+        return false;
+    }
+    pending_.emplace_back(std::move(owned), std::vector<TqTask>{});
+    pending_.back().second.push_back(std::move(task));
+    return true;
 }
 
 void TqExecutor::dispatch(TqTask task) {

@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Platform/TqExport.h"
 
@@ -44,6 +46,25 @@ public:
     // on). Answers false when the deadline passed first.
     static bool waitForIdle(std::chrono::milliseconds deadline);
     static void setCountingTasks(bool on);
+
+    // Gathers what the calling thread posts while it lives and hands each
+    // executor its share as one task when it ends, in the order posted: a
+    // reader that answers many requests from one read wakes each target
+    // queue once, not once per answer.
+    class TQ_EXPORT PostBatch {
+    public:
+        PostBatch();
+        ~PostBatch();
+        PostBatch(const PostBatch&) = delete;
+        PostBatch& operator=(const PostBatch&) = delete;
+
+    private:
+        friend class TqExecutor;
+        bool add(TqExecutor* executor, TqTask& task);
+
+        PostBatch* previous_;
+        std::vector<std::pair<std::shared_ptr<TqExecutor>, std::vector<TqTask>>> pending_;
+    };
 
     // Marks the calling thread as running this executor for its lifetime:
     // for completion handlers that a backend (an Asio strand) calls directly.

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <future>
 #include <latch>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -143,6 +144,46 @@ TEST(TqExecutorTest, WorkPostedWhileATaskIsReleasedStillCountsAsOutstanding) {
     EXPECT_TRUE(TqExecutor::waitForIdle(std::chrono::seconds(5)));
     EXPECT_TRUE(ran.load());
     TqExecutor::setCountingTasks(false);
+}
+
+TEST(TqExecutorTest, PostBatchHandsEachExecutorItsTasksInOrderWhenItEnds) {
+    auto first = std::make_shared<TqSerialQueue>("batch-a");
+    auto second = std::make_shared<TqSerialQueue>("batch-b");
+    std::mutex mutex;
+    std::vector<std::string> seen;
+    auto record = [&](std::string what) {
+        return [&, what] {
+            std::lock_guard lock(mutex);
+            seen.push_back(what);
+        };
+    };
+    std::promise<void> bothDone;
+    std::atomic<int> done{0};
+    {
+        TqExecutor::PostBatch batch;
+        first->post(record("a1"));
+        second->post(record("b1"));
+        first->post(record("a2"));
+        second->post(record("b2"));
+        for (auto& queue : {first, second}) {
+            queue->post([&] {
+                if (++done == 2) {
+                    bothDone.set_value();
+                }
+            });
+        }
+        // Nothing has been handed over yet.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(seen.empty());
+    }
+    bothDone.get_future().wait();
+    std::vector<std::string> fromFirst, fromSecond;
+    for (const auto& what : seen) {
+        (what[0] == 'a' ? fromFirst : fromSecond).push_back(what);
+    }
+    EXPECT_EQ(fromFirst, (std::vector<std::string>{"a1", "a2"}));
+    EXPECT_EQ(fromSecond, (std::vector<std::string>{"b1", "b2"}));
 }
 
 TEST(TqExecutorTest, MainThreadIsTheInstalledTestLoop) {

@@ -178,6 +178,9 @@ void KwSocket::onReceiveData(const tq::Bytes& data) {
     if (reader_->failed) {
         return;
     }
+    // One read often carries many frames: their answers reach the response
+    // and connection queues as one task each, not one wake-up per frame.
+    TqExecutor::PostBatch batch;
     try {
         const auto status = reader_->splitter.append(
             data.data(), data.size(), [this](tq::Bytes frame) { onFrame(std::move(frame)); });
