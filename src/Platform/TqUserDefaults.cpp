@@ -83,22 +83,23 @@ struct TqUserDefaults::Impl : std::enable_shared_from_this<Impl> {
         return *queue;
     }
 
-    void load() {
+    // Answers what went wrong, for the caller to log once it holds no lock:
+    // the log path reads this very store.
+    std::string load() {
         const auto text = tq::readSmallFile(file);
         if (!text) {
-            return;  // a first start: no file yet
+            return {};  // a first start: no file yet
         }
         json parsed = json::parse(*text, nullptr, false);
         if (parsed.is_object()) {
             values = decodeFromFile(parsed);
-            return;
+            return {};
         }
         // Keep the damaged file for a look later; start from nothing.
         const fs::path aside = file.string() + ".corrupt-" + std::to_string(std::time(nullptr));
         std::error_code error;
         fs::rename(file, aside, error);
-        tq::platformLog(tq::kLogError, __FILE__, __LINE__, __func__,
-                        "settings file unreadable, set aside as " + aside.string());
+        return "settings file unreadable, set aside as " + aside.string();
     }
 
     void changed(std::unique_lock<std::mutex>& lock) {
@@ -148,16 +149,21 @@ TqUserDefaults& TqUserDefaults::standard() {
     // Never destroyed: the logger and other late users may still read it
     // during exit. Whatever changed is written when the process exits.
     static TqUserDefaults* store = [] {
+        // What the store reports while it starts waits until it exists.
+        tq::PlatformLogHold hold;
         auto* created = new TqUserDefaults(TqPaths::appConfigDir() / "settings.json");
         std::atexit([] { TqUserDefaults::standard().synchronize(); });
         return created;
     }();
+    tq::releaseHeldPlatformLog();
     return *store;
 }
 
 TqUserDefaults::TqUserDefaults(fs::path file) : impl_(std::make_shared<Impl>()) {
     impl_->file = std::move(file);
-    impl_->load();
+    if (const std::string problem = impl_->load(); !problem.empty()) {
+        TQ_PLATFORM_LOG(tq::kLogError, problem);
+    }
 }
 
 TqUserDefaults::~TqUserDefaults() { synchronize(); }
@@ -166,12 +172,18 @@ const fs::path& TqUserDefaults::file() const { return impl_->file; }
 
 void TqUserDefaults::reopen(fs::path file) {
     synchronize();
-    std::lock_guard writing(impl_->writeMutex);
-    std::lock_guard lock(impl_->mutex);
-    impl_->file = std::move(file);
-    impl_->values = json::object();
-    impl_->version = impl_->writtenVersion = 0;
-    impl_->load();
+    std::string problem;
+    {
+        std::lock_guard writing(impl_->writeMutex);
+        std::lock_guard lock(impl_->mutex);
+        impl_->file = std::move(file);
+        impl_->values = json::object();
+        impl_->version = impl_->writtenVersion = 0;
+        problem = impl_->load();
+    }
+    if (!problem.empty()) {
+        TQ_PLATFORM_LOG(tq::kLogError, problem);
+    }
 }
 
 bool TqUserDefaults::synchronize() { return impl_->write(); }

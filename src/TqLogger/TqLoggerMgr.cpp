@@ -7,6 +7,7 @@
 #include "Platform/TqExecutor.h"
 #include "Platform/TqNetworkMonitor.h"
 #include "Platform/TqNotificationCenter.h"
+#include "Platform/TqPlatformLog.h"
 #include "Platform/TqUserDefaults.h"
 #include "TqLogger/TqLoggerConfiguration.h"
 #include "TqLogger/TqLoggerReporting.h"
@@ -115,8 +116,13 @@ struct TqLoggerMgr::Impl : std::enable_shared_from_this<Impl> {
 
 TqLoggerMgr& TqLoggerMgr::sharedInstance() {
     // Never destroyed: log lines and uploads may come until the process ends.
-    static auto* manager =
-        new TqLoggerMgr(tqMakeLoggerReporting(), [] { TqOutputLogger::sharedInstance().flush(); });
+    static auto* manager = [] {
+        // Lines logged while it is made would ask for it again through the log path.
+        tq::PlatformLogHold hold;
+        return new TqLoggerMgr(tqMakeLoggerReporting(),
+                               [] { TqOutputLogger::sharedInstance().flush(); });
+    }();
+    tq::releaseHeldPlatformLog();
     return *manager;
 }
 

@@ -10,6 +10,7 @@
 
 #include "Platform/TqClock.h"
 #include "Platform/TqExecutor.h"
+#include "Platform/TqPlatformLog.h"
 #include "TqLogger/TqLogFormat.h"
 #include "TqLogger/TqLoggerConfiguration.h"
 #include "TqLogger/TqLoggerMgr.h"
@@ -68,6 +69,8 @@ TqOutputLogger& TqOutputLogger::sharedInstance() {
     // Never destroyed: lines may come until the process ends. The writer
     // closes at exit, writing its closing line and last block.
     static TqOutputLogger* logger = [] {
+        // Lines logged while it is made would ask for it again through the log path.
+        tq::PlatformLogHold hold;
         const std::string logDir = TqLoggerUtils::getCacheLogPath() + "Log";
         auto* created = new TqOutputLogger(TqLoggerConfiguration::sharedInstance(),
                                            {logDir, logDir + "/cache", "log"},
@@ -75,6 +78,7 @@ TqOutputLogger& TqOutputLogger::sharedInstance() {
         std::atexit([] { sharedInstance().writer().close(); });
         return created;
     }();
+    tq::releaseHeldPlatformLog();
     return *logger;
 }
 

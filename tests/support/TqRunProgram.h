@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -8,3 +9,16 @@
 // -1 when it cannot start or does not exit normally. Its output goes to the
 // test's own output.
 int tqRunProgram(const std::vector<std::string>& argv);
+
+// How a program run with a time limit ended.
+struct TqProgramEnd {
+    bool inTime = false;  // false: still running at the limit, and killed
+    int exitCode = -1;    // -1 when it did not exit normally
+};
+
+// Runs the program at `path` with `argv` and the environment of the test
+// changed by `environment` ("NAME=value" entries), and kills it when it has
+// not ended within `limit`: for what might hang.
+TqProgramEnd tqRunProgramWithin(const std::string& path, const std::vector<std::string>& argv,
+                                const std::vector<std::string>& environment,
+                                std::chrono::milliseconds limit);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <nlohmann/json.hpp>
 
 #include "Platform/TqClock.h"
 #include "Platform/TqPlatformLog.h"
@@ -11,6 +14,7 @@
 #include "TqLogger/TqLoggerUtils.h"
 #include "TqLogger/TqOutputLogger.h"
 #include "TqLogger/TqSystemLog.h"
+#include "support/TqRunProgram.h"
 #include "support/TqTestHome.h"
 
 namespace {
@@ -123,6 +127,54 @@ TEST_F(QrLogTest, PlatformLinesReachTheLogFiles) {
     EXPECT_EQ(
         written(),
         (std::vector<std::string>{"[W][TqExecutor.cpp, runMarked, 77][[Warning]task threw: 100%"}));
+}
+
+// A damaged settings file at the first start: the store reports it through
+// the log front, whose filter reads the store. Whatever a process touches
+// first, it starts, keeps the report and writes its settings anew.
+TEST(QrLogFirstStart, ADamagedSettingsFileIsReportedWithoutHangingTheStart) {
+    namespace fs = std::filesystem;
+    for (const char* first : {"log", "config", "manager", "settings"}) {
+        SCOPED_TRACE(first);
+        const fs::path home = tqMakeTempDir("tq-first-start-");
+        const fs::path settings = home / ".config/Tuqora/settings.json";
+        fs::create_directories(settings.parent_path());
+        std::ofstream(settings) << "{\"outputLogLevel\": 3, cut short";
+
+        const TqProgramEnd end = tqRunProgramWithin(
+            TQ_FIRST_START_PROBE, {first},
+            {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
+             "XDG_CACHE_HOME=" + (home / ".cache").string(),
+             "XDG_DATA_HOME=" + (home / ".local/share").string()},
+            std::chrono::seconds(30));
+        EXPECT_TRUE(end.inTime) << "the first start hung";
+        EXPECT_EQ(end.exitCode, 0);
+
+        std::ifstream in(settings);
+        const auto written = nlohmann::json::parse(in, nullptr, false);
+        EXPECT_EQ(written.is_object() ? written.value("probe", "") : "", first);
+        int setAside = 0;
+        std::vector<std::string> lines;
+        for (const auto& entry : fs::recursive_directory_iterator(home)) {
+            const std::string name = entry.path().filename().string();
+            setAside += name.starts_with("settings.json.corrupt-");
+            if (entry.path().extension() == ".xlog") {
+                for (auto& line : tqReadLogFilePath(entry.path().string()).lines()) {
+                    lines.push_back(std::move(line));
+                }
+            }
+        }
+        EXPECT_EQ(setAside, 1);
+        // The report was held until the log front could take it, not lost.
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) {
+                                    return line.find("settings file unreadable") !=
+                                           std::string::npos;
+                                }),
+                  1);
+        std::error_code error;
+        fs::remove_all(home, error);
+    }
 }
 
 TEST(QrLogRedact, SecretValuesAreMaskedWhereverTheyStand) {
