@@ -229,8 +229,7 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
         if (blockLength >= kDropLength) {
             // The file queue is behind: the line is lost, a warning takes its place.
             const int size =
-                std::snprintf(warning, sizeof warning,
-                              "[F][ sg_buffer_async.Length() >= BUFFER_BLOCK_LENTH*4/5, len: %d\n",
+                std::snprintf(warning, sizeof warning, "[F][ log buffer 4/5 full, len: %d\n",
                               static_cast<int>(blockLength));
             text = std::string_view(warning, static_cast<std::size_t>(size));
         }
@@ -369,7 +368,7 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
         writeOwnLine("LOG_REVISION: " + TqMainBundle::shortVersionString());
         writeOwnLine(std::string("LOG_BUILD_TIME: ") + __DATE__ + " " + __TIME__);
         writeOwnLine("LOG_BUILD_JOB: local");
-        std::snprintf(text, sizeof text, "log appender mode:%d, use mmap:%d", 0,
+        std::snprintf(text, sizeof text, "log writer mode:%d, mmap:%d", 0,
                       buffer->mapped() ? 1 : 0);
         writeOwnLine(text);
 

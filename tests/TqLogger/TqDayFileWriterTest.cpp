@@ -85,7 +85,7 @@ TEST_F(TqDayFileWriterTest, BlocksCarryHeaderFieldsSequenceHoursAndTailer) {
     EXPECT_TRUE(lines[5].starts_with("LOG_REVISION: "));
     EXPECT_TRUE(lines[6].starts_with("LOG_BUILD_TIME: "));
     EXPECT_TRUE(lines[7].starts_with("LOG_BUILD_JOB: "));
-    EXPECT_EQ(lines[8], "log appender mode:0, use mmap:1");
+    EXPECT_EQ(lines[8], "log writer mode:0, mmap:1");
     EXPECT_EQ(prefixed(lines), (std::vector<std::string>{lineText("first"), lineText("second")}));
     EXPECT_TRUE(writer.usesMmap());
 }
@@ -322,7 +322,7 @@ TEST_F(TqDayFileWriterTest, WhileTheDiskIsStuckLinesPastFourFifthsAreReplacedByA
     std::copy_if(lines.begin(), lines.end(), std::back_inserter(numbered),
                  [](const std::string& line) { return line.starts_with("[I]"); });
     const auto warnings = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.starts_with("[F][ sg_buffer_async.Length() >= BUFFER_BLOCK_LENTH*4/5, len: ");
+        return line.starts_with("[F][ log buffer 4/5 full, len: ");
     });
     EXPECT_GT(warnings, 0);
     // Each warning took the place of one line; nothing else was lost or reordered.
