@@ -30,6 +30,8 @@ constexpr std::size_t kEntryHeader = TqLogBuffer::kEntryHeader;
 // A producer that found the ring full resumes once this much is free, so
 // that a fast producer and the compressor do not wake each other per line.
 constexpr std::size_t kResumeSpace = kStageCapacity / 4;
+// Beyond deflateBound(): the sync flush's empty stored block.
+constexpr std::size_t kFlushReserve = 16;
 // How long closing waits for the compressor to finish the buffer.
 constexpr auto kCloseLimit = std::chrono::seconds(5);
 
@@ -87,6 +89,7 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
     std::uint32_t blockLength = 0;
     std::uint32_t committedTail = 0;
     std::uint16_t nextSeq = 1;
+    std::uint64_t lostLines = 0;  // not even a warning found room for them
     bool writeOutWanted = false;  // a line asked for the block to go out
     bool writeOutQueued = false;  // and a task for it is on the file queue
 
@@ -225,6 +228,8 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
     // ring position after it. Answers whether a write-out task must be queued.
     bool compressLine(std::int32_t level, std::string_view text, std::uint32_t nextTail) {
         std::lock_guard lock(blockMutex);
+        startBlock();
+        noteLostLines();
         char warning[128];
         if (blockLength >= kDropLength) {
             // The file queue is behind: the line is lost, a warning takes its place.
@@ -233,30 +238,69 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
                               static_cast<int>(blockLength));
             text = std::string_view(warning, static_cast<std::size_t>(size));
         }
-        std::uint8_t* block = buffer->block();
-        if (blockLength == 0) {
-            lf::writeHeader(block, lf::kMagicCompressed, nextSeq, hourNow());
-            nextSeq = nextSeq == 65535 ? 1 : static_cast<std::uint16_t>(nextSeq + 1);
-            deflateReset(&zstream);
-            blockLength = static_cast<std::uint32_t>(lf::kHeaderSize);
+        if (!deflateLine(text)) {
+            ++lostLines;
         }
-        zstream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-        zstream.avail_in = static_cast<uInt>(text.size());
-        zstream.next_out = block + blockLength;
-        zstream.avail_out = static_cast<uInt>(TqLogBuffer::kBlockCapacity - blockLength);
-        // Below the drop mark a line of at most 16 KiB always fits: the
-        // sync flush empties zlib's pending output every time.
-        deflate(&zstream, Z_SYNC_FLUSH);
-        blockLength = static_cast<std::uint32_t>(TqLogBuffer::kBlockCapacity - zstream.avail_out);
-        const std::uint32_t payload = blockLength - static_cast<std::uint32_t>(lf::kHeaderSize);
-        std::memcpy(block + lf::kLengthOffset, &payload, sizeof payload);  // little-endian host
         committedTail = nextTail;
-        buffer->commit(nextTail, blockLength);
+        commitBlock();
         if (blockLength <= kWakeLength && level != kTqKitFatal) {
             return false;
         }
         writeOutWanted = true;
         return !std::exchange(writeOutQueued, true);
+    }
+
+    void startBlock() {
+        if (blockLength == 0) {
+            lf::writeHeader(buffer->block(), lf::kMagicCompressed, nextSeq, hourNow());
+            nextSeq = nextSeq == 65535 ? 1 : static_cast<std::uint16_t>(nextSeq + 1);
+            deflateReset(&zstream);
+            blockLength = static_cast<std::uint32_t>(lf::kHeaderSize);
+        }
+    }
+
+    void commitBlock() {
+        const std::uint32_t payload = blockLength - static_cast<std::uint32_t>(lf::kHeaderSize);
+        std::memcpy(buffer->block() + lf::kLengthOffset, &payload,
+                    sizeof payload);  // little-endian host
+        buffer->commit(committedTail, blockLength);
+    }
+
+    // Once there is room again, the lines that found none are accounted for.
+    void noteLostLines() {
+        if (lostLines == 0 || blockLength >= kDropLength) {
+            return;
+        }
+        startBlock();
+        char note[96];
+        const int size =
+            std::snprintf(note, sizeof note, "[F][ log buffer full, lost lines: %llu\n",
+                          static_cast<unsigned long long>(lostLines));
+        if (deflateLine(std::string_view(note, static_cast<std::size_t>(size)))) {
+            lostLines = 0;
+        }
+    }
+
+    // Appends `text` to the block as one sync-flushed piece of the deflate
+    // stream, whole or not at all: answers false when the block has no room.
+    bool deflateLine(std::string_view text) {
+        const std::size_t room = TqLogBuffer::kBlockCapacity - blockLength;
+        if (room < deflateBound(&zstream, static_cast<uLong>(text.size())) + kFlushReserve) {
+            return false;
+        }
+        zstream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+        zstream.avail_in = static_cast<uInt>(text.size());
+        zstream.next_out = buffer->block() + blockLength;
+        zstream.avail_out = static_cast<uInt>(room);
+        const int result = deflate(&zstream, Z_SYNC_FLUSH);
+        if (result != Z_OK || zstream.avail_in != 0 || zstream.avail_out == 0) {
+            // Cut off: the block ends where the previous line ended, and the
+            // stream starts afresh so that nothing refers to the lost bytes.
+            deflateReset(&zstream);
+            return false;
+        }
+        blockLength = static_cast<std::uint32_t>(TqLogBuffer::kBlockCapacity - zstream.avail_out);
+        return true;
     }
 
     // --- writing out ----------------------------------------------------------
@@ -280,10 +324,19 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
         block.push_back(static_cast<char>(lf::kTailer));
         blockLength = 0;
         buffer->commit(committedTail, 0);
+        // The count of lost lines opens the next block at once: no later
+        // line may come to carry it.
+        noteLostLines();
+        if (blockLength > 0) {
+            commitBlock();
+        }
         return block;
     }
 
     void writeOut(bool forWakeUp = false) {
+        if (options.beforeWriteOut) {
+            options.beforeWriteOut();
+        }
         {
             // Taken and appended as one step, so blocks reach the file in order.
             std::lock_guard lock(writeOutMutex);
@@ -440,7 +493,8 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
         }
         {
             std::lock_guard lock(writeOutMutex);
-            if (std::string block = takeBlock(); !block.empty()) {
+            // Twice when the last block lost lines: their count follows it.
+            for (std::string block; !(block = takeBlock()).empty();) {
                 store.append(block);
             }
         }

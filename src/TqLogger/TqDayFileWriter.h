@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,10 @@ public:
         std::filesystem::path
             cacheDir;  // the buffer file; day files while logDir cannot be written
         std::string prefix = "log";
+        // For tests: runs before each write-out takes the block, on the
+        // thread that writes it, so that a test can hold the disk back
+        // while callers go on logging.
+        std::function<void()> beforeWriteOut = {};
     };
 
     // Opens: makes both folders, removes expired files, maps the buffer
@@ -59,8 +64,10 @@ public:
     const Options& options() const;
 
     // The buffer's block limits.
-    static constexpr std::size_t kWakeLength = 51199;   // above it the block is written out
-    static constexpr std::size_t kDropLength = 122880;  // at it lines are replaced by a warning
+    static constexpr std::size_t kWakeLength = 51199;  // above it the block is written out
+    // At it lines are replaced by a warning; where even the warning finds
+    // no room, the lost lines are counted in a line of the next block.
+    static constexpr std::size_t kDropLength = 122880;
     static constexpr auto kWakeInterval = std::chrono::milliseconds(900000);
     static constexpr auto kCacheMoveDelay = std::chrono::milliseconds(180000);
 

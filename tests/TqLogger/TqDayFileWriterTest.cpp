@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include "Platform/TqClock.h"
 #include "TqLogFileFixture.h"
@@ -335,6 +338,59 @@ TEST_F(TqDayFileWriterTest, WhileTheDiskIsStuckLinesPastFourFifthsAreReplacedByA
         };
         EXPECT_LT(number(numbered[n - 1]), number(numbered[n]));
     }
+}
+
+TEST_F(TqDayFileWriterTest, UnderLoadEveryLineIsWrittenOrAccountedForAsDropped) {
+    TqScopedVirtualClock clock(local(2024, 5, 1, 8, 0, 0));
+    // The file thread is held back until every caller is done, so the block
+    // passes four fifths and then has no room even for the warnings.
+    std::mutex gateMutex;
+    std::condition_variable gateChanged;
+    bool gateOpen = false;
+    TqDayFileWriter::Options held = options();
+    held.beforeWriteOut = [&] {
+        std::unique_lock lock(gateMutex);
+        gateChanged.wait(lock, [&] { return gateOpen; });
+    };
+    TqDayFileWriter writer(held);
+    constexpr int kWriters = 6;
+    constexpr int kLines = 6000;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&writer, w] {
+            for (int n = 0; n < kLines; ++n) {
+                writer.write(record(), "load " + std::to_string(w) + "/" + std::to_string(n) +
+                                           " the same words that every line carries along");
+            }
+        });
+    }
+    for (auto& thread : writers) {
+        thread.join();
+    }
+    writer.drain();
+    {
+        std::lock_guard lock(gateMutex);
+        gateOpen = true;
+    }
+    gateChanged.notify_all();
+    writer.flushSync();
+    writer.close();
+
+    std::size_t kept = 0, warned = 0, counted = 0;
+    const auto lines = readDay("20240501").lines();
+    for (const auto& line : lines) {
+        if (line.starts_with("[I]") && line.find("][load ") != std::string::npos) {
+            ++kept;
+        } else if (line.starts_with("[F][ log buffer 4/5 full, len: ")) {
+            ++warned;
+        } else if (line.starts_with("[F][ log buffer full, lost lines: ")) {
+            counted += std::stoul(line.substr(line.rfind(' ') + 1));
+        }
+    }
+    EXPECT_GT(warned, 0u);
+    EXPECT_GT(counted, 0u);
+    EXPECT_TRUE(lines.back().starts_with("$$$$$$$$$$")) << lines.back();
+    EXPECT_EQ(kept + warned + counted, static_cast<std::size_t>(kWriters * kLines));
 }
 
 TEST_F(TqDayFileWriterTest, ClockJumpsAreNotedAndABackwardClockKeepsTheFileInUse) {
