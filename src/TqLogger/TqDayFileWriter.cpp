@@ -21,6 +21,7 @@
 #include "TqLogger/TqLogFormat.h"
 #include "TqLogger/TqSystemLog.h"
 
+namespace fs = std::filesystem;
 namespace lf = tq::logfile;
 
 namespace {
@@ -388,14 +389,17 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
         // Private folders: the lines say what the user did.
         TqPaths::ensureDirectory(options.logDir);
         TqPaths::ensureDirectory(options.cacheDir);
-        store.removeExpired();
-        const std::int64_t expiryMillis = millisSince(start);
-
-        const auto mapStart = TqClock::shared().now();
-        buffer = std::make_unique<TqLogBuffer>(options.cacheDir / (options.prefix + ".mmap2"));
-        const std::int64_t mapMillis = millisSince(mapStart);
+        // What a crashed run left is written out before anything expires:
+        // those lines tell why it crashed, however long it had run.
+        const fs::path bufferFile = options.cacheDir / (options.prefix + ".mmap2");
+        buffer = std::make_unique<TqLogBuffer>(bufferFile);
+        const std::int64_t mapMillis = millisSince(start);
         writeLeftover();
         buffer->reset();
+
+        const auto expiryStart = TqClock::shared().now();
+        store.removeExpired(bufferFile);
+        const std::int64_t expiryMillis = millisSince(expiryStart);
 
         zlibReady = deflateInit2(&zstream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) == Z_OK;
         fileQueue = std::make_shared<TqSerialQueue>("TqLogWriter");

@@ -132,8 +132,10 @@ void TqLogFileStore::append(std::string_view blocks) {
     }
 }
 
-void TqLogFileStore::removeExpired() {
+void TqLogFileStore::removeExpired(const fs::path& bufferFile) {
     std::lock_guard lock(mutex_);
+    const fs::path kept = bufferFile.lexically_normal();
+    auto expires = [&](const fs::path& path) { return path.lexically_normal() != kept; };
     const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
                                  TqClock::shared().wallNow().time_since_epoch())
                                  .count();
@@ -143,7 +145,7 @@ void TqLogFileStore::removeExpired() {
         std::vector<fs::path> expired;
         for (fs::directory_iterator it(folder, error), end; !error && it != end;
              it.increment(error)) {
-            if (isOlderThan(it->path(), cutoff)) {
+            if (isOlderThan(it->path(), cutoff) && expires(it->path())) {
                 expired.push_back(it->path());
             }
         }
@@ -152,7 +154,7 @@ void TqLogFileStore::removeExpired() {
                 std::vector<fs::path> files;
                 for (fs::directory_iterator it(path, error), end; !error && it != end;
                      it.increment(error)) {
-                    if (fs::is_regular_file(it->symlink_status(error))) {
+                    if (fs::is_regular_file(it->symlink_status(error)) && expires(it->path())) {
                         files.push_back(it->path());
                     }
                 }

@@ -24,8 +24,10 @@ public:
     void append(std::string_view blocks);
 
     // Deletes entries of the cache folder, then of the log folder, last
-    // changed more than ten days ago (a folder loses the files directly in it).
-    void removeExpired();
+    // changed more than ten days ago (a folder loses the files directly in
+    // it). The buffer file is never one of them: it is rewritten in place,
+    // so its time says nothing of the lines it holds.
+    void removeExpired(const std::filesystem::path& bufferFile);
     // Appends every day file of the cache folder to today's file in the log
     // folder and deletes it; stops at the first that cannot be appended.
     void moveCacheFiles();

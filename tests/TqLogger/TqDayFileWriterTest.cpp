@@ -230,6 +230,41 @@ TEST_F(TqDayFileWriterTest, FilesOlderThanTenDaysGoAtOpening) {
     EXPECT_FALSE(fs::exists(oldFolderFile));
 }
 
+TEST_F(TqDayFileWriterTest, ACrashAfterTenDaysOfRunningKeepsItsLastLines) {
+    TqScopedVirtualClock clock(local(2024, 5, 1, 10, 0, 0));
+    EXPECT_EXIT(
+        {
+            TqDayFileWriter writer(options());
+            writer.write(record(), "why it crashed");
+            writer.drain();
+            ::kill(::getpid(), SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    // The buffer file is rewritten in place, and its folder keeps its old
+    // time; both look as old as the run.
+    const fs::path bufferFile = cacheDir() / "log.mmap2";
+    const fs::path oldCache = cacheDir() / "log_20240501.xlog";
+    touch(oldCache);
+    for (const fs::path& path : {oldCache, bufferFile, cacheDir(), logDir()}) {
+        setModified(path, local(2024, 5, 1, 10, 0, 0));
+    }
+    clock->setWallTime(local(2024, 5, 12, 10, 0, 0));
+
+    TqDayFileWriter writer(options());
+    writer.flushSync();
+    EXPECT_TRUE(writer.usesMmap());
+    EXPECT_TRUE(fs::exists(bufferFile));
+    EXPECT_FALSE(fs::exists(oldCache));  // what is really old still goes
+    const auto lines = readDay("20240512").lines();
+    const auto begin = std::find(lines.begin(), lines.end(), "~~~~~ begin of mmap ~~~~~");
+    ASSERT_NE(begin, lines.end());
+    EXPECT_NE(std::find_if(begin, lines.end(),
+                           [](const std::string& line) {
+                               return line.ends_with("[t.cpp, f, 1][why it crashed");
+                           }),
+              lines.end());
+}
+
 TEST_F(TqDayFileWriterTest, LocalMidnightStartsTheNextDayFile) {
     TqScopedVirtualClock clock(local(2024, 5, 1, 23, 59, 59));
     TqDayFileWriter writer(options());
