@@ -15,9 +15,12 @@ bool writeAll(int fd, std::string_view content) {
     std::size_t left = content.size();
     while (left > 0) {
         const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            if (written == 0) {
+                errno = EIO;
             }
             return false;
         }
@@ -88,3 +91,43 @@ std::optional<std::string> readSmallFile(const std::filesystem::path& path, std:
 }
 
 }  // namespace tq
+
+TqFileAppend::TqFileAppend(const std::filesystem::path& path, bool create, unsigned mode) {
+    const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0);
+    fd_ = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
+    struct stat info {};
+    if (fd_ < 0) {
+        error_ = errno;
+    } else if (::fstat(fd_, &info) != 0) {
+        error_ = errno;
+        ::close(fd_);
+        fd_ = -1;
+    } else {
+        before_ = static_cast<std::uint64_t>(info.st_size);
+    }
+}
+
+TqFileAppend::~TqFileAppend() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool TqFileAppend::write(std::string_view piece) {
+    if (fd_ < 0 || error_ != 0) {
+        return false;
+    }
+    if (!tq::writeAll(fd_, piece)) {
+        error_ = errno != 0 ? errno : EIO;
+        (void)!::ftruncate(fd_, static_cast<off_t>(before_));
+        return false;
+    }
+    return true;
+}
+
+void TqFileAppend::cancel() {
+    if (fd_ >= 0 && error_ == 0) {
+        error_ = ECANCELED;
+        (void)!::ftruncate(fd_, static_cast<off_t>(before_));
+    }
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,3 +22,32 @@ TQ_EXPORT std::optional<std::string> readSmallFile(const std::filesystem::path& 
                                                    std::size_t maxSize = 64u << 20);
 
 }  // namespace tq
+
+// Appends to a file all or nothing: once a write fails (a full disk, a
+// size limit), the file is cut back to its size before the first piece, so
+// that a reader never meets half an append. Closes the file when it ends.
+class TQ_EXPORT TqFileAppend {
+public:
+    // Opens the file for appending; `create` makes it, with `mode`, when missing.
+    TqFileAppend(const std::filesystem::path& path, bool create, unsigned mode = 0600);
+    ~TqFileAppend();
+    TqFileAppend(const TqFileAppend&) = delete;
+    TqFileAppend& operator=(const TqFileAppend&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    // The file's size before the first piece.
+    std::uint64_t sizeBefore() const { return before_; }
+
+    // Appends one piece. False when it or an earlier piece failed: the file
+    // then holds what it held before, and later pieces are refused.
+    bool write(std::string_view piece);
+    // Gives up what was appended so far, as a failed write does.
+    void cancel();
+    // The errno of the failure; 0 while none.
+    int error() const { return error_; }
+
+private:
+    int fd_ = -1;
+    std::uint64_t before_ = 0;
+    int error_ = 0;
+};

@@ -1,34 +1,18 @@
 #include "TqLogger/TqLogFileStore.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <vector>
 
+#include "Platform/TqFileIO.h"
 #include "TqLogger/TqLogFormat.h"
 
 namespace fs = std::filesystem;
 namespace lf = tq::logfile;
 
 namespace {
-
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 std::optional<std::string> readWhole(const fs::path& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -62,23 +46,18 @@ TqLogFileStore::TqLogFileStore(fs::path logDir, fs::path cacheDir, std::string p
     : logDir_(std::move(logDir)), cacheDir_(std::move(cacheDir)), prefix_(std::move(prefix)) {}
 
 bool TqLogFileStore::appendFile(const fs::path& path, std::string_view data) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return false;
+    TqFileAppend file(path, true);
+    if (file.write(data)) {
+        return true;
     }
-    const off_t before = ::lseek(fd, 0, SEEK_END);
-    bool ok = before >= 0 && writeAll(fd, data);
-    if (!ok && before >= 0) {
-        const int error = errno;
-        // Half a block would spoil every block after it for a reader.
-        if (::ftruncate(fd, before) == 0) {
-            char text[64];
-            std::snprintf(text, sizeof text, "\nwrite file error:%d\n", error);
-            writeAll(fd, lf::plainBlock(text, hourOf(TqClock::shared().wallNow())));
-        }
+    if (file.isOpen()) {
+        // Half a block would spoil every block after it for a reader: the
+        // append was cut back, and the failure is noted in its place.
+        char text[64];
+        std::snprintf(text, sizeof text, "\nwrite file error:%d\n", file.error());
+        TqFileAppend(path, false).write(lf::plainBlock(text, hourOf(TqClock::shared().wallNow())));
     }
-    ::close(fd);
-    return ok;
+    return false;
 }
 
 void TqLogFileStore::append(std::string_view blocks) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "Platform/TqFileIO.h"
 #include "Platform/TqMainBundle.h"
 #include "Platform/TqPaths.h"
 
@@ -157,25 +158,25 @@ bool TqLoggerUtils::append(const std::string& source, const std::string& destina
     if (error || !fileExist(destination)) {
         return false;
     }
-    std::ofstream out(destination, std::ios::binary | std::ios::in | std::ios::out);
-    if (!out) {
-        return false;
-    }
-    out.seekp(0, std::ios::end);
+    // All or nothing: half a record in a closed file would hide every record
+    // after it, and the source stays for the next attempt anyway.
+    TqFileAppend out(destination, false);
     char piece[4096];
     std::uintmax_t copied = 0;
     while (copied < size) {
         in.read(piece, static_cast<std::streamsize>(
                            std::min<std::uintmax_t>(sizeof piece, size - copied)));
         const auto got = in.gcount();
-        if (got <= 0) {
+        if (got <= 0 || !out.write(std::string_view(piece, static_cast<std::size_t>(got)))) {
             break;
         }
-        out.write(piece, got);
         copied += static_cast<std::uintmax_t>(got);
     }
-    out.flush();
-    return copied == size && static_cast<bool>(out);
+    if (copied != size) {
+        out.cancel();
+        return false;
+    }
+    return true;
 }
 
 void TqLoggerUtils::removeFile(const std::string& path) {

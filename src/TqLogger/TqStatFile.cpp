@@ -1,10 +1,5 @@
 #include "TqLogger/TqStatFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <ctime>
 #include <future>
 #include <nlohmann/json.hpp>
@@ -24,21 +19,6 @@ namespace {
 
 // A day file is read whole for its upload.
 constexpr std::size_t kMaxReadSize = 256u << 20;
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 bool isUtf8(std::string_view text) {
     std::size_t i = 0;
@@ -130,22 +110,18 @@ struct TqStatFile::Files {
     void writeRecord(const tq::Bytes& data) const {
         const std::string path = logFileName();
         const tq::Bytes record = TqLoggerUtils::encryptData(data, *key);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0) {
+        TqFileAppend file(path, true);
+        if (!file.isOpen()) {
             TQ_PLATFORM_LOG(tq::kLogWarning, "statistics file cannot be opened");
             return;
         }
-        struct stat info {};
-        const off_t before = ::fstat(fd, &info) == 0 ? info.st_size : 0;
-        const bool written = writeAll(fd, record.data(), record.size());
-        if (!written) {
-            // A record cut short would hide every record after it from the reader.
-            (void)!::ftruncate(fd, before);
+        // A record cut short would hide every record after it from the reader.
+        if (!file.write(
+                std::string_view(reinterpret_cast<const char*>(record.data()), record.size()))) {
             TQ_PLATFORM_LOG(tq::kLogWarning, "statistics record not written");
+            return;
         }
-        ::close(fd);
-        if (written &&
-            static_cast<std::uint64_t>(before) + record.size() >
+        if (file.sizeBefore() + record.size() >
                 static_cast<std::uint64_t>(TqUploadLogFileMaxSize) &&
             sizeAlarm) {
             sizeAlarm();

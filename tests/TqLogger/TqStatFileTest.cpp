@@ -1,6 +1,8 @@
 #include "TqLogger/TqStatFile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <array>
 #include <atomic>
@@ -222,6 +224,32 @@ TEST_F(TqStatFileTest, ClosingAppendsTheWritingFileToAnEarlierClosedOne) {
     const auto records = readRecords(folder() / "2024-05-01.txt", *key_);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(eventsOf(records[1]).front()["key"], "click20");
+}
+
+TEST_F(TqStatFileTest, AFullDiskLeavesTheWritingAndTheClosedFileAsTheyWere) {
+    const fs::path closed = folder() / (std::string(kToday) + ".txt");  // by an earlier upload
+    const std::string closedBefore(600, 'c');
+    const std::string writingBefore(600, 'w');
+    fs::create_directories(folder());
+    std::ofstream(closed, std::ios::binary) << closedBefore;
+    std::ofstream(today(), std::ios::binary) << writingBefore;
+    auto child = [&] {
+        // Files may hold 700 bytes: a record after 600 does not fit, and
+        // neither does the writing file after the closed one.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{700, 700};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        auto file = makeFile(key_);
+        for (int n = 0; n < 20; ++n) {
+            file->appendStatAgentEvent(event(n));
+        }
+        settle(*file);
+        collect(*file);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(tq::readSmallFile(today()), writingBefore);
+    EXPECT_EQ(tq::readSmallFile(closed), closedBefore);
 }
 
 TEST_F(TqStatFileTest, DamagedFilesReadEveryWholeRecordAndStopCleanly) {
