@@ -14,7 +14,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -22,11 +24,26 @@ constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, S
 constexpr std::size_t kAltStackSize = 128 * 1024;
 constexpr int kMaxFrames = 128;
 
-// Everything the handler reads is fixed here before a crash can happen.
+// What the handler reads: filled before it is published and never written
+// again, since a crash on another thread may be reading it at any moment.
+// New values get a setup of their own; the old one stays (they change
+// rarely, if ever: the timer installs the same values again and again).
+struct Setup {
+    char pendingPath[PATH_MAX];
+    char header[3 * PATH_MAX];
+};
+
 std::mutex g_installMutex;
 std::atomic<bool> g_installed{false};
-char g_pendingPath[PATH_MAX];
-char g_header[3 * PATH_MAX];
+std::atomic<const Setup*> g_setup{nullptr};
+static_assert(std::atomic<const Setup*>::is_always_lock_free);
+
+// Every setup ever published, kept for the life of the process.
+std::vector<std::unique_ptr<Setup>>& publishedSetups() {
+    static auto* setups = new std::vector<std::unique_ptr<Setup>>();
+    return *setups;
+}
+
 // The thread that is writing a report, 0 while none is.
 std::atomic<long> g_crashingThread{0};
 
@@ -128,8 +145,8 @@ void copyFile(const char* path, SignalSafeWriter& out) {
     ::close(fd);
 }
 
-void writeReport(int signal, const siginfo_t* info, void* context, long tid) {
-    const int fd = ::open(g_pendingPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+void writeReport(const Setup& setup, int signal, const siginfo_t* info, void* context, long tid) {
+    const int fd = ::open(setup.pendingPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         return;
     }
@@ -146,7 +163,7 @@ void writeReport(int signal, const siginfo_t* info, void* context, long tid) {
     out.text("\npid ").dec(::getpid()).text("\nppid ").dec(::getppid());
     out.text("\ntid ").dec(tid).text("\nthread ").text(threadName);
     out.text("\ntime ").dec(now.tv_sec).text(".").dec(now.tv_nsec / 1000000).text("\n");
-    out.text(g_header);
+    out.text(setup.header);
     out.text("pc ").hex(programCounter(context)).text("\n");
     void* frames[kMaxFrames];
     // backtrace() was called once at installation, so its unwinder is loaded
@@ -188,7 +205,9 @@ void onFatalSignal(int signal, siginfo_t* info, void* context) {
         endWithSignal(signal);
         return;
     }
-    writeReport(signal, info, context, tid);
+    if (const Setup* setup = g_setup.load(std::memory_order_acquire)) {
+        writeReport(*setup, signal, info, context, tid);
+    }
     errno = savedErrno;
     endWithSignal(signal);
 }
@@ -242,9 +261,16 @@ bool TqCrashHandler::install(const std::filesystem::path& pendingFile, const Pro
     const std::string header = "exe " + oneLine(length > 0 ? std::string(exe, length) : "") +
                                "\nidentifier " + oneLine(process.identifier) + "\nversion " +
                                oneLine(process.version) + "\n";
-    if (!copyText(g_pendingPath, sizeof(g_pendingPath), pendingFile.string()) ||
-        !copyText(g_header, sizeof(g_header), header)) {
-        return false;
+    const Setup* current = g_setup.load(std::memory_order_acquire);
+    if (!current || pendingFile.string() != current->pendingPath || header != current->header) {
+        auto next = std::make_unique<Setup>();
+        if (!copyText(next->pendingPath, sizeof(next->pendingPath), pendingFile.string()) ||
+            !copyText(next->header, sizeof(next->header), header)) {
+            return false;
+        }
+        // Published whole; the one it replaces may still be read, so it stays.
+        publishedSetups().push_back(std::move(next));
+        g_setup.store(publishedSetups().back().get(), std::memory_order_release);
     }
     if (g_installed.load()) {
         return true;
@@ -268,3 +294,8 @@ bool TqCrashHandler::install(const std::filesystem::path& pendingFile, const Pro
 }
 
 bool TqCrashHandler::isInstalled() { return g_installed.load(); }
+
+std::string_view TqCrashHandler::pendingFileInUse() {
+    const Setup* setup = g_setup.load(std::memory_order_acquire);
+    return setup ? std::string_view(setup->pendingPath) : std::string_view();
+}

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "Platform/TqExport.h"
 
@@ -26,6 +27,10 @@ public:
     // could not be installed.
     static bool install(const std::filesystem::path& pendingFile, const Process& process);
     static bool isInstalled();
+    // The pending file a crash would write now; empty before install(). The
+    // text a crash reads is never rewritten: new values are prepared aside
+    // and published whole, so this view stays valid and unchanged.
+    static std::string_view pendingFileInUse();
 
     // The format tag of the first line of a pending report.
     static constexpr const char* kReportTag = "tq-pending-crash 1";

@@ -187,6 +187,22 @@ TEST_F(TqCrashReporterTest, UnderADebuggerTheReportIsSavedButNothingIsInstalled)
     EXPECT_EQ(reporter()->loadCrash().size(), 1u);
 }
 
+TEST_F(TqCrashReporterTest, ReinstallingNeverRewritesWhatACrashMayBeReading) {
+    // The timer installs again every three hours while another thread may
+    // be crashing and reading the values.
+    const TqCrashHandler::Process process{"com.tuqora.test", "4.0.4 (601441)"};
+    ASSERT_TRUE(TqCrashHandler::install(pendingFile(), process));
+    const std::string_view first = TqCrashHandler::pendingFileInUse();
+    EXPECT_EQ(first, pendingFile().string());
+    ASSERT_TRUE(TqCrashHandler::install(pendingFile(), process));
+    EXPECT_EQ(TqCrashHandler::pendingFileInUse().data(), first.data());
+
+    const fs::path moved = home() / "elsewhere" / "Crash.pending";
+    ASSERT_TRUE(TqCrashHandler::install(moved, process));
+    EXPECT_EQ(TqCrashHandler::pendingFileInUse(), moved.string());
+    EXPECT_EQ(first, pendingFile().string());  // the values read before stay whole
+}
+
 TEST_F(TqCrashReporterTest, LoadCrashSkipsEmptyAndBookkeepingFiles) {
     fs::create_directories(crashDir() / "sub");
     const std::pair<const char*, const char*> files[] = {
