@@ -136,7 +136,8 @@ TqLoggerMgr::TqLoggerMgr(std::shared_ptr<TqLoggerReporting> reporting,
     auto& center = TqNotificationCenter::defaultCenter();
     auto observe = [&](const char* name, void (Impl::*handler)()) {
         impl_->observers.push_back(center.addObserver(
-            name, [weak = std::weak_ptr<Impl>(impl_), handler](const std::string&) {
+            name,
+            [weak = std::weak_ptr<Impl>(impl_), handler](const TqNotificationCenter::Posted&) {
                 if (auto self = weak.lock()) {
                     ((*self).*handler)();
                 }

@@ -11,11 +11,11 @@ TEST(TqNotificationCenterTest, ObserversOfTheNameRunInOrderUntilUnsubscribed) {
     TqNotificationCenter center;
     std::vector<std::string> calls;
     auto first =
-        center.addObserver("a", [&](const std::string& name) { calls.push_back("1" + name); });
+        center.addObserver("a", [&](const auto& posted) { calls.push_back("1" + posted.name); });
     auto second =
-        center.addObserver("a", [&](const std::string& name) { calls.push_back("2" + name); });
+        center.addObserver("a", [&](const auto& posted) { calls.push_back("2" + posted.name); });
     auto other =
-        center.addObserver("b", [&](const std::string& name) { calls.push_back("3" + name); });
+        center.addObserver("b", [&](const auto& posted) { calls.push_back("3" + posted.name); });
     center.post("a");
     EXPECT_EQ(calls, (std::vector<std::string>{"1a", "2a"}));
 
@@ -29,8 +29,8 @@ TEST(TqNotificationCenterTest, AnObserverMayUnsubscribeAndPostFromItsCall) {
     TqNotificationCenter center;
     int inner = 0;
     TqSubscription self;
-    auto nested = center.addObserver("inner", [&](const std::string&) { ++inner; });
-    self = center.addObserver("outer", [&](const std::string&) {
+    auto nested = center.addObserver("inner", [&](const auto&) { ++inner; });
+    self = center.addObserver("outer", [&](const auto&) {
         self.reset();
         center.post("inner");
     });

@@ -2,64 +2,15 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
-#include <vector>
 
+#include "Platform/TqNotificationCenter.h"
 #include "TqProtocol/Util/TqQueue.h"
 
 namespace {
 
-struct Registration {
-    TqNotification::Observer observer;
-    std::string name;
-    std::optional<std::string> object;
-    std::atomic<bool> active{true};
-};
-
-class Center {
-public:
-    static Center& shared() {
-        static auto* center = new Center();
-        return *center;
-    }
-
-    TqSubscription add(std::shared_ptr<Registration> registration) {
-        std::lock_guard lock(mutex_);
-        registrations_.push_back(registration);
-        return TqSubscription([this, weak = std::weak_ptr<Registration>(registration)] {
-            auto target = weak.lock();
-            if (!target) {
-                return;
-            }
-            target->active = false;
-            std::lock_guard lock(mutex_);
-            std::erase(registrations_, target);
-        });
-    }
-
-    void deliver(const TqNotification& notification) {
-        std::vector<std::shared_ptr<Registration>> matching;
-        {
-            std::lock_guard lock(mutex_);
-            for (const auto& registration : registrations_) {
-                if ((registration->name.empty() || registration->name == notification.name) &&
-                    (!registration->object || *registration->object == notification.object)) {
-                    matching.push_back(registration);
-                }
-            }
-        }
-        for (const auto& registration : matching) {
-            // An observer removed by an earlier one in this round is skipped.
-            if (registration->active) {
-                registration->observer(notification);
-            }
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::shared_ptr<Registration>> registrations_;
-};
+// What a post through TqNotification attaches: the whole notification, so
+// that observers get its values without a copy.
+using Attached = std::shared_ptr<const TqNotification>;
 
 }  // namespace
 
@@ -68,11 +19,32 @@ TqSubscription TqNotification::addObserver(Observer observer, std::string name,
     if (!observer) {
         return {};
     }
-    auto registration = std::make_shared<Registration>();
-    registration->observer = std::move(observer);
-    registration->name = std::move(name);
-    registration->object = std::move(object);
-    return Center::shared().add(std::move(registration));
+    // Ended on the main thread, the observer is not called again, not even
+    // by a delivery already on its way there.
+    auto alive = std::make_shared<std::atomic<bool>>(true);
+    auto registration =
+        std::make_shared<TqSubscription>(TqNotificationCenter::defaultCenter().addObserver(
+            std::move(name),
+            [observer = std::move(observer), alive](const TqNotificationCenter::Posted& posted) {
+                if (const auto* attached = std::any_cast<Attached>(&posted.payload)) {
+                    observer(**attached);
+                    return;
+                }
+                // A post of the layers below, maybe from another thread: it
+                // reaches this observer on the main thread all the same.
+                TqQueue::dispatchOnMainQueue(
+                    [observer, alive,
+                     notification = TqNotification{posted.name, posted.object, {}}] {
+                        if (*alive) {
+                            observer(notification);
+                        }
+                    });
+            },
+            std::move(object)));
+    return TqSubscription([alive, registration] {
+        *alive = false;
+        registration->reset();
+    });
 }
 
 void TqNotification::postOnMainThread(std::string name, std::string object) {
@@ -80,8 +52,10 @@ void TqNotification::postOnMainThread(std::string name, std::string object) {
 }
 
 void TqNotification::postOnMainThread(std::string name, std::string object, UserInfo userInfo) {
-    auto notification = std::make_shared<TqNotification>(
+    auto notification = std::make_shared<const TqNotification>(
         TqNotification{std::move(name), std::move(object), std::move(userInfo)});
-    TqQueue::dispatchOnMainQueue(
-        [notification = std::move(notification)] { Center::shared().deliver(*notification); });
+    TqQueue::dispatchOnMainQueue([notification = std::move(notification)] {
+        TqNotificationCenter::defaultCenter().post(notification->name, notification->object,
+                                                   Attached(notification));
+    });
 }

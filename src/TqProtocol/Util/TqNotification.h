@@ -11,7 +11,10 @@
 // An in-process notification: a name ("NFC…"), an object (as a rule the
 // organisation's domain) and a dictionary of values. Posted notifications
 // are delivered on the main thread, to the observers registered for that
-// name (or for every name) and that object (or for any object).
+// name (or for every name) and that object (or for any object). They travel
+// through the process's one centre (TqNotificationCenter::defaultCenter()):
+// the logging framework sees what is posted here, and observers here see
+// the application's launch and termination events, without values.
 class TqNotification {
 public:
     using UserInfo = std::map<std::string, std::any>;

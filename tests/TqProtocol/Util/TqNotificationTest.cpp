@@ -5,7 +5,12 @@
 #include <atomic>
 #include <thread>
 
+#include "Platform/TqClock.h"
+#include "Platform/TqNotificationCenter.h"
+#include "TqLogger/TqLoggerMgr.h"
+#include "TqLogger/TqLoggerReporting.h"
 #include "TqProtocol/Util/TqQueue.h"
+#include "support/TqTestHome.h"
 #include "support/TqTestMainLoop.h"
 
 namespace {
@@ -74,6 +79,45 @@ TEST(TqNotificationTest, PostsFromOneThreadArriveInOrder) {
     for (int i = 0; i < 50; ++i) {
         EXPECT_EQ(order[i], std::to_string(i));
     }
+}
+
+// What the logging framework's manager asks for.
+class TqCountingReporting final : public TqLoggerReporting {
+public:
+    void saveLastCrash() override {}
+    void flushStatistics() override { ++flushes; }
+    void uploadCrash() override {}
+    void uploadStatAgentEvent() override {}
+    void uploadLog() override {}
+    void uploadVoipLog() override {}
+    std::atomic<int> flushes{0};
+};
+
+using TqOneCentreTest = TqTestHome;
+
+TEST_F(TqOneCentreTest, TheLoggingFrameworkAndTheCoreShareOneCentre) {
+    {
+        TqScopedVirtualClock clock;
+        auto reporting = std::make_shared<TqCountingReporting>();
+        TqLoggerMgr manager(reporting, nullptr);
+        // Termination posted through TqNotification reaches the manager.
+        TqNotification::postOnMainThread(kTqApplicationWillTerminateNotification, "");
+        EXPECT_EQ(reporting->flushes, 1);
+    }
+
+    // And a post of the layer below reaches the core's observers, on the
+    // main thread, even when made elsewhere.
+    auto& loop = TqTestMainLoop::shared();
+    std::vector<std::string> seen;
+    auto subscription = TqNotification::addObserver(
+        [&](const TqNotification& n) {
+            EXPECT_TRUE(TqMainThread::isMainThread());
+            seen.push_back(n.name);
+        },
+        "");
+    std::thread([] { TqNotificationCenter::defaultCenter().post(TqUploadLogNotification); }).join();
+    EXPECT_TRUE(loop.runUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen, std::vector<std::string>{TqUploadLogNotification});
 }
 
 }  // namespace
