@@ -52,24 +52,6 @@ bool spawn(const std::vector<std::string>& arguments,
     return true;
 }
 
-// A file URI whose path keeps only unreserved characters and "/" unescaped,
-// so that no helper splits or reinterprets it.
-std::string fileUri(const std::filesystem::path& path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out = "file://";
-    for (const unsigned char c : path.string()) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 TqDesktopOpener::~TqDesktopOpener() = default;
@@ -98,11 +80,27 @@ bool TqXdgOpener::reveal(const std::filesystem::path& item) {
     const bool started =
         spawn({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.FileManager1",
                "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
-               "array:string:" + fileUri(absolute), "string:"},
+               "array:string:" + tq::fileUri(absolute), "string:"},
               [folder](int status) {
                   if (status != 0) {
                       spawn({"xdg-open", folder});
                   }
               });
     return started || spawn({"xdg-open", folder});
+}
+
+std::string tq::fileUri(const std::filesystem::path& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (const unsigned char c : path.string()) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
 }

@@ -31,3 +31,11 @@ public:
     bool open(const std::string& target) override;
     bool reveal(const std::filesystem::path& item) override;
 };
+
+namespace tq {
+
+// A file URI whose path keeps only unreserved characters and "/" unescaped,
+// so that no helper splits or reinterprets it.
+std::string fileUri(const std::filesystem::path& path);
+
+}  // namespace tq

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/TqClock.h"
+#include "Platform/TqUserDefaults.h"
 #include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/TqDesktopOpener.h"
 #include "TqProtocol/Util/TqSafePath.h"
@@ -339,20 +341,72 @@ TEST_F(CoreUtilsFileTest, OnlyWebAndMailLinksAreOpened) {
                                         "mailto:someone@example.com"}));
 }
 
-TEST_F(CoreUtilsFileTest, BookmarksAreOpenWithoutBeingKept) {
-    auto& bookmarks = TqSecurityScopedBookmarks::instance();
-    const fs::path file = folder / "picked.txt";
-    writeFile(file, "x");
-    EXPECT_TRUE(bookmarks.saveOpenFileToBookmarkWithFilePath(file.string()));
-    int calls = 0;
-    bookmarks.useAccessingSecurityScopedResourceWithFilePath(file.string(), [&](bool granted) {
-        ++calls;
-        EXPECT_TRUE(granted);
-    });
-    EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(bookmarks.BookmarkStartAccessingSecurityScopedResourceWithFilePath(file.string()));
-    EXPECT_TRUE(bookmarks.BookmarkStopAccessingSecurityScopedResourceWithFilePath(file.string()));
-    EXPECT_TRUE(CoreUtils::fileIsExistBookmark(file));
+TEST_F(CoreUtilsFileTest, BookmarksAreKeptAcrossRestartsUntilTheirFilesGo) {
+    TqScopedVirtualClock clock;
+    const fs::path settings = home() / "bookmarks.json";
+    const fs::path kept = folder / "kept.txt";
+    const fs::path gone = folder / "gone.txt";
+    writeFile(kept, "x");
+    writeFile(gone, "y");
+    auto keys = [](const TqSecurityScopedBookmarks& keeper) {
+        std::vector<std::string> out;
+        for (const auto& [path, bookmark] : keeper.dictBookmarks()) {
+            out.push_back(path);
+        }
+        return out;
+    };
+    auto granted = [](TqSecurityScopedBookmarks& keeper, const fs::path& path) {
+        int calls = 0;
+        bool access = false;
+        keeper.useAccessingSecurityScopedResourceWithFilePath(path.string(), [&](bool started) {
+            ++calls;
+            access = started;
+        });
+        EXPECT_EQ(calls, 1);
+        return access;
+    };
+    {
+        TqUserDefaults defaults(settings);
+        TqSecurityScopedBookmarks keeper(defaults);
+        EXPECT_FALSE(keeper.saveOpenFileToBookmarkWithFilePath((folder / "missing").string()));
+        EXPECT_FALSE(fs::exists(settings));
+        EXPECT_TRUE(keeper.saveOpenFileToBookmarkWithFilePath(kept.string()));
+        EXPECT_TRUE(fs::exists(settings));
+        // The same path again: one bookmark, nothing written.
+        fs::remove(settings);
+        EXPECT_TRUE(keeper.saveOpenFileToBookmarkWithFilePath(kept.string()));
+        defaults.synchronize();
+        EXPECT_FALSE(fs::exists(settings));
+        EXPECT_TRUE(keeper.saveOpenFileToBookmarkWithFilePath(gone.string()));
+
+        EXPECT_TRUE(granted(keeper, kept));
+        EXPECT_FALSE(granted(keeper, folder / "never-saved.txt"));
+        EXPECT_TRUE(keeper.BookmarkStartAccessingSecurityScopedResourceWithFilePath(kept.string()));
+        EXPECT_TRUE(keeper.BookmarkStopAccessingSecurityScopedResourceWithFilePath(kept.string()));
+        EXPECT_FALSE(keeper.BookmarkStartAccessingSecurityScopedResourceWithFilePath(
+            (folder / "never-saved.txt").string()));
+    }
+
+    // A restart finds both; the check two hours on drops the deleted one.
+    TqUserDefaults defaults(settings);
+    TqSecurityScopedBookmarks keeper(defaults);
+    EXPECT_EQ(keys(keeper), (std::vector<std::string>{gone.string(), kept.string()}));
+    EXPECT_TRUE(granted(keeper, gone));
+    fs::remove(gone);
+    clock->advance(TqSecurityScopedBookmarks::kCheckInterval - std::chrono::seconds(1));
+    EXPECT_EQ(keys(keeper).size(), 2u);
+    clock->advance(std::chrono::seconds(1));
+    EXPECT_EQ(keys(keeper), std::vector<std::string>{kept.string()});
+    EXPECT_EQ(TqUserDefaults(settings).objectForKey(TqSecurityScopedBookmarks::kStoreKey).size(),
+              1u);
+    // And every two hours after.
+    fs::remove(kept);
+    clock->advance(TqSecurityScopedBookmarks::kCheckInterval);
+    EXPECT_TRUE(keys(keeper).empty());
+
+    // The bookmark variants run their work whatever the access says.
+    writeFile(kept, "x");
+    EXPECT_TRUE(CoreUtils::fileIsExistBookmark(kept));
     EXPECT_FALSE(CoreUtils::fileIsExistBookmark(folder / "gone.txt"));
 }
 
