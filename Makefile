@@ -1,7 +1,8 @@
 # The two commands: `make test` and `make run`. Both install what is
 # missing first (scripts/install-deps), then build.
 #   make test    sanitizer build of everything, then every test (ctest)
-#   make run     release build, then the development server (and the client once it exists)
+#   make run     release build of what it runs, then the development server (and the client once it exists)
+#   make try-login  a password login against the server `make run` started
 #   make bench   release build of the benchmarks, then run them
 #   make format  reformat the sources in place
 #   make fuzz    clang build of the libFuzzer targets, then a bounded run of each
@@ -20,7 +21,7 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 
 SOURCES_CMD := git ls-files --cached --others --exclude-standard -- '*.h' '*.cpp' 2>/dev/null
 
-.PHONY: test run bench fuzz logread deps format format-check configure-test configure-release
+.PHONY: test run try-login bench fuzz logread deps format format-check configure-test configure-release
 
 deps:
 	@scripts/install-deps
@@ -55,11 +56,20 @@ DEVSERVER_PORT_BASE ?= 62716
 
 # Until the desktop client exists, `make run` runs the development server with
 # the demo fixtures on fixed loopback ports (the directory server on the
-# client's default port). Ctrl-C stops it.
+# client's default port). It builds only what it runs. Ctrl-C stops it.
+RUN_TARGETS := tuqora-devserver
 run: deps configure-release
-	@cmake --build $(RELEASE_DIR) -j $(JOBS)
+	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target $(RUN_TARGETS)
 	@exec $(RELEASE_DIR)/devserver/tuqora-devserver --state-dir $(DEVSERVER_STATE) \
 	  --fixtures devserver/fixtures/demo.json --port-base $(DEVSERVER_PORT_BASE)
+
+# From a second terminal while `make run` runs: the client's steps of a
+# password login (MOBILE, PASSWORD and DOMAIN choose another user).
+try-login: configure-release
+	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target tuqora-devserver >/dev/null
+	@exec $(RELEASE_DIR)/devserver/tuqora-devserver try-login --state-dir $(DEVSERVER_STATE) \
+	  $(if $(MOBILE),--mobile $(MOBILE)) $(if $(PASSWORD),--password $(PASSWORD)) \
+	  $(if $(DOMAIN),--domain $(DOMAIN))
 
 # Prints the lines of day log files: make logread FILES="~/.cache/Tuqora/TqLogger/Log/*.xlog"
 logread: configure-release

@@ -10,36 +10,26 @@ using namespace tqdev;
 
 namespace {
 
-std::string text(const json& body, const char* key) {
-    const auto found = body.find(key);
-    return found != body.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-std::uint64_t unsignedOf(const json& body, const char* key) {
-    const auto found = body.find(key);
-    return found != body.end() && found->is_number_unsigned() ? found->get<std::uint64_t>() : 0;
-}
-
 json versionInfo() { return {{"tuqora-server", "410"}}; }
 
 }  // namespace
 
 bool TqDevProtocol::checkNativeId(const json& body, const std::string& key) {
-    const auto sealed = tq::base64Decode(text(body, key.c_str()));
+    const auto sealed = tq::base64Decode(tqDevText(body, key.c_str()));
     const auto plain =
         sealed ? rsaDecryptBlocks(state_.certificates->packetKey(), *sealed) : std::nullopt;
     const auto info = body.find("clientInfo");
     if (!plain || info == body.end() || !info->is_object()) {
         return false;
     }
-    return std::string(plain->begin(), plain->end()) == text(*info, "clientNativeId");
+    return std::string(plain->begin(), plain->end()) == tqDevText(*info, "clientNativeId");
 }
 
 json TqDevProtocol::queryRealServerList(Request& request) {
     if (!checkNativeId(request.body, "clientNativeId")) {
         return tqDevFailure(kBadRequest);
     }
-    const auto user = state_.store->userByMobileMd5(text(request.body, "secretMobile"));
+    const auto user = state_.store->userByMobileMd5(tqDevText(request.body, "secretMobile"));
     if (!user) {
         return tqDevFailure(kNoSuchUser);
     }
@@ -51,7 +41,7 @@ json TqDevProtocol::queryRealServerList(Request& request) {
 }
 
 json TqDevProtocol::getRandom(Request& request) {
-    const auto user = state_.store->userByMobile(text(request.body, "loginName"));
+    const auto user = state_.store->userByMobile(tqDevText(request.body, "loginName"));
     if (!user) {
         return tqDevFailure(kNoSuchUser);
     }
@@ -63,33 +53,33 @@ json TqDevProtocol::getRandom(Request& request) {
 
 json TqDevProtocol::loginMobilePassword(Request& request) {
     const auto& body = request.body;
-    const auto user = state_.store->userByMobile(text(body, "loginName"));
+    const auto user = state_.store->userByMobile(tqDevText(body, "loginName"));
     if (!user) {
         return tqDevFailure(kNoSuchUser);
     }
     if (!state_.store->isMember(request.org->orgId, user->userId)) {
         return tqDevFailure(kNotMember);
     }
-    if (text(body, "serverIdentity") != request.org->serverIdentity) {
+    if (tqDevText(body, "serverIdentity") != request.org->serverIdentity) {
         return tqDevFailure(kWrongServer);
     }
     // The salted form when the client used the server random, else the plain hash.
-    const std::string form = text(body, "pwdMD5WithSValue");
-    const std::string expected = unsignedOf(body, "isSecLogin") == 1
+    const std::string form = tqDevText(body, "pwdMD5WithSValue");
+    const std::string expected = tqDevUnsigned(body, "isSecLogin") == 1
                                      ? saltedPasswordForm(user->svalue, user->passwordHash)
                                      : tq::base64Encode(user->passwordHash);
     if (!equalSecrets(form, expected)) {
         return tqDevFailure(kWrongPassword);
     }
-    const std::string random = text(body, "random");
-    const std::uint64_t timestamp = unsignedOf(body, "timestamp");
+    const std::string random = tqDevText(body, "random");
+    const std::uint64_t timestamp = tqDevUnsigned(body, "timestamp");
     if (random.empty() ||
-        !equalSecrets(text(body, "authToken"), authToken(random, timestamp, form))) {
+        !equalSecrets(tqDevText(body, "authToken"), authToken(random, timestamp, form))) {
         return tqDevFailure(kBadAuthToken);
     }
     const auto formBytes = tq::base64Decode(form);
     const auto sessionKey = sessionKeyFor(formBytes.value_or(tq::Bytes()), random);
-    if (!equalSecrets(text(body, "sessionKey"), tq::base64Encode(sessionKey))) {
+    if (!equalSecrets(tqDevText(body, "sessionKey"), tq::base64Encode(sessionKey))) {
         return tqDevFailure(kBadAuthToken);
     }
     json answer = issueSession(request, *user, sessionKey);
@@ -118,7 +108,7 @@ json TqDevProtocol::issueSession(Request& request, const TqDevUser& user,
 }
 
 json TqDevProtocol::getQRCode(Request& request) {
-    if (text(request.body, "operationType") != "login") {
+    if (tqDevText(request.body, "operationType") != "login") {
         return tqDevFailure(kBadRequest);
     }
     const std::string code = "tqqr-" + randomHex(12);
@@ -127,10 +117,10 @@ json TqDevProtocol::getQRCode(Request& request) {
 }
 
 json TqDevProtocol::loginWithQRCode(Request& request) {
-    auto found = state_.qrCodes.find(text(request.body, "loginQRCode"));
+    auto found = state_.qrCodes.find(tqDevText(request.body, "loginQRCode"));
     if (found == state_.qrCodes.end() || found->second.used || found->second.status == 2 ||
         found->second.confirmedOrgId != request.org->orgId ||
-        unsignedOf(request.body, "allowPush") != 1) {
+        tqDevUnsigned(request.body, "allowPush") != 1) {
         return tqDevFailure(kBadQRCode);
     }
     const auto user = state_.store->userById(found->second.confirmedUserId);
@@ -149,10 +139,10 @@ json TqDevProtocol::reconnect(Request& request) {
     if (!session) {
         return tqDevFailure(kBadSession);
     }
-    const std::string random = text(request.body, "random");
-    const std::string expected = authToken(random, unsignedOf(request.body, "timestamp"),
+    const std::string random = tqDevText(request.body, "random");
+    const std::string expected = authToken(random, tqDevUnsigned(request.body, "timestamp"),
                                            tq::base64Encode(session->sessionKey));
-    if (random.empty() || !equalSecrets(text(request.body, "authToken"), expected)) {
+    if (random.empty() || !equalSecrets(tqDevText(request.body, "authToken"), expected)) {
         return tqDevFailure(kBadAuthToken);
     }
     request.peer.sessionId = session->sessionId;
@@ -177,7 +167,7 @@ json TqDevProtocol::logout(Request& request) {
 }
 
 json TqDevProtocol::sendCheckCode(Request& request) {
-    const std::string mobile = text(request.body, "mobile");
+    const std::string mobile = tqDevText(request.body, "mobile");
     if (mobile.empty() || mobile.size() > 20 || !checkNativeId(request.body, "clientNativeId")) {
         return tqDevFailure(kBadRequest);
     }
@@ -194,15 +184,16 @@ json TqDevProtocol::sendCheckCode(Request& request) {
 
 json TqDevProtocol::registerWithCheckCode(Request& request) {
     const auto& body = request.body;
-    const std::string mobile = text(body, "loginName");
+    const std::string mobile = tqDevText(body, "loginName");
     const auto sent = state_.smsCodes.find(mobile);
-    if (sent == state_.smsCodes.end() || !equalSecrets(text(body, "checkCode"), sent->second)) {
+    if (sent == state_.smsCodes.end() ||
+        !equalSecrets(tqDevText(body, "checkCode"), sent->second)) {
         return tqDevFailure(kBadCheckCode);
     }
-    const auto sealed = tq::base64Decode(text(body, "password"));
+    const auto sealed = tq::base64Decode(tqDevText(body, "password"));
     const auto hash =
         sealed ? rsaDecryptBlocks(state_.certificates->packetKey(), *sealed) : std::nullopt;
-    const std::string name = text(body, "name");
+    const std::string name = tqDevText(body, "name");
     if (!hash || hash->size() != 16 || name.empty()) {
         return tqDevFailure(kBadRequest);
     }
@@ -215,10 +206,10 @@ json TqDevProtocol::registerWithCheckCode(Request& request) {
 }
 
 json TqDevProtocol::isMobileRegistered(Request& request) {
-    if (text(request.body, "serverIdentity") != request.org->serverIdentity) {
+    if (tqDevText(request.body, "serverIdentity") != request.org->serverIdentity) {
         return tqDevFailure(kWrongServer);
     }
-    const auto user = state_.store->userByMobile(text(request.body, "mobile"));
+    const auto user = state_.store->userByMobile(tqDevText(request.body, "mobile"));
     const bool registered = user && state_.store->isMember(request.org->orgId, user->userId);
     return tqDevSuccess({{"result", registered ? 1 : 0}});
 }
@@ -227,8 +218,8 @@ json TqDevProtocol::modifyDeviceToken(Request& request) {
     if (!sessionOf(request)) {
         return tqDevFailure(kBadSession);
     }
-    if (request.body.contains("clientInfo") || unsignedOf(request.body, "tokenType") != 3 ||
-        text(request.body, "token").empty()) {
+    if (request.body.contains("clientInfo") || tqDevUnsigned(request.body, "tokenType") != 3 ||
+        tqDevText(request.body, "token").empty()) {
         return tqDevFailure(kBadRequest);
     }
     return tqDevSuccess();
@@ -245,7 +236,7 @@ json TqDevProtocol::queryOnlineStatus(Request& request) {
     if (!sessionOf(request)) {
         return tqDevFailure(kBadSession);
     }
-    const auto user = state_.store->userByUniId(text(request.body, "userUniId"));
+    const auto user = state_.store->userByUniId(tqDevText(request.body, "userUniId"));
     if (!user) {
         return tqDevFailure(kNoSuchUser);
     }
@@ -262,8 +253,8 @@ json TqDevProtocol::submitFeedback(Request& request) {
         return tqDevFailure(kBadSession);
     }
     const auto user = state_.store->userById(session->userId);
-    if (!user || text(request.body, "userUniId") != user->userUniId ||
-        text(request.body, "content").empty()) {
+    if (!user || tqDevText(request.body, "userUniId") != user->userUniId ||
+        tqDevText(request.body, "content").empty()) {
         return tqDevFailure(kBadRequest);
     }
     return tqDevSuccess();

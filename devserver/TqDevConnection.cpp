@@ -1,6 +1,7 @@
 #include "TqDevConnection.h"
 
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/ssl/error.hpp>
 #include <boost/asio/write.hpp>
 
 #include "TqDevCommands.h"
@@ -9,16 +10,32 @@
 using json = nlohmann::ordered_json;
 namespace asio = boost::asio;
 
+namespace {
+
+// What an idle connection keeps of the buffer its largest frame needed.
+constexpr std::size_t kKeptInboxCapacity = 256u << 10;
+
+std::string secondsText(TqClock::Duration duration) {
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+    char text[32];
+    std::snprintf(text, sizeof text, millis % 1000 == 0 ? "%.0f s" : "%.3g s",
+                  static_cast<double>(millis) / 1000);
+    return text;
+}
+
+}  // namespace
+
 TqDevConnection::TqDevConnection(std::uint64_t id, TqDevListenerInfo listener, Tcp::socket socket,
                                  asio::ssl::context* tls, TqIoLoop& loop,
                                  TqDevFrameHandler& handler, TqDevFrameLog& log, TqDevFaults faults,
-                                 std::size_t maxFrameSize)
+                                 TqDevConnectionLimits limits, std::shared_ptr<void> slot)
     : id_(id),
       listener_(std::move(listener)),
       queue_(std::make_shared<TqStrandQueue>("TqDevConnection", loop)),
       handler_(handler),
       log_(log),
-      maxFrameSize_(maxFrameSize),
+      limits_(limits),
+      slot_(std::move(slot)),
       faults_(std::move(faults)) {
     boost::system::error_code ec;
     const auto remote = socket.remote_endpoint(ec);
@@ -51,19 +68,55 @@ void TqDevConnection::start() {
     TQLOG_INFO("connection %llu accepted on %s from %s", static_cast<unsigned long long>(id_),
                listener_.name.c_str(), peer_.c_str());
     queue_->post([self = shared_from_this()] {
+        self->accepted_ = self->lastRead_ = TqClock::shared().now();
+        self->armWatch();
         if (!self->tls_) {
             self->readMore();
             return;
         }
         self->tls_->async_handshake(asio::ssl::stream_base::server,
                                     self->queue_->wrap([self](const boost::system::error_code& ec) {
+                                        if (self->closed_) {
+                                            return;
+                                        }
                                         if (ec) {
                                             self->closeNow("TLS handshake failed: " + ec.message());
                                             return;
                                         }
+                                        self->tlsDone_ = true;
                                         self->readMore();
                                     }));
     });
+}
+
+bool TqDevConnection::handshaken() const {
+    return (!tls_ || tlsDone_) && (!listener_.keyHandshake || key_ || loggedIn_);
+}
+
+void TqDevConnection::armWatch() {
+    auto due = lastRead_ + limits_.idleTimeout;
+    if (!handshaken()) {
+        due = std::min(due, accepted_ + limits_.handshakeTimeout);
+    }
+    watchTimer_ = TqClock::shared().scheduleAt(due, queue_, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+            self->watch();
+        }
+    });
+}
+
+void TqDevConnection::watch() {
+    if (closed_) {
+        return;
+    }
+    const auto now = TqClock::shared().now();
+    if (!handshaken() && now >= accepted_ + limits_.handshakeTimeout) {
+        closeNow("no handshake within " + secondsText(limits_.handshakeTimeout));
+    } else if (now >= lastRead_ + limits_.idleTimeout) {
+        closeNow("nothing read for " + secondsText(limits_.idleTimeout));
+    } else {
+        armWatch();
+    }
 }
 
 void TqDevConnection::readMore() {
@@ -76,9 +129,12 @@ void TqDevConnection::readMore() {
         }
         if (ec) {
             self->closeNow(ec == asio::error::eof ? "closed by the client"
-                                                  : "read failed: " + ec.message());
+                           : ec == asio::ssl::error::stream_truncated
+                               ? "closed by the client (without ending TLS)"
+                               : "read failed: " + ec.message());
             return;
         }
+        self->lastRead_ = TqClock::shared().now();
         self->inbox_.insert(self->inbox_.end(), self->readBuffer_.begin(),
                             self->readBuffer_.begin() + static_cast<long>(n));
         self->cutFrames();
@@ -95,10 +151,11 @@ void TqDevConnection::cutFrames() {
     std::size_t offset = 0;
     while (!closed_ && inbox_.size() - offset >= 4) {
         const std::uint64_t size = readFrameSize(inbox_.data() + offset);
-        if (size > maxFrameSize_) {
-            TQLOG_WARN("connection %llu: frame of %llu bytes is over the limit of %zu, closing",
+        const std::size_t limit = loggedIn_ ? limits_.maxFrameSize : limits_.maxLoginFrameSize;
+        if (size > limit) {
+            TQLOG_WARN("connection %llu: frame of %llu bytes is over the limit of %zu%s, closing",
                        static_cast<unsigned long long>(id_), static_cast<unsigned long long>(size),
-                       maxFrameSize_);
+                       limit, loggedIn_ ? "" : " before login");
             closeNow("oversized frame");
             return;
         }
@@ -109,6 +166,15 @@ void TqDevConnection::cutFrames() {
         offset += static_cast<std::size_t>(size + 4);
     }
     inbox_.erase(inbox_.begin(), inbox_.begin() + static_cast<long>(offset));
+    if (closed_) {
+        tq::Bytes().swap(inbox_);
+    } else if (inbox_.size() >= 4) {
+        // Room for exactly the frame under way, so that a large one does
+        // not leave twice its size behind.
+        inbox_.reserve(std::size_t{readFrameSize(inbox_.data())} + 4);
+    } else if (inbox_.capacity() > kKeptInboxCapacity) {
+        tq::Bytes(inbox_).swap(inbox_);
+    }
 }
 
 void TqDevConnection::handleFrame(const std::uint8_t* data, std::size_t size) {
@@ -129,7 +195,8 @@ void TqDevConnection::handleFrame(const std::uint8_t* data, std::size_t size) {
         }
         return;
     }
-    TqDevDecoded decoded = decodeFrame(data, size, key_);
+    TqDevDecoded decoded =
+        decodeFrame(data, size, key_, loggedIn_ ? 0 : 16 * limits_.maxLoginFrameSize);
     if (decoded.issue == TqDevDecodeIssue::none && !drop && !faults.silent &&
         decoded.frame.msgAction == TqDevFrame::kActionRequest &&
         decoded.frame.ptclModelType == tqdev::kEcho) {
@@ -137,7 +204,7 @@ void TqDevConnection::handleFrame(const std::uint8_t* data, std::size_t size) {
         answer(decoded.frame, {{"stateCode", 0}});
         return;
     }
-    log_.addFrame(id_, listener_.name, true, decoded.frame, decoded.issue);
+    log_.addFrame(id_, listener_.name, true, decoded.frame, decoded.issue, decoded.bodySize);
     if (decoded.issue == TqDevDecodeIssue::badTag) {
         TQLOG_WARN("connection %llu: frame of %zu bytes without the packet tag, dropped",
                    static_cast<unsigned long long>(id_), size);
@@ -188,7 +255,7 @@ void TqDevConnection::send(TqDevFrame frame) {
         }
         if (frame.ptclModelType != tqdev::kEcho) {
             self->log_.addFrame(self->id_, self->listener_.name, false, frame,
-                                TqDevDecodeIssue::none);
+                                TqDevDecodeIssue::none, bytes->size());
         }
         self->enqueue(std::move(*bytes));
     });
@@ -221,6 +288,10 @@ std::uint16_t TqDevConnection::push(std::uint32_t command, json body) {
 
 void TqDevConnection::setPacketKey(const tqdev::Key16& key) {
     queue_->dispatch([self = shared_from_this(), key] { self->key_ = key; });
+}
+
+void TqDevConnection::setLoggedIn(bool loggedIn) {
+    queue_->dispatch([self = shared_from_this(), loggedIn] { self->loggedIn_ = loggedIn; });
 }
 
 void TqDevConnection::enqueue(tq::Bytes bytes) {
@@ -312,6 +383,8 @@ void TqDevConnection::closeNow(const std::string& reason) {
     }
     closed_ = true;
     waitTimer_.cancel();
+    watchTimer_.cancel();
+    slot_.reset();
     {
         std::lock_guard lock(mutex_);
         closedReason_ = reason;

@@ -28,6 +28,21 @@ struct TqDevListenerInfo {
     std::string domain;  // the organisation's domain; empty for the directory
     bool tls = false;
     std::uint16_t port = 0;
+    bool keyHandshake = false;  // the server asks for the key handshake (7108) first
+};
+
+// What one connection may hold and how long it may take.
+struct TqDevConnectionLimits {
+    std::size_t maxFrameSize = 16u << 20;  // once logged in
+    // Until the connection is logged in, frames are small: a handshake or a
+    // login request. Each body may then gunzip to 16 times this.
+    std::size_t maxLoginFrameSize = 64u << 10;
+    // From the accept to the end of the TLS handshake and, where the server
+    // asks for it, the key handshake (or a login on a plain organisation).
+    TqClock::Duration handshakeTimeout = std::chrono::seconds(30);
+    // With nothing read for this long the connection is closed: a client
+    // sends a heartbeat after 285 s of silence.
+    TqClock::Duration idleTimeout = std::chrono::seconds(600);
 };
 
 // The protocol side that answers what a connection reads.
@@ -48,9 +63,12 @@ class TqDevConnection : public std::enable_shared_from_this<TqDevConnection> {
 public:
     using Tcp = boost::asio::ip::tcp;
 
+    // `slot` is held until the connection closes (what the server counts
+    // open connections by).
     TqDevConnection(std::uint64_t id, TqDevListenerInfo listener, Tcp::socket socket,
                     boost::asio::ssl::context* tls, TqIoLoop& loop, TqDevFrameHandler& handler,
-                    TqDevFrameLog& log, TqDevFaults faults, std::size_t maxFrameSize);
+                    TqDevFrameLog& log, TqDevFaults faults, TqDevConnectionLimits limits,
+                    std::shared_ptr<void> slot = nullptr);
     ~TqDevConnection();
 
     void start();
@@ -67,6 +85,9 @@ public:
     std::uint16_t push(std::uint32_t command, nlohmann::ordered_json body);
     // The packet key agreed in the connection handshake.
     void setPacketKey(const tqdev::Key16& key);
+    // Whether a session is logged in on the connection: frames up to the
+    // larger limit are read only then.
+    void setLoggedIn(bool loggedIn);
     void close(const std::string& reason);
 
     void setFaults(TqDevFaults faults);
@@ -85,6 +106,9 @@ private:
 
     void readMore();
     void cutFrames();
+    bool handshaken() const;
+    void armWatch();
+    void watch();
     void handleFrame(const std::uint8_t* data, std::size_t size);
     void enqueue(tq::Bytes bytes);
     void pump();
@@ -97,7 +121,8 @@ private:
     std::unique_ptr<boost::asio::ssl::stream<Tcp::socket>> tls_;
     TqDevFrameHandler& handler_;
     TqDevFrameLog& log_;
-    const std::size_t maxFrameSize_;
+    const TqDevConnectionLimits limits_;
+    std::shared_ptr<void> slot_;
     std::string peer_;
 
     // Strand only.
@@ -110,6 +135,11 @@ private:
     std::optional<tqdev::Key16> key_;
     std::uint8_t lastEncrypt_ = 0;
     TqTimerHandle waitTimer_;
+    bool tlsDone_ = false;
+    bool loggedIn_ = false;
+    TqClock::TimePoint accepted_;
+    TqClock::TimePoint lastRead_;
+    TqTimerHandle watchTimer_;
 
     std::atomic<std::uint32_t> pushCount_{0};
 

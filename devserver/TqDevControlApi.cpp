@@ -1,7 +1,9 @@
 #include "TqDevControlApi.h"
 
 #include <charconv>
+#include <cstdint>
 
+#include "TqDevJson.h"
 #include "TqProtocol/Util/QrLog.h"
 
 using json = nlohmann::ordered_json;
@@ -9,6 +11,71 @@ using json = nlohmann::ordered_json;
 namespace {
 
 TqDevHttpResponse error(int status, const std::string& text) { return {status, {{"error", text}}}; }
+
+// Reads the members of a request body by their documented types: an absent
+// member keeps its default; the first one of another type (a bare number
+// where a list is expected, say) is remembered, for a 400 that names it.
+class TqDevFields {
+public:
+    explicit TqDevFields(const json& body) : body_(body) {}
+
+    bool has(const char* key) const { return body_.contains(key); }
+
+    std::string text(const char* key, bool required = false) {
+        const auto found = body_.find(key);
+        if (found == body_.end() ? required : !found->is_string()) {
+            fail(key, "a text");
+            return {};
+        }
+        return found == body_.end() ? std::string() : found->get<std::string>();
+    }
+
+    // A whole number from `min` to `max`; `fallback` when absent, required without one.
+    std::int64_t integer(const char* key, std::int64_t min, std::int64_t max,
+                         std::optional<std::int64_t> fallback = std::nullopt) {
+        const auto found = body_.find(key);
+        if (found == body_.end() && fallback) {
+            return *fallback;
+        }
+        const bool fits =
+            found != body_.end() && found->is_number_integer() &&
+            (found->is_number_unsigned()
+                 ? found->get<std::uint64_t>() <= static_cast<std::uint64_t>(max)
+                 : found->get<std::int64_t>() >= min && found->get<std::int64_t>() <= max);
+        if (!fits) {
+            fail(key, "a whole number from " + std::to_string(min) + " to " + std::to_string(max));
+            return min;
+        }
+        return found->get<std::int64_t>();
+    }
+
+    const json& object(const char* key, bool required = false) {
+        static const json kEmpty = json::object();
+        const auto found = body_.find(key);
+        if (found == body_.end() ? required : !found->is_object()) {
+            fail(key, "a JSON object");
+            return kEmpty;
+        }
+        return found == body_.end() ? kEmpty : *found;
+    }
+
+    bool ok() const { return field_.empty(); }
+    TqDevHttpResponse refusal() const {
+        return {400, {{"error", "\"" + field_ + "\" must be " + expected_}, {"field", field_}}};
+    }
+
+private:
+    void fail(const char* key, std::string expected) {
+        if (field_.empty()) {
+            field_ = key;
+            expected_ = std::move(expected);
+        }
+    }
+
+    const json& body_;
+    std::string field_;
+    std::string expected_;
+};
 
 std::vector<std::string> split(const std::string& path) {
     std::vector<std::string> parts;
@@ -44,10 +111,11 @@ TqDevControlApi::TqDevControlApi(TqDevState& state, TqDevProtocol& protocol, TqD
 TqDevHttpResponse TqDevControlApi::handle(const TqDevHttpRequest& request) {
     json body = json::object();
     if (!request.body.empty()) {
-        body = json::parse(request.body, nullptr, false);
-        if (body.is_discarded() || !body.is_object()) {
-            return error(400, "the body must be a JSON object");
+        auto parsed = tqDevParseJson(request.body);
+        if (!parsed || !parsed->is_object()) {
+            return error(400, "the body must be a JSON object, nesting at most 256 levels");
         }
+        body = std::move(*parsed);
     }
     const auto parts = split(request.path);
     const std::string& method = request.method;
@@ -106,7 +174,9 @@ TqDevHttpResponse TqDevControlApi::handle(const TqDevHttpRequest& request) {
         std::map<std::string, std::string> flags;
         for (const auto& [item, value] : body.items()) {
             if (!value.is_string()) {
-                return error(400, "each item's flag is a text such as \"1\"");
+                return {
+                    400,
+                    {{"error", "\"" + item + "\" must be a text such as \"1\""}, {"field", item}}};
             }
             flags[item] = value.get<std::string>();
         }
@@ -192,42 +262,51 @@ TqDevHttpResponse TqDevControlApi::connectionAction(const TqDevHttpRequest& requ
 }
 
 TqDevHttpResponse TqDevControlApi::nextFaults(const json& body) {
-    const std::string listener = body.value("listener", std::string());
+    TqDevFields fields(body);
+    const std::string listener = fields.text("listener", true);
+    const auto count = fields.integer("count", 1, 1'000'000, 1);
+    const json& script = fields.object("faults");
+    if (!fields.ok()) {
+        return fields.refusal();
+    }
     bool known = false;
     const json status = status_();
     for (const auto& entry : status.value("listeners", json::array())) {
         known = known || entry.value("name", std::string()) == listener;
     }
     if (!known) {
-        return error(400, "no listener named \"" + listener + "\"");
+        return {400, {{"error", "no listener named \"" + listener + "\""}, {"field", "listener"}}};
     }
     std::string problem;
-    auto faults = TqDevFaults::fromJson(body.value("faults", json::object()), problem);
-    const auto count = body.value("count", 1);
-    if (!faults || count < 1) {
-        return error(400, faults ? "count is at least 1" : problem);
+    auto faults = TqDevFaults::fromJson(script, problem);
+    if (!faults) {
+        return {400, {{"error", problem}, {"field", "faults"}}};
     }
     faultBook_.add(listener, std::move(*faults), static_cast<std::size_t>(count));
     return {200, {{"waiting", faultBook_.describe()}}};
 }
 
 TqDevHttpResponse TqDevControlApi::push(const json& body) {
-    if (!body.contains("command") || !body["command"].is_number_unsigned() ||
-        !body.contains("body") || !body["body"].is_object()) {
-        return error(400, "a push needs \"command\" (a code) and \"body\" (an object)");
+    TqDevFields fields(body);
+    const auto command = static_cast<std::uint32_t>(fields.integer("command", 1, 0xffffffff));
+    const json& notification = fields.object("body", true);
+    const bool toConnection = fields.has("connection");
+    const bool toUser = !toConnection && fields.has("userId");
+    const auto connectionId = toConnection ? fields.integer("connection", 1, INT64_MAX) : 0;
+    const auto userId = toUser ? fields.integer("userId", INT64_MIN, INT64_MAX) : 0;
+    const std::string domain = fields.text("domain");
+    if (!fields.ok()) {
+        return fields.refusal();
     }
     std::vector<std::shared_ptr<TqDevConnection>> targets;
-    if (body.contains("connection")) {
-        auto live = body["connection"].is_number_unsigned()
-                        ? connection(body["connection"].get<std::uint64_t>())
-                        : nullptr;
+    if (toConnection) {
+        auto live = connection(static_cast<std::uint64_t>(connectionId));
         if (!live) {
             return error(404, "no live connection to push on");
         }
         targets.push_back(std::move(live));
-    } else if (body.contains("userId") && body["userId"].is_number_integer()) {
-        targets = state_.connectionsOf(body["userId"].get<std::int64_t>(),
-                                       body.value("domain", std::string()));
+    } else if (toUser) {
+        targets = state_.connectionsOf(userId, domain);
         if (targets.empty()) {
             return error(409, "the user has no logged-in connection");
         }
@@ -236,8 +315,7 @@ TqDevHttpResponse TqDevControlApi::push(const json& body) {
     }
     json pushed = json::array();
     for (const auto& target : targets) {
-        const auto record =
-            protocol_.push(target, body["command"].get<std::uint32_t>(), body["body"]);
+        const auto record = protocol_.push(target, command, notification);
         pushed.push_back(
             {{"id", record.id}, {"connection", record.connectionId}, {"seq", record.seq}});
     }
@@ -278,8 +356,14 @@ TqDevHttpResponse TqDevControlApi::qrCodeAction(const std::string& code, const s
         return {200, {{"status", qr.status}, {"pushed", live != nullptr}}};
     }
     if (action == "confirm") {
-        const auto user = state_.store->userByMobile(body.value("mobile", std::string()));
-        const auto org = state_.store->organisation(body.value("domain", std::string()));
+        TqDevFields fields(body);
+        const std::string mobile = fields.text("mobile", true);
+        const std::string domain = fields.text("domain", true);
+        if (!fields.ok()) {
+            return fields.refusal();
+        }
+        const auto user = state_.store->userByMobile(mobile);
+        const auto org = state_.store->organisation(domain);
         if (!user || !org || !state_.store->isMember(org->orgId, user->userId)) {
             return error(400,
                          "confirm needs the \"mobile\" of a member of the organisation "
@@ -311,7 +395,7 @@ TqDevHttpResponse TqDevControlApi::syncBatches(const json& body) {
         std::string reason;
         auto script = tqDevParseBatchScript(list, reason);
         if (!script) {
-            return error(400, key + ": " + reason);
+            return {400, {{"error", key + ": " + reason}, {"field", key}}};
         }
         (key == "messages" ? messages : groups) = std::move(*script);
     }

@@ -1,6 +1,7 @@
 #include "TqDevFaults.h"
 
 #include <algorithm>
+#include <limits>
 
 using json = nlohmann::ordered_json;
 
@@ -11,6 +12,34 @@ bool readCount(const json& value, std::size_t limit, std::size_t& out) {
         return false;
     }
     out = value.get<std::size_t>();
+    return true;
+}
+
+bool readCommands(const json& value, std::vector<std::uint32_t>& out) {
+    if (!value.is_array()) {
+        return false;
+    }
+    for (const auto& command : value) {
+        std::size_t code = 0;
+        if (!readCount(command, 0xffffffffu, code)) {
+            return false;
+        }
+        out.push_back(static_cast<std::uint32_t>(code));
+    }
+    return true;
+}
+
+bool readStateCode(const json& value, std::optional<std::int32_t>& out) {
+    if (!value.is_number_integer()) {
+        return false;
+    }
+    const auto code = value.get<std::int64_t>();
+    if ((value.is_number_unsigned() && value.get<std::uint64_t>() > 0x7fffffffu) ||
+        code < std::numeric_limits<std::int32_t>::min() ||
+        code > std::numeric_limits<std::int32_t>::max()) {
+        return false;
+    }
+    out = static_cast<std::int32_t>(code);
     return true;
 }
 
@@ -47,25 +76,17 @@ std::optional<TqDevFaults> TqDevFaults::fromJson(const json& script, std::string
         } else if (key == "delayMs") {
             ok = readMillis(value, faults.delay);
         } else if (key == "stateCode") {
-            ok = value.is_object() && value.contains("code") && value["code"].is_number_integer();
-            if (ok) {
-                faults.stateCode = value["code"].get<std::int32_t>();
-                faults.stateDesc = value.value("desc", std::string());
-                for (const auto& command : value.value("commands", json::array())) {
-                    ok = ok && command.is_number_unsigned();
-                    if (ok) {
-                        faults.stateCodeCommands.push_back(command.get<std::uint32_t>());
-                    }
-                }
+            // Only the documented types: a bare number is not a list of commands.
+            ok = value.is_object() && value.contains("code") &&
+                 readStateCode(value["code"], faults.stateCode) &&
+                 (!value.contains("desc") || value["desc"].is_string()) &&
+                 (!value.contains("commands") ||
+                  readCommands(value["commands"], faults.stateCodeCommands));
+            if (ok && value.contains("desc")) {
+                faults.stateDesc = value["desc"].get<std::string>();
             }
         } else if (key == "unanswered") {
-            ok = value.is_array();
-            for (const auto& command : ok ? value : json::array()) {
-                ok = ok && command.is_number_unsigned();
-                if (ok) {
-                    faults.unanswered.push_back(command.get<std::uint32_t>());
-                }
-            }
+            ok = readCommands(value, faults.unanswered);
         } else if (key == "dropAfter") {
             ok = readCount(value, 1'000'000, faults.dropAfterFrames) && faults.dropAfterFrames > 0;
         } else {

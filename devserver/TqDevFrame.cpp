@@ -1,5 +1,6 @@
 #include "TqDevFrame.h"
 
+#include "TqDevJson.h"
 #include "TqProtocol/Base/TqPackageHeader.h"
 #include "TqProtocol/Base/TqPacketCodec.h"
 
@@ -34,15 +35,15 @@ std::optional<std::pair<const std::uint8_t*, std::size_t>> part(const std::uint8
 
 std::optional<tq::Bytes> open(std::pair<const std::uint8_t*, std::size_t> sealed,
                               const TqDevFrame& frame, const std::optional<tqdev::Key16>& key,
-                              TqDevDecodeIssue& issue) {
+                              std::size_t maxUnzipped, TqDevDecodeIssue& issue) {
     const bool encrypted = frame.ptclEncrypt >= tq::kFirstEncryptedType;
     if (encrypted && !key) {
         issue = TqDevDecodeIssue::noKey;
         return std::nullopt;
     }
-    auto plain = tq::openPacketPart(sealed.first, sealed.second,
-                                    frame.ptclZip == TqPackageHeader::kZipGzip, frame.ptclEncrypt,
-                                    keyBytes(key), tq::TqFrameLimits::current().maxUnzippedSize);
+    auto plain =
+        tq::openPacketPart(sealed.first, sealed.second, frame.ptclZip == TqPackageHeader::kZipGzip,
+                           frame.ptclEncrypt, keyBytes(key), maxUnzipped);
     if (!plain) {
         issue = encrypted ? TqDevDecodeIssue::cipherFailed : TqDevDecodeIssue::unzipFailed;
     }
@@ -67,6 +68,8 @@ const char* toString(TqDevDecodeIssue issue) {
             return "gunzip failed";
         case TqDevDecodeIssue::notJson:
             return "body is not JSON";
+        case TqDevDecodeIssue::tooDeep:
+            return "body nests too deep";
     }
     return "?";
 }
@@ -77,7 +80,10 @@ std::uint32_t readFrameSize(const std::uint8_t* data) {
 }
 
 TqDevDecoded decodeFrame(const std::uint8_t* data, std::size_t size,
-                         const std::optional<tqdev::Key16>& key) {
+                         const std::optional<tqdev::Key16>& key, std::size_t maxUnzipped) {
+    if (maxUnzipped == 0) {
+        maxUnzipped = tq::TqFrameLimits::current().maxUnzippedSize;
+    }
     TqDevDecoded out;
     TqDevFrame& frame = out.frame;
     const TqPackageHeader header = TqPackageHeader::decode(data, size);
@@ -108,18 +114,22 @@ TqDevDecoded decodeFrame(const std::uint8_t* data, std::size_t size,
     if (!body) {
         return out;
     }
-    const auto plain = open(*body, frame, key, out.issue);
+    const auto plain = open(*body, frame, key, maxUnzipped, out.issue);
     if (!plain) {
         return out;
     }
-    auto parsed = nlohmann::ordered_json::parse(plain->begin(), plain->end(), nullptr, false);
-    if (parsed.is_discarded()) {
-        out.issue = TqDevDecodeIssue::notJson;
+    out.bodySize = plain->size();
+    TqDevJsonIssue jsonIssue = TqDevJsonIssue::none;
+    auto parsed = tqDevParseJson(
+        std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()), &jsonIssue);
+    if (!parsed) {
+        out.issue = jsonIssue == TqDevJsonIssue::tooDeep ? TqDevDecodeIssue::tooDeep
+                                                         : TqDevDecodeIssue::notJson;
         return out;
     }
-    frame.body = std::move(parsed);
+    frame.body = std::move(*parsed);
     if (const auto attachment = part(data, size, at, truncated)) {
-        if (auto bytes = open(*attachment, frame, key, out.issue)) {
+        if (auto bytes = open(*attachment, frame, key, maxUnzipped, out.issue)) {
             frame.attachment = std::move(*bytes);
         }
     } else if (truncated) {

@@ -47,6 +47,7 @@ enum class TqDevDecodeIssue {
     cipherFailed,  // decryption failed or the cipher type is unknown
     unzipFailed,   // gunzip failed or produced too much
     notJson,       // body bytes are not a JSON text
+    tooDeep,       // the body nests deeper than the server walks
 };
 
 const char* toString(TqDevDecodeIssue issue);
@@ -54,12 +55,14 @@ const char* toString(TqDevDecodeIssue issue);
 struct TqDevDecoded {
     TqDevFrame frame;
     TqDevDecodeIssue issue = TqDevDecodeIssue::none;
+    std::size_t bodySize = 0;  // bytes of the body text, once deciphered and gunzipped
 };
 
 // Decodes one whole frame (the 4-byte size field included). `key` is the
-// connection's packet key, once its handshake has set one.
+// connection's packet key, once its handshake has set one. Body and
+// attachment may each gunzip to `maxUnzipped` bytes (0: the codec's limit).
 TqDevDecoded decodeFrame(const std::uint8_t* data, std::size_t size,
-                         const std::optional<tqdev::Key16>& key);
+                         const std::optional<tqdev::Key16>& key, std::size_t maxUnzipped = 0);
 
 // Encodes a frame: body as compact JSON, gzip from the threshold on,
 // AES when `ptclEncrypt` is 2 or more. Nothing when the body cannot be

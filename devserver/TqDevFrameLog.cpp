@@ -43,7 +43,8 @@ json TqDevFrameLog::redact(const json& body) {
 }
 
 void TqDevFrameLog::addFrame(std::uint64_t connection, const std::string& listener, bool incoming,
-                             const TqDevFrame& frame, TqDevDecodeIssue issue) {
+                             const TqDevFrame& frame, TqDevDecodeIssue issue,
+                             std::size_t bodySize) {
     json entry = {{"connection", connection},
                   {"listener", listener},
                   {"direction", incoming ? "in" : "out"},
@@ -62,7 +63,7 @@ void TqDevFrameLog::addFrame(std::uint64_t connection, const std::string& listen
     if (!frame.attachment.empty()) {
         entry["attachmentSize"] = frame.attachment.size();
     }
-    add(std::move(entry));
+    add(std::move(entry), bodySize);
 }
 
 void TqDevFrameLog::addHeartbeat(std::uint64_t connection, const std::string& listener,
@@ -70,15 +71,18 @@ void TqDevFrameLog::addHeartbeat(std::uint64_t connection, const std::string& li
     add({{"connection", connection},
          {"listener", listener},
          {"direction", incoming ? "in" : "out"},
-         {"kind", "heartbeat"}});
+         {"kind", "heartbeat"}},
+        0);
 }
 
-void TqDevFrameLog::add(json entry) {
+void TqDevFrameLog::add(json entry, std::size_t bodySize) {
     std::lock_guard lock(mutex_);
     entry["index"] = next_++;
     entry["loggedAt"] = TqClock::shared().wallMillis();
-    entries_.push_back(std::move(entry));
-    while (entries_.size() > capacity_) {
+    entries_.push_back({std::move(entry), bodySize});
+    bodyBytes_ += bodySize;
+    while (entries_.size() > capacity_ || (bodyBytes_ > bodyBudget_ && entries_.size() > 1)) {
+        bodyBytes_ -= entries_.front().bodySize;
         entries_.pop_front();
     }
 }
@@ -86,7 +90,7 @@ void TqDevFrameLog::add(json entry) {
 json TqDevFrameLog::read(std::uint64_t since, std::uint64_t connection) const {
     std::lock_guard lock(mutex_);
     json out = json::array();
-    for (const auto& entry : entries_) {
+    for (const auto& [entry, size] : entries_) {
         if (entry["index"].get<std::uint64_t>() >= since &&
             (connection == 0 || entry["connection"].get<std::uint64_t>() == connection)) {
             out.push_back(entry);
@@ -98,4 +102,5 @@ json TqDevFrameLog::read(std::uint64_t since, std::uint64_t connection) const {
 void TqDevFrameLog::clear() {
     std::lock_guard lock(mutex_);
     entries_.clear();
+    bodyBytes_ = 0;
 }

@@ -10,13 +10,16 @@
 
 // The frames every connection received and sent, decoded, for tests and
 // developers to read back through the control API. Secrets in bodies are
-// masked before they are kept. Bounded: the oldest entries go first.
+// masked before they are kept. Bounded in entries and in the bytes of the
+// bodies kept: the oldest entries go first.
 class TqDevFrameLog {
 public:
-    explicit TqDevFrameLog(std::size_t capacity = 20000) : capacity_(capacity) {}
+    explicit TqDevFrameLog(std::size_t capacity = 20000, std::size_t bodyBudget = 32u << 20)
+        : capacity_(capacity), bodyBudget_(bodyBudget) {}
 
+    // `bodySize`: the bytes of the frame's body, what the entry counts against the budget.
     void addFrame(std::uint64_t connection, const std::string& listener, bool incoming,
-                  const TqDevFrame& frame, TqDevDecodeIssue issue);
+                  const TqDevFrame& frame, TqDevDecodeIssue issue, std::size_t bodySize);
     void addHeartbeat(std::uint64_t connection, const std::string& listener, bool incoming);
 
     // Entries with an index from `since` on, optionally of one connection.
@@ -27,10 +30,16 @@ public:
     static nlohmann::ordered_json redact(const nlohmann::ordered_json& body);
 
 private:
-    void add(nlohmann::ordered_json entry);
+    struct Entry {
+        nlohmann::ordered_json json;
+        std::size_t bodySize = 0;
+    };
+    void add(nlohmann::ordered_json entry, std::size_t bodySize);
 
     mutable std::mutex mutex_;
-    std::size_t capacity_;
+    const std::size_t capacity_;
+    const std::size_t bodyBudget_;
+    std::size_t bodyBytes_ = 0;
     std::uint64_t next_ = 1;
-    std::deque<nlohmann::ordered_json> entries_;
+    std::deque<Entry> entries_;
 };

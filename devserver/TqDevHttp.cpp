@@ -1,10 +1,10 @@
 #include "TqDevHttp.h"
 
-#include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/write.hpp>
+#include <charconv>
 #include <sstream>
 
 namespace asio = boost::asio;
@@ -41,16 +41,24 @@ const char* reason(int status) {
             return "Method Not Allowed";
         case 409:
             return "Conflict";
+        case 408:
+            return "Request Timeout";
+        case 411:
+            return "Length Required";
         case 413:
             return "Payload Too Large";
+        case 500:
+            return "Internal Server Error";
         default:
             return "Error";
     }
 }
 
-std::optional<std::size_t> contentLength(const std::string& head) {
+// The value of the first header named `wanted` (in lower case).
+std::optional<std::string> header(const std::string& head, std::string_view wanted) {
     std::istringstream lines(head);
     std::string line;
+    std::getline(lines, line);  // the request line
     while (std::getline(lines, line)) {
         const auto colon = line.find(':');
         if (colon == std::string::npos) {
@@ -60,15 +68,27 @@ std::optional<std::size_t> contentLength(const std::string& head) {
         for (auto& c : name) {
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
-        if (name == "content-length") {
-            try {
-                return std::stoul(line.substr(colon + 1));
-            } catch (...) {
-                return std::nullopt;
-            }
+        if (name == wanted) {
+            const auto start = line.find_first_not_of(" \t", colon + 1);
+            const auto end = line.find_last_not_of(" \t\r");
+            return start == std::string::npos || end < start ? std::string()
+                                                             : line.substr(start, end - start + 1);
         }
     }
-    return 0;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> contentLength(const std::string& head) {
+    const auto value = header(head, "content-length");
+    if (!value) {
+        return 0;
+    }
+    std::size_t length = 0;
+    const auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), length);
+    if (ec != std::errc() || end != value->data() + value->size()) {
+        return std::nullopt;
+    }
+    return length;
 }
 
 }  // namespace
@@ -106,16 +126,36 @@ std::optional<TqDevHttpRequest> parseHttpRequest(const std::string& head, std::s
     return request;
 }
 
-TqDevHttpSession::TqDevHttpSession(asio::ip::tcp::socket socket, Route route)
-    : socket_(std::move(socket)), route_(std::move(route)) {}
+TqDevHttpSession::TqDevHttpSession(TqIoLoop& loop, asio::ip::tcp::socket socket, Route route,
+                                   TqClock::Duration deadline, std::shared_ptr<void> slot)
+    : queue_(std::make_shared<TqStrandQueue>("TqDevHttp", loop)),
+      socket_(std::move(socket)),
+      route_(std::move(route)),
+      deadline_(deadline),
+      slot_(std::move(slot)) {}
 
-void TqDevHttpSession::start() { readHead(); }
+void TqDevHttpSession::start() {
+    queue_->post([self = shared_from_this()] {
+        // A request that trickles in holds its connection no longer than this.
+        self->timer_ = TqClock::shared().scheduleAfter(
+            self->deadline_, self->queue_, [weak = self->weak_from_this()] {
+                if (auto self = weak.lock(); self && !self->responding_) {
+                    self->respond({408, {{"error", "the request did not arrive in time"}}});
+                }
+            });
+        self->readHead();
+    });
+}
 
 void TqDevHttpSession::readHead() {
     auto buffer = asio::dynamic_buffer(buffer_, kMaxHead);
     asio::async_read_until(
         socket_, buffer, "\r\n\r\n",
-        [self = shared_from_this()](const boost::system::error_code& ec, std::size_t headLength) {
+        queue_->wrap([self = shared_from_this()](const boost::system::error_code& ec,
+                                                 std::size_t headLength) {
+            if (self->responding_) {
+                return;
+            }
             if (ec) {
                 if (ec == asio::error::not_found) {
                     self->respond({413, {{"error", "request head too large"}}});
@@ -124,47 +164,57 @@ void TqDevHttpSession::readHead() {
             }
             self->head_ = self->buffer_.substr(0, headLength);
             self->buffer_.erase(0, headLength);
+            if (header(self->head_, "transfer-encoding")) {
+                self->respond(
+                    {411, {{"error", "send the body with a Content-Length, not chunked"}}});
+                return;
+            }
             const auto length = contentLength(self->head_);
             if (!length || *length > kMaxBody) {
                 self->respond({413, {{"error", "bad or too large body"}}});
                 return;
             }
             self->readBody(*length);
-        });
+        }));
 }
 
 void TqDevHttpSession::readBody(std::size_t length) {
     if (buffer_.size() >= length) {
+        timer_.cancel();
         auto request = parseHttpRequest(head_, buffer_.substr(0, length));
         if (!request) {
             respond({400, {{"error", "malformed request"}}});
             return;
         }
+        responding_ = true;
         route_(std::move(*request), [self = shared_from_this()](TqDevHttpResponse response) {
-            asio::post(self->socket_.get_executor(),
-                       [self, response = std::move(response)] { self->respond(response); });
+            self->queue_->post([self, response = std::move(response)] { self->respond(response); });
         });
         return;
     }
     auto buffer = asio::dynamic_buffer(buffer_, kMaxBody + kMaxHead);
-    asio::async_read(
-        socket_, buffer, asio::transfer_exactly(length - buffer_.size()),
-        [self = shared_from_this(), length](const boost::system::error_code& ec, std::size_t) {
-            if (!ec) {
-                self->readBody(length);
-            }
-        });
+    asio::async_read(socket_, buffer, asio::transfer_exactly(length - buffer_.size()),
+                     queue_->wrap([self = shared_from_this(), length](
+                                      const boost::system::error_code& ec, std::size_t) {
+                         if (!ec && !self->responding_) {
+                             self->readBody(length);
+                         }
+                     }));
 }
 
 void TqDevHttpSession::respond(const TqDevHttpResponse& response) {
+    responding_ = true;
+    timer_.cancel();
     const std::string body = response.body.dump(2) + "\n";
     out_ = "HTTP/1.1 " + std::to_string(response.status) + " " + reason(response.status) +
            "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-    asio::async_write(socket_, asio::buffer(out_),
-                      [self = shared_from_this()](const boost::system::error_code&, std::size_t) {
-                          boost::system::error_code ignored;
-                          self->socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-                          self->socket_.close(ignored);
-                      });
+    asio::async_write(
+        socket_, asio::buffer(out_),
+        queue_->wrap([self = shared_from_this()](const boost::system::error_code&, std::size_t) {
+            boost::system::error_code ignored;
+            self->socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+            self->socket_.close(ignored);
+            self->slot_.reset();
+        }));
 }

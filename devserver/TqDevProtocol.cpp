@@ -11,6 +11,16 @@ json tqDevFailure(const StateCode& state) {
     return {{"stateCode", state.code}, {"stateDesc", state.desc}};
 }
 
+std::string tqDevText(const json& body, const char* key) {
+    const auto found = body.find(key);
+    return found != body.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::uint64_t tqDevUnsigned(const json& body, const char* key) {
+    const auto found = body.find(key);
+    return found != body.end() && found->is_number_unsigned() ? found->get<std::uint64_t>() : 0;
+}
+
 json tqDevSuccess(json fields) {
     json out = {{"stateCode", 0}};
     for (auto& [key, value] : fields.items()) {
@@ -115,18 +125,37 @@ void TqDevProtocol::handle(const std::shared_ptr<TqDevConnection>& connection,
                    frame.msgAction);
         return;
     }
+    const bool wasLoggedIn = !request.peer.sessionId.empty();
     json answer;
     if (issue == TqDevDecodeIssue::noKey) {
         answer = tqDevFailure(kHandshakeNeeded);
     } else if (issue != TqDevDecodeIssue::none || !frame.body || !frame.body->is_object()) {
         answer = tqDevFailure(kBadRequest);
     } else {
-        answer = dispatch(request);
+        // Every request is answered: a member of an unexpected type that a
+        // handler's JSON access trips over is a malformed request.
+        try {
+            answer = dispatch(request);
+        } catch (const std::exception& e) {
+            TQLOG_WARN("connection %llu: request %u seq %u is malformed: %s",
+                       static_cast<unsigned long long>(connection->id()), frame.ptclModelType,
+                       frame.seq, e.what());
+            answer = tqDevFailure(kBadRequest);
+        }
     }
-    if (answer["stateCode"] != 0) {
-        TQLOG_INFO("connection %llu: request %u seq %u refused with %d",
+    const bool loggedIn = !request.peer.sessionId.empty();
+    if (loggedIn != wasLoggedIn) {
+        connection->setLoggedIn(loggedIn);
+    }
+    const auto code = answer.value("stateCode", json(0));
+    if (code == 0) {
+        TQLOG_INFO("connection %llu: request %u seq %u answered",
                    static_cast<unsigned long long>(connection->id()), frame.ptclModelType,
-                   frame.seq, answer["stateCode"].get<int>());
+                   frame.seq);
+    } else {
+        TQLOG_INFO("connection %llu: request %u seq %u refused with %s",
+                   static_cast<unsigned long long>(connection->id()), frame.ptclModelType,
+                   frame.seq, code.dump().c_str());
     }
     connection->answer(frame, std::move(answer));
 }
@@ -244,11 +273,11 @@ json TqDevProtocol::bindSession(Request& request) {
     if (!session) {
         return tqDevFailure(kBadSession);
     }
-    const std::string random = body.value("random", std::string());
-    const std::uint64_t timestamp = body.value("timestamp", std::uint64_t{0});
+    const std::string random = tqDevText(body, "random");
+    const std::uint64_t timestamp = tqDevUnsigned(body, "timestamp");
     const std::string expected =
         authToken(random, timestamp, tq::base64Encode(session->sessionKey));
-    if (random.empty() || !equalSecrets(body.value("authToken", std::string()), expected)) {
+    if (random.empty() || !equalSecrets(tqDevText(body, "authToken"), expected)) {
         return tqDevFailure(kBadAuthToken);
     }
     request.peer.sessionId = session->sessionId;
@@ -259,7 +288,7 @@ json TqDevProtocol::bindSession(Request& request) {
 }
 
 std::optional<TqDevSession> TqDevProtocol::sessionOf(const Request& request) {
-    const std::string sessionId = request.body.value("sessionId", std::string());
+    const std::string sessionId = tqDevText(request.body, "sessionId");
     if (sessionId.empty() || !request.org) {
         return std::nullopt;
     }

@@ -99,6 +99,12 @@ private:
 
 // {"stateCode": code, "stateDesc": text}
 nlohmann::ordered_json tqDevFailure(const tqdev::StateCode& state);
+// A member of a request body read as the type the protocol gives it: empty
+// or 0 when it is absent or of another type, so that a wrong type is refused
+// as a wrong value would be.
+std::string tqDevText(const nlohmann::ordered_json& body, const char* key);
+std::uint64_t tqDevUnsigned(const nlohmann::ordered_json& body, const char* key);
+
 // {"stateCode": 0} followed by the given fields.
 nlohmann::ordered_json tqDevSuccess(
     nlohmann::ordered_json fields = nlohmann::ordered_json::object());

@@ -1,8 +1,14 @@
 #include "TqDevServer.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/context.hpp>
+#include <cerrno>
+#include <cstring>
 #include <future>
 #include <nlohmann/json.hpp>
 
@@ -17,6 +23,64 @@
 using json = nlohmann::ordered_json;
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
+
+namespace {
+
+// Control API requests served at once.
+constexpr std::size_t kMaxControlSessions = 64;
+
+using Counter = std::shared_ptr<std::atomic<std::size_t>>;
+
+// One of `max` places counted by `counter`, given back when the last copy
+// goes; nothing when all are taken.
+std::shared_ptr<void> takeSlot(const Counter& counter, std::size_t max) {
+    if (counter->fetch_add(1) >= max) {
+        counter->fetch_sub(1);
+        return nullptr;
+    }
+    return std::shared_ptr<void>(counter.get(), [counter](void*) { counter->fetch_sub(1); });
+}
+
+void resetAtOnce(asio::ip::tcp::socket& socket) {
+    boost::system::error_code ignored;
+    socket.set_option(asio::socket_base::linger(true, 0), ignored);
+    socket.close(ignored);
+}
+
+// Holds the lock of the state folder for as long as the descriptor stays
+// open; the file names the process that holds it. -1, and why, when another
+// process holds it or it cannot be taken.
+int lockStateFolder(const fs::path& folder, std::string& error) {
+    const fs::path file = folder / "server.lock";
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "cannot open " + file.string() + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int lockError = errno;
+        char text[32] = {};
+        const auto n = ::pread(fd, text, sizeof text - 1, 0);
+        ::close(fd);
+        if (lockError != EWOULDBLOCK) {
+            error = "cannot lock " + file.string() + ": " + std::strerror(lockError);
+            return -1;
+        }
+        const long holder = n > 0 ? std::strtol(text, nullptr, 10) : 0;
+        error =
+            "the state folder " + folder.string() + " is in use by " +
+            (holder > 0 ? "process " + std::to_string(holder) : std::string("another process")) +
+            ", another tuqora-devserver: stop that one, or give this one another --state-dir";
+        return -1;
+    }
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+        TQLOG_WARN("cannot write the process id into %s", file.c_str());
+    }
+    return fd;
+}
+
+}  // namespace
 
 struct TqDevServer::Impl {
     TqDevOptions options;
@@ -36,6 +100,18 @@ struct TqDevServer::Impl {
     std::atomic<bool> stopped{false};
     bool started = false;
     json status = json::object();
+    int lockFd = -1;
+    Counter openConnections = std::make_shared<std::atomic<std::size_t>>(0);
+    Counter openControlSessions = std::make_shared<std::atomic<std::size_t>>(0);
+    // Loop thread only: connections refused while at the limit.
+    std::uint64_t refusedAtLimit = 0;
+    bool atLimit = false;
+
+    ~Impl() {
+        if (lockFd >= 0) {
+            ::close(lockFd);
+        }
+    }
 
     bool openListener(TqDevListenerInfo info, std::uint16_t port, std::string& error);
     void accept(const TqDevListenerInfo& info, asio::ip::tcp::socket socket);
@@ -54,6 +130,10 @@ bool TqDevServer::start(std::string& error) {
     std::error_code ec;
     fs::create_directories(d.options.stateDir, ec);
     fs::permissions(d.options.stateDir, fs::perms::owner_all, fs::perm_options::replace, ec);
+    d.lockFd = lockStateFolder(d.options.stateDir, error);
+    if (d.lockFd < 0) {
+        return false;
+    }
     d.certificates = TqDevCertificates::loadOrCreate(d.options.stateDir / "certs", error);
     if (!d.certificates) {
         return false;
@@ -94,17 +174,18 @@ bool TqDevServer::start(std::string& error) {
     auto portAt = [base](int offset) {
         return base == 0 ? std::uint16_t{0} : static_cast<std::uint16_t>(base + offset);
     };
-    if (!d.openListener({"dir.plain", true, "", false}, portAt(0), error) ||
-        !d.openListener({"dir.tls", true, "", true}, portAt(1), error)) {
+    if (!d.openListener({"dir.plain", true, "", false, 0, true}, portAt(0), error) ||
+        !d.openListener({"dir.tls", true, "", true, 0, true}, portAt(1), error)) {
         return false;
     }
     int index = 0;
     for (const auto& org : d.store->organisations()) {
         TqDevOrgEndpoint endpoint{org.domain};
-        if (!d.openListener({org.domain + ".plain", false, org.domain, false},
+        const bool keyHandshake = org.encryptType > 0;
+        if (!d.openListener({org.domain + ".plain", false, org.domain, false, 0, keyHandshake},
                             portAt(10 + 2 * index), error) ||
-            !d.openListener({org.domain + ".tls", false, org.domain, true}, portAt(11 + 2 * index),
-                            error)) {
+            !d.openListener({org.domain + ".tls", false, org.domain, true, 0, keyHandshake},
+                            portAt(11 + 2 * index), error)) {
             return false;
         }
         endpoint.plainPort = d.listeners[d.listeners.size() - 2].first.port;
@@ -168,17 +249,38 @@ bool TqDevServer::Impl::openListener(TqDevListenerInfo info, std::uint16_t port,
 }
 
 void TqDevServer::Impl::accept(const TqDevListenerInfo& info, asio::ip::tcp::socket socket) {
+    auto slot = takeSlot(openConnections, options.maxConnections);
+    if (!slot) {
+        ++refusedAtLimit;
+        if (!atLimit) {
+            atLimit = true;
+            TQLOG_WARN(
+                "%zu connections are open, the most allowed (--max-connections): "
+                "refusing new ones",
+                options.maxConnections);
+        }
+        resetAtOnce(socket);
+        return;
+    }
+    if (atLimit) {
+        atLimit = false;
+        TQLOG_INFO("accepting connections again; %llu refused at the limit",
+                   static_cast<unsigned long long>(std::exchange(refusedAtLimit, 0)));
+    }
     TqDevFaults faults = faultBook.take(info.name);
     if (faults.refuse) {
         TQLOG_INFO("connection on %s refused as scripted", info.name.c_str());
-        boost::system::error_code ignored;
-        socket.set_option(asio::socket_base::linger(true, 0), ignored);
-        socket.close(ignored);
+        resetAtOnce(socket);
         return;
     }
+    TqDevConnectionLimits limits;
+    limits.maxFrameSize = options.maxFrameSize;
+    limits.maxLoginFrameSize = options.maxLoginFrameSize;
+    limits.handshakeTimeout = options.handshakeTimeout;
+    limits.idleTimeout = options.idleTimeout;
     auto connection = std::make_shared<TqDevConnection>(
         nextConnectionId++, info, std::move(socket), info.tls ? tls.get() : nullptr, *loop,
-        *protocol, frameLog, std::move(faults), options.maxFrameSize);
+        *protocol, frameLog, std::move(faults), limits, std::move(slot));
     protocol->onAccepted(connection);
     connection->start();
 }
@@ -187,15 +289,36 @@ bool TqDevServer::Impl::openControl(std::uint16_t port, std::string& error) {
     controlListener = TqDevListener::open(
         loop->context(), port,
         [this](asio::ip::tcp::socket socket) {
-            auto session = std::make_shared<TqDevHttpSession>(
-                std::move(socket), [this](TqDevHttpRequest request, TqDevHttpSession::Reply reply) {
-                    stateQueue->post(
-                        [this, request = std::move(request), reply = std::move(reply)] {
-                            if (!stopped) {
-                                reply(controlApi->handle(request));
-                            }
-                        });
+            auto slot = takeSlot(openControlSessions, kMaxControlSessions);
+            if (!slot) {
+                TQLOG_WARN(
+                    "%zu control API requests are under way, the most served at once: "
+                    "one refused",
+                    kMaxControlSessions);
+                resetAtOnce(socket);
+                return;
+            }
+            auto route = [this](TqDevHttpRequest request, TqDevHttpSession::Reply reply) {
+                stateQueue->post([this, request = std::move(request), reply = std::move(reply)] {
+                    if (stopped) {
+                        return;
+                    }
+                    // Every request is answered, whatever a route trips over.
+                    TqDevHttpResponse response;
+                    try {
+                        response = controlApi->handle(request);
+                    } catch (const std::exception& e) {
+                        TQLOG_ERROR("control API %s %s failed: %s", request.method.c_str(),
+                                    request.path.c_str(), e.what());
+                        response = {500,
+                                    {{"error", std::string("the request failed: ") + e.what()}}};
+                    }
+                    reply(std::move(response));
                 });
+            };
+            auto session =
+                std::make_shared<TqDevHttpSession>(*loop, std::move(socket), std::move(route),
+                                                   options.handshakeTimeout, std::move(slot));
             session->start();
         },
         error);

@@ -6,6 +6,7 @@
 
 #include "Platform/TqFileIO.h"
 #include "TqDevCrypto.h"
+#include "TqDevJson.h"
 #include "TqProtocol/Util/QrLog.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +33,9 @@ CREATE TABLE IF NOT EXISTS sessions (
   session_id TEXT PRIMARY KEY, org_id INTEGER NOT NULL, user_id INTEGER NOT NULL,
   session_key BLOB NOT NULL, created INTEGER NOT NULL);
 )sql";
+
+// The tables a seeded database holds; tables added later are made at start.
+constexpr const char* kTables[] = {"orgs", "users", "structs", "members", "sessions"};
 
 }  // namespace
 
@@ -111,17 +115,28 @@ bool TqDevStore::exec(const char* sql, std::string& error) {
 std::unique_ptr<TqDevStore> TqDevStore::open(const fs::path& file, const fs::path& fixtures,
                                              std::string& error) {
     const bool isNew = !fs::exists(file);
+    // Whatever goes wrong with a state file that exists, the way out is the same.
+    auto fail = [&](const std::string& problem) {
+        error = file.string() + ": " + problem +
+                ". To start afresh, stop the server and delete that file; the next start "
+                "seeds it again from the fixtures (sessions given out are lost)";
+        return nullptr;
+    };
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
-        error = db ? sqlite3_errmsg(db) : "cannot open the database";
+        const std::string problem = db ? sqlite3_errmsg(db) : "cannot open the database";
         sqlite3_close(db);
-        return nullptr;
+        return fail(problem);
     }
     std::unique_ptr<TqDevStore> store(new TqDevStore(db));
-    if (!store->exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;", error) ||
-        !store->exec(kSchema, error)) {
-        return nullptr;
+    std::string problem;
+    if (!isNew && !store->check(problem)) {
+        return fail(problem);
+    }
+    if (!store->exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;", problem) ||
+        !store->exec(kSchema, problem)) {
+        return fail(problem);
     }
     if (isNew && !store->seed(fixtures, error)) {
         store.reset();
@@ -131,13 +146,59 @@ std::unique_ptr<TqDevStore> TqDevStore::open(const fs::path& file, const fs::pat
     return store;
 }
 
+bool TqDevStore::check(std::string& problem) {
+    Statement integrity(db_, "PRAGMA quick_check");
+    if (!integrity.stmt) {
+        problem = sqlite3_errmsg(db_);
+        return false;
+    }
+    std::string damage;
+    int rows = 0;
+    int code = SQLITE_OK;
+    while ((code = sqlite3_step(integrity.stmt)) == SQLITE_ROW) {
+        const std::string row = integrity.text(0);
+        if (row != "ok" && rows++ < 3) {
+            damage += (damage.empty() ? "" : "; ") + row;
+        }
+    }
+    if (code != SQLITE_DONE) {
+        problem = sqlite3_errmsg(db_);
+        return false;
+    }
+    if (!damage.empty()) {
+        problem = "the database is damaged (" + damage + ")";
+        return false;
+    }
+    std::string missing;
+    for (const char* table : kTables) {
+        Statement found(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+        if (!found.bind(1, std::string(table)).step()) {
+            missing += (missing.empty() ? "" : ", ") + std::string(table);
+        }
+    }
+    if (!missing.empty()) {
+        problem =
+            "it lacks the tables " + missing + " (an empty file, or not the server's database)";
+        return false;
+    }
+    for (const char* table : {"orgs", "users"}) {
+        Statement count(db_, (std::string("SELECT COUNT(*) FROM ") + table).c_str());
+        if (!count.step() || count.integer(0) == 0) {
+            problem = std::string("its table ") + table +
+                      " is empty: the seed from the fixtures is missing";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool TqDevStore::seed(const fs::path& fixtures, std::string& error) {
     auto text = tq::readSmallFile(fixtures, 16 << 20);
     if (!text) {
         error = "cannot read the fixtures " + fixtures.string();
         return false;
     }
-    const json data = json::parse(*text, nullptr, false);
+    const json data = tqDevParseJson(*text).value_or(json());
     if (!data.is_object()) {
         error = "the fixtures are not a JSON object: " + fixtures.string();
         return false;

@@ -46,7 +46,9 @@ class TqDevStore {
 public:
     ~TqDevStore();
 
-    // Opens (creating) the database; seeds it from `fixtures` when it is new.
+    // Opens (creating) the database; seeds it from `fixtures` when it is new,
+    // and checks it when it is not. Nothing, and in `error` the file, what is
+    // wrong and how to start afresh, when that fails.
     static std::unique_ptr<TqDevStore> open(const std::filesystem::path& file,
                                             const std::filesystem::path& fixtures,
                                             std::string& error);
@@ -78,6 +80,9 @@ public:
 private:
     explicit TqDevStore(sqlite3* db);
     bool exec(const char* sql, std::string& error);
+    // An existing database: sound pages, the server's tables, the seed.
+    // False, with what is wrong, otherwise.
+    bool check(std::string& problem);
     bool seed(const std::filesystem::path& fixtures, std::string& error);
 
     struct Statement;

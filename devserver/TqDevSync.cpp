@@ -97,7 +97,7 @@ json TqDevProtocol::syncRequest(Request& request) {
     json statuses = json::array();
     for (std::size_t i = 0; i < kTqSyncItems.size(); ++i) {
         const auto& item = list[i];
-        if (!item.is_object() || item.value("itemName", std::string()) != kTqSyncItems[i].name ||
+        if (!item.is_object() || tqDevText(item, "itemName") != kTqSyncItems[i].name ||
             !item.contains("itemValue") || !item["itemValue"].is_string() ||
             !isDecimal(item["itemValue"].get<std::string>())) {
             return tqDevFailure(kBadRequest);
@@ -230,7 +230,7 @@ json TqDevProtocol::queryCard(Request& request) {
     if (!sessionOf(request)) {
         return tqDevFailure(kBadSession);
     }
-    const auto userUniId = request.body.value("userUniId", std::string());
+    const auto userUniId = tqDevText(request.body, "userUniId");
     const auto user = state_.store->userByUniId(userUniId);
     if (!user || !state_.store->isMember(request.org->orgId, user->userId)) {
         return tqDevFailure(kNoSuchUser);
@@ -262,7 +262,7 @@ json TqDevProtocol::queryOrgDefaultData(Request& request) {
     if (!sessionOf(request)) {
         return tqDevFailure(kBadSession);
     }
-    if (request.body.value("isLoadToRoot", 0) != 1) {
+    if (tqDevUnsigned(request.body, "isLoadToRoot") != 1) {
         return tqDevFailure(kBadRequest);
     }
     const auto& org = *request.org;

@@ -1,12 +1,15 @@
 // tuqora-devserver: the directory and organisation servers on loopback, for
 // running and testing the client. `tuqora-devserver --help` tells the options.
+#include <malloc.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -15,28 +18,46 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "Platform/TqFileIO.h"
 #include "Platform/TqPlatformLog.h"
+#include "TqDevJson.h"
 #include "TqDevServer.h"
+#include "TqDevTryLogin.h"
+#include "TqProtocol/Util/QrLog.h"
 
 namespace {
 
 constexpr const char* kUsage = R"(usage: tuqora-devserver --state-dir DIR [options]
+       tuqora-devserver try-login --state-dir DIR [--mobile N] [--password P] [--domain D]
 
-  --state-dir DIR       certificates, database and client configuration (made at first start)
+  --state-dir DIR       certificates, database and client configuration (made at first
+                        start); one server at a time uses a state folder
   --fixtures FILE       organisations, users and trees that seed a new database
                         (default: the demo fixtures of the source tree)
   --port-base N         fixed ports from N (directory N and N+1, control API N+2,
                         organisation i at N+10+2i and N+11+2i); default: free ports
-  --max-frame-size N    largest frame accepted, in bytes (default 16 MiB)
+  --log-level LEVEL     error, warning or info (default): what goes to standard error
+  --quiet               the same as --log-level warning
+  --max-frame-size N    largest frame of a logged-in connection, in bytes (default 16 MiB)
+  --max-login-frame-size N
+                        largest frame before login, in bytes (default 64 KiB)
+  --max-connections N   client connections open at once (default 512)
+  --handshake-timeout S seconds a connection may take for its TLS and key handshakes,
+                        and a control API request to arrive (default 30)
+  --idle-timeout S      seconds of silence after which a connection is closed (default 600)
   --ready-fd FD         write the status JSON to this descriptor once listening, then close it
-  --quiet               log warnings and errors only
   --exit-with-parent    stop when the process that started this one ends (for tests)
+
+try-login plays a client against the running server that wrote DIR/client.json:
+the directory server, the key handshake, the server list, then the password login
+on the organisation's server (default: 13800000001, demo1234, its first organisation).
 )";
 
-bool g_quiet = false;
+int g_level = tq::kLogInfo;
 
+// Readable lines on standard error: time, level, source position, message.
 void logToStderr(int level, const char* file, int line, const char*, std::string_view message) {
-    if (g_quiet && level > tq::kLogWarning) {
+    if (level > g_level) {
         return;
     }
     static std::mutex mutex;
@@ -49,11 +70,15 @@ void logToStderr(int level, const char* file, int line, const char*, std::string
     localtime_r(&seconds, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
-    const char* base = std::strrchr(file, '/');
+    const char* base = file ? std::strrchr(file, '/') : nullptr;
     const char* tag = level == tq::kLogError ? "E" : level == tq::kLogWarning ? "W" : "I";
+    while (!message.empty() && message.back() == '\n') {
+        message.remove_suffix(1);
+    }
     std::lock_guard lock(mutex);
     std::fprintf(stderr, "%s.%03lld %s %s:%d %.*s\n", stamp, static_cast<long long>(millis), tag,
-                 base ? base + 1 : file, line, static_cast<int>(message.size()), message.data());
+                 base ? base + 1 : (file ? file : "?"), line, static_cast<int>(message.size()),
+                 message.data());
 }
 
 template <class T>
@@ -63,9 +88,102 @@ bool parseNumber(const char* text, T& out) {
     return ec == std::errc() && at == end;
 }
 
+bool parseSeconds(const char* text, std::chrono::milliseconds& out) {
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(seconds) || seconds <= 0 || seconds > 1e6) {
+        return false;
+    }
+    out = std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
+    return true;
+}
+
+bool parseLevel(const std::string& text, int& out) {
+    if (text == "error")
+        out = tq::kLogError;
+    else if (text == "warning")
+        out = tq::kLogWarning;
+    else if (text == "info")
+        out = tq::kLogInfo;
+    else
+        return false;
+    return true;
+}
+
+int tryLogin(int argc, char** argv) {
+    TqDevTryLoginOptions options;
+    for (int i = 2; i < argc; i += 2) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "tuqora-devserver try-login: %s needs a value\n\n%s", argv[i],
+                         kUsage);
+            return 2;
+        }
+        const std::string value = argv[i + 1];
+        if (arg == "--state-dir")
+            options.stateDir = value;
+        else if (arg == "--mobile")
+            options.mobile = value;
+        else if (arg == "--password")
+            options.password = value;
+        else if (arg == "--domain")
+            options.domain = value;
+        else {
+            std::fprintf(stderr, "tuqora-devserver try-login: bad argument %s\n\n%s", argv[i],
+                         kUsage);
+            return 2;
+        }
+    }
+    if (options.stateDir.empty()) {
+        std::fprintf(stderr, "tuqora-devserver try-login: --state-dir is required\n\n%s", kUsage);
+        return 2;
+    }
+    return tqDevTryLogin(options, std::cout);
+}
+
+// The users of the fixtures with their passwords, for the banner.
+void printDemoUsers(const std::filesystem::path& fixtures) {
+    using json = nlohmann::ordered_json;
+    const auto text = tq::readSmallFile(fixtures, 16 << 20);
+    const auto data = text ? tqDevParseJson(*text) : std::nullopt;
+    const auto member = [](const json& object, const char* key) {
+        const auto found = object.is_object() ? object.find(key) : object.end();
+        return found != object.end() ? *found : json();
+    };
+    const json users = data ? member(*data, "users") : json();
+    if (!users.is_array()) {
+        return;
+    }
+    std::cout << "Users of " << fixtures.string() << " (mobile, password, organisations):\n";
+    for (const auto& user : users) {
+        const json mobile = member(user, "mobile");
+        const json password = member(user, "password");
+        if (!mobile.is_string() || !password.is_string()) {
+            continue;
+        }
+        std::cout << "  " << mobile.get<std::string>() << "  " << password.get<std::string>();
+        const json memberships = member(user, "memberships");
+        const char* separator = "  ";
+        for (const auto& membership : memberships.is_array() ? memberships : json::array()) {
+            if (const json domain = member(membership, "domain"); domain.is_string()) {
+                std::cout << separator << domain.get<std::string>();
+                separator = ", ";
+            }
+        }
+        std::cout << "\n";
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Nothing the server or the tool logs goes to the application's log files.
+    QrLog::setLineSink(&logToStderr);
+    tq::setPlatformLogSink(&logToStderr);
+    if (argc > 1 && std::strcmp(argv[1], "try-login") == 0) {
+        return tryLogin(argc, argv);
+    }
+
     TqDevOptions options;
 #ifdef TQ_DEVSERVER_FIXTURES
     options.fixtures = TQ_DEVSERVER_FIXTURES;
@@ -80,7 +198,7 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (arg == "--quiet") {
-            g_quiet = true;
+            g_level = tq::kLogWarning;
             continue;
         } else if (arg == "--exit-with-parent") {
             exitWithParent = true;
@@ -93,8 +211,18 @@ int main(int argc, char** argv) {
             options.fixtures = value;
         } else if (arg == "--port-base") {
             ok = parseNumber(value, options.portBase) && options.portBase <= 65500;
+        } else if (arg == "--log-level") {
+            ok = parseLevel(value, g_level);
         } else if (arg == "--max-frame-size") {
             ok = parseNumber(value, options.maxFrameSize) && options.maxFrameSize >= 64;
+        } else if (arg == "--max-login-frame-size") {
+            ok = parseNumber(value, options.maxLoginFrameSize) && options.maxLoginFrameSize >= 64;
+        } else if (arg == "--max-connections") {
+            ok = parseNumber(value, options.maxConnections) && options.maxConnections >= 1;
+        } else if (arg == "--handshake-timeout") {
+            ok = parseSeconds(value, options.handshakeTimeout);
+        } else if (arg == "--idle-timeout") {
+            ok = parseSeconds(value, options.idleTimeout);
         } else if (arg == "--ready-fd") {
             ok = parseNumber(value, readyFd) && readyFd > 2;
         } else {
@@ -110,10 +238,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tuqora-devserver: --state-dir is required\n\n%s", kUsage);
         return 2;
     }
+    options.maxLoginFrameSize = std::min(options.maxLoginFrameSize, options.maxFrameSize);
     // The client configuration names files by absolute path.
     std::error_code absoluteError;
     options.stateDir = std::filesystem::absolute(options.stateDir, absoluteError);
-    tq::setPlatformLogSink(&logToStderr);
+    // Frame buffers are mapped on their own, so that their memory goes back
+    // to the system when a connection that held a large frame closes.
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 
     // Every thread inherits the blocked signals; the main thread waits for them.
     sigset_t signals;
@@ -139,18 +270,32 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto status = server.status();
-    std::cout << "Tuqora development server is running.\n"
-              << "  control API:    " << status["controlUrl"].get<std::string>() << "\n"
-              << "  client config:  " << status["clientConfig"].get<std::string>() << "\n"
-              << "  test CA:        " << status["caFile"].get<std::string>() << "\n"
-              << "  packet cert:    TQ_SERVER_CERT="
+    std::error_code exeError;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", exeError);
+    std::cout << "Tuqora development server is running, state in " << options.stateDir.string()
+              << "\n"
+              << "  control API:         " << status["controlUrl"].get<std::string>()
+              << "  (its requests: "
+#ifdef TQ_DEVSERVER_README
+              << TQ_DEVSERVER_README
+#else
+              << "devserver/README.md"
+#endif
+              << ")\n"
+              << "  client config:       " << status["clientConfig"].get<std::string>() << "\n"
+              << "  test CA:             TQ_CA_FILE=" << status["caFile"].get<std::string>() << "\n"
+              << "  packet certificate:  TQ_SERVER_CERT="
               << status["packetCertificateFile"].get<std::string>() << "\n";
     for (const auto& listener : status["listeners"]) {
         std::cout << "  " << (listener["tls"].get<bool>() ? "TLS   " : "plain ")
                   << "127.0.0.1:" << listener["port"].get<int>() << "  "
                   << listener["name"].get<std::string>() << "\n";
     }
-    std::cout << "Press Ctrl-C to stop." << std::endl;
+    printDemoUsers(options.fixtures);
+    std::cout << "Try a login from another terminal: make try-login (in the source folder), or\n"
+              << "  " << (exeError ? std::string("tuqora-devserver") : executable.string())
+              << " try-login --state-dir " << options.stateDir.string() << "\n"
+              << "What the server does shows below. Press Ctrl-C to stop." << std::endl;
     if (readyFd > 2) {
         const std::string text = status.dump() + "\n";
         std::size_t written = 0;

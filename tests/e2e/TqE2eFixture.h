@@ -42,45 +42,20 @@ protected:
     }
 
     static json base(const std::string& domain, json fields) {
-        fields["clientInfo"] = TqE2eClient::clientInfo();
-        fields["recordDomain"] = domain;
-        fields["orgId"] = 0;
-        fields["intervals"] = json::array({45});
-        return fields;
+        return TqE2eClient::requestBody(domain, std::move(fields));
     }
 
     // The password login body as the client builds it, from the server random.
     static json loginBody(const std::string& domain, const std::string& mobile,
                           const std::string& password, const std::string& svalue,
                           const std::string& serverIdentity) {
-        const auto hash = tqdev::passwordHash(password);
-        const std::string form =
-            svalue.empty() ? tq::base64Encode(hash) : tqdev::saltedPasswordForm(svalue, hash);
-        const std::string random = tqdev::randomHex(18);
-        const auto timestamp = static_cast<std::uint64_t>(TqClock::shared().wallMillis());
-        return base(domain,
-                    {{"loginName", mobile},
-                     {"random", random},
-                     {"allowPush", 1},
-                     {"timestamp", timestamp},
-                     {"authToken", tqdev::authToken(random, timestamp, form)},
-                     {"isSecLogin", svalue.empty() ? 0 : 1},
-                     {"serverIdentity", serverIdentity},
-                     {"pwdMD5WithSValue", form},
-                     {"sessionKey", tq::base64Encode(tqdev::sessionKeyFor(
-                                        tq::base64Decode(form).value_or(tq::Bytes()), random))}});
+        return TqE2eClient::passwordLoginBody(domain, mobile, password, svalue, serverIdentity);
     }
 
     // Server random, then login; answers the login answer's body.
     json passwordLogin(TqE2eClient& client, const std::string& domain, const std::string& mobile,
                        const std::string& password, const std::string& serverIdentity) {
-        auto random = client.request(7101, base(domain, {{"loginName", mobile}}));
-        if (!random || !random->body || (*random->body)["stateCode"] != 0) {
-            return random && random->body ? *random->body : json();
-        }
-        auto answer = client.request(
-            3106, loginBody(domain, mobile, password, (*random->body)["svalue"], serverIdentity));
-        return answer && answer->body ? *answer->body : json();
+        return client.passwordLogin(domain, mobile, password, serverIdentity);
     }
 
     TqDevServerProcess server_;

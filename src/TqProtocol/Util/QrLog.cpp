@@ -11,6 +11,7 @@
 namespace {
 
 std::atomic<std::weak_ptr<TqLogSwitches>> g_switches;
+std::atomic<tq::PlatformLogSink> g_lineSink{nullptr};
 
 bool logPtclBody() {
     const auto switches = g_switches.load().lock();
@@ -33,6 +34,12 @@ void writeLocal(const char* file, const char* function, int lineNumber, std::str
 
 void writeLine(const char* file, int type, const char* function, int lineNumber, const char* format,
                va_list args) {
+    if (const tq::PlatformLogSink sink = g_lineSink.load()) {
+        char message[16384];
+        std::vsnprintf(message, sizeof message, format, args);
+        sink(type, file, lineNumber, function, message);
+        return;
+    }
     if (QrLog::isLogLocaleFile()) {
         char message[16384];
         std::vsnprintf(message, sizeof message, format, args);
@@ -78,6 +85,10 @@ void QrLog::body(const char* file, const char* function, int lineNumber, std::st
         return;
     }
     const std::string message = " body: " + redactBody(body) + "\n";
+    if (const tq::PlatformLogSink sink = g_lineSink.load()) {
+        sink(3, file, lineNumber, function, message);
+        return;
+    }
     if (isLogLocaleFile()) {
         writeLocal(file, function, lineNumber, message);
         return;
@@ -95,3 +106,5 @@ bool QrLog::isLogLocaleFile() {
 void QrLog::setSwitches(std::weak_ptr<TqLogSwitches> switches) {
     g_switches.store(std::move(switches));
 }
+
+void QrLog::setLineSink(tq::PlatformLogSink sink) { g_lineSink.store(sink); }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/TqPlatformLog.h"
+
 // The two switches the log front reads on every call, answered by the
 // service manager's delegate (which can derive from this): protocol bodies
 // are logged, and lines go to the system log instead of the log files. Both
@@ -35,6 +37,12 @@ public:
 
     // The switches in use, held weakly; asked again at every call.
     static void setSwitches(std::weak_ptr<TqLogSwitches> switches);
+
+    // Where every line goes instead of the output logger and the system log,
+    // formatted, with its type as the level (bodies as information); null
+    // restores the usual way. For programs that must not write the
+    // application's log files: the development server and the fuzz targets.
+    static void setLineSink(tq::PlatformLogSink sink);
 
     // The body with the values of secret keys (passwords and password
     // forms, session keys and ids, tokens, check and SMS codes, signatures)

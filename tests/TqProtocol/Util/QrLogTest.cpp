@@ -121,6 +121,28 @@ TEST_F(QrLogTest, BodiesAreLoggedOnlyWhileTracingIsOnLiterallyAndRedacted) {
     EXPECT_EQ(written().size(), 1u);
 }
 
+TEST_F(QrLogTest, LineSinkTakesEveryLineWithItsLevelAndNothingReachesTheFiles) {
+    static std::vector<std::string> sunk;
+    sunk.clear();
+    QrLog::setLineSink(
+        [](int level, const char* file, int line, const char*, std::string_view message) {
+            sunk.push_back(std::to_string(level) + " " + file + ":" + std::to_string(line) + " " +
+                           std::string(message));
+        });
+    switches_->body = true;
+    switches_->local = true;
+    QrLog::file("/src/a/One.cpp", 1, "pack", 12, "x=%d", 5);
+    QrLog::file("/src/a/Three.cpp", 3, "three", 13, "fine");
+    QrLog::body("/src/Codec.cpp", "pack", 14, R"({"password":"hunter2"})");
+    QrLog::setLineSink(nullptr);
+    EXPECT_EQ(sunk,
+              (std::vector<std::string>{"1 /src/a/One.cpp:12 x=5", "3 /src/a/Three.cpp:13 fine",
+                                        "3 /src/Codec.cpp:14  body: {\"password\":\"***\"}\n"}));
+    EXPECT_TRUE(systemLog().empty());
+    switches_->local = false;
+    EXPECT_TRUE(written().empty());
+}
+
 TEST_F(QrLogTest, PlatformLinesReachTheLogFiles) {
     tq::platformLog(tq::kLogWarning, "/src/Platform/TqExecutor.cpp", 77, "runMarked",
                     "task threw: 100%");

@@ -1,4 +1,4 @@
-#include "TqE2eClient.h"
+#include "TqDevClient.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ssl/host_name_verification.hpp>
@@ -6,16 +6,17 @@
 
 #include "Platform/TqBase64.h"
 #include "Platform/TqClock.h"
+#include "TqDevCrypto.h"
 #include "TqProtocol/Util/EncryptUtils.h"
 
 namespace asio = boost::asio;
 using json = nlohmann::ordered_json;
 
-TqE2eClient::TqE2eClient() = default;
+TqDevClient::TqDevClient() = default;
 
-TqE2eClient::~TqE2eClient() { close(); }
+TqDevClient::~TqDevClient() { close(); }
 
-bool TqE2eClient::connect(std::uint16_t port, bool tls, const std::filesystem::path& caFile,
+bool TqDevClient::connect(std::uint16_t port, bool tls, const std::filesystem::path& caFile,
                           const std::string& host) {
     boost::system::error_code ec;
     asio::ip::tcp::socket socket(io_);
@@ -47,7 +48,7 @@ bool TqE2eClient::connect(std::uint16_t port, bool tls, const std::filesystem::p
     return true;
 }
 
-void TqE2eClient::close() {
+void TqDevClient::close() {
     boost::system::error_code ignored;
     if (tls_) {
         tls_->lowest_layer().close(ignored);
@@ -59,7 +60,7 @@ void TqE2eClient::close() {
     }
 }
 
-bool TqE2eClient::sendBytes(const tq::Bytes& bytes) {
+bool TqDevClient::sendBytes(const tq::Bytes& bytes) {
     boost::system::error_code ec;
     if (tls_) {
         asio::write(*tls_, asio::buffer(bytes), ec);
@@ -71,7 +72,7 @@ bool TqE2eClient::sendBytes(const tq::Bytes& bytes) {
     return !ec;
 }
 
-std::optional<tq::Bytes> TqE2eClient::readSome(Millis timeout) {
+std::optional<tq::Bytes> TqDevClient::readSome(Millis timeout) {
     std::array<std::uint8_t, 65536> buffer{};
     bool done = false;
     boost::system::error_code result;
@@ -105,7 +106,7 @@ std::optional<tq::Bytes> TqE2eClient::readSome(Millis timeout) {
     return tq::Bytes(buffer.begin(), buffer.begin() + static_cast<long>(count));
 }
 
-bool TqE2eClient::waitForClose(Millis timeout, tq::Bytes* received) {
+bool TqDevClient::waitForClose(Millis timeout, tq::Bytes* received) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         const auto left =
@@ -126,7 +127,7 @@ bool TqE2eClient::waitForClose(Millis timeout, tq::Bytes* received) {
     }
 }
 
-std::optional<TqDevFrame> TqE2eClient::nextFrame(Millis timeout) {
+std::optional<TqDevFrame> TqDevClient::nextFrame(Millis timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         if (inbox_.size() >= 4) {
@@ -156,7 +157,7 @@ std::optional<TqDevFrame> TqE2eClient::nextFrame(Millis timeout) {
     }
 }
 
-std::optional<TqDevFrame> TqE2eClient::request(std::uint32_t command, json body, Millis timeout) {
+std::optional<TqDevFrame> TqDevClient::request(std::uint32_t command, json body, Millis timeout) {
     TqDevFrame frame;
     frame.msgAction = TqDevFrame::kActionRequest;
     seq_ = static_cast<std::uint16_t>(seq_ == 0xffff ? 1 : seq_ + 1);
@@ -185,7 +186,7 @@ std::optional<TqDevFrame> TqE2eClient::request(std::uint32_t command, json body,
     }
 }
 
-std::optional<TqDevFrame> TqE2eClient::notification(std::uint32_t command, Millis timeout) {
+std::optional<TqDevFrame> TqDevClient::notification(std::uint32_t command, Millis timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         for (auto it = notifications_.begin(); it != notifications_.end(); ++it) {
@@ -206,7 +207,7 @@ std::optional<TqDevFrame> TqE2eClient::notification(std::uint32_t command, Milli
     }
 }
 
-void TqE2eClient::acknowledge(const TqDevFrame& notification, json fields) {
+void TqDevClient::acknowledge(const TqDevFrame& notification, json fields) {
     TqDevFrame frame;
     frame.msgAction = TqDevFrame::kActionResponse;
     seq_ = static_cast<std::uint16_t>(seq_ == 0xffff ? 1 : seq_ + 1);
@@ -223,7 +224,7 @@ void TqE2eClient::acknowledge(const TqDevFrame& notification, json fields) {
     }
 }
 
-int TqE2eClient::handshake(const std::string& packetCertificateBase64) {
+int TqDevClient::handshake(const std::string& packetCertificateBase64) {
     const std::string seed = tqdev::randomHex(18);  // stands in for a 36-character UUID
     auto answer = request(7108, {{"clientInfo", clientInfo()},
                                  {"initSeq", seal(packetCertificateBase64, seed)},
@@ -242,7 +243,7 @@ int TqE2eClient::handshake(const std::string& packetCertificateBase64) {
     return code;
 }
 
-json TqE2eClient::clientInfo() {
+json TqDevClient::clientInfo() {
     return {{"clientNativeId", nativeId()},
             {"clientType", 3},
             {"osName", "Mac OS"},
@@ -258,10 +259,53 @@ json TqE2eClient::clientInfo() {
             {"edition", 0}};
 }
 
-std::string TqE2eClient::seal(const std::string& packetCertificateBase64, const std::string& text) {
+std::string TqDevClient::seal(const std::string& packetCertificateBase64, const std::string& text) {
     // The client's own RSA path: the certificate's public key, PKCS#1 v1.5 blocks.
     const auto der = EncryptUtils::base64DecodeString(packetCertificateBase64);
     const auto key = der ? EncryptUtils::getPublicKeyWithData(*der) : std::nullopt;
     const auto sealed = key ? EncryptUtils::encryptStringRSA(text, *key) : std::nullopt;
     return sealed ? EncryptUtils::base64EncodeData(*sealed) : std::string();
+}
+
+json TqDevClient::requestBody(const std::string& domain, json fields) {
+    fields["clientInfo"] = clientInfo();
+    fields["recordDomain"] = domain;
+    fields["orgId"] = 0;
+    fields["intervals"] = json::array({45});
+    return fields;
+}
+
+json TqDevClient::passwordLoginBody(const std::string& domain, const std::string& mobile,
+                                    const std::string& password, const std::string& svalue,
+                                    const std::string& serverIdentity) {
+    const auto hash = tqdev::passwordHash(password);
+    const std::string form =
+        svalue.empty() ? tq::base64Encode(hash) : tqdev::saltedPasswordForm(svalue, hash);
+    const std::string random = tqdev::randomHex(18);
+    const auto timestamp = static_cast<std::uint64_t>(TqClock::shared().wallMillis());
+    return requestBody(
+        domain, {{"loginName", mobile},
+                 {"random", random},
+                 {"allowPush", 1},
+                 {"timestamp", timestamp},
+                 {"authToken", tqdev::authToken(random, timestamp, form)},
+                 {"isSecLogin", svalue.empty() ? 0 : 1},
+                 {"serverIdentity", serverIdentity},
+                 {"pwdMD5WithSValue", form},
+                 {"sessionKey", tq::base64Encode(tqdev::sessionKeyFor(
+                                    tq::base64Decode(form).value_or(tq::Bytes()), random))}});
+}
+
+json TqDevClient::passwordLogin(const std::string& domain, const std::string& mobile,
+                                const std::string& password, const std::string& serverIdentity) {
+    auto random = request(7101, requestBody(domain, {{"loginName", mobile}}));
+    if (!random || !random->body || (*random->body)["stateCode"] != 0) {
+        return random && random->body ? *random->body : json();
+    }
+    const json svalue = random->body->value("svalue", json(""));
+    auto answer = request(
+        3106, passwordLoginBody(domain, mobile, password,
+                                svalue.is_string() ? svalue.get<std::string>() : std::string(),
+                                serverIdentity));
+    return answer && answer->body ? *answer->body : json();
 }
