@@ -75,9 +75,10 @@ public:
     // `text` sealed for the server with the packet certificate, as base64.
     static std::string seal(const std::string& packetCertificateBase64, const std::string& text);
 
-private:
+    // The next frame that arrives, whatever it is (heartbeats skipped).
     std::optional<TqDevFrame> nextFrame(Millis timeout);
 
+private:
     boost::asio::io_context io_;
     boost::asio::ssl::context tlsContext_{boost::asio::ssl::context::tls_client};
     std::unique_ptr<boost::asio::ip::tcp::socket> tcp_;

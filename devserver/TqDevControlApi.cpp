@@ -37,11 +37,14 @@ public:
         if (found == body_.end() && fallback) {
             return *fallback;
         }
-        const bool fits =
-            found != body_.end() && found->is_number_integer() &&
-            (found->is_number_unsigned()
-                 ? found->get<std::uint64_t>() <= static_cast<std::uint64_t>(max)
-                 : found->get<std::int64_t>() >= min && found->get<std::int64_t>() <= max);
+        bool fits = found != body_.end() && found->is_number_integer();
+        if (fits && found->is_number_unsigned()) {
+            const auto value = found->get<std::uint64_t>();
+            fits = value <= static_cast<std::uint64_t>(max) &&
+                   (min <= 0 || value >= static_cast<std::uint64_t>(min));
+        } else if (fits) {
+            fits = found->get<std::int64_t>() >= min && found->get<std::int64_t>() <= max;
+        }
         if (!fits) {
             fail(key, "a whole number from " + std::to_string(min) + " to " + std::to_string(max));
             return min;

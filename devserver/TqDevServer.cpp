@@ -335,14 +335,15 @@ void TqDevServer::Impl::writeClientConfig(std::string& error) {
         if (info.name == "dir.plain") dirPlain = info.port;
         if (info.name == "dir.tls") dirTls = info.port;
     }
-    const json config = {{"TqDirSocketIp", "127.0.0.1"},
-                         {"TqDirSocketPort", dirPlain},
-                         {"TqDirBackupIpPorts", ""},
-                         {"TqDirSslPort", dirTls},
-                         {"TqCaFile", certificates->caFile().string()},
-                         {"TqPacketCertificate", certificates->packetCertificateBase64()},
-                         {"TqServerCertFile", certificates->packetCertificateFile().string()},
-                         {"TqDevServerControl", status["controlUrl"]}};
+    const json config = {
+        {"TqDirSocketIp", "127.0.0.1"},
+        {"TqDirSocketPort", dirPlain},
+        {"TqDirBackupIpPorts", ""},
+        {"TqDirSslPort", dirTls},
+        {"TqCaFile", certificates->caFile().string()},
+        {"TqPacketCertificate", certificates->packetCertificateBase64()},
+        {"TqPacketCertificateFile", certificates->packetCertificateFile().string()},
+        {"TqDevServerControl", status["controlUrl"]}};
     if (!tq::writeFileAtomically(options.stateDir / "client.json", config.dump(2) + "\n", 0644)) {
         error = "cannot write " + (options.stateDir / "client.json").string();
     }

@@ -162,7 +162,7 @@ bool TqDevStore::check(std::string& problem) {
         }
     }
     if (code != SQLITE_DONE) {
-        problem = sqlite3_errmsg(db_);
+        problem = std::string("the database is damaged (") + sqlite3_errmsg(db_) + ")";
         return false;
     }
     if (!damage.empty()) {

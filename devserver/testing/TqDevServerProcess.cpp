@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "Platform/TqFileIO.h"
 
@@ -59,7 +61,7 @@ bool TqDevServerProcess::start(std::string& error, std::chrono::milliseconds tim
         error = "cannot make a pipe";
         return false;
     }
-    const std::string stateDir = (folder_ / "state").string();
+    const std::string stateDir = this->stateDir().string();
     const std::string logFile = (folder_ / "server.log").string();
     std::vector<std::string> args = {
         TQ_DEVSERVER_EXECUTABLE,    "--state-dir", stateDir, "--fixtures",
@@ -78,7 +80,24 @@ bool TqDevServerProcess::start(std::string& error, std::chrono::milliseconds tim
     posix_spawn_file_actions_addopen(&actions, 2, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                      0600);
     posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        const auto name = text.substr(0, text.find('='));
+        const bool replaced = std::any_of(
+            options_.environment.begin(), options_.environment.end(),
+            [&](const std::string& set) { return set.rfind(std::string(name) + "=", 0) == 0; });
+        if (!replaced) {
+            environment.emplace_back(text);
+        }
+    }
+    environment.insert(environment.end(), options_.environment.begin(), options_.environment.end());
+    std::vector<char*> envp;
+    for (auto& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(ready[1]);
     if (spawned != 0) {
@@ -139,6 +158,45 @@ std::uint16_t TqDevServerProcess::controlPort() const {
 
 fs::path TqDevServerProcess::caFile() const { return status_.value("caFile", std::string()); }
 
+fs::path TqDevServerProcess::stateDir() const {
+    return options_.stateDir.empty() ? folder_ / "state" : options_.stateDir;
+}
+
+int TqDevServerProcess::runTool(const std::vector<std::string>& arguments, std::string& output) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    std::vector<std::string> args = {TQ_DEVSERVER_EXECUTABLE};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (spawned != 0) {
+        ::close(pipeFds[0]);
+        return -1;
+    }
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        output.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 json TqDevServerProcess::clientConfig() const {
     auto text = tq::readSmallFile(status_.value("clientConfig", std::string()));
     return text ? json::parse(*text, nullptr, false) : json();
@@ -156,6 +214,18 @@ TqDevServerProcess::Reply TqDevServerProcess::control(const std::string& method,
 
 TqDevServerProcess::Reply tqDevHttp(std::uint16_t port, const std::string& method,
                                     const std::string& path, const json& body) {
+    const std::string content = body.is_null() ? std::string() : body.dump();
+    std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (!content.empty()) {
+        request += "Content-Type: application/json\r\n";
+    }
+    request +=
+        "Content-Length: " + std::to_string(content.size()) + "\r\nConnection: close\r\n\r\n";
+    request += content;
+    return tqDevHttpRaw(port, request);
+}
+
+TqDevServerProcess::Reply tqDevHttpRaw(std::uint16_t port, const std::string& request) {
     TqDevServerProcess::Reply reply;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -172,14 +242,6 @@ TqDevServerProcess::Reply tqDevHttp(std::uint16_t port, const std::string& metho
         ::close(fd);
         return reply;
     }
-    const std::string content = body.is_null() ? std::string() : body.dump();
-    std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-    if (!content.empty()) {
-        request += "Content-Type: application/json\r\n";
-    }
-    request +=
-        "Content-Length: " + std::to_string(content.size()) + "\r\nConnection: close\r\n\r\n";
-    request += content;
     std::size_t sent = 0;
     while (sent < request.size()) {
         const auto n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);

@@ -15,8 +15,10 @@
 class TqDevServerProcess {
 public:
     struct Options {
-        std::filesystem::path fixtures;      // empty: the demo fixtures
-        std::vector<std::string> arguments;  // more command-line options
+        std::filesystem::path fixtures;        // empty: the demo fixtures
+        std::vector<std::string> arguments;    // more command-line options
+        std::filesystem::path stateDir;        // empty: "state" in its own folder
+        std::vector<std::string> environment;  // NAME=value set for the server
     };
 
     TqDevServerProcess();
@@ -35,11 +37,17 @@ public:
     std::uint16_t port(const std::string& listener) const;
     std::uint16_t controlPort() const;
     const std::filesystem::path& folder() const { return folder_; }
+    std::filesystem::path stateDir() const;
     std::filesystem::path caFile() const;
     // The client configuration the server wrote.
     nlohmann::ordered_json clientConfig() const;
-    // What the server wrote to standard error so far.
+    // What the server wrote to standard output and standard error so far.
     std::string log() const;
+
+    // Runs the server's executable with `arguments` (a tool such as
+    // try-login) and waits for it; answers its exit status (-1 when it does
+    // not start) and leaves what it printed in `output`.
+    static int runTool(const std::vector<std::string>& arguments, std::string& output);
 
     struct Reply {
         int status = 0;  // HTTP status; 0 when the request failed
@@ -60,3 +68,5 @@ private:
 // An HTTP/1.1 request to 127.0.0.1:`port`, for the control API.
 TqDevServerProcess::Reply tqDevHttp(std::uint16_t port, const std::string& method,
                                     const std::string& path, const nlohmann::ordered_json& body);
+// The same with the request's bytes as they are, head included.
+TqDevServerProcess::Reply tqDevHttpRaw(std::uint16_t port, const std::string& request);

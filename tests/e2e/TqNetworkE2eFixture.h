@@ -140,7 +140,8 @@ protected:
             return;
         }
         const auto config = server_.clientConfig();
-        ::setenv("TQ_SERVER_CERT", config.value("TqServerCertFile", std::string()).c_str(), 1);
+        ::setenv("TQ_SERVER_CERT", config.value("TqPacketCertificateFile", std::string()).c_str(),
+                 1);
         ::setenv("TQ_CA_FILE", server_.caFile().c_str(), 1);
         monitor_ = std::make_shared<TqFakeNetworkMonitor>();
         TqNetworkMonitor::install(monitor_);
