@@ -5,7 +5,7 @@
 #   make try-login  a password login against the server `make run` started
 #   make bench   release build of the benchmarks, then run them
 #   make format  reformat the sources in place
-#   make fuzz    clang build of the libFuzzer targets, then a bounded run of each
+#   make fuzz    clang build of the libFuzzer targets (client and dev server), then a bounded run of each
 #   make logread FILES=…  print the lines of day log files
 
 SHELL := /bin/bash
@@ -14,7 +14,7 @@ TEST_DIR ?= build/test
 RELEASE_DIR ?= build/release
 FUZZ_DIR ?= build/fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := frame_decoder response_conversion
+FUZZ_TARGETS := frame_decoder response_conversion devserver_frames
 CTEST_ARGS ?=
 # Worktrees of one checkout share cache hits.
 export CCACHE_BASEDIR ?= $(CURDIR)
@@ -82,7 +82,10 @@ bench: deps configure-release
 
 # Each target runs FUZZ_SECONDS on a corpus kept in $(FUZZ_DIR)/corpus,
 # seeded with valid frames written by the codec; crashes land in
-# $(FUZZ_DIR)/artifacts.
+# $(FUZZ_DIR)/artifacts. The dev server keeps state from one input to the
+# next (its frame log, sessions), so a leak check after each input would run
+# after nearly every one and slow it fivefold: for that target the leak
+# check runs once, at the end.
 fuzz: deps
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTQ_FUZZ=ON -DTQ_WERROR=OFF \
@@ -93,8 +96,10 @@ fuzz: deps
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_DIR)/corpus/$$t; \
 	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
+	  leaks=1; [ $$t = devserver_frames ] && leaks=0; \
 	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    $(FUZZ_DIR)/tests/fuzz/tq_fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -detect_leaks=$$leaks \
 	    -artifact_prefix=$(FUZZ_DIR)/artifacts/$$t- $(FUZZ_DIR)/corpus/$$t $(FUZZ_DIR)/seeds/$$t \
 	    || exit 1; \
 	done

@@ -1,5 +1,6 @@
 #include "TqDevFrameLog.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -63,23 +64,25 @@ void TqDevFrameLog::addFrame(std::uint64_t connection, const std::string& listen
     if (!frame.attachment.empty()) {
         entry["attachmentSize"] = frame.attachment.size();
     }
-    add(std::move(entry), bodySize);
+    add(connection, std::move(entry), bodySize);
 }
 
 void TqDevFrameLog::addHeartbeat(std::uint64_t connection, const std::string& listener,
                                  bool incoming) {
-    add({{"connection", connection},
+    add(connection,
+        {{"connection", connection},
          {"listener", listener},
          {"direction", incoming ? "in" : "out"},
          {"kind", "heartbeat"}},
         0);
 }
 
-void TqDevFrameLog::add(json entry, std::size_t bodySize) {
+void TqDevFrameLog::add(std::uint64_t connection, json entry, std::size_t bodySize) {
     std::lock_guard lock(mutex_);
-    entry["index"] = next_++;
+    const std::uint64_t index = next_++;
+    entry["index"] = index;
     entry["loggedAt"] = TqClock::shared().wallMillis();
-    entries_.push_back({std::move(entry), bodySize});
+    entries_.push_back({index, connection, bodySize, std::move(entry)});
     bodyBytes_ += bodySize;
     while (entries_.size() > capacity_ || (bodyBytes_ > bodyBudget_ && entries_.size() > 1)) {
         bodyBytes_ -= entries_.front().bodySize;
@@ -90,10 +93,14 @@ void TqDevFrameLog::add(json entry, std::size_t bodySize) {
 json TqDevFrameLog::read(std::uint64_t since, std::uint64_t connection) const {
     std::lock_guard lock(mutex_);
     json out = json::array();
-    for (const auto& [entry, size] : entries_) {
-        if (entry["index"].get<std::uint64_t>() >= since &&
-            (connection == 0 || entry["connection"].get<std::uint64_t>() == connection)) {
-            out.push_back(entry);
+    // Indexes run on without gaps: the entries from `since` on are the last ones.
+    const std::uint64_t first = entries_.empty() ? next_ : entries_.front().index;
+    const auto skip = static_cast<std::size_t>(
+        std::min<std::uint64_t>(since > first ? since - first : 0, entries_.size()));
+    for (auto it = entries_.begin() + static_cast<std::ptrdiff_t>(skip); it != entries_.end();
+         ++it) {
+        if (connection == 0 || it->connection == connection) {
+            out.push_back(it->json);
         }
     }
     return out;

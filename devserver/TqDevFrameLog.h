@@ -31,10 +31,12 @@ public:
 
 private:
     struct Entry {
-        nlohmann::ordered_json json;
+        std::uint64_t index = 0;  // consecutive
+        std::uint64_t connection = 0;
         std::size_t bodySize = 0;
+        nlohmann::ordered_json json;
     };
-    void add(nlohmann::ordered_json entry, std::size_t bodySize);
+    void add(std::uint64_t connection, nlohmann::ordered_json entry, std::size_t bodySize);
 
     mutable std::mutex mutex_;
     const std::size_t capacity_;

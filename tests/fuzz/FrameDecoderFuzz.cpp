@@ -24,6 +24,7 @@ void decode(tq::Bytes frame) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     tq_fuzz::quietLogs();
+    tq_fuzz::temporaryHome();
     return 0;
 }
 

@@ -5,8 +5,12 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "FuzzSupport.h"
+#include "Platform/TqBase64.h"
+#include "TqDevCrypto.h"
 #include "TqProtocol/Base/TqPacketCodec.h"
 #include "TqProtocol/Util/JsonText.h"
 
@@ -39,6 +43,85 @@ void write(const fs::path& file, const tq::Bytes& bytes) {
 
 void write(const fs::path& file, const std::string& text) {
     write(file, tq::Bytes(text.begin(), text.end()));
+}
+
+// An input of the dev server target: the listener's index, then the frames.
+tq::Bytes onListener(const char* listener, const std::vector<tq::Bytes>& frames) {
+    tq::Bytes input;
+    for (std::size_t i = 0; i < tq_fuzz::kDevServerListeners.size(); ++i) {
+        if (std::string_view(tq_fuzz::kDevServerListeners[i]) == listener) {
+            input.push_back(static_cast<std::uint8_t>(i));
+        }
+    }
+    for (const auto& bytes : frames) {
+        input.insert(input.end(), bytes.begin(), bytes.end());
+    }
+    return input;
+}
+
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// Deep bodies, members of the wrong type, a login and its follow-ups, on
+// the directory server and on the plain organisation (no handshake there).
+void writeDevServerSeeds(const fs::path& folder) {
+    fs::create_directories(folder);
+    constexpr const char* kDir = "dir.plain";
+    constexpr const char* kBeta = "beta.tuqora.test.plain";
+    const std::string domain = R"("recordDomain":"beta.tuqora.test","orgId":0)";
+    const auto request = [&](std::uint32_t code, const std::string& members) {
+        return frame(code, 1, 0, "{" + members + (members.empty() ? "" : ",") + domain + "}");
+    };
+    // The password login of a demo user as the client sends it, unsalted.
+    const auto form = tq::base64Encode(tqdev::passwordHash("demo1234"));
+    const std::string random = "0123456789abcdef0123";
+    const std::uint64_t timestamp = 1700000000123;
+    const nlohmann::ordered_json login = {
+        {"loginName", "13800000004"},
+        {"random", random},
+        {"allowPush", 1},
+        {"timestamp", timestamp},
+        {"authToken", tqdev::authToken(random, timestamp, form)},
+        {"isSecLogin", 0},
+        {"serverIdentity", "beta-01"},
+        {"pwdMD5WithSValue", form},
+        {"sessionKey",
+         tq::base64Encode(tqdev::sessionKeyFor(tq::base64Decode(form).value(), random))},
+        {"recordDomain", "beta.tuqora.test"}};
+    const std::vector<tq::Bytes> mistyped = {
+        request(3105, R"("sessionId":5)"),
+        request(3105, R"("sessionId":"x","random":5,"timestamp":"1","authToken":[])"),
+        request(3102, R"("sessionId":["x"])"),
+        request(3106, R"("loginName":5,"pwdMD5WithSValue":{})"),
+        request(7101, R"("loginName":[])"),
+        request(4108, R"("sessionId":"x","lastSynchTimeList":5)"),
+        request(4108, R"("sessionId":"x","lastSynchTimeList":[{"itemName":5,"itemValue":0}])"),
+        request(14127, R"("sessionId":"x","isLoadToRoot":"1")"),
+        request(2109, R"("sessionId":"x","userUniId":20001)"),
+        request(4102, R"("sessionId":"x","lastSynchTime":"0","batchSize":-1)"),
+        frame(1123, 1, 0, "5"),
+        frame(1123, 1, 0, "[]"),
+    };
+    const std::vector<std::pair<std::string, tq::Bytes>> seeds = {
+        {"deep-gzipped", onListener(kDir, {frame(1123, 1, 0, nested(50'000))})},
+        {"deep-objects",
+         onListener(
+             kDir,
+             {frame(1123, 1, 0, std::string(20'000, '{') + "\"a\":1" + std::string(20'000, '}'))})},
+        {"deep-small", onListener(kDir, {request(1123, R"("a":)" + nested(300))})},
+        {"mistyped", onListener(kBeta, mistyped)},
+        {"mistyped-first", onListener(kBeta, {mistyped.front()})},
+        {"login", onListener(kBeta, {request(7101, R"("loginName":"13800000004")"),
+                                     frame(3106, 1, 0, login.dump()), tq::Bytes(4, 0),
+                                     request(7102, R"("sessionId":"x")"),
+                                     frame(5201, 2, 0, R"({"stateCode":0})")})},
+        {"handshake",
+         onListener(kDir, {request(7108, R"("initSeq":"AAAA","clientInfo":{})"), tq::Bytes(4, 0),
+                           request(9999, ""), request(1002101, R"("operationType":"login")")})},
+        {"tls-garbage", onListener("dir.tls", {tq::Bytes{0x16, 0x03, 0x01, 0x00, 0x05, 1, 2}})},
+    };
+    for (const auto& [name, bytes] : seeds) {
+        write(folder / name, bytes);
+    }
 }
 
 }  // namespace
@@ -89,6 +172,7 @@ int main(int argc, char** argv) {
     write(responses / "body-items", items);
     write(responses / "body-notify", notify);
     write(responses / "body-profile", profile);
+    writeDevServerSeeds(root / "devserver_frames");
     std::cout << "seeds written to " << root << "\n";
     return 0;
 }

@@ -1,7 +1,11 @@
 #include "FuzzSupport.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "Platform/TqPlatformLog.h"
 #include "TqProtocol/Util/ObjectFastJson.h"
+#include "TqProtocol/Util/QrLog.h"
 
 TQ_JSON_FIELDS(TqModelFuzzItem, name, TQ_JSON_FIELD(itemId).key("id"), flag, ratio, data, children);
 TQ_JSON_FIELDS(TqRespFuzz, serverTime, count, text, ids, items, byName, item, grid);
@@ -16,7 +20,31 @@ const tq::Bytes& key() {
 }
 
 void quietLogs() {
-    tq::setPlatformLogSink([](int, const char*, int, const char*, std::string_view) {});
+    const auto drop = [](int, const char*, int, const char*, std::string_view) {};
+    tq::setPlatformLogSink(drop);
+    QrLog::setLineSink(drop);
+}
+
+const std::filesystem::path& temporaryHome() {
+    // Never destroyed: the exit handler still reads it.
+    static const auto* home = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tq-fuzz-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        const auto* made = new std::filesystem::path(pattern);
+        ::setenv("HOME", made->c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (*made / ".config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (*made / ".local/share").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (*made / ".cache").c_str(), 1);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(temporaryHome(), ignored);
+        });
+        return made;
+    }();
+    return *home;
 }
 
 }  // namespace tq_fuzz

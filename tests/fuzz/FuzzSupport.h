@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,8 +20,20 @@ namespace tq_fuzz {
 // The key the seeds are encrypted with and the targets decrypt with.
 const tq::Bytes& key();
 
-// Quiets the log lines that malformed input produces by the thousand.
+// Quiets the log lines that malformed input produces by the thousand: none
+// reaches a log file or the terminal.
 void quietLogs();
+
+// Points HOME and the XDG folders at a folder of the process's own, made on
+// first call and removed at exit, so that nothing a target runs writes into
+// the real home folder. Answers that folder.
+const std::filesystem::path& temporaryHome();
+
+// The dev server's listeners, in the order the first byte of a dev server
+// input picks them (modulo their count).
+inline constexpr std::array<const char*, 5> kDevServerListeners = {
+    "dir.plain", "beta.tuqora.test.plain", "alpha.tuqora.test.plain", "dir.tls",
+    "beta.tuqora.test.tls"};
 
 }  // namespace tq_fuzz
 

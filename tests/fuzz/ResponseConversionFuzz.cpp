@@ -55,6 +55,7 @@ void convert(const std::shared_ptr<TqResponsePackage>& frame) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     tq_fuzz::quietLogs();
+    tq_fuzz::temporaryHome();
     return 0;
 }
 
