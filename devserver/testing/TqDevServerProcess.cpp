@@ -32,6 +32,22 @@ fs::path makeFolder() {
     return pattern;
 }
 
+// Starts the server's executable with `arguments`; -1 (and the error in
+// `failure`) when it does not start.
+pid_t spawnExecutable(const std::vector<std::string>& arguments,
+                      const posix_spawn_file_actions_t* actions, char* const* envp, int& failure) {
+    std::vector<std::string> args = {TQ_DEVSERVER_EXECUTABLE};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    failure = posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), envp);
+    return failure == 0 ? pid : -1;
+}
+
 }  // namespace
 
 TqDevServerProcess::TqDevServerProcess() : TqDevServerProcess(Options{}) {}
@@ -64,14 +80,9 @@ bool TqDevServerProcess::start(std::string& error, std::chrono::milliseconds tim
     const std::string stateDir = this->stateDir().string();
     const std::string logFile = (folder_ / "server.log").string();
     std::vector<std::string> args = {
-        TQ_DEVSERVER_EXECUTABLE,    "--state-dir", stateDir, "--fixtures",
-        options_.fixtures.string(), "--ready-fd",  "3",      "--exit-with-parent"};
+        "--state-dir", stateDir, "--fixtures",        options_.fixtures.string(),
+        "--ready-fd",  "3",      "--exit-with-parent"};
     args.insert(args.end(), options_.arguments.begin(), options_.arguments.end());
-    std::vector<char*> argv;
-    for (auto& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -97,13 +108,13 @@ bool TqDevServerProcess::start(std::string& error, std::chrono::milliseconds tim
         envp.push_back(entry.data());
     }
     envp.push_back(nullptr);
-    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    int spawned = 0;
+    pid_ = spawnExecutable(args, &actions, envp.data(), spawned);
     posix_spawn_file_actions_destroy(&actions);
     ::close(ready[1]);
-    if (spawned != 0) {
+    if (pid_ < 0) {
         ::close(ready[0]);
-        pid_ = -1;
-        error = std::string("cannot start ") + argv[0] + ": " + std::strerror(spawned);
+        error = std::string("cannot start " TQ_DEVSERVER_EXECUTABLE ": ") + std::strerror(spawned);
         return false;
     }
     std::string text;
@@ -167,23 +178,16 @@ int TqDevServerProcess::runTool(const std::vector<std::string>& arguments, std::
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         return -1;
     }
-    std::vector<std::string> args = {TQ_DEVSERVER_EXECUTABLE};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int spawned = 0;
+    const pid_t pid = spawnExecutable(arguments, &actions, environ, spawned);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
-    if (spawned != 0) {
+    if (pid < 0) {
         ::close(pipeFds[0]);
         return -1;
     }
@@ -225,11 +229,10 @@ TqDevServerProcess::Reply tqDevHttp(std::uint16_t port, const std::string& metho
     return tqDevHttpRaw(port, request);
 }
 
-TqDevServerProcess::Reply tqDevHttpRaw(std::uint16_t port, const std::string& request) {
-    TqDevServerProcess::Reply reply;
+int tqDevConnectLoopback(std::uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        return reply;
+        return -1;
     }
     timeval timeout{10, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
@@ -240,6 +243,15 @@ TqDevServerProcess::Reply tqDevHttpRaw(std::uint16_t port, const std::string& re
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TqDevServerProcess::Reply tqDevHttpRaw(std::uint16_t port, const std::string& request) {
+    TqDevServerProcess::Reply reply;
+    const int fd = tqDevConnectLoopback(port);
+    if (fd < 0) {
         return reply;
     }
     std::size_t sent = 0;

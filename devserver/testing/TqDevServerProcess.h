@@ -70,3 +70,7 @@ TqDevServerProcess::Reply tqDevHttp(std::uint16_t port, const std::string& metho
                                     const std::string& path, const nlohmann::ordered_json& body);
 // The same with the request's bytes as they are, head included.
 TqDevServerProcess::Reply tqDevHttpRaw(std::uint16_t port, const std::string& request);
+
+// A blocking TCP connection to 127.0.0.1:`port` whose reads and writes give
+// up after 10 s; -1 when it cannot be made.
+int tqDevConnectLoopback(std::uint16_t port);

@@ -4,8 +4,6 @@
 // half-closes and reads out. Each run ends by reading the frame log back
 // through the control API: that waits until the server has handled every
 // frame, and walks every body it kept. Nothing may crash, leak or hang.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -65,30 +63,21 @@ Fixture& fixture() {
 // server closes it; resets the connection at the end, so that a long run
 // leaves no sockets waiting.
 void converse(std::uint16_t port, const std::uint8_t* data, std::size_t size) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = tqDevConnectLoopback(port);
     if (fd < 0) {
         return;
     }
-    timeval timeout{10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        std::size_t sent = 0;
-        while (sent < size) {
-            const auto n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
-            if (n <= 0) {
-                break;  // the server closed first, as it may
-            }
-            sent += static_cast<std::size_t>(n);
+    std::size_t sent = 0;
+    while (sent < size) {
+        const auto n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            break;  // the server closed first, as it may
         }
-        ::shutdown(fd, SHUT_WR);
-        char buffer[65536];
-        while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
-        }
+        sent += static_cast<std::size_t>(n);
+    }
+    ::shutdown(fd, SHUT_WR);
+    char buffer[65536];
+    while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
     }
     const linger reset{1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
