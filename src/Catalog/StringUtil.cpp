@@ -37,7 +37,11 @@ std::string base64EncodeText(std::string_view text) {
     return base64Encode(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
-std::optional<std::string> base64DecodeText(std::string_view text) {
+namespace {
+
+// The bytes base64 text holds, read leniently (see base64DecodeText); ""
+// when the text is not valid base64.
+std::string base64DecodeBytes(std::string_view text) {
     std::string bytes;
     bytes.reserve(text.size() / 4 * 3 + 3);
     std::uint32_t pending = 0;
@@ -73,10 +77,36 @@ std::optional<std::string> base64DecodeText(std::string_view text) {
     if (pending != 0) {
         return std::string();
     }
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> base64DecodeText(std::string_view text) {
+    std::string bytes = base64DecodeBytes(text);
     if (!isValidUtf8(bytes)) {
         return std::nullopt;
     }
     return bytes;
+}
+
+std::string base64DecodeTextKeepingValid(std::string_view text) {
+    std::string bytes = base64DecodeBytes(text);
+    if (isValidUtf8(bytes)) {
+        return bytes;
+    }
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    for (std::size_t offset = 0; offset < bytes.size();) {
+        const Utf8Char c = decodeUtf8(bytes, offset);
+        if (c.valid) {
+            out.append(bytes, offset, c.bytes);
+        } else {
+            appendUtf8(out, U'\uFFFD');
+        }
+        offset += c.bytes;
+    }
+    return out;
 }
 
 }  // namespace tq

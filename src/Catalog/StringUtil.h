@@ -23,5 +23,8 @@ std::string base64EncodeText(std::string_view text);
 // are not zero); nothing when the bytes are not UTF-8. A zero character ends
 // the input.
 std::optional<std::string> base64DecodeText(std::string_view text);
+// The same, but bytes that are not UTF-8 become U+FFFD and the valid
+// characters around them stay: text from outside that must be shown.
+std::string base64DecodeTextKeepingValid(std::string_view text);
 
 }  // namespace tq

@@ -44,8 +44,9 @@ private:
 // stateless service per area, keyed by its getName()), the file-transfer
 // manager of each domain, the notification dispatcher and the delegate.
 // The account service is created here; the services of the message,
-// file-transfer, directory and workspace areas register themselves with
-// addService when their layer starts, before any business object.
+// file-transfer, directory and workspace areas are added by their layer's
+// registration function (tqRegisterServices of tq_services), which the
+// composition root calls before any business object exists.
 class TqServiceManager {
 public:
     // The process's manager, created on first use over the protocol
@@ -86,6 +87,12 @@ public:
 
     // Where the business objects register their notification handlers.
     TqPtclNotifyProtocol& getPtclNotifyProtocol() const;
+
+    // What the registration functions of the service layers build on: the
+    // transport their services send through, and the dispatcher whose
+    // table their notification classes join.
+    const std::shared_ptr<TqServiceTransport>& transport() const { return transport_; }
+    TqPtclNotifyDispatch& notifyDispatch() const { return dispatch_; }
 
     // The domain's file-transfer manager, created on first use through the
     // installed factory; null for an empty domain and while no factory is

@@ -1,0 +1,8 @@
+#include "TqProtocol/TqServicesRegistration.h"
+
+#include "TqProtocol/UserMessage/TqReqUserMessage.h"
+
+void tqRegisterServices(TqServiceManager& manager) {
+    // One line per area.
+    TqReqUserMessage::registerWith(manager);
+}
