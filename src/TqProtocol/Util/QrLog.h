@@ -45,8 +45,9 @@ public:
     static void setLineSink(tq::PlatformLogSink sink);
 
     // The body with the values of secret keys (passwords and password
-    // forms, session keys and ids, tokens, check and SMS codes, signatures)
-    // replaced by "***": JSON members and name=value pairs alike.
+    // forms, session keys and ids, tokens, check and SMS codes, signatures,
+    // and the text of chat messages) replaced by "***": JSON members and
+    // name=value pairs alike.
     static std::string redactBody(std::string_view body);
 
     static constexpr const char* kModule = "TqLog";

@@ -26,7 +26,8 @@ bool isSecretName(std::string_view name) {
             return true;
         }
     }
-    return folded == "sign" || folded == "sig";
+    // A chat message's text (base64 on the wire, which hides nothing).
+    return folded == "sign" || folded == "sig" || folded == "message";
 }
 
 bool isNameChar(char c) {

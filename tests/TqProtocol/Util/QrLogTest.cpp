@@ -217,6 +217,8 @@ TEST(QrLogRedact, SecretValuesAreMaskedWhereverTheyStand) {
         {R"({"QrCode":"abc","tokenType":1,"userUniId":"u@d"})",
          R"({"QrCode":"***","tokenType":"***","userUniId":"u@d"})"},
         {R"({"password":"unterminated)", R"({"password":"***")"},
+        {R"({"userMessages":[{"id":1,"messageType":1,"message":"5aW9"}],"transactionId":"C"})",
+         R"({"userMessages":[{"id":1,"messageType":1,"message":"***"}],"transactionId":"C"})"},
         {"", ""},
     };
     for (const Case& c : cases) {
