@@ -36,6 +36,19 @@ enum Command : std::uint32_t {
     kQueryOrgDefaultData = 14127,
     kQueryModifiedStruct = 14128,
     kQueryOrgConfig = 14142,
+    // The message area.
+    kSendInstantMessage = 5101,
+    kQueryHistoryMsgs = 5104,
+    kQueryNewMsgs = 5105,
+    kDeleteQunMessages = 5110,
+    kAddTopDialog = 5114,
+    kDeleteTopDialog = 5115,
+    kMarkDialogBeenRead = 5116,
+    kQueryUserDialog = 5117,
+    kRevokeMessage = 5121,
+    kModifyMessageBeenRead = 5127,
+    kQueryMessageUnreadCount = 5128,
+    kQueryCombinedMessage = 5129,
     // Answered at once by the connection itself with {"stateCode": 0}: round
     // trips that measure the client's stack, not the server's state.
     kEcho = 9999,
@@ -47,6 +60,9 @@ enum Command : std::uint32_t {
     kNotifyBatchSync = 4201,
     kNotifyInstantMessage = 5201,
     kNotifyInstantMessages = 5202,
+    kNotifyDialogBeenRead = 5206,
+    kNotifyRevokeMessage = 5207,
+    kNotifyMessageUnreadCount = 5208,
 };
 
 struct StateCode {
@@ -67,5 +83,8 @@ inline constexpr StateCode kBadQRCode{106, "二维码无效"};
 inline constexpr StateCode kBadCheckCode{107, "验证码错误"};
 inline constexpr StateCode kAlreadyRegistered{108, "手机号已注册"};
 inline constexpr StateCode kWrongServer{109, "服务器标识不符"};
+inline constexpr StateCode kNotAllowed{110, "无权操作"};
+inline constexpr StateCode kNoSuchDialog{111, "会话不存在"};
+inline constexpr StateCode kNoSuchMessage{112, "消息不存在"};
 
 }  // namespace tqdev

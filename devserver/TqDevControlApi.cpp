@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "TqDevJson.h"
+#include "TqDevMessages.h"
 #include "TqProtocol/Util/QrLog.h"
 
 using json = nlohmann::ordered_json;
@@ -121,6 +122,9 @@ TqDevHttpResponse TqDevControlApi::handle(const TqDevHttpRequest& request) {
         body = std::move(*parsed);
     }
     const auto parts = split(request.path);
+    if (auto reply = protocol_.messages().control(request, parts, body)) {
+        return std::move(*reply);
+    }
     const std::string& method = request.method;
     const std::string first = parts.empty() ? std::string() : parts[0];
     if (parts.size() == 1 && method == "GET") {

@@ -1,7 +1,10 @@
 #include "TqDevProtocol.h"
 
+#include <limits>
+
 #include "Platform/TqBase64.h"
 #include "Platform/TqClock.h"
+#include "TqDevMessages.h"
 #include "TqProtocol/Util/QrLog.h"
 
 using json = nlohmann::ordered_json;
@@ -27,6 +30,21 @@ json tqDevSuccess(json fields) {
         out[key] = std::move(value);
     }
     return out;
+}
+
+std::optional<std::int64_t> tqDevInteger(const json& body, const char* key, bool unsignedValue) {
+    const auto found = body.find(key);
+    if (found == body.end() || !found->is_number_integer()) {
+        return std::nullopt;
+    }
+    if (found->is_number_unsigned()) {
+        const auto value = found->get<std::uint64_t>();
+        return value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                   ? std::nullopt
+                   : std::optional(std::int64_t(value));
+    }
+    const auto value = found->get<std::int64_t>();
+    return unsignedValue && value < 0 ? std::nullopt : std::optional(value);
 }
 
 json TqDevState::profileOf(const TqDevOrg& org) const {
@@ -73,7 +91,11 @@ std::vector<std::shared_ptr<TqDevConnection>> TqDevState::connectionsOf(
 }
 
 TqDevProtocol::TqDevProtocol(TqDevState& state, std::shared_ptr<TqExecutor> stateQueue)
-    : state_(state), queue_(std::move(stateQueue)) {}
+    : state_(state),
+      queue_(std::move(stateQueue)),
+      messages_(std::make_unique<TqDevMessages>(state_, *this)) {}
+
+TqDevProtocol::~TqDevProtocol() = default;
 
 void TqDevProtocol::onAccepted(const std::shared_ptr<TqDevConnection>& connection) {
     queue_->post([weak = weak_from_this(), connection] {
@@ -182,6 +204,9 @@ json TqDevProtocol::dispatch(Request& request) {
                 break;
         }
     } else if (request.org) {
+        if (auto answer = messages_->handle(request)) {
+            return std::move(*answer);
+        }
         switch (command) {
             case kBindSession:
                 return bindSession(request);
@@ -217,12 +242,6 @@ json TqDevProtocol::dispatch(Request& request) {
                 return syncUserMessage(request);
             case kSyncGroup:
                 return syncGroup(request);
-            case kSyncTopDialog:
-                return syncTopDialog(request);
-            case kQueryPermanentDialogIds:
-                return queryPermanentDialogIds(request);
-            case kQueryDialogBeenRead:
-                return queryDialogBeenRead(request);
             case kQueryCard:
                 return queryCard(request);
             case kQueryContactList:
@@ -305,6 +324,7 @@ TqDevPush TqDevProtocol::push(const std::shared_ptr<TqDevConnection>& connection
     record.id = state_.nextPushId++;
     record.connectionId = connection->id();
     record.command = command;
+    record.body = body;
     record.seq = connection->push(command, std::move(body));
     state_.pushes.push_back(record);
     if (state_.pushes.size() > 10000) {
@@ -319,7 +339,8 @@ void TqDevProtocol::acknowledgement(Request& request) {
     TqDevPush* repeated = nullptr;
     for (auto& pushed : state_.pushes) {
         if (pushed.connectionId != request.connection->id() ||
-            pushed.command != request.frame.ptclModelType) {
+            pushed.command != request.frame.ptclModelType ||
+            !TqDevMessages::acknowledges(pushed, request.body)) {
             continue;
         }
         if (!pushed.acknowledged) {

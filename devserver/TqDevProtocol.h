@@ -11,6 +11,8 @@
 #include "TqDevCommands.h"
 #include "TqDevState.h"
 
+class TqDevMessages;
+
 // The server side of the protocol: the connection handshake and binding,
 // the account operations of the directory and organisation servers, the
 // sync-state request and the acknowledgements of pushed notifications.
@@ -20,6 +22,7 @@ class TqDevProtocol final : public TqDevFrameHandler,
                             public std::enable_shared_from_this<TqDevProtocol> {
 public:
     TqDevProtocol(TqDevState& state, std::shared_ptr<TqExecutor> stateQueue);
+    ~TqDevProtocol() override;
 
     void onAccepted(const std::shared_ptr<TqDevConnection>& connection);
     void onFrame(const std::shared_ptr<TqDevConnection>& connection, TqDevFrame frame,
@@ -33,7 +36,6 @@ public:
 
     using json = nlohmann::ordered_json;
 
-private:
     // One request being handled.
     struct Request {
         const std::shared_ptr<TqDevConnection>& connection;
@@ -43,6 +45,13 @@ private:
         std::optional<TqDevOrg> org;  // the organisation whose server got it
     };
 
+    // The live session the request names, on this organisation's server.
+    std::optional<TqDevSession> sessionOf(const Request& request);
+
+    // The message area (its requests, pushes and control routes).
+    TqDevMessages& messages() { return *messages_; }
+
+private:
     void handle(const std::shared_ptr<TqDevConnection>& connection, const TqDevFrame& frame,
                 TqDevDecodeIssue issue);
     json dispatch(Request& request);
@@ -70,14 +79,12 @@ private:
     json submitFeedback(Request& request);
     json queryThirdPartyApps(Request& request);
     // Synchronisation: the sync-state request, the message and group
-    // batches (scripted through the control API) and small canned answers
-    // for the other items.
+    // batches (scripted through the control API; without a script the
+    // message batches come from the stored messages) and small canned
+    // answers for the other items; the message area answers its own.
     json syncRequest(Request& request);
     json syncUserMessage(Request& request);
     json syncGroup(Request& request);
-    json syncTopDialog(Request& request);
-    json queryPermanentDialogIds(Request& request);
-    json queryDialogBeenRead(Request& request);
     json queryCard(Request& request);
     json queryContactList(Request& request);
     json queryContactInvitationList(Request& request);
@@ -85,8 +92,6 @@ private:
     json queryModifiedStruct(Request& request);
     json queryOrgConfig(Request& request);
 
-    // The live session the request names, on this organisation's server.
-    std::optional<TqDevSession> sessionOf(const Request& request);
     // Issues a session and binds the connection to it: the login answer.
     json issueSession(Request& request, const TqDevUser& user, const tq::Bytes& sessionKey);
     // The client's native id, RSA-encrypted in the body, must match the plain
@@ -95,6 +100,7 @@ private:
 
     TqDevState& state_;
     std::shared_ptr<TqExecutor> queue_;
+    std::unique_ptr<TqDevMessages> messages_;
 };
 
 // {"stateCode": code, "stateDesc": text}
@@ -105,6 +111,10 @@ nlohmann::ordered_json tqDevFailure(const tqdev::StateCode& state);
 std::string tqDevText(const nlohmann::ordered_json& body, const char* key);
 std::uint64_t tqDevUnsigned(const nlohmann::ordered_json& body, const char* key);
 
+// The integer a body carries under `key`: nothing when it is missing, not an
+// integer, beyond 64 signed bits, or negative for an unsigned field.
+std::optional<std::int64_t> tqDevInteger(const nlohmann::ordered_json& body, const char* key,
+                                         bool unsignedValue);
 // {"stateCode": 0} followed by the given fields.
 nlohmann::ordered_json tqDevSuccess(
     nlohmann::ordered_json fields = nlohmann::ordered_json::object());

@@ -17,6 +17,7 @@
 #include "Platform/TqIoLoop.h"
 #include "TqDevControlApi.h"
 #include "TqDevListener.h"
+#include "TqDevMessageStore.h"
 #include "TqProtocol/Base/TqPacketCodec.h"
 #include "TqProtocol/Util/QrLog.h"
 
@@ -86,6 +87,7 @@ struct TqDevServer::Impl {
     TqDevOptions options;
     std::optional<TqDevCertificates> certificates;
     std::unique_ptr<TqDevStore> store;
+    std::unique_ptr<TqDevMessageStore> messageStore;
     TqDevState state;
     TqDevFrameLog frameLog;
     TqDevFaultBook faultBook;
@@ -142,6 +144,10 @@ bool TqDevServer::start(std::string& error) {
     if (!d.store) {
         return false;
     }
+    d.messageStore = TqDevMessageStore::open(*d.store, d.options.fixtures, error);
+    if (!d.messageStore) {
+        return false;
+    }
     d.tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
     boost::system::error_code tlsError;
     d.tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
@@ -162,6 +168,7 @@ bool TqDevServer::start(std::string& error) {
         std::min<std::size_t>(d.options.maxFrameSize, limits.maxFrameSize));
     tq::TqFrameLimits::setCurrent(limits);
     d.state.store = d.store.get();
+    d.state.messages = d.messageStore.get();
     d.state.certificates = &*d.certificates;
     d.stateQueue = std::make_shared<TqSerialQueue>("TqDevState");
     d.protocol = std::make_shared<TqDevProtocol>(d.state, d.stateQueue);

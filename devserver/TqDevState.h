@@ -13,6 +13,8 @@
 #include "TqDevConnection.h"
 #include "TqDevStore.h"
 
+class TqDevMessageStore;
+
 // Where one organisation's server listens.
 struct TqDevOrgEndpoint {
     std::string domain;
@@ -46,6 +48,7 @@ struct TqDevPush {
     std::uint64_t connectionId = 0;
     std::uint32_t command = 0;
     std::uint16_t seq = 0;
+    nlohmann::ordered_json body;  // as pushed, for a resend
     bool acknowledged = false;
     std::uint32_t acknowledgements = 0;  // how many came for it (more than 1: repeated)
     nlohmann::ordered_json acknowledgement;
@@ -55,6 +58,7 @@ struct TqDevPush {
 // on the server's state queue.
 struct TqDevState {
     TqDevStore* store = nullptr;
+    TqDevMessageStore* messages = nullptr;  // the message area's tables
     const TqDevCertificates* certificates = nullptr;
     std::vector<TqDevOrgEndpoint> endpoints;
     std::map<std::uint64_t, TqDevPeer> peers;

@@ -7,6 +7,7 @@
 #include "Platform/TqFileIO.h"
 #include "TqDevCrypto.h"
 #include "TqDevJson.h"
+#include "TqDevSql.h"
 #include "TqProtocol/Util/QrLog.h"
 
 namespace fs = std::filesystem;
@@ -38,43 +39,6 @@ CREATE TABLE IF NOT EXISTS sessions (
 constexpr const char* kTables[] = {"orgs", "users", "structs", "members", "sessions"};
 
 }  // namespace
-
-// A prepared statement that finalises itself; values are always bound.
-struct TqDevStore::Statement {
-    sqlite3_stmt* stmt = nullptr;
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& bind(int index, std::int64_t value) {
-        sqlite3_bind_int64(stmt, index, value);
-        return *this;
-    }
-    Statement& bind(int index, const std::string& value) {
-        sqlite3_bind_text(stmt, index, value.data(), static_cast<int>(value.size()),
-                          SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& bind(int index, const tq::Bytes& value) {
-        sqlite3_bind_blob(stmt, index, value.data(), static_cast<int>(value.size()),
-                          SQLITE_TRANSIENT);
-        return *this;
-    }
-    bool step() { return stmt && sqlite3_step(stmt) == SQLITE_ROW; }
-    bool run() { return stmt && sqlite3_step(stmt) == SQLITE_DONE; }
-    std::int64_t integer(int column) { return sqlite3_column_int64(stmt, column); }
-    std::string text(int column) {
-        const auto* value = sqlite3_column_text(stmt, column);
-        return value ? std::string(reinterpret_cast<const char*>(value),
-                                   static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))
-                     : std::string();
-    }
-    tq::Bytes blob(int column) {
-        const auto* value = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, column));
-        return value ? tq::Bytes(value, value + sqlite3_column_bytes(stmt, column)) : tq::Bytes();
-    }
-};
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "Platform/TqTypes.h"
 
 struct sqlite3;
+struct TqDevStatement;
 
 struct TqDevOrg {
     std::int64_t orgId = 0;
@@ -77,6 +78,10 @@ public:
     // JSON for the control API.
     nlohmann::ordered_json tree(std::int64_t orgId);
 
+    // The connection, for the areas that keep tables of their own beside
+    // these (the message area). State queue only.
+    sqlite3* db() const { return db_; }
+
 private:
     explicit TqDevStore(sqlite3* db);
     bool exec(const char* sql, std::string& error);
@@ -85,6 +90,6 @@ private:
     bool check(std::string& problem);
     bool seed(const std::filesystem::path& fixtures, std::string& error);
 
-    struct Statement;
+    using Statement = TqDevStatement;
     sqlite3* db_;
 };

@@ -5,6 +5,7 @@
 
 #include "Platform/TqBase64.h"
 #include "Platform/TqClock.h"
+#include "TqDevMessages.h"
 #include "TqDevProtocol.h"
 #include "TqProtocol/SyncService/LocalSyncTime.h"
 
@@ -19,22 +20,6 @@ constexpr std::int64_t kMaxBatchCommands = 5000;
 bool isDecimal(const std::string& text) {
     return !text.empty() && text.size() <= 20 &&
            text.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// A number the body must carry: not negative for the unsigned fields.
-std::optional<std::int64_t> integer(const json& body, const char* key, bool unsignedValue) {
-    const auto found = body.find(key);
-    if (found == body.end() || !found->is_number_integer()) {
-        return std::nullopt;
-    }
-    if (found->is_number_unsigned()) {
-        const auto value = found->get<std::uint64_t>();
-        return value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
-                   ? std::nullopt
-                   : std::optional(std::int64_t(value));
-    }
-    const auto value = found->get<std::int64_t>();
-    return unsignedValue && value < 0 ? std::nullopt : std::optional(value);
 }
 
 std::int64_t now() { return TqClock::shared().wallMillis(); }
@@ -119,12 +104,16 @@ json TqDevProtocol::syncUserMessage(Request& request) {
         return tqDevFailure(kBadSession);
     }
     const auto& body = request.body;
-    const auto lastSynchTime = integer(body, "lastSynchTime", true);
-    const auto batchSize = integer(body, "batchSize", false);
-    const auto beginTime = integer(body, "synchBeginTime", true);
-    const auto maxId = integer(body, "maxServerRecId", true);
+    const auto lastSynchTime = tqDevInteger(body, "lastSynchTime", true);
+    const auto batchSize = tqDevInteger(body, "batchSize", false);
+    const auto beginTime = tqDevInteger(body, "synchBeginTime", true);
+    const auto maxId = tqDevInteger(body, "maxServerRecId", true);
     if (!lastSynchTime || !batchSize || *batchSize < 1 || !beginTime || !maxId) {
         return tqDevFailure(kBadRequest);
+    }
+    if (state_.messageBatches.empty()) {
+        return messages_->syncBatch(request, *session, *lastSynchTime, *batchSize, *beginTime,
+                                    *maxId);
     }
     const json batch = takeBatch(state_.messageBatches);
     if (batch.value("stateCode", 0) != 0) {
@@ -166,11 +155,11 @@ json TqDevProtocol::syncGroup(Request& request) {
         return tqDevFailure(kBadSession);
     }
     const auto& body = request.body;
-    const auto batchSize = integer(body, "batchSize", false);
-    const auto maxId = integer(body, "maxServerRecId", false);
-    if (!integer(body, "lastSynchTime", false) || !batchSize || *batchSize < 1 ||
-        !integer(body, "synchBeginTime", false) || !maxId ||
-        !integer(body, "serverBatchSize", false)) {
+    const auto batchSize = tqDevInteger(body, "batchSize", false);
+    const auto maxId = tqDevInteger(body, "maxServerRecId", false);
+    if (!tqDevInteger(body, "lastSynchTime", false) || !batchSize || *batchSize < 1 ||
+        !tqDevInteger(body, "synchBeginTime", false) || !maxId ||
+        !tqDevInteger(body, "serverBatchSize", false)) {
         return tqDevFailure(kBadRequest);
     }
     const json batch = takeBatch(state_.groupBatches);
@@ -200,30 +189,6 @@ json TqDevProtocol::syncGroup(Request& request) {
          {"lastSynchTimeServer", batch.value("lastSynchTimeServer", time)},
          {"serverBatchSize", batch.value("serverBatchSize", 1)},
          {"synchComplete", batch.value("synchComplete", state_.groupBatches.empty() ? 1 : 0)}});
-}
-
-json TqDevProtocol::syncTopDialog(Request& request) {
-    if (!sessionOf(request)) {
-        return tqDevFailure(kBadSession);
-    }
-    if (!integer(request.body, "lastSynchTime", true)) {
-        return tqDevFailure(kBadRequest);
-    }
-    return tqDevSuccess({{"synchTopDialogCmds", json::array()}, {"serverSynchTime", now()}});
-}
-
-json TqDevProtocol::queryPermanentDialogIds(Request& request) {
-    if (!sessionOf(request)) {
-        return tqDevFailure(kBadSession);
-    }
-    return tqDevSuccess({{"dialogIdList", json::array()}, {"serverSynchTime", now()}});
-}
-
-json TqDevProtocol::queryDialogBeenRead(Request& request) {
-    if (!sessionOf(request)) {
-        return tqDevFailure(kBadSession);
-    }
-    return tqDevSuccess({{"dialogBeenReadList", json::array()}, {"serverSynchTime", now()}});
 }
 
 json TqDevProtocol::queryCard(Request& request) {
@@ -278,7 +243,7 @@ json TqDevProtocol::queryModifiedStruct(Request& request) {
     if (!sessionOf(request)) {
         return tqDevFailure(kBadSession);
     }
-    if (!integer(request.body, "lastQueryTime", false)) {
+    if (!tqDevInteger(request.body, "lastQueryTime", false)) {
         return tqDevFailure(kBadRequest);
     }
     return tqDevSuccess({{"orgStructIdList", json::array()}, {"serverTime", now()}});

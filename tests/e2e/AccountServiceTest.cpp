@@ -9,6 +9,7 @@
 #include "TqProtocol/Network/SocketMaintainer.h"
 #include "TqProtocol/Network/TqProtocolFramework.h"
 #include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
+#include "e2e/TqE2eCompletion.h"
 #include "e2e/TqNetworkE2eFixture.h"
 
 namespace {
@@ -30,39 +31,6 @@ public:
     }
     std::shared_ptr<TqPtclNotifyDispatch> dispatch;  // set before anything connects
     std::atomic<int> finished{0};
-};
-
-// What a completion got, and when on the (virtual) clock.
-template <class Response>
-class Completion {
-public:
-    TqRespCallback<Response> callback() {
-        return [state = state_](std::shared_ptr<Response> response) {
-            state->at = TqClock::shared().now();
-            if (state->calls.fetch_add(1) == 0) {
-                state->promise.set_value(std::move(response));
-            }
-        };
-    }
-    bool ready() const { return state_->future.wait_for(0s) == std::future_status::ready; }
-    std::shared_ptr<Response> get() {
-        if (!TqTestMainLoop::shared().runUntil([this] { return ready(); }, 20s)) {
-            ADD_FAILURE() << "no answer";
-            return std::make_shared<Response>();
-        }
-        return state_->future.get();
-    }
-    TqClock::TimePoint at() const { return state_->at; }
-    int calls() const { return state_->calls; }
-
-private:
-    struct State {
-        std::atomic<int> calls{0};
-        TqClock::TimePoint at;
-        std::promise<std::shared_ptr<Response>> promise;
-        std::shared_future<std::shared_ptr<Response>> future = promise.get_future().share();
-    };
-    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // The account service over the real connections, against the dev server.
@@ -108,7 +76,7 @@ protected:
     }
 
     std::vector<std::shared_ptr<TqOrganization>> serverList() {
-        Completion<TqRespQueryRealServerList> list;
+        TqE2eCompletion<TqRespQueryRealServerList> list;
         account_->queryRealServerList(kMobile, directory(kTqDomainMobile), list.callback());
         auto answer = list.get();
         EXPECT_EQ(answer->stateCode, 0) << answer->stateDesc.value_or("");
@@ -128,7 +96,7 @@ protected:
 
     std::shared_ptr<TqRespLoginMobilePassword> login(const std::shared_ptr<TqOrganization>& org,
                                                      const std::string& password = kPassword) {
-        Completion<TqRespLoginMobilePassword> answer;
+        TqE2eCompletion<TqRespLoginMobilePassword> answer;
         account_->loginWithMobile(kMobile, password, std::nullopt, std::nullopt, std::nullopt, org,
                                   answer.callback());
         return answer.get();
@@ -136,7 +104,7 @@ protected:
 
     // A request that needs the session, answered by the server.
     std::int32_t onlineStatus(const std::string& domain) {
-        Completion<TqRespQueryOnlineStatusByUserUniId> answer;
+        TqE2eCompletion<TqRespQueryOnlineStatusByUserUniId> answer;
         account_->queryOnlineStatusByUserUniId(domain, "u20001", answer.callback());
         return answer.get()->stateCode;
     }
@@ -218,7 +186,7 @@ TEST_F(AccountServiceTest, RememberedFormLogsInAgainWithoutThePassword) {
     const auto first = login(alpha);
     ASSERT_EQ(first->stateCode, 0);
     const std::string form = first->pwdMD5WithSValue.value_or("");
-    Completion<TqRespLoginMobilePassword> again;
+    TqE2eCompletion<TqRespLoginMobilePassword> again;
     account_->loginWithMobile(kMobile, form, form, std::nullopt, std::nullopt, alpha,
                               again.callback());
     EXPECT_EQ(again.get()->stateCode, 0);
@@ -240,7 +208,7 @@ TEST_F(AccountServiceTest, ReconnectsTheSessionAfterADroppedConnection) {
     })) << testing::PrintToString(reported(kAlpha));
     EXPECT_EQ(reported(kAlpha), (std::vector<std::int32_t>{1, 3, 1, 2}))
         << "connecting, failed, connecting, connected again";
-    Completion<TqRespDataBase> reconnect;
+    TqE2eCompletion<TqRespDataBase> reconnect;
     account_->reconnectWithOrg(kAlpha, reconnect.callback());
     EXPECT_EQ(reconnect.get()->stateCode, 0);
     EXPECT_EQ(onlineStatus(kAlpha), 0);
@@ -254,7 +222,7 @@ TEST_F(AccountServiceTest, LogoutLeavesTheHubAtOnceClosesOnTheAnswerAndOnlyOnce)
     ASSERT_EQ(login(alpha)->stateCode, 0);
     auto pool = framework_->socketPool();
     std::atomic<bool> openWhenAnswered{false};
-    Completion<TqRespDataBase> logout;
+    TqE2eCompletion<TqRespDataBase> logout;
     auto callback = logout.callback();
     account_->logoutWithOrg(kAlpha, [&, callback](std::shared_ptr<TqRespDataBase> answer) {
         openWhenAnswered = pool->findSocketConnection(kAlpha, 0) != nullptr;
@@ -262,7 +230,7 @@ TEST_F(AccountServiceTest, LogoutLeavesTheHubAtOnceClosesOnTheAnswerAndOnlyOnce)
     });
     EXPECT_FALSE(transport_->findOrganization(kAlpha)) << "the route goes at once";
 
-    Completion<TqRespDataBase> second;
+    TqE2eCompletion<TqRespDataBase> second;
     account_->logoutWithOrg(kAlpha, second.callback());
     ASSERT_TRUE(second.ready()) << "answered on the calling thread";
     EXPECT_EQ(second.get()->stateCode, -13);
@@ -296,7 +264,7 @@ TEST_F(AccountServiceTest, QrCodeLoginAcceptsOnlyTheShownCodeFromItsConnection) 
     };
 
     serverList();  // the "TqDomainMobile" connection, for a push from elsewhere
-    Completion<TqRespGetQRCode> code;
+    TqE2eCompletion<TqRespGetQRCode> code;
     account_->queryQRCodeWithOrg(directory(kTqDomainQrcode), code.callback());
     const std::string shown = code.get()->QrCode.value_or("");
     ASSERT_FALSE(shown.empty());
@@ -347,7 +315,7 @@ TEST_F(AccountServiceTest, QrCodeLoginAcceptsOnlyTheShownCodeFromItsConnection) 
     ASSERT_TRUE(confirmed->realServerInfo);
     EXPECT_EQ(confirmed->realServerInfo->domain(), kAlpha);
 
-    Completion<TqRespLoginWithQRCode> login;
+    TqE2eCompletion<TqRespLoginWithQRCode> login;
     account_->loginWithQRCode(shown, confirmed->realServerInfo, login.callback());
     ASSERT_EQ(login.get()->stateCode, 0) << login.get()->stateDesc.value_or("");
     EXPECT_EQ(confirmed->realServerInfo->session()->sessionKey.size(), 16u);
@@ -416,7 +384,7 @@ TEST_F(AccountServiceTest, ReconnectIsResentOnItsScheduleAndTimesOutAt36Seconds)
     };
 
     const auto start = TqClock::shared().now();
-    Completion<TqRespDataBase> reconnect;
+    TqE2eCompletion<TqRespDataBase> reconnect;
     account_->reconnectWithOrg(kAlpha, reconnect.callback());
     ASSERT_TRUE(waitFor([&] { return reconnectsIn() == 1; }));
     // Milliseconds since the first write, and the writes the server has seen by then.

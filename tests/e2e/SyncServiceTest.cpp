@@ -8,6 +8,7 @@
 #include "TqProtocol/Network/TqProtocolFramework.h"
 #include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
 #include "TqProtocol/SyncService/LocalSyncTime.h"
+#include "TqProtocol/TqServicesRegistration.h"
 #include "e2e/TqE2eSyncServices.h"
 #include "e2e/TqNetworkE2eFixture.h"
 #include "support/TqRecordingSyncDelegate.h"
@@ -21,7 +22,8 @@ constexpr const char* kMobile = "13800000001";
 constexpr const char* kPassword = "demo1234";
 
 // The synchronisation over the real connections, against the dev server,
-// with stand-ins of the neighbouring services speaking their packets.
+// with the real message service and stand-ins of the other neighbouring
+// services speaking their packets.
 class SyncServiceTest : public TqNetworkE2eTest {
 protected:
     void SetUp() override {
@@ -34,6 +36,7 @@ protected:
         transport_ = std::make_shared<TqFrameworkTransport>(*framework_);
         dispatch_ = std::make_shared<TqPtclNotifyDispatch>(transport_, registry_);
         manager_ = std::make_unique<TqServiceManager>(transport_, *dispatch_);
+        tqRegisterServices(*manager_);
         tqE2eAddSyncServices(*manager_, transport_);
         login();
     }

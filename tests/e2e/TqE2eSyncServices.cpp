@@ -9,33 +9,6 @@ using json = nlohmann::ordered_json;
 
 json TqE2eRequest::genBody() { return createBaseBodyWithChild(fields_); }
 
-void TqE2eUserMsgService::querySyncUserMessage(std::uint64_t lastSynchTime, std::int32_t batchSize,
-                                               std::uint64_t beginTime, std::uint64_t maxId,
-                                               const std::string& domain,
-                                               TqRespCallback<TqRespSyncUserMessageBase> cb) {
-    ask(4102,
-        {{"lastSynchTime", lastSynchTime},
-         {"batchSize", batchSize},
-         {"synchBeginTime", beginTime},
-         {"maxServerRecId", maxId}},
-        domain, std::move(cb));
-}
-
-void TqE2eUserMsgService::querySyncTopDialog(std::uint64_t lastSynchTime, const std::string& domain,
-                                             TqRespCallback<TqRespDataBase> cb) {
-    ask(4107, {{"lastSynchTime", lastSynchTime}}, domain, std::move(cb));
-}
-
-void TqE2eUserMsgService::queryPermanentDialogIdsOrg(const std::string& domain,
-                                                     TqRespCallback<TqRespDataBase> cb) {
-    ask(5118, json::object(), domain, std::move(cb));
-}
-
-void TqE2eUserMsgService::queryDialogBeenReadOrg(const std::string& domain,
-                                                 TqRespCallback<TqRespDataBase> cb) {
-    ask(5119, json::object(), domain, std::move(cb));
-}
-
 void TqE2eGroupService::querySyncGroup(std::uint64_t lastSynchTime, std::int32_t batchSize,
                                        std::uint64_t beginTime, std::uint64_t maxId,
                                        const std::string& domain,
@@ -82,7 +55,6 @@ void TqE2eContactService::queryContactInvitationList(const std::string& domain,
 
 void tqE2eAddSyncServices(TqServiceManager& manager,
                           const std::shared_ptr<TqServiceTransport>& transport) {
-    manager.addService(std::make_shared<TqE2eUserMsgService>(transport));
     manager.addService(std::make_shared<TqE2eGroupService>(transport));
     manager.addService(std::make_shared<TqE2eOrgService>(transport));
     manager.addService(std::make_shared<TqE2eContactService>(transport));

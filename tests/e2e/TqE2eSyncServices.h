@@ -9,7 +9,6 @@
 #include "TqProtocol/Base/TqOrgServiceProtocol.h"
 #include "TqProtocol/Base/TqRequestPackage.h"
 #include "TqProtocol/Base/TqService.h"
-#include "TqProtocol/Base/TqUserMsgServiceProtocol.h"
 
 class TqServiceManager;
 
@@ -44,27 +43,10 @@ protected:
     }
 };
 
-// Stand-ins of the message, group, directory and contact services that
-// speak to the dev server over the real hub and pool, with the command
-// codes and body fields those services use, following the service pattern.
-class TqE2eUserMsgService final : public TqE2eServiceBase, public TqUserMsgServiceProtocol {
-public:
-    static constexpr std::string_view getName() { return "TqReqUserMessage"; }
-    std::string_view serviceName() const override { return getName(); }
-    using TqE2eServiceBase::TqE2eServiceBase;
-
-    void querySyncUserMessage(std::uint64_t lastSynchTime, std::int32_t batchSize,
-                              std::uint64_t beginTime, std::uint64_t maxId,
-                              const std::string& domain,
-                              TqRespCallback<TqRespSyncUserMessageBase> cb) override;
-    void querySyncTopDialog(std::uint64_t lastSynchTime, const std::string& domain,
-                            TqRespCallback<TqRespDataBase> cb) override;
-    void queryPermanentDialogIdsOrg(const std::string& domain,
-                                    TqRespCallback<TqRespDataBase> cb) override;
-    void queryDialogBeenReadOrg(const std::string& domain,
-                                TqRespCallback<TqRespDataBase> cb) override;
-};
-
+// Stand-ins of the group, directory and contact services that speak to the
+// dev server over the real hub and pool, with the command codes and body
+// fields those services use, following the service pattern, until the
+// services themselves exist (the message service is the real one).
 class TqE2eGroupService final : public TqE2eServiceBase, public TqGroupServiceProtocol {
 public:
     static constexpr std::string_view getName() { return "TqReqGroup"; }
@@ -103,6 +85,6 @@ public:
                                     TqRespCallback<TqRespDataBase> cb) override;
 };
 
-// Registers the four with the manager, over its transport.
+// Registers the three with the manager, over its transport.
 void tqE2eAddSyncServices(TqServiceManager& manager,
                           const std::shared_ptr<TqServiceTransport>& transport);

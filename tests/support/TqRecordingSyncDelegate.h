@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -23,13 +24,15 @@ public:
     using json = nlohmann::ordered_json;
 
     std::uint64_t nextMaxId = 0;
+    // When set, answers the largest id of a message batch instead of nextMaxId.
+    std::function<std::uint64_t(const std::shared_ptr<TqRespSyncUserMessageBase>&)> userMsgMaxId;
 
     void onStartSync() override { note("start"); }
     std::uint64_t onSyncUserMsg(std::shared_ptr<TqRespSyncUserMessageBase> resp,
                                 bool finished) override {
         note("messages:" + std::to_string(resp->synchUserMessageCmdCount()) + ":" +
              (finished ? "last" : "more") + ":" + std::to_string(resp->stateCode));
-        return nextMaxId;
+        return userMsgMaxId ? userMsgMaxId(resp) : nextMaxId;
     }
     std::uint64_t onSyncGroup(std::shared_ptr<TqRespSyncGroupBase> resp, bool finished) override {
         note("groups:" + std::to_string(resp->synchQunCmdCount()) + ":" +

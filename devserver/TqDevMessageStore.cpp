@@ -1,0 +1,678 @@
+#include "TqDevMessageStore.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+
+#include "Platform/TqBase64.h"
+#include "Platform/TqClock.h"
+#include "Platform/TqFileIO.h"
+#include "TqDevSql.h"
+#include "TqDevStore.h"
+#include "TqProtocol/Util/QrLog.h"
+
+using json = nlohmann::ordered_json;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS chat_groups (
+  org_id INTEGER NOT NULL, qun_id INTEGER NOT NULL, name TEXT NOT NULL,
+  PRIMARY KEY (org_id, qun_id));
+CREATE TABLE IF NOT EXISTS chat_group_members (
+  org_id INTEGER NOT NULL, qun_id INTEGER NOT NULL, user_id INTEGER NOT NULL,
+  PRIMARY KEY (org_id, qun_id, user_id));
+CREATE TABLE IF NOT EXISTS chat_messages (
+  server_id INTEGER PRIMARY KEY, org_id INTEGER NOT NULL,
+  peer_low INTEGER NOT NULL, peer_high INTEGER NOT NULL, qun_id INTEGER NOT NULL,
+  sender_id INTEGER NOT NULL, client_record_id TEXT NOT NULL, send_time INTEGER NOT NULL,
+  changed INTEGER NOT NULL, removed INTEGER NOT NULL DEFAULT 0,
+  content_type INTEGER NOT NULL, mime_type TEXT NOT NULL, body TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS chat_messages_dialog
+  ON chat_messages (org_id, peer_low, peer_high, qun_id, server_id);
+CREATE INDEX IF NOT EXISTS chat_messages_changed ON chat_messages (org_id, changed, server_id);
+CREATE INDEX IF NOT EXISTS chat_messages_client
+  ON chat_messages (org_id, sender_id, client_record_id);
+CREATE TABLE IF NOT EXISTS chat_reads (
+  org_id INTEGER NOT NULL, user_id INTEGER NOT NULL, peer_low INTEGER NOT NULL,
+  peer_high INTEGER NOT NULL, qun_id INTEGER NOT NULL, last_read INTEGER NOT NULL,
+  changed INTEGER NOT NULL, PRIMARY KEY (org_id, user_id, peer_low, peer_high, qun_id));
+CREATE TABLE IF NOT EXISTS chat_receipts (
+  server_id INTEGER NOT NULL, user_id INTEGER NOT NULL, PRIMARY KEY (server_id, user_id));
+CREATE TABLE IF NOT EXISTS chat_top (
+  row_id INTEGER PRIMARY KEY, org_id INTEGER NOT NULL, user_id INTEGER NOT NULL,
+  dialog_id TEXT NOT NULL, pinned INTEGER NOT NULL, top_time INTEGER NOT NULL,
+  changed INTEGER NOT NULL, UNIQUE (org_id, user_id, dialog_id));
+CREATE TABLE IF NOT EXISTS chat_combined (
+  combined_id INTEGER NOT NULL, position INTEGER NOT NULL, org_id INTEGER NOT NULL,
+  peer_low INTEGER NOT NULL, peer_high INTEGER NOT NULL, qun_id INTEGER NOT NULL,
+  sender_id INTEGER NOT NULL, send_time INTEGER NOT NULL, content_type INTEGER NOT NULL,
+  body TEXT NOT NULL, PRIMARY KEY (combined_id, position));
+)sql";
+
+constexpr const char* kMessageColumns =
+    "SELECT server_id, org_id, peer_low, peer_high, qun_id, sender_id, send_time, changed, "
+    "removed, content_type, mime_type, body FROM chat_messages";
+
+TqDevMessage readMessage(TqDevStatement& s) {
+    TqDevMessage m;
+    m.serverId = s.integer(0);
+    m.orgId = s.integer(1);
+    m.peerLow = s.integer(2);
+    m.peerHigh = s.integer(3);
+    m.qunId = s.integer(4);
+    m.senderId = s.integer(5);
+    m.sendTime = s.integer(6);
+    m.changed = s.integer(7);
+    m.removed = s.integer(8) != 0;
+    m.contentType = static_cast<std::int32_t>(s.integer(9));
+    m.mimeType = s.text(10);
+    m.body = json::parse(s.text(11), nullptr, false);
+    if (!m.body.is_object()) {
+        m.body = json::object();
+    }
+    return m;
+}
+
+std::vector<TqDevMessage> readMessages(TqDevStatement& s) {
+    std::vector<TqDevMessage> out;
+    while (s.step()) {
+        out.push_back(readMessage(s));
+    }
+    return out;
+}
+
+TqDevStatement& bindDialog(TqDevStatement& s, int first, const TqDevDialogKey& dialog) {
+    return s.bind(first, dialog.orgId)
+        .bind(first + 1, dialog.peerLow)
+        .bind(first + 2, dialog.peerHigh)
+        .bind(first + 3, dialog.qunId);
+}
+
+bool exec(sqlite3* db, const char* sql, std::string& error) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        error = message ? message : "sqlite error";
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+// --- The demo conversations ----------------------------------------------
+
+constexpr std::array<const char*, 20> kPhrases = {
+    "早上好，今天的例会改到十点。",
+    "收到，我马上处理。",
+    "这个版本的崩溃已经修复了吗？",
+    "周五下午三点在三楼会议室评审。",
+    "请把最新的设计稿发我一下。",
+    "好的👍",
+    "客户那边反馈说登录有点慢。",
+    "我看了日志，是网络超时。",
+    "午饭一起吗？",
+    "明天出差，有事电话联系。",
+    "合同已经盖章，扫描件在群文件里。",
+    "辛苦了！",
+    "测试环境的证书过期了，需要更新。",
+    "这周的周报记得周五前提交。",
+    "新同事下周一入职，大家欢迎一下。",
+    "发布说明我整理好了，大家看看有没有遗漏。",
+    "参考文档：https://docs.tuqora.test/guide",
+    "晚上八点维护，期间服务不可用。",
+    "OK，没问题。",
+    "谢谢！",
+};
+
+struct DemoFile {
+    const char* name;
+    const char* mime;
+    const char* size;
+};
+constexpr std::array<DemoFile, 4> kFiles = {{
+    {"项目计划书.pdf", "application/pdf", "1.2MB"},
+    {"需求说明.docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+     "356.4KB"},
+    {"季度报表.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+     "88.1KB"},
+    {"release-notes.txt", "text/plain", "4.2KB"},
+}};
+
+std::string base64Text(const std::string& text) {
+    return tq::base64Encode(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+// The n-th demo message of a dialog (the `serial`-th of all): mostly text,
+// every tenth a picture, a file or a voice message. Ids, times and the
+// sender are filled in later.
+json demoBody(std::int64_t n, std::int64_t serial, const std::string& dialogId, int messageType) {
+    json body = {{"messageType", messageType},
+                 {"contentType", 0},
+                 {"category", 0},
+                 {"dialogId", dialogId},
+                 {"status", 0},
+                 {"readPermission", 0},
+                 {"ignoreMute", 0},
+                 {"clientRecordId", "SEED-" + std::to_string(serial)}};
+    const auto res = "res-demo-" + std::to_string(serial);
+    switch (n % 10) {
+        case 6: {  // a picture: its attachment list travels in the extra content
+            const std::string name = "IMG_" + std::to_string(1000 + serial % 9000) + ".jpg";
+            const std::string shown = name + ", 245.3KB, 1280, 960";
+            body["contentType"] = 1;
+            body["mimeType"] = "image/jpeg";
+            body["attachmentResId"] = res;
+            body["attachmentName"] = shown;
+            body["extraContent"] = json::array({{{"fileName", shown},
+                                                 {"resourceId", res},
+                                                 {"mimeType", "image/jpeg"},
+                                                 {"deleted", false}}})
+                                       .dump();
+            break;
+        }
+        case 7: {
+            const auto& file = kFiles[static_cast<std::size_t>(n / 10) % kFiles.size()];
+            body["contentType"] = 1;
+            body["mimeType"] = file.mime;
+            body["attachmentResId"] = res;
+            body["attachmentName"] = std::string(file.name) + ", " + file.size;
+            break;
+        }
+        case 8:
+            body["contentType"] = 1;
+            body["mimeType"] = "voice";
+            body["attachmentResId"] = res;
+            body["attachmentName"] = "voice_" + std::to_string(serial) + ".amr, 8.5KB";
+            break;
+        default:
+            body["message"] =
+                base64Text(kPhrases[static_cast<std::size_t>(serial) % kPhrases.size()]);
+            break;
+    }
+    return body;
+}
+
+}  // namespace
+
+TqDevMessageStore::TqDevMessageStore(TqDevStore& store) : store_(store) {}
+
+TqDevMessageStore::~TqDevMessageStore() = default;
+
+std::unique_ptr<TqDevMessageStore> TqDevMessageStore::open(TqDevStore& store,
+                                                           const fs::path& fixtures,
+                                                           std::string& error) {
+    sqlite3* db = store.db();
+    bool isNew = true;
+    {
+        TqDevStatement s(db,
+                         "SELECT 1 FROM sqlite_master WHERE type='table' AND name='chat_messages'");
+        isNew = !s.step();
+    }
+    if (!exec(db, kSchema, error)) {
+        return nullptr;
+    }
+    std::unique_ptr<TqDevMessageStore> messages(new TqDevMessageStore(store));
+    if (!isNew) {
+        return messages;
+    }
+    const auto text = tq::readSmallFile(fixtures, 16 << 20);
+    const json data = text ? json::parse(*text, nullptr, false) : json();
+    const json chat = data.is_object() ? data.value("chat", json::object()) : json::object();
+    if (!exec(db, "BEGIN", error)) {
+        return nullptr;
+    }
+    if (!messages->seed(chat, error)) {
+        std::string ignored;
+        exec(db, "ROLLBACK", ignored);
+        return nullptr;
+    }
+    return exec(db, "COMMIT", error) ? std::move(messages) : nullptr;
+}
+
+bool TqDevMessageStore::seed(const json& chat, std::string& error) {
+    sqlite3* db = store_.db();
+    // Bad fixture fields throw from the JSON accessors.
+    try {
+        TqDevStatement group(db, "INSERT INTO chat_groups (org_id, qun_id, name) VALUES (?,?,?)");
+        TqDevStatement member(
+            db, "INSERT INTO chat_group_members (org_id, qun_id, user_id) VALUES (?,?,?)");
+        for (const auto& g : chat.value("groups", json::array())) {
+            const auto org = store_.organisation(g.at("domain").get<std::string>());
+            if (!org) {
+                throw std::runtime_error("group of an unknown organisation");
+            }
+            const auto qunId = g.at("qunId").get<std::int64_t>();
+            if (!group.reset()
+                     .bind(1, org->orgId)
+                     .bind(2, qunId)
+                     .bind(3, g.at("name").get<std::string>())
+                     .run()) {
+                throw std::runtime_error("group " + std::to_string(qunId));
+            }
+            for (const auto& user : g.at("members")) {
+                if (!store_.isMember(org->orgId, user.get<std::int64_t>()) ||
+                    !member.reset()
+                         .bind(1, org->orgId)
+                         .bind(2, qunId)
+                         .bind(3, user.get<std::int64_t>())
+                         .run()) {
+                    throw std::runtime_error("member of group " + std::to_string(qunId));
+                }
+            }
+        }
+        // Every dialog's messages, interleaved in time and numbered in that order.
+        struct Planned {
+            TqDevDialogKey dialog;
+            std::vector<std::int64_t> members;
+            std::string domain;
+            std::int64_t count;
+            std::int64_t next = 0;
+            std::int64_t combinedId = 0;
+        };
+        std::vector<Planned> plans;
+        std::int64_t total = 0;
+        for (const auto& d : chat.value("dialogs", json::array())) {
+            const auto org = store_.organisation(d.at("domain").get<std::string>());
+            if (!org) {
+                throw std::runtime_error("dialog of an unknown organisation");
+            }
+            Planned plan;
+            plan.domain = org->domain;
+            plan.dialog.orgId = org->orgId;
+            plan.count = std::clamp<std::int64_t>(d.value("count", std::int64_t{0}), 0, 100000);
+            plan.combinedId = d.value("mergedRecord", std::int64_t{0});
+            if (d.contains("qunId")) {
+                plan.dialog.qunId = d["qunId"].get<std::int64_t>();
+                const auto found = this->group(org->orgId, plan.dialog.qunId);
+                if (!found) {
+                    throw std::runtime_error("dialog of an unknown group");
+                }
+                plan.members = found->members;
+            } else {
+                plan.members = d.at("members").get<std::vector<std::int64_t>>();
+                if (plan.members.size() != 2 || plan.members[0] == plan.members[1]) {
+                    throw std::runtime_error("a single dialog has two members");
+                }
+                std::sort(plan.members.begin(), plan.members.end());
+                plan.dialog.peerLow = plan.members[0];
+                plan.dialog.peerHigh = plan.members[1];
+            }
+            total += plan.count;
+            plans.push_back(std::move(plan));
+        }
+        const std::int64_t now = TqClock::shared().wallMillis();
+        std::int64_t written = 0;
+        for (bool more = true; more;) {
+            more = false;
+            for (auto& plan : plans) {
+                if (plan.next >= plan.count) {
+                    continue;
+                }
+                more = true;
+                const std::int64_t n = plan.next++;
+                const auto sender =
+                    plan.members[static_cast<std::size_t>(n * 7 + n / 3) % plan.members.size()];
+                TqDevMessage message;
+                message.orgId = plan.dialog.orgId;
+                message.peerLow = plan.dialog.peerLow;
+                message.peerHigh = plan.dialog.peerHigh;
+                message.qunId = plan.dialog.qunId;
+                message.senderId = sender;
+                // Three demo messages a minute or so, up to a minute ago.
+                message.sendTime = now - (total - written) * 23000 - 60000;
+                message.changed = message.sendTime;
+                const std::string dialogId =
+                    plan.dialog.isGroup()
+                        ? "Qun-" + std::to_string(plan.dialog.qunId) + "@" + plan.domain
+                        : std::string();
+                message.body = demoBody(n, written, dialogId, plan.dialog.isGroup() ? 2 : 1);
+                message.body["recordDomain"] = plan.domain;
+                ++written;
+                if (!add(message)) {
+                    throw std::runtime_error("message");
+                }
+            }
+        }
+        // Merged chat records: a record message in the dialog, holding the
+        // first messages of another.
+        TqDevStatement item(db,
+                            "INSERT INTO chat_combined (combined_id, position, org_id, peer_low, "
+                            "peer_high, qun_id, sender_id, send_time, content_type, body) "
+                            "VALUES (?,?,?,?,?,?,?,?,?,?)");
+        for (const auto& r : chat.value("mergedRecords", json::array())) {
+            const auto combinedId = r.at("combinedId").get<std::int64_t>();
+            const auto org = store_.organisation(r.at("domain").get<std::string>());
+            const auto members = r.at("members").get<std::vector<std::int64_t>>();
+            if (!org || members.size() != 2) {
+                throw std::runtime_error("merged record " + std::to_string(combinedId));
+            }
+            TqDevDialogKey source{org->orgId, 0, 0, r.at("fromQunId").get<std::int64_t>()};
+            const auto inner = page(source, 0, false, r.value("count", std::int64_t{12}), "");
+            std::int64_t position = 0;
+            for (const auto& m : inner) {
+                if (!item.reset()
+                         .bind(1, combinedId)
+                         .bind(2, position++)
+                         .bind(3, org->orgId)
+                         .bind(4, std::min(members[0], members[1]))
+                         .bind(5, std::max(members[0], members[1]))
+                         .bind(6, std::int64_t{0})
+                         .bind(7, m.senderId)
+                         .bind(8, m.sendTime)
+                         .bind(9, m.contentType)
+                         .bind(10, m.body.dump())
+                         .run()) {
+                    throw std::runtime_error("merged record item");
+                }
+            }
+            TqDevMessage record;
+            record.orgId = org->orgId;
+            record.peerLow = std::min(members[0], members[1]);
+            record.peerHigh = std::max(members[0], members[1]);
+            record.senderId = members[0];
+            record.sendTime = now - 30000;
+            record.changed = record.sendTime;
+            record.contentType = 36;
+            record.body = {{"messageType", 1},
+                           {"contentType", 36},
+                           {"category", 0},
+                           {"message", base64Text("[聊天记录]")},
+                           {"extraProp", json{{"combinedMessageId", combinedId},
+                                              {"title", r.value("title", std::string("聊天记录"))}}
+                                             .dump()},
+                           {"clientRecordId", "SEED-MERGED-" + std::to_string(combinedId)},
+                           {"recordDomain", org->domain}};
+            if (!add(record)) {
+                throw std::runtime_error("merged record message");
+            }
+        }
+        // Everyone has read all but the last few messages of each dialog.
+        for (const auto& plan : plans) {
+            const auto recent = page(plan.dialog, 0, true, 6, "");
+            if (recent.empty()) {
+                continue;
+            }
+            for (const auto user : plan.members) {
+                setReadPosition(plan.dialog.orgId, user, plan.dialog, recent.front().serverId, now);
+            }
+        }
+        TQLOG_INFO("seeded %lld demo messages", static_cast<long long>(written));
+        return true;
+    } catch (const std::exception& e) {
+        error = std::string("bad chat fixtures: ") + e.what() + ": " + sqlite3_errmsg(db);
+        return false;
+    }
+}
+
+std::optional<TqDevChatGroup> TqDevMessageStore::group(std::int64_t orgId, std::int64_t qunId) {
+    TqDevStatement s(store_.db(), "SELECT name FROM chat_groups WHERE org_id = ? AND qun_id = ?");
+    s.bind(1, orgId).bind(2, qunId);
+    if (!s.step()) {
+        return std::nullopt;
+    }
+    TqDevChatGroup group{orgId, qunId, s.text(0), {}};
+    TqDevStatement m(store_.db(),
+                     "SELECT user_id FROM chat_group_members WHERE org_id = ? AND qun_id = ? "
+                     "ORDER BY user_id");
+    m.bind(1, orgId).bind(2, qunId);
+    while (m.step()) {
+        group.members.push_back(m.integer(0));
+    }
+    return group;
+}
+
+std::vector<TqDevChatGroup> TqDevMessageStore::groupsOf(std::int64_t orgId, std::int64_t userId) {
+    TqDevStatement s(store_.db(),
+                     "SELECT qun_id FROM chat_group_members WHERE org_id = ? AND user_id = ? "
+                     "ORDER BY qun_id");
+    s.bind(1, orgId).bind(2, userId);
+    std::vector<TqDevChatGroup> out;
+    while (s.step()) {
+        if (auto found = group(orgId, s.integer(0))) {
+            out.push_back(std::move(*found));
+        }
+    }
+    return out;
+}
+
+std::vector<std::int64_t> TqDevMessageStore::membersOf(const TqDevDialogKey& dialog) {
+    if (!dialog.isGroup()) {
+        return {dialog.peerLow, dialog.peerHigh};
+    }
+    auto found = group(dialog.orgId, dialog.qunId);
+    return found ? found->members : std::vector<std::int64_t>{};
+}
+
+bool TqDevMessageStore::add(TqDevMessage& message) {
+    if (!insert_) {
+        insert_ = std::make_unique<TqDevStatement>(
+            store_.db(),
+            "INSERT INTO chat_messages (server_id, org_id, peer_low, peer_high, qun_id, sender_id, "
+            "client_record_id, send_time, changed, removed, content_type, mime_type, body) "
+            "VALUES (?,?,?,?,?,?,?,?,?,0,?,?,?)");
+        TqDevStatement last(store_.db(), "SELECT COALESCE(MAX(server_id), 0) FROM chat_messages");
+        nextServerId_ = (last.step() ? last.integer(0) : 0) + 1;
+    }
+    // The body carries the id the row gets.
+    message.serverId = nextServerId_;
+    message.contentType = message.body.value("contentType", 0);
+    message.mimeType = message.body.value("mimeType", std::string());
+    message.body["id"] = message.serverId;
+    message.body["sendTime"] = message.sendTime;
+    insert_->reset().bind(1, message.serverId);
+    bindDialog(*insert_, 2, {message.orgId, message.peerLow, message.peerHigh, message.qunId})
+        .bind(6, message.senderId)
+        .bind(7, message.body.value("clientRecordId", std::string()))
+        .bind(8, message.sendTime)
+        .bind(9, message.changed)
+        .bind(10, message.contentType)
+        .bind(11, message.mimeType)
+        .bind(12, message.body.dump());
+    if (!insert_->run()) {
+        TQLOG_ERROR("cannot store a message: %s", sqlite3_errmsg(store_.db()));
+        return false;
+    }
+    ++nextServerId_;
+    return true;
+}
+
+std::optional<TqDevMessage> TqDevMessageStore::message(std::int64_t serverId) {
+    TqDevStatement s(store_.db(), (std::string(kMessageColumns) + " WHERE server_id = ?").c_str());
+    s.bind(1, serverId);
+    return s.step() ? std::optional(readMessage(s)) : std::nullopt;
+}
+
+std::optional<TqDevMessage> TqDevMessageStore::byClientRecord(std::int64_t orgId,
+                                                              std::int64_t senderId,
+                                                              const std::string& clientRecordId) {
+    TqDevStatement s(store_.db(), (std::string(kMessageColumns) +
+                                   " WHERE org_id = ? AND sender_id = ? AND client_record_id = ?")
+                                      .c_str());
+    s.bind(1, orgId).bind(2, senderId).bind(3, clientRecordId);
+    return s.step() ? std::optional(readMessage(s)) : std::nullopt;
+}
+
+bool TqDevMessageStore::markRemoved(std::int64_t serverId, std::int64_t changed) {
+    TqDevStatement s(store_.db(),
+                     "UPDATE chat_messages SET removed = 1, changed = ? WHERE server_id = ? AND "
+                     "removed = 0");
+    return s.bind(1, changed).bind(2, serverId).run() && sqlite3_changes(store_.db()) == 1;
+}
+
+std::vector<TqDevMessage> TqDevMessageStore::changedSince(std::int64_t orgId, std::int64_t userId,
+                                                          std::int64_t time, std::int64_t afterId,
+                                                          std::int64_t limit, bool withRemoved) {
+    TqDevStatement s(
+        store_.db(),
+        (std::string(kMessageColumns) +
+         " WHERE org_id = ?1 AND (peer_low = ?2 OR peer_high = ?2 OR qun_id IN (SELECT qun_id "
+         "FROM chat_group_members WHERE org_id = ?1 AND user_id = ?2)) AND (changed > ?3 OR "
+         "(changed = ?3 AND server_id > ?4)) AND (removed = 0 OR ?5) ORDER BY changed, server_id "
+         "LIMIT ?6")
+            .c_str());
+    s.bind(1, orgId).bind(2, userId).bind(3, time).bind(4, afterId).bind(5, withRemoved ? 1 : 0);
+    s.bind(6, limit);
+    return readMessages(s);
+}
+
+std::vector<TqDevMessage> TqDevMessageStore::page(const TqDevDialogKey& dialog,
+                                                  std::int64_t serverId, bool before,
+                                                  std::int64_t limit, const std::string& kind) {
+    std::string sql = std::string(kMessageColumns) +
+                      " WHERE org_id = ? AND peer_low = ? AND peer_high = ? AND qun_id = ? AND "
+                      "removed = 0";
+    if (kind == "image") {
+        sql += " AND content_type = 1 AND mime_type LIKE 'image/%'";
+    } else if (kind == "doc") {
+        sql += " AND content_type = 1 AND mime_type NOT LIKE 'image/%' AND mime_type <> 'voice'";
+    }
+    // Before 0 means from the newest.
+    sql += before ? " AND (server_id < ?5 OR ?5 = 0) ORDER BY server_id DESC LIMIT ?6"
+                  : " AND server_id > ?5 ORDER BY server_id LIMIT ?6";
+    TqDevStatement s(store_.db(), sql.c_str());
+    bindDialog(s, 1, dialog).bind(5, serverId).bind(6, limit);
+    auto out = readMessages(s);
+    if (before) {
+        std::reverse(out.begin(), out.end());
+    }
+    return out;
+}
+
+std::int64_t TqDevMessageStore::readPosition(std::int64_t orgId, std::int64_t userId,
+                                             const TqDevDialogKey& dialog) {
+    TqDevStatement s(store_.db(),
+                     "SELECT last_read FROM chat_reads WHERE org_id = ? AND peer_low = ? AND "
+                     "peer_high = ? AND qun_id = ? AND user_id = ?");
+    bindDialog(s, 1, {orgId, dialog.peerLow, dialog.peerHigh, dialog.qunId}).bind(5, userId);
+    return s.step() ? s.integer(0) : 0;
+}
+
+std::int64_t TqDevMessageStore::setReadPosition(std::int64_t orgId, std::int64_t userId,
+                                                const TqDevDialogKey& dialog, std::int64_t serverId,
+                                                std::int64_t changed) {
+    TqDevStatement s(store_.db(),
+                     "INSERT INTO chat_reads (org_id, peer_low, peer_high, qun_id, user_id, "
+                     "last_read, changed) VALUES (?,?,?,?,?,?,?) ON CONFLICT (org_id, user_id, "
+                     "peer_low, peer_high, qun_id) DO UPDATE SET last_read = excluded.last_read, "
+                     "changed = excluded.changed WHERE excluded.last_read > last_read");
+    bindDialog(s, 1, {orgId, dialog.peerLow, dialog.peerHigh, dialog.qunId})
+        .bind(5, userId)
+        .bind(6, serverId)
+        .bind(7, changed)
+        .run();
+    return readPosition(orgId, userId, dialog);
+}
+
+std::vector<TqDevMessageStore::ReadPosition> TqDevMessageStore::readPositions(std::int64_t orgId,
+                                                                              std::int64_t userId) {
+    TqDevStatement s(store_.db(),
+                     "SELECT peer_low, peer_high, qun_id, last_read FROM chat_reads WHERE "
+                     "org_id = ? AND user_id = ? ORDER BY qun_id, peer_low, peer_high");
+    s.bind(1, orgId).bind(2, userId);
+    std::vector<ReadPosition> out;
+    while (s.step()) {
+        out.push_back({{orgId, s.integer(0), s.integer(1), s.integer(2)}, s.integer(3)});
+    }
+    return out;
+}
+
+bool TqDevMessageStore::addReceipt(std::int64_t serverId, std::int64_t userId) {
+    TqDevStatement s(store_.db(),
+                     "INSERT OR IGNORE INTO chat_receipts (server_id, user_id) VALUES (?,?)");
+    return s.bind(1, serverId).bind(2, userId).run() && sqlite3_changes(store_.db()) == 1;
+}
+
+std::int64_t TqDevMessageStore::receiptCount(std::int64_t serverId) {
+    TqDevStatement s(store_.db(), "SELECT COUNT(*) FROM chat_receipts WHERE server_id = ?");
+    s.bind(1, serverId);
+    return s.step() ? s.integer(0) : 0;
+}
+
+void TqDevMessageStore::setTop(std::int64_t orgId, std::int64_t userId, const std::string& dialogId,
+                               bool pinned, std::int64_t now) {
+    TqDevStatement s(store_.db(),
+                     "INSERT INTO chat_top (org_id, user_id, dialog_id, pinned, top_time, changed) "
+                     "VALUES (?,?,?,?,?,?) ON CONFLICT (org_id, user_id, dialog_id) DO UPDATE SET "
+                     "pinned = excluded.pinned, top_time = excluded.top_time, changed = "
+                     "excluded.changed");
+    s.bind(1, orgId)
+        .bind(2, userId)
+        .bind(3, dialogId)
+        .bind(4, pinned ? 1 : 0)
+        .bind(5, pinned ? now : 0)
+        .bind(6, now)
+        .run();
+}
+
+namespace {
+
+TqDevMessageStore::TopDialog readTop(TqDevStatement& s) {
+    return {s.integer(0), s.text(1), s.integer(2) != 0, s.integer(3), s.integer(4)};
+}
+
+}  // namespace
+
+std::optional<TqDevMessageStore::TopDialog> TqDevMessageStore::top(std::int64_t orgId,
+                                                                   std::int64_t userId,
+                                                                   const std::string& dialogId) {
+    TqDevStatement s(store_.db(),
+                     "SELECT row_id, dialog_id, pinned, top_time, changed FROM chat_top WHERE "
+                     "org_id = ? AND user_id = ? AND dialog_id = ?");
+    s.bind(1, orgId).bind(2, userId).bind(3, dialogId);
+    return s.step() ? std::optional(readTop(s)) : std::nullopt;
+}
+
+std::vector<TqDevMessageStore::TopDialog> TqDevMessageStore::topChangedSince(std::int64_t orgId,
+                                                                             std::int64_t userId,
+                                                                             std::int64_t time) {
+    TqDevStatement s(store_.db(),
+                     "SELECT row_id, dialog_id, pinned, top_time, changed FROM chat_top WHERE "
+                     "org_id = ? AND user_id = ? AND changed > ? ORDER BY changed, row_id");
+    s.bind(1, orgId).bind(2, userId).bind(3, time);
+    std::vector<TopDialog> out;
+    while (s.step()) {
+        out.push_back(readTop(s));
+    }
+    return out;
+}
+
+std::optional<TqDevDialogKey> TqDevMessageStore::combinedDialog(std::int64_t combinedId) {
+    TqDevStatement s(store_.db(),
+                     "SELECT org_id, peer_low, peer_high, qun_id FROM chat_combined WHERE "
+                     "combined_id = ? LIMIT 1");
+    s.bind(1, combinedId);
+    if (!s.step()) {
+        return std::nullopt;
+    }
+    return TqDevDialogKey{s.integer(0), s.integer(1), s.integer(2), s.integer(3)};
+}
+
+std::vector<TqDevMessage> TqDevMessageStore::combinedPage(std::int64_t combinedId,
+                                                          std::int64_t offset, std::int64_t limit) {
+    TqDevStatement s(store_.db(),
+                     "SELECT sender_id, send_time, content_type, body FROM chat_combined WHERE "
+                     "combined_id = ? ORDER BY position LIMIT ? OFFSET ?");
+    s.bind(1, combinedId).bind(2, limit).bind(3, offset);
+    std::vector<TqDevMessage> out;
+    while (s.step()) {
+        TqDevMessage m;
+        m.senderId = s.integer(0);
+        m.sendTime = s.integer(1);
+        m.contentType = static_cast<std::int32_t>(s.integer(2));
+        m.body = json::parse(s.text(3), nullptr, false);
+        m.serverId = m.body.is_object() ? m.body.value("id", std::int64_t{0}) : 0;
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+std::vector<TqDevMessage> TqDevMessageStore::dialogMessages(const TqDevDialogKey& dialog) {
+    TqDevStatement s(store_.db(), (std::string(kMessageColumns) +
+                                   " WHERE org_id = ? AND peer_low = ? AND peer_high = ? AND "
+                                   "qun_id = ? ORDER BY server_id")
+                                      .c_str());
+    bindDialog(s, 1, dialog);
+    return readMessages(s);
+}

@@ -1,0 +1,747 @@
+#include "TqDevMessages.h"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+#include "Platform/TqClock.h"
+#include "TqProtocol/Util/CoreUtils.h"
+#include "TqProtocol/Util/QrLog.h"
+
+using json = nlohmann::ordered_json;
+using namespace tqdev;
+
+namespace {
+
+// Bounds of what one request may ask for.
+constexpr std::int64_t kMaxPage = 200;
+constexpr std::int64_t kMaxBatch = 5000;
+constexpr std::size_t kMaxIds = 1000;
+constexpr std::int64_t kMaxCombinedPage = 100;
+
+std::int64_t now() { return TqClock::shared().wallMillis(); }
+
+std::optional<std::string> text(const json& body, const char* key) {
+    const auto found = body.find(key);
+    if (found == body.end() || !found->is_string()) {
+        return std::nullopt;
+    }
+    return found->get<std::string>();
+}
+
+// A list of ids the body must carry: numbers, at most kMaxIds.
+std::optional<std::vector<std::int64_t>> ids(const json& body, const char* key) {
+    const auto found = body.find(key);
+    if (found == body.end() || !found->is_array() || found->size() > kMaxIds) {
+        return std::nullopt;
+    }
+    std::vector<std::int64_t> out;
+    for (const auto& element : *found) {
+        const json holder = {{"id", element}};
+        const auto id = tqDevInteger(holder, "id", true);
+        if (!id) {
+            return std::nullopt;
+        }
+        out.push_back(*id);
+    }
+    return out;
+}
+
+// A receipt packed as the server sends it: receivers high, readers low.
+std::int64_t packCounts(std::int64_t receivers, std::int64_t readers) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(receivers) << 32) |
+                                     (static_cast<std::uint64_t>(readers) & 0xffffffffu));
+}
+
+TqDevDialogKey keyOf(const TqDevMessage& message) {
+    return {message.orgId, message.peerLow, message.peerHigh, message.qunId};
+}
+
+bool contains(const std::vector<std::int64_t>& list, std::int64_t value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+TqDevHttpResponse httpError(int status, const std::string& reason) {
+    return {status, {{"error", reason}}};
+}
+
+}  // namespace
+
+TqDevMessages::TqDevMessages(TqDevState& state, TqDevProtocol& protocol)
+    : state_(state), protocol_(protocol) {}
+
+std::optional<json> TqDevMessages::handle(Request& request) {
+    const std::uint32_t command = request.frame.ptclModelType;
+    switch (command) {
+        case kSendInstantMessage:
+        case kQueryHistoryMsgs:
+        case kQueryNewMsgs:
+        case kDeleteQunMessages:
+        case kAddTopDialog:
+        case kDeleteTopDialog:
+        case kMarkDialogBeenRead:
+        case kQueryUserDialog:
+        case kSyncTopDialog:
+        case kQueryPermanentDialogIds:
+        case kQueryDialogBeenRead:
+        case kRevokeMessage:
+        case kModifyMessageBeenRead:
+        case kQueryMessageUnreadCount:
+        case kQueryCombinedMessage:
+            break;
+        default:
+            return std::nullopt;
+    }
+    const auto session = protocol_.sessionOf(request);
+    const auto user = session ? state_.store->userById(session->userId) : std::nullopt;
+    if (!session || !user || state_.messages == nullptr) {
+        return tqDevFailure(kBadSession);
+    }
+    const Caller caller{*request.org, *user, request.connection->id()};
+    const json& body = request.body;
+    switch (command) {
+        case kSendInstantMessage:
+            return send(caller, body);
+        case kQueryHistoryMsgs:
+            return history(caller, body, true);
+        case kQueryNewMsgs:
+            return history(caller, body, false);
+        case kDeleteQunMessages:
+            return deleteQunMessages(caller, body);
+        case kAddTopDialog:
+            return setTop(caller, body, true);
+        case kDeleteTopDialog:
+            return setTop(caller, body, false);
+        case kMarkDialogBeenRead:
+            return markDialogBeenRead(caller, body);
+        case kQueryUserDialog:
+            return queryUserDialog(caller, body);
+        case kSyncTopDialog:
+            return syncTopDialog(caller, body);
+        case kQueryPermanentDialogIds:
+            return queryPermanentDialogIds(caller);
+        case kQueryDialogBeenRead:
+            return queryDialogBeenRead(caller);
+        case kRevokeMessage:
+            return revoke(caller, body);
+        case kModifyMessageBeenRead:
+            return modifyMessageBeenRead(caller, body);
+        case kQueryMessageUnreadCount:
+            return queryMessageUnreadCount(caller, body);
+        default:
+            return queryCombinedMessage(caller, body);
+    }
+}
+
+// --- Who sees what ----------------------------------------------------------
+
+std::string TqDevMessages::uniIdOf(std::int64_t userId) {
+    if (userId == 0) {
+        return "system";
+    }
+    const auto user = state_.store->userById(userId);
+    return user ? user->userUniId : std::string();
+}
+
+std::string TqDevMessages::dialogIdFor(const TqDevDialogKey& dialog, std::int64_t viewerId,
+                                       const std::string& domain) {
+    if (dialog.isGroup()) {
+        return CoreUtils::dialogIdWithGroupId(static_cast<std::uint64_t>(dialog.qunId), domain);
+    }
+    return uniIdOf(dialog.peerLow == viewerId ? dialog.peerHigh : dialog.peerLow);
+}
+
+std::optional<TqDevDialogKey> TqDevMessages::dialogOf(const Caller& caller,
+                                                      const std::string& dialogId) {
+    const std::int64_t me = caller.user.userId;
+    if (dialogId.rfind("Qun-", 0) == 0) {
+        std::string domain;
+        const auto qunId =
+            static_cast<std::int64_t>(CoreUtils::groupIdFromDialogId(dialogId, domain));
+        if (qunId <= 0 || domain != caller.org.domain) {
+            return std::nullopt;
+        }
+        const auto group = state_.messages->group(caller.org.orgId, qunId);
+        if (!group || !contains(group->members, me)) {
+            return std::nullopt;
+        }
+        return TqDevDialogKey{caller.org.orgId, 0, 0, qunId};
+    }
+    const auto peer = state_.store->userByUniId(dialogId);
+    if (!peer || peer->userId == me || !state_.store->isMember(caller.org.orgId, peer->userId)) {
+        return std::nullopt;
+    }
+    return TqDevDialogKey{caller.org.orgId, std::min(me, peer->userId), std::max(me, peer->userId),
+                          0};
+}
+
+json TqDevMessages::view(const TqDevMessage& message, std::int64_t viewerId) {
+    json out = message.body;
+    const auto dialog = keyOf(message);
+    const bool own = message.senderId == viewerId;
+    out["sender"] = uniIdOf(message.senderId);
+    out["direction"] = own ? 1 : 2;
+    out["dialogId"] = dialogIdFor(dialog, viewerId, out.value("recordDomain", std::string()));
+    out["sendingState"] = 0;
+    if (own) {
+        out["beenRead"] = 1;
+        // The sender's receipt: in a group everyone, the sender having read it.
+        const auto receipts = state_.messages->receiptCount(message.serverId);
+        out["readStatus"] =
+            dialog.isGroup()
+                ? packCounts(static_cast<std::int64_t>(state_.messages->membersOf(dialog).size()),
+                             receipts + 1)
+                : packCounts(1, receipts);
+    } else {
+        out["beenRead"] =
+            message.serverId <= state_.messages->readPosition(message.orgId, viewerId, dialog) ? 1
+                                                                                               : 0;
+    }
+    return out;
+}
+
+json TqDevMessages::dialogRecord(const Caller& caller, const TqDevDialogKey& dialog) {
+    const std::string dialogId = dialogIdFor(dialog, caller.user.userId, caller.org.domain);
+    const auto top = state_.messages->top(caller.org.orgId, caller.user.userId, dialogId);
+    json record = {
+        {"id", dialog.isGroup()
+                   ? dialog.qunId
+                   : (dialog.peerLow == caller.user.userId ? dialog.peerHigh : dialog.peerLow)},
+        {"dialogId", dialogId},
+        {"dialogType", dialog.isGroup() ? 1 : 2},
+        {"topFlag", top && top->pinned ? 1 : 0},
+        {"topTime", top ? top->topTime : 0},
+        {"recordDomain", caller.org.domain}};
+    if (dialog.isGroup()) {
+        const auto group = state_.messages->group(dialog.orgId, dialog.qunId);
+        record["name"] = group ? group->name : std::string();
+    } else {
+        const auto peer = state_.store->userByUniId(dialogId);
+        record["name"] = peer ? peer->name : std::string();
+    }
+    record["photoResId"] = "";
+    record["dialogEnded"] = 0;
+    record["muteFlag"] = 0;
+    return record;
+}
+
+// --- Pushes -------------------------------------------------------------------
+
+void TqDevMessages::pushTo(const std::vector<std::int64_t>& users, const std::string& domain,
+                           std::uint64_t except, std::uint32_t command,
+                           const std::function<json(std::int64_t)>& bodyFor) {
+    for (const auto user : users) {
+        std::optional<json> body;
+        for (const auto& connection : state_.connectionsOf(user, domain)) {
+            if (connection->id() == except) {
+                continue;
+            }
+            if (!body) {
+                body = bodyFor(user);
+            }
+            protocol_.push(connection, command, *body);
+        }
+    }
+}
+
+void TqDevMessages::fanOut(const TqDevMessage& message, const std::string& domain,
+                           std::uint64_t except) {
+    for (const auto user : state_.messages->membersOf(keyOf(message))) {
+        std::optional<json> seen;
+        for (const auto& connection : state_.connectionsOf(user, domain)) {
+            if (connection->id() == except) {
+                continue;
+            }
+            if (!seen) {
+                seen = view(message, user);
+            }
+            if (pushBatch_ <= 1) {
+                protocol_.push(connection, kNotifyInstantMessage,
+                               {{"userMessage", *seen}, {"mute", 0}});
+                continue;
+            }
+            auto& held = held_[connection->id()];
+            held.push_back(*seen);
+            if (held.size() >= pushBatch_) {
+                protocol_.push(connection, kNotifyInstantMessages,
+                               {{"userMessages", std::move(held)}});
+                held_.erase(connection->id());
+            }
+        }
+    }
+}
+
+bool TqDevMessages::acknowledges(const TqDevPush& push, const json& acknowledgement) {
+    if (push.command == kNotifyInstantMessage) {
+        const auto message = push.body.find("userMessage");
+        return message != push.body.end() && message->is_object() &&
+               acknowledgement.contains("userMessageId") &&
+               acknowledgement["userMessageId"] == message->value("id", json());
+    }
+    if (push.command == kNotifyInstantMessages) {
+        json pushed = json::array();
+        for (const auto& message : push.body.value("userMessages", json::array())) {
+            pushed.push_back(message.value("id", json()));
+        }
+        return acknowledgement.value("userMessageIdList", json()) == pushed;
+    }
+    return true;
+}
+
+// --- Sending and reading ---------------------------------------------------
+
+json TqDevMessages::send(const Caller& caller, const json& body) {
+    const auto message = body.find("userMessage");
+    if (message == body.end() || !message->is_object()) {
+        return tqDevFailure(kBadRequest);
+    }
+    return store(caller, *message);
+}
+
+json TqDevMessages::store(const Caller& caller, const json& userMessage) {
+    const auto type = tqDevInteger(userMessage, "messageType", true);
+    const auto dialogId = text(userMessage, "dialogId");
+    const auto contentType = tqDevInteger(userMessage, "contentType", false);
+    if (!type || (*type != 1 && *type != 2) || !dialogId || !contentType ||
+        (userMessage.contains("message") && !userMessage["message"].is_string())) {
+        return tqDevFailure(kBadRequest);
+    }
+    const auto dialog = dialogOf(caller, *dialogId);
+    if (!dialog) {
+        return tqDevFailure(kNoSuchDialog);
+    }
+    if (dialog->isGroup() != (*type == 2)) {
+        return tqDevFailure(kBadRequest);
+    }
+    const auto clientRecordId = text(userMessage, "clientRecordId");
+    if (clientRecordId && !clientRecordId->empty()) {
+        // A send repeated after a lost answer gets the first answer again.
+        if (auto earlier = state_.messages->byClientRecord(caller.org.orgId, caller.user.userId,
+                                                           *clientRecordId)) {
+            return tqDevSuccess({{"serverTime", earlier->sendTime},
+                                 {"userMessageId", earlier->serverId},
+                                 {"userMessage", view(*earlier, caller.user.userId)}});
+        }
+    }
+    TqDevMessage stored;
+    stored.orgId = caller.org.orgId;
+    stored.peerLow = dialog->peerLow;
+    stored.peerHigh = dialog->peerHigh;
+    stored.qunId = dialog->qunId;
+    // The author is the session's user, whatever the body claims.
+    stored.senderId = caller.user.userId;
+    stored.sendTime = now();
+    stored.changed = stored.sendTime;
+    stored.body = userMessage;
+    for (const char* key :
+         {"id", "sendTime", "sender", "direction", "beenRead", "sendingState", "readStatus"}) {
+        stored.body.erase(key);
+    }
+    stored.body["recordDomain"] = caller.org.domain;
+    if (!state_.messages->add(stored)) {
+        return tqDevFailure(kBadRequest);
+    }
+    fanOut(stored, caller.org.domain, caller.connectionId);
+    return tqDevSuccess({{"serverTime", stored.sendTime},
+                         {"userMessageId", stored.serverId},
+                         {"userMessage", view(stored, caller.user.userId)}});
+}
+
+json TqDevMessages::syncBatch(Request& request, const TqDevSession& session,
+                              std::int64_t lastSynchTime, std::int64_t batchSize,
+                              std::int64_t beginTime, std::int64_t maxId) {
+    if (state_.messages == nullptr) {
+        return tqDevFailure(kBadSession);
+    }
+    const std::int64_t limit = std::min(batchSize, kMaxBatch);
+    // A run starts with what changed after its sync time; its next batches
+    // continue after the previous batch's last change (time, then id).
+    const bool continuing = beginTime > 0;
+    const std::int64_t from = continuing ? beginTime : lastSynchTime;
+    auto rows =
+        state_.messages->changedSince(session.orgId, session.userId, from,
+                                      continuing ? maxId : std::numeric_limits<std::int64_t>::max(),
+                                      limit + 1, lastSynchTime > 0);
+    const bool more = static_cast<std::int64_t>(rows.size()) > limit;
+    const std::int64_t beyond = more ? rows.back().changed : 0;
+    if (more) {
+        rows.pop_back();
+    }
+    const std::string& domain = request.org->domain;
+    json commands = json::array();
+    std::set<std::tuple<std::int64_t, std::int64_t, std::int64_t>> dialogs;
+    for (const auto& row : rows) {
+        commands.push_back({{"action", row.removed ? 1 : 0},
+                            {"clientRecId", row.serverId},
+                            {"serverRecId", row.serverId},
+                            {"recordDomain", domain},
+                            {"userMessage", view(row, session.userId)}});
+        dialogs.insert({row.peerLow, row.peerHigh, row.qunId});
+    }
+    // The read positions of the dialogs this batch touches.
+    json read = json::array();
+    for (const auto& position : state_.messages->readPositions(session.orgId, session.userId)) {
+        const auto& d = position.dialog;
+        if (dialogs.count({d.peerLow, d.peerHigh, d.qunId}) != 0) {
+            read.push_back({{"dialogId", dialogIdFor(d, session.userId, domain)},
+                            {"lastReadMessageId", position.lastRead}});
+        }
+    }
+    return tqDevSuccess({{"serverSynchTime", rows.empty() ? from : rows.back().changed},
+                         {"synchUserMessageCmds", std::move(commands)},
+                         {"dialogBeenReadList", std::move(read)},
+                         {"lastSynchTimeServer", beyond}});
+}
+
+json TqDevMessages::history(const Caller& caller, const json& body, bool before) {
+    const auto dialogId = text(body, "dialogId");
+    const auto position = tqDevInteger(body, "userMessageId", true);
+    const auto type = body.contains("type") ? tqDevInteger(body, "type", true) : std::int64_t{0};
+    const auto count = tqDevInteger(body, "count", true);
+    const std::string kind = text(body, "attachmentType").value_or("");
+    if (!dialogId || !position || !type || *type > 1 || !count || *count < 1 ||
+        (*type == 1 && kind != "image" && kind != "doc")) {
+        return tqDevFailure(kBadRequest);
+    }
+    const auto dialog = dialogOf(caller, *dialogId);
+    if (!dialog) {
+        return tqDevFailure(kNoSuchDialog);
+    }
+    json messages = json::array();
+    for (const auto& message :
+         state_.messages->page(*dialog, *position, before, std::min(*count, kMaxPage),
+                               *type == 1 ? kind : std::string())) {
+        messages.push_back(view(message, caller.user.userId));
+    }
+    return tqDevSuccess({{"userMessages", std::move(messages)}});
+}
+
+json TqDevMessages::deleteQunMessages(const Caller& caller, const json& body) {
+    const auto dialogId = text(body, "dialogId");
+    const auto list = ids(body, "userMessageIdList");
+    if (!dialogId || !list) {
+        return tqDevFailure(kBadRequest);
+    }
+    const auto dialog = dialogOf(caller, *dialogId);
+    if (!dialog || !dialog->isGroup()) {
+        return tqDevFailure(kNoSuchDialog);
+    }
+    // Only the author deletes, and all or nothing.
+    for (const auto id : *list) {
+        const auto message = state_.messages->message(id);
+        if (!message || message->removed || keyOf(*message) != *dialog) {
+            return tqDevFailure(kNoSuchMessage);
+        }
+        if (message->senderId != caller.user.userId) {
+            return tqDevFailure(kNotAllowed);
+        }
+    }
+    const auto time = now();
+    for (const auto id : *list) {
+        state_.messages->markRemoved(id, time);
+    }
+    return tqDevSuccess();
+}
+
+json TqDevMessages::revoke(const Caller& caller, const json& body) {
+    const auto id = tqDevInteger(body, "messageId", true);
+    if (!id) {
+        return tqDevFailure(kBadRequest);
+    }
+    const auto message = state_.messages->message(*id);
+    const auto members =
+        message ? state_.messages->membersOf(keyOf(*message)) : std::vector<std::int64_t>{};
+    if (!message || message->removed || message->orgId != caller.org.orgId ||
+        !contains(members, caller.user.userId)) {
+        return tqDevFailure(kNoSuchMessage);
+    }
+    if (message->senderId != caller.user.userId) {
+        return tqDevFailure(kNotAllowed);
+    }
+    state_.messages->markRemoved(*id, now());
+    const std::string recordDomain = message->body.value("recordDomain", caller.org.domain);
+    pushTo(members, caller.org.domain, caller.connectionId, kNotifyRevokeMessage,
+           [&](std::int64_t) {
+               return json{{"messageId", *id}, {"recordDomain", recordDomain}};
+           });
+    return tqDevSuccess();
+}
+
+// --- Dialogs ------------------------------------------------------------------
+
+json TqDevMessages::setTop(const Caller& caller, const json& body, bool pinned) {
+    const auto dialogId = text(body, "dialogId");
+    if (!dialogId) {
+        return tqDevFailure(kBadRequest);
+    }
+    const auto dialog = dialogOf(caller, *dialogId);
+    if (!dialog) {
+        return tqDevFailure(kNoSuchDialog);
+    }
+    state_.messages->setTop(caller.org.orgId, caller.user.userId, *dialogId, pinned, now());
+    return pinned ? tqDevSuccess({{"userDialog", dialogRecord(caller, *dialog)}}) : tqDevSuccess();
+}
+
+json TqDevMessages::syncTopDialog(const Caller& caller, const json& body) {
+    const auto since = tqDevInteger(body, "lastSynchTime", true);
+    if (!since) {
+        return tqDevFailure(kBadRequest);
+    }
+    json commands = json::array();
+    std::int64_t latest = 0;
+    for (const auto& top :
+         state_.messages->topChangedSince(caller.org.orgId, caller.user.userId, *since)) {
+        latest = std::max(latest, top.changed);
+        if (const auto dialog = dialogOf(caller, top.dialogId)) {
+            commands.push_back({{"action", top.pinned ? 0 : 1},
+                                {"serverRecId", top.rowId},
+                                {"userDialog", dialogRecord(caller, *dialog)}});
+        }
+    }
+    return tqDevSuccess({{"synchTopDialogCmds", std::move(commands)},
+                         {"serverSynchTime", latest != 0 ? latest : now()}});
+}
+
+json TqDevMessages::queryUserDialog(const Caller& caller, const json& body) {
+    const auto list = body.find("userDiaglogIdList");
+    if (list == body.end() || !list->is_array() || list->size() > kMaxIds) {
+        return tqDevFailure(kBadRequest);
+    }
+    json records = json::array();
+    for (const auto& id : *list) {
+        if (!id.is_string()) {
+            return tqDevFailure(kBadRequest);
+        }
+        if (const auto dialog = dialogOf(caller, id.get<std::string>())) {
+            records.push_back(dialogRecord(caller, *dialog));
+        }
+    }
+    return tqDevSuccess({{"userDialogList", std::move(records)}});
+}
+
+json TqDevMessages::queryPermanentDialogIds(const Caller& caller) {
+    json list = json::array();
+    for (const auto& group : state_.messages->groupsOf(caller.org.orgId, caller.user.userId)) {
+        list.push_back(CoreUtils::dialogIdWithGroupId(static_cast<std::uint64_t>(group.qunId),
+                                                      caller.org.domain));
+    }
+    return tqDevSuccess({{"dialogIdList", std::move(list)}, {"serverSynchTime", now()}});
+}
+
+json TqDevMessages::markDialogBeenRead(const Caller& caller, const json& body) {
+    const auto dialogId = text(body, "dialogId");
+    const auto last = tqDevInteger(body, "lastReadMessageId", true);
+    if (!dialogId || !last) {
+        return tqDevFailure(kBadRequest);
+    }
+    const auto dialog = dialogOf(caller, *dialogId);
+    if (!dialog) {
+        return tqDevFailure(kNoSuchDialog);
+    }
+    const auto position = state_.messages->setReadPosition(caller.org.orgId, caller.user.userId,
+                                                           *dialog, *last, now());
+    // The user's other devices move their read position too.
+    pushTo({caller.user.userId}, caller.org.domain, caller.connectionId, kNotifyDialogBeenRead,
+           [&](std::int64_t) {
+               return json{{"dialogId", *dialogId}, {"lastReadMessageId", position}};
+           });
+    return tqDevSuccess();
+}
+
+json TqDevMessages::queryDialogBeenRead(const Caller& caller) {
+    json list = json::array();
+    for (const auto& position :
+         state_.messages->readPositions(caller.org.orgId, caller.user.userId)) {
+        list.push_back(
+            {{"dialogId", dialogIdFor(position.dialog, caller.user.userId, caller.org.domain)},
+             {"lastReadMessageId", position.lastRead}});
+    }
+    return tqDevSuccess({{"dialogBeenReadList", std::move(list)}, {"serverSynchTime", now()}});
+}
+
+// --- Receipts -----------------------------------------------------------------
+
+json TqDevMessages::modifyMessageBeenRead(const Caller& caller, const json& body) {
+    const auto dialogId = text(body, "dialogId");
+    const auto list = ids(body, "userMessageIdList");
+    if (!dialogId || !list) {
+        return tqDevFailure(kBadRequest);
+    }
+    const auto dialog = dialogOf(caller, *dialogId);
+    if (!dialog) {
+        return tqDevFailure(kNoSuchDialog);
+    }
+    // What each author learns: the new counts of their messages.
+    std::map<std::int64_t, json> bySender;
+    for (const auto id : *list) {
+        const auto message = state_.messages->message(id);
+        if (!message || message->removed || keyOf(*message) != *dialog ||
+            message->senderId == caller.user.userId ||
+            !state_.messages->addReceipt(id, caller.user.userId)) {
+            continue;
+        }
+        const json seen = view(*message, message->senderId);
+        bySender[message->senderId].push_back({{"dialogId", seen["dialogId"]},
+                                               {"messageUniId", id},
+                                               {"readStatus", seen["readStatus"]}});
+    }
+    for (auto& [sender, items] : bySender) {
+        pushTo({sender}, caller.org.domain, 0, kNotifyMessageUnreadCount, [&](std::int64_t) {
+            return json{{"messageReadItemList", items}};
+        });
+    }
+    return tqDevSuccess();
+}
+
+json TqDevMessages::queryMessageUnreadCount(const Caller& caller, const json& body) {
+    const auto dialogId = text(body, "dialogId");
+    const auto list = ids(body, "userMessageIdList");
+    if (!dialogId || !list) {
+        return tqDevFailure(kBadRequest);
+    }
+    const auto dialog = dialogOf(caller, *dialogId);
+    if (!dialog) {
+        return tqDevFailure(kNoSuchDialog);
+    }
+    json items = json::array();
+    for (const auto id : *list) {
+        const auto message = state_.messages->message(id);
+        if (!message || keyOf(*message) != *dialog) {
+            continue;
+        }
+        const json seen = view(*message, message->senderId);
+        items.push_back({{"itemName", id}, {"itemValue", seen["readStatus"]}});
+    }
+    return tqDevSuccess({{"dataItemList", std::move(items)}});
+}
+
+json TqDevMessages::queryCombinedMessage(const Caller& caller, const json& body) {
+    const auto combinedId = tqDevInteger(body, "combinedMessageId", true);
+    const auto pageNo = tqDevInteger(body, "pageNo", true);
+    const auto pageSize = tqDevInteger(body, "pageSize", true);
+    if (!combinedId || !pageNo || *pageNo < 1 || !pageSize || *pageSize < 1 || *pageNo > 1000000) {
+        return tqDevFailure(kBadRequest);
+    }
+    const auto dialog = state_.messages->combinedDialog(*combinedId);
+    if (!dialog || dialog->orgId != caller.org.orgId) {
+        return tqDevFailure(kNoSuchMessage);
+    }
+    if (!contains(state_.messages->membersOf(*dialog), caller.user.userId)) {
+        return tqDevFailure(kNotAllowed);
+    }
+    const std::int64_t size = std::min(*pageSize, kMaxCombinedPage);
+    json messages = json::array();
+    json infos = json::object();
+    for (const auto& item :
+         state_.messages->combinedPage(*combinedId, (*pageNo - 1) * size, size)) {
+        json message = item.body;
+        const std::string sender = uniIdOf(item.senderId);
+        message["sender"] = sender;
+        message["direction"] = item.senderId == caller.user.userId ? 1 : 2;
+        message["sendingState"] = 0;
+        message["beenRead"] = 1;
+        messages.push_back(std::move(message));
+        if (const auto user = state_.store->userById(item.senderId);
+            user && !infos.contains(sender)) {
+            infos[sender] = json{{"name", user->name}, {"photoResId", ""}}.dump();
+        }
+    }
+    return tqDevSuccess({{"userMessages", std::move(messages)}, {"userInfos", std::move(infos)}});
+}
+
+// --- Control API --------------------------------------------------------------
+
+std::optional<TqDevHttpResponse> TqDevMessages::control(const TqDevHttpRequest& request,
+                                                        const std::vector<std::string>& parts,
+                                                        const json& body) {
+    const std::string& method = request.method;
+    if (parts.size() == 1 && parts[0] == "message-pushes") {
+        if (method == "PUT") {
+            const auto batch = tqDevInteger(body, "batch", true);
+            if (!batch || *batch > 100) {
+                return httpError(400, "\"batch\" is a number from 0 to 100");
+            }
+            pushBatch_ = static_cast<std::size_t>(*batch);
+            held_.clear();
+        } else if (method != "GET") {
+            return httpError(405, "GET or PUT");
+        }
+        return TqDevHttpResponse{200, {{"batch", pushBatch_}}};
+    }
+    if (parts.size() == 3 && parts[0] == "pushes" && parts[2] == "resend" && method == "POST") {
+        const json holder = {{"id", json::parse(parts[1], nullptr, false)}};
+        const auto id = tqDevInteger(holder, "id", true);
+        const auto found = std::find_if(
+            state_.pushes.begin(), state_.pushes.end(),
+            [&](const TqDevPush& p) { return id && p.id == static_cast<std::uint64_t>(*id); });
+        if (found == state_.pushes.end()) {
+            return httpError(404, "no such push");
+        }
+        if (found->acknowledged) {
+            return httpError(409, "the push was acknowledged");
+        }
+        const auto peer = state_.peers.find(found->connectionId);
+        auto connection = peer != state_.peers.end() ? peer->second.connection.lock() : nullptr;
+        if (!connection) {
+            return httpError(409, "its connection is gone");
+        }
+        const TqDevPush again = protocol_.push(connection, found->command, found->body);
+        return TqDevHttpResponse{200, {{"id", again.id}, {"seq", again.seq}}};
+    }
+    if (parts.size() != 1 || parts[0] != "messages") {
+        return std::nullopt;
+    }
+    if (state_.messages == nullptr) {
+        return httpError(409, "no message store");
+    }
+    const auto query = [&](const char* key) {
+        const auto found = request.query.find(key);
+        return found == request.query.end() ? std::string() : found->second;
+    };
+    if (method == "GET") {
+        // ?domain=…&dialog=Qun-5001@… or ?domain=…&dialog=20001:20002
+        const auto org = state_.store->organisation(query("domain"));
+        const std::string dialog = query("dialog");
+        if (!org) {
+            return httpError(400, "\"domain\" names an organisation");
+        }
+        TqDevDialogKey key{org->orgId, 0, 0, 0};
+        std::string domain;
+        if (dialog.rfind("Qun-", 0) == 0) {
+            key.qunId = static_cast<std::int64_t>(CoreUtils::groupIdFromDialogId(dialog, domain));
+        } else if (const auto colon = dialog.find(':'); colon != std::string::npos) {
+            const auto a = std::atoll(dialog.substr(0, colon).c_str());
+            const auto b = std::atoll(dialog.substr(colon + 1).c_str());
+            key.peerLow = std::min(a, b);
+            key.peerHigh = std::max(a, b);
+        }
+        if (key.qunId == 0 && key.peerLow == 0) {
+            return httpError(400, "\"dialog\" is Qun-<id>@<domain> or <userId>:<userId>");
+        }
+        json list = json::array();
+        for (const auto& message : state_.messages->dialogMessages(key)) {
+            list.push_back({{"serverId", message.serverId},
+                            {"sender", uniIdOf(message.senderId)},
+                            {"sendTime", message.sendTime},
+                            {"changed", message.changed},
+                            {"removed", message.removed},
+                            {"contentType", message.contentType},
+                            {"body", message.body}});
+        }
+        return TqDevHttpResponse{200, {{"messages", std::move(list)}}};
+    }
+    if (method == "POST") {
+        // {"domain", "from": userId, "userMessage": {...}}: sent as that user.
+        const auto org = state_.store->organisation(body.value("domain", std::string()));
+        const auto from = tqDevInteger(body, "from", true);
+        const auto user = from ? state_.store->userById(*from) : std::nullopt;
+        if (!org || !user || !state_.store->isMember(org->orgId, user->userId) ||
+            !body.contains("userMessage") || !body["userMessage"].is_object()) {
+            return httpError(400,
+                             "a message needs \"domain\", \"from\" (a member) and \"userMessage\"");
+        }
+        const json answer = store(Caller{*org, *user, 0}, body["userMessage"]);
+        return TqDevHttpResponse{answer.value("stateCode", 0) == 0 ? 200 : 400, answer};
+    }
+    return httpError(405, "GET or POST");
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+
+#include "Platform/TqTypes.h"
+
+// A prepared statement of the dev server's SQLite state that finalises
+// itself; outside values are always bound, never spliced into the text.
+struct TqDevStatement {
+    sqlite3_stmt* stmt = nullptr;
+    TqDevStatement(sqlite3* db, const char* sql) {
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    }
+    ~TqDevStatement() { sqlite3_finalize(stmt); }
+    TqDevStatement(const TqDevStatement&) = delete;
+    TqDevStatement& operator=(const TqDevStatement&) = delete;
+
+    TqDevStatement& bind(int index, std::int64_t value) {
+        sqlite3_bind_int64(stmt, index, value);
+        return *this;
+    }
+    TqDevStatement& bind(int index, const std::string& value) {
+        sqlite3_bind_text(stmt, index, value.data(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT);
+        return *this;
+    }
+    TqDevStatement& bind(int index, const tq::Bytes& value) {
+        sqlite3_bind_blob(stmt, index, value.data(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT);
+        return *this;
+    }
+    // Ready for the next values.
+    TqDevStatement& reset() {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        return *this;
+    }
+    bool step() { return stmt && sqlite3_step(stmt) == SQLITE_ROW; }
+    bool run() { return stmt && sqlite3_step(stmt) == SQLITE_DONE; }
+    std::int64_t integer(int column) { return sqlite3_column_int64(stmt, column); }
+    std::string text(int column) {
+        const auto* value = sqlite3_column_text(stmt, column);
+        return value ? std::string(reinterpret_cast<const char*>(value),
+                                   static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))
+                     : std::string();
+    }
+    tq::Bytes blob(int column) {
+        const auto* value = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, column));
+        return value ? tq::Bytes(value, value + sqlite3_column_bytes(stmt, column)) : tq::Bytes();
+    }
+};

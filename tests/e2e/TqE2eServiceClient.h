@@ -1,0 +1,53 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "TqProtocol/Base/TqFrameworkTransport.h"
+#include "TqProtocol/Base/TqResponseRegistry.h"
+#include "TqProtocol/Base/TqServiceManager.h"
+#include "TqProtocol/Network/TqProtocolFramework.h"
+#include "TqProtocol/Network/TqPtclNotifySink.h"
+#include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
+
+class TqDNSCache;
+class TqOrganization;
+
+// One client of an end-to-end test: a protocol framework of its own (hub,
+// pool, connections), a dispatcher and a service manager with the service
+// layer registered, as the composition root sets them up. Several in one
+// test are several devices or users talking to one dev server.
+class TqE2eServiceClient {
+public:
+    explicit TqE2eServiceClient(std::shared_ptr<TqDNSCache> dnsCache);
+    ~TqE2eServiceClient();
+    TqE2eServiceClient(const TqE2eServiceClient&) = delete;
+    TqE2eServiceClient& operator=(const TqE2eServiceClient&) = delete;
+
+    // Logs in with the demo password; the login's state code.
+    std::int32_t login(const std::string& mobile, const std::shared_ptr<TqOrganization>& org);
+
+    TqServiceManager& manager() { return *manager_; }
+    TqPtclNotifyProtocol& notifications() { return manager_->getPtclNotifyProtocol(); }
+    // How many notifications the dispatcher has finished with (handled and,
+    // where due, acknowledged).
+    int notificationsDone() const { return sink_->finished; }
+
+private:
+    // Hands the connections' notifications to the dispatcher and counts them.
+    class CountingSink final : public TqPtclNotifySink {
+    public:
+        void dispatchPtclNotify(const std::shared_ptr<TqResponsePackage>& package,
+                                const std::string& domain) override;
+        std::shared_ptr<TqPtclNotifyDispatch> dispatch;
+        std::atomic<int> finished{0};
+    };
+
+    TqResponseRegistry registry_;
+    std::shared_ptr<CountingSink> sink_;
+    std::unique_ptr<TqProtocolFramework> framework_;
+    std::shared_ptr<TqFrameworkTransport> transport_;
+    std::shared_ptr<TqPtclNotifyDispatch> dispatch_;
+    std::unique_ptr<TqServiceManager> manager_;
+};
