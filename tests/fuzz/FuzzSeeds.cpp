@@ -153,11 +153,39 @@ int main(int argc, char** argv) {
         R"("bizchartServerPort":"8443"},"clientInfo":{"clientNativeId":"ID","clientType":3},)"
         R"("EnableKnowledgeBase":"1","OuterContactLimit":"5"})";
 
+    // The message area: a batch with a text, a picture list and a removal,
+    // and the two message notifications.
+    const std::string batch =
+        R"({"stateCode":0,"serverSynchTime":1700000000123,"lastSynchTimeServer":0,)"
+        R"("synchUserMessageCmds":[{"action":0,"clientRecId":7,"serverRecId":7,)"
+        R"("recordDomain":"corp.example","userMessage":{"id":7,"messageType":2,"contentType":0,)"
+        R"("direction":2,"sender":"u1","dialogId":"Qun-1@corp.example","message":"5L2g5aW9",)"
+        R"("sendTime":1700000000000,"readStatus":4294967297}},{"action":0,"serverRecId":8,)"
+        R"("userMessage":{"id":8,"contentType":1,"mimeType":"image/png","attachmentResId":"r",)"
+        R"("attachmentName":"a.png, 1KB, 2, 3","extraContent":"[{"fileName":"a.png",)"
+        R"("resourceId":"r","mimeType":"image/png","deleted":false}]"}},)"
+        R"({"action":1,"serverRecId":3,"recordDomain":"corp.example"}],)"
+        R"("dialogBeenReadList":[{"dialogId":"u1","lastReadMessageId":7}],)"
+        R"("userMessages":[{"id":9,"message":"b2sg//4gZW5k"}],"userInfos":{"u1":"张伟"},)"
+        R"("userDialogList":[{"id":1,"dialogId":"u1","dialogType":2,"dialogGroupIdList":[1]}],)"
+        R"("dataItemList":[{"itemName":9,"itemValue":4294967298}]})";
+    const std::string instant =
+        R"({"userMessage":{"id":11,"message":"5aW9","sender":"u2"},"mute":1,)"
+        R"("userMessages":[{"id":12},{"id":13}],"messageReadItemList":[{"dialogId":"u2",)"
+        R"("messageUniId":12,"readStatus":8589934593}],"messageId":12,"dialogId":"u2"})";
+
     const tq::Bytes seeds[] = {
-        frame(5101, 2, 0, small),   frame(5101, 2, 3, items),
-        frame(5101, 2, 0, large),   frame(5101, 2, 2, large, tq::Bytes(40, 7)),
-        frame(4201, 1, 0, notify),  frame(5201, 1, 3, notify),
-        frame(3101, 2, 0, profile), frame(7108, 2, 0, "", {}, 5),
+        frame(4102, 2, 3, batch),
+        frame(5201, 1, 0, instant),
+        frame(5202, 1, 3, instant),
+        frame(5101, 2, 0, small),
+        frame(5101, 2, 3, items),
+        frame(5101, 2, 0, large),
+        frame(5101, 2, 2, large, tq::Bytes(40, 7)),
+        frame(4201, 1, 0, notify),
+        frame(5201, 1, 3, notify),
+        frame(3101, 2, 0, profile),
+        frame(7108, 2, 0, "", {}, 5),
     };
     int n = 0;
     tq::Bytes stream;
@@ -172,6 +200,8 @@ int main(int argc, char** argv) {
     write(responses / "body-items", items);
     write(responses / "body-notify", notify);
     write(responses / "body-profile", profile);
+    write(responses / "body-batch", batch);
+    write(responses / "body-instant", instant);
     writeDevServerSeeds(root / "devserver_frames");
     std::cout << "seeds written to " << root << "\n";
     return 0;

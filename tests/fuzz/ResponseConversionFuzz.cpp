@@ -1,8 +1,10 @@
 // The response conversion: a decoded frame, or a body text on its own,
-// converted into typed responses, a notification and its acknowledgement,
-// the server profile and the client record.
+// converted into typed responses (the message area's among them), a
+// notification and its acknowledgement, the server profile and the client
+// record; the messages found are packed again.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
@@ -14,6 +16,8 @@
 #include "TqProtocol/Base/TqRespNotifyPackage.h"
 #include "TqProtocol/Base/TqResponsePackage.h"
 #include "TqProtocol/Base/TqResponseRegistry.h"
+#include "TqProtocol/UserMessage/TqUserMessageNotifications.h"
+#include "TqProtocol/UserMessage/TqUserMessageResponses.h"
 #include "TqProtocol/Util/JsonText.h"
 #include "TqProtocol/Util/ObjectFastJson.h"
 
@@ -23,16 +27,59 @@ TqResponseRegistry& registry() {
     static auto* shared = [] {
         auto* r = new TqResponseRegistry();
         r->registerNotifyType<TqPtclNotifyBatchSync>(4201);
-        r->registerNotifyType<TqPtclNotifyFuzz>(5201);
+        r->registerNotifyType<TqPtclNotifyFuzz>(9201);
+        r->registerNotifyType<TqPtclNotifyInstantMessage>(5201);
+        r->registerNotifyType<TqPtclNotifyInstantMessages>(5202);
+        r->registerNotifyType<TqPtclNotifyDialogBeenRead>(5206);
+        r->registerNotifyType<TqPtclNotifyRevokeMessage>(5207);
+        r->registerNotifyType<TqPtclNotifyMessageUnreadCount>(5208);
+        r->registerAcknowledgement<TqRespNotifyInstantMessage>();
+        r->registerAcknowledgement<TqRespNotifyInstantMessages>();
         return r;
     }();
     return *shared;
+}
+
+// Packs what a message area answer holds, as a client that forwards or
+// stores them would.
+void repack(const std::vector<TqModelUserMessage>& messages) {
+    for (const auto& message : messages) {
+        (void)message.packJsonData();
+        if (auto files = message.attachmentFileList()) {
+            for (const auto& file : *files) {
+                (void)file.packJsonData();
+            }
+        }
+    }
+}
+
+void convertMessageArea(const std::shared_ptr<TqResponsePackage>& frame) {
+    auto sent = frame->convertToClassObj<TqRespSendInstantMessage>();
+    if (sent->userMessage) {
+        repack({*sent->userMessage});
+    }
+    auto batch = frame->convertToClassObj<TqRespSyncUserMessage>();
+    for (const auto& command : batch->synchUserMessageCmds) {
+        (void)tq::toJson(command);
+    }
+    repack(frame->convertToClassObj<TqRespQueryHistoryMsgs>()->userMessages);
+    repack(frame->convertToClassObj<TqRespQueryPreQunMessageByLoginName>()->userMessages);
+    repack(frame->convertToClassObj<TqRespQueryCombinedMessage>()->userMessages);
+    (void)frame->convertToClassObj<TqRespCountQunMessageByLoginName>()->count;
+    (void)tq::toJson(frame->convertToClassObj<TqRespQueryUserDialog>()->userDialogList);
+    (void)tq::toJson(frame->convertToClassObj<TqRespSyncTopDialog>()->synchTopDialogCmds);
+    (void)tq::toJson(frame->convertToClassObj<TqRespAddTopDialog>()->userDialog);
+    (void)frame->convertToClassObj<TqRespDeleteTopDialog>()->stateCode;
+    (void)frame->convertToClassObj<TqRespQueryPermanentDialogIds>()->dialogIdList;
+    (void)frame->convertToClassObj<TqRespQueryDialogBeenRead>()->dialogBeenReadList;
+    (void)frame->convertToClassObj<TqRespQueryMessageUnreadCount>()->dataItemList;
 }
 
 void convert(const std::shared_ptr<TqResponsePackage>& frame) {
     (void)frame->convertToClassObj<TqRespDataBase>()->stateCode;
     auto typed = frame->convertToClassObj<TqRespFuzz>();
     (void)tq::toJson(typed->items);
+    convertMessageArea(frame);
     if (auto notify = registry().convertNotification(frame)) {
         auto ack = notify->respondProtocol(registry());
         ack->initWithNotifyProtocol(*notify, frame->getPtclModelType());
@@ -69,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         }
         frame->setBody(std::move(*body));
-        frame->packageHeader.ptclModelType = size % 2 == 0 ? 4201 : 5201;
+        static constexpr std::uint32_t kCodes[] = {4201, 9201, 5201, 5202, 5206, 5207, 5208};
+        frame->packageHeader.ptclModelType = kCodes[size % std::size(kCodes)];
     } else {
         frame->parsePackageHeader(tq::Bytes(data, data + size));
         frame->parsePackageBodyWithKey(tq_fuzz::key());

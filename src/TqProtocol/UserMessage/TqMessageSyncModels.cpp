@@ -24,19 +24,26 @@ void TqModelSyncUserMsgCmd::parseJsonData(const Json& json) {
 }
 
 void TqModelUserDialog::parseJsonData(const Json& json) {
-    auto groups = std::move(dialogGroupIdList);
-    tq::parseProperties(*this, json);
-    if (!json.is_object()) {
-        dialogGroupIdList = std::move(groups);
-        return;
-    }
-    if (const auto id = json.find("id"); id != json.end()) {
-        tq::fromJson(modelId, *id);
-    }
     // Only a list with something in it replaces the one held.
-    const auto list = json.find("dialogGroupIdList");
-    if (list == json.end() || !list->is_array() || list->empty()) {
-        dialogGroupIdList = std::move(groups);
+    const auto list = json.is_object() ? json.find("dialogGroupIdList") : json.end();
+    const bool replacesList = list != json.end() && list->is_array() && !list->empty();
+    const bool hadList = dialogGroupIdList.has_value();
+    std::vector<std::int64_t> kept;
+    if (hadList && !replacesList) {
+        kept.swap(*dialogGroupIdList);
+    }
+    tq::parseProperties(*this, json);
+    if (!replacesList) {
+        if (hadList) {
+            dialogGroupIdList.emplace().swap(kept);
+        } else {
+            dialogGroupIdList.reset();
+        }
+    }
+    if (json.is_object()) {
+        if (const auto id = json.find("id"); id != json.end()) {
+            tq::fromJson(modelId, *id);
+        }
     }
 }
 

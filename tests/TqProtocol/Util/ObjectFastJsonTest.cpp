@@ -310,6 +310,10 @@ TEST(JsonText, JsonValueRemovesNullsFromDictionariesOnly) {
         tq::JSONValue(R"({"a": null, "b": [null, {"c": null}], "d": {"e": null, "f": 1}})");
     ASSERT_TRUE(value.has_value());
     EXPECT_EQ(value->dump(), R"({"b":[null,{}],"d":{"f":1}})");
+    // A key given twice keeps its first place and its last value.
+    EXPECT_EQ(tq::JSONValue(R"({"a":1,"b":2,"a":{"c":3},"d":[]})")->dump(),
+              R"({"a":{"c":3},"b":2,"d":[]})");
+    EXPECT_EQ(tq::JSONValue(R"({"a":1,"b":2,"a":null})")->dump(), R"({"b":2})");
 }
 
 TEST(JsonText, TopLevelMustBeADictionaryOrAnArray) {
@@ -318,7 +322,7 @@ TEST(JsonText, TopLevelMustBeADictionaryOrAnArray) {
         EXPECT_FALSE(tq::JSONValue(text).has_value()) << text;
     }
     EXPECT_EQ(tq::JSONValue("[]")->dump(), "[]");
-    // Deeper than the bound: refused before parsing, so nothing recurses that deep.
+    // Deeper than the bound: refused while parsing, so nothing recurses that deep.
     const std::string deep = std::string(300, '[') + std::string(300, ']');
     EXPECT_FALSE(tq::JSONValue(deep).has_value());
     EXPECT_TRUE(tq::JSONValue(deep, 300).has_value());
