@@ -71,66 +71,53 @@ TqDevMessages::TqDevMessages(TqDevState& state, TqDevProtocol& protocol)
     : state_(state), protocol_(protocol) {}
 
 std::optional<json> TqDevMessages::handle(Request& request) {
-    const std::uint32_t command = request.frame.ptclModelType;
-    switch (command) {
-        case kSendInstantMessage:
-        case kQueryHistoryMsgs:
-        case kQueryNewMsgs:
-        case kDeleteQunMessages:
-        case kAddTopDialog:
-        case kDeleteTopDialog:
-        case kMarkDialogBeenRead:
-        case kQueryUserDialog:
-        case kSyncTopDialog:
-        case kQueryPermanentDialogIds:
-        case kQueryDialogBeenRead:
-        case kRevokeMessage:
-        case kModifyMessageBeenRead:
-        case kQueryMessageUnreadCount:
-        case kQueryCombinedMessage:
-            break;
-        default:
-            return std::nullopt;
+    using Handler = json (*)(TqDevMessages&, const Caller&, const json&);
+    struct Route {
+        std::uint32_t command;
+        Handler handle;
+    };
+    static const Route kRoutes[] = {
+        {kSendInstantMessage, [](auto& m, const auto& c, const auto& b) { return m.send(c, b); }},
+        {kQueryHistoryMsgs,
+         [](auto& m, const auto& c, const auto& b) { return m.history(c, b, true); }},
+        {kQueryNewMsgs,
+         [](auto& m, const auto& c, const auto& b) { return m.history(c, b, false); }},
+        {kDeleteQunMessages,
+         [](auto& m, const auto& c, const auto& b) { return m.deleteQunMessages(c, b); }},
+        {kAddTopDialog, [](auto& m, const auto& c, const auto& b) { return m.setTop(c, b, true); }},
+        {kDeleteTopDialog,
+         [](auto& m, const auto& c, const auto& b) { return m.setTop(c, b, false); }},
+        {kMarkDialogBeenRead,
+         [](auto& m, const auto& c, const auto& b) { return m.markDialogBeenRead(c, b); }},
+        {kQueryUserDialog,
+         [](auto& m, const auto& c, const auto& b) { return m.queryUserDialog(c, b); }},
+        {kSyncTopDialog,
+         [](auto& m, const auto& c, const auto& b) { return m.syncTopDialog(c, b); }},
+        {kQueryPermanentDialogIds,
+         [](auto& m, const auto& c, const auto&) { return m.queryPermanentDialogIds(c); }},
+        {kQueryDialogBeenRead,
+         [](auto& m, const auto& c, const auto&) { return m.queryDialogBeenRead(c); }},
+        {kRevokeMessage, [](auto& m, const auto& c, const auto& b) { return m.revoke(c, b); }},
+        {kModifyMessageBeenRead,
+         [](auto& m, const auto& c, const auto& b) { return m.modifyMessageBeenRead(c, b); }},
+        {kQueryMessageUnreadCount,
+         [](auto& m, const auto& c, const auto& b) { return m.queryMessageUnreadCount(c, b); }},
+        {kQueryCombinedMessage,
+         [](auto& m, const auto& c, const auto& b) { return m.queryCombinedMessage(c, b); }},
+    };
+    const auto route = std::find_if(std::begin(kRoutes), std::end(kRoutes), [&](const Route& r) {
+        return r.command == request.frame.ptclModelType;
+    });
+    if (route == std::end(kRoutes)) {
+        return std::nullopt;
     }
     const auto session = protocol_.sessionOf(request);
     const auto user = session ? state_.store->userById(session->userId) : std::nullopt;
     if (!session || !user || state_.messages == nullptr) {
         return tqDevFailure(kBadSession);
     }
-    const Caller caller{*request.org, *user, request.connection->id()};
-    const json& body = request.body;
-    switch (command) {
-        case kSendInstantMessage:
-            return send(caller, body);
-        case kQueryHistoryMsgs:
-            return history(caller, body, true);
-        case kQueryNewMsgs:
-            return history(caller, body, false);
-        case kDeleteQunMessages:
-            return deleteQunMessages(caller, body);
-        case kAddTopDialog:
-            return setTop(caller, body, true);
-        case kDeleteTopDialog:
-            return setTop(caller, body, false);
-        case kMarkDialogBeenRead:
-            return markDialogBeenRead(caller, body);
-        case kQueryUserDialog:
-            return queryUserDialog(caller, body);
-        case kSyncTopDialog:
-            return syncTopDialog(caller, body);
-        case kQueryPermanentDialogIds:
-            return queryPermanentDialogIds(caller);
-        case kQueryDialogBeenRead:
-            return queryDialogBeenRead(caller);
-        case kRevokeMessage:
-            return revoke(caller, body);
-        case kModifyMessageBeenRead:
-            return modifyMessageBeenRead(caller, body);
-        case kQueryMessageUnreadCount:
-            return queryMessageUnreadCount(caller, body);
-        default:
-            return queryCombinedMessage(caller, body);
-    }
+    return route->handle(*this, Caller{*request.org, *user, request.connection->id()},
+                         request.body);
 }
 
 // --- Who sees what ----------------------------------------------------------
@@ -416,20 +403,33 @@ json TqDevMessages::history(const Caller& caller, const json& body, bool before)
     return tqDevSuccess({{"userMessages", std::move(messages)}});
 }
 
-json TqDevMessages::deleteQunMessages(const Caller& caller, const json& body) {
+std::optional<json> TqDevMessages::readIdsInDialog(const Caller& caller, const json& body,
+                                                   IdsInDialog& out) {
     const auto dialogId = text(body, "dialogId");
-    const auto list = ids(body, "userMessageIdList");
+    auto list = ids(body, "userMessageIdList");
     if (!dialogId || !list) {
         return tqDevFailure(kBadRequest);
     }
     const auto dialog = dialogOf(caller, *dialogId);
-    if (!dialog || !dialog->isGroup()) {
+    if (!dialog) {
+        return tqDevFailure(kNoSuchDialog);
+    }
+    out = {*dialog, std::move(*list)};
+    return std::nullopt;
+}
+
+json TqDevMessages::deleteQunMessages(const Caller& caller, const json& body) {
+    IdsInDialog request;
+    if (auto refusal = readIdsInDialog(caller, body, request)) {
+        return *refusal;
+    }
+    if (!request.dialog.isGroup()) {
         return tqDevFailure(kNoSuchDialog);
     }
     // Only the author deletes, and all or nothing.
-    for (const auto id : *list) {
+    for (const auto id : request.ids) {
         const auto message = state_.messages->message(id);
-        if (!message || message->removed || keyOf(*message) != *dialog) {
+        if (!message || message->removed || keyOf(*message) != request.dialog) {
             return tqDevFailure(kNoSuchMessage);
         }
         if (message->senderId != caller.user.userId) {
@@ -437,7 +437,7 @@ json TqDevMessages::deleteQunMessages(const Caller& caller, const json& body) {
         }
     }
     const auto time = now();
-    for (const auto id : *list) {
+    for (const auto id : request.ids) {
         state_.messages->markRemoved(id, time);
     }
     return tqDevSuccess();
@@ -562,20 +562,17 @@ json TqDevMessages::queryDialogBeenRead(const Caller& caller) {
 // --- Receipts -----------------------------------------------------------------
 
 json TqDevMessages::modifyMessageBeenRead(const Caller& caller, const json& body) {
-    const auto dialogId = text(body, "dialogId");
-    const auto list = ids(body, "userMessageIdList");
-    if (!dialogId || !list) {
-        return tqDevFailure(kBadRequest);
+    IdsInDialog request;
+    if (auto refusal = readIdsInDialog(caller, body, request)) {
+        return *refusal;
     }
-    const auto dialog = dialogOf(caller, *dialogId);
-    if (!dialog) {
-        return tqDevFailure(kNoSuchDialog);
-    }
+    const auto& list = request.ids;
+    const auto& dialog = request.dialog;
     // What each author learns: the new counts of their messages.
     std::map<std::int64_t, json> bySender;
-    for (const auto id : *list) {
+    for (const auto id : list) {
         const auto message = state_.messages->message(id);
-        if (!message || message->removed || keyOf(*message) != *dialog ||
+        if (!message || message->removed || keyOf(*message) != dialog ||
             message->senderId == caller.user.userId ||
             !state_.messages->addReceipt(id, caller.user.userId)) {
             continue;
@@ -594,19 +591,16 @@ json TqDevMessages::modifyMessageBeenRead(const Caller& caller, const json& body
 }
 
 json TqDevMessages::queryMessageUnreadCount(const Caller& caller, const json& body) {
-    const auto dialogId = text(body, "dialogId");
-    const auto list = ids(body, "userMessageIdList");
-    if (!dialogId || !list) {
-        return tqDevFailure(kBadRequest);
+    IdsInDialog request;
+    if (auto refusal = readIdsInDialog(caller, body, request)) {
+        return *refusal;
     }
-    const auto dialog = dialogOf(caller, *dialogId);
-    if (!dialog) {
-        return tqDevFailure(kNoSuchDialog);
-    }
+    const auto& list = request.ids;
+    const auto& dialog = request.dialog;
     json items = json::array();
-    for (const auto id : *list) {
+    for (const auto id : list) {
         const auto message = state_.messages->message(id);
-        if (!message || keyOf(*message) != *dialog) {
+        if (!message || keyOf(*message) != dialog) {
             continue;
         }
         const json seen = view(*message, message->senderId);

@@ -69,6 +69,13 @@ private:
     json queryMessageUnreadCount(const Caller& caller, const json& body);
     json queryCombinedMessage(const Caller& caller, const json& body);
 
+    // A list of message ids of one dialog ("dialogId", "userMessageIdList"):
+    // nothing, with `out` filled, or the refusal to answer.
+    struct IdsInDialog {
+        TqDevDialogKey dialog;
+        std::vector<std::int64_t> ids;
+    };
+    std::optional<json> readIdsInDialog(const Caller& caller, const json& body, IdsInDialog& out);
     // The dialog a user names by its dialog id, when the user is in it.
     std::optional<TqDevDialogKey> dialogOf(const Caller& caller, const std::string& dialogId);
     // The dialog's record as the user sees it (5114, 5117, 4107).

@@ -10,6 +10,7 @@
 #include "TqProtocol/Network/TqProtocolFramework.h"
 #include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
 #include "e2e/TqE2eCompletion.h"
+#include "e2e/TqE2eServiceClient.h"
 #include "e2e/TqNetworkE2eFixture.h"
 
 namespace {
@@ -20,19 +21,6 @@ using json = nlohmann::ordered_json;
 constexpr const char* kMobile = "13800000001";  // member of both organisations
 constexpr const char* kPassword = "demo1234";
 
-// Where the connections hand notifications: the dispatcher, counting each
-// one it has finished with.
-class CountingSink final : public TqPtclNotifySink {
-public:
-    void dispatchPtclNotify(const std::shared_ptr<TqResponsePackage>& package,
-                            const std::string& domain) override {
-        dispatch->dispatchPtclNotify(package, domain);
-        ++finished;
-    }
-    std::shared_ptr<TqPtclNotifyDispatch> dispatch;  // set before anything connects
-    std::atomic<int> finished{0};
-};
-
 // The account service over the real connections, against the dev server.
 class AccountServiceTest : public TqNetworkE2eTest {
 protected:
@@ -41,11 +29,9 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        sink_ = std::make_shared<CountingSink>();
-        framework_ = std::make_unique<TqProtocolFramework>(SocketConnection::Environment{
-            dnsCache_, [sink = std::weak_ptr<CountingSink>(sink_)] {
-                return std::static_pointer_cast<TqPtclNotifySink>(sink.lock());
-            }});
+        sink_ = std::make_shared<TqE2eCountingSink>();
+        framework_ =
+            std::make_unique<TqProtocolFramework>(TqE2eCountingSink::environment(dnsCache_, sink_));
         transport_ = std::make_shared<TqFrameworkTransport>(*framework_);
         dispatch_ = std::make_shared<TqPtclNotifyDispatch>(transport_, registry_);
         dispatch_->registeNotifyProtocol();
@@ -134,7 +120,7 @@ protected:
 
     TqResponseRegistry registry_;
     std::shared_ptr<TqPtclNotifyDispatch> dispatch_;
-    std::shared_ptr<CountingSink> sink_;
+    std::shared_ptr<TqE2eCountingSink> sink_;
     std::unique_ptr<TqProtocolFramework> framework_;
     std::shared_ptr<TqFrameworkTransport> transport_;
     std::unique_ptr<TqServiceManager> manager_;

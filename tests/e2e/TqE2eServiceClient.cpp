@@ -5,18 +5,23 @@
 #include "TqProtocol/TqServicesRegistration.h"
 #include "e2e/TqE2eCompletion.h"
 
-void TqE2eServiceClient::CountingSink::dispatchPtclNotify(
-    const std::shared_ptr<TqResponsePackage>& package, const std::string& domain) {
+void TqE2eCountingSink::dispatchPtclNotify(const std::shared_ptr<TqResponsePackage>& package,
+                                           const std::string& domain) {
     dispatch->dispatchPtclNotify(package, domain);
     ++finished;
 }
 
+SocketConnection::Environment TqE2eCountingSink::environment(
+    std::shared_ptr<TqDNSCache> dnsCache, const std::shared_ptr<TqE2eCountingSink>& sink) {
+    return {std::move(dnsCache), [weak = std::weak_ptr<TqE2eCountingSink>(sink)] {
+                return std::static_pointer_cast<TqPtclNotifySink>(weak.lock());
+            }};
+}
+
 TqE2eServiceClient::TqE2eServiceClient(std::shared_ptr<TqDNSCache> dnsCache)
-    : sink_(std::make_shared<CountingSink>()) {
-    framework_ = std::make_unique<TqProtocolFramework>(SocketConnection::Environment{
-        std::move(dnsCache), [sink = std::weak_ptr<CountingSink>(sink_)] {
-            return std::static_pointer_cast<TqPtclNotifySink>(sink.lock());
-        }});
+    : sink_(std::make_shared<TqE2eCountingSink>()) {
+    framework_ = std::make_unique<TqProtocolFramework>(
+        TqE2eCountingSink::environment(std::move(dnsCache), sink_));
     transport_ = std::make_shared<TqFrameworkTransport>(*framework_);
     dispatch_ = std::make_shared<TqPtclNotifyDispatch>(transport_, registry_);
     dispatch_->registeNotifyProtocol();

@@ -7,12 +7,28 @@
 #include "TqProtocol/Base/TqFrameworkTransport.h"
 #include "TqProtocol/Base/TqResponseRegistry.h"
 #include "TqProtocol/Base/TqServiceManager.h"
+#include "TqProtocol/Network/SocketConnection.h"
 #include "TqProtocol/Network/TqProtocolFramework.h"
 #include "TqProtocol/Network/TqPtclNotifySink.h"
 #include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
 
 class TqDNSCache;
 class TqOrganization;
+
+// Where a test's connections hand their notifications: the dispatcher,
+// counting each one it has finished with (handled and, where due,
+// acknowledged).
+class TqE2eCountingSink final : public TqPtclNotifySink {
+public:
+    void dispatchPtclNotify(const std::shared_ptr<TqResponsePackage>& package,
+                            const std::string& domain) override;
+    std::shared_ptr<TqPtclNotifyDispatch> dispatch;  // set before anything connects
+    std::atomic<int> finished{0};
+
+    // The connections' way to it, held weakly.
+    static SocketConnection::Environment environment(
+        std::shared_ptr<TqDNSCache> dnsCache, const std::shared_ptr<TqE2eCountingSink>& sink);
+};
 
 // One client of an end-to-end test: a protocol framework of its own (hub,
 // pool, connections), a dispatcher and a service manager with the service
@@ -35,17 +51,8 @@ public:
     int notificationsDone() const { return sink_->finished; }
 
 private:
-    // Hands the connections' notifications to the dispatcher and counts them.
-    class CountingSink final : public TqPtclNotifySink {
-    public:
-        void dispatchPtclNotify(const std::shared_ptr<TqResponsePackage>& package,
-                                const std::string& domain) override;
-        std::shared_ptr<TqPtclNotifyDispatch> dispatch;
-        std::atomic<int> finished{0};
-    };
-
     TqResponseRegistry registry_;
-    std::shared_ptr<CountingSink> sink_;
+    std::shared_ptr<TqE2eCountingSink> sink_;
     std::unique_ptr<TqProtocolFramework> framework_;
     std::shared_ptr<TqFrameworkTransport> transport_;
     std::shared_ptr<TqPtclNotifyDispatch> dispatch_;

@@ -40,6 +40,13 @@ using TqRespCallback = std::function<void(std::shared_ptr<Response>)>;
 //         send(std::move(package), org, std::move(cb));
 //     }
 //
+// An operation that needs nothing of the organisation to build its
+// package says the same with request(), which does steps 1 and 3:
+//
+//         auto package = std::make_shared<TqPtclQueryThing>();
+//         package->thingId = std::move(id);
+//         request(std::move(package), domain, std::move(cb));
+//
 // A service registers under the getName() of its class: give each class
 // `static constexpr std::string_view getName()` (its own class name) and
 // override serviceName() to answer it.
@@ -89,6 +96,16 @@ protected:
                     }
                 }),
                 connection);
+    }
+
+    // routeOrFail, then send: a package made beforehand is dropped unsent
+    // when the domain has no route.
+    template <class Response>
+    void request(std::shared_ptr<TqRequestPackage> package, const std::string& domain,
+                 TqRespCallback<Response> cb, Connection connection = Connection::session) const {
+        if (auto organization = routeOrFail(domain, cb)) {
+            send(std::move(package), organization, std::move(cb), connection);
+        }
     }
 
     void sendRaw(std::shared_ptr<TqRequestPackage> package,

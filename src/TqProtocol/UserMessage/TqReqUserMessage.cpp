@@ -31,149 +31,101 @@ void TqReqUserMessage::querySyncUserMessage(std::uint64_t lastSynchTime, std::in
                                             std::uint64_t beginTime, std::uint64_t maxId,
                                             const std::string& org,
                                             TqRespCallback<TqRespSyncUserMessage> cb) {
-    auto route = routeOrFail(org, cb);
-    if (!route) {
-        return;
-    }
     auto package = std::make_shared<TqPtclSyncUserMessage>();
     package->lastSynchTime = lastSynchTime;
     package->batchSize = batchSize;
     package->synchBeginTime = beginTime;
     package->maxServerRecId = maxId;
-    send(std::move(package), route, std::move(cb));
+    request(std::move(package), org, std::move(cb));
 }
 
 void TqReqUserMessage::queryHistoryMsgs(const std::string& dialogId, std::uint64_t serverId,
                                         std::int32_t count, const std::string& org,
                                         TqRespCallback<TqRespQueryHistoryMsgs> cb) {
-    auto route = routeOrFail(org, cb);
-    if (!route) {
-        return;
-    }
     auto package = std::make_shared<TqPtclQueryHistoryMsgs>();
     package->dialogId = dialogId;
     package->userMessageId = serverId;
     package->type = 0;
     package->count = count;
-    send(std::move(package), route, std::move(cb));
+    request(std::move(package), org, std::move(cb));
 }
 
 void TqReqUserMessage::sendMessage(const TqModelUserMessage& message, std::int32_t sendMode,
                                    const std::string& org,
                                    TqRespCallback<TqRespSendInstantMessage> cb) {
-    auto route = routeOrFail(org, cb);
-    if (!route) {
-        return;
-    }
     auto package = std::make_shared<TqPtclSendInstantMessage>();
     package->userMessage = message;
     package->sendSmsMode = sendMode;
     package->transactionId = message.clientRecordId;
-    send(std::move(package), route, std::move(cb));
+    request(std::move(package), org, std::move(cb));
 }
 
 void TqReqUserMessage::deleteQunMessages(std::vector<std::uint64_t> serverIds,
                                          const std::string& dialogId,
                                          const std::string& recordDomain, const std::string& org,
                                          TqRespCallback<TqRespDataBase> cb) {
-    auto route = routeOrFail(org, cb);
-    if (!route) {
-        return;
-    }
     auto package = std::make_shared<TqPtclDeleteQunMessages>();
     package->userMessageIdList = std::move(serverIds);
     package->dialogId = dialogId;
     package->recordDomain = recordDomain;
-    send(std::move(package), route, std::move(cb));
+    request(std::move(package), org, std::move(cb));
 }
 
 void TqReqUserMessage::queryUserDialog(std::vector<std::string> dialogIds, const std::string& org,
                                        TqRespCallback<TqRespQueryUserDialog> cb) {
-    auto route = routeOrFail(org, cb);
-    if (!route) {
-        return;
-    }
     auto package = std::make_shared<TqPtclQueryUserDialog>();
     package->userDiaglogIdList = std::move(dialogIds);
-    send(std::move(package), route, std::move(cb));
+    request(std::move(package), org, std::move(cb));
 }
 
 void TqReqUserMessage::querySyncTopDialog(std::uint64_t lastSynchTime, const std::string& org,
                                           TqRespCallback<TqRespSyncTopDialog> cb) {
-    auto route = routeOrFail(org, cb);
-    if (!route) {
-        return;
-    }
     auto package = std::make_shared<TqPtclSyncTopDialog>();
     package->lastSynchTime = lastSynchTime;
-    send(std::move(package), route, std::move(cb));
+    request(std::move(package), org, std::move(cb));
 }
 
 void TqReqUserMessage::addTopDialog(const std::string& dialogId, const std::string& org,
                                     TqRespCallback<TqRespAddTopDialog> cb) {
-    auto route = routeOrFail(org, cb);
-    if (!route) {
-        return;
-    }
     auto package = std::make_shared<TqPtclAddTopDialog>();
     package->dialogId = dialogId;
-    send(std::move(package), route, std::move(cb));
+    request(std::move(package), org, std::move(cb));
 }
 
 void TqReqUserMessage::deleteTopDialog(const std::string& dialogId, const std::string& org,
                                        TqRespCallback<TqRespDeleteTopDialog> cb) {
-    auto route = routeOrFail(org, cb);
-    if (!route) {
-        return;
-    }
     auto package = std::make_shared<TqPtclDeleteTopDialog>();
     package->dialogId = dialogId;
-    send(std::move(package), route, std::move(cb));
+    request(std::move(package), org, std::move(cb));
 }
 
 void TqReqUserMessage::queryPermanentDialogIdsOrg(
     const std::string& org, TqRespCallback<TqRespQueryPermanentDialogIds> cb) {
-    auto route = routeOrFail(org, cb);
-    if (!route) {
-        return;
-    }
-    send(std::make_shared<TqPtclQueryPermanentDialogIds>(), route, std::move(cb));
+    request(std::make_shared<TqPtclQueryPermanentDialogIds>(), org, std::move(cb));
 }
 
 void TqReqUserMessage::queryDialogBeenReadOrg(const std::string& org,
                                               TqRespCallback<TqRespQueryDialogBeenRead> cb) {
-    auto route = routeOrFail(org, cb);
-    if (!route) {
-        return;
-    }
-    send(std::make_shared<TqPtclQueryDialogBeenRead>(), route, std::move(cb));
+    request(std::make_shared<TqPtclQueryDialogBeenRead>(), org, std::move(cb));
 }
 
 void TqReqUserMessage::markDialogBeenRead(const std::string& dialogId, std::uint64_t serverId,
                                           const std::string& org,
                                           TqRespCallback<TqRespDataBase> cb) {
-    auto route = routeOrFail(org, cb);
-    if (!route) {
-        return;
-    }
     auto package = std::make_shared<TqPtclMarkDialogBeenRead>();
     package->dialogId = dialogId;
     package->lastReadMessageId = serverId;
-    send(std::move(package), route, std::move(cb));
+    request(std::move(package), org, std::move(cb));
 }
 
 void TqReqUserMessage::revokeMessageWithServerId(std::uint64_t serverId,
                                                  const std::string& recordDomain,
                                                  const std::string& org,
                                                  TqRespCallback<TqRespDataBase> cb) {
-    auto route = routeOrFail(org, cb);
-    if (!route) {
-        return;
-    }
     auto package = std::make_shared<TqPtclRevokeMessage>();
     package->messageId = static_cast<std::int64_t>(serverId);
     package->recordDomain = recordDomain;
-    send(std::move(package), route, std::move(cb));
+    request(std::move(package), org, std::move(cb));
 }
 
 void TqReqUserMessage::modifyMessageBeenReadIdList(std::vector<std::uint64_t> serverIds,
@@ -181,15 +133,11 @@ void TqReqUserMessage::modifyMessageBeenReadIdList(std::vector<std::uint64_t> se
                                                    const std::string& recordDomain,
                                                    const std::string& org,
                                                    TqRespCallback<TqRespDataBase> cb) {
-    auto route = routeOrFail(org, cb);
-    if (!route) {
-        return;
-    }
     auto package = std::make_shared<TqPtclModifyMessageBeenRead>();
     package->userMessageIdList = std::move(serverIds);
     package->dialogId = dialogId;
     package->recordDomain = recordDomain;
-    send(std::move(package), route, std::move(cb));
+    request(std::move(package), org, std::move(cb));
 }
 
 void TqReqUserMessage::queryMessageUnreadCount(std::vector<std::uint64_t> serverIds,
@@ -197,15 +145,11 @@ void TqReqUserMessage::queryMessageUnreadCount(std::vector<std::uint64_t> server
                                                const std::string& recordDomain,
                                                const std::string& org,
                                                TqRespCallback<TqRespQueryMessageUnreadCount> cb) {
-    auto route = routeOrFail(org, cb);
-    if (!route) {
-        return;
-    }
     auto package = std::make_shared<TqPtclQueryMessageUnreadCount>();
     package->userMessageIdList = std::move(serverIds);
     package->dialogId = dialogId;
     package->recordDomain = recordDomain;
-    send(std::move(package), route, std::move(cb));
+    request(std::move(package), org, std::move(cb));
 }
 
 namespace {
@@ -229,38 +173,26 @@ void TqReqUserMessage::queryHistoryMedia(const std::string& dialogId,
                                          const std::string& attachmentType, std::uint64_t serverId,
                                          std::int32_t count, const std::string& org,
                                          TqRespCallback<TqRespQueryHistoryMsgs> cb) {
-    auto route = routeOrFail(org, cb);
-    if (!route) {
-        return;
-    }
-    send(mediaPage<TqPtclQueryHistoryMsgs>(dialogId, attachmentType, serverId, count), route,
-         std::move(cb));
+    request(mediaPage<TqPtclQueryHistoryMsgs>(dialogId, attachmentType, serverId, count), org,
+            std::move(cb));
 }
 
 void TqReqUserMessage::queryNewMedia(const std::string& dialogId, const std::string& attachmentType,
                                      std::uint64_t serverId, std::int32_t count,
                                      const std::string& org,
                                      TqRespCallback<TqRespQueryHistoryMsgs> cb) {
-    auto route = routeOrFail(org, cb);
-    if (!route) {
-        return;
-    }
-    send(mediaPage<TqPtclQueryNewMsgs>(dialogId, attachmentType, serverId, count), route,
-         std::move(cb));
+    request(mediaPage<TqPtclQueryNewMsgs>(dialogId, attachmentType, serverId, count), org,
+            std::move(cb));
 }
 
 void TqReqUserMessage::QueryCombinedMessage(std::uint64_t combinedMessageId, std::int32_t pageNo,
                                             std::int32_t pageSize, const std::string& org,
                                             TqRespCallback<TqRespQueryCombinedMessage> cb) {
-    auto route = routeOrFail(org, cb);
-    if (!route) {
-        return;
-    }
     auto package = std::make_shared<TqPtclQueryCombinedMessage>();
     package->combinedMessageId = combinedMessageId;
     package->pageNo = pageNo;
     package->pageSize = pageSize;
-    send(std::move(package), route, std::move(cb));
+    request(std::move(package), org, std::move(cb));
 }
 
 // The synchronisation's view: the same operations, their answers handed on
