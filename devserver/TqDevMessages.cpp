@@ -259,16 +259,22 @@ void TqDevMessages::fanOut(const TqDevMessage& message, const std::string& domai
 }
 
 bool TqDevMessages::acknowledges(const TqDevPush& push, const json& acknowledgement) {
+    // A push whose messages carry no ids (one scripted by hand) takes any
+    // acknowledgement of its code.
     if (push.command == kNotifyInstantMessage) {
         const auto message = push.body.find("userMessage");
-        return message != push.body.end() && message->is_object() &&
-               acknowledgement.contains("userMessageId") &&
-               acknowledgement["userMessageId"] == message->value("id", json());
+        if (message == push.body.end() || !message->is_object() || !message->contains("id")) {
+            return true;
+        }
+        return acknowledgement.value("userMessageId", json()) == (*message)["id"];
     }
     if (push.command == kNotifyInstantMessages) {
         json pushed = json::array();
         for (const auto& message : push.body.value("userMessages", json::array())) {
-            pushed.push_back(message.value("id", json()));
+            if (!message.is_object() || !message.contains("id")) {
+                return true;
+            }
+            pushed.push_back(message["id"]);
         }
         return acknowledgement.value("userMessageIdList", json()) == pushed;
     }

@@ -37,9 +37,9 @@ public:
     json syncBatch(Request& request, const TqDevSession& session, std::int64_t lastSynchTime,
                    std::int64_t batchSize, std::int64_t beginTime, std::int64_t maxId);
 
-    // Whether an acknowledgement answers this push: for 5201 and 5202 it
-    // must name the pushed messages' ids; any other acknowledgement of the
-    // same code does.
+    // Whether an acknowledgement answers this push: for 5201 and 5202 of
+    // messages with ids it must name those ids; any other acknowledgement
+    // of the same code does.
     static bool acknowledges(const TqDevPush& push, const json& acknowledgement);
 
     // The area's control routes (see the README); nothing for other paths.
