@@ -588,10 +588,10 @@ json TqDevMessages::modifyMessageBeenRead(const Caller& caller, const json& body
                                                {"messageUniId", id},
                                                {"readStatus", seen["readStatus"]}});
     }
-    for (auto& [sender, items] : bySender) {
-        pushTo({sender}, caller.org.domain, 0, kNotifyMessageUnreadCount, [&](std::int64_t) {
-            return json{{"messageReadItemList", items}};
-        });
+    for (const auto& entry : bySender) {
+        const json body = {{"messageReadItemList", entry.second}};
+        pushTo({entry.first}, caller.org.domain, 0, kNotifyMessageUnreadCount,
+               [&body](std::int64_t) { return body; });
     }
     return tqDevSuccess();
 }
