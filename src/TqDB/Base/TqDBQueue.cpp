@@ -1,0 +1,391 @@
+#include "TqDB/Base/TqDBQueue.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+
+#include "Platform/TqExecutor.h"
+#include "TqDB/Base/TqDBCipherKey.h"
+#include "TqDB/Base/TqDBRankFunction.h"
+#include "TqDB/Base/TqDBTokenizer.h"
+#include "TqProtocol/Util/QrLog.h"
+
+namespace {
+
+// Savepoint names count up across the process, whatever the queue.
+std::atomic<long> g_savePoints{0};
+std::atomic<int> g_queues{0};
+
+TqDBError notOpen() { return {SQLITE_MISUSE, "the database is not open"}; }
+
+// Wakes the waiting caller when the task has run, or when the task is
+// dropped unrun: a waiting caller never waits for ever.
+struct Completion {
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool done = false;
+    std::exception_ptr error;
+
+    void finish() {
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        condition.notify_all();
+    }
+};
+
+class CompletionSignal {
+public:
+    explicit CompletionSignal(Completion& completion) : completion_(completion) {}
+    ~CompletionSignal() { completion_.finish(); }
+    CompletionSignal(const CompletionSignal&) = delete;
+    CompletionSignal& operator=(const CompletionSignal&) = delete;
+
+private:
+    Completion& completion_;
+};
+
+}  // namespace
+
+std::shared_ptr<TqDBQueue> TqDBQueue::databaseQueueWithPath(const std::filesystem::path& path,
+                                                            const std::string& dbKey) {
+    return std::shared_ptr<TqDBQueue>(new TqDBQueue(path, dbKey));
+}
+
+TqDBQueue::TqDBQueue(std::filesystem::path path, std::string dbKey)
+    : path_(std::move(path)), description_("TqDBQueue" + std::to_string(++g_queues)) {
+    // Each connection is used by one thread at a time (its queue's), so the
+    // engine needs no lock of its own. Takes effect only before the engine
+    // first starts in the process; later the engine refuses, harmlessly.
+    static std::once_flag multiThread;
+    std::call_once(multiThread, [] { sqlite3_config(SQLITE_CONFIG_MULTITHREAD); });
+
+    tokenizer_ = std::make_shared<TqDBWordTokenizer>();
+    TqDBTokenizerRegistry::registerTokenizer(TqDBTokenizerRegistry::kTokenizerKey, tokenizer_);
+
+    if (!dbKey.empty()) {
+        if (sqlite3_compileoption_used("HAS_CODEC") != 1) {
+            // Another SQLite library answers in this process: a keyed file
+            // would be written in the clear or not at all.
+            TQLOG_ERROR("the SQLite library in this process has no cipher; %s stays closed",
+                        description_.c_str());
+            TqDBCipherKey::wipe(dbKey);
+            return;
+        }
+        // Derived once here, not once per connection.
+        auto raw = TqDBCipherKey::rawKeyForFile(path_, dbKey);
+        key_ = raw ? std::move(*raw) : dbKey;
+        TqDBCipherKey::wipe(dbKey);
+    }
+    const bool opened = createConnection(write_, "_db_write") != nullptr &&
+                        createConnection(read_, "_db_read") != nullptr;
+    TqDBCipherKey::wipe(key_);
+    if (!opened) {
+        return;
+    }
+    update_ = std::make_shared<TqSerialQueue>(description_ + ".write");
+    query_ = std::make_shared<TqSerialQueue>(description_ + ".read");
+}
+
+TqDBQueue::~TqDBQueue() {
+    // Queued work runs to its end before the connections close.
+    update_.reset();
+    query_.reset();
+}
+
+TqDBConnection* TqDBQueue::createConnection(std::unique_ptr<TqDBConnection>& field,
+                                            const char* name) {
+    if (field) {
+        return field.get();
+    }
+    auto db = std::make_unique<TqDBConnection>(path_);
+    if (!db->open()) {
+        TQLOG_ERROR("%s open failed, path:%s, Err %d: %s", name, path_.c_str(), db->lastErrorCode(),
+                    db->lastErrorMessage().c_str());
+        return nullptr;
+    }
+    if (!key_.empty() && !db->setKey(key_)) {
+        TQLOG_INFO("_db_write setKey error");
+    }
+    // The first statement reads the file: a wrong key or a file that is no
+    // database fails here (26).
+    const auto mode = db->stringForQuery("PRAGMA journal_mode = WAL");
+    TQLOG_INFO("%s journal_mode:%s", name, mode ? mode->c_str() : "(null)");
+    if (db->hadError()) {
+        openError_ = db->lastErrorCode();
+        field = std::move(db);
+        return nullptr;
+    }
+    db->setShouldCacheStatements(true);
+    if (!TqDBTokenizerRegistry::installModule(db->handle())) {
+        TQLOG_ERROR("%s: the full-text tokenizer is missing", name);
+    }
+    if (!TqDBRankFunction::install(db->handle())) {
+        TQLOG_ERROR("%s: the rank function is missing", name);
+    }
+    field = std::move(db);
+    return field.get();
+}
+
+bool TqDBQueue::onWriteQueue() const { return update_ && update_->isCurrent(); }
+
+bool TqDBQueue::onReadQueue() const { return query_ && query_->isCurrent(); }
+
+bool TqDBQueue::isUsable() const { return update_ && query_ && write_ && read_; }
+
+void TqDBQueue::runAndWait(TqSerialQueue& queue, const std::function<void()>& work) {
+    Completion completion;
+    auto signal = std::make_shared<CompletionSignal>(completion);
+    queue.post([&work, &completion, signal = std::move(signal)]() mutable {
+        try {
+            work();
+        } catch (...) {
+            completion.error = std::current_exception();
+        }
+        signal.reset();
+    });
+    std::unique_lock lock(completion.mutex);
+    completion.condition.wait(lock, [&completion] { return completion.done; });
+    if (completion.error) {
+        std::rethrow_exception(completion.error);
+    }
+}
+
+void TqDBQueue::warnOpenResultSets(const TqDBConnection& db) const {
+    if (db.hasOpenResultSets()) {
+        TQLOG_ERROR(
+            "Warning: there is at least one open result set around after performing "
+            "a block on %s",
+            description_.c_str());
+    }
+}
+
+void TqDBQueue::queryInDatabase(const TqDBBlock& block) {
+    if (onReadQueue()) {
+        if (read_) {
+            block(*read_);
+        }
+        return;
+    }
+    if (onWriteQueue()) {
+        if (write_) {
+            block(*write_);
+        }
+        return;
+    }
+    if (!query_) {
+        TQLOG_ERROR("queryInDatabase: %s has no open database", description_.c_str());
+        return;
+    }
+    runAndWait(*query_, [&] {
+        if (read_) {
+            block(*read_);
+            warnOpenResultSets(*read_);
+        }
+    });
+}
+
+void TqDBQueue::updateDatabase(const TqDBBlock& block) {
+    if (onWriteQueue()) {
+        if (write_) {
+            block(*write_);
+        }
+        return;
+    }
+    if (!update_) {
+        TQLOG_ERROR("updateDatabase: %s has no open database", description_.c_str());
+        return;
+    }
+    runAndWait(*update_, [&] {
+        if (write_) {
+            block(*write_);
+            warnOpenResultSets(*write_);
+        }
+    });
+}
+
+bool TqDBQueue::beginTransaction(bool deferred, const TqDBRollbackBlock& block) {
+    if (onWriteQueue()) {
+        return transactionOnWriteQueue(deferred, block);
+    }
+    if (!update_) {
+        TQLOG_ERROR("inTransaction: %s has no open database", description_.c_str());
+        return true;
+    }
+    bool rolledBack = true;
+    runAndWait(*update_, [&] {
+        rolledBack = transactionOnWriteQueue(deferred, block);
+        if (write_) {
+            warnOpenResultSets(*write_);
+        }
+    });
+    return rolledBack;
+}
+
+bool TqDBQueue::inTransaction(const TqDBRollbackBlock& block) {
+    return beginTransaction(false, block);
+}
+
+bool TqDBQueue::transactionOnWriteQueue(bool deferred, const TqDBRollbackBlock& block) {
+    if (!write_) {
+        return true;
+    }
+    TqDBConnection& db = *write_;
+    if (db.isInTransaction()) {
+        bool undone = true;
+        (void)savePointOnWriteQueue(block, undone);
+        return undone;
+    }
+    if (!(deferred ? db.beginDeferredTransaction() : db.beginTransaction())) {
+        return true;
+    }
+    bool rollback = false;
+    try {
+        block(db, rollback);
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (rollback) {
+        db.rollback();
+        return true;
+    }
+    // commit() rolls back instead when a statement of the block failed.
+    if (!db.commit()) {
+        if (db.isInTransaction()) {
+            db.rollback();
+        }
+        return true;
+    }
+    return false;
+}
+
+std::optional<TqDBError> TqDBQueue::inSavePoint(const TqDBRollbackBlock& block) {
+    bool undone = true;
+    if (onWriteQueue()) {
+        return savePointOnWriteQueue(block, undone);
+    }
+    if (!update_) {
+        TQLOG_ERROR("inSavePoint: %s has no open database", description_.c_str());
+        return notOpen();
+    }
+    std::optional<TqDBError> result;
+    runAndWait(*update_, [&] { result = savePointOnWriteQueue(block, undone); });
+    return result;
+}
+
+std::optional<TqDBError> TqDBQueue::savePointOnWriteQueue(const TqDBRollbackBlock& block,
+                                                          bool& undone) {
+    undone = true;
+    const std::string name = "savePoint" + std::to_string(g_savePoints++);
+    if (!write_) {
+        return notOpen();
+    }
+    TqDBConnection& db = *write_;
+    if (!db.startSavePoint(name)) {
+        return db.lastError();
+    }
+    // Rolling back to a savepoint keeps it open; releasing it afterwards
+    // leaves no transaction behind that the savepoint began.
+    const auto undo = [&db, &name]() -> std::optional<TqDBError> {
+        std::optional<TqDBError> error;
+        if (!db.rollbackToSavePoint(name)) {
+            error = db.lastError();
+        }
+        if (!db.releaseSavePoint(name) && !error) {
+            error = db.lastError();
+        }
+        return error;
+    };
+    bool rollback = false;
+    try {
+        block(db, rollback);
+    } catch (...) {
+        (void)undo();
+        throw;
+    }
+    if (auto failure = db.currentScopeFailure()) {
+        auto error = undo();
+        return error ? error : failure;
+    }
+    if (rollback) {
+        return undo();
+    }
+    if (!db.releaseSavePoint(name)) {
+        auto error = db.lastError();
+        (void)undo();
+        return error;
+    }
+    undone = false;
+    return std::nullopt;
+}
+
+std::int64_t TqDBQueue::dbVersion() {
+    std::int64_t version = 0;
+    queryInDatabase([&version](TqDBConnection& db) {
+        version = db.longForQuery("PRAGMA user_version").value_or(0);
+    });
+    return version;
+}
+
+void TqDBQueue::setDBVersion(std::int64_t version) {
+    updateDatabase([version](TqDBConnection& db) {
+        // A number of ours, not outside text; the pragma takes no argument.
+        db.executeUpdate("PRAGMA user_version = " + std::to_string(version));
+    });
+}
+
+int TqDBQueue::getDBError() {
+    if (openError_ == 0) {
+        return 0;
+    }
+    // A connection that failed to open leaves no queues behind, so no
+    // thread is using either connection.
+    if (read_) {
+        read_->close();
+        read_.reset();
+    }
+    if (write_) {
+        write_->close();
+        write_.reset();
+    }
+    return openError_;
+}
+
+std::int64_t TqDBQueue::lastInsertRowId() const { return write_ ? write_->lastInsertRowId() : 0; }
+
+std::int32_t TqDBQueue::changedRows() const { return write_ ? write_->changes() : 0; }
+
+void TqDBQueue::closeDBQueue() {
+    if (onReadQueue() || onWriteQueue()) {
+        // Waiting on its own queue would never end.
+        TQLOG_ERROR("closeDBQueue called from a block of %s; nothing closed", description_.c_str());
+        return;
+    }
+    const auto closeRead = [this] {
+        if (read_) {
+            read_->close();
+            read_.reset();
+        }
+    };
+    const auto closeWrite = [this] {
+        if (write_) {
+            write_->close();
+            write_.reset();
+        }
+    };
+    if (query_) {
+        runAndWait(*query_, closeRead);
+    } else {
+        closeRead();
+    }
+    if (update_) {
+        runAndWait(*update_, closeWrite);
+    } else {
+        closeWrite();
+    }
+}
