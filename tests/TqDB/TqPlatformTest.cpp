@@ -214,37 +214,33 @@ TEST_F(TqPlatformTest, TheSqlcipherShellOpensTheStoreWithTheKeyAlone) {
     EXPECT_EQ(readFile(output), expected);
 }
 
-TEST_F(TqPlatformTest, AFileUnderAnotherKeyIsMovedAsideAndANewStoreStarts) {
-    fs::create_directories(mobileFolder());
-    const fs::path file = mobileFolder() / "u1_tqhx";
-    writeDatabase(file, "the key of another machine", 4);
-    const std::string before = readFile(file);
+TEST_F(TqPlatformTest, AFileItCannotUseIsMovedAsideUntouchedAndANewStoreStarts) {
+    struct Case {
+        const char* name;
+        bool ownKey;
+        std::int64_t version;
+    };
+    // Another machine's key (26), and a newer release's schema under our key.
+    const Case cases[] = {{"another key", false, 4}, {"newer schema", true, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(TqPaths::appDataDir());
+        fs::create_directories(mobileFolder());
+        const fs::path file = mobileFolder() / "u1_tqhx";
+        TqPlatform platform(organization(), *registry_);
+        writeDatabase(file, c.ownKey ? platform.getDBCryptKey() : "another machine", c.version);
+        const std::string before = readFile(file);
 
-    auto platform = registry_->createPlatformWithOrg(organization());
-    platform->afterPlatformLogin();
+        platform.afterPlatformLogin();
 
-    const auto aside = asideFiles();
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(readFile(mobileFolder() / aside[0]), before);
-    EXPECT_EQ(platform->dbQueue()->dbVersion(), 4);
-    EXPECT_EQ(platform->dbWithClass<TqDBSettings>()->syncUserMsgTime(), 0u);
-    EXPECT_TRUE(platform->dbQueue()->isUsable());
-}
-
-TEST_F(TqPlatformTest, AFileOfANewerReleaseIsMovedAsideUntouched) {
-    fs::create_directories(mobileFolder());
-    const fs::path file = mobileFolder() / "u1_tqhx";
-    auto probe = registry_->createPlatformWithOrg(organization());
-    writeDatabase(file, probe->getDBCryptKey(), 5);
-    const std::string before = readFile(file);
-
-    probe->afterPlatformLogin();
-
-    const auto aside = asideFiles();
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(readFile(mobileFolder() / aside[0]), before);
-    EXPECT_EQ(probe->dbQueue()->dbVersion(), 4);
-    EXPECT_EQ(probe->dbWithClass<TqDBSettings>()->syncUserMsgTime(), 0u);
+        const auto aside = asideFiles();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readFile(mobileFolder() / aside[0]), before);
+        ASSERT_TRUE(platform.dbQueue());
+        EXPECT_TRUE(platform.dbQueue()->isUsable());
+        EXPECT_EQ(platform.dbQueue()->dbVersion(), 4);
+        EXPECT_EQ(platform.dbWithClass<TqDBSettings>()->syncUserMsgTime(), 0u);
+    }
 }
 
 TEST_F(TqPlatformTest, AFileUnderTheDomainsNameMovesWithItsCompanionsAndRows) {

@@ -58,8 +58,8 @@
 //         void updateTable(TqDBConnection& db, std::int64_t oldVersion, std::int64_t) override {
 //             if (oldVersion <= 2) {
 //                 // The column exists when createTable made the table just now.
-//                 dbQueue()->inSavePoint([](TqDBConnection& db, bool&) {
-//                     db.executeUpdate("alter table thing add column size integer default 0");
+//                 (void)dbQueue()->inSavePoint([](TqDBConnection& inner, bool&) {
+//                     inner.executeUpdate("alter table thing add column size integer default 0");
 //                 });
 //             }
 //         }

@@ -1,31 +1,19 @@
 #include "TqDB/Base/TqDBCipherKey.h"
 
-#include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <unistd.h>
 
 #include <array>
+#include <fstream>
 
 namespace {
 
 // The salt at the head of an existing database file.
 bool readSalt(const std::filesystem::path& file, std::array<unsigned char, 16>& salt) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    std::size_t got = 0;
-    while (got < salt.size()) {
-        const ssize_t n = ::read(fd, salt.data() + got, salt.size() - got);
-        if (n <= 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    return got == salt.size();
+    std::ifstream in(file, std::ios::binary);
+    in.read(reinterpret_cast<char*>(salt.data()), static_cast<std::streamsize>(salt.size()));
+    return in.gcount() == static_cast<std::streamsize>(salt.size());
 }
 
 }  // namespace
@@ -33,7 +21,15 @@ bool readSalt(const std::filesystem::path& file, std::array<unsigned char, 16>& 
 std::optional<std::string> TqDBCipherKey::rawKeyForFile(const std::filesystem::path& file,
                                                         std::string_view passphrase) {
     std::array<unsigned char, kSaltLength> salt{};
-    if (!readSalt(file, salt) && RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (!error && size >= kSaltLength) {
+        // A file that holds a salt but cannot be read is left to the engine,
+        // which reports why, rather than met with a key of a new salt.
+        if (!readSalt(file, salt)) {
+            return std::nullopt;
+        }
+    } else if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) {
         return std::nullopt;
     }
     std::array<unsigned char, kKeyLength> key{};

@@ -11,7 +11,8 @@
 // bytes, over the salt in the file's first 16 bytes (a new random salt for a
 // file too short to hold one). The answer is SQLCipher's raw form
 // "x'<64 hex key><32 hex salt>'", which opens exactly the file that the
-// passphrase opens. Nothing when no random salt could be made.
+// passphrase opens. Nothing when the salt could not be read or made: the
+// passphrase itself serves then.
 class TqDBCipherKey {
 public:
     static constexpr int kIterations = 64000;

@@ -252,16 +252,12 @@ bool TqDBConnection::runControl(const std::string& sql) {
     return true;
 }
 
-bool TqDBConnection::beginTransaction() {
-    if (!runControl("begin exclusive transaction")) {
-        return false;
-    }
-    scopes_.assign(1, std::nullopt);
-    return true;
-}
+bool TqDBConnection::beginTransaction() { return begin("begin exclusive transaction"); }
 
-bool TqDBConnection::beginDeferredTransaction() {
-    if (!runControl("begin deferred transaction")) {
+bool TqDBConnection::beginDeferredTransaction() { return begin("begin deferred transaction"); }
+
+bool TqDBConnection::begin(const std::string& sql) {
+    if (!runControl(sql)) {
         return false;
     }
     scopes_.assign(1, std::nullopt);

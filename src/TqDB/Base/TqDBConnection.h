@@ -129,6 +129,7 @@ private:
     void recordError(int code, std::string message, std::string_view sql);
     void clearError() { lastError_ = {}; }
     bool runControl(const std::string& sql);
+    bool begin(const std::string& sql);
     void popScope();
 
     std::filesystem::path path_;

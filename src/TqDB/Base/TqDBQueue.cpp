@@ -166,44 +166,39 @@ void TqDBQueue::warnOpenResultSets(const TqDBConnection& db) const {
 
 void TqDBQueue::queryInDatabase(const TqDBBlock& block) {
     if (onReadQueue()) {
-        if (read_) {
-            block(*read_);
-        }
-        return;
+        runInline(read_, block);
+    } else if (onWriteQueue()) {
+        runInline(write_, block);
+    } else {
+        runWaiting(query_, read_, block, "queryInDatabase");
     }
-    if (onWriteQueue()) {
-        if (write_) {
-            block(*write_);
-        }
-        return;
-    }
-    if (!query_) {
-        TQLOG_ERROR("queryInDatabase: %s has no open database", description_.c_str());
-        return;
-    }
-    runAndWait(*query_, [&] {
-        if (read_) {
-            block(*read_);
-            warnOpenResultSets(*read_);
-        }
-    });
 }
 
 void TqDBQueue::updateDatabase(const TqDBBlock& block) {
     if (onWriteQueue()) {
-        if (write_) {
-            block(*write_);
-        }
+        runInline(write_, block);
+    } else {
+        runWaiting(update_, write_, block, "updateDatabase");
+    }
+}
+
+void TqDBQueue::runInline(const std::unique_ptr<TqDBConnection>& db, const TqDBBlock& block) {
+    if (db) {
+        block(*db);
+    }
+}
+
+void TqDBQueue::runWaiting(const std::shared_ptr<TqSerialQueue>& queue,
+                           const std::unique_ptr<TqDBConnection>& db, const TqDBBlock& block,
+                           const char* operation) {
+    if (!queue) {
+        TQLOG_ERROR("%s: %s has no open database", operation, description_.c_str());
         return;
     }
-    if (!update_) {
-        TQLOG_ERROR("updateDatabase: %s has no open database", description_.c_str());
-        return;
-    }
-    runAndWait(*update_, [&] {
-        if (write_) {
-            block(*write_);
-            warnOpenResultSets(*write_);
+    runAndWait(*queue, [&] {
+        if (db) {
+            block(*db);
+            warnOpenResultSets(*db);
         }
     });
 }

@@ -101,6 +101,11 @@ private:
     TqDBConnection* createConnection(std::unique_ptr<TqDBConnection>& field, const char* name);
     bool onWriteQueue() const;
     bool onReadQueue() const;
+    void runInline(const std::unique_ptr<TqDBConnection>& db, const TqDBBlock& block);
+    // The block on the queue's connection, waited for.
+    void runWaiting(const std::shared_ptr<TqSerialQueue>& queue,
+                    const std::unique_ptr<TqDBConnection>& db, const TqDBBlock& block,
+                    const char* operation);
     // Runs the work on the serial queue and waits for it; what it throws is
     // thrown here.
     void runAndWait(TqSerialQueue& queue, const std::function<void()>& work);

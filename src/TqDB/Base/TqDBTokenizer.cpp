@@ -8,6 +8,8 @@
 #include <unicode/utext.h>
 
 #include <mutex>
+#include <new>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -208,12 +210,13 @@ struct FtsModule {
 // the other.
 struct WordTokenizer {
     FtsTokenizer base;
-    std::shared_ptr<TqDBWordTokenizer>* words;
+    std::shared_ptr<TqDBWordTokenizer> words;
 };
 struct WordCursor {
     FtsCursor base;
-    TqDBWordTokenizer::Cursor* words;
+    TqDBWordTokenizer::Cursor words;
 };
+static_assert(std::is_standard_layout_v<WordTokenizer> && std::is_standard_layout_v<WordCursor>);
 
 int wordCreate(int argc, const char* const* argv, FtsTokenizer** ppTokenizer);
 int wordDestroy(FtsTokenizer* pTokenizer);
@@ -224,64 +227,57 @@ int wordNext(FtsCursor* pCursor, const char** ppToken, int* pnBytes, int* piStar
 
 const FtsModule kWordModule = {0, wordCreate, wordDestroy, wordOpen, wordClose, wordNext};
 
+// Nothing may be thrown back into the engine.
+template <class Make>
+int guarded(Make&& make) noexcept {
+    try {
+        make();
+        return SQLITE_OK;
+    } catch (const std::bad_alloc&) {
+        return SQLITE_NOMEM;
+    } catch (...) {
+        return SQLITE_ERROR;
+    }
+}
+
 int wordCreate(int argc, const char* const* argv, FtsTokenizer** ppTokenizer) {
-    const std::string key = argc > 0 && argv[0] ? argv[0] : TqDBTokenizerRegistry::kTokenizerKey;
-    auto words = TqDBTokenizerRegistry::tokenizer(key);
-    if (!words) {
-        // A table opened before any queue registered its tokenizer still
-        // splits text the same way.
-        words = std::make_shared<TqDBWordTokenizer>();
-    }
-    auto* tokenizer = new (std::nothrow) WordTokenizer{{&kWordModule}, nullptr};
-    if (!tokenizer) {
-        return SQLITE_NOMEM;
-    }
-    tokenizer->words = new (std::nothrow) std::shared_ptr<TqDBWordTokenizer>(std::move(words));
-    if (!tokenizer->words) {
-        delete tokenizer;
-        return SQLITE_NOMEM;
-    }
-    *ppTokenizer = &tokenizer->base;
-    return SQLITE_OK;
+    return guarded([&] {
+        const std::string key =
+            argc > 0 && argv[0] ? argv[0] : TqDBTokenizerRegistry::kTokenizerKey;
+        auto words = TqDBTokenizerRegistry::tokenizer(key);
+        if (!words) {
+            // A table opened before any queue registered its tokenizer still
+            // splits text the same way.
+            words = std::make_shared<TqDBWordTokenizer>();
+        }
+        *ppTokenizer = &(new WordTokenizer{{&kWordModule}, std::move(words)})->base;
+    });
 }
 
 int wordDestroy(FtsTokenizer* pTokenizer) {
-    auto* tokenizer = reinterpret_cast<WordTokenizer*>(pTokenizer);
-    delete tokenizer->words;
-    delete tokenizer;
+    delete reinterpret_cast<WordTokenizer*>(pTokenizer);
     return SQLITE_OK;
 }
 
 int wordOpen(FtsTokenizer* pTokenizer, const char* pInput, int nBytes, FtsCursor** ppCursor) {
-    auto* tokenizer = reinterpret_cast<WordTokenizer*>(pTokenizer);
-    const std::string_view input =
-        !pInput ? std::string_view()
-                : (nBytes < 0 ? std::string_view(pInput)
-                              : std::string_view(pInput, static_cast<std::size_t>(nBytes)));
-    auto* cursor = new (std::nothrow) WordCursor{{pTokenizer}, nullptr};
-    if (!cursor) {
-        return SQLITE_NOMEM;
-    }
-    cursor->words = new (std::nothrow) TqDBWordTokenizer::Cursor(**tokenizer->words, input);
-    if (!cursor->words) {
-        delete cursor;
-        return SQLITE_NOMEM;
-    }
-    *ppCursor = &cursor->base;
-    return SQLITE_OK;
+    return guarded([&] {
+        const auto& words = *reinterpret_cast<WordTokenizer*>(pTokenizer)->words;
+        const std::string_view input =
+            !pInput ? std::string_view()
+                    : (nBytes < 0 ? std::string_view(pInput)
+                                  : std::string_view(pInput, static_cast<std::size_t>(nBytes)));
+        *ppCursor = &(new WordCursor{{pTokenizer}, TqDBWordTokenizer::Cursor(words, input)})->base;
+    });
 }
 
 int wordClose(FtsCursor* pCursor) {
-    auto* cursor = reinterpret_cast<WordCursor*>(pCursor);
-    delete cursor->words;
-    delete cursor;
+    delete reinterpret_cast<WordCursor*>(pCursor);
     return SQLITE_OK;
 }
 
 int wordNext(FtsCursor* pCursor, const char** ppToken, int* pnBytes, int* piStartOffset,
              int* piEndOffset, int* piPosition) {
-    auto* cursor = reinterpret_cast<WordCursor*>(pCursor);
-    const TqDBWordTokenizer::Token* token = cursor->words->next();
+    const TqDBWordTokenizer::Token* token = reinterpret_cast<WordCursor*>(pCursor)->words.next();
     if (!token) {
         return SQLITE_DONE;
     }

@@ -1,7 +1,9 @@
 #include "TqDB/Base/TqDBQueue.h"
 
 #include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -215,6 +217,26 @@ TEST_F(TqDBQueueTest, AnotherKeyGives26AndAQueueThatTouchesNothing) {
     EXPECT_EQ(count(), 1);
 }
 
+TEST_F(TqDBQueueTest, AFileKeyedWithThePassphraseByTheEngineAloneOpens) {
+    // The engine derives the key from the passphrase itself; the queue works
+    // it out once for both connections, and must arrive at the same.
+    const fs::path path = home() / "engine.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_key(db, kKey, static_cast<int>(std::strlen(kKey))), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "create table t (v text); insert into t values ('x');", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    auto queue = TqDBQueue::databaseQueueWithPath(path, kKey);
+    ASSERT_EQ(queue->getDBError(), 0);
+    std::optional<std::string> value;
+    queue->queryInDatabase(
+        [&](TqDBConnection& reader) { value = reader.stringForQuery("select v from t"); });
+    EXPECT_EQ(value, "x");
+}
+
 TEST_F(TqDBQueueTest, TheFileIsEncryptedUnderAKeyAndPlainWithout) {
     queue_->updateDatabase([](TqDBConnection& db) {
         db.executeUpdate("insert into t (id, v) values (1, 'plain words here')");
@@ -250,6 +272,18 @@ TEST_F(TqDBQueueTest, EachQueueRegistersItsTokenizerAndBothDatabasesSearch) {
                     db.longForQuery("select count(*) from f where f match ?", "世界") == 1;
         });
         EXPECT_TRUE(found);
+    }
+}
+
+TEST_F(TqDBQueueTest, ThePointerFormOfTheTokenizerFunctionStaysClosed) {
+    for (auto* db : {queue_->databaseForWrite(), queue_->databaseForRead()}) {
+        // Registering a module at an address of the caller's choice would
+        // let SQL make the engine call it.
+        const tq::Bytes address(sizeof(void*), 0x41);
+        EXPECT_FALSE(db->executeQuery("select fts3_tokenizer('evil', ?)", address).next());
+        EXPECT_NE(db->lastErrorCode(), 0);
+        // Our module is there all the same.
+        EXPECT_TRUE(db->executeQuery("select fts3_tokenizer(?)", "tqtokenizer").next());
     }
 }
 
