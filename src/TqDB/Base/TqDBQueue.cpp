@@ -66,6 +66,10 @@ TqDBQueue::TqDBQueue(std::filesystem::path path, std::string dbKey)
 
     tokenizer_ = std::make_shared<TqDBWordTokenizer>();
     TqDBTokenizerRegistry::registerTokenizer(TqDBTokenizerRegistry::kTokenizerKey, tokenizer_);
+    // The queues' threads start while the key is derived; a queue whose
+    // connections fail drops them again.
+    auto update = std::make_shared<TqSerialQueue>(description_ + ".write");
+    auto query = std::make_shared<TqSerialQueue>(description_ + ".read");
 
     if (!dbKey.empty()) {
         if (sqlite3_compileoption_used("HAS_CODEC") != 1) {
@@ -87,8 +91,8 @@ TqDBQueue::TqDBQueue(std::filesystem::path path, std::string dbKey)
     if (!opened) {
         return;
     }
-    update_ = std::make_shared<TqSerialQueue>(description_ + ".write");
-    query_ = std::make_shared<TqSerialQueue>(description_ + ".read");
+    update_ = std::move(update);
+    query_ = std::move(query);
 }
 
 TqDBQueue::~TqDBQueue() {
