@@ -89,15 +89,16 @@ bool TqDBSettings::setArchivedValue(const nlohmann::ordered_json& archive, const
 
 std::optional<std::string> TqDBSettings::getValue(const std::string& key) {
     std::optional<std::string> value;
-    bool found = false;
-    dbQueue()->queryInDatabase([&](TqDBConnection& db) {
-        auto rows = db.executeQuery("select * from settings where s_key=? ", key);
-        if (rows.next()) {
-            found = true;
-            value = rows.stringForColumn("s_value");
-        }
-    });
-    if (!found) {
+    dbQueue()->queryInDatabase([&](TqDBConnection& db) { value = readValue(db, key); });
+    return value;
+}
+
+std::optional<std::string> TqDBSettings::readValue(TqDBConnection& db, const std::string& key) {
+    std::optional<std::string> value;
+    auto rows = db.executeQuery("select * from settings where s_key=? ", key);
+    if (rows.next()) {
+        value = rows.stringForColumn("s_value");
+    } else {
         TQLOG_ERROR("has no value for key:%s", key.c_str());
     }
     return value;
@@ -132,9 +133,13 @@ std::int64_t TqDBSettings::getLongValue(const std::string& key) {
 }
 
 void TqDBSettings::loadPrivateSettings() {
-    for (std::size_t i = 0; i < kTimeCount; ++i) {
-        times_[i] = static_cast<std::uint64_t>(getLongValue(kTimeKeys[i]));
-    }
+    // One visit to the read queue for all of them.
+    dbQueue()->queryInDatabase([&](TqDBConnection& db) {
+        for (std::size_t i = 0; i < kTimeCount; ++i) {
+            const auto value = readValue(db, kTimeKeys[i]);
+            times_[i] = value ? static_cast<std::uint64_t>(leadingInteger(*value)) : 0;
+        }
+    });
 }
 
 void TqDBSettings::setAllValueZero() {

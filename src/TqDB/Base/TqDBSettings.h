@@ -106,6 +106,8 @@ public:
     static const std::array<const char*, kTimeCount> kTimeKeys;
 
 private:
+    // The row's value on the caller's connection.
+    static std::optional<std::string> readValue(TqDBConnection& db, const std::string& key);
     std::uint64_t time(TimeIndex index) const { return times_[index].load(); }
     void setTime(TimeIndex index, std::uint64_t value);
 
