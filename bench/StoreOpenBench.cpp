@@ -1,7 +1,8 @@
 // Opening an organisation's store after a login, beside the floor: one
 // keyed SQLCipher open of the same file with the bare sqlite3 calls (key,
-// first read, close). SQLCipher's key derivation dominates both; the store
-// opens two connections and must not pay for it twice.
+// first read). SQLCipher's key derivation dominates both; the store opens
+// two connections and must not pay for it twice. Closing is not measured,
+// on either side: a store stays open until the process ends.
 #include <benchmark/benchmark.h>
 #include <sqlcipher/sqlite3.h>
 
@@ -65,13 +66,15 @@ void BM_OpenRawSQLCipher(benchmark::State& state) {
             state.SkipWithError("the raw open did not read the store");
         }
         sqlite3_finalize(stmt);
+        state.PauseTiming();
         sqlite3_close(db);
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_OpenRawSQLCipher)->Unit(benchmark::kMillisecond);
 
-// Both connections with WAL, tokenizer and rank, their queues, the first
-// read on the read queue, and closing again.
+// Both connections with WAL, tokenizer and rank, their queues, and the
+// first read on the read queue.
 void BM_OpenKeyedStore(benchmark::State& state) {
     const Store& s = store();
     for (auto _ : state) {
@@ -79,6 +82,9 @@ void BM_OpenKeyedStore(benchmark::State& state) {
         if (queue->getDBError() != 0 || queue->dbVersion() != 4) {
             state.SkipWithError("the store did not open");
         }
+        state.PauseTiming();
+        queue.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_OpenKeyedStore)->Unit(benchmark::kMillisecond);
@@ -88,11 +94,14 @@ BENCHMARK(BM_OpenKeyedStore)->Unit(benchmark::kMillisecond);
 void BM_OpenPlatformAfterLogin(benchmark::State& state) {
     Store& s = store();
     for (auto _ : state) {
-        TqPlatform platform(organization(), *s.registry);
-        platform.afterPlatformLogin();
-        if (platform.dbWithClass<TqDBSettings>()->syncGroupTime() != 1700000000001) {
+        auto platform = std::make_unique<TqPlatform>(organization(), *s.registry);
+        platform->afterPlatformLogin();
+        if (platform->dbWithClass<TqDBSettings>()->syncGroupTime() != 1700000000001) {
             state.SkipWithError("the settings were not loaded");
         }
+        state.PauseTiming();
+        platform.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_OpenPlatformAfterLogin)->Unit(benchmark::kMillisecond);

@@ -3,8 +3,8 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <exception>
+#include <future>
 #include <mutex>
 
 #include "Platform/TqExecutor.h"
@@ -20,34 +20,6 @@ std::atomic<long> g_savePoints{0};
 std::atomic<int> g_queues{0};
 
 TqDBError notOpen() { return {SQLITE_MISUSE, "the database is not open"}; }
-
-// Wakes the waiting caller when the task has run, or when the task is
-// dropped unrun: a waiting caller never waits for ever.
-struct Completion {
-    std::mutex mutex;
-    std::condition_variable condition;
-    bool done = false;
-    std::exception_ptr error;
-
-    void finish() {
-        {
-            std::lock_guard lock(mutex);
-            done = true;
-        }
-        condition.notify_all();
-    }
-};
-
-class CompletionSignal {
-public:
-    explicit CompletionSignal(Completion& completion) : completion_(completion) {}
-    ~CompletionSignal() { completion_.finish(); }
-    CompletionSignal(const CompletionSignal&) = delete;
-    CompletionSignal& operator=(const CompletionSignal&) = delete;
-
-private:
-    Completion& completion_;
-};
 
 }  // namespace
 
@@ -142,20 +114,23 @@ bool TqDBQueue::onReadQueue() const { return query_ && query_->isCurrent(); }
 bool TqDBQueue::isUsable() const { return update_ && query_ && write_ && read_; }
 
 void TqDBQueue::runAndWait(TqSerialQueue& queue, const std::function<void()>& work) {
-    Completion completion;
-    auto signal = std::make_shared<CompletionSignal>(completion);
-    queue.post([&work, &completion, signal = std::move(signal)]() mutable {
+    // The promise's state outlives both sides, so the queue's thread never
+    // touches the caller's stack after the caller has woken; a task dropped
+    // unrun breaks the promise instead of leaving the caller waiting.
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    queue.post([&work, done] {
         try {
             work();
+            done->set_value();
         } catch (...) {
-            completion.error = std::current_exception();
+            done->set_exception(std::current_exception());
         }
-        signal.reset();
     });
-    std::unique_lock lock(completion.mutex);
-    completion.condition.wait(lock, [&completion] { return completion.done; });
-    if (completion.error) {
-        std::rethrow_exception(completion.error);
+    try {
+        finished.get();
+    } catch (const std::future_error&) {
+        TQLOG_ERROR("a block for %s was dropped unrun", description_.c_str());
     }
 }
 
