@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchHome.h"
 #include "TqLogger/TqLoggerConfiguration.h"
 #include "TqLogger/TqOutputLogger.h"
 
@@ -29,27 +30,7 @@ namespace {
 constexpr int kBatch = 20000;  // lines per measured iteration
 constexpr std::size_t kMessageSize = 120;
 
-// A folder of this process for every file the benchmarks write, and the
-// settings store pointed into it: the real home stays untouched.
-const fs::path& benchHome() {
-    static const fs::path home = [] {
-        std::string pattern = (fs::temp_directory_path() / "tq-bench-XXXXXX").string();
-        const fs::path made = ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path("/tmp");
-        ::setenv("HOME", made.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (made / ".config").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (made / ".cache").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (made / ".local/share").c_str(), 1);
-        // Kept in plain memory: the path object is gone by the time exit work runs.
-        static char removeAtExit[4096];
-        std::snprintf(removeAtExit, sizeof removeAtExit, "%s", made.c_str());
-        std::atexit([] {
-            std::error_code error;
-            fs::remove_all(removeAtExit, error);
-        });
-        return made;
-    }();
-    return home;
-}
+using tqbench::benchHome;
 
 // Messages that read like a client's log: words, ids and numbers.
 const std::vector<std::string>& messages() {

@@ -1,6 +1,6 @@
 #include "TqDevMessageStore.h"
 
-#include <sqlite3.h>
+#include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <sqlite3.h>
+#include <sqlcipher/sqlite3.h>
 
 #include <cstdint>
 #include <string>

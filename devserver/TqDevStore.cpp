@@ -1,6 +1,6 @@
 #include "TqDevStore.h"
 
-#include <sqlite3.h>
+#include <sqlcipher/sqlite3.h>
 
 #include <nlohmann/json.hpp>
 

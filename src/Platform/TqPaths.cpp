@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -74,10 +75,14 @@ bool TqPaths::ensureDirectory(const fs::path& folder) {
     if (fs::is_directory(folder, error)) {
         return true;
     }
-    fs::create_directories(folder, error);
-    if (error && !fs::is_directory(folder)) {
-        return false;
+    // Level by level, so that every folder made here is 0700 (the parents
+    // too, which create_directories would make with the umask's mode).
+    fs::path level;
+    for (const auto& part : folder) {
+        level /= part;
+        if (!part.empty() && ::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) {
+            return fs::is_directory(folder, error);
+        }
     }
-    ::chmod(folder.c_str(), 0700);
-    return true;
+    return fs::is_directory(folder, error);
 }

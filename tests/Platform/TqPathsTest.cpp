@@ -35,8 +35,12 @@ TEST_F(TqPathsTest, DownloadFolderComesFromUserDirs) {
 TEST_F(TqPathsTest, EnsureDirectoryCreatesAPrivateFolder) {
     const auto folder = home() / "a" / "b";
     EXPECT_TRUE(TqPaths::ensureDirectory(folder));
-    EXPECT_EQ(fs::status(folder).permissions() & (fs::perms::group_all | fs::perms::others_all),
-              fs::perms::none);
+    for (const auto& made : {folder, folder.parent_path()}) {
+        EXPECT_EQ(
+            made.filename().string() + ":" +
+                std::to_string(static_cast<int>(fs::status(made).permissions() & fs::perms::mask)),
+            made.filename().string() + ":" + std::to_string(0700));
+    }
     std::ofstream(home() / "file") << "x";
     EXPECT_FALSE(TqPaths::ensureDirectory(home() / "file" / "sub"));
 }

@@ -1,7 +1,7 @@
 // The dev server's start as a newcomer meets it: the state it finds, what
 // it tells, and a login tried from a second terminal.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
+#include <sqlcipher/sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -47,7 +47,7 @@ TEST_F(DevServerStateTest, BrokenStateNamesTheFileTheFaultAndTheWayOut) {
     const std::vector<Case> cases = {
         {"random bytes",
          [](DevServerStateTest& t) { writeFile(t.file(), std::string(8192, '\x5a')); },
-         "file is not a database"},
+         "not a database"},
         {"an empty file", [](DevServerStateTest& t) { writeFile(t.file(), ""); },
          "lacks the tables orgs, users, structs, members, sessions"},
         {"overwritten pages",

@@ -9,7 +9,7 @@
 
 // The business manager's answers, as settable values, and a record of the
 // connection states reported to it.
-class TqFakeServiceManagerDelegate final : public TqServiceManagerDelegate {
+class TqFakeServiceManagerDelegate : public TqServiceManagerDelegate {
 public:
     struct StateChange {
         std::int32_t state;

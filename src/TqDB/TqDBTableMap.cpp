@@ -1,0 +1,13 @@
+#include "TqDB/TqDBTableMap.h"
+
+#include "TqDB/Base/TqDBSettings.h"
+
+const std::vector<TqDBTableClass>& tqDBTableMap() {
+    // Each class takes its place as its area joins the store:
+    //   1 TqDBSettings, 2 TqDBConversation, 3 TqDBUserMessage, 4 TqDBOrg,
+    //   5 TqDBPayAccount, 6 TqDBGroup, 7 TqDBContact, 8 TqDBResource.
+    static const std::vector<TqDBTableClass> map = {
+        TqDBTableClass::of<TqDBSettings>(),
+    };
+    return map;
+}
