@@ -552,15 +552,24 @@ std::int64_t TqDevMessageStore::readPosition(std::int64_t orgId, std::int64_t us
 std::int64_t TqDevMessageStore::setReadPosition(std::int64_t orgId, std::int64_t userId,
                                                 const TqDevDialogKey& dialog, std::int64_t serverId,
                                                 std::int64_t changed) {
-    TqDevStatement s(store_.db(),
-                     "INSERT INTO chat_reads (org_id, peer_low, peer_high, qun_id, user_id, "
-                     "last_read, changed) VALUES (?,?,?,?,?,?,?) ON CONFLICT (org_id, user_id, "
-                     "peer_low, peer_high, qun_id) DO UPDATE SET last_read = excluded.last_read, "
-                     "changed = excluded.changed WHERE excluded.last_read > last_read");
-    bindDialog(s, 1, {orgId, dialog.peerLow, dialog.peerHigh, dialog.qunId})
+    // The engine predates upserts: insert the row if it is new, then move
+    // the position only forwards.
+    TqDevStatement insert(store_.db(),
+                          "INSERT OR IGNORE INTO chat_reads (org_id, peer_low, peer_high, qun_id, "
+                          "user_id, last_read, changed) VALUES (?,?,?,?,?,?,?)");
+    bindDialog(insert, 1, {orgId, dialog.peerLow, dialog.peerHigh, dialog.qunId})
         .bind(5, userId)
         .bind(6, serverId)
         .bind(7, changed)
+        .run();
+    TqDevStatement forward(store_.db(),
+                           "UPDATE chat_reads SET last_read = ?, changed = ? WHERE org_id = ? AND "
+                           "peer_low = ? AND peer_high = ? AND qun_id = ? AND user_id = ? AND "
+                           "last_read < ?");
+    forward.bind(1, serverId).bind(2, changed);
+    bindDialog(forward, 3, {orgId, dialog.peerLow, dialog.peerHigh, dialog.qunId})
+        .bind(7, userId)
+        .bind(8, serverId)
         .run();
     return readPosition(orgId, userId, dialog);
 }
@@ -593,10 +602,8 @@ std::int64_t TqDevMessageStore::receiptCount(std::int64_t serverId) {
 void TqDevMessageStore::setTop(std::int64_t orgId, std::int64_t userId, const std::string& dialogId,
                                bool pinned, std::int64_t now) {
     TqDevStatement s(store_.db(),
-                     "INSERT INTO chat_top (org_id, user_id, dialog_id, pinned, top_time, changed) "
-                     "VALUES (?,?,?,?,?,?) ON CONFLICT (org_id, user_id, dialog_id) DO UPDATE SET "
-                     "pinned = excluded.pinned, top_time = excluded.top_time, changed = "
-                     "excluded.changed");
+                     "INSERT OR REPLACE INTO chat_top (org_id, user_id, dialog_id, pinned, "
+                     "top_time, changed) VALUES (?,?,?,?,?,?)");
     s.bind(1, orgId)
         .bind(2, userId)
         .bind(3, dialogId)

@@ -3,16 +3,24 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "Platform/TqTypes.h"
 
 // A prepared statement of the dev server's SQLite state that finalises
 // itself; outside values are always bound, never spliced into the text.
+// SQL the engine cannot prepare throws: the linked engine is an old one
+// (no upserts, no window functions), and such a statement must fail loudly,
+// not read as "no rows".
 struct TqDevStatement {
     sqlite3_stmt* stmt = nullptr;
     TqDevStatement(sqlite3* db, const char* sql) {
-        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+            std::string message = std::string("cannot prepare: ") + sqlite3_errmsg(db) + ": " + sql;
+            sqlite3_finalize(stmt);
+            throw std::runtime_error(message);
+        }
     }
     ~TqDevStatement() { sqlite3_finalize(stmt); }
     TqDevStatement(const TqDevStatement&) = delete;

@@ -111,11 +111,18 @@ std::unique_ptr<TqDevStore> TqDevStore::open(const fs::path& file, const fs::pat
 }
 
 bool TqDevStore::check(std::string& problem) {
-    Statement integrity(db_, "PRAGMA quick_check");
-    if (!integrity.stmt) {
+    // A file that is no database fails already here, when the statement is
+    // prepared.
+    try {
+        return checkOrThrow(problem);
+    } catch (const std::exception&) {
         problem = sqlite3_errmsg(db_);
         return false;
     }
+}
+
+bool TqDevStore::checkOrThrow(std::string& problem) {
+    Statement integrity(db_, "PRAGMA quick_check");
     std::string damage;
     int rows = 0;
     int code = SQLITE_OK;

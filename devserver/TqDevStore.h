@@ -88,6 +88,7 @@ private:
     // An existing database: sound pages, the server's tables, the seed.
     // False, with what is wrong, otherwise.
     bool check(std::string& problem);
+    bool checkOrThrow(std::string& problem);
     bool seed(const std::filesystem::path& fixtures, std::string& error);
 
     using Statement = TqDevStatement;
