@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "Platform/TqTypes.h"
@@ -56,6 +57,10 @@ inline constexpr std::uint8_t kUnsupportedEncryptType = 5;
 [[nodiscard]] std::optional<Bytes> openPacketPart(const std::uint8_t* data, std::size_t size,
                                                   bool zip, std::uint8_t encryptType,
                                                   const Bytes& key, std::size_t maxUnzipped);
+// The same into text (a body's JSON); false, with `text` empty, on failure.
+[[nodiscard]] bool openPacketPart(const std::uint8_t* data, std::size_t size, bool zip,
+                                  std::uint8_t encryptType, const Bytes& key,
+                                  std::size_t maxUnzipped, std::string& text);
 
 // Lays out one frame from a header and the body's JSON text: decides the
 // compression (setting `header.ptclZip`), seals body and attachment under

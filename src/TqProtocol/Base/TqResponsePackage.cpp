@@ -108,10 +108,9 @@ std::optional<std::string> TqResponsePackage::parsePackageBodyWithKey(const tq::
         bodyFailed_ = true;
     }
     if (bodyPart.present) {
-        auto plain = tq::openPacketPart(bodyPart.data, bodyPart.size, zip, encryptType, key,
-                                        limits.maxUnzippedSize);
-        if (plain) {
-            text.emplace(plain->begin(), plain->end());
+        text.emplace();
+        if (tq::openPacketPart(bodyPart.data, bodyPart.size, zip, encryptType, key,
+                               limits.maxUnzippedSize, *text)) {
             auto json = tq::JSONValue(*text, limits.maxBodyNesting);
             if (json && json->is_object()) {
                 setBody(std::move(*json));
@@ -119,6 +118,7 @@ std::optional<std::string> TqResponsePackage::parsePackageBodyWithKey(const tq::
                 bodyFailed_ = true;
             }
         } else {
+            text.reset();
             bodyFailed_ = true;
         }
 

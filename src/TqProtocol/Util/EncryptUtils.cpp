@@ -169,11 +169,24 @@ std::optional<std::string> EncryptUtils::fileMD5(const std::filesystem::path& pa
 
 std::optional<tq::Bytes> EncryptUtils::doCipherAES(const tq::Bytes& data, const tq::Bytes& key,
                                                    TqCipherOperation context) {
+    tq::Bytes out(data.size() + kAesBlockLength);
+    const auto written = doCipherAES(data.data(), data.size(), key, context, out.data());
+    if (!written) {
+        return std::nullopt;
+    }
+    out.resize(*written);
+    return out;
+}
+
+std::optional<std::size_t> EncryptUtils::doCipherAES(const std::uint8_t* data, std::size_t size,
+                                                     const tq::Bytes& key,
+                                                     TqCipherOperation context,
+                                                     std::uint8_t* output) {
     const bool encrypt = context == TqCipherOperation::Encrypt;
-    if (data.empty()) {
+    if (size == 0) {
         TQLOG_INFO("Empty plaintext passed in.");
         if (!encrypt) {
-            return tq::Bytes{};
+            return std::size_t{0};
         }
     }
     if (key.empty()) {
@@ -185,20 +198,13 @@ std::optional<tq::Bytes> EncryptUtils::doCipherAES(const tq::Bytes& data, const 
         TQLOG_ERROR("AES key of %zu bytes refused", key.size());
         return std::nullopt;
     }
-    if (!encrypt && data.size() % kAesBlockLength != 0) {
-        TQLOG_ERROR("AES ciphertext of %zu bytes is not whole blocks", data.size());
+    if (!encrypt && size % kAesBlockLength != 0) {
+        TQLOG_ERROR("AES ciphertext of %zu bytes is not whole blocks", size);
         return std::nullopt;
     }
-    tq::crypto::CipherContext cipherContext(EVP_CIPHER_CTX_new());
-    if (!cipherContext) {
-        TQLOG_ERROR("Problem creating the context, ccStatus == %d.", -1);
-        return std::nullopt;
-    }
-    tq::Bytes out(data.size() + kAesBlockLength);
     tq::crypto::CipherFailure failure{};
     const auto written =
-        tq::crypto::runEcb(cipherContext.get(), tq::crypto::aes128Ecb(), key.data(), encrypt, true,
-                           data.data(), data.size(), out.data(), &failure);
+        tq::crypto::runAes128Ecb(key.data(), encrypt, data, size, output, &failure);
     if (!written) {
         switch (failure) {
             case tq::crypto::CipherFailure::Context:
@@ -214,8 +220,7 @@ std::optional<tq::Bytes> EncryptUtils::doCipherAES(const tq::Bytes& data, const 
         }
         return std::nullopt;
     }
-    out.resize(*written);
-    return out;
+    return written;
 }
 
 std::optional<tq::Bytes> EncryptUtils::encryptDataAES(const tq::Bytes& data, const tq::Bytes& key) {

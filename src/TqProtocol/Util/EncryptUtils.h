@@ -76,6 +76,11 @@ public:
                                                                const tq::Bytes& key);
     static std::optional<tq::Bytes> doCipherAES(const tq::Bytes& data, const tq::Bytes& key,
                                                 TqCipherOperation context);
+    // The same into the caller's `output`, which has room for `size` plus
+    // one block and may be `data` itself when encrypting: the bytes written.
+    static std::optional<std::size_t> doCipherAES(const std::uint8_t* data, std::size_t size,
+                                                  const tq::Bytes& key, TqCipherOperation context,
+                                                  std::uint8_t* output);
 
     // --- base64 (standard alphabet, "=" padding, no line breaks) ---
     static std::string base64EncodeData(const tq::Bytes& data);

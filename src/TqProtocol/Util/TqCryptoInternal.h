@@ -35,6 +35,15 @@ std::optional<std::size_t> runEcb(EVP_CIPHER_CTX* context, const EVP_CIPHER* cip
                                   const std::uint8_t* input, std::size_t size, std::uint8_t* output,
                                   CipherFailure* failure);
 
+// AES-128-ECB with PKCS#7 padding through a context the calling thread keeps
+// for each direction and sets up again only when the key changes: a context
+// and key schedule made for every call cost more than ciphering a small
+// packet body. `output` has room for size plus one block and may be `input`
+// itself. Clears OpenSSL's error queue on failure.
+std::optional<std::size_t> runAes128Ecb(const std::uint8_t* key, bool encrypt,
+                                        const std::uint8_t* input, std::size_t size,
+                                        std::uint8_t* output, CipherFailure* failure);
+
 // Lower-case hexadecimal text of the bytes.
 std::string hexLower(const Bytes& bytes);
 

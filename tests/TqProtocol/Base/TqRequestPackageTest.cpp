@@ -151,6 +151,57 @@ TEST_F(TqRequestPackageTest, AttachmentCountsTowardsTheThresholdAndIsZippedToo) 
     EXPECT_FALSE(response.isMalformed());
 }
 
+// gzip as one stream made for the call writes it, whatever the codec
+// reuses between frames.
+tq::Bytes freshGzip(const std::string& text) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+    tq::Bytes out(deflateBound(&stream, text.size()));
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+TEST_F(TqRequestPackageTest, FramesCarryTheBytesOfAFreshGzipStreamFrameAfterFrame) {
+    struct Case {
+        std::size_t length;
+        std::uint8_t encrypt;
+        std::size_t attachment;
+    };
+    for (const Case& c : {Case{600, 2, 0}, Case{300, 0, 40}, Case{5000, 3, 300}, Case{600, 2, 0},
+                          Case{120, 2, 0}, Case{70000, 0, 0}}) {
+        SCOPED_TRACE(c.length);
+        TqPtclPadded packet(c.length);
+        packet.setEncrypType(c.encrypt);
+        const tq::Bytes attachment(c.attachment, 0x5a);
+        packet.setAttachData(attachment);
+        packet.packWithKey(kKey);
+        const tq::Bytes& frame = packet.packageData();
+        const std::string json = R"({"pad":")" + std::string(c.length - 10, 'x') + R"("})";
+        const bool zip = c.length + c.attachment >= 257;
+        const auto expected = [&](const std::string& plain) {
+            tq::Bytes part = zip ? freshGzip(plain) : tq::Bytes(plain.begin(), plain.end());
+            return c.encrypt >= 2 ? *EncryptUtils::encryptDataAES(part, kKey) : part;
+        };
+        tq::Bytes wanted = expected(json);
+        const std::uint32_t bodyLength = be32(frame, 32);
+        EXPECT_EQ(tq::Bytes(frame.begin() + 36, frame.begin() + 36 + bodyLength), wanted);
+        std::size_t end = 36 + bodyLength;
+        if (c.attachment != 0) {
+            wanted = expected(std::string(attachment.begin(), attachment.end()));
+            EXPECT_EQ(tq::Bytes(frame.begin() + end + 4, frame.end()), wanted);
+            end += 4 + wanted.size();
+        }
+        EXPECT_EQ(frame.size(), end);
+        EXPECT_EQ(be32(frame, 0), end - 4);
+    }
+}
+
 TEST_F(TqRequestPackageTest, ShortAttachmentsOfAZippedFrameStillTravel) {
     // gzip's own header and trailer exceed a few bytes of input.
     TqPtclPadded packet(300);

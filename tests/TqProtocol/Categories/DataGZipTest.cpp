@@ -5,6 +5,8 @@
 
 #include <random>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -31,6 +33,23 @@ tq::Bytes zlibWrapped(const tq::Bytes& data) {
 tq::Bytes rawDeflate(const tq::Bytes& data) {
     z_stream stream{};
     EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    tq::Bytes out(deflateBound(&stream, data.size()));
+    stream.next_in = const_cast<Bytef*>(data.data());
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// What a stream made for this one call writes: the bytes the wire has
+// always carried.
+tq::Bytes freshGzip(const tq::Bytes& data) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY),
+              Z_OK);
     tq::Bytes out(deflateBound(&stream, data.size()));
     stream.next_in = const_cast<Bytef*>(data.data());
     stream.avail_in = static_cast<uInt>(data.size());
@@ -108,6 +127,50 @@ TEST(DataGZipTest, DecompressRefusesBadInputAndOutputOverItsLimit) {
     }
     EXPECT_FALSE(tq::decompress(packed, text.size() - 1).has_value());
     EXPECT_EQ(tq::decompress(packed, text.size()), text);
+}
+
+// Each thread keeps its streams between calls: whatever an earlier call
+// left behind (a failure, unread bytes after a stream) must not change the
+// bytes of a later one, and threads must not share them.
+TEST(DataGZipTest, ReusedStreamsWriteTheBytesOfAFreshStreamOnEveryThread) {
+    const auto work = [](unsigned seed) {
+        const tq::Bytes text = bytesOf(std::string(3000, 'a') + std::to_string(seed) + "tail");
+        const tq::Bytes noise = randomBytes(5000, seed);
+        auto twoStreams = freshGzip(text);
+        const auto second = freshGzip(noise);
+        twoStreams.insert(twoStreams.end(), second.begin(), second.end());
+        const tq::Bytes truncated(second.begin(), second.end() - 8);
+        for (int round = 0; round < 3; ++round) {
+            EXPECT_EQ(tq::compress(text), freshGzip(text));
+            EXPECT_EQ(tq::decompress(twoStreams), text);  // leaves the second stream unread
+            EXPECT_FALSE(tq::decompress(truncated).has_value());
+            EXPECT_FALSE(tq::decompress(noise).has_value());
+            EXPECT_EQ(tq::compress(noise), freshGzip(noise));
+            EXPECT_FALSE(tq::decompress(second, noise.size() - 1).has_value());
+            EXPECT_EQ(tq::decompress(second), noise);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        threads.emplace_back(work, seed);
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+}
+
+TEST(DataGZipTest, AppendsInPlaceAndInflatesIntoText) {
+    const tq::Bytes text = bytesOf(std::string(400, 'z') + "end");
+    tq::Bytes out = {9, 8, 7};
+    ASSERT_TRUE(tq::compressAppend(text.data(), text.size(), out));
+    EXPECT_EQ(tq::Bytes(out.begin(), out.begin() + 3), (tq::Bytes{9, 8, 7}));
+    EXPECT_EQ(tq::Bytes(out.begin() + 3, out.end()), freshGzip(text));
+
+    std::string inflated = "old";
+    ASSERT_TRUE(tq::decompress(out.data() + 3, out.size() - 3, inflated));
+    EXPECT_EQ(inflated, std::string(text.begin(), text.end()));
+    EXPECT_FALSE(tq::decompress(out.data() + 3, out.size() - 3, inflated, text.size() - 1));
+    EXPECT_TRUE(inflated.empty());
 }
 
 TEST(DataGZipTest, Crc32IsTheStandardOne) {

@@ -90,6 +90,34 @@ TEST(EncryptUtilsTest, AesMatchesTheEcbVectorsAndPadsEveryInput) {
     EXPECT_EQ(EncryptUtils::decryptDataAES({}, kAesKey), tq::Bytes{});
 }
 
+// Each thread keeps a context per direction and sets it up again only for
+// another key: keys, directions and failures in any order must not mix.
+TEST(EncryptUtilsTest, AesKeepsKeysAndDirectionsApartOnOneThread) {
+    const tq::Bytes block = fromHex("6bc1bee22e409f96e93d7e117393172a");
+    const std::string nist = "3ad77bb40d7a3660a89ecaf32466ef97";
+    tq::Bytes otherKey = kAesKey;
+    otherKey[15] ^= 0x01;
+    const auto firstBlock = [](const std::optional<tq::Bytes>& sealed) {
+        return sealed ? toHex(tq::Bytes(sealed->begin(), sealed->begin() + 16)) : "";
+    };
+    const tq::Bytes underOther = *EncryptUtils::encryptDataAES(block, otherKey);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(firstBlock(EncryptUtils::encryptDataAES(block, kAesKey)), nist);
+        EXPECT_FALSE(EncryptUtils::decryptDataAES(underOther, kAesKey).has_value());
+        EXPECT_EQ(EncryptUtils::decryptDataAES(underOther, otherKey), block);
+        EXPECT_NE(firstBlock(EncryptUtils::encryptDataAES(block, otherKey)), nist);
+        EXPECT_EQ(firstBlock(EncryptUtils::encryptDataAES(block, kAesKey)), nist);
+    }
+    // In place, into the input's own buffer.
+    tq::Bytes buffer = block;
+    buffer.resize(block.size() + EncryptUtils::kAesBlockLength);
+    const auto written = EncryptUtils::doCipherAES(buffer.data(), block.size(), kAesKey,
+                                                   TqCipherOperation::Encrypt, buffer.data());
+    ASSERT_EQ(written, 32u);
+    EXPECT_EQ(toHex(tq::Bytes(buffer.begin(), buffer.begin() + 16)), nist);
+    EXPECT_EQ(EncryptUtils::decryptDataAES(buffer, kAesKey), block);
+}
+
 TEST(EncryptUtilsTest, AesDecryptionFailsInsteadOfGivingPartialPlainText) {
     const tq::Bytes plain = bytes("thirty-two bytes of plain text!!");
     const tq::Bytes sealed = *EncryptUtils::encryptDataAES(plain, kAesKey);
