@@ -78,10 +78,11 @@ TqTask TqClock::guarded(const std::shared_ptr<TqTimerHandle::State>& state, TqTa
 // ---------------------------------------------------------------------------
 
 // One thread waits for the earliest due time and posts each firing to its
-// executor. Scheduling wakes it only when the new firing is the earliest;
-// cancelling never does (the entry just goes), so that a busy connection,
-// which schedules and cancels a time-out for every request, costs the
-// clock's thread nothing.
+// executor. Scheduling wakes it only when the new firing falls before the
+// time it sleeps until; cancelling never does (the entry just goes, and the
+// thread finds nothing due when it wakes), so that a busy connection, which
+// schedules and cancels a time-out for every request, costs the clock's
+// thread nothing.
 struct TqSystemClock::Impl {
     struct Entry {
         std::shared_ptr<TqTimerHandle::State> state;
@@ -95,20 +96,27 @@ struct TqSystemClock::Impl {
     std::map<Key, Entry> entries;
     std::uint64_t nextId = 0;
     bool stopping = false;
+    // What the thread sleeps until; the earliest time while it is awake
+    // (it looks at the entries again before it sleeps).
+    TimePoint sleepsUntil = TimePoint::min();
     std::thread thread;
 
     void run() {
         std::unique_lock lock(mutex);
         while (!stopping) {
             if (entries.empty()) {
+                sleepsUntil = TimePoint::max();
                 wake.wait(lock);
+                sleepsUntil = TimePoint::min();
                 continue;
             }
             auto first = entries.begin();
             // A copy: the entry may go while the thread waits.
             const TimePoint due = first->first.first;
             if (due > std::chrono::steady_clock::now()) {
+                sleepsUntil = due;
                 wake.wait_until(lock, due);
+                sleepsUntil = TimePoint::min();
                 continue;
             }
             Entry entry = std::move(first->second);
@@ -116,7 +124,7 @@ struct TqSystemClock::Impl {
             lock.unlock();
             if (!entry.state->cancelled) {
                 if (auto target = entry.executor.lock()) {
-                    target->post(std::move(entry.task));
+                    target->post(guarded(entry.state, std::move(entry.task)));
                 }
             }
             entry = {};  // what the task holds goes outside the lock
@@ -170,9 +178,10 @@ TqTimerHandle TqSystemClock::scheduleAt(TimePoint due, std::weak_ptr<TqExecutor>
     {
         std::lock_guard lock(impl_->mutex);
         key = {due, impl_->nextId++};
-        auto placed = impl_->entries.emplace(
-            key, Impl::Entry{state, std::move(executor), guarded(state, std::move(task))});
-        earliest = placed.first == impl_->entries.begin();
+        // Wrapped in its guard only when it fires: most firings are
+        // cancelled first.
+        impl_->entries.emplace(key, Impl::Entry{state, std::move(executor), std::move(task)});
+        earliest = due < impl_->sleepsUntil;
     }
     // Drops the firing (and what its task holds) now, not at its due time.
     state->unschedule = [weak = std::weak_ptr<Impl>(impl_), key] {

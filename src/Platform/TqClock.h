@@ -16,7 +16,7 @@ public:
     struct State {
         std::atomic<bool> cancelled{false};
         std::atomic<bool> fired{false};
-        std::function<void()> unschedule;  // set by the clock, called on cancel
+        TqTask unschedule;  // set by the clock, called on cancel
     };
 
     TqTimerHandle() = default;

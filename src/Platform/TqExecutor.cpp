@@ -4,10 +4,10 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Platform/TqPlatformLog.h"
 #include "Platform/TqThreadName.h"
@@ -21,6 +21,7 @@ thread_local TqExecutor::PostBatch* t_batch = nullptr;
 // started has finished before it moves on to the next due timer.
 std::atomic<bool> g_counting{false};
 std::atomic<long> g_outstanding{0};
+std::atomic<std::uint64_t> g_posted{0};
 
 }  // namespace
 
@@ -32,44 +33,63 @@ void TqExecutor::post(TqTask task) {
     if (!task) {
         return;
     }
-    TqTask wrapped;
+    g_posted.fetch_add(1, std::memory_order_relaxed);
     if (g_counting.load(std::memory_order_relaxed)) {
         g_outstanding.fetch_add(1);
         std::shared_ptr<void> done(nullptr, [](void*) { g_outstanding.fetch_sub(1); });
         // `done` comes first so that it is destroyed last: what the task
         // holds may post more work as it goes, and that must count before
         // this task stops counting.
-        wrapped = [this, done = std::move(done), task = std::move(task)] { runMarked(task); };
-    } else {
-        wrapped = [this, task = std::move(task)] { runMarked(task); };
+        task = [done = std::move(done), task = std::move(task)] { task(); };
     }
-    if (t_batch && t_batch->add(this, wrapped)) {
+    if (t_batch && t_batch->add(this, task)) {
         return;
     }
-    enqueue(std::move(wrapped));
+    enqueue(std::move(task));
 }
 
 TqExecutor::PostBatch::PostBatch() : previous_(std::exchange(t_batch, this)) {}
 
 TqExecutor::PostBatch::~PostBatch() {
     t_batch = previous_;
-    for (auto& [executor, tasks] : pending_) {
-        if (tasks.size() == 1) {
-            executor->enqueue(std::move(tasks.front()));
-        } else {
-            executor->enqueue([tasks = std::move(tasks)] {
-                for (const auto& task : tasks) {
-                    task();
-                }
-            });
+    const auto flush = [](Share& share) {
+        if (share.more.empty()) {
+            share.executor->enqueue(std::move(share.first));
+            return;
         }
+        // Each task still runs on its own: one that throws does not stop
+        // the others.
+        share.executor->enqueue([target = share.executor.get(), first = std::move(share.first),
+                                 more = std::move(share.more)] {
+            target->runMarked(first);
+            for (const auto& task : more) {
+                target->runMarked(task);
+            }
+        });
+    };
+    for (std::size_t i = 0; i < shareCount_; ++i) {
+        flush(shares_[i]);
+    }
+    for (auto& share : moreShares_) {
+        flush(share);
     }
 }
 
 bool TqExecutor::PostBatch::add(TqExecutor* executor, TqTask& task) {
-    for (auto& [target, tasks] : pending_) {
-        if (target.get() == executor) {
-            tasks.push_back(std::move(task));
+    const auto join = [&](Share& share) {
+        if (share.executor.get() != executor) {
+            return false;
+        }
+        share.more.push_back(std::move(task));
+        return true;
+    };
+    for (std::size_t i = 0; i < shareCount_; ++i) {
+        if (join(shares_[i])) {
+            return true;
+        }
+    }
+    for (auto& share : moreShares_) {
+        if (join(share)) {
             return true;
         }
     }
@@ -79,8 +99,10 @@ bool TqExecutor::PostBatch::add(TqExecutor* executor, TqTask& task) {
     if (!owned) {
         return false;
     }
-    pending_.emplace_back(std::move(owned), std::vector<TqTask>{});
-    pending_.back().second.push_back(std::move(task));
+    Share& share =
+        shareCount_ < shares_.size() ? shares_[shareCount_++] : moreShares_.emplace_back();
+    share.executor = std::move(owned);
+    share.first = std::move(task);
     return true;
 }
 
@@ -118,6 +140,8 @@ TqExecutor::CurrentScope::CurrentScope(TqExecutor* executor)
 TqExecutor::CurrentScope::~CurrentScope() { t_current = previous_; }
 
 void TqExecutor::setCountingTasks(bool on) { g_counting.store(on); }
+
+std::uint64_t TqExecutor::postedCount() { return g_posted.load(std::memory_order_relaxed); }
 
 bool TqExecutor::waitForIdle(std::chrono::milliseconds deadline) {
     const auto end = std::chrono::steady_clock::now() + deadline;
@@ -166,21 +190,53 @@ TqSerialQueue::~TqSerialQueue() {
     impl_->thread.join();
 }
 
-void TqSerialQueue::enqueue(TqTask task) { boost::asio::post(impl_->context, std::move(task)); }
+void TqSerialQueue::enqueue(TqTask task) {
+    boost::asio::post(impl_->context, [this, task = std::move(task)] { runMarked(task); });
+}
 
 // ---------------------------------------------------------------------------
 
 struct TqConcurrentQueue::Impl {
-    explicit Impl(unsigned threads) : pool(threads) {}
-    boost::asio::thread_pool pool;
+    explicit Impl(unsigned threads) : context(static_cast<int>(threads)) {}
+    boost::asio::io_context context;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{
+        context.get_executor()};
+    std::vector<std::thread> threads;
 };
 
 TqConcurrentQueue::TqConcurrentQueue(std::string label, unsigned threads)
-    : TqExecutor(std::move(label)), impl_(std::make_unique<Impl>(threads == 0 ? 1 : threads)) {}
+    : TqExecutor(std::move(label)), impl_(std::make_unique<Impl>(threads == 0 ? 1 : threads)) {
+    for (unsigned i = 0; i < (threads == 0 ? 1 : threads); ++i) {
+        impl_->threads.emplace_back([this, impl = impl_.get()] {
+            tq::setCurrentThreadName(this->label());
+            impl->context.run();
+        });
+    }
+}
 
-TqConcurrentQueue::~TqConcurrentQueue() { impl_->pool.join(); }
+TqConcurrentQueue::~TqConcurrentQueue() {
+    // Like a pool's join: what is queued still runs, then the threads end.
+    impl_->work.reset();
+    for (auto& thread : impl_->threads) {
+        if (thread.get_id() == std::this_thread::get_id()) {
+            // Released from one of its own tasks: the threads finish the
+            // queue on their own and keep its state for the rest of the
+            // process.
+            for (auto& other : impl_->threads) {
+                other.detach();
+            }
+            (void)impl_.release();
+            return;
+        }
+    }
+    for (auto& thread : impl_->threads) {
+        thread.join();
+    }
+}
 
-void TqConcurrentQueue::enqueue(TqTask task) { boost::asio::post(impl_->pool, std::move(task)); }
+void TqConcurrentQueue::enqueue(TqTask task) {
+    boost::asio::post(impl_->context, [this, task = std::move(task)] { runMarked(task); });
+}
 
 // ---------------------------------------------------------------------------
 

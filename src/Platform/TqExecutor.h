@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,8 +10,7 @@
 #include <vector>
 
 #include "Platform/TqExport.h"
-
-using TqTask = std::function<void()>;
+#include "Platform/TqTask.h"
 
 // A place where tasks run: a serial queue with its own thread, a strand of
 // the network loop, a thread pool, or the main thread. Every task that
@@ -47,6 +48,11 @@ public:
     static bool waitForIdle(std::chrono::milliseconds deadline);
     static void setCountingTasks(bool on);
 
+    // Tasks handed to an executor so far in the process (posted, or
+    // dispatched from another executor's thread): the hand-offs between
+    // threads that benchmarks count per request.
+    static std::uint64_t postedCount();
+
     // Gathers what the calling thread posts while it lives and hands each
     // executor its share as one task when it ends, in the order posted: a
     // reader that answers many requests from one read wakes each target
@@ -62,8 +68,18 @@ public:
         friend class TqExecutor;
         bool add(TqExecutor* executor, TqTask& task);
 
+        // One target's share: its first task kept in place, the rest after.
+        struct Share {
+            std::shared_ptr<TqExecutor> executor;
+            TqTask first;
+            std::vector<TqTask> more;
+        };
+
         PostBatch* previous_;
-        std::vector<std::pair<std::shared_ptr<TqExecutor>, std::vector<TqTask>>> pending_;
+        // The few targets of a read in place; more after them.
+        std::array<Share, 2> shares_;
+        std::size_t shareCount_ = 0;
+        std::vector<Share> moreShares_;
     };
 
     // Marks the calling thread as running this executor for its lifetime:
@@ -80,8 +96,10 @@ public:
     };
 
 protected:
-    // Hands a wrapped task to the backend, which calls it exactly once (or
-    // destroys it unrun when the executor goes away).
+    // Hands a task to the backend, which runs it exactly once through
+    // runMarked() on its thread (or destroys it unrun when the executor
+    // goes away). The task is not wrapped again on its way: one function
+    // object per hand-off.
     virtual void enqueue(TqTask task) = 0;
 
     // Runs a task with this executor marked as current on the thread,

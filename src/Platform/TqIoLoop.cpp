@@ -4,26 +4,35 @@
 
 #include "Platform/TqThreadName.h"
 
-TqIoLoop::TqIoLoop(std::string label, unsigned threads)
-    : context_(static_cast<int>(threads == 0 ? 1 : threads)), work_(context_.get_executor()) {
-    for (unsigned i = 0; i < (threads == 0 ? 1 : threads); ++i) {
-        threads_.emplace_back([this, label] {
+TqIoLoop::TqIoLoop(std::string label, unsigned threads) {
+    const unsigned count = threads == 0 ? 1 : threads;
+    for (unsigned i = 0; i < count; ++i) {
+        threads_.push_back(std::make_unique<Thread>());
+    }
+    for (auto& thread : threads_) {
+        thread->thread = std::thread([context = &thread->context, label] {
             tq::setCurrentThreadName(label);
-            context_.run();
+            context->run();
         });
     }
 }
 
 TqIoLoop::~TqIoLoop() {
-    work_.reset();
-    context_.stop();
     for (auto& thread : threads_) {
-        if (thread.get_id() == std::this_thread::get_id()) {
-            thread.detach();
+        thread->work.reset();
+        thread->context.stop();
+    }
+    for (auto& thread : threads_) {
+        if (thread->thread.get_id() == std::this_thread::get_id()) {
+            thread->thread.detach();
         } else {
-            thread.join();
+            thread->thread.join();
         }
     }
+}
+
+boost::asio::io_context& TqIoLoop::nextContext() {
+    return threads_[next_.fetch_add(1, std::memory_order_relaxed) % threads_.size()]->context;
 }
 
 TqIoLoop& TqIoLoop::network() {
@@ -33,15 +42,15 @@ TqIoLoop& TqIoLoop::network() {
 }
 
 TqStrandQueue::TqStrandQueue(std::string label, TqIoLoop& loop)
-    : TqExecutor(std::move(label)), strand_(boost::asio::make_strand(loop.context())) {}
+    : TqExecutor(std::move(label)), context_(loop.nextContext()) {}
 
 void TqStrandQueue::enqueue(TqTask task) {
-    // A strand has no thread to join: a queued task keeps its queue alive,
+    // The queue has no thread to join: a queued task keeps its queue alive,
     // so that the queue's last owner may let go while work is queued.
     //
-    // Deferred, not posted: from a thread of the loop the task waits on that
-    // thread's own queue instead of waking another thread for it (it still
-    // never runs inline); from any other thread the two are the same.
-    boost::asio::defer(strand_,
-                       [self = weak_from_this().lock(), task = std::move(task)] { task(); });
+    // Deferred, not posted: from the queue's own thread the task waits on
+    // that thread's queue instead of waking it (it still never runs
+    // inline); from any other thread the two are the same.
+    boost::asio::defer(context_.get_executor(), [this, self = weak_from_this().lock(),
+                                                 task = std::move(task)] { runMarked(task); });
 }

@@ -2,9 +2,9 @@
 
 // Brings in Boost.Asio: include only where sockets and TLS streams live.
 
+#include <atomic>
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/strand.hpp>
 #include <memory>
 #include <string>
 #include <thread>
@@ -13,8 +13,12 @@
 
 #include "Platform/TqExecutor.h"
 
-// An io_context with threads of its own. The network loop carries every
-// socket of the process; each connection works on a strand of it.
+// Threads for sockets and timers, each running an io_context of its own.
+// The network loop carries every socket of the process; each connection
+// works on a strand of one of its threads, and its sockets complete there
+// too. One context per thread, not one context shared by all: a context
+// run by several threads hands every completion to a second thread it
+// wakes for it, a context switch per read and per write.
 class TQ_EXPORT TqIoLoop {
 public:
     TqIoLoop(std::string label, unsigned threads);
@@ -22,32 +26,43 @@ public:
     TqIoLoop(const TqIoLoop&) = delete;
     TqIoLoop& operator=(const TqIoLoop&) = delete;
 
-    boost::asio::io_context& context() { return context_; }
+    // The first thread's context.
+    boost::asio::io_context& context() { return threads_.front()->context; }
+    // The threads' contexts in turn: where the next strand goes.
+    boost::asio::io_context& nextContext();
 
     static TqIoLoop& network();
 
 private:
-    boost::asio::io_context context_;
-    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
-    std::vector<std::thread> threads_;
+    struct Thread {
+        boost::asio::io_context context{1};
+        boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{
+            context.get_executor()};
+        std::thread thread;
+    };
+    std::vector<std::unique_ptr<Thread>> threads_;
+    std::atomic<unsigned> next_{0};
 };
 
-// A serial queue on an io loop: what a connection's state, timers and socket
-// completions share. Bind socket completions with wrap() so that they run
-// as tasks of this queue (dispatch() inside them runs inline). Hold it in a
+// A serial queue on a thread of an io loop: what a connection's state,
+// timers and socket completions share. Its sockets are made on context(),
+// and their completions bound with wrap() so that they run as tasks of this
+// queue (dispatch() inside them runs inline). The thread's one context
+// keeps the queue serial, with no strand in between. Hold it in a
 // std::shared_ptr: a queued task keeps the queue alive.
 class TQ_EXPORT TqStrandQueue final : public TqExecutor {
 public:
-    using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
+    using Executor = boost::asio::io_context::executor_type;
 
     TqStrandQueue(std::string label, TqIoLoop& loop);
 
-    const Strand& strand() const { return strand_; }
+    // The context of the thread the queue runs on.
+    boost::asio::io_context& context() const { return context_; }
 
     template <class Handler>
     auto wrap(Handler handler) {
         return boost::asio::bind_executor(
-            strand_, [this, handler = std::move(handler)](auto&&... args) mutable {
+            context_.get_executor(), [this, handler = std::move(handler)](auto&&... args) mutable {
                 CurrentScope scope(this);
                 handler(std::forward<decltype(args)>(args)...);
             });
@@ -57,5 +72,5 @@ protected:
     void enqueue(TqTask task) override;
 
 private:
-    Strand strand_;
+    boost::asio::io_context& context_;
 };

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <boost/asio/post.hpp>
 #include <future>
 #include <latch>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -147,28 +150,33 @@ TEST(TqExecutorTest, WorkPostedWhileATaskIsReleasedStillCountsAsOutstanding) {
 }
 
 TEST(TqExecutorTest, PostBatchHandsEachExecutorItsTasksInOrderWhenItEnds) {
-    auto first = std::make_shared<TqSerialQueue>("batch-a");
-    auto second = std::make_shared<TqSerialQueue>("batch-b");
+    const std::vector<std::shared_ptr<TqExecutor>> queues = {
+        std::make_shared<TqSerialQueue>("batch-a"), std::make_shared<TqSerialQueue>("batch-b"),
+        std::make_shared<TqSerialQueue>("batch-c")};
     std::mutex mutex;
     std::vector<std::string> seen;
     auto record = [&](std::string what) {
         return [&, what] {
             std::lock_guard lock(mutex);
             seen.push_back(what);
+            if (what == "b1") {
+                throw std::runtime_error("one task fails, the others run");
+            }
         };
     };
-    std::promise<void> bothDone;
+    std::promise<void> allDone;
     std::atomic<int> done{0};
     {
         TqExecutor::PostBatch batch;
-        first->post(record("a1"));
-        second->post(record("b1"));
-        first->post(record("a2"));
-        second->post(record("b2"));
-        for (auto& queue : {first, second}) {
+        for (const char* round : {"1", "2"}) {
+            for (std::size_t i = 0; i < queues.size(); ++i) {
+                queues[i]->post(record(std::string(1, static_cast<char>('a' + i)) + round));
+            }
+        }
+        for (const auto& queue : queues) {
             queue->post([&] {
-                if (++done == 2) {
-                    bothDone.set_value();
+                if (++done == 3) {
+                    allDone.set_value();
                 }
             });
         }
@@ -177,13 +185,45 @@ TEST(TqExecutorTest, PostBatchHandsEachExecutorItsTasksInOrderWhenItEnds) {
         std::lock_guard lock(mutex);
         EXPECT_TRUE(seen.empty());
     }
-    bothDone.get_future().wait();
-    std::vector<std::string> fromFirst, fromSecond;
+    allDone.get_future().wait();
+    std::map<char, std::vector<std::string>> byQueue;
     for (const auto& what : seen) {
-        (what[0] == 'a' ? fromFirst : fromSecond).push_back(what);
+        byQueue[what[0]].push_back(what);
     }
-    EXPECT_EQ(fromFirst, (std::vector<std::string>{"a1", "a2"}));
-    EXPECT_EQ(fromSecond, (std::vector<std::string>{"b1", "b2"}));
+    EXPECT_EQ(byQueue['a'], (std::vector<std::string>{"a1", "a2"}));
+    EXPECT_EQ(byQueue['b'], (std::vector<std::string>{"b1", "b2"}));
+    EXPECT_EQ(byQueue['c'], (std::vector<std::string>{"c1", "c2"}));
+}
+
+// Tasks keep small captures in place and larger ones on the heap; either
+// way they copy, move and run like std::function.
+TEST(TqExecutorTest, TasksCopyMoveAndRunLikeFunctions) {
+    auto counter = std::make_shared<int>(0);
+    std::array<char, 200> large{};
+    large[0] = 3;
+    TqTask small([counter] { ++*counter; });
+    TqTask big([counter, large] { *counter += large[0]; });
+    TqTask copies[] = {small, big};
+    TqTask moved = std::move(big);
+    EXPECT_FALSE(big);
+    for (const auto& task : copies) {
+        task();
+    }
+    moved();
+    small();
+    EXPECT_EQ(*counter, 1 + 3 + 3 + 1);
+    EXPECT_EQ(counter.use_count(), 5);  // itself, small, copies[0], copies[1], moved
+    small = nullptr;
+    moved = TqTask();
+    EXPECT_EQ(counter.use_count(), 3);
+
+    EXPECT_FALSE(TqTask(std::function<void()>()));
+    EXPECT_TRUE(TqTask(std::function<void()>([] {})));
+    EXPECT_THROW(TqTask()(), std::bad_function_call);
+    TqTask mutating([n = 0]() mutable { EXPECT_EQ(++n, 1); });
+    TqTask copy = mutating;
+    copy();
+    mutating();
 }
 
 TEST(TqExecutorTest, MainThreadIsTheInstalledTestLoop) {

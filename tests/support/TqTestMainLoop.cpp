@@ -22,7 +22,7 @@ bool TqTestMainLoop::runOne() {
         task = std::move(tasks_.front());
         tasks_.pop_front();
     }
-    task();
+    runMarked(task);
     return true;
 }
 
