@@ -16,6 +16,9 @@ namespace tq {
 std::optional<Bytes> toJSONData(const nlohmann::ordered_json& value);
 // The same text as a string (`JSONRepresentation`).
 std::optional<std::string> JSONRepresentation(const nlohmann::ordered_json& value);
+// The same text written into `out`, replacing what it held and keeping its
+// room (a buffer the caller reuses); false, as above, when there is none.
+bool writeJSONText(const nlohmann::ordered_json& value, std::string& out);
 
 // How deep arrays and objects may nest in text from outside: the parsed
 // value is freed and stripped recursively, so a deeper text would exhaust
