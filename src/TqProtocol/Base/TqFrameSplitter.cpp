@@ -1,5 +1,7 @@
 #include "TqProtocol/Base/TqFrameSplitter.h"
 
+#include <algorithm>
+
 #include "TqProtocol/Base/TqByteOrder.h"
 #include "TqProtocol/Base/TqPacketCodec.h"
 
@@ -30,6 +32,24 @@ TqFrameSplitter::Status TqFrameSplitter::append(const std::uint8_t* data, std::s
         return Status::Oversized;
     }
     return Status::Ok;
+}
+
+std::uint64_t TqFrameSplitter::largestFrameWith(const std::uint8_t* data, std::size_t size) const {
+    // The held bytes and the new ones, read as one sequence.
+    const std::size_t held = buffer_.size();
+    const auto byteAt = [&](std::uint64_t at) { return at < held ? buffer_[at] : data[at - held]; };
+    const std::uint64_t total = std::uint64_t{held} + size;
+    std::uint64_t largest = 0;
+    std::uint64_t offset = 0;
+    while (offset + 4 <= total) {
+        const std::uint64_t frameSize =
+            ((std::uint64_t{byteAt(offset)} << 24) | (std::uint64_t{byteAt(offset + 1)} << 16) |
+             (std::uint64_t{byteAt(offset + 2)} << 8) | byteAt(offset + 3)) +
+            4;
+        largest = std::max(largest, frameSize);
+        offset += frameSize;
+    }
+    return largest;
 }
 
 std::size_t TqFrameSplitter::cut(const std::uint8_t* data, std::size_t size,

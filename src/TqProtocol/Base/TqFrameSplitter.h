@@ -28,6 +28,10 @@ public:
     [[nodiscard]] Status append(const std::uint8_t* data, std::size_t size,
                                 const std::function<void(tq::Bytes frame)>& onFrame);
 
+    // The largest frame (size field included) that appending `data` would
+    // complete or start, counting the frame already begun; cuts nothing.
+    [[nodiscard]] std::uint64_t largestFrameWith(const std::uint8_t* data, std::size_t size) const;
+
     // Bytes held of a frame not yet complete.
     std::size_t buffered() const { return buffer_.size(); }
     bool failed() const { return failed_; }

@@ -84,9 +84,9 @@ bool appendSealedPart(Bytes& frame, const std::uint8_t* plain, std::size_t size,
     return true;
 }
 
-// The deciphered bytes of a compressed part wait here for gunzip: a buffer
-// made and freed for every large frame would be handed back to the kernel
-// each time. Larger ones than this are not kept.
+// Deciphered bytes wait here for gunzip or their copy: a buffer made and
+// freed for every large frame would be handed back to the kernel each
+// time. Larger ones than this are not kept.
 constexpr std::size_t kKeptScratch = 1u << 20;
 thread_local Bytes t_deciphered;
 
@@ -138,12 +138,12 @@ bool openInto(const std::uint8_t* data, std::size_t size, bool zip, std::uint8_t
     if (!encrypted) {
         return zip ? gunzip(data, size, maxUnzipped, out) : assignPlain(out, data, size);
     }
-    if (!zip) {
-        return decrypt(data, size, key, out);
-    }
+    // Deciphered into the kept buffer first, then copied at its size or
+    // gunzipped: the result's room is not a block larger than its text.
     Bytes& deciphered = t_deciphered;
     const bool ok = decrypt(data, size, key, deciphered) &&
-                    gunzip(deciphered.data(), deciphered.size(), maxUnzipped, out);
+                    (zip ? gunzip(deciphered.data(), deciphered.size(), maxUnzipped, out)
+                         : assignPlain(out, deciphered.data(), deciphered.size()));
     if (deciphered.capacity() > kKeptScratch) {
         Bytes().swap(deciphered);
     }

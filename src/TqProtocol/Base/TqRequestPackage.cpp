@@ -56,13 +56,16 @@ void TqRequestPackage::packWithKey(const tq::Bytes& key) {
         return;
     }
     initPackageHeader();
-    const nlohmann::ordered_json json = genBody();
-    if (body() == nullptr) {
-        setBody(json);
-    }
+    packing_ = true;
+    nlohmann::ordered_json built = genBody();
+    packing_ = false;
+    setBody(std::move(built));
+    const nlohmann::ordered_json& json = *body();
     const auto time = tq::formatLogTime(packageHeader.time);
-    const auto text = json.is_object() ? tq::JSONRepresentation(json) : std::nullopt;
-    if (!text) {
+    // The text is needed only until the frame is made: a buffer the thread
+    // keeps holds it.
+    thread_local std::string text;
+    if (!json.is_object() || !tq::writeJSONText(json, text)) {
         // Nothing to write: the request is answered by its time-out.
         TQLOG_ERROR("body empty:%s, type:%d, seq:%d, orgId:%lld, time:%s",
                     json.is_object() ? "{…}" : json.type_name(),
@@ -73,11 +76,15 @@ void TqRequestPackage::packWithKey(const tq::Bytes& key) {
     TQLOG_INFO("pack type:%d, seq:%d, orgId:%lld, time:%s\n",
                static_cast<int>(packageHeader.ptclModelType), packageHeader.seq,
                static_cast<long long>(orgId), time.c_str());
-    QrLog::body(__FILE__, __func__, __LINE__, *text);
-    if (auto frame = tq::encodeFrame(packageHeader, *text, attachData, key)) {
+    QrLog::body(__FILE__, __func__, __LINE__, text);
+    if (auto frame = tq::encodeFrame(packageHeader, text, attachData, key)) {
         packageData_ = std::move(*frame);
     }
     indexTag = 0;
+    constexpr std::size_t kKept = 64u << 10;
+    if (text.capacity() > kKept) {
+        std::string().swap(text);
+    }
 }
 
 void TqRequestPackage::initPackageHeader() {
@@ -102,7 +109,9 @@ nlohmann::ordered_json TqRequestPackage::genBody() {
     options.includeReadOnly = false;
     nlohmann::ordered_json json = tq::packProperties(*this, options);
     writeWholeNumbersAsIntegers(json);
-    setBody(json);
+    if (!packing_) {
+        setBody(json);
+    }
     return json;
 }
 
@@ -119,6 +128,8 @@ nlohmann::ordered_json TqRequestPackage::createBaseBodyWithChild(nlohmann::order
     if (orgId != 0) {
         child["orgId"] = orgId;
     }
-    setBody(child);
+    if (!packing_) {
+        setBody(child);
+    }
     return child;
 }

@@ -55,7 +55,9 @@ public:
     virtual void packWithKey(const tq::Bytes& key);
 
     // The body dictionary of this packet, also stored as body(): the
-    // read-write fields of every level, nil ones left out.
+    // read-write fields of every level, nil ones left out. (Called by
+    // pack(), which stores what it answers, it leaves the storing to pack:
+    // the body is built once and never copied.)
     virtual nlohmann::ordered_json genBody();
     // For a genBody() written by hand: adds the base fields that have a
     // value to `child`, stores it as the body and answers it.
@@ -68,4 +70,8 @@ protected:
     void packUInt32(std::uint32_t value);
 
     tq::Bytes packageData_;
+
+private:
+    // Set while pack() calls genBody().
+    bool packing_ = false;
 };

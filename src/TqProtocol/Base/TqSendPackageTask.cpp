@@ -88,7 +88,7 @@ void TqSendPackageTask::onResponse(std::shared_ptr<TqResponsePackage> frame) {
     }
     answered_.store(true);
     auto socket = socket_.lock();
-    const std::string domain = socket ? socket->recordDomain() : std::string();
+    const auto domain = [&] { return socket ? socket->recordDomain() : std::string(); };
     const int type = requset_ ? static_cast<int>(requset_->getPtclModelType()) : 0;
     const int seq = requset_ ? requset_->getHeaderSeq() : 0;
     if (frame->stateCode() < 0) {
@@ -96,18 +96,24 @@ void TqSendPackageTask::onResponse(std::shared_ptr<TqResponsePackage> frame) {
             tq::formatLogTime(static_cast<std::uint64_t>(TqClock::shared().wallMillis()));
         TQLOG_ERROR("parse type:%d, seq:%d, orgId:%lld, time:%s, domain:%s, code:%d, desc:%s\n",
                     type, seq, static_cast<long long>(requset_ ? requset_->orgId : 0), now.c_str(),
-                    domain.c_str(), frame->stateCode(), frame->stateDesc().value_or("").c_str());
+                    domain().c_str(), frame->stateCode(), frame->stateDesc().value_or("").c_str());
     }
     if (socket) {
-        std::weak_ptr<TqSendPackageTask> weak = weak_from_this();
-        socket->maintainerQueue()->dispatch([weak] {
-            if (auto task = weak.lock()) {
-                task->endSendTimeout();
-            }
-        });
+        // The reader answers on the maintainer queue itself: the timer is
+        // cancelled right here, without a task of its own.
+        const auto queue = socket->maintainerQueue();
+        if (queue->isCurrent()) {
+            endSendTimeout();
+        } else {
+            queue->post([weak = weak_from_this()] {
+                if (auto task = weak.lock()) {
+                    task->endSendTimeout();
+                }
+            });
+        }
     }
     if (!responseBlock_.answer(std::move(frame))) {
-        TQLOG_ERROR("Task block null seq:%d, type:%d, domain:%s", seq, type, domain.c_str());
+        TQLOG_ERROR("Task block null seq:%d, type:%d, domain:%s", seq, type, domain().c_str());
     }
 }
 

@@ -179,7 +179,7 @@ bool KwSocket::doRetryConnectTimeout() {
         }
         return false;
     }
-    auto attempt = std::make_shared<Attempt>(TqIoLoop::network().context(),
+    auto attempt = std::make_shared<Attempt>(maintainerQueue_->context(),
                                              ssl_ ? TqTlsClientContext::shared() : nullptr);
     const bool started = startAttempt(attempt);
     TQLOG_INFO("tryconnect:%p, c:%zu, domain:%s, s:%s, st:%d", static_cast<void*>(attempt.get()),

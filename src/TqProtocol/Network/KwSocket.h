@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,9 +31,11 @@ class TqStrandQueue;
 //
 // States: 0 closed, 1 connecting, 2 connected, 3 failed. A socket serves
 // one connection: after a close or a failure its owner releases it with
-// releaseConnection() and makes a new one. Everything but the reader runs
-// on the maintainer queue, the owning connection's serial queue; frames
-// are decoded on a read queue of the socket's own.
+// releaseConnection() and makes a new one. Everything runs on the
+// maintainer queue, the owning connection's serial queue, where reads
+// complete and small frames are decoded at once; a read that brings a
+// large frame is decoded on a read queue of the socket's own, so that its
+// decryption, gunzip and parse do not hold up writes and timers.
 class KwSocket final : public TqSendTaskSocket, public std::enable_shared_from_this<KwSocket> {
 public:
     static constexpr std::int32_t kStateClosed = 0;
@@ -52,6 +53,9 @@ public:
     static constexpr double kConnectTimeout = 30;
     // Idle wait, then the probe's three steps.
     static constexpr double kHeartBeatTimeouts[] = {285, 5, 3, 2};
+    // Reads whose frames are all at most this large (as they travel) are
+    // decoded on the read completion; others go to the read queue.
+    static constexpr std::uint64_t kInlineDecodeLimit = 4096;
 
     // A closed socket (state 0). Its delegate gives the domain for every
     // log line and answers the handshake's questions.
@@ -160,7 +164,8 @@ private:
     // Traffic.
     void readNext();
     void writeNext();
-    void onReceiveData(const tq::Bytes& data);
+    void onRead(const std::uint8_t* data, std::size_t size);
+    void onReceiveData(const std::uint8_t* data, std::size_t size);
     void onFrame(tq::Bytes frame);
     void onMessage(const std::shared_ptr<TqResponsePackage>& package);
     void failFromReader(const std::string& why);
@@ -202,7 +207,9 @@ private:
     std::vector<std::shared_ptr<Attempt>> retryArray_;
     std::size_t retryIndex_ = 0;
     TqTimerHandle retryTimer_;
-    std::deque<tq::Bytes> outbox_;
+    // Bytes waiting for the write under way, and that write's bytes: the
+    // two swap, keeping their room, so that writing copies each frame once.
+    tq::Bytes outbox_;
     tq::Bytes writing_;
     std::size_t written_ = 0;
     bool writeBusy_ = false;
@@ -217,6 +224,9 @@ private:
     std::atomic<bool> bindConnectBuilded_{false};
     std::atomic<std::int32_t> timeOutIndex_{0};
 
-    // Read queue only.
+    // The reader's state: touched on the maintainer queue while no read
+    // waits on the read queue, else on the read queue.
     std::unique_ptr<Reader> reader_;
+    // Reads handed to the read queue and not yet decoded there.
+    std::atomic<int> readQueuePending_{0};
 };

@@ -25,7 +25,7 @@ namespace {
 // Answers that are no news: their request's body is not logged with them.
 constexpr std::int32_t kStateNothingNew = 803;
 
-std::string nowForLog() {
+tq::TqLogTimeText nowForLog() {
     return tq::formatLogTime(static_cast<std::uint64_t>(TqClock::shared().wallMillis()));
 }
 
@@ -81,7 +81,7 @@ void KwSocket::writeData(const std::shared_ptr<TqRequestPackage>& package) {
                     package->getHeaderSeq(), package->getPtclModelType(), domain_.c_str());
         return;
     }
-    outbox_.push_back(bytes);
+    outbox_.insert(outbox_.end(), bytes.begin(), bytes.end());
     writeNext();
 }
 
@@ -95,10 +95,12 @@ void KwSocket::writeNext() {
         if (outbox_.empty()) {
             return;
         }
-        // What waits goes out in one write, through one buffer kept for it.
-        while (!outbox_.empty()) {
-            writing_.insert(writing_.end(), outbox_.front().begin(), outbox_.front().end());
-            outbox_.pop_front();
+        // What waits goes out in one write.
+        writing_.swap(outbox_);
+        // A burst's room is not kept for ever.
+        constexpr std::size_t kKept = 256u << 10;
+        if (outbox_.capacity() > kKept) {
+            tq::Bytes().swap(outbox_);
         }
     }
     writeBusy_ = true;
@@ -149,15 +151,7 @@ void KwSocket::readNext() {
                 return;
             }
             self->checkTimeOut();
-            // Decoding runs on the read queue, so that this queue stays free
-            // for writes and timers.
-            self->socketReadQueue_->post(
-                [weak, data = tq::Bytes(attempt->readBuffer.begin(),
-                                        attempt->readBuffer.begin() + static_cast<long>(size))] {
-                    if (auto socket = weak.lock()) {
-                        socket->onReceiveData(data);
-                    }
-                });
+            self->onRead(attempt->readBuffer.data(), size);
             self->readNext();
         }));
 }
@@ -174,7 +168,28 @@ void KwSocket::failFromReader(const std::string& why) {
     });
 }
 
-void KwSocket::onReceiveData(const tq::Bytes& data) {
+void KwSocket::onRead(const std::uint8_t* data, std::size_t size) {
+    // Small frames, the answers of nearly every request, cost less to
+    // decode than a hand-off to another queue; a large one would hold up
+    // this queue's writes and timers, and goes to the read queue. While
+    // reads wait there, later ones follow them, so that frames keep their
+    // order.
+    if (readQueuePending_.load(std::memory_order_acquire) == 0 &&
+        reader_->splitter.largestFrameWith(data, size) <= kInlineDecodeLimit) {
+        onReceiveData(data, size);
+        return;
+    }
+    readQueuePending_.fetch_add(1, std::memory_order_relaxed);
+    std::weak_ptr<KwSocket> weak = weak_from_this();
+    socketReadQueue_->post([weak, bytes = tq::Bytes(data, data + size)] {
+        if (auto socket = weak.lock()) {
+            socket->onReceiveData(bytes.data(), bytes.size());
+            socket->readQueuePending_.fetch_sub(1, std::memory_order_release);
+        }
+    });
+}
+
+void KwSocket::onReceiveData(const std::uint8_t* data, std::size_t size) {
     if (reader_->failed) {
         return;
     }
@@ -183,7 +198,7 @@ void KwSocket::onReceiveData(const tq::Bytes& data) {
     TqExecutor::PostBatch batch;
     try {
         const auto status = reader_->splitter.append(
-            data.data(), data.size(), [this](tq::Bytes frame) { onFrame(std::move(frame)); });
+            data, size, [this](tq::Bytes frame) { onFrame(std::move(frame)); });
         if (status != TqFrameSplitter::Status::Ok && !reader_->failed) {
             failFromReader("frame over the size limit");
         }

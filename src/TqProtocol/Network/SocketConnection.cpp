@@ -35,6 +35,8 @@ SocketConnection::SocketConnection(std::shared_ptr<TqOrganization> org, std::int
         environment_.notifySink = [] { return TqPtclNotifySinkHolder::current(); };
     }
     waitingTasks_.reserve(20);
+    inbox_.reserve(8);
+    draining_.reserve(8);
 }
 
 SocketConnection::~SocketConnection() {
@@ -74,18 +76,18 @@ void SocketConnection::enqueue(TqTask task) {
 
 void SocketConnection::drainInbox() {
     for (;;) {
-        std::vector<TqTask> tasks;
         {
             std::lock_guard lock(inboxMutex_);
             if (inbox_.empty()) {
                 drainPosted_ = false;
                 return;
             }
-            tasks.swap(inbox_);
+            draining_.swap(inbox_);
         }
-        for (auto& task : tasks) {
+        for (auto& task : draining_) {
             task();
         }
+        draining_.clear();
     }
 }
 

@@ -125,6 +125,8 @@ private:
     std::vector<TqTask> inbox_;
     bool drainPosted_ = false;
     // Queue only.
+    // The inbox's operations while they run; the two swap, keeping their room.
+    std::vector<TqTask> draining_;
     std::shared_ptr<TqSocketProxy> realSocket_;
     std::vector<std::shared_ptr<TqSendPackageTask>> waitingTasks_;
 };

@@ -59,23 +59,27 @@ bool SocketMaintainer::sendRawPackage(std::shared_ptr<TqRequestPackage> package,
         block.answer(TqResponsePackage::makeState(tq::kStateNetworkError, std::nullopt));
         return true;
     }
+    // One snapshot of the profile for the whole package.
+    const auto info = org->info();
+    static const std::string kNoDomain;
+    const std::string& domain = info->tuqoraDomain ? *info->tuqoraDomain : kNoDomain;
     package->sessionId = org->sessionId();
     if (!package->recordDomain) {
-        package->recordDomain = org->domain();
+        package->recordDomain = domain;
     }
-    package->orgId = static_cast<std::uint64_t>(org->orgId());
-    findOrCreate(org, socketType, false)->sendPackage(std::move(package), std::move(block));
+    package->orgId = static_cast<std::uint64_t>(info->orgId);
+    findOrCreate(org, domain, socketType, false)->sendPackage(std::move(package), std::move(block));
     return true;
 }
 
 std::shared_ptr<SocketConnection> SocketMaintainer::addSocketConnection(
     const std::shared_ptr<TqOrganization>& org, std::int32_t socketType) {
-    return findOrCreate(org, socketType, true);
+    return findOrCreate(org, org->domain(), socketType, true);
 }
 
 std::shared_ptr<SocketConnection> SocketMaintainer::findOrCreate(
-    const std::shared_ptr<TqOrganization>& org, std::int32_t socketType, bool openAlways) {
-    const std::string domain = org->domain();
+    const std::shared_ptr<TqOrganization>& org, const std::string& domain, std::int32_t socketType,
+    bool openAlways) {
     std::shared_ptr<SocketConnection> connection;
     {
         std::lock_guard lock(mutex_);

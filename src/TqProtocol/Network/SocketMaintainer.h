@@ -72,6 +72,7 @@ private:
     explicit SocketMaintainer(SocketConnection::Environment environment);
     void registerForNetworkReachabilityNotifications();
     std::shared_ptr<SocketConnection> findOrCreate(const std::shared_ptr<TqOrganization>& org,
+                                                   const std::string& domain,
                                                    std::int32_t socketType, bool openAlways);
     std::vector<std::shared_ptr<SocketConnection>> connectionsOf(const std::string& domain) const;
     std::vector<std::shared_ptr<SocketConnection>> allConnections() const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "TqProtocol/Base/TqPacketCodec.h"
@@ -97,6 +98,47 @@ TEST(TqFrameSplitterTest, LimitCountsTheWholeFrame) {
     EXPECT_EQ(tooSmall.append(frame.data(), frame.size(), [&](tq::Bytes) { ++count; }),
               TqFrameSplitter::Status::Oversized);
     EXPECT_EQ(count, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The reader decides where to decode a read by the largest frame it
+// completes or starts; the frame already begun counts, a size field not
+// yet whole does not.
+TEST(TqFrameSplitterTest, LargestFrameCountsWhatIsHeldAndWhatArrives) {
+    std::mt19937 random(3);
+    std::string letters;
+    for (int i = 0; i < 500; ++i) {
+        letters += static_cast<char>('a' + random() % 26);  // not much for gzip to take
+    }
+    const tq::Bytes a = frameOf(1, R"({"stateCode":0})");
+    const tq::Bytes b = frameOf(2, R"({"stateCode":1,"pad":")" + letters + "\"}");
+    ASSERT_GT(b.size(), 200u);
+    const tq::Bytes stream = concat({a, {0, 0, 0, 0}, b, a});
+    const std::size_t bStart = a.size() + 4;
+    struct Case {
+        const char* name;
+        std::size_t held;  // bytes already appended
+        std::size_t size;  // bytes arriving
+        std::uint64_t largest;
+    };
+    const Case cases[] = {
+        {"everything at once", 0, stream.size(), b.size()},
+        {"the start of a frame", 0, 10, a.size()},
+        {"half a size field", 0, 2, 0},
+        {"a size field completed", bStart + 2, 10, b.size()},
+        {"a frame's end and half the next size field", bStart + 100, b.size() - 100 + 3, b.size()},
+        {"the last bytes of the stream", stream.size() - 5, 5, a.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TqFrameSplitter splitter(1 << 20);
+        ASSERT_EQ(splitter.append(stream.data(), c.held, [](tq::Bytes) {}),
+                  TqFrameSplitter::Status::Ok);
+        EXPECT_EQ(splitter.largestFrameWith(stream.data() + c.held, c.size), c.largest);
+    }
 }
 
 }  // namespace

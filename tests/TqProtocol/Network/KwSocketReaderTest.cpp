@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 #include <chrono>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <thread>
 
 #include "Platform/TqClock.h"
@@ -162,6 +164,37 @@ TEST_F(KwSocketReaderTest, FrameSplitOverThreeReadsWithItsSizeFieldSplit) {
     server.write(tq::Bytes(frame.begin() + 20, frame.end()));
     ASSERT_TRUE(waitFor([&] { return answered().size() == 1; }));
     EXPECT_EQ(answered()[0].second, 5);
+}
+
+// Small frames are decoded on the read completion, large ones on the read
+// queue; frames cut across reads of both kinds still come out whole, each
+// answered once.
+TEST_F(KwSocketReaderTest, LargeAndSmallFramesKeepTheirFramingAcrossReads) {
+    const auto small = send(1);
+    const auto large = send(2);
+    const auto last = send(3);
+    std::mt19937 random(5);
+    std::string letters(20000, ' ');
+    for (char& c : letters) {
+        c = static_cast<char>('a' + random() % 26);  // gzip cannot make it small
+    }
+    const auto first = ByteServer::response(small, R"({"stateCode":11})");
+    const auto big = ByteServer::response(large, R"({"stateCode":22,"pad":")" + letters + "\"}");
+    ASSERT_GT(big.size(), KwSocket::kInlineDecodeLimit);
+    const auto bytes = first + big + ByteServer::response(last, R"({"stateCode":33})");
+    const std::size_t cuts[] = {first.size() + 100, first.size() + big.size() - 50, bytes.size()};
+    std::size_t from = 0;
+    for (const std::size_t to : cuts) {
+        server.write(tq::Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(to)));
+        std::this_thread::sleep_for(20ms);  // separate reads, not a time rule
+        from = to;
+    }
+    ASSERT_TRUE(waitFor([&] { return answered().size() == 3; }));
+    auto got = answered();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::pair<int, std::int32_t>>{{1, 11}, {2, 22}, {3, 33}}));
+    EXPECT_EQ(socket->state(), KwSocket::kStateConnected);
 }
 
 TEST_F(KwSocketReaderTest, StrayFramesAreDroppedAndTheNextFrameStillDispatched) {
