@@ -1,27 +1,21 @@
 // gzip and AES of packet bodies, each beside the plain zlib or OpenSSL call
-// on the same bytes: the wrappers should cost next to nothing on top.
+// on the same bytes, made as a careful caller makes it (stream and cipher
+// context kept between calls): the wrappers should cost next to nothing on
+// top.
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <string>
 
+#include "BenchMessages.h"
 #include "RawReference.h"
 #include "TqProtocol/Categories/DataGZip.h"
 #include "TqProtocol/Util/EncryptUtils.h"
 
 namespace {
 
-// JSON text like a batch of message bodies: compressible, but not trivially.
+// Message JSON of that size.
 tq::Bytes body(std::size_t size) {
-    std::mt19937 random(42);
-    std::string text = "[";
-    while (text.size() < size) {
-        text += R"({"userMessageId":)" + std::to_string(random()) + R"(,"dialogId":"Qun-)" +
-                std::to_string(random() % 100000) + R"(@example.org","content":"消息 )" +
-                std::to_string(random()) + R"(","sendTime":1700000000)" +
-                std::to_string(random() % 1000) + "},";
-    }
-    text.resize(size);
+    const std::string text = tqbench::messageBatchJson(size);
     return tq::Bytes(text.begin(), text.end());
 }
 
@@ -40,14 +34,14 @@ void BM_GzipCompress(benchmark::State& state) {
 void BM_GzipCompressRawZlib(benchmark::State& state) {
     const auto data = body(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tqbench::rawGzip(data));
+        benchmark::DoNotOptimize(tqbench::RawCalls::thread().gzip(data));
     }
     setBytes(state, data.size());
 }
 
 void BM_GzipDecompress(benchmark::State& state) {
     const auto data = body(static_cast<std::size_t>(state.range(0)));
-    const auto packed = tqbench::rawGzip(data);
+    const auto packed = tqbench::RawCalls::thread().gzip(data);
     for (auto _ : state) {
         benchmark::DoNotOptimize(tq::decompress(packed));
     }
@@ -56,9 +50,9 @@ void BM_GzipDecompress(benchmark::State& state) {
 
 void BM_GzipDecompressRawZlib(benchmark::State& state) {
     const auto data = body(static_cast<std::size_t>(state.range(0)));
-    const auto packed = tqbench::rawGzip(data);
+    const auto packed = tqbench::RawCalls::thread().gzip(data);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tqbench::rawGunzip(packed, data.size()));
+        benchmark::DoNotOptimize(tqbench::RawCalls::thread().gunzip(packed));
     }
     setBytes(state, data.size());
 }
@@ -74,14 +68,14 @@ void BM_AesEncrypt(benchmark::State& state) {
 void BM_AesEncryptRawOpenSsl(benchmark::State& state) {
     const auto data = body(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tqbench::rawAes(data, true));
+        benchmark::DoNotOptimize(tqbench::RawCalls::thread().aes(data, true));
     }
     setBytes(state, data.size());
 }
 
 void BM_AesDecrypt(benchmark::State& state) {
     const auto data = body(static_cast<std::size_t>(state.range(0)));
-    const auto sealed = tqbench::rawAes(data, true);
+    const auto sealed = tqbench::RawCalls::thread().aes(data, true);
     for (auto _ : state) {
         benchmark::DoNotOptimize(EncryptUtils::decryptDataAES(sealed, tqbench::kKey));
     }
@@ -90,20 +84,20 @@ void BM_AesDecrypt(benchmark::State& state) {
 
 void BM_AesDecryptRawOpenSsl(benchmark::State& state) {
     const auto data = body(static_cast<std::size_t>(state.range(0)));
-    const auto sealed = tqbench::rawAes(data, true);
+    const auto sealed = tqbench::RawCalls::thread().aes(data, true);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tqbench::rawAes(sealed, false));
+        benchmark::DoNotOptimize(tqbench::RawCalls::thread().aes(sealed, false));
     }
     setBytes(state, data.size());
 }
 
 }  // namespace
 
-BENCHMARK(BM_GzipCompress)->Arg(2 << 10)->Arg(64 << 10);
-BENCHMARK(BM_GzipCompressRawZlib)->Arg(2 << 10)->Arg(64 << 10);
-BENCHMARK(BM_GzipDecompress)->Arg(2 << 10)->Arg(64 << 10);
-BENCHMARK(BM_GzipDecompressRawZlib)->Arg(2 << 10)->Arg(64 << 10);
-BENCHMARK(BM_AesEncrypt)->Arg(2 << 10)->Arg(64 << 10);
-BENCHMARK(BM_AesEncryptRawOpenSsl)->Arg(2 << 10)->Arg(64 << 10);
-BENCHMARK(BM_AesDecrypt)->Arg(2 << 10)->Arg(64 << 10);
-BENCHMARK(BM_AesDecryptRawOpenSsl)->Arg(2 << 10)->Arg(64 << 10);
+BENCHMARK(BM_GzipCompress)->Arg(200)->Arg(2 << 10)->Arg(64 << 10)->Arg(1 << 20);
+BENCHMARK(BM_GzipCompressRawZlib)->Arg(200)->Arg(2 << 10)->Arg(64 << 10)->Arg(1 << 20);
+BENCHMARK(BM_GzipDecompress)->Arg(200)->Arg(2 << 10)->Arg(64 << 10)->Arg(1 << 20);
+BENCHMARK(BM_GzipDecompressRawZlib)->Arg(200)->Arg(2 << 10)->Arg(64 << 10)->Arg(1 << 20);
+BENCHMARK(BM_AesEncrypt)->Arg(200)->Arg(2 << 10)->Arg(64 << 10)->Arg(1 << 20);
+BENCHMARK(BM_AesEncryptRawOpenSsl)->Arg(200)->Arg(2 << 10)->Arg(64 << 10)->Arg(1 << 20);
+BENCHMARK(BM_AesDecrypt)->Arg(200)->Arg(2 << 10)->Arg(64 << 10)->Arg(1 << 20);
+BENCHMARK(BM_AesDecryptRawOpenSsl)->Arg(200)->Arg(2 << 10)->Arg(64 << 10)->Arg(1 << 20);

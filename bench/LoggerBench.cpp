@@ -1,25 +1,38 @@
 // Cost of writing log lines: the day-file writer against the bare zlib loop
-// its file layout demands (raw deflate, level 9, a sync flush per line) and
-// against an asynchronous file logger people know. Every case writes the
-// same 120-byte messages.
+// its file layout demands (raw deflate, level 9, a sync flush per line, a
+// fresh stream for every block at the writer's own block size) and against
+// an asynchronous file logger people know. Every case runs with lines of
+// 120 and of 213 bytes in all (prefix, message and line feed), the first
+// argument.
+//
+//   wall_ns_per_line    elapsed time per line until it is in the file
+//   cpu_ns_per_line     CPU time of every thread of the process per line:
+//                       what the lines cost the machine, wherever it was spent
 #include <benchmark/benchmark.h>
 #include <spdlog/async_logger.h>
 #include <spdlog/details/thread_pool.h>
 #include <spdlog/sinks/base_sink.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "BenchHome.h"
+#include "TqLogger/TqDayFileWriter.h"
+#include "TqLogger/TqLogFormat.h"
+#include "TqLogger/TqLogRecord.h"
 #include "TqLogger/TqLoggerConfiguration.h"
 #include "TqLogger/TqOutputLogger.h"
 
@@ -28,65 +41,127 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kBatch = 20000;  // lines per measured iteration
-constexpr std::size_t kMessageSize = 120;
 
 using tqbench::benchHome;
 
-// Messages that read like a client's log: words, ids and numbers.
-const std::vector<std::string>& messages() {
-    static const std::vector<std::string> pool = [] {
-        static const char* kWords[] = {"send",    "packet", "seq",     "cmd",   "domain",
-                                       "resp",    "state",  "socket",  "sync",  "dialog",
-                                       "message", "group",  "member",  "retry", "timeout",
-                                       "org",     "user",   "connect", "read",  "bytes"};
-        std::mt19937 random(42);
-        std::vector<std::string> out;
-        for (int n = 0; n < 4096; ++n) {
-            std::string text;
-            while (text.size() < kMessageSize) {
-                text += kWords[random() % 20];
-                if (random() % 3 == 0) {
-                    text += '=';
-                    text += std::to_string(random() % 100000);
-                }
-                text += ' ';
+// The record the writer makes for a line of this benchmark, `n` lines
+// after the first, written five microseconds apart.
+TqLogRecord recordOf(int n) {
+    static const auto start = std::chrono::system_clock::now();
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(start.time_since_epoch()).count() +
+        std::int64_t{n} * 5;
+    TqLogRecord record;
+    record.level = kTqKitInfo;
+    record.tag = "TqLog";
+    record.fileName = __FILE__;
+    record.funcName = "writeLines";
+    record.line = 42;
+    record.seconds = micros / 1000000;
+    record.microseconds = static_cast<std::int32_t>(micros % 1000000);
+    record.pid = ::getpid();
+    record.tid = tq::logfile::currentThreadId();
+    record.maintid = record.tid;
+    return record;
+}
+
+// A line as the writer lays it out, made by its own formatter.
+std::string lineOf(int n, std::string_view message) {
+    static char buffer[tq::logfile::kLineBufferSize];
+    const std::size_t size = tq::logfile::formatLine(recordOf(n), message, buffer);
+    return std::string(buffer, size);
+}
+
+// Messages that read like a client's log (words, ids and numbers), sized
+// so that with their prefix and line feed the lines are `lineSize` bytes.
+const std::vector<std::string>& messages(std::size_t lineSize) {
+    static std::map<std::size_t, std::vector<std::string>> pools;
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    auto& pool = pools[lineSize];
+    if (!pool.empty()) {
+        return pool;
+    }
+    static const char* kWords[] = {"send",    "packet", "seq",     "cmd",   "domain",
+                                   "resp",    "state",  "socket",  "sync",  "dialog",
+                                   "message", "group",  "member",  "retry", "timeout",
+                                   "org",     "user",   "connect", "read",  "bytes"};
+    const std::size_t prefix = lineOf(0, "").size() - 1;
+    const std::size_t size = lineSize > prefix + 1 ? lineSize - prefix - 1 : 1;
+    std::mt19937 random(42);
+    for (int n = 0; n < 4096; ++n) {
+        std::string text;
+        while (text.size() < size) {
+            text += kWords[random() % 20];
+            if (random() % 3 == 0) {
+                text += '=';
+                text += std::to_string(random() % 100000);
             }
-            text.resize(kMessageSize);
-            out.push_back(text);
+            text += ' ';
         }
-        return out;
-    }();
+        text.resize(size);
+        pool.push_back(text);
+    }
     return pool;
 }
 
 // The lines as the day files hold them: prefix, message, line feed.
-const std::vector<std::string>& fullLines() {
-    static const std::vector<std::string> lines = [] {
-        std::vector<std::string> out;
-        int n = 0;
-        for (const auto& message : messages()) {
-            char prefix[160];
-            std::snprintf(prefix, sizeof prefix,
-                          "[I][2024-05-01 +8.0 13:04:%02d.%03d][%d, %d*][TqLog][LoggerBench.cpp, "
-                          "writeBatch, 42][",
-                          n % 60, n % 1000, 123456, 123456);
-            out.push_back(prefix + message + "\n");
-            ++n;
-        }
-        return out;
-    }();
-    return lines;
+std::vector<std::string> fullLines(std::size_t lineSize) {
+    std::vector<std::string> out;
+    int n = 0;
+    for (const auto& message : messages(lineSize)) {
+        out.push_back(lineOf(n++, message));
+    }
+    return out;
 }
+
+// CPU time of the whole process so far, in nanoseconds.
+std::uint64_t processCpuNanos() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto nanos = [](const timeval& t) {
+        return static_cast<std::uint64_t>(t.tv_sec) * 1000000000ull +
+               static_cast<std::uint64_t>(t.tv_usec) * 1000ull;
+    };
+    return nanos(usage.ru_utime) + nanos(usage.ru_stime);
+}
+
+// Wall and CPU time per line between construction and report().
+class PerLine {
+public:
+    PerLine() : wall_(std::chrono::steady_clock::now()), cpu_(processCpuNanos()) {}
+
+    void report(benchmark::State& state, std::int64_t lines) const {
+        if (lines <= 0) {
+            return;
+        }
+        const double wall =
+            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - wall_)
+                .count();
+        state.counters["wall_ns_per_line"] = wall / static_cast<double>(lines);
+        state.counters["cpu_ns_per_line"] =
+            static_cast<double>(processCpuNanos() - cpu_) / static_cast<double>(lines);
+        state.SetItemsProcessed(lines);
+    }
+
+private:
+    std::chrono::steady_clock::time_point wall_;
+    std::uint64_t cpu_;
+};
 
 // --- the floor: zlib alone ---------------------------------------------------
 
 void BM_ZlibLevel9SyncFlushFloor(benchmark::State& state) {
-    const auto& lines = fullLines();
+    const auto lines = fullLines(static_cast<std::size_t>(state.range(0)));
     z_stream stream{};
     deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
     std::vector<unsigned char> block(153600);
-    std::size_t used = 0;
+    // The writer's block: its header, then the lines it holds until it
+    // passes the size at which it is written out.
+    const std::size_t header = tq::logfile::kHeaderSize;
+    std::size_t used = header;
     std::size_t next = 0;
+    const PerLine cost;
     for (auto _ : state) {
         for (int n = 0; n < kBatch; ++n) {
             const std::string& line = lines[next++ % lines.size()];
@@ -96,17 +171,22 @@ void BM_ZlibLevel9SyncFlushFloor(benchmark::State& state) {
             stream.avail_out = static_cast<uInt>(block.size() - used);
             deflate(&stream, Z_SYNC_FLUSH);
             used = block.size() - stream.avail_out;
-            if (used > 51199) {  // a block goes out: a fresh stream
+            if (used > TqDayFileWriter::kWakeLength) {  // a block goes out: a fresh stream
                 benchmark::DoNotOptimize(block.data());
                 deflateReset(&stream);
-                used = 0;
+                used = header;
             }
         }
     }
     deflateEnd(&stream);
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    cost.report(state, state.iterations() * kBatch);
 }
-BENCHMARK(BM_ZlibLevel9SyncFlushFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZlibLevel9SyncFlushFloor)
+    ->ArgName("line")
+    ->Arg(120)
+    ->Arg(213)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // --- the day-file writer through the output logger ---------------------------------
 
@@ -122,44 +202,26 @@ struct LoggerUnderTest {
     std::unique_ptr<TqOutputLogger> logger;
 };
 
-void writeLines(TqOutputLogger& logger, int count, std::size_t first) {
-    const auto& pool = messages();
+void writeLines(TqOutputLogger& logger, const std::vector<std::string>& pool, int count,
+                std::size_t first) {
     for (int n = 0; n < count; ++n) {
-        logger.module("TqLog", 3, __FILE__, __func__, 42, "%s",
+        logger.module("TqLog", 3, __FILE__, "writeLines", 42, "%s",
                       pool[(first + static_cast<std::size_t>(n)) % pool.size()].c_str());
     }
 }
 
-// CPU time the threads of that name have used so far, in nanoseconds: the
-// compressor's cost per line, whatever else the machine is busy with.
-std::uint64_t threadCpuNanos(const std::string& name) {
-    std::uint64_t total = 0;
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
-        std::ifstream comm(task.path() / "comm");
-        std::string taskName;
-        std::getline(comm, taskName);
-        if (taskName != name) {
-            continue;
-        }
-        std::ifstream schedstat(task.path() / "schedstat");
-        std::uint64_t onCpu = 0;
-        schedstat >> onCpu;
-        total += onCpu;
-    }
-    return total;
-}
-
-// Lines per second until they are in the day file, from `threads` callers.
+// Lines until they are in the day file, from `threads` callers.
 void BM_DayFileWriterSustained(benchmark::State& state) {
     LoggerUnderTest under;
-    const int threads = static_cast<int>(state.range(0));
-    const std::uint64_t compressorStart = threadCpuNanos("TqLogCompress");
+    const auto& pool = messages(static_cast<std::size_t>(state.range(0)));
+    const int threads = static_cast<int>(state.range(1));
+    const PerLine cost;
     for (auto _ : state) {
         std::vector<std::thread> callers;
         for (int t = 0; t < threads; ++t) {
             callers.emplace_back([&, t] {
-                writeLines(*under.logger, kBatch / threads, static_cast<std::size_t>(t) * 1000);
+                writeLines(*under.logger, pool, kBatch / threads,
+                           static_cast<std::size_t>(t) * 1000);
             });
         }
         for (auto& caller : callers) {
@@ -167,25 +229,23 @@ void BM_DayFileWriterSustained(benchmark::State& state) {
         }
         under.logger->writer().flushSync();
     }
-    state.SetItemsProcessed(state.iterations() * kBatch);
-    // Lines per second of compressor CPU: the rate once it has a core to itself.
-    const double compressorSeconds =
-        static_cast<double>(threadCpuNanos("TqLogCompress") - compressorStart) / 1e9;
-    if (compressorSeconds > 0) {
-        state.counters["lines_per_compressor_cpu_s"] =
-            static_cast<double>(state.iterations() * kBatch) / compressorSeconds;
-    }
+    cost.report(state, state.iterations() * kBatch);
 }
-BENCHMARK(BM_DayFileWriterSustained)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DayFileWriterSustained)
+    ->ArgNames({"line", "threads"})
+    ->ArgsProduct({{120, 213}, {1, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // What one log call costs its caller while the buffer has room: bursts of
 // lines, the compression between bursts not counted.
 void BM_DayFileWriterCallerCost(benchmark::State& state) {
     LoggerUnderTest under;
+    const auto& pool = messages(static_cast<std::size_t>(state.range(0)));
     constexpr int kBurst = 500;
     std::size_t first = 0;
     for (auto _ : state) {
-        writeLines(*under.logger, kBurst, first);
+        writeLines(*under.logger, pool, kBurst, first);
         first += kBurst;
         state.PauseTiming();
         under.logger->writer().drain();
@@ -193,7 +253,11 @@ void BM_DayFileWriterCallerCost(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kBurst);
 }
-BENCHMARK(BM_DayFileWriterCallerCost)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DayFileWriterCallerCost)
+    ->ArgName("line")
+    ->Arg(120)
+    ->Arg(213)
+    ->Unit(benchmark::kMicrosecond);
 
 // --- the reference: an asynchronous file logger ---------------------------------------
 
@@ -228,16 +292,17 @@ void BM_SpdlogAsyncFileReference(benchmark::State& state) {
     auto logger = std::make_shared<spdlog::async_logger>("bench", sink, pool,
                                                          spdlog::async_overflow_policy::block);
     logger->set_pattern("[%L][%Y-%m-%d %z %H:%M:%S.%e][%P, %t][TqLog][%s, %!, %#][%v");
-    const int threads = static_cast<int>(state.range(0));
-    const auto& messagePool = messages();
+    const auto& messagePool = messages(static_cast<std::size_t>(state.range(0)));
+    const int threads = static_cast<int>(state.range(1));
     std::int64_t expected = 0;
+    const PerLine cost;
     for (auto _ : state) {
         std::vector<std::thread> callers;
         for (int t = 0; t < threads; ++t) {
             callers.emplace_back([&, t] {
                 for (int n = 0; n < kBatch / threads; ++n) {
                     logger->log(
-                        spdlog::source_loc{__FILE__, 42, "writeBatch"}, spdlog::level::info, "{}",
+                        spdlog::source_loc{__FILE__, 42, "writeLines"}, spdlog::level::info, "{}",
                         messagePool[(static_cast<std::size_t>(t) * 1000 + n) % messagePool.size()]);
                 }
             });
@@ -246,16 +311,17 @@ void BM_SpdlogAsyncFileReference(benchmark::State& state) {
             caller.join();
         }
         expected += kBatch;
+        // Waiting sleeps, so that it adds nothing to the CPU time counted.
         while (sink->written.load(std::memory_order_acquire) < expected) {
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
         logger->flush();
     }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    cost.report(state, state.iterations() * kBatch);
 }
 BENCHMARK(BM_SpdlogAsyncFileReference)
-    ->Arg(1)
-    ->Arg(4)
+    ->ArgNames({"line", "threads"})
+    ->ArgsProduct({{120, 213}, {1, 4}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

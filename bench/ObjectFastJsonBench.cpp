@@ -1,7 +1,13 @@
-// The model-to-JSON reflection against nlohmann-json's own conversion of the
-// same message batch written by hand: a synchronisation answer carries 500.
+// The model-to-JSON reflection against nlohmann-json with the conversion of
+// the same message batch written by hand, from text to models and back: a
+// synchronisation answer carries 500 messages, each with its text in base64.
+// "Reflection" runs read with our JSON text reader (JSONValue) and map with
+// the field tables; their floors parse with nlohmann-json, take each field
+// out by hand and decode the base64 with OpenSSL.
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
 
+#include "TqProtocol/Util/JsonText.h"
 #include "TqProtocol/Util/ObjectFastJson.h"
 
 using Json = nlohmann::ordered_json;
@@ -35,7 +41,7 @@ struct BenchMessage {
     std::int32_t status = 0;
     bool beenRead = false;
     std::string dialogId;
-    std::string message;
+    tq::Bytes message;  // the text, base64 in JSON
     std::string mimeType;
     std::string clientRecordId;
     std::string recordDomain;
@@ -46,6 +52,32 @@ struct BenchMessage {
 TQ_JSON_FIELDS(BenchMessage, serverId, refId, sendTime, messageType, contentType, direction, status,
                beenRead, dialogId, message, mimeType, clientRecordId, recordDomain, extraContent,
                sender, attachments);
+
+// Base64 with OpenSSL, as a caller without our helpers would.
+std::string base64(const tq::Bytes& data) {
+    std::string out(4 * ((data.size() + 2) / 3) + 1, '\0');
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data.data(),
+                                        static_cast<int>(data.size()));
+    out.resize(static_cast<std::size_t>(written));
+    return out;
+}
+
+tq::Bytes unbase64(const std::string& text) {
+    tq::Bytes out(3 * (text.size() / 4) + 3);
+    const int written =
+        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                        static_cast<int>(text.size()));
+    if (written < 0) {
+        return {};
+    }
+    std::size_t size = static_cast<std::size_t>(written);
+    // EVP_DecodeBlock counts the padding as zero bytes.
+    for (std::size_t i = text.size(); i > 0 && text[i - 1] == '=' && size > 0; --i) {
+        --size;
+    }
+    out.resize(size);
+    return out;
+}
 
 // The hand-written conversion, as one would write it with nlohmann-json
 // (assignments: faster than its initializer lists, which copy each value).
@@ -69,7 +101,7 @@ void to_json(Json& j, const BenchMessage& m) {
     j["status"] = m.status;
     j["beenRead"] = m.beenRead ? 1 : 0;
     j["dialogId"] = m.dialogId;
-    j["message"] = m.message;
+    j["message"] = base64(m.message);
     j["mimeType"] = m.mimeType;
     j["clientRecordId"] = m.clientRecordId;
     j["recordDomain"] = m.recordDomain;
@@ -108,7 +140,9 @@ void from_json(const Json& j, BenchMessage& m) {
         m.beenRead = it->get<int>() != 0;
     }
     read(j, "dialogId", m.dialogId);
-    read(j, "message", m.message);
+    if (auto it = j.find("message"); it != j.end() && it->is_string()) {
+        m.message = unbase64(it->get_ref<const std::string&>());
+    }
     read(j, "mimeType", m.mimeType);
     read(j, "clientRecordId", m.clientRecordId);
     read(j, "recordDomain", m.recordDomain);
@@ -132,7 +166,9 @@ std::vector<BenchMessage> makeBatch() {
         m.status = 2;
         m.beenRead = i % 2 == 0;
         m.dialogId = "Qun-" + std::to_string(4'000'000 + i % 20) + "@org.example.com";
-        m.message = "5L2g5aW977yM5piO5aSp5LiK5Y2I5Y2B54K55byA5Lya5ZCX77yf" + std::to_string(i);
+        const std::string text =
+            "你好，明天上午十点开会吗？会议室302，记得带上周报 " + std::to_string(i);
+        m.message = tq::Bytes(text.begin(), text.end());
         m.mimeType = i % 3 == 1 ? "image/png" : "text/plain";
         m.clientRecordId = "7F1C3A52-0D7B-4E59-9A4B-" + std::to_string(100'000'000'000 + i);
         m.recordDomain = "org.example.com";
@@ -152,42 +188,74 @@ const std::vector<BenchMessage>& batch() {
     return value;
 }
 
-void BM_ReflectionToJson(benchmark::State& state) {
+// The batch as the server sends it.
+const std::string& batchText() {
+    static const std::string text = tq::toJson(batch()).dump();
+    return text;
+}
+
+void BM_ReflectionFromText(benchmark::State& state) {
+    const std::string& text = batchText();
     for (auto _ : state) {
-        Json out = tq::toJson(batch());
-        benchmark::DoNotOptimize(out);
+        auto json = tq::JSONValue(text);
+        auto out = tq::fromJson<std::vector<BenchMessage>>(*json);
+        benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * 500);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_ReflectionToJson);
+BENCHMARK(BM_ReflectionFromText);
 
-void BM_HandWrittenToJson(benchmark::State& state) {
+void BM_HandWrittenFromText(benchmark::State& state) {
+    const std::string& text = batchText();
     for (auto _ : state) {
-        Json out = batch();
-        benchmark::DoNotOptimize(out);
-    }
-    state.SetItemsProcessed(state.iterations() * 500);
-}
-BENCHMARK(BM_HandWrittenToJson);
-
-void BM_ReflectionFromJson(benchmark::State& state) {
-    const Json json = tq::toJson(batch());
-    for (auto _ : state) {
-        auto out = tq::fromJson<std::vector<BenchMessage>>(json);
-        benchmark::DoNotOptimize(out);
-    }
-    state.SetItemsProcessed(state.iterations() * 500);
-}
-BENCHMARK(BM_ReflectionFromJson);
-
-void BM_HandWrittenFromJson(benchmark::State& state) {
-    const Json json = batch();
-    for (auto _ : state) {
+        const Json json = Json::parse(text);
         auto out = json.get<std::vector<BenchMessage>>();
-        benchmark::DoNotOptimize(out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 500);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_HandWrittenFromText);
+
+// The text reader alone against nlohmann-json's parser, on the same bytes.
+void BM_JsonValueParse(benchmark::State& state) {
+    const std::string& text = batchText();
+    for (auto _ : state) {
+        auto json = tq::JSONValue(text);
+        benchmark::DoNotOptimize(json->size());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_JsonValueParse);
+
+void BM_NlohmannParse(benchmark::State& state) {
+    const std::string& text = batchText();
+    for (auto _ : state) {
+        const Json json = Json::parse(text);
+        benchmark::DoNotOptimize(json.size());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_NlohmannParse);
+
+void BM_ReflectionToText(benchmark::State& state) {
+    for (auto _ : state) {
+        auto text = tq::JSONRepresentation(tq::toJson(batch()));
+        benchmark::DoNotOptimize(text->data());
     }
     state.SetItemsProcessed(state.iterations() * 500);
 }
-BENCHMARK(BM_HandWrittenFromJson);
+BENCHMARK(BM_ReflectionToText);
+
+void BM_HandWrittenToText(benchmark::State& state) {
+    for (auto _ : state) {
+        const Json json = batch();
+        std::string text = json.dump();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 500);
+}
+BENCHMARK(BM_HandWrittenToText);
 
 }  // namespace
