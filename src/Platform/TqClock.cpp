@@ -1,5 +1,6 @@
 #include "Platform/TqClock.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -79,69 +80,103 @@ TqTask TqClock::guarded(const std::shared_ptr<TqTimerHandle::State>& state, TqTa
 
 // One thread waits for the earliest due time and posts each firing to its
 // executor. Scheduling wakes it only when the new firing falls before the
-// time it sleeps until; cancelling never does (the entry just goes, and the
-// thread finds nothing due when it wakes), so that a busy connection, which
-// schedules and cancels a time-out for every request, costs the clock's
-// thread nothing.
+// time it sleeps until; cancelling never does (the firing lets go of its
+// task at once and is skipped when it comes up), so that a busy
+// connection, which schedules and cancels a time-out for every request,
+// costs the clock's thread nothing. Each firing is one allocation, kept in
+// a binary heap of pending firings.
 struct TqSystemClock::Impl {
-    struct Entry {
-        std::shared_ptr<TqTimerHandle::State> state;
+    struct Firing : TqTimerHandle::State {
         std::weak_ptr<TqExecutor> executor;
         TqTask task;
+        TimePoint due;
+        std::uint64_t id = 0;  // equal times keep their order
+        bool queued = true;    // still in the heap; under the mutex
+        bool counted = false;  // in cancelledInHeap; under the mutex
     };
-    using Key = std::pair<TimePoint, std::uint64_t>;  // equal times keep their order
+    using FiringPtr = std::shared_ptr<Firing>;
+
+    // The heap's order: the earliest firing first.
+    static bool later(const FiringPtr& a, const FiringPtr& b) {
+        return a->due != b->due ? a->due > b->due : a->id > b->id;
+    }
 
     std::mutex mutex;
     std::condition_variable wake;
-    std::map<Key, Entry> entries;
+    std::vector<FiringPtr> heap;
+    std::size_t cancelledInHeap = 0;
     std::uint64_t nextId = 0;
     bool stopping = false;
     // What the thread sleeps until; the earliest time while it is awake
-    // (it looks at the entries again before it sleeps).
+    // (it looks at the heap again before it sleeps).
     TimePoint sleepsUntil = TimePoint::min();
     std::thread thread;
+
+    FiringPtr popLocked() {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        FiringPtr firing = std::move(heap.back());
+        heap.pop_back();
+        firing->queued = false;
+        return firing;
+    }
 
     void run() {
         std::unique_lock lock(mutex);
         while (!stopping) {
-            if (entries.empty()) {
+            while (!heap.empty() && heap.front()->cancelled) {
+                if (popLocked()->counted) {
+                    --cancelledInHeap;
+                }
+            }
+            if (heap.empty()) {
                 sleepsUntil = TimePoint::max();
                 wake.wait(lock);
                 sleepsUntil = TimePoint::min();
                 continue;
             }
-            auto first = entries.begin();
-            // A copy: the entry may go while the thread waits.
-            const TimePoint due = first->first.first;
+            // A copy: the firing may go while the thread waits.
+            const TimePoint due = heap.front()->due;
             if (due > std::chrono::steady_clock::now()) {
                 sleepsUntil = due;
                 wake.wait_until(lock, due);
                 sleepsUntil = TimePoint::min();
                 continue;
             }
-            Entry entry = std::move(first->second);
-            entries.erase(first);
+            FiringPtr firing = popLocked();
+            TqTask task = std::move(firing->task);
             lock.unlock();
-            if (!entry.state->cancelled) {
-                if (auto target = entry.executor.lock()) {
-                    target->post(guarded(entry.state, std::move(entry.task)));
+            if (!firing->cancelled) {
+                if (auto target = firing->executor.lock()) {
+                    target->post(guarded(firing, std::move(task)));
                 }
             }
-            entry = {};  // what the task holds goes outside the lock
+            // What the task holds goes outside the lock.
+            task = nullptr;
+            firing.reset();
             lock.lock();
         }
     }
 
-    void erase(const Key& key) {
-        Entry gone;
-        {
-            std::lock_guard lock(mutex);
-            auto found = entries.find(key);
-            if (found == entries.end()) {
-                return;
-            }
-            gone = std::move(found->second);
-            entries.erase(found);
+    void cancel(Firing& firing) {
+        TqTask gone;
+        std::lock_guard lock(mutex);
+        gone = std::move(firing.task);
+        if (!firing.queued) {
+            return;
+        }
+        firing.counted = true;
+        // Cancelled firings wait in the heap for their time; when they are
+        // most of it, it is rebuilt without them.
+        if (++cancelledInHeap > 64 && cancelledInHeap * 2 > heap.size()) {
+            std::erase_if(heap, [](const FiringPtr& f) {
+                if (f->cancelled) {
+                    f->queued = false;
+                    return true;
+                }
+                return false;
+            });
+            std::make_heap(heap.begin(), heap.end(), later);
+            cancelledInHeap = 0;
         }
     }
 };
@@ -172,27 +207,28 @@ TqClock::WallTime TqSystemClock::wallNow() const { return std::chrono::system_cl
 
 TqTimerHandle TqSystemClock::scheduleAt(TimePoint due, std::weak_ptr<TqExecutor> executor,
                                         TqTask task) {
-    auto state = std::make_shared<TqTimerHandle::State>();
-    bool earliest = false;
-    Impl::Key key;
-    {
-        std::lock_guard lock(impl_->mutex);
-        key = {due, impl_->nextId++};
-        // Wrapped in its guard only when it fires: most firings are
-        // cancelled first.
-        impl_->entries.emplace(key, Impl::Entry{state, std::move(executor), std::move(task)});
-        earliest = due < impl_->sleepsUntil;
-    }
-    // Drops the firing (and what its task holds) now, not at its due time.
-    state->unschedule = [weak = std::weak_ptr<Impl>(impl_), key] {
+    auto firing = std::make_shared<Impl::Firing>();
+    firing->executor = std::move(executor);
+    firing->task = std::move(task);
+    firing->due = due;
+    // Drops the firing's task (and what it holds) now, not at its due time.
+    firing->unschedule = [weak = std::weak_ptr<Impl>(impl_), raw = firing.get()] {
         if (auto impl = weak.lock()) {
-            impl->erase(key);
+            impl->cancel(*raw);
         }
     };
+    bool earliest = false;
+    {
+        std::lock_guard lock(impl_->mutex);
+        firing->id = impl_->nextId++;
+        impl_->heap.push_back(firing);
+        std::push_heap(impl_->heap.begin(), impl_->heap.end(), Impl::later);
+        earliest = due < impl_->sleepsUntil;
+    }
     if (earliest) {
         impl_->wake.notify_one();
     }
-    return TqTimerHandle(std::move(state));
+    return TqTimerHandle(std::move(firing));
 }
 
 // ---------------------------------------------------------------------------

@@ -81,4 +81,33 @@ TEST(TqSystemClockTest, FiresOnTheExecutorAndCancelStopsIt) {
     EXPECT_EQ(late, 0);
 }
 
+// A busy connection schedules and cancels a time-out per request: what a
+// cancelled firing holds goes at once, and however many wait cancelled
+// (the clock rebuilds its heap without them), the live ones fire in order.
+TEST(TqSystemClockTest, ManyCancelledFiringsLetGoAtOnceAndLeaveTheOthersInOrder) {
+    TqSystemClock clock;
+    auto queue = std::make_shared<TqSerialQueue>("clock-test");
+    auto held = std::make_shared<int>(0);
+    std::vector<TqTimerHandle> live;
+    std::vector<int> order;
+    std::promise<void> last;
+    for (int i = 0; i < 1000; ++i) {
+        auto cancelled = clock.scheduleAfter(1h, queue, [held] {});
+        if (i % 100 == 0) {
+            const int n = i / 100;
+            live.push_back(clock.scheduleAfter(std::chrono::milliseconds(5 + 3 * n), queue,
+                                               [&order, &last, n] {
+                                                   order.push_back(n);
+                                                   if (n == 9) {
+                                                       last.set_value();
+                                                   }
+                                               }));
+        }
+        cancelled.cancel();
+    }
+    EXPECT_EQ(held.use_count(), 1);
+    last.get_future().wait();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
 }  // namespace

@@ -62,10 +62,10 @@ void TqRequestPackage::packWithKey(const tq::Bytes& key) {
     setBody(std::move(built));
     const nlohmann::ordered_json& json = *body();
     const auto time = tq::formatLogTime(packageHeader.time);
-    // The text is needed only until the frame is made: a buffer the thread
-    // keeps holds it.
-    thread_local std::string text;
-    if (!json.is_object() || !tq::writeJSONText(json, text)) {
+    // The text is needed only until the frame is made: the thread's writer
+    // keeps it.
+    const auto text = json.is_object() ? tq::writeJSONText(json) : std::nullopt;
+    if (!text) {
         // Nothing to write: the request is answered by its time-out.
         TQLOG_ERROR("body empty:%s, type:%d, seq:%d, orgId:%lld, time:%s",
                     json.is_object() ? "{…}" : json.type_name(),
@@ -76,15 +76,11 @@ void TqRequestPackage::packWithKey(const tq::Bytes& key) {
     TQLOG_INFO("pack type:%d, seq:%d, orgId:%lld, time:%s\n",
                static_cast<int>(packageHeader.ptclModelType), packageHeader.seq,
                static_cast<long long>(orgId), time.c_str());
-    QrLog::body(__FILE__, __func__, __LINE__, text);
-    if (auto frame = tq::encodeFrame(packageHeader, text, attachData, key)) {
+    QrLog::body(__FILE__, __func__, __LINE__, *text);
+    if (auto frame = tq::encodeFrame(packageHeader, *text, attachData, key)) {
         packageData_ = std::move(*frame);
     }
     indexTag = 0;
-    constexpr std::size_t kKept = 64u << 10;
-    if (text.capacity() > kKept) {
-        std::string().swap(text);
-    }
 }
 
 void TqRequestPackage::initPackageHeader() {

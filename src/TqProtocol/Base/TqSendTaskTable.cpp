@@ -5,7 +5,7 @@
 #include "TqProtocol/Base/TqStateCodes.h"
 #include "TqProtocol/Util/QrLog.h"
 
-TqSendTaskTable::TqSendTaskTable() { tasks_.reserve(20); }
+TqSendTaskTable::TqSendTaskTable() : slots_(32) {}
 TqSendTaskTable::~TqSendTaskTable() = default;
 
 std::uint16_t TqSendTaskTable::nextSeqLocked() {
@@ -16,7 +16,7 @@ std::uint16_t TqSendTaskTable::nextSeqLocked() {
         }
         const std::uint16_t candidate = seq_;
         seq_ = static_cast<std::uint16_t>(candidate + 1);
-        if (tasks_.find(candidate) == tasks_.end()) {
+        if (slots_[slotOf(candidate)].seq != candidate) {
             return candidate;
         }
     }
@@ -37,14 +37,13 @@ std::shared_ptr<TqSendPackageTask> TqSendTaskTable::registerTask(
     std::lock_guard lock(mutex_);
     const std::uint16_t seq = nextSeqLocked();
     if (seq == 0) {
-        TQLOG_ERROR("no free seq, pending:%zu, type:%u", tasks_.size(),
-                    package->getPtclModelType());
+        TQLOG_ERROR("no free seq, pending:%zu, type:%u", count_, package->getPtclModelType());
         return nullptr;  // the block goes out of scope and answers -12
     }
     package->setHeaderSeq(seq);
     auto task = TqSendPackageTask::initData(package, std::move(block), std::move(socket));
     if (package->getHeaderAction() == TqPackageHeader::kActionRequest) {
-        tasks_[seq] = task;
+        insertLocked(seq, task);
     }
     return task;
 }
@@ -52,23 +51,25 @@ std::shared_ptr<TqSendPackageTask> TqSendTaskTable::registerTask(
 std::shared_ptr<TqSendPackageTask> TqSendTaskTable::removeMessage(
     std::uint16_t seq, const TqSendPackageTask* expected) {
     std::lock_guard lock(mutex_);
-    auto it = tasks_.find(seq);
-    if (it == tasks_.end() || (expected != nullptr && it->second.get() != expected)) {
+    const std::size_t slot = slotOf(seq);
+    if (slots_[slot].seq != seq || seq == 0 ||
+        (expected != nullptr && slots_[slot].task.get() != expected)) {
         return nullptr;
     }
-    auto task = std::move(it->second);
-    tasks_.erase(it);
-    return task;
+    return eraseLocked(slot);
 }
 
 std::vector<std::shared_ptr<TqSendPackageTask>> TqSendTaskTable::takeAll() {
     std::vector<std::shared_ptr<TqSendPackageTask>> all;
     std::lock_guard lock(mutex_);
-    all.reserve(tasks_.size());
-    for (auto& [seq, task] : tasks_) {
-        all.push_back(std::move(task));
+    all.reserve(count_);
+    for (Slot& slot : slots_) {
+        if (slot.seq != 0) {
+            all.push_back(std::move(slot.task));
+            slot.seq = 0;
+        }
     }
-    tasks_.clear();
+    count_ = 0;
     return all;
 }
 
@@ -80,5 +81,57 @@ void TqSendTaskTable::notifyAllFailure() {
 
 std::size_t TqSendTaskTable::size() const {
     std::lock_guard lock(mutex_);
-    return tasks_.size();
+    return count_;
+}
+
+std::size_t TqSendTaskTable::slotOf(std::uint16_t seq) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = seq & mask;
+    while (slots_[slot].seq != 0 && slots_[slot].seq != seq) {
+        slot = (slot + 1) & mask;
+    }
+    return slot;
+}
+
+void TqSendTaskTable::insertLocked(std::uint16_t seq, std::shared_ptr<TqSendPackageTask> task) {
+    const std::size_t slot = slotOf(seq);
+    if (slots_[slot].seq == seq) {
+        slots_[slot].task = std::move(task);  // an entry of the same number is replaced
+        return;
+    }
+    slots_[slot] = {seq, std::move(task)};
+    ++count_;
+    // At most half full, so that every probe ends soon at a free slot.
+    if (count_ * 2 > slots_.size()) {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (Slot& entry : old) {
+            if (entry.seq != 0) {
+                slots_[slotOf(entry.seq)] = std::move(entry);
+            }
+        }
+    }
+}
+
+std::shared_ptr<TqSendPackageTask> TqSendTaskTable::eraseLocked(std::size_t slot) {
+    auto task = std::move(slots_[slot].task);
+    slots_[slot].seq = 0;
+    --count_;
+    // Moves later entries of the same probe run back, so that no lookup
+    // stops early at the freed slot.
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t hole = slot;
+    for (std::size_t next = (slot + 1) & mask; slots_[next].seq != 0; next = (next + 1) & mask) {
+        const std::size_t home = slots_[next].seq & mask;
+        // The entry may fill the hole unless its home lies cyclically in
+        // (hole, next].
+        const bool homeBetween =
+            hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
+        if (!homeBetween) {
+            slots_[hole] = std::move(slots_[next]);
+            slots_[next].seq = 0;
+            hole = next;
+        }
+    }
+    return task;
 }

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "TqProtocol/Base/TqResponseBlock.h"
@@ -52,9 +51,23 @@ public:
     std::size_t size() const;
 
 private:
+    // An entry of the table; sequence number 0 (never given out) marks a
+    // free slot.
+    struct Slot {
+        std::uint16_t seq = 0;
+        std::shared_ptr<TqSendPackageTask> task;
+    };
+
     std::uint16_t nextSeqLocked();
+    // The slot holding `seq`, or the free slot where it would go.
+    std::size_t slotOf(std::uint16_t seq) const;
+    void insertLocked(std::uint16_t seq, std::shared_ptr<TqSendPackageTask> task);
+    std::shared_ptr<TqSendPackageTask> eraseLocked(std::size_t slot);
 
     mutable std::mutex mutex_;
-    std::unordered_map<std::uint16_t, std::shared_ptr<TqSendPackageTask>> tasks_;
+    // Open addressing by sequence number: numbers given out in turn fill
+    // neighbouring slots, and a request costs the table no allocation.
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
     std::uint16_t seq_ = 0;
 };

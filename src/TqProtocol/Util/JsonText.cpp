@@ -552,35 +552,47 @@ private:
 
 }  // namespace
 
-bool writeJSONText(const nlohmann::ordered_json& value, std::string& out) {
-    out.clear();
+namespace {
+
+// The thread's JSON writer: its text buffer and the library's serializer
+// bound to it, made once (a serializer made per call allocates its output
+// adapter and an indent string of 512 bytes).
+struct ThreadWriter {
+    std::string text;
+    nlohmann::detail::serializer<nlohmann::ordered_json> serializer{
+        nlohmann::detail::output_adapter<char, std::string>(text), ' '};
+};
+
+}  // namespace
+
+std::optional<std::string_view> writeJSONText(const nlohmann::ordered_json& value) {
     if (!value.is_object() && !value.is_array()) {
-        return false;
+        return std::nullopt;
     }
+    thread_local ThreadWriter writer;
+    constexpr std::size_t kKept = 64u << 10;
+    if (writer.text.capacity() > kKept) {
+        std::string().swap(writer.text);  // the serializer keeps writing into this same string
+    }
+    writer.text.clear();
     try {
-        nlohmann::detail::serializer<nlohmann::ordered_json> serializer(
-            nlohmann::detail::output_adapter<char, std::string>(out), ' ');
-        serializer.dump(value, false, false, 0);
-        return !out.empty();
+        writer.serializer.dump(value, false, false, 0);
     } catch (const nlohmann::ordered_json::exception& e) {
         TQLOG_ERROR("JSON not written: %s", e.what());
-        out.clear();
-        return false;
+        return std::nullopt;
     }
+    if (writer.text.empty()) {
+        return std::nullopt;
+    }
+    return std::string_view(writer.text);
 }
 
 std::optional<std::string> JSONRepresentation(const nlohmann::ordered_json& value) {
-    // Written into a buffer the thread keeps, then copied at its size: the
-    // text no longer grows (and moves) step by step.
-    thread_local std::string written;
-    if (!writeJSONText(value, written)) {
+    const auto text = writeJSONText(value);
+    if (!text) {
         return std::nullopt;
     }
-    constexpr std::size_t kKept = 64u << 10;
-    if (written.size() > kKept) {
-        return std::exchange(written, std::string());
-    }
-    return std::string(written);
+    return std::string(*text);
 }
 
 std::optional<Bytes> toJSONData(const nlohmann::ordered_json& value) {

@@ -16,9 +16,10 @@ namespace tq {
 std::optional<Bytes> toJSONData(const nlohmann::ordered_json& value);
 // The same text as a string (`JSONRepresentation`).
 std::optional<std::string> JSONRepresentation(const nlohmann::ordered_json& value);
-// The same text written into `out`, replacing what it held and keeping its
-// room (a buffer the caller reuses); false, as above, when there is none.
-bool writeJSONText(const nlohmann::ordered_json& value, std::string& out);
+// The same text in a buffer the calling thread keeps, valid until its next
+// call on this thread: for text that is needed only for a moment (a frame
+// to encode). Nothing, as above, when there is none.
+std::optional<std::string_view> writeJSONText(const nlohmann::ordered_json& value);
 
 // How deep arrays and objects may nest in text from outside: the parsed
 // value is freed and stripped recursively, so a deeper text would exhaust

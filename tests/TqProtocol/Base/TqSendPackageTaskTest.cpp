@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <vector>
 
 #include "Platform/TqClock.h"
@@ -270,6 +273,47 @@ TEST(TqSendTaskTableTest, SequenceNumbersWrapAndSkipPendingRequests) {
     table.registerTask(ack, TqResponseBlock(), {});
     EXPECT_EQ(ack->getHeaderSeq(), 3);
     EXPECT_EQ(table.size(), 1u);
+}
+
+// The table against a plain map under random registrations and removals,
+// across growth, number wrap-around and clusters of neighbouring numbers.
+TEST(TqSendTaskTableTest, AgreesWithAPlainMapUnderRandomUse) {
+    TqScopedVirtualClock clock;
+    TqSendTaskTable table;
+    std::map<std::uint16_t, std::shared_ptr<TqSendPackageTask>> model;
+    std::mt19937 random(99);
+    std::uint16_t lastSeq = 0;
+    for (int step = 0; step < 200000; ++step) {
+        const unsigned choice = random() % 100;
+        if (choice < 45 || model.empty()) {
+            auto package = std::make_shared<TqRequestPackage>(1);
+            auto task = table.registerTask(package, TqResponseBlock(), {});
+            ASSERT_NE(task, nullptr);
+            const std::uint16_t seq = package->getHeaderSeq();
+            ASSERT_NE(seq, 0);
+            ASSERT_EQ(model.count(seq), 0u) << "a pending number given out again";
+            model[seq] = task;
+            lastSeq = seq;
+        } else if (choice < 90) {
+            // Mostly the oldest pending requests, as answers come back.
+            const auto skip = random() % 4 ? 0 : random() % std::min<std::size_t>(model.size(), 64);
+            auto it = std::next(model.begin(), static_cast<std::ptrdiff_t>(skip));
+            const bool byTask = random() % 2;
+            EXPECT_EQ(table.removeMessage(it->first, byTask ? it->second.get() : nullptr),
+                      it->second);
+            model.erase(it);
+        } else {
+            const auto seq = static_cast<std::uint16_t>(lastSeq + 1 + random() % 50);
+            const auto it = model.find(seq);
+            EXPECT_EQ(table.removeMessage(seq, nullptr), it == model.end() ? nullptr : it->second);
+            if (it != model.end()) {
+                model.erase(it);
+            }
+        }
+        ASSERT_EQ(table.size(), model.size());
+    }
+    EXPECT_EQ(table.takeAll().size(), model.size());
+    EXPECT_EQ(table.size(), 0u);
 }
 
 }  // namespace
