@@ -138,8 +138,12 @@ bool openInto(const std::uint8_t* data, std::size_t size, bool zip, std::uint8_t
     if (!encrypted) {
         return zip ? gunzip(data, size, maxUnzipped, out) : assignPlain(out, data, size);
     }
-    // Deciphered into the kept buffer first, then copied at its size or
-    // gunzipped: the result's room is not a block larger than its text.
+    if (!zip && size > kAesBlock) {
+        return decrypt(data, size, key, out);
+    }
+    // Deciphered into the kept buffer first, then gunzipped, or (one block,
+    // at most 15 bytes of text: a short string needs no room of its own)
+    // copied at its size.
     Bytes& deciphered = t_deciphered;
     const bool ok = decrypt(data, size, key, deciphered) &&
                     (zip ? gunzip(deciphered.data(), deciphered.size(), maxUnzipped, out)
