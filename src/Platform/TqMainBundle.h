@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "Platform/TqExport.h"
@@ -12,4 +13,8 @@ public:
     static std::string bundleIdentifier();    // "com.tuqora.Tuqora"
     static std::string shortVersionString();  // the version, "4.0.4"
     static std::string bundleVersion();       // the build number, "601441"
+
+    // The application's resources: the folder "resources" beside the
+    // executable ("./resources" when the executable cannot be found).
+    static std::filesystem::path resourcesDirectory();
 };

@@ -1,10 +1,10 @@
 #include "TqProtocol/Util/TqServerCertificate.h"
 
 #include <cstdlib>
-#include <system_error>
 
 #include "Platform/TqBase64.h"
 #include "Platform/TqFileIO.h"
+#include "Platform/TqMainBundle.h"
 #include "TqProtocol/Util/QrLog.h"
 
 namespace fs = std::filesystem;
@@ -24,9 +24,7 @@ fs::path TqServerCertificate::path() {
         configured != nullptr && *configured != '\0') {
         return configured;
     }
-    std::error_code error;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    return (error ? fs::path(".") : executable.parent_path()) / "resources" / kResourceName;
+    return TqMainBundle::resourcesDirectory() / kResourceName;
 }
 
 std::optional<tq::Bytes> TqServerCertificate::load() {

@@ -1,0 +1,5 @@
+#include "Business/Conversation/TqConversationBus.h"
+
+TqConversationBus::TqConversationBus() = default;
+
+TqConversationBus::~TqConversationBus() = default;

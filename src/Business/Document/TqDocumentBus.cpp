@@ -1,0 +1,5 @@
+#include "Business/Document/TqDocumentBus.h"
+
+TqDocumentBus::TqDocumentBus() = default;
+
+TqDocumentBus::~TqDocumentBus() = default;

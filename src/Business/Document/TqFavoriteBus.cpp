@@ -1,0 +1,5 @@
+#include "Business/Document/TqFavoriteBus.h"
+
+TqFavoriteBus::TqFavoriteBus() = default;
+
+TqFavoriteBus::~TqFavoriteBus() = default;

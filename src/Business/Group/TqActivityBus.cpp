@@ -1,0 +1,5 @@
+#include "Business/Group/TqActivityBus.h"
+
+TqActivityBus::TqActivityBus() = default;
+
+TqActivityBus::~TqActivityBus() = default;

@@ -1,0 +1,5 @@
+#include "Business/Group/TqGroupBus.h"
+
+TqGroupBus::TqGroupBus() = default;
+
+TqGroupBus::~TqGroupBus() = default;

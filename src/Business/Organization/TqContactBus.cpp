@@ -1,0 +1,5 @@
+#include "Business/Organization/TqContactBus.h"
+
+TqContactBus::TqContactBus() = default;
+
+TqContactBus::~TqContactBus() = default;

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+class TqConversationMgr;
+class TqJsVerifyManager;
+
+// One holder of a kind per organisation domain, made on first request by
+// the factory its layer installed and kept for the life of the process (also
+// after the organisation logged out). Main thread only.
+template <class Holder>
+class TqDomainHolders {
+public:
+    using Factory = std::function<std::shared_ptr<Holder>(const std::string& domain)>;
+
+    void setFactory(Factory factory) { factory_ = std::move(factory); }
+
+    // Null for an empty domain and while no factory is installed.
+    std::shared_ptr<Holder> get(const std::string& domain) {
+        if (domain.empty()) {
+            return nullptr;
+        }
+        auto& holder = holders_[domain];
+        if (!holder && factory_) {
+            holder = factory_(domain);
+        }
+        if (!holder) {
+            holders_.erase(domain);
+        }
+        return holder;
+    }
+
+private:
+    Factory factory_;
+    std::map<std::string, std::shared_ptr<Holder>> holders_;
+};
+
+// The per-domain holders that windows share: the conversation-list holder
+// of the conversation list and the trusted-page holder of the web bridge.
+// Their classes belong to those layers, which install the factories at
+// start-up; this layer only keeps one of each per domain. Main thread only.
+class TqDataManager {
+public:
+    static TqDataManager& instance();
+
+    TqDataManager() = default;
+    TqDataManager(const TqDataManager&) = delete;
+    TqDataManager& operator=(const TqDataManager&) = delete;
+
+    // The domain's holder; null for an empty domain.
+    std::shared_ptr<TqConversationMgr> getConversationMgr(const std::string& domain) {
+        return dicConversation_.get(domain);
+    }
+    std::shared_ptr<TqJsVerifyManager> getJsVerifyManager(const std::string& domain) {
+        return dicJsVerifyInfo_.get(domain);
+    }
+
+    void setConversationMgrFactory(TqDomainHolders<TqConversationMgr>::Factory factory) {
+        dicConversation_.setFactory(std::move(factory));
+    }
+    void setJsVerifyManagerFactory(TqDomainHolders<TqJsVerifyManager>::Factory factory) {
+        dicJsVerifyInfo_.setFactory(std::move(factory));
+    }
+
+private:
+    TqDomainHolders<TqConversationMgr> dicConversation_;
+    TqDomainHolders<TqJsVerifyManager> dicJsVerifyInfo_;
+};

@@ -1,0 +1,5 @@
+#include "Business/Organization/TqOrgBus.h"
+
+TqOrgBus::TqOrgBus() = default;
+
+TqOrgBus::~TqOrgBus() = default;

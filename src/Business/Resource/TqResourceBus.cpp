@@ -1,0 +1,5 @@
+#include "Business/Resource/TqResourceBus.h"
+
+TqResourceBus::TqResourceBus() = default;
+
+TqResourceBus::~TqResourceBus() = default;

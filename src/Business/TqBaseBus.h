@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#include "TqProtocol/Base/TqService.h"
+#include "TqProtocol/Util/TqQueue.h"
+
+class LocalOrganization;
+
+// The base of every business object ("bus"): one per area, created by the
+// business manager (TqBuzManager) in a fixed order and kept for the life of
+// the process. Windows call buses, never protocol services. Every bus
+// request follows one pattern:
+//   1. it returns at once; the work runs on the service queue;
+//   2. it calls the area's protocol service with the organisation's domain;
+//   3. it writes what the answer implies locally (on the queue the answer
+//      arrives on), then hands the service's response, unchanged whatever
+//      its state code, to the caller's completion, exactly once, on the main
+//      queue.
+//
+//     void TqThingBus::queryThing(const std::shared_ptr<LocalOrganization>& org,
+//                                 std::string thingId, TqRespCallback<TqRespQueryThing> cb) {
+//         dispatchService([domain = org->domain(), thingId = std::move(thingId),
+//                          cb = answerOnMainQueue(std::move(cb))] {
+//             serviceManagerShared().getThingServiceProtocol()->queryThing(thingId, domain, cb);
+//         });
+//     }
+//
+// A bus that reacts to server notifications registers one handler per
+// notification class with the dispatcher in its constructor.
+class TqBaseBus {
+public:
+    TqBaseBus() = default;
+    virtual ~TqBaseBus();
+    TqBaseBus(const TqBaseBus&) = delete;
+    TqBaseBus& operator=(const TqBaseBus&) = delete;
+
+    // Runs after every successful login or re-login of the organisation
+    // (the business manager calls it); nothing in the base.
+    virtual void busLoginSuccessOrg(const std::shared_ptr<LocalOrganization>& org);
+
+protected:
+    // Step 1: the work on the service queue (inline when already there).
+    static void dispatchService(TqTask work) { TqQueue::dispatchOnServiceQueue(std::move(work)); }
+
+    // Step 3: the completion, moved to the main queue. A missing completion
+    // stays missing: the answer is then dropped.
+    template <class Response>
+    static TqRespCallback<Response> answerOnMainQueue(TqRespCallback<Response> cb) {
+        if (!cb) {
+            return {};
+        }
+        return [cb = std::move(cb)](std::shared_ptr<Response> response) {
+            TqQueue::dispatchOnMainQueue(
+                [cb, response = std::move(response)]() mutable { cb(std::move(response)); });
+        };
+    }
+};

@@ -1,0 +1,438 @@
+#include "Business/TqBuzManager.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "Business/ClientServerSyncTask.h"
+#include "Business/Conversation/TqConversationBus.h"
+#include "Business/Conversation/TqUnReadCalculator.h"
+#include "Business/Document/TqDocumentBus.h"
+#include "Business/Document/TqFavoriteBus.h"
+#include "Business/Group/TqActivityBus.h"
+#include "Business/Group/TqGroupBus.h"
+#include "Business/Organization/LocalOrganization.h"
+#include "Business/Organization/TqContactBus.h"
+#include "Business/Organization/TqOrgBus.h"
+#include "Business/Organization/TqOrganizationManager.h"
+#include "Business/Resource/TqResourceBus.h"
+#include "Business/ShellHooks.h"
+#include "Business/TqAccountBus.h"
+#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqGlobalSettingsBus.h"
+#include "Business/UserMessage/TqUserMessageBus.h"
+#include "Platform/SoundPlayer.h"
+#include "Platform/TqCredentialStore.h"
+#include "Platform/TqMainBundle.h"
+#include "Platform/TqUserDefaults.h"
+#include "TqDB/TqPlatMgr.h"
+#include "TqProtocol/Base/TqOrganization.h"
+#include "TqProtocol/Base/TqPtclNotifyBatchSync.h"
+#include "TqProtocol/Base/TqServiceManager.h"
+#include "TqProtocol/ProtocolNotify/TqPtclNotifyProtocol.h"
+#include "TqProtocol/Util/CoreUtils.h"
+#include "TqProtocol/Util/QrLog.h"
+#include "TqProtocol/Util/TqNotification.h"
+#include "TqProtocol/Util/TqQueue.h"
+
+namespace {
+
+constexpr std::int32_t kSocketConnecting = 1;
+constexpr std::int32_t kSocketConnected = 2;
+constexpr std::int32_t kSocketClosed = 3;
+// Failures counted up to this many are let be; the next one closes.
+constexpr std::int32_t kFailuresTolerated = 9;
+
+constexpr const char* kReconnectInfo = "网络异常，连接已断开";
+constexpr const char* kReconnectButton = "重连";
+constexpr const char* kExitButton = "退出";
+
+std::mutex g_installMutex;
+std::shared_ptr<ShellHooks> g_installedShell;
+std::shared_ptr<SoundPlayer> g_installedSounds;
+
+}  // namespace
+
+// --- Creation --------------------------------------------------------------------
+
+TqBuzEnvironment TqBuzEnvironment::standard(std::shared_ptr<ShellHooks> shell,
+                                            std::shared_ptr<SoundPlayer> sounds) {
+    TqBuzEnvironment environment;
+    environment.serviceManager = &serviceManagerShared();
+    environment.defaults = &TqUserDefaults::standard();
+    environment.platMgr = &TqPlatMgr::instance();
+    environment.credentials = &TqCredentialStore::standard();
+    environment.unread = &TqUnReadCalculator::share();
+    environment.shell = std::move(shell);
+    environment.sounds = std::move(sounds);
+    environment.soundsFolder = TqMainBundle::resourcesDirectory();
+    environment.extraInfoFile = TqGlobalSettingsBus::defaultExtraInfoFile();
+    return environment;
+}
+
+void TqBuzManager::installShell(std::shared_ptr<ShellHooks> shell,
+                                std::shared_ptr<SoundPlayer> sounds) {
+    std::lock_guard lock(g_installMutex);
+    g_installedShell = std::move(shell);
+    g_installedSounds = std::move(sounds);
+}
+
+TqBuzManager& TqBuzManager::share() {
+    // Kept for the life of the process; its buses live as long.
+    static const std::shared_ptr<TqBuzManager> manager = [] {
+        std::lock_guard lock(g_installMutex);
+        return create(TqBuzEnvironment::standard(g_installedShell, g_installedSounds));
+    }();
+    return *manager;
+}
+
+std::shared_ptr<TqBuzManager> TqBuzManager::create(TqBuzEnvironment environment) {
+    std::shared_ptr<TqBuzManager> manager(new TqBuzManager(std::move(environment)));
+    manager->init();
+    return manager;
+}
+
+TqBuzManager::TqBuzManager(TqBuzEnvironment environment)
+    : environment_(std::move(environment)),
+      shell_(environment_.shell ? environment_.shell : std::make_shared<TqNoShellHooks>()) {
+    if (!environment_.makeSyncTask) {
+        environment_.makeSyncTask = [] { return std::make_shared<ClientServerSyncTask>(); };
+    }
+}
+
+TqBuzManager::~TqBuzManager() = default;
+
+void TqBuzManager::init() {
+    TqBuzEnvironment& env = environment_;
+    env.serviceManager->setDelegate(weak_from_this());
+
+    const auto created = [&env](std::string_view className) {
+        if (env.onPartCreated) {
+            env.onPartCreated(className);
+        }
+    };
+    globalSettingsBuz_ =
+        std::make_unique<TqGlobalSettingsBus>(*env.defaults, *env.platMgr, *env.credentials,
+                                              env.sounds, env.soundsFolder, env.extraInfoFile);
+    created("TqGlobalSettingsBus");
+    accountBuz_ =
+        std::make_unique<TqAccountBus>(*env.serviceManager, *globalSettingsBuz_, *env.platMgr);
+    created("TqAccountBus");
+    conversationBuz_ = std::make_unique<TqConversationBus>();
+    created("TqConversationBus");
+    organizationMgr_ = std::make_unique<TqOrganizationManager>(*globalSettingsBuz_, shell_);
+    created("TqOrganizationManager");
+    orgBuz_ = std::make_unique<TqOrgBus>();
+    created("TqOrgBus");
+    userMsgBuz_ = std::make_unique<TqUserMessageBus>();
+    created("TqUserMessageBus");
+    resourceBuz_ = std::make_unique<TqResourceBus>();
+    created("TqResourceBus");
+    groupBuz_ = std::make_unique<TqGroupBus>();
+    created("TqGroupBus");
+    activityBuz_ = std::make_unique<TqActivityBus>();
+    created("TqActivityBus");
+    contactBuz_ = std::make_unique<TqContactBus>();
+    created("TqContactBus");
+    favoriteBuz_ = std::make_unique<TqFavoriteBus>();
+    created("TqFavoriteBus");
+    documentBuz_ = std::make_unique<TqDocumentBus>();
+    created("TqDocumentBus");
+
+    registNotifyBatchSyn();
+    crossServerObserver_ = TqNotification::addObserver(
+        [weak = weak_from_this()](const TqNotification&) {
+            if (auto self = weak.lock()) {
+                self->notifyCrossServerOrgChanged();
+            }
+        },
+        kNFCCrossServer);
+    ready_.store(true, std::memory_order_release);
+}
+
+void TqBuzManager::registNotifyBatchSyn() {
+    environment_.serviceManager->getPtclNotifyProtocol()
+        .registerPtclNotifyBlock<TqPtclNotifyBatchSync>(
+            [weak = weak_from_this()](const std::string& domain,
+                                      const std::shared_ptr<TqPtclNotifyBatchSync>& batchSync) {
+                auto self = weak.lock();
+                auto org = self ? self->organizationMgr().getLocalOrganizaton(domain) : nullptr;
+                if (!org) {
+                    return;
+                }
+                self->startSyncTask([&](ClientServerSyncTask& task, auto done) {
+                    task.startNotifyBatchSync(org, batchSync, std::move(done));
+                });
+            });
+}
+
+void TqBuzManager::startSyncTask(
+    const std::function<void(ClientServerSyncTask&, std::function<void(std::int32_t)>)>& start) {
+    // Only the completion reaches the task, and it lets it go: the task
+    // lives exactly until it reports the end of its run.
+    auto holder =
+        std::make_shared<std::shared_ptr<ClientServerSyncTask>>(environment_.makeSyncTask());
+    if (!*holder) {
+        return;
+    }
+    ClientServerSyncTask& task = **holder;
+    start(task, [holder](std::int32_t) { holder->reset(); });
+}
+
+// --- Logins ------------------------------------------------------------------------
+
+bool TqBuzManager::isListed(const std::shared_ptr<LocalOrganization>& org, const char* step) const {
+    if (org && organizationMgr_->getLocalOrganizaton(org->domain()) == org) {
+        return true;
+    }
+    TQLOG_WARN("%s skipped, organisation logged out: %s", step,
+               org ? org->domain().c_str() : "(null)");
+    return false;
+}
+
+void TqBuzManager::onLoginSuccess(const std::shared_ptr<LocalOrganization>& org,
+                                  bool isRefreshMainWindow) {
+    if (!isListed(org, "onLoginSuccess")) {
+        return;
+    }
+    const std::string domain = org->domain();
+    if (isRefreshMainWindow) {
+        organizationMgr_->setCurrentOrganizationWithDomain(domain);
+        shell().showMainWindow(org);
+    } else {
+        shell().createChatViewControllerOrg(domain);
+    }
+    if (auto config =
+            globalSettingsBuz_->orgConfigForMobile(environment_.platMgr->loginMobile(), domain)) {
+        org->organization()->loadOrgConfig(*config);
+    }
+    dealLoginSuccessOrg(org);
+}
+
+void TqBuzManager::onLoginFailed(const std::shared_ptr<LocalOrganization>& org) {
+    if (isListed(org, "onLoginFailed")) {
+        dealLoginFailedOrg(org);
+    }
+}
+
+void TqBuzManager::dealLoginSuccessOrg(const std::shared_ptr<LocalOrganization>& org) {
+    org->updateUserStatus(LocalOrganization::kOnline);
+    shell().updateOrgOnlineStatus(org);
+    org->setFailedCount(0);
+    shell().checkNeedUpdateTime();
+    accountBuz_->modifyDeviceTokenStatusWithOrg(org);
+    startSyncTask(
+        [&](ClientServerSyncTask& task, auto done) { task.startSync(org, std::move(done)); });
+    conversationBuz_->busLoginSuccessOrg(org);
+    userMsgBuz_->busLoginSuccessOrg(org);
+}
+
+void TqBuzManager::dealLoginFailedOrg(const std::shared_ptr<LocalOrganization>& org) {
+    org->updateUserStatus(LocalOrganization::kLoggedOut);
+    shell().updateOrgOnlineStatus(org);
+}
+
+// --- Connection failures ---------------------------------------------------------------
+
+bool TqBuzManager::checkCloseSocketWithOrg(const std::shared_ptr<LocalOrganization>& org) {
+    TqQueue::dispatchOnMainQueue([weak = weak_from_this(), org] {
+        auto self = weak.lock();
+        if (self && self->isListed(org, "dealLoginFailedOrg")) {
+            self->dealLoginFailedOrg(org);
+        }
+    });
+    if (!CoreUtils::connectedToNetwork()) {
+        return false;
+    }
+    if (org->addFailedCount() <= kFailuresTolerated) {
+        return false;
+    }
+    const bool isCurrent = organizationMgr_->currentOrganization() == org;
+    TQLOG_ERROR("dealLoginFailedOrg:%d, domain:%s", isCurrent ? 1 : 0, org->domain().c_str());
+    accountBuz_->closeConnectSocketWithOrg(org);
+    TqQueue::dispatchOnMainQueue([weak = weak_from_this(), org] {
+        if (auto self = weak.lock()) {
+            self->showReconnectDialog(org);
+        }
+    });
+    return true;
+}
+
+void TqBuzManager::showReconnectDialog(const std::shared_ptr<LocalOrganization>& org) {
+    if (!isListed(org, "reconnect dialog")) {
+        return;
+    }
+    if (organizationMgr_->currentOrganization() != org) {
+        updateUserStatusExitToOrg(org);
+        return;
+    }
+    const std::string domain = org->domain();
+    const std::int32_t answer =
+        shell().runInfoAlert("", kReconnectInfo, {kReconnectButton, kExitButton});
+    if (answer == ShellHooks::kAlertFirstButton) {
+        org->setFailedCount(0);
+        TQLOG_ERROR("dealLoginFailedOrg Reconnect:%s", domain.c_str());
+        startReconnect(org);
+        return;
+    }
+    updateUserStatusExitToOrg(org);
+    for (const auto& other : organizationMgr_->allOrganizations()) {
+        if (other->isOnline()) {
+            TQLOG_ERROR("dealLoginFailedOrg switch:%s", domain.c_str());
+            shell().showMainWindow(other);
+            return;
+        }
+    }
+    TQLOG_ERROR("dealLoginFailedOrg terminate:%s", domain.c_str());
+    shell().enableNewLoginWithExit();
+    shell().terminateApp();
+}
+
+void TqBuzManager::startReconnect(const std::shared_ptr<LocalOrganization>& org) {
+    if (!org || org->isOnline()) {
+        return;
+    }
+    org->updateUserStatus(LocalOrganization::kConnecting);
+    accountBuz_->reconnectWithOrg(
+        org, [weak = weak_from_this(), org](std::shared_ptr<TqRespDataBase> response) {
+            auto self = weak.lock();
+            if (!self || org->isOnline() || !self->isListed(org, "reconnect answer")) {
+                return;
+            }
+            if (response->stateCode == tq::kStateSuccess) {
+                self->dealLoginSuccessOrg(org);
+            } else if (org->userStatus() == LocalOrganization::kConnecting) {
+                // A failure after the account was set to 0 or 3 meanwhile is
+                // not this attempt's to count.
+                self->checkCloseSocketWithOrg(org);
+            }
+        });
+}
+
+void TqBuzManager::updateUserStatusExitToOrg(const std::shared_ptr<LocalOrganization>& org) {
+    org->updateUserStatus(LocalOrganization::kExited);
+    environment_.unread->removeUnReadNumDomain(org->domain());
+    shell().removePlatformTabOrg(org);
+}
+
+// --- All organisations ------------------------------------------------------------------
+
+void TqBuzManager::logoutAllOrganizations() {
+    for (const auto& org : organizationMgr_->allOrganizations()) {
+        accountBuz_->logoutWithOrg(org, [](std::shared_ptr<TqRespDataBase>) {});
+    }
+    TqQueue::dispatchOnMainQueue([weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+            self->organizationMgr().removeAllOrgs();
+        }
+    });
+}
+
+void TqBuzManager::checkDeviceToken() {
+    for (const auto& org : organizationMgr_->allOrganizations()) {
+        if (org->isOnline() && !org->deviceTokenUploaded()) {
+            accountBuz_->modifyDeviceTokenStatusWithOrg(org);
+        }
+    }
+}
+
+void TqBuzManager::notifyCrossServerOrgChanged() {
+    accountBuz_->queryRealServerList(
+        globalSettingsBuz_->phoneNumber(),
+        [weak = weak_from_this()](std::shared_ptr<TqRespQueryRealServerList> response) {
+            auto self = weak.lock();
+            if (self && response->stateCode == tq::kStateSuccess) {
+                self->organizationMgr().setOrganizations(response->serverList);
+            }
+        });
+}
+
+// --- Delegate of the service manager -----------------------------------------------------
+
+void TqBuzManager::onSocketStateChange(std::int32_t state, const std::optional<std::string>& reason,
+                                       const std::string& domain) {
+    TQLOG_INFO("onSocketStateChange:%d, reason:%s, domain:%s", state,
+               reason ? reason->c_str() : "(null)", domain.c_str());
+    // Before the parts exist there are no accounts.
+    auto org = ready() ? organizationMgr_->getLocalOrganizaton(domain) : nullptr;
+    if (!org) {
+        TqNotification::UserInfo info{{"stateCode", state}};
+        if (reason) {
+            info.emplace("stateDesc", *reason);
+        }
+        TqNotification::postOnMainThread(kNFCSocketState, domain, std::move(info));
+        return;
+    }
+    if (state == kSocketClosed && org->isLogined()) {
+        checkCloseSocketWithOrg(org);
+    }
+    TqQueue::dispatchOnMainQueue([weak = weak_from_this(), org, state] {
+        auto self = weak.lock();
+        if (!self || !org->isLogined() || !self->isListed(org, "onSocketStateChange")) {
+            return;
+        }
+        if (state == kSocketConnected) {
+            self->startReconnect(org);
+        } else if (state == kSocketConnecting) {
+            org->updateUserStatus(LocalOrganization::kConnecting);
+        }
+    });
+}
+
+std::string TqBuzManager::onGetLoginMobile() { return environment_.platMgr->loginMobile(); }
+
+std::string TqBuzManager::onGetVersionMajor() { return TqGlobalSettingsBus::getVersionMajor(); }
+
+std::string TqBuzManager::onGetVersionMin() { return TqGlobalSettingsBus::getVersionMin(); }
+
+std::int32_t TqBuzManager::onGetUpdateEdition() { return TqGlobalSettingsBus::getUpdateEdition(); }
+
+std::string TqBuzManager::onGetDownloadTempPathWithDomain(const std::string&) {
+    return environment_.platMgr->downloadFilesTempPath();
+}
+
+std::string TqBuzManager::onGetDownloadPathWithDomain(const std::string&) {
+    return environment_.platMgr->downloadFilesPath();
+}
+
+std::string TqBuzManager::onGetImagePathWithDomain(const std::string&) {
+    return environment_.platMgr->imagePath();
+}
+
+std::string TqBuzManager::onGetVoicePathWithDomain(const std::string&) {
+    return environment_.platMgr->voicePath();
+}
+
+std::string TqBuzManager::onGetEncryptPathWithDomain(const std::string&) {
+    return environment_.platMgr->encryptPath();
+}
+
+std::string TqBuzManager::onGetDecryptPathWithDomain(const std::string&) {
+    return environment_.platMgr->decryptPath();
+}
+
+void TqBuzManager::onOutputPtclLog(const std::string& line) {
+    std::lock_guard lock(ptclLogMutex_);
+    if (ptclLogFile_.empty()) {
+        // One file per launch, named after its first write.
+        ptclLogFile_ = environment_.platMgr->logPath() +
+                       CoreUtils::toStringDateTime(
+                           static_cast<std::uint64_t>(CoreUtils::getLongFormatWithNowDate()),
+                           "yyyy-MM-dd HH:mm:ss") +
+                       "_tqptcl.log";
+    }
+    const int fd = ::open(ptclLogFile_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const bool written =
+        fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (!written) {
+        TQLOG_ERROR("protocol log not written: %s", ptclLogFile_.c_str());
+    }
+}
+
+bool TqBuzManager::isLogPtclBody() { return ready() && globalSettingsBuz_->outPutPtclBody(); }
+
+bool TqBuzManager::isLogLocalFile() { return ready() && globalSettingsBuz_->logLocalFile(); }

@@ -1,0 +1,5 @@
+#include "Business/UserMessage/TqUserMessageBus.h"
+
+TqUserMessageBus::TqUserMessageBus() = default;
+
+TqUserMessageBus::~TqUserMessageBus() = default;
