@@ -79,12 +79,13 @@ void TqBuzManager::installShell(std::shared_ptr<ShellHooks> shell,
 }
 
 TqBuzManager& TqBuzManager::share() {
-    // Kept for the life of the process; its buses live as long.
-    static const std::shared_ptr<TqBuzManager> manager = [] {
+    // Never destroyed: answers and notifications may reach it until the
+    // process ends, and its buses live as long.
+    static const auto* manager = new std::shared_ptr<TqBuzManager>([] {
         std::lock_guard lock(g_installMutex);
         return create(TqBuzEnvironment::standard(g_installedShell, g_installedSounds));
-    }();
-    return *manager;
+    }());
+    return **manager;
 }
 
 std::shared_ptr<TqBuzManager> TqBuzManager::create(TqBuzEnvironment environment) {
