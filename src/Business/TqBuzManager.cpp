@@ -1,8 +1,5 @@
 #include "Business/TqBuzManager.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <vector>
 
 #include "Business/ClientServerSyncTask.h"
@@ -24,6 +21,7 @@
 #include "Business/UserMessage/TqUserMessageBus.h"
 #include "Platform/SoundPlayer.h"
 #include "Platform/TqCredentialStore.h"
+#include "Platform/TqFileIO.h"
 #include "Platform/TqMainBundle.h"
 #include "Platform/TqUserDefaults.h"
 #include "TqDB/TqPlatMgr.h"
@@ -31,6 +29,7 @@
 #include "TqProtocol/Base/TqPtclNotifyBatchSync.h"
 #include "TqProtocol/Base/TqServiceManager.h"
 #include "TqProtocol/ProtocolNotify/TqPtclNotifyProtocol.h"
+#include "TqProtocol/TqServicesRegistration.h"
 #include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/QrLog.h"
 #include "TqProtocol/Util/TqNotification.h"
@@ -59,6 +58,9 @@ std::shared_ptr<SoundPlayer> g_installedSounds;
 TqBuzEnvironment TqBuzEnvironment::standard(std::shared_ptr<ShellHooks> shell,
                                             std::shared_ptr<SoundPlayer> sounds) {
     TqBuzEnvironment environment;
+    // The composition root of the services: every area's service is
+    // registered before any bus asks for one.
+    tqRegisterServices(serviceManagerShared());
     environment.serviceManager = &serviceManagerShared();
     environment.defaults = &TqUserDefaults::standard();
     environment.platMgr = &TqPlatMgr::instance();
@@ -96,6 +98,7 @@ std::shared_ptr<TqBuzManager> TqBuzManager::create(TqBuzEnvironment environment)
 
 TqBuzManager::TqBuzManager(TqBuzEnvironment environment)
     : environment_(std::move(environment)),
+      folders_(*environment_.platMgr),
       shell_(environment_.shell ? environment_.shell : std::make_shared<TqNoShellHooks>()) {
     if (!environment_.makeSyncTask) {
         environment_.makeSyncTask = [] { return std::make_shared<ClientServerSyncTask>(); };
@@ -389,28 +392,29 @@ std::string TqBuzManager::onGetVersionMin() { return TqGlobalSettingsBus::getVer
 
 std::int32_t TqBuzManager::onGetUpdateEdition() { return TqGlobalSettingsBus::getUpdateEdition(); }
 
-std::string TqBuzManager::onGetDownloadTempPathWithDomain(const std::string&) {
-    return environment_.platMgr->downloadFilesTempPath();
+// The application-wide folders, whatever the domain.
+std::string TqBuzManager::onGetDownloadTempPathWithDomain(const std::string& domain) {
+    return folders_.onGetDownloadTempPathWithDomain(domain);
 }
 
-std::string TqBuzManager::onGetDownloadPathWithDomain(const std::string&) {
-    return environment_.platMgr->downloadFilesPath();
+std::string TqBuzManager::onGetDownloadPathWithDomain(const std::string& domain) {
+    return folders_.onGetDownloadPathWithDomain(domain);
 }
 
-std::string TqBuzManager::onGetImagePathWithDomain(const std::string&) {
-    return environment_.platMgr->imagePath();
+std::string TqBuzManager::onGetImagePathWithDomain(const std::string& domain) {
+    return folders_.onGetImagePathWithDomain(domain);
 }
 
-std::string TqBuzManager::onGetVoicePathWithDomain(const std::string&) {
-    return environment_.platMgr->voicePath();
+std::string TqBuzManager::onGetVoicePathWithDomain(const std::string& domain) {
+    return folders_.onGetVoicePathWithDomain(domain);
 }
 
-std::string TqBuzManager::onGetEncryptPathWithDomain(const std::string&) {
-    return environment_.platMgr->encryptPath();
+std::string TqBuzManager::onGetEncryptPathWithDomain(const std::string& domain) {
+    return folders_.onGetEncryptPathWithDomain(domain);
 }
 
-std::string TqBuzManager::onGetDecryptPathWithDomain(const std::string&) {
-    return environment_.platMgr->decryptPath();
+std::string TqBuzManager::onGetDecryptPathWithDomain(const std::string& domain) {
+    return folders_.onGetDecryptPathWithDomain(domain);
 }
 
 void TqBuzManager::onOutputPtclLog(const std::string& line) {
@@ -423,13 +427,8 @@ void TqBuzManager::onOutputPtclLog(const std::string& line) {
                            "yyyy-MM-dd HH:mm:ss") +
                        "_tqptcl.log";
     }
-    const int fd = ::open(ptclLogFile_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    const bool written =
-        fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    if (!written) {
+    TqFileAppend file(ptclLogFile_, true);
+    if (!file.isOpen() || !file.write(line)) {
         TQLOG_ERROR("protocol log not written: %s", ptclLogFile_.c_str());
     }
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "Platform/TqSubscription.h"
+#include "TqDB/TqPlatMgr.h"
 #include "TqProtocol/Base/TqServiceManagerDelegate.h"
 
 class ClientServerSyncTask;
@@ -28,7 +29,6 @@ class TqGlobalSettingsBus;
 class TqGroupBus;
 class TqOrgBus;
 class TqOrganizationManager;
-class TqPlatMgr;
 class TqResourceBus;
 class TqServiceManager;
 class TqUnReadCalculator;
@@ -164,6 +164,7 @@ private:
     bool ready() const { return ready_.load(std::memory_order_acquire); }
 
     TqBuzEnvironment environment_;
+    TqPlatFolderAnswers folders_;
     std::shared_ptr<ShellHooks> shell_;
 
     std::unique_ptr<TqGlobalSettingsBus> globalSettingsBuz_;

@@ -27,6 +27,12 @@ void TqBusinessTest::SetUp() {
 }
 
 void TqBusinessTest::TearDown() {
+    // Runs still open end, so that their tasks go.
+    for (const auto& task : syncTasks()) {
+        if (task) {
+            task->finish(-1);
+        }
+    }
     transport_->releaseAll();
     settle();
     manager_.reset();

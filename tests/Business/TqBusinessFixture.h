@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Business/ClientServerSyncTask.h"
@@ -110,8 +111,10 @@ public:
 
     // Ends the run as the real task does: the completion last.
     void finish(std::int32_t code) {
-        auto cb = std::move(cb_);
-        cb(code);
+        auto cb = std::exchange(cb_, nullptr);
+        if (cb) {
+            cb(code);
+        }
     }
 
 private:
