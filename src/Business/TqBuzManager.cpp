@@ -111,38 +111,27 @@ void TqBuzManager::init() {
     TqBuzEnvironment& env = environment_;
     env.serviceManager->setDelegate(weak_from_this());
 
-    const auto created = [&env](std::string_view className) {
+    // Each part, then the note that it exists (for the tests of the order).
+    const auto make = [&env]<class Part>(std::unique_ptr<Part>& part, std::string_view className,
+                                         auto&&... args) {
+        part = std::make_unique<Part>(std::forward<decltype(args)>(args)...);
         if (env.onPartCreated) {
             env.onPartCreated(className);
         }
     };
-    globalSettingsBuz_ =
-        std::make_unique<TqGlobalSettingsBus>(*env.defaults, *env.platMgr, *env.credentials,
-                                              env.sounds, env.soundsFolder, env.extraInfoFile);
-    created("TqGlobalSettingsBus");
-    accountBuz_ =
-        std::make_unique<TqAccountBus>(*env.serviceManager, *globalSettingsBuz_, *env.platMgr);
-    created("TqAccountBus");
-    conversationBuz_ = std::make_unique<TqConversationBus>();
-    created("TqConversationBus");
-    organizationMgr_ = std::make_unique<TqOrganizationManager>(*globalSettingsBuz_, shell_);
-    created("TqOrganizationManager");
-    orgBuz_ = std::make_unique<TqOrgBus>();
-    created("TqOrgBus");
-    userMsgBuz_ = std::make_unique<TqUserMessageBus>();
-    created("TqUserMessageBus");
-    resourceBuz_ = std::make_unique<TqResourceBus>();
-    created("TqResourceBus");
-    groupBuz_ = std::make_unique<TqGroupBus>();
-    created("TqGroupBus");
-    activityBuz_ = std::make_unique<TqActivityBus>();
-    created("TqActivityBus");
-    contactBuz_ = std::make_unique<TqContactBus>();
-    created("TqContactBus");
-    favoriteBuz_ = std::make_unique<TqFavoriteBus>();
-    created("TqFavoriteBus");
-    documentBuz_ = std::make_unique<TqDocumentBus>();
-    created("TqDocumentBus");
+    make(globalSettingsBuz_, "TqGlobalSettingsBus", *env.defaults, *env.platMgr, *env.credentials,
+         env.sounds, env.soundsFolder, env.extraInfoFile);
+    make(accountBuz_, "TqAccountBus", *env.serviceManager, *globalSettingsBuz_, *env.platMgr);
+    make(conversationBuz_, "TqConversationBus");
+    make(organizationMgr_, "TqOrganizationManager", *globalSettingsBuz_, shell_);
+    make(orgBuz_, "TqOrgBus");
+    make(userMsgBuz_, "TqUserMessageBus");
+    make(resourceBuz_, "TqResourceBus");
+    make(groupBuz_, "TqGroupBus");
+    make(activityBuz_, "TqActivityBus");
+    make(contactBuz_, "TqContactBus");
+    make(favoriteBuz_, "TqFavoriteBus");
+    make(documentBuz_, "TqDocumentBus");
 
     registNotifyBatchSyn();
     crossServerObserver_ = TqNotification::addObserver(

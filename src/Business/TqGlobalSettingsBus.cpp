@@ -423,13 +423,14 @@ void TqGlobalSettingsBus::setNormalSectionValue(const nlohmann::json& value,
     defaults_.setObject(key, value);
 }
 
+// The two sections are one store: the names tell global from per-account values.
 nlohmann::json TqGlobalSettingsBus::getPasswordSectionValueForKey(const std::string& key) const {
-    return defaults_.objectForKey(key);
+    return getNormalSectionValueForKey(key);
 }
 
 void TqGlobalSettingsBus::setPasswordSectionValue(const nlohmann::json& value,
                                                   const std::string& key) {
-    defaults_.setObject(key, value);
+    setNormalSectionValue(value, key);
 }
 
 void TqGlobalSettingsBus::removePasswordSectionValueForKey(const std::string& key) {
