@@ -1,6 +1,7 @@
 #include "TqDB/TqDBTableMap.h"
 
 #include "TqDB/Base/TqDBSettings.h"
+#include "TqDB/UserMessage/TqDBUserMessage.h"
 
 const std::vector<TqDBTableClass>& tqDBTableMap() {
     // Each class takes its place as its area joins the store:
@@ -8,6 +9,7 @@ const std::vector<TqDBTableClass>& tqDBTableMap() {
     //   5 TqDBPayAccount, 6 TqDBGroup, 7 TqDBContact, 8 TqDBResource.
     static const std::vector<TqDBTableClass> map = {
         TqDBTableClass::of<TqDBSettings>(),
+        TqDBTableClass::of<TqDBUserMessage>(),
     };
     return map;
 }

@@ -26,6 +26,38 @@ namespace {
 // must hold it. A table class that joins the map adds its tables here.
 const std::vector<std::pair<std::string, std::string>> kSchema = {
     {"settings", "CREATE TABLE settings(s_key text PRIMARY KEY,s_value text)"},
+    {"userMessage",
+     "CREATE TABLE userMessage (id integer PRIMARY KEY AUTOINCREMENT, serverId integer, "
+     "messageType integer, contentType integer, direction integer, category integer, dialogId "
+     "text,  displayRule text, sender text,                      mimeType text, attachmentResId "
+     "text, attachmentName text, refId integer, status integer, sendingState integer, sendTime "
+     "integer, beenRead integer default 0, extraContent text, extraProp text, recordDomain text, "
+     "clientRecordId text, priority integer default 0, readPermission integer default 0, "
+     "ignoreMute  integer default 0, readStatus integer default 0, allCount integer default 0, "
+     "readedCount integer default 0, extraCache text, messageDocid integer, FOREIGN "
+     "KEY(messageDocid) REFERENCES FTS_userMessage(docid))"},
+    {"convGroupFiles",
+     "CREATE TABLE convGroupFiles (id integer PRIMARY KEY AUTOINCREMENT, serverId integer, "
+     "messageType integer, contentType integer, direction integer, category integer, dialogId "
+     "text, sender text, message text, mimeType text, attachmentResId text, attachmentName text, "
+     "refId integer, sendingState integer, sendTime integer, extraContent text, attachmentType "
+     "text, recordDomain text)"},
+    // The message text and the engine's own tables behind it.
+    {"FTS_userMessage",
+     "CREATE VIRTUAL TABLE FTS_userMessage using fts4(message, tokenize=tqtokenizer "
+     "TokenizerKey)"},
+    {"FTS_userMessage_content",
+     "CREATE TABLE 'FTS_userMessage_content'(docid INTEGER PRIMARY KEY, 'c0message')"},
+    {"FTS_userMessage_docsize",
+     "CREATE TABLE 'FTS_userMessage_docsize'(docid INTEGER PRIMARY KEY, size BLOB)"},
+    {"FTS_userMessage_segdir",
+     "CREATE TABLE 'FTS_userMessage_segdir'(level INTEGER,idx INTEGER,start_block "
+     "INTEGER,leaves_end_block INTEGER,end_block INTEGER,root BLOB,PRIMARY KEY(level, idx))"},
+    {"FTS_userMessage_segments",
+     "CREATE TABLE 'FTS_userMessage_segments'(blockid INTEGER PRIMARY KEY, block BLOB)"},
+    {"FTS_userMessage_stat",
+     "CREATE TABLE 'FTS_userMessage_stat'(id INTEGER PRIMARY KEY, value BLOB)"},
+    {"sqlite_sequence", "CREATE TABLE sqlite_sequence(name,seq)"},
 };
 
 std::string readFile(const fs::path& path) {

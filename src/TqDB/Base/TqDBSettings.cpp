@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <limits>
+#include <stdexcept>
 
 #include "Platform/TqBase64.h"
 #include "TqProtocol/Util/JsonText.h"
@@ -68,7 +69,7 @@ void TqDBSettings::createTable(TqDBConnection& db) {
 bool TqDBSettings::setValue(std::string_view value, const std::string& key) {
     bool stored = false;
     dbQueue()->updateDatabase([&](TqDBConnection& db) {
-        stored = db.executeUpdate("REPLACE INTO settings (s_key,s_value) VALUES(?,?)", key, value);
+        stored = writeValue(db, key, value);
         if (!stored) {
             TQLOG_ERROR("DBSettings key:%s, v:%.*s, Errcode %d, message:%s", key.c_str(),
                         static_cast<int>(value.size()), value.data(), db.lastErrorCode(),
@@ -76,6 +77,10 @@ bool TqDBSettings::setValue(std::string_view value, const std::string& key) {
         }
     });
     return stored;
+}
+
+bool TqDBSettings::writeValue(TqDBConnection& db, const std::string& key, std::string_view value) {
+    return db.executeUpdate("REPLACE INTO settings (s_key,s_value) VALUES(?,?)", key, value);
 }
 
 bool TqDBSettings::setArchivedValue(const nlohmann::ordered_json& archive, const std::string& key) {
@@ -152,12 +157,32 @@ void TqDBSettings::setTime(TimeIndex index, std::uint64_t value) {
     if (value == 0 || times_[index].exchange(value) == value) {
         return;
     }
+    markStored(index);
+    // The cache keeps the time even when the write fails: the table catches
+    // up with the next different time.
+    setValue(value, kTimeKeys[index]);
+}
+
+void TqDBSettings::markStored(TimeIndex index) {
     if (index == kUserMsg) {
         syncState_ |= 1;
     } else if (index == kGroup) {
         syncState_ |= 2;
     }
-    // The cache keeps the time even when the write fails: the table catches
-    // up with the next different time.
-    setValue(value, kTimeKeys[index]);
+}
+
+bool TqDBSettings::storeWithTime(TimeIndex index, std::uint64_t value, const TqDBBlock& store) {
+    const bool moves = value != 0 && times_[index].load() != value;
+    const bool committed = inTransactionCatchException([&](TqDBConnection& db) {
+        store(db);
+        if (moves && !writeValue(db, kTimeKeys[index], std::to_string(value))) {
+            throw std::runtime_error(std::string("DBSettings key:") + kTimeKeys[index] +
+                                     " was not written");
+        }
+    });
+    if (committed && moves) {
+        times_[index] = value;
+        markStored(index);
+    }
+    return committed;
 }

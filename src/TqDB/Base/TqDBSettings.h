@@ -105,9 +105,20 @@ public:
     };
     static const std::array<const char*, kTimeCount> kTimeKeys;
 
+    // Synchronised data and its new time in one transaction: `store` writes
+    // the data on the write connection (a failed statement, or a throw,
+    // rolls everything back), the time's row is written beside it, and the
+    // cached time moves only once both committed, so that data that was not
+    // stored is asked for again. A time of 0 or the cached one stores the
+    // data alone. Call it outside a transaction: inside one it is a
+    // savepoint, and the outer transaction decides. True when committed.
+    bool storeWithTime(TimeIndex index, std::uint64_t value, const TqDBBlock& store);
+
 private:
     // The row's value on the caller's connection.
     static std::optional<std::string> readValue(TqDBConnection& db, const std::string& key);
+    static bool writeValue(TqDBConnection& db, const std::string& key, std::string_view value);
+    void markStored(TimeIndex index);
     std::uint64_t time(TimeIndex index) const { return times_[index].load(); }
     void setTime(TimeIndex index, std::uint64_t value);
 

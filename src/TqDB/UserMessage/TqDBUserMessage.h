@@ -1,0 +1,187 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "TqDB/Base/TqDBBase.h"
+#include "TqDB/FTS/TqUserMessageFTS.h"
+#include "TqProtocol/UserMessage/TqModelUserMessage.h"
+
+class TqDBSettings;
+
+// The organisation's chat messages. A message lives in two places: the
+// table `userMessage` holds every field but the text, which lies in the
+// full-text table `FTS_userMessage`; the column messageDocid links the two
+// (0: no text), and every read joins the text back in. `convGroupFiles`
+// caches the server's listings of a dialog's files and pictures.
+//
+// Messages are known by their client record id, or else by server id and
+// domain: storing a known message rewrites its row, keeping the row's
+// direction and a read flag once set. A message that cannot be written
+// (its row or its text) fails its store, and with it the caller's
+// transaction: a batch is stored whole or not at all.
+//
+// Drafts are rows in sendingState -1: never a history page or a last
+// message. Pages read a message left sending by an earlier run (state 1) as
+// failed (-2), leaving the row as it is.
+class TqDBUserMessage final : public TqDBBase {
+public:
+    static constexpr std::string_view getName() { return "TqDBUserMessage"; }
+
+    static constexpr std::int32_t kDraftState = -1;
+    static constexpr std::int32_t kSendingState = 1;
+    static constexpr std::int32_t kFailedState = -2;
+    static constexpr std::int32_t kIncoming = 2;
+
+    // The CREATE texts, as `sqlite_master.sql` keeps them apart from the
+    // words "if not exists".
+    static constexpr const char* kCreateUserMessageSql =
+        "create table if not exists userMessage (id integer PRIMARY KEY AUTOINCREMENT, serverId "
+        "integer, messageType integer, contentType integer, direction integer, category integer, "
+        "dialogId text,  displayRule text, sender text,                      mimeType text, "
+        "attachmentResId text, attachmentName text, refId integer, status integer, sendingState "
+        "integer, sendTime integer, beenRead integer default 0, extraContent text, extraProp "
+        "text, recordDomain text, clientRecordId text, priority integer default 0, "
+        "readPermission integer default 0, ignoreMute  integer default 0, readStatus integer "
+        "default 0, allCount integer default 0, readedCount integer default 0, extraCache text, "
+        "messageDocid integer, FOREIGN KEY(messageDocid) REFERENCES FTS_userMessage(docid))";
+    static constexpr const char* kCreateConvGroupFilesSql =
+        "create table if not exists convGroupFiles (id integer PRIMARY KEY AUTOINCREMENT, "
+        "serverId integer, messageType integer, contentType integer, direction integer, category "
+        "integer, dialogId text, sender text, message text, mimeType text, attachmentResId text, "
+        "attachmentName text, refId integer, sendingState integer, sendTime integer, extraContent "
+        "text, attachmentType text, recordDomain text)";
+    // The listing kind of the file search.
+    static constexpr const char* kDocumentListing = "doc";
+
+    // What storing one message did.
+    enum class StoreResult {
+        kInserted,  // a new row
+        kKnown,     // the message was stored before; its row was rewritten
+        kFailed,    // not stored; the caller gives up its transaction
+    };
+
+    explicit TqDBUserMessage(std::shared_ptr<TqDBQueue> dbQueue);
+    std::string_view tableClassName() const override { return getName(); }
+
+    // A new full-text object bound to FTS_userMessage; then, for a new
+    // database, userMessage with its indexes and convGroupFiles with its.
+    void createTable(TqDBConnection& db) override;
+    // Version 1 or less: the three read-receipt columns.
+    void updateTable(TqDBConnection& db, std::int64_t oldVersion, std::int64_t newVersion) override;
+
+    // Set by createTable during the platform's opening, then only read.
+    const std::shared_ptr<TqUserMessageFTS>& FTSdb() const { return fts_; }
+    void setFTSdb(std::shared_ptr<TqUserMessageFTS> fts) { fts_ = std::move(fts); }
+
+    // --- Storing and changing messages ---
+
+    // In a transaction of its own. kInserted or kKnown with msgId set; on
+    // kFailed nothing is stored and the message is as it was given.
+    [[nodiscard]] StoreResult insertMessage(TqModelUserMessage& message);
+    // In the caller's transaction: stores with de-duplication, setting
+    // msgId, and for a known message its stored direction and read flag. A
+    // send time of 0 becomes now.
+    [[nodiscard]] StoreResult insertMessageDB(TqDBConnection& db, TqModelUserMessage& message);
+    // A synchronisation batch and the new synchronisation time of messages,
+    // in one transaction: what each message's store did, in order, or
+    // nothing when the batch was rolled back (the messages as given, the
+    // time unmoved). Call it outside a transaction.
+    std::optional<std::vector<StoreResult>> insertSyncBatch(
+        std::vector<TqModelUserMessage>& messages, TqDBSettings& settings, std::uint64_t syncTime);
+
+    // In a transaction of its own; true when the row was rewritten.
+    bool updateMessage(const TqModelUserMessage& message);
+    // Rewrites the row of msgId (all but direction and the read counts) and
+    // its text row; false when there is no such row or a write failed.
+    bool updateMessageDB(TqDBConnection& db, const TqModelUserMessage& message);
+
+    // The row and its text; nothing for id 0.
+    bool removeMessageById(TqDBConnection& db, std::int64_t msgId);
+    // The row of that server message and its text; the removed message's id,
+    // dialog id, message type, server id and domain, or nothing.
+    std::optional<TqModelUserMessage> removeMessageDB(TqDBConnection& db, std::uint64_t serverId,
+                                                      const std::string& recordDomain);
+    // Every message of the dialog and their text, in one transaction.
+    bool removeMessageByDialogId(std::string_view dialogId);
+    // Replaces the dialog's drafts (their text too) with this one, or with
+    // none, in one transaction.
+    bool resetDraftMessage(const std::optional<TqModelUserMessage>& draft,
+                           std::string_view dialogId);
+    bool setTheMsgAndBeforeToReaded(std::uint64_t serverId, std::string_view dialogId);
+    bool updateMsgId(std::int64_t msgId, std::int32_t allCount, std::int32_t readedCount);
+    // The counts of the dialog's row with that server id; its row id, or 0.
+    std::int64_t updateServerId(std::uint64_t serverId, std::string_view dialogId,
+                                std::int32_t allCount, std::int32_t readedCount);
+    bool updateMsgExtraCache(std::int64_t msgId, std::string_view extraCache);
+
+    // --- Reading messages (with their text) ---
+
+    std::optional<TqModelUserMessage> getMessageById(std::int64_t msgId);
+    // The newest that is no draft, in its stored state.
+    std::optional<TqModelUserMessage> getLastMessageByDialogId(std::string_view dialogId);
+    // For the conversation list: each dialog's newest message that is no
+    // draft.
+    std::map<std::string, TqModelUserMessage> getLastMessageDict();
+    std::optional<TqModelUserMessage> getDraftMessageByDialogId(std::string_view dialogId);
+    std::map<std::string, TqModelUserMessage> getDraftMessageDict();
+    // Incoming messages not read.
+    std::int64_t getUnreadMessageCountByDialogId(std::string_view dialogId);
+    std::map<std::string, std::int64_t> getUnreadMessageCountDict();
+    // At most `count` messages sent before `sendTime` (0: the newest),
+    // newest first; drafts left out.
+    std::vector<TqModelUserMessage> getHistoryMsgs(std::string_view dialogId, std::int64_t sendTime,
+                                                   std::int64_t count);
+    // At most `count` messages sent after `sendTime` (0: the oldest), oldest
+    // first; drafts left out.
+    std::vector<TqModelUserMessage> getNewMsgs(std::string_view dialogId, std::int64_t sendTime,
+                                               std::int64_t count);
+    // The smallest server id among the dialog's sent messages, or 0.
+    std::uint64_t getMinMessageServerIdByDialogId(std::string_view dialogId);
+    std::uint64_t getMaxMessageServerIdByDialogId(std::string_view dialogId);
+    // Incoming messages whose receipt is still to be sent (without text).
+    std::vector<TqModelUserMessage> getNeedModifyBeenRead();
+
+    // --- The listings of files and pictures (convGroupFiles) ---
+
+    // Adds or rewrites the row of (dialog, server id, resource id); the row
+    // id (also set as msgId), or 0. A send time of 0 becomes now.
+    std::int64_t addMedia(TqModelUserMessage& message, std::string_view type);
+    // Ascending server ids above `lastServerId` (0: from the first).
+    std::vector<TqModelUserMessage> getNewMedia(std::string_view dialogId,
+                                                std::uint64_t lastServerId, std::int32_t count,
+                                                std::string_view type);
+    // Descending server ids below `lastServerId` (0: from the last).
+    std::vector<TqModelUserMessage> getHistoryMedia(std::string_view dialogId,
+                                                    std::uint64_t lastServerId, std::int32_t count,
+                                                    std::string_view type);
+    // The dialog's documents whose file name (the part before the comma of
+    // "name, size") contains the text, newest first.
+    std::vector<TqModelUserMessage> searchMedia(std::string_view dialogId, std::string_view text,
+                                                std::int64_t size, std::int64_t offset);
+    bool updateMedia(TqModelUserMessage& message);
+    bool removeMediabyServerId(std::uint64_t serverId, const std::string& recordDomain);
+    bool removeMediaByDialogId(std::string_view dialogId);
+
+private:
+    // The statement with the text column joined in.
+    std::string joined(std::string_view sql) const;
+    // The messages of a query on the read path.
+    std::vector<TqModelUserMessage> readMessages(std::string_view sql,
+                                                 std::span<const TqDBValue> arguments);
+    std::optional<TqModelUserMessage> readMessage(std::string_view sql,
+                                                  std::span<const TqDBValue> arguments);
+    // The new row's id, or 0 when the row or its text was not written.
+    std::int64_t insertMessageToDBAtOnce(TqDBConnection& db, const TqModelUserMessage& message);
+    // The dialog's rows (only its drafts) and their text rows.
+    bool removeDialogRows(TqDBConnection& db, std::string_view dialogId, bool draftsOnly);
+
+    // Made by createTable at the opening, before any other use.
+    std::shared_ptr<TqUserMessageFTS> fts_;
+};

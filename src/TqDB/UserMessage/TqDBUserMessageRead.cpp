@@ -1,0 +1,286 @@
+// The reads of the message table: single messages, pages, the
+// conversation list's dictionaries and the read marks.
+#include <array>
+
+#include "TqDB/UserMessage/TqDBUserMessage.h"
+#include "TqDB/UserMessage/TqDBUserMessageRows.h"
+
+namespace {
+
+constexpr std::array<const char*, 29> kColumnNames = {
+    "id",          "serverId",        "messageType",
+    "contentType", "direction",       "category",
+    "dialogId",    "displayRule",     "sender",
+    "mimeType",    "attachmentResId", "attachmentName",
+    "refId",       "status",          "sendingState",
+    "sendTime",    "beenRead",        "extraContent",
+    "extraProp",   "recordDomain",    "clientRecordId",
+    "priority",    "readPermission",  "ignoreMute",
+    "readStatus",  "allCount",        "readedCount",
+    "extraCache",  "message"};
+
+// A message left sending by an earlier run is shown as failed.
+void showSendingAsFailed(TqModelUserMessage& message) {
+    if (message.sendingState == TqDBUserMessage::kSendingState) {
+        message.sendingState = TqDBUserMessage::kFailedState;
+    }
+}
+
+void showSendingAsFailed(std::vector<TqModelUserMessage>& messages) {
+    for (auto& message : messages) {
+        showSendingAsFailed(message);
+    }
+}
+
+}  // namespace
+
+TqDBUserMessageRows::TqDBUserMessageRows(const TqDBResultSet& rows) {
+    static_assert(kColumnNames.size() == kColumnCount);
+    for (std::size_t i = 0; i < kColumnCount; ++i) {
+        index_[i] = rows.columnIndexForName(kColumnNames[i]);
+    }
+}
+
+TqModelUserMessage TqDBUserMessageRows::read(const TqDBResultSet& rows) const {
+    TqModelUserMessage m;
+    const auto int32 = [&](Column column) { return rows.intForColumnIndex(index_[column]); };
+    const auto int64 = [&](Column column) {
+        return rows.longLongIntForColumnIndex(index_[column]);
+    };
+    const auto uint64 = [&](Column column) {
+        return rows.unsignedLongLongIntForColumnIndex(index_[column]);
+    };
+    const auto text = [&](Column column) { return rows.stringForColumnIndex(index_[column]); };
+    m.msgId = uint64(kId);
+    m.serverId = uint64(kServerId);
+    m.messageType = int32(kMessageType);
+    m.contentType = int32(kContentType);
+    m.direction = int32(kDirection);
+    m.category = int32(kCategory);
+    m.dialogId = text(kDialogId);
+    m.displayRule = text(kDisplayRule);
+    m.sender = text(kSender);
+    m.mimeType = text(kMimeType);
+    m.attachmentResId = text(kAttachmentResId);
+    m.attachmentName = text(kAttachmentName);
+    m.refId = uint64(kRefId);
+    m.status = int32(kStatus);
+    m.sendingState = int32(kSendingState);
+    m.sendTime = uint64(kSendTime);
+    m.beenRead = int32(kBeenRead);
+    // After the content type, which decides whether it holds attachments.
+    m.setExtraContent(text(kExtraContent));
+    m.extraProp = text(kExtraProp);
+    m.recordDomain = text(kRecordDomain);
+    m.clientRecordId = text(kClientRecordId);
+    m.priority = int32(kPriority);
+    m.readPermission = int32(kReadPermission);
+    m.ignoreMute = int32(kIgnoreMute);
+    m.readStatus = int64(kReadStatus);
+    m.allCount = int32(kAllCount);
+    m.readedCount = int32(kReadedCount);
+    m.extraCache = text(kExtraCache);
+    m.message = text(kMessage);
+    return m;
+}
+
+std::vector<TqModelUserMessage> TqDBUserMessage::readMessages(
+    std::string_view sql, std::span<const TqDBValue> arguments) {
+    std::vector<TqModelUserMessage> messages;
+    dbQueue()->queryInDatabase([&](TqDBConnection& db) {
+        auto rows = db.executeQueryWithArguments(sql, arguments);
+        const TqDBUserMessageRows reader(rows);
+        while (rows.next()) {
+            messages.push_back(reader.read(rows));
+        }
+    });
+    return messages;
+}
+
+std::optional<TqModelUserMessage> TqDBUserMessage::readMessage(
+    std::string_view sql, std::span<const TqDBValue> arguments) {
+    auto messages = readMessages(sql, arguments);
+    if (messages.empty()) {
+        return std::nullopt;
+    }
+    return std::move(messages.front());
+}
+
+std::optional<TqModelUserMessage> TqDBUserMessage::getMessageById(std::int64_t msgId) {
+    if (msgId == 0) {
+        return std::nullopt;
+    }
+    const std::array<TqDBValue, 1> arguments = {msgId};
+    return readMessage(joined("select * from userMessage where id=?"), arguments);
+}
+
+std::optional<TqModelUserMessage> TqDBUserMessage::getLastMessageByDialogId(
+    std::string_view dialogId) {
+    if (dialogId.empty()) {
+        return std::nullopt;
+    }
+    const std::array<TqDBValue, 2> arguments = {dialogId, kDraftState};
+    return readMessage(joined("select * from userMessage where dialogId = ? and sendingState != ? "
+                              "order by sendTime desc limit 1"),
+                       arguments);
+}
+
+std::map<std::string, TqModelUserMessage> TqDBUserMessage::getLastMessageDict() {
+    // Rows of any dialog whose send time is some dialog's newest: each
+    // dialog keeps its own newest, the first read on a tie. Drafts count
+    // neither as a dialog's newest nor as a row.
+    const std::array<TqDBValue, 2> arguments = {kDraftState, kDraftState};
+    auto messages = readMessages(
+        joined("select * from userMessage where sendingState != ? and sendTime in (select "
+               "max(sendTime) from userMessage where sendingState != ? group by dialogId)"),
+        arguments);
+    std::map<std::string, TqModelUserMessage> last;
+    for (auto& message : messages) {
+        showSendingAsFailed(message);
+        if (!message.dialogId || message.dialogId->empty()) {
+            continue;
+        }
+        const auto found = last.find(*message.dialogId);
+        if (found == last.end()) {
+            last.emplace(*message.dialogId, std::move(message));
+        } else if (found->second.sendTime < message.sendTime) {
+            found->second = std::move(message);
+        }
+    }
+    return last;
+}
+
+std::optional<TqModelUserMessage> TqDBUserMessage::getDraftMessageByDialogId(
+    std::string_view dialogId) {
+    if (dialogId.empty()) {
+        return std::nullopt;
+    }
+    const std::array<TqDBValue, 2> arguments = {dialogId, kDraftState};
+    return readMessage(joined("select * from userMessage where dialogId = ? and sendingState = ? "
+                              "order by sendTime desc limit 1"),
+                       arguments);
+}
+
+std::map<std::string, TqModelUserMessage> TqDBUserMessage::getDraftMessageDict() {
+    const std::array<TqDBValue, 1> arguments = {kDraftState};
+    auto messages =
+        readMessages(joined("select * from userMessage where sendingState = ?"), arguments);
+    std::map<std::string, TqModelUserMessage> drafts;
+    for (auto& message : messages) {
+        if (!message.dialogId || message.dialogId->empty()) {
+            continue;
+        }
+        const auto found = drafts.find(*message.dialogId);
+        if (found == drafts.end()) {
+            drafts.emplace(*message.dialogId, std::move(message));
+        } else if (found->second.sendTime < message.sendTime) {
+            found->second = std::move(message);
+        }
+    }
+    return drafts;
+}
+
+std::int64_t TqDBUserMessage::getUnreadMessageCountByDialogId(std::string_view dialogId) {
+    if (dialogId.empty()) {
+        return 0;
+    }
+    std::int64_t count = 0;
+    dbQueue()->queryInDatabase([&](TqDBConnection& db) {
+        count = db.longForQuery(
+                      "select count(*) from userMessage where dialogId=? and beenRead=0 and "
+                      "direction=?",
+                      dialogId, kIncoming)
+                    .value_or(0);
+    });
+    return count;
+}
+
+std::map<std::string, std::int64_t> TqDBUserMessage::getUnreadMessageCountDict() {
+    std::map<std::string, std::int64_t> counts;
+    dbQueue()->queryInDatabase([&](TqDBConnection& db) {
+        auto rows = db.executeQuery(
+            "select count(*),dialogId from userMessage where beenRead=0 and direction=? group by "
+            "dialogId",
+            kIncoming);
+        while (rows.next()) {
+            auto dialogId = rows.stringForColumnIndex(1);
+            if (dialogId && !dialogId->empty()) {
+                counts[std::move(*dialogId)] = rows.longLongIntForColumnIndex(0);
+            }
+        }
+    });
+    return counts;
+}
+
+std::vector<TqModelUserMessage> TqDBUserMessage::getHistoryMsgs(std::string_view dialogId,
+                                                                std::int64_t sendTime,
+                                                                std::int64_t count) {
+    std::vector<TqModelUserMessage> messages;
+    if (sendTime == 0) {
+        const std::array<TqDBValue, 3> arguments = {dialogId, kDraftState, count};
+        messages = readMessages(joined("select * from userMessage where dialogId = ? and "
+                                       "sendingState != ? order by sendTime desc limit 0,?"),
+                                arguments);
+    } else {
+        const std::array<TqDBValue, 4> arguments = {dialogId, kDraftState, sendTime, count};
+        messages = readMessages(
+            joined("select * from userMessage where dialogId = ? and sendingState != ? and "
+                   "sendTime < ? order by sendTime desc limit 0,?"),
+            arguments);
+    }
+    showSendingAsFailed(messages);
+    return messages;
+}
+
+std::vector<TqModelUserMessage> TqDBUserMessage::getNewMsgs(std::string_view dialogId,
+                                                            std::int64_t sendTime,
+                                                            std::int64_t count) {
+    std::vector<TqModelUserMessage> messages;
+    if (sendTime == 0) {
+        const std::array<TqDBValue, 3> arguments = {dialogId, kDraftState, count};
+        messages = readMessages(joined("select * from userMessage where dialogId = ? and "
+                                       "sendingState != ? order by sendTime ASC limit 0,?"),
+                                arguments);
+    } else {
+        const std::array<TqDBValue, 4> arguments = {dialogId, kDraftState, sendTime, count};
+        messages = readMessages(
+            joined("select * from userMessage where dialogId = ? and sendingState != ? and "
+                   "sendTime > ? order by sendTime ASC limit 0,?"),
+            arguments);
+    }
+    showSendingAsFailed(messages);
+    return messages;
+}
+
+std::uint64_t TqDBUserMessage::getMinMessageServerIdByDialogId(std::string_view dialogId) {
+    if (dialogId.empty()) {
+        return 0;
+    }
+    std::int64_t serverId = 0;
+    dbQueue()->queryInDatabase([&](TqDBConnection& db) {
+        serverId = db.longForQuery(
+                         "select min(serverId) from userMessage where dialogId = ? and "
+                         "sendingState=?",
+                         dialogId, 0)
+                       .value_or(0);
+    });
+    return static_cast<std::uint64_t>(serverId);
+}
+
+std::uint64_t TqDBUserMessage::getMaxMessageServerIdByDialogId(std::string_view dialogId) {
+    if (dialogId.empty()) {
+        return 0;
+    }
+    std::int64_t serverId = 0;
+    dbQueue()->queryInDatabase([&](TqDBConnection& db) {
+        serverId =
+            db.longForQuery("select max(serverId) from userMessage where dialogId = ?", dialogId)
+                .value_or(0);
+    });
+    return static_cast<std::uint64_t>(serverId);
+}
+
+std::vector<TqModelUserMessage> TqDBUserMessage::getNeedModifyBeenRead() {
+    const std::array<TqDBValue, 1> arguments = {kIncoming};
+    return readMessages("select * from userMessage where allCount=1 and direction=?", arguments);
+}

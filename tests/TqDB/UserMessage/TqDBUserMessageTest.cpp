@@ -1,0 +1,518 @@
+#include "TqDB/UserMessage/TqDBUserMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "TqDB/UserMessage/TqDBUserMessageFixture.h"
+
+namespace {
+
+using StoreResult = TqDBUserMessage::StoreResult;
+
+class TqDBUserMessageTest : public TqDBUserMessageFixture {
+protected:
+    std::optional<std::string> schemaText(const std::string& name) {
+        std::optional<std::string> sql;
+        queue_->queryInDatabase([&](TqDBConnection& db) {
+            sql = db.stringForQuery("select sql from sqlite_master where name=?", name);
+        });
+        return sql;
+    }
+
+    std::vector<std::uint64_t> serverIds(const std::vector<TqModelUserMessage>& messages) {
+        std::vector<std::uint64_t> ids;
+        for (const auto& m : messages) {
+            ids.push_back(m.serverId);
+        }
+        return ids;
+    }
+};
+
+// The text an earlier release wrote, filled the way it filled it.
+std::string fill(std::string text, const std::vector<std::string>& values) {
+    for (const auto& value : values) {
+        text.replace(text.find("%@"), 2, value);
+    }
+    return text;
+}
+
+TEST_F(TqDBUserMessageTest, TheTablesKeepTheirCreateTexts) {
+    const std::string userMessage = fill(
+        "CREATE TABLE userMessage (id integer PRIMARY KEY AUTOINCREMENT, serverId integer, "
+        "messageType integer, contentType integer, direction integer, category integer, dialogId "
+        "text,  displayRule text, sender text,                      mimeType text, "
+        "attachmentResId text, attachmentName text, refId integer, status integer, sendingState "
+        "integer, sendTime integer, beenRead integer default 0, extraContent text, extraProp "
+        "text, recordDomain text, clientRecordId text, priority integer default 0, "
+        "readPermission integer default 0, ignoreMute  integer default 0, readStatus integer "
+        "default 0, allCount integer default 0, readedCount integer default 0, extraCache text, "
+        "messageDocid integer, FOREIGN KEY(%@) REFERENCES %@(docid))",
+        {"messageDocid", "FTS_userMessage"});
+    const std::pair<std::string, std::string> expected[] = {
+        {"userMessage", userMessage},
+        {"FTS_userMessage",
+         "CREATE VIRTUAL TABLE FTS_userMessage using fts4(message, tokenize=tqtokenizer "
+         "TokenizerKey)"},
+        {"convGroupFiles",
+         "CREATE TABLE convGroupFiles (id integer PRIMARY KEY AUTOINCREMENT, serverId integer, "
+         "messageType integer, contentType integer, direction integer, category integer, dialogId "
+         "text, sender text, message text, mimeType text, attachmentResId text, attachmentName "
+         "text, refId integer, sendingState integer, sendTime integer, extraContent text, "
+         "attachmentType text, recordDomain text)"},
+        {"message_dialogid_index",
+         "CREATE INDEX message_dialogid_index ON userMessage('dialogId' ASC)"},
+        {"message_sendTime_index",
+         "CREATE INDEX message_sendTime_index ON userMessage('sendTime' DESC)"},
+        {"message_serverId_index",
+         "CREATE INDEX message_serverId_index ON userMessage('serverId' DESC)"},
+        {"message_clientRecordId",
+         "CREATE INDEX message_clientRecordId ON userMessage('clientRecordId' DESC)"},
+        {"message_sendingState_index",
+         "CREATE INDEX message_sendingState_index ON userMessage('sendingState' DESC, 'dialogId' "
+         "DESC)"},
+        {"message_readed_index",
+         "CREATE INDEX message_readed_index ON userMessage('beenRead' DESC, 'dialogId' DESC)"},
+        {"message_msgId_index",
+         "CREATE INDEX message_msgId_index ON userMessage('messageDocid' DESC, 'dialogId' DESC)"},
+        {"convGroupFilesIndex",
+         "CREATE INDEX convGroupFilesIndex on convGroupFiles('dialogId' desc)"},
+    };
+    for (const auto& [name, sql] : expected) {
+        EXPECT_EQ(schemaText(name), sql) << name;
+    }
+    ASSERT_TRUE(table_->FTSdb());
+    EXPECT_EQ(table_->FTSdb()->getInsertFormatSQL(),
+              "insert into FTS_userMessage (message) values(?)");
+    EXPECT_EQ(table_->FTSdb()->getUpdateSQL(),
+              "update FTS_userMessage set message=? where docid=?");
+
+    // A second opening changes nothing and binds a new full-text object.
+    const auto first = table_->FTSdb();
+    EXPECT_FALSE(
+        queue_->inTransaction([&](TqDBConnection& db, bool&) { table_->createTable(db); }));
+    EXPECT_NE(table_->FTSdb(), first);
+    EXPECT_EQ(schemaText("userMessage"), userMessage);
+}
+
+TEST_F(TqDBUserMessageTest, AMessageSeenAgainRewritesItsRow) {
+    struct Case {
+        const char* name;
+        TqModelUserMessage first;
+        TqModelUserMessage second;
+        StoreResult result;
+    };
+    auto read = message("d", 100, "hi", 10);
+    read.beenRead = 1;
+    auto outgoing = message("d", 0, "sent", 20, "c2");
+    outgoing.direction = 1;
+    auto otherDomain = message("d", 500, "x", 50);
+    otherDomain.recordDomain = "other.org";
+    auto nowRead = message("d", 600, "x", 60);
+    nowRead.beenRead = 1;
+    const Case cases[] = {
+        {"same server id and domain", read, message("d", 100, "hi again", 10), StoreResult::kKnown},
+        {"sent, then answered with the server id", outgoing, message("d", 200, "sent", 20, "c2"),
+         StoreResult::kKnown},
+        {"without a client record id, then with it", message("d", 300, "t", 30),
+         message("d", 300, "t", 30, "c3"), StoreResult::kKnown},
+        {"with a client record id, then without", message("d", 400, "t", 40, "c4"),
+         message("d", 400, "t", 40), StoreResult::kKnown},
+        {"the same server id in another domain", message("d", 500, "x", 50), otherDomain,
+         StoreResult::kInserted},
+        {"two client record ids, no server id", message("d", 0, "a", 55, "c5"),
+         message("d", 0, "a", 55, "c6"), StoreResult::kInserted},
+        {"unread, then read", message("d", 600, "x", 60), nowRead, StoreResult::kKnown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto first = stored(c.first);
+        auto second = c.second;
+        EXPECT_EQ(table_->insertMessage(second), c.result);
+        if (c.result == StoreResult::kInserted) {
+            EXPECT_NE(second.msgId, first.msgId);
+            continue;
+        }
+        EXPECT_EQ(second.msgId, first.msgId);
+        // The row keeps its direction, and a read flag once set.
+        EXPECT_EQ(second.direction, first.direction);
+        EXPECT_EQ(second.beenRead, std::max(first.beenRead, c.second.beenRead));
+        const auto row = table_->getMessageById(static_cast<std::int64_t>(first.msgId));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->serverId, c.second.serverId);
+        EXPECT_EQ(row->message, c.second.message);
+        EXPECT_EQ(row->direction, first.direction);
+        EXPECT_EQ(row->beenRead, second.beenRead);
+    }
+    EXPECT_EQ(count("select count(*) from userMessage"), 9);
+    EXPECT_EQ(orphanTexts(), 0);
+    EXPECT_EQ(count("select count(*) from FTS_userMessage"), 9);
+}
+
+TEST_F(TqDBUserMessageTest, TheTextRowFollowsTheMessagesText) {
+    auto m = stored(message("d", 1, "", 10));
+    const auto docid = [&] {
+        return count("select messageDocid from userMessage where id=" + std::to_string(m.msgId));
+    };
+    EXPECT_EQ(docid(), 0);
+    EXPECT_EQ(count("select count(*) from FTS_userMessage"), 0);
+
+    m.message = "now with text";
+    EXPECT_TRUE(table_->updateMessage(m));
+    EXPECT_NE(docid(), 0);
+    EXPECT_EQ(table_->getMessageById(static_cast<std::int64_t>(m.msgId))->message, "now with text");
+
+    m.message = "changed";
+    EXPECT_TRUE(table_->updateMessage(m));
+    EXPECT_EQ(table_->getMessageById(static_cast<std::int64_t>(m.msgId))->message, "changed");
+    EXPECT_EQ(count("select count(*) from FTS_userMessage where FTS_userMessage match 'changed'"),
+              1);
+
+    m.message = "";
+    EXPECT_TRUE(table_->updateMessage(m));
+    EXPECT_EQ(docid(), 0);
+    EXPECT_EQ(count("select count(*) from FTS_userMessage"), 0);
+    EXPECT_EQ(table_->getMessageById(static_cast<std::int64_t>(m.msgId))->message, std::nullopt);
+
+    // A rewrite that finds no row says so.
+    auto missing = m;
+    missing.msgId = 999;
+    EXPECT_FALSE(table_->updateMessage(missing));
+    missing.msgId = 0;
+    EXPECT_FALSE(table_->updateMessage(missing));
+}
+
+TEST_F(TqDBUserMessageTest, AMessageWhoseTextCannotBeWrittenIsNotStored) {
+    queue_->updateDatabase([](TqDBConnection& db) {
+        ASSERT_TRUE(db.executeUpdate(
+            "create trigger refuse before insert on FTS_userMessage_content when new.c0message "
+            "= 'refused' begin select raise(abort, 'refused'); end"));
+    });
+    auto m = message("d", 1, "refused", 10);
+    EXPECT_EQ(table_->insertMessage(m), StoreResult::kFailed);
+    EXPECT_EQ(m.msgId, 0u);
+    EXPECT_EQ(count("select count(*) from userMessage"), 0);
+
+    // Known message, new text: the rewrite fails and the row stays as it was.
+    auto known = stored(message("d", 2, "", 20));
+    known.message = "refused";
+    EXPECT_EQ(table_->insertMessage(known), StoreResult::kFailed);
+    EXPECT_EQ(table_->getMessageById(static_cast<std::int64_t>(known.msgId))->message,
+              std::nullopt);
+    EXPECT_EQ(count("select count(*) from FTS_userMessage"), 0);
+}
+
+TEST_F(TqDBUserMessageTest, DraftsAreNeitherPagesNorLastMessages) {
+    stored(message("a", 1, "older", 10));
+    stored(message("a", 2, "newest of a", 30));
+    stored(message("b", 3, "only of b", 10));
+    auto draft = message("b", 0, "draft of b", 30);
+    draft.sendingState = TqDBUserMessage::kDraftState;
+    stored(draft);
+    auto newerDraft = message("c", 0, "draft of c", 40);
+    newerDraft.sendingState = TqDBUserMessage::kDraftState;
+    stored(newerDraft);
+
+    // b's draft shares a's newest time: b's last message is still its own
+    // newest sent one, and c, which has only a draft, has none.
+    const auto last = table_->getLastMessageDict();
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_EQ(last.at("a").message, "newest of a");
+    EXPECT_EQ(last.at("b").message, "only of b");
+    EXPECT_EQ(table_->getLastMessageByDialogId("b")->message, "only of b");
+    EXPECT_EQ(table_->getLastMessageByDialogId("c"), std::nullopt);
+    EXPECT_EQ(serverIds(table_->getHistoryMsgs("b", 0, 10)), std::vector<std::uint64_t>{3});
+    EXPECT_EQ(serverIds(table_->getNewMsgs("b", 0, 10)), std::vector<std::uint64_t>{3});
+
+    auto drafts = table_->getDraftMessageDict();
+    ASSERT_EQ(drafts.size(), 2u);
+    EXPECT_EQ(drafts.at("b").message, "draft of b");
+    EXPECT_EQ(table_->getDraftMessageByDialogId("c")->message, "draft of c");
+
+    // A new draft replaces the old one, text and all; none removes it.
+    auto replacement = message("b", 0, "second draft", 50);
+    replacement.sendingState = TqDBUserMessage::kDraftState;
+    EXPECT_TRUE(table_->resetDraftMessage(replacement, "b"));
+    EXPECT_EQ(table_->getDraftMessageByDialogId("b")->message, "second draft");
+    EXPECT_EQ(count("select count(*) from userMessage where sendingState=-1"), 2);
+    EXPECT_TRUE(table_->resetDraftMessage(std::nullopt, "b"));
+    EXPECT_EQ(table_->getDraftMessageByDialogId("b"), std::nullopt);
+    EXPECT_EQ(table_->getDraftMessageDict().size(), 1u);
+    EXPECT_EQ(orphanTexts(), 0);
+}
+
+TEST_F(TqDBUserMessageTest, PagesGoBothWaysBySendTime) {
+    for (std::uint64_t i = 1; i <= 10; ++i) {
+        stored(message("busy", i, "text " + std::to_string(i), 1000 + i));
+        stored(message("quiet", 100 + i, std::nullopt, 1000 + i));
+    }
+    using Ids = std::vector<std::uint64_t>;
+    EXPECT_EQ(serverIds(table_->getHistoryMsgs("busy", 0, 3)), (Ids{10, 9, 8}));
+    EXPECT_EQ(serverIds(table_->getHistoryMsgs("busy", 1008, 3)), (Ids{7, 6, 5}));
+    EXPECT_EQ(serverIds(table_->getHistoryMsgs("busy", 1002, 3)), (Ids{1}));
+    EXPECT_EQ(serverIds(table_->getNewMsgs("busy", 0, 3)), (Ids{1, 2, 3}));
+    EXPECT_EQ(serverIds(table_->getNewMsgs("busy", 1003, 3)), (Ids{4, 5, 6}));
+    EXPECT_TRUE(table_->getNewMsgs("busy", 1010, 3).empty());
+    const auto page = table_->getHistoryMsgs("busy", 0, 1);
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(page[0].message, "text 10");
+    EXPECT_EQ(page[0].recordDomain, kDomain);
+    EXPECT_EQ(table_->getHistoryMsgs("quiet", 0, 1)[0].message, std::nullopt);
+
+    EXPECT_EQ(table_->getMaxMessageServerIdByDialogId("busy"), 10u);
+    EXPECT_EQ(table_->getMinMessageServerIdByDialogId("quiet"), 101u);
+    EXPECT_EQ(table_->getMaxMessageServerIdByDialogId(""), 0u);
+
+    // A conversation's page is read from an index in its order, not sorted.
+    std::string plan;
+    queue_->queryInDatabase([&](TqDBConnection& db) {
+        auto rows = db.executeQuery(
+            "explain query plan select * from userMessage left join FTS_userMessage on "
+            "messageDocid=docid where dialogId = ? and sendingState != ? order by sendTime desc "
+            "limit 0,?",
+            "busy", -1, 50);
+        while (rows.next()) {
+            plan += rows.stringForColumnIndex(3).value_or("") + "\n";
+        }
+    });
+    EXPECT_NE(plan.find("message_dialogId_sendTime_index"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+}
+
+TEST_F(TqDBUserMessageTest, AMessageLeftSendingIsShownAsFailed) {
+    auto sending = message("d", 0, "unanswered", 10, "c1");
+    sending.sendingState = TqDBUserMessage::kSendingState;
+    sending = stored(sending);
+    const auto id = static_cast<std::int64_t>(sending.msgId);
+
+    EXPECT_EQ(table_->getHistoryMsgs("d", 0, 5)[0].sendingState, TqDBUserMessage::kFailedState);
+    EXPECT_EQ(table_->getNewMsgs("d", 0, 5)[0].sendingState, TqDBUserMessage::kFailedState);
+    EXPECT_EQ(table_->getLastMessageDict().at("d").sendingState, TqDBUserMessage::kFailedState);
+    EXPECT_EQ(table_->getLastMessageByDialogId("d")->sendingState, TqDBUserMessage::kSendingState);
+    EXPECT_EQ(table_->getMessageById(id)->sendingState, TqDBUserMessage::kSendingState);
+}
+
+TEST_F(TqDBUserMessageTest, UnreadCountsFollowTheReadMarks) {
+    stored(message("a", 1, "x", 10));
+    stored(message("a", 0, "no server id yet", 11, "c1"));
+    stored(message("a", 3, "x", 12));
+    auto own = message("a", 4, "mine", 13);
+    own.direction = 1;
+    stored(own);
+    stored(message("b", 5, "x", 14));
+    auto alreadyRead = message("b", 6, "x", 15);
+    alreadyRead.beenRead = 1;
+    stored(alreadyRead);
+
+    EXPECT_EQ(table_->getUnreadMessageCountByDialogId("a"), 3);
+    EXPECT_EQ(table_->getUnreadMessageCountDict(),
+              (std::map<std::string, std::int64_t>{{"a", 3}, {"b", 1}}));
+
+    EXPECT_TRUE(table_->setTheMsgAndBeforeToReaded(1, "a"));
+    EXPECT_EQ(table_->getUnreadMessageCountByDialogId("a"), 1);
+    // Up to the dialog's greatest server id: every message of it, also one
+    // without a server id.
+    EXPECT_TRUE(
+        table_->setTheMsgAndBeforeToReaded(table_->getMaxMessageServerIdByDialogId("a"), "a"));
+    EXPECT_EQ(table_->getUnreadMessageCountDict(), (std::map<std::string, std::int64_t>{{"b", 1}}));
+    EXPECT_EQ(table_->getUnreadMessageCountByDialogId(""), 0);
+}
+
+TEST_F(TqDBUserMessageTest, ReceiptsAndCachesAreWrittenByRowOrServerId) {
+    auto m = message("d", 7, "x", 10);
+    m.allCount = 1;
+    m = stored(m);
+    stored(message("d", 8, "x", 11));
+    const auto id = static_cast<std::int64_t>(m.msgId);
+
+    const auto pending = table_->getNeedModifyBeenRead();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].serverId, 7u);
+    EXPECT_EQ(pending[0].message, std::nullopt);
+
+    EXPECT_TRUE(table_->updateMsgId(id, 5, 2));
+    EXPECT_EQ(table_->getMessageById(id)->readedCount, 2);
+    EXPECT_EQ(table_->updateServerId(7, "d", 6, 6), id);
+    EXPECT_EQ(table_->getMessageById(id)->allCount, 6);
+    EXPECT_EQ(table_->updateServerId(7, "other", 1, 1), 0);
+    EXPECT_EQ(table_->updateServerId(0, "d", 1, 1), 0);
+    EXPECT_TRUE(table_->getNeedModifyBeenRead().empty());
+
+    EXPECT_TRUE(table_->updateMsgExtraCache(id, "{\"cached\":1}"));
+    EXPECT_EQ(table_->getMessageById(id)->extraCache, "{\"cached\":1}");
+    EXPECT_FALSE(table_->updateMsgExtraCache(id, ""));
+    EXPECT_FALSE(table_->updateMsgExtraCache(0, "x"));
+}
+
+TEST_F(TqDBUserMessageTest, RemovingMessagesTakesTheirTextAlong) {
+    const auto a = stored(message("a", 1, "first", 10));
+    stored(message("a", 2, "second", 11));
+    stored(message("b", 3, "third", 12));
+    stored(message("b", 4, "fourth", 13));
+    stored(message("b", 5, std::nullopt, 14));
+
+    queue_->updateDatabase([&](TqDBConnection& db) {
+        EXPECT_TRUE(table_->removeMessageById(db, static_cast<std::int64_t>(a.msgId)));
+        const auto removed = table_->removeMessageDB(db, 2, kDomain);
+        ASSERT_TRUE(removed);
+        EXPECT_EQ(removed->dialogId, "a");
+        EXPECT_EQ(removed->serverId, 2u);
+        EXPECT_EQ(removed->messageType, 1);
+        EXPECT_EQ(removed->recordDomain, kDomain);
+        EXPECT_NE(removed->msgId, 0u);
+        EXPECT_FALSE(table_->removeMessageDB(db, 2, kDomain));
+        EXPECT_FALSE(table_->removeMessageDB(db, 3, "other.org"));
+        EXPECT_FALSE(table_->removeMessageDB(db, 0, kDomain));
+    });
+    EXPECT_EQ(count("select count(*) from FTS_userMessage"), 2);
+
+    EXPECT_TRUE(table_->removeMessageByDialogId("b"));
+    EXPECT_EQ(count("select count(*) from userMessage"), 0);
+    EXPECT_EQ(count("select count(*) from FTS_userMessage"), 0);
+    EXPECT_FALSE(table_->removeMessageByDialogId(""));
+}
+
+TEST_F(TqDBUserMessageTest, AVersion1TableGainsTheReadStateColumns) {
+    queue_->updateDatabase([](TqDBConnection& db) {
+        ASSERT_TRUE(db.executeUpdate("drop table userMessage"));
+        ASSERT_TRUE(db.executeUpdate(
+            "create table userMessage (id integer PRIMARY KEY AUTOINCREMENT, serverId integer, "
+            "dialogId text, sendingState integer, sendTime integer, beenRead integer default 0, "
+            "messageDocid integer)"));
+        ASSERT_TRUE(db.executeUpdate(
+            "insert into userMessage (serverId, dialogId, sendingState, sendTime, messageDocid) "
+            "values (9, 'd', 0, 10, 0)"));
+    });
+    EXPECT_FALSE(
+        queue_->inTransaction([&](TqDBConnection& db, bool&) { table_->updateTable(db, 1, 4); }));
+    const auto row = table_->getHistoryMsgs("d", 0, 1);
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row[0].serverId, 9u);
+    EXPECT_EQ(count("select count(*) from userMessage where readStatus=0 and allCount=0 and "
+                    "readedCount=0"),
+              1);
+}
+
+TEST_F(TqDBUserMessageTest, ASyncBatchAndItsTimeAreStoredTogether) {
+    stored(message("d", 2, "already here", 20));
+    std::vector<TqModelUserMessage> batch = {message("d", 1, "one", 10), message("d", 2, "two", 20),
+                                             message("e", 3, std::nullopt, 30)};
+    const auto results = table_->insertSyncBatch(batch, *settings_, 1700000000300);
+    ASSERT_TRUE(results);
+    EXPECT_EQ(*results, (std::vector<StoreResult>{StoreResult::kInserted, StoreResult::kKnown,
+                                                  StoreResult::kInserted}));
+    for (const auto& m : batch) {
+        EXPECT_NE(m.msgId, 0u);
+    }
+    EXPECT_EQ(settings_->syncUserMsgTime(), 1700000000300u);
+    EXPECT_EQ(settings_->syncState() & 1, 1u);
+    EXPECT_EQ(settings_->getValue("syncMsgTime"), "1700000000300");
+    EXPECT_EQ(count("select count(*) from userMessage"), 3);
+}
+
+TEST_F(TqDBUserMessageTest, ABatchWithAFailingRowStoresNothingAndKeepsTheTime) {
+    settings_->setSyncUserMsgTime(1700000000000);
+    queue_->updateDatabase([](TqDBConnection& db) {
+        ASSERT_TRUE(db.executeUpdate(
+            "create trigger refuse before insert on userMessage when new.clientRecordId = 'bad' "
+            "begin select raise(abort, 'refused'); end"));
+    });
+    std::vector<TqModelUserMessage> batch;
+    for (std::uint64_t i = 1; i <= 20; ++i) {
+        batch.push_back(message("d", i, "text " + std::to_string(i), i,
+                                i == 15 ? std::optional<std::string>("bad") : std::nullopt));
+    }
+    batch.push_back(message("d", 99, "", 0));
+    const auto given = batch;
+    EXPECT_FALSE(table_->insertSyncBatch(batch, *settings_, 1700000000999));
+
+    EXPECT_EQ(count("select count(*) from userMessage"), 0);
+    EXPECT_EQ(count("select count(*) from FTS_userMessage"), 0);
+    EXPECT_EQ(settings_->syncUserMsgTime(), 1700000000000u);
+    EXPECT_EQ(settings_->getValue("syncMsgTime"), "1700000000000");
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        EXPECT_EQ(batch[i].msgId, 0u);
+        EXPECT_EQ(batch[i].sendTime, given[i].sendTime);
+    }
+
+    // The same batch without its bad row is stored whole, time and all.
+    batch.erase(batch.begin() + 14);
+    ASSERT_TRUE(table_->insertSyncBatch(batch, *settings_, 1700000000999));
+    EXPECT_EQ(count("select count(*) from userMessage"), 20);
+    EXPECT_EQ(settings_->syncUserMsgTime(), 1700000000999u);
+}
+
+// Random stores, rewrites and removals of forty messages, each seen with or
+// without its client record id, against a plain map: every message has one
+// row, every row its text, and no text row is left behind.
+TEST_F(TqDBUserMessageTest, RandomOperationsKeepRowsAndTextsInStep) {
+    struct Expected {
+        std::uint64_t msgId = 0;
+        std::optional<std::string> text;
+    };
+    const std::optional<std::string> texts[] = {std::nullopt, "", "hello", "你好世界",
+                                                "alpha beta gamma"};
+    const int kMessages = 40;
+    const auto dialogOf = [](int i) { return "dialog" + std::to_string(i % 3); };
+    std::map<int, Expected> model;
+    std::mt19937 random(19);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE(step);
+        const int i = pick(kMessages);
+        const int op = pick(100);
+        if (op < 60) {
+            // Odd messages carry a client record id, not every time seen.
+            const bool withClientId = i % 2 == 1 && pick(2) == 0;
+            auto m = message(
+                dialogOf(i), static_cast<std::uint64_t>(1000 + i), texts[pick(5)],
+                static_cast<std::uint64_t>(step + 1),
+                withClientId ? std::optional<std::string>("c" + std::to_string(i)) : std::nullopt);
+            const auto result = table_->insertMessage(m);
+            if (model.count(i)) {
+                EXPECT_EQ(result, StoreResult::kKnown);
+                EXPECT_EQ(m.msgId, model[i].msgId);
+            } else {
+                EXPECT_EQ(result, StoreResult::kInserted);
+            }
+            model[i] = {m.msgId, m.message && !m.message->empty() ? m.message : std::nullopt};
+        } else if (op < 77 && model.count(i)) {
+            auto m = *table_->getMessageById(static_cast<std::int64_t>(model[i].msgId));
+            m.message = texts[pick(5)];
+            EXPECT_TRUE(table_->updateMessage(m));
+            model[i].text = m.message && !m.message->empty() ? m.message : std::nullopt;
+        } else if (op < 87 && model.count(i)) {
+            queue_->updateDatabase([&](TqDBConnection& db) {
+                EXPECT_TRUE(
+                    table_->removeMessageById(db, static_cast<std::int64_t>(model[i].msgId)));
+            });
+            model.erase(i);
+        } else if (op < 97 && model.count(i)) {
+            queue_->updateDatabase([&](TqDBConnection& db) {
+                EXPECT_TRUE(
+                    table_->removeMessageDB(db, static_cast<std::uint64_t>(1000 + i), kDomain));
+            });
+            model.erase(i);
+        } else if (op >= 97) {
+            EXPECT_TRUE(table_->removeMessageByDialogId(dialogOf(i)));
+            std::erase_if(model,
+                          [&](const auto& entry) { return dialogOf(entry.first) == dialogOf(i); });
+        }
+
+        std::int64_t withText = 0;
+        for (const auto& [index, expected] : model) {
+            const auto row = table_->getMessageById(static_cast<std::int64_t>(expected.msgId));
+            ASSERT_TRUE(row) << index;
+            EXPECT_EQ(row->message, expected.text) << index;
+            withText += expected.text ? 1 : 0;
+        }
+        ASSERT_EQ(count("select count(*) from userMessage"),
+                  static_cast<std::int64_t>(model.size()));
+        ASSERT_EQ(count("select count(*) from FTS_userMessage"), withText);
+        ASSERT_EQ(orphanTexts(), 0);
+    }
+}
+
+}  // namespace
