@@ -177,6 +177,18 @@ private:
                                                  std::span<const TqDBValue> arguments);
     std::optional<TqModelUserMessage> readMessage(std::string_view sql,
                                                   std::span<const TqDBValue> arguments);
+    // A page of messages from the end of a conversation (`fromEnd`, send
+    // time 0) or from a send time (`fromTime`), drafts left out, sending
+    // shown as failed; `arguments`: dialog, draft state, send time, count.
+    std::vector<TqModelUserMessage> readPage(std::string_view fromEnd, std::string_view fromTime,
+                                             std::span<const TqDBValue> arguments,
+                                             std::int64_t sendTime);
+    // A page of a listing from its end (`lastServerId` 0) or from a server id.
+    std::vector<TqModelUserMessage> readMediaPage(std::string_view fromEnd,
+                                                  std::string_view fromServerId,
+                                                  std::string_view dialogId,
+                                                  std::uint64_t lastServerId, std::int32_t count,
+                                                  std::string_view type);
     // The new row's id, or 0 when the row or its text was not written.
     std::int64_t insertMessageToDBAtOnce(TqDBConnection& db, const TqModelUserMessage& message);
     // The dialog's rows (only its drafts) and their text rows.

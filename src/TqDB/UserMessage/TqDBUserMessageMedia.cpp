@@ -57,40 +57,39 @@ std::int64_t TqDBUserMessage::addMedia(TqModelUserMessage& m, std::string_view t
     return rowId;
 }
 
+std::vector<TqModelUserMessage> TqDBUserMessage::readMediaPage(
+    std::string_view fromEnd, std::string_view fromServerId, std::string_view dialogId,
+    std::uint64_t lastServerId, std::int32_t count, std::string_view type) {
+    if (lastServerId == 0) {
+        const std::array<TqDBValue, 3> arguments = {dialogId, type, count};
+        return readMessages(fromEnd, arguments);
+    }
+    const std::array<TqDBValue, 4> arguments = {dialogId, lastServerId, type, count};
+    return readMessages(fromServerId, arguments);
+}
+
 std::vector<TqModelUserMessage> TqDBUserMessage::getNewMedia(std::string_view dialogId,
                                                              std::uint64_t lastServerId,
                                                              std::int32_t count,
                                                              std::string_view type) {
-    if (lastServerId == 0) {
-        const std::array<TqDBValue, 3> arguments = {dialogId, type, count};
-        return readMessages(
-            "select * from convGroupFiles where dialogId = ? and attachmentType=? order by "
-            "serverId ASC limit 0,?",
-            arguments);
-    }
-    const std::array<TqDBValue, 4> arguments = {dialogId, lastServerId, type, count};
-    return readMessages(
+    return readMediaPage(
+        "select * from convGroupFiles where dialogId = ? and attachmentType=? order by serverId "
+        "ASC limit 0,?",
         "select * from convGroupFiles where dialogId = ? and serverId > ? and attachmentType=? "
         "order by serverId ASC limit 0,?",
-        arguments);
+        dialogId, lastServerId, count, type);
 }
 
 std::vector<TqModelUserMessage> TqDBUserMessage::getHistoryMedia(std::string_view dialogId,
                                                                  std::uint64_t lastServerId,
                                                                  std::int32_t count,
                                                                  std::string_view type) {
-    if (lastServerId == 0) {
-        const std::array<TqDBValue, 3> arguments = {dialogId, type, count};
-        return readMessages(
-            "select * from convGroupFiles where dialogId = ? and attachmentType=? order by "
-            "serverId desc limit 0,?",
-            arguments);
-    }
-    const std::array<TqDBValue, 4> arguments = {dialogId, lastServerId, type, count};
-    return readMessages(
+    return readMediaPage(
+        "select * from convGroupFiles where dialogId = ? and attachmentType=? order by serverId "
+        "desc limit 0,?",
         "select * from convGroupFiles where dialogId = ? and serverId < ? and attachmentType=? "
         "order by serverId desc limit 0,?",
-        arguments);
+        dialogId, lastServerId, count, type);
 }
 
 std::vector<TqModelUserMessage> TqDBUserMessage::searchMedia(std::string_view dialogId,

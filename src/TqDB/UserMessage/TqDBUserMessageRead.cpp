@@ -32,6 +32,25 @@ void showSendingAsFailed(std::vector<TqModelUserMessage>& messages) {
     }
 }
 
+// Each dialog's message with the greatest send time, the first read on a
+// tie; messages without a dialog id are left out.
+std::map<std::string, TqModelUserMessage> newestByDialog(
+    std::vector<TqModelUserMessage>&& messages) {
+    std::map<std::string, TqModelUserMessage> newest;
+    for (auto& message : messages) {
+        if (!message.dialogId || message.dialogId->empty()) {
+            continue;
+        }
+        const auto found = newest.find(*message.dialogId);
+        if (found == newest.end()) {
+            newest.emplace(*message.dialogId, std::move(message));
+        } else if (found->second.sendTime < message.sendTime) {
+            found->second = std::move(message);
+        }
+    }
+    return newest;
+}
+
 }  // namespace
 
 TqDBUserMessageRows::TqDBUserMessageRows(const TqDBResultSet& rows) {
@@ -126,28 +145,16 @@ std::optional<TqModelUserMessage> TqDBUserMessage::getLastMessageByDialogId(
 }
 
 std::map<std::string, TqModelUserMessage> TqDBUserMessage::getLastMessageDict() {
-    // Rows of any dialog whose send time is some dialog's newest: each
-    // dialog keeps its own newest, the first read on a tie. Drafts count
-    // neither as a dialog's newest nor as a row.
+    // Rows of any dialog whose send time is some dialog's newest, of which
+    // each dialog keeps its own. Drafts count neither as a dialog's newest
+    // nor as a row.
     const std::array<TqDBValue, 2> arguments = {kDraftState, kDraftState};
     auto messages = readMessages(
         joined("select * from userMessage where sendingState != ? and sendTime in (select "
                "max(sendTime) from userMessage where sendingState != ? group by dialogId)"),
         arguments);
-    std::map<std::string, TqModelUserMessage> last;
-    for (auto& message : messages) {
-        showSendingAsFailed(message);
-        if (!message.dialogId || message.dialogId->empty()) {
-            continue;
-        }
-        const auto found = last.find(*message.dialogId);
-        if (found == last.end()) {
-            last.emplace(*message.dialogId, std::move(message));
-        } else if (found->second.sendTime < message.sendTime) {
-            found->second = std::move(message);
-        }
-    }
-    return last;
+    showSendingAsFailed(messages);
+    return newestByDialog(std::move(messages));
 }
 
 std::optional<TqModelUserMessage> TqDBUserMessage::getDraftMessageByDialogId(
@@ -165,19 +172,7 @@ std::map<std::string, TqModelUserMessage> TqDBUserMessage::getDraftMessageDict()
     const std::array<TqDBValue, 1> arguments = {kDraftState};
     auto messages =
         readMessages(joined("select * from userMessage where sendingState = ?"), arguments);
-    std::map<std::string, TqModelUserMessage> drafts;
-    for (auto& message : messages) {
-        if (!message.dialogId || message.dialogId->empty()) {
-            continue;
-        }
-        const auto found = drafts.find(*message.dialogId);
-        if (found == drafts.end()) {
-            drafts.emplace(*message.dialogId, std::move(message));
-        } else if (found->second.sendTime < message.sendTime) {
-            found->second = std::move(message);
-        }
-    }
-    return drafts;
+    return newestByDialog(std::move(messages));
 }
 
 std::int64_t TqDBUserMessage::getUnreadMessageCountByDialogId(std::string_view dialogId) {
@@ -212,44 +207,45 @@ std::map<std::string, std::int64_t> TqDBUserMessage::getUnreadMessageCountDict()
     return counts;
 }
 
-std::vector<TqModelUserMessage> TqDBUserMessage::getHistoryMsgs(std::string_view dialogId,
-                                                                std::int64_t sendTime,
-                                                                std::int64_t count) {
+std::vector<TqModelUserMessage> TqDBUserMessage::readPage(std::string_view fromEnd,
+                                                          std::string_view fromTime,
+                                                          std::span<const TqDBValue> arguments,
+                                                          std::int64_t sendTime) {
+    // The arguments end in the send time; from the end of the
+    // conversation there is none.
     std::vector<TqModelUserMessage> messages;
     if (sendTime == 0) {
-        const std::array<TqDBValue, 3> arguments = {dialogId, kDraftState, count};
-        messages = readMessages(joined("select * from userMessage where dialogId = ? and "
-                                       "sendingState != ? order by sendTime desc limit 0,?"),
-                                arguments);
+        std::array<TqDBValue, 3> withoutTime = {arguments[0], arguments[1], arguments[3]};
+        messages = readMessages(joined(fromEnd), withoutTime);
     } else {
-        const std::array<TqDBValue, 4> arguments = {dialogId, kDraftState, sendTime, count};
-        messages = readMessages(
-            joined("select * from userMessage where dialogId = ? and sendingState != ? and "
-                   "sendTime < ? order by sendTime desc limit 0,?"),
-            arguments);
+        messages = readMessages(joined(fromTime), arguments);
     }
     showSendingAsFailed(messages);
     return messages;
 }
 
+std::vector<TqModelUserMessage> TqDBUserMessage::getHistoryMsgs(std::string_view dialogId,
+                                                                std::int64_t sendTime,
+                                                                std::int64_t count) {
+    const std::array<TqDBValue, 4> arguments = {dialogId, kDraftState, sendTime, count};
+    return readPage(
+        "select * from userMessage where dialogId = ? and sendingState != ? order by sendTime "
+        "desc limit 0,?",
+        "select * from userMessage where dialogId = ? and sendingState != ? and sendTime < ? "
+        "order by sendTime desc limit 0,?",
+        arguments, sendTime);
+}
+
 std::vector<TqModelUserMessage> TqDBUserMessage::getNewMsgs(std::string_view dialogId,
                                                             std::int64_t sendTime,
                                                             std::int64_t count) {
-    std::vector<TqModelUserMessage> messages;
-    if (sendTime == 0) {
-        const std::array<TqDBValue, 3> arguments = {dialogId, kDraftState, count};
-        messages = readMessages(joined("select * from userMessage where dialogId = ? and "
-                                       "sendingState != ? order by sendTime ASC limit 0,?"),
-                                arguments);
-    } else {
-        const std::array<TqDBValue, 4> arguments = {dialogId, kDraftState, sendTime, count};
-        messages = readMessages(
-            joined("select * from userMessage where dialogId = ? and sendingState != ? and "
-                   "sendTime > ? order by sendTime ASC limit 0,?"),
-            arguments);
-    }
-    showSendingAsFailed(messages);
-    return messages;
+    const std::array<TqDBValue, 4> arguments = {dialogId, kDraftState, sendTime, count};
+    return readPage(
+        "select * from userMessage where dialogId = ? and sendingState != ? order by sendTime "
+        "ASC limit 0,?",
+        "select * from userMessage where dialogId = ? and sendingState != ? and sendTime > ? "
+        "order by sendTime ASC limit 0,?",
+        arguments, sendTime);
 }
 
 std::uint64_t TqDBUserMessage::getMinMessageServerIdByDialogId(std::string_view dialogId) {
