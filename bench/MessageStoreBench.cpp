@@ -13,7 +13,7 @@
 //
 // The messages: realistic chat text, 15 % Chinese, 10 % attachments without
 // text, a client record id each, over 2,000 conversations. A store is
-// generated once into <build>/bench-cache (a minute or more for the large
+// generated once into <build>/bench-cache (a few minutes for the large
 // one) and each benchmark works on a fresh copy of it.
 #include <benchmark/benchmark.h>
 #include <sqlcipher/sqlite3.h>
