@@ -1,8 +1,14 @@
 #include "TqProtocol/TqServicesRegistration.h"
 
+#include "TqProtocol/Contact/TqReqContact.h"
+#include "TqProtocol/Document/TqReqDocument.h"
+#include "TqProtocol/Favorite/TqReqFavorite.h"
 #include "TqProtocol/UserMessage/TqReqUserMessage.h"
 
 void tqRegisterServices(TqServiceManager& manager) {
     // One line per area.
     TqReqUserMessage::registerWith(manager);
+    TqReqContact::registerWith(manager);
+    TqReqDocument::registerWith(manager);
+    TqReqFavorite::registerWith(manager);
 }

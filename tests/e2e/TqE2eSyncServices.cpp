@@ -43,19 +43,8 @@ void TqE2eOrgService::queryModifiedStructWithServerTime(std::int64_t serverTime,
     ask(14128, {{"lastQueryTime", serverTime}}, domain, std::move(cb));
 }
 
-void TqE2eContactService::queryContactList(const std::string& domain,
-                                           TqRespCallback<TqRespDataBase> cb) {
-    ask(2115, json::object(), domain, std::move(cb));
-}
-
-void TqE2eContactService::queryContactInvitationList(const std::string& domain,
-                                                     TqRespCallback<TqRespDataBase> cb) {
-    ask(2126, json::object(), domain, std::move(cb));
-}
-
 void tqE2eAddSyncServices(TqServiceManager& manager,
                           const std::shared_ptr<TqServiceTransport>& transport) {
     manager.addService(std::make_shared<TqE2eGroupService>(transport));
     manager.addService(std::make_shared<TqE2eOrgService>(transport));
-    manager.addService(std::make_shared<TqE2eContactService>(transport));
 }

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "TqProtocol/Base/TqContactServiceProtocol.h"
 #include "TqProtocol/Base/TqGroupServiceProtocol.h"
 #include "TqProtocol/Base/TqOrgServiceProtocol.h"
 #include "TqProtocol/Base/TqRequestPackage.h"
@@ -43,10 +42,10 @@ protected:
     }
 };
 
-// Stand-ins of the group, directory and contact services that speak to the
-// dev server over the real hub and pool, with the command codes and body
-// fields those services use, following the service pattern, until the
-// services themselves exist (the message service is the real one).
+// Stand-ins of the group and directory services that speak to the dev
+// server over the real hub and pool, with the command codes and body fields
+// those services use, following the service pattern, until the services
+// themselves exist (the message and contact services are the real ones).
 class TqE2eGroupService final : public TqE2eServiceBase, public TqGroupServiceProtocol {
 public:
     static constexpr std::string_view getName() { return "TqReqGroup"; }
@@ -74,17 +73,6 @@ public:
                                            TqRespCallback<TqRespDataBase> cb) override;
 };
 
-class TqE2eContactService final : public TqE2eServiceBase, public TqContactServiceProtocol {
-public:
-    static constexpr std::string_view getName() { return "TqReqContact"; }
-    std::string_view serviceName() const override { return getName(); }
-    using TqE2eServiceBase::TqE2eServiceBase;
-
-    void queryContactList(const std::string& domain, TqRespCallback<TqRespDataBase> cb) override;
-    void queryContactInvitationList(const std::string& domain,
-                                    TqRespCallback<TqRespDataBase> cb) override;
-};
-
-// Registers the three with the manager, over its transport.
+// Registers the stand-ins with the manager, over its transport.
 void tqE2eAddSyncServices(TqServiceManager& manager,
                           const std::shared_ptr<TqServiceTransport>& transport);
