@@ -1,15 +1,20 @@
 #include "TqDB/TqDBTableMap.h"
 
 #include "TqDB/Base/TqDBSettings.h"
+#include "TqDB/Contact/TqDBContact.h"
+#include "TqDB/Favorite/TqDBFavorite.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
 
 const std::vector<TqDBTableClass>& tqDBTableMap() {
     // Each class takes its place as its area joins the store:
     //   1 TqDBSettings, 2 TqDBConversation, 3 TqDBUserMessage, 4 TqDBOrg,
-    //   5 TqDBPayAccount, 6 TqDBGroup, 7 TqDBContact, 8 TqDBResource.
+    //   5 TqDBPayAccount, 6 TqDBGroup, 7 TqDBContact, 8 TqDBResource;
+    //   then TqDBFavorite, so that the favourites' table exists too.
     static const std::vector<TqDBTableClass> map = {
         TqDBTableClass::of<TqDBSettings>(),
         TqDBTableClass::of<TqDBUserMessage>(),
+        TqDBTableClass::of<TqDBContact>(),
+        TqDBTableClass::of<TqDBFavorite>(),
     };
     return map;
 }

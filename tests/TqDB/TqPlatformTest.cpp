@@ -58,6 +58,26 @@ const std::vector<std::pair<std::string, std::string>> kSchema = {
     {"FTS_userMessage_stat",
      "CREATE TABLE 'FTS_userMessage_stat'(id INTEGER PRIMARY KEY, value BLOB)"},
     {"sqlite_sequence", "CREATE TABLE sqlite_sequence(name,seq)"},
+    {"contact",
+     "CREATE TABLE contact (id integer PRIMARY KEY, sourceType integer, marked integer, orgId "
+     "integer, orgMemberId integer, ownerUserId integer, mobile text, contactUserId integer, "
+     "contactDomain text, contactUniId text, name text, photoResId text, position text, "
+     "branchPath text, remarks text, createTime integer, modifyTime integer, registered integer, "
+     "status integer, recordDomain text, contactTime integer, pinyinOfName text, "
+     "pinyinJsonOfName text)"},
+    {"contactInvitation",
+     "CREATE TABLE contactInvitation (id integer PRIMARY KEY, userId integer, direction integer, "
+     "inviterMobile text, inviterName text, inviterUserUniId text, inviterPhotoResId text, "
+     "inviterInfo text, inviteeMobile text, inviteeName text, inviteeUserUniId text, "
+     "inviteePhotoResId text, inviteeRegistered integer, status integer, createTime integer, "
+     "acceptTime integer, modifyTime integer, modTimeByOpp integer, conversation text, "
+     "conversationForInviter text, conversationForInvitee text)"},
+    {"favorite",
+     "CREATE TABLE favorite(favId integer PRIMARY KEY, qunId integer, userId integer, title text, "
+     "authorName text, authorResId text, content text, cache text DEFAULT NULL, resId text, "
+     "mimeType text, attachmentName text, sourceCategory integer, sourceId integer, createTime "
+     "integer, modifyTime integer, sourceCreateTime integer, contentType integer, status integer, "
+     "loginName text, extraContent text DEFAULT NULL, sourceDomain text default '')"},
 };
 
 std::string readFile(const fs::path& path) {
