@@ -49,6 +49,21 @@ enum Command : std::uint32_t {
     kModifyMessageBeenRead = 5127,
     kQueryMessageUnreadCount = 5128,
     kQueryCombinedMessage = 5129,
+    // Contacts, documents and favourites.
+    kDeleteContact = 2119,
+    kInviteContactByMobile = 2121,
+    kInviteContactByUserUniId = 2122,
+    kAcceptContactInvitation = 2123,
+    kDeleteContactInvitation = 2127,
+    kMarkInvitationsBeenRead = 2130,
+    kCreateDocument = 13101,
+    kQueryPreDocuments = 13102,
+    kDeleteDocument = 13103,
+    kSaveToMyDocuments = 13104,
+    kCreateFavorite = 11101,
+    kRemoveFavorite = 11102,
+    kQueryPreFavorite = 11103,
+    kQueryNewFavorite = 11104,
     // Answered at once by the connection itself with {"stateCode": 0}: round
     // trips that measure the client's stack, not the server's state.
     kEcho = 9999,
@@ -86,5 +101,14 @@ inline constexpr StateCode kWrongServer{109, "服务器标识不符"};
 inline constexpr StateCode kNotAllowed{110, "无权操作"};
 inline constexpr StateCode kNoSuchDialog{111, "会话不存在"};
 inline constexpr StateCode kNoSuchMessage{112, "消息不存在"};
+inline constexpr StateCode kNoSuchContact{113, "联系人不存在"};
+inline constexpr StateCode kNoSuchDocument{114, "文档不存在"};
+inline constexpr StateCode kNoSuchFavorite{115, "收藏不存在"};
+// The contact area's own: the client re-reads its contact list after 1101
+// and 1103, and reports 1101, 1103 and 1104 to the user as success.
+inline constexpr StateCode kAlreadyContact{1101, "已经是联系人"};
+inline constexpr StateCode kNoSuchInvitation{1102, "邀请不存在"};
+inline constexpr StateCode kInvitedByPeer{1103, "对方已邀请你，已互为联系人"};
+inline constexpr StateCode kAlreadyInvited{1104, "已发出邀请，等待对方接受"};
 
 }  // namespace tqdev

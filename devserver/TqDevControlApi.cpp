@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "TqDevContacts.h"
 #include "TqDevJson.h"
 #include "TqDevMessages.h"
 #include "TqProtocol/Util/QrLog.h"
@@ -123,6 +124,9 @@ TqDevHttpResponse TqDevControlApi::handle(const TqDevHttpRequest& request) {
     }
     const auto parts = split(request.path);
     if (auto reply = protocol_.messages().control(request, parts, body)) {
+        return std::move(*reply);
+    }
+    if (auto reply = protocol_.contacts().control(request, parts)) {
         return std::move(*reply);
     }
     const std::string& method = request.method;

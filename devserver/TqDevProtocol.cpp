@@ -4,6 +4,9 @@
 
 #include "Platform/TqBase64.h"
 #include "Platform/TqClock.h"
+#include "TqDevContacts.h"
+#include "TqDevDocuments.h"
+#include "TqDevFavorites.h"
 #include "TqDevMessages.h"
 #include "TqProtocol/Util/QrLog.h"
 
@@ -93,7 +96,10 @@ std::vector<std::shared_ptr<TqDevConnection>> TqDevState::connectionsOf(
 TqDevProtocol::TqDevProtocol(TqDevState& state, std::shared_ptr<TqExecutor> stateQueue)
     : state_(state),
       queue_(std::move(stateQueue)),
-      messages_(std::make_unique<TqDevMessages>(state_, *this)) {}
+      messages_(std::make_unique<TqDevMessages>(state_, *this)),
+      contacts_(std::make_unique<TqDevContacts>(state_, *this)),
+      documents_(std::make_unique<TqDevDocuments>(state_, *this)),
+      favorites_(std::make_unique<TqDevFavorites>(state_, *this)) {}
 
 TqDevProtocol::~TqDevProtocol() = default;
 
@@ -207,6 +213,15 @@ json TqDevProtocol::dispatch(Request& request) {
         if (auto answer = messages_->handle(request)) {
             return std::move(*answer);
         }
+        if (auto answer = contacts_->handle(request)) {
+            return std::move(*answer);
+        }
+        if (auto answer = documents_->handle(request)) {
+            return std::move(*answer);
+        }
+        if (auto answer = favorites_->handle(request)) {
+            return std::move(*answer);
+        }
         switch (command) {
             case kBindSession:
                 return bindSession(request);
@@ -244,10 +259,6 @@ json TqDevProtocol::dispatch(Request& request) {
                 return syncGroup(request);
             case kQueryCard:
                 return queryCard(request);
-            case kQueryContactList:
-                return queryContactList(request);
-            case kQueryContactInvitationList:
-                return queryContactInvitationList(request);
             case kQueryOrgDefaultData:
                 return queryOrgDefaultData(request);
             case kQueryModifiedStruct:

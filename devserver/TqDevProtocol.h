@@ -11,6 +11,9 @@
 #include "TqDevCommands.h"
 #include "TqDevState.h"
 
+class TqDevContacts;
+class TqDevDocuments;
+class TqDevFavorites;
 class TqDevMessages;
 
 // The server side of the protocol: the connection handshake and binding,
@@ -50,6 +53,8 @@ public:
 
     // The message area (its requests, pushes and control routes).
     TqDevMessages& messages() { return *messages_; }
+    // The contact area (its requests and control route).
+    TqDevContacts& contacts() { return *contacts_; }
 
 private:
     void handle(const std::shared_ptr<TqDevConnection>& connection, const TqDevFrame& frame,
@@ -81,13 +86,12 @@ private:
     // Synchronisation: the sync-state request, the message and group
     // batches (scripted through the control API; without a script the
     // message batches come from the stored messages) and small canned
-    // answers for the other items; the message area answers its own.
+    // answers for the other items; the message and contact areas answer
+    // their own.
     json syncRequest(Request& request);
     json syncUserMessage(Request& request);
     json syncGroup(Request& request);
     json queryCard(Request& request);
-    json queryContactList(Request& request);
-    json queryContactInvitationList(Request& request);
     json queryOrgDefaultData(Request& request);
     json queryModifiedStruct(Request& request);
     json queryOrgConfig(Request& request);
@@ -101,6 +105,9 @@ private:
     TqDevState& state_;
     std::shared_ptr<TqExecutor> queue_;
     std::unique_ptr<TqDevMessages> messages_;
+    std::unique_ptr<TqDevContacts> contacts_;
+    std::unique_ptr<TqDevDocuments> documents_;
+    std::unique_ptr<TqDevFavorites> favorites_;
 };
 
 // {"stateCode": code, "stateDesc": text}

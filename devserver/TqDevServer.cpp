@@ -15,7 +15,10 @@
 #include "Platform/TqExecutor.h"
 #include "Platform/TqFileIO.h"
 #include "Platform/TqIoLoop.h"
+#include "TqDevContactStore.h"
 #include "TqDevControlApi.h"
+#include "TqDevDocumentStore.h"
+#include "TqDevFavoriteStore.h"
 #include "TqDevListener.h"
 #include "TqDevMessageStore.h"
 #include "TqProtocol/Base/TqPacketCodec.h"
@@ -88,6 +91,9 @@ struct TqDevServer::Impl {
     std::optional<TqDevCertificates> certificates;
     std::unique_ptr<TqDevStore> store;
     std::unique_ptr<TqDevMessageStore> messageStore;
+    std::unique_ptr<TqDevContactStore> contactStore;
+    std::unique_ptr<TqDevDocumentStore> documentStore;
+    std::unique_ptr<TqDevFavoriteStore> favoriteStore;
     TqDevState state;
     TqDevFrameLog frameLog;
     TqDevFaultBook faultBook;
@@ -148,6 +154,19 @@ bool TqDevServer::start(std::string& error) {
     if (!d.messageStore) {
         return false;
     }
+    d.contactStore = TqDevContactStore::open(*d.store, d.options.fixtures, error);
+    if (!d.contactStore) {
+        return false;
+    }
+    d.documentStore = TqDevDocumentStore::open(*d.store, d.options.fixtures, error);
+    if (!d.documentStore) {
+        return false;
+    }
+    d.favoriteStore =
+        TqDevFavoriteStore::open(*d.store, *d.messageStore, d.options.fixtures, error);
+    if (!d.favoriteStore) {
+        return false;
+    }
     d.tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
     boost::system::error_code tlsError;
     d.tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
@@ -169,6 +188,9 @@ bool TqDevServer::start(std::string& error) {
     tq::TqFrameLimits::setCurrent(limits);
     d.state.store = d.store.get();
     d.state.messages = d.messageStore.get();
+    d.state.contacts = d.contactStore.get();
+    d.state.documents = d.documentStore.get();
+    d.state.favorites = d.favoriteStore.get();
     d.state.certificates = &*d.certificates;
     d.stateQueue = std::make_shared<TqSerialQueue>("TqDevState");
     d.protocol = std::make_shared<TqDevProtocol>(d.state, d.stateQueue);

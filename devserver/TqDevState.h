@@ -13,6 +13,9 @@
 #include "TqDevConnection.h"
 #include "TqDevStore.h"
 
+class TqDevContactStore;
+class TqDevDocumentStore;
+class TqDevFavoriteStore;
 class TqDevMessageStore;
 
 // Where one organisation's server listens.
@@ -59,6 +62,9 @@ struct TqDevPush {
 struct TqDevState {
     TqDevStore* store = nullptr;
     TqDevMessageStore* messages = nullptr;  // the message area's tables
+    TqDevContactStore* contacts = nullptr;  // the contact area's
+    TqDevDocumentStore* documents = nullptr;
+    TqDevFavoriteStore* favorites = nullptr;
     const TqDevCertificates* certificates = nullptr;
     std::vector<TqDevOrgEndpoint> endpoints;
     std::map<std::uint64_t, TqDevPeer> peers;

@@ -208,21 +208,6 @@ json TqDevProtocol::queryCard(Request& request) {
                          {"serverTime", now()}});
 }
 
-json TqDevProtocol::queryContactList(Request& request) {
-    if (!sessionOf(request)) {
-        return tqDevFailure(kBadSession);
-    }
-    return tqDevSuccess({{"contactList", json::array()}, {"serverSynchTime", now()}});
-}
-
-json TqDevProtocol::queryContactInvitationList(Request& request) {
-    if (!sessionOf(request)) {
-        return tqDevFailure(kBadSession);
-    }
-    return tqDevSuccess(
-        {{"invitationList", json::array()}, {"lastReadTime", 0}, {"serverSynchTime", now()}});
-}
-
 json TqDevProtocol::queryOrgDefaultData(Request& request) {
     if (!sessionOf(request)) {
         return tqDevFailure(kBadSession);

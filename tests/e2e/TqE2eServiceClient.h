@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "TqProtocol/Base/TqFrameworkTransport.h"
 #include "TqProtocol/Base/TqResponseRegistry.h"
@@ -11,6 +13,7 @@
 #include "TqProtocol/Network/TqProtocolFramework.h"
 #include "TqProtocol/Network/TqPtclNotifySink.h"
 #include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
+#include "e2e/TqNetworkE2eFixture.h"
 
 class TqDNSCache;
 class TqOrganization;
@@ -57,4 +60,46 @@ private:
     std::shared_ptr<TqFrameworkTransport> transport_;
     std::shared_ptr<TqPtclNotifyDispatch> dispatch_;
     std::unique_ptr<TqServiceManager> manager_;
+};
+
+// What one client's handlers received, in order.
+class TqReceived {
+public:
+    template <class Notification>
+    void listen(TqE2eServiceClient& client) {
+        client.notifications().registerPtclNotifyBlock<Notification>(
+            [this](const std::string&, const std::shared_ptr<Notification>& notification) {
+                std::lock_guard lock(mutex_);
+                all_.push_back(notification);
+            });
+    }
+    template <class Notification>
+    std::vector<std::shared_ptr<Notification>> of() const {
+        std::lock_guard lock(mutex_);
+        std::vector<std::shared_ptr<Notification>> out;
+        for (const auto& any : all_) {
+            if (auto typed = std::dynamic_pointer_cast<Notification>(any)) {
+                out.push_back(typed);
+            }
+        }
+        return out;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<TqPtclNotifyDataBase>> all_;
+};
+
+// The fixture of the services' end-to-end tests: clients logged in to the
+// dev server's demo organisation.
+class TqServiceE2eTest : public TqNetworkE2eTest {
+protected:
+    // A client logged in to the demo organisation as `mobile`.
+    std::unique_ptr<TqE2eServiceClient> client(const char* mobile) {
+        auto made = std::make_unique<TqE2eServiceClient>(dnsCache_);
+        auto alpha = profile(kAlpha, true);
+        alpha->updateInfo([](TqOrgServerInfo& info) { info.serverIdentity = "alpha-01"; });
+        EXPECT_EQ(made->login(mobile, alpha), 0) << mobile;
+        return made;
+    }
 };

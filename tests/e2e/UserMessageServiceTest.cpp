@@ -24,46 +24,10 @@ constexpr const char* kZhang = "13800000001";  // u20001
 constexpr const char* kLi = "13800000002";     // u20002
 constexpr const char* kWang = "13800000003";   // u20003
 
-// What one client's handlers received, in order.
-class TqReceived {
-public:
-    template <class Notification>
-    void listen(TqE2eServiceClient& client) {
-        client.notifications().registerPtclNotifyBlock<Notification>(
-            [this](const std::string&, const std::shared_ptr<Notification>& notification) {
-                std::lock_guard lock(mutex_);
-                all_.push_back(notification);
-            });
-    }
-    template <class Notification>
-    std::vector<std::shared_ptr<Notification>> of() const {
-        std::lock_guard lock(mutex_);
-        std::vector<std::shared_ptr<Notification>> out;
-        for (const auto& any : all_) {
-            if (auto typed = std::dynamic_pointer_cast<Notification>(any)) {
-                out.push_back(typed);
-            }
-        }
-        return out;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<TqPtclNotifyDataBase>> all_;
-};
-
 // The message service over the real connections, with several clients
 // logged in to the dev server's demo organisation at once.
-class UserMessageServiceTest : public TqNetworkE2eTest {
+class UserMessageServiceTest : public TqServiceE2eTest {
 protected:
-    // A client logged in to the demo organisation as `mobile`.
-    std::unique_ptr<TqE2eServiceClient> client(const char* mobile) {
-        auto made = std::make_unique<TqE2eServiceClient>(dnsCache_);
-        auto alpha = profile(kAlpha, true);
-        alpha->updateInfo([](TqOrgServerInfo& info) { info.serverIdentity = "alpha-01"; });
-        EXPECT_EQ(made->login(mobile, alpha), 0) << mobile;
-        return made;
-    }
     static std::shared_ptr<TqReqUserMessage> messages(TqE2eServiceClient& client) {
         return client.manager().findService<TqReqUserMessage>();
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -87,6 +88,12 @@ public:
         }
         return std::nullopt;
     }
+    // The answer of the item ("contacts", "invitations" …) last handed on.
+    std::shared_ptr<TqRespDataBase> response(const std::string& item) const {
+        std::lock_guard lock(mutex_);
+        const auto found = responses_.find(item);
+        return found == responses_.end() ? nullptr : found->second;
+    }
     bool has(const std::string& event) const {
         const auto all = events();
         return std::find(all.begin(), all.end(), event) != all.end();
@@ -95,6 +102,10 @@ public:
 private:
     template <class Response>
     void item(const std::string& name, const std::shared_ptr<Response>& response) {
+        {
+            std::lock_guard lock(mutex_);
+            responses_[name] = response;
+        }
         note(name + ":" + std::to_string(response->stateCode));
     }
     void note(std::string event) {
@@ -104,4 +115,5 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<std::string> events_;
+    std::map<std::string, std::shared_ptr<TqRespDataBase>> responses_;
 };

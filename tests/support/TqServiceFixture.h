@@ -24,7 +24,7 @@
 // Header-only: test executables that link tq_services include it.
 template <class Service>
 class TqServiceFixture : public ::testing::Test {
-protected:
+public:
     using json = nlohmann::ordered_json;
     using Done = std::function<void(std::shared_ptr<TqRespDataBase>)>;
 
@@ -47,6 +47,7 @@ protected:
         return [done = std::move(done)](std::shared_ptr<Response> response) { done(response); };
     }
 
+protected:
     void SetUp() override {
         tqRegisterServices(manager_);
         service_ = manager_.template findService<Service>();

@@ -5,78 +5,37 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "Platform/TqClock.h"
-#include "TqProtocol/Base/TqResponseRegistry.h"
-#include "TqProtocol/Base/TqServiceManager.h"
-#include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
-#include "TqProtocol/TqServicesRegistration.h"
 #include "TqProtocol/UserMessage/TqUserMessageNotifications.h"
 #include "TqProtocol/Util/ObjectFastJson.h"
-#include "TqProtocol/Util/TqQueue.h"
-#include "support/TqFakeServiceTransport.h"
-#include "support/TqServiceAnswer.h"
+#include "support/TqServiceFixture.h"
 
 namespace {
 
 using json = nlohmann::ordered_json;
-using Done = std::function<void(std::shared_ptr<TqRespDataBase>)>;
 
-constexpr const char* kAlpha = "alpha.example";
 // The base fields the pool fills in from the organisation.
 const std::string kBase =
     R"("sessionId":"session-1","recordDomain":"alpha.example","orgId":10001,"intervals":[])";
 
-// The service as the composition root registers it, over a fake hub and pool.
-class TqReqUserMessageTest : public ::testing::Test {
+class TqReqUserMessageTest : public TqServiceFixture<TqReqUserMessage> {
 protected:
-    void SetUp() override {
-        tqRegisterServices(manager_);
-        service_ = manager_.findService<TqReqUserMessage>();
-        ASSERT_NE(service_, nullptr);
-        auto org = TqOrganization::organizationWithDomain(kAlpha);
-        org->updateInfo([](TqOrgServerInfo& info) { info.orgId = 10001; });
-        TqOrgSession session;
-        session.userUniId = "u20001";
-        session.sessionId = "session-1";
-        org->setSession(session);
-        transport_->addRoute(org);
-    }
-    void TearDown() override {
-        transport_->releaseAll();
-        TqExecutor::waitForIdle(std::chrono::seconds(5));
-    }
-
     static std::shared_ptr<TqResponsePackage> notification(std::uint32_t code, json body) {
         auto frame = TqFakeServiceTransport::frame(std::move(body));
         frame->packageHeader.msgAction = 1;
         frame->packageHeader.ptclModelType = code;
         return frame;
     }
-
-    TqScopedVirtualClock clock_;
-    std::shared_ptr<TqFakeServiceTransport> transport_ = std::make_shared<TqFakeServiceTransport>();
-    TqResponseRegistry registry_;
-    TqPtclNotifyDispatch dispatch_{transport_, registry_};
-    TqServiceManager manager_{transport_, dispatch_};
-    std::shared_ptr<TqReqUserMessage> service_;
+    static std::vector<Operation> operations();
 };
 
-// One operation: how to call it, the packet it must send and the class of
-// its answer.
-struct Operation {
-    const char* name;
-    std::function<void(TqReqUserMessage&, const std::string& org, Done)> call;
-    std::uint32_t code;
-    std::string body;  // without the base fields
-    const char* answerClass;
-};
-
+using Operation = TqReqUserMessageTest::Operation;
+using Done = TqReqUserMessageTest::Done;
 template <class Response>
 TqRespCallback<Response> forward(Done done) {
-    return [done = std::move(done)](std::shared_ptr<Response> response) { done(response); };
+    return TqReqUserMessageTest::forward<Response>(std::move(done));
 }
 
-std::vector<Operation> operations() {
+std::vector<Operation> TqReqUserMessageTest::operations() {
     TqModelUserMessage message;
     message.serverId = 0;
     message.messageType = 1;
@@ -119,7 +78,7 @@ std::vector<Operation> operations() {
                                  forward<TqRespDataBase>(d));
          },
          5110, R"("dialogId":"Qun-9@beta.example","userMessageIdList":[5,6],"isClear":0)",
-         "TqRespDataBase"},
+         "TqRespDataBase", "beta.example"},
         {"dialogs",
          [](auto& s, auto& org, Done d) {
              s.queryUserDialog({"u1", "Qun-2@alpha.example"}, org,
@@ -160,7 +119,7 @@ std::vector<Operation> operations() {
          [](auto& s, auto& org, Done d) {
              s.revokeMessageWithServerId(123, "beta.example", org, forward<TqRespDataBase>(d));
          },
-         5121, R"("messageId":123)", "TqRespDataBase"},
+         5121, R"("messageId":123)", "TqRespDataBase", "beta.example"},
         {"receipts",
          [](auto& s, auto& org, Done d) {
              s.modifyMessageBeenReadIdList({1, 2}, "u3", "alpha.example", org,
@@ -196,54 +155,14 @@ std::vector<Operation> operations() {
     };
 }
 
-// The body as the wire has it: the operation's fields, then the base
-// fields, with a record domain of its own where the operation sets one.
-std::string expectedBody(const Operation& op) {
-    std::string base = kBase;
-    for (const char* domainOf : {"delete", "revoke"}) {
-        if (std::string_view(op.name) == domainOf) {
-            base.replace(base.find("alpha.example"), 13, "beta.example");
-        }
-    }
-    return "{" + op.body + (op.body.empty() ? "" : ",") + base + "}";
-}
-
 TEST_F(TqReqUserMessageTest, EachOperationSendsItsOnePacketAndAnswersWithItsClass) {
     const auto ops = operations();
     ASSERT_EQ(ops.size(), 17u);
-    for (std::size_t i = 0; i < ops.size(); ++i) {
-        const auto& op = ops[i];
-        SCOPED_TRACE(op.name);
-        TqAnswer<TqRespDataBase> answer;
-        op.call(*service_, kAlpha, answer.callback());
-        const auto sent = transport_->sent();
-        ASSERT_EQ(sent.size(), i + 1) << "one packet";
-        EXPECT_EQ(sent[i].package->getPtclModelType(), op.code);
-        EXPECT_EQ(sent[i].package->getHeaderAction(), 1);
-        EXPECT_FALSE(sent[i].shortSession);
-        EXPECT_EQ(sent[i].body.dump(), expectedBody(op));
-        EXPECT_FALSE(answer.answered());
-        transport_->answer(i, {{"stateCode", 0}});
-        const auto response = answer.get();
-        EXPECT_EQ(response->stateCode, 0);
-        EXPECT_EQ(response->className(), op.answerClass);
-        EXPECT_TRUE(answer.onResponseQueue());
-        EXPECT_EQ(answer.calls(), 1);
-    }
+    expectEachSendsItsPacket(ops);
 }
 
 TEST_F(TqReqUserMessageTest, WithoutARouteEachOperationAnswersMinus13AtOnce) {
-    for (const auto& op : operations()) {
-        SCOPED_TRACE(op.name);
-        TqAnswer<TqRespDataBase> answer;
-        op.call(*service_, "gone.example", answer.callback());
-        ASSERT_TRUE(answer.answered()) << "before the call returned";
-        EXPECT_TRUE(answer.onCallerThread());
-        EXPECT_EQ(answer.get()->stateCode, -13);
-        EXPECT_EQ(answer.get()->stateDesc, std::nullopt);
-        EXPECT_EQ(answer.get()->className(), op.answerClass);
-    }
-    EXPECT_TRUE(transport_->sent().empty());
+    expectEachAnswersMinus13WithoutARoute(operations());
 }
 
 TEST_F(TqReqUserMessageTest, AnswersAreReadIntoTheirModels) {

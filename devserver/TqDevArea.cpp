@@ -1,0 +1,92 @@
+#include "TqDevArea.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <algorithm>
+
+#include "Platform/TqFileIO.h"
+#include "TqDevSql.h"
+#include "TqDevStore.h"
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr std::int64_t kDefaultPage = 20;
+constexpr std::int64_t kMaxPage = 200;
+
+bool exec(sqlite3* db, const char* sql, std::string& error) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        error = message ? message : "sqlite error";
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<TqDevCaller> tqDevCallerOf(TqDevState& state, TqDevProtocol& protocol,
+                                         const TqDevProtocol::Request& request) {
+    const auto session = protocol.sessionOf(request);
+    const auto user = session ? state.store->userById(session->userId) : std::nullopt;
+    if (!session || !user || !request.org) {
+        return std::nullopt;
+    }
+    return TqDevCaller{*request.org, *user, request.connection->id()};
+}
+
+bool tqDevOpenAreaTables(TqDevStore& store, const std::filesystem::path& fixtures,
+                         const char* markerTable, const char* schema, const char* section,
+                         const std::function<void(const json&)>& seed, std::string& error) {
+    sqlite3* db = store.db();
+    bool isNew = true;
+    {
+        TqDevStatement s(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?");
+        s.bind(1, std::string(markerTable));
+        isNew = !s.step();
+    }
+    if (!exec(db, schema, error)) {
+        return false;
+    }
+    if (!isNew) {
+        return true;
+    }
+    const auto text = tq::readSmallFile(fixtures, 16 << 20);
+    const json data = text ? json::parse(*text, nullptr, false) : json();
+    const json part = data.is_object() ? data.value(section, json::object()) : json::object();
+    if (!exec(db, "BEGIN", error)) {
+        return false;
+    }
+    try {
+        seed(part);
+    } catch (const std::exception& e) {
+        error = std::string("bad ") + section + " fixtures: " + e.what();
+        std::string ignored;
+        exec(db, "ROLLBACK", ignored);
+        return false;
+    }
+    return exec(db, "COMMIT", error);
+}
+
+void tqDevPushBatchSync(TqDevState& state, TqDevProtocol& protocol, std::int64_t userId,
+                        const std::string& domain, std::int32_t synchType) {
+    for (const auto& connection : state.connectionsOf(userId, domain)) {
+        protocol.push(connection, tqdev::kNotifyBatchSync, {{"synchType", synchType}});
+    }
+}
+
+std::optional<std::string> tqDevBoundedText(const json& body, const char* key,
+                                            std::size_t maxBytes) {
+    const auto found = body.find(key);
+    if (found == body.end() || !found->is_string() ||
+        found->get_ref<const std::string&>().size() > maxBytes) {
+        return std::nullopt;
+    }
+    return found->get<std::string>();
+}
+
+std::int64_t tqDevPageSize(std::int64_t asked) {
+    return asked <= 0 ? kDefaultPage : std::min(asked, kMaxPage);
+}
