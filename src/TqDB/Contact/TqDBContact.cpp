@@ -1,6 +1,9 @@
 #include "TqDB/Contact/TqDBContact.h"
 
+#include <array>
 #include <nlohmann/json.hpp>
+
+#include "TqDB/Base/TqDBColumns.h"
 
 #include "TqProtocol/Util/JsonText.h"
 #include "TqProtocol/Util/ObjectFastJson.h"
@@ -67,45 +70,161 @@ void TqDBContact::createTable(TqDBConnection& db) {
     }
 }
 
-// --- Contacts ------------------------------------------------------------------
+namespace {
 
-TqModelContact TqDBContact::getContactFromResultSet(const TqDBResultSet& row) {
+// The columns of `contact`, in the order of the model's fields.
+enum ContactColumn : std::size_t {
+    kId,
+    kSourceType,
+    kMarked,
+    kOrgId,
+    kOrgMemberId,
+    kOwnerUserId,
+    kMobile,
+    kContactUserId,
+    kContactDomain,
+    kContactUniId,
+    kName,
+    kPhotoResId,
+    kPosition,
+    kBranchPath,
+    kRemarks,
+    kCreateTime,
+    kModifyTime,
+    kRegistered,
+    kStatus,
+    kRecordDomain,
+    kContactTime,
+    kPinyinOfName,
+    kPinyinJsonOfName,
+    kContactColumns
+};
+constexpr std::array<const char*, kContactColumns> kContactColumnNames = {
+    "id",          "sourceType",   "marked",          "orgId",         "orgMemberId",
+    "ownerUserId", "mobile",       "contactUserId",   "contactDomain", "contactUniId",
+    "name",        "photoResId",   "position",        "branchPath",    "remarks",
+    "createTime",  "modifyTime",   "registered",      "status",        "recordDomain",
+    "contactTime", "pinyinOfName", "pinyinJsonOfName"};
+using ContactIndexes = std::array<int, kContactColumns>;
+
+TqModelContact readContact(const TqDBResultSet& row, const ContactIndexes& at) {
     TqModelContact c;
-    c.contactId = row.unsignedLongLongIntForColumn("id");
-    c.sourceType = row.intForColumn("sourceType");
-    c.marked = row.intForColumn("marked");
-    c.orgId = row.unsignedLongLongIntForColumn("orgId");
-    c.orgMemberId = row.unsignedLongLongIntForColumn("orgMemberId");
-    c.ownerUserId = row.unsignedLongLongIntForColumn("ownerUserId");
-    c.mobile = row.stringForColumn("mobile");
-    c.contactUserId = row.unsignedLongLongIntForColumn("contactUserId");
-    c.contactDomain = row.stringForColumn("contactDomain");
-    c.contactUniId = row.stringForColumn("contactUniId");
-    c.name = row.stringForColumn("name");
-    c.photoResId = row.stringForColumn("photoResId");
-    c.position = row.stringForColumn("position");
-    c.branchPath = row.stringForColumn("branchPath");
-    c.remarks = row.stringForColumn("remarks");
-    c.createTime = row.unsignedLongLongIntForColumn("createTime");
-    c.modifyTime = row.unsignedLongLongIntForColumn("modifyTime");
-    c.registered = row.intForColumn("registered");
-    c.status = row.intForColumn("status");
-    c.recordDomain = row.stringForColumn("recordDomain");
-    c.contactTime = row.unsignedLongLongIntForColumn("contactTime");
-    c.pinyinOfName = row.stringForColumn("pinyinOfName");
-    c.pinyinOfNameArray = fromJsonText<Rows>(row.stringForColumn("pinyinJsonOfName"));
+    c.contactId = row.unsignedLongLongIntForColumnIndex(at[kId]);
+    c.sourceType = row.intForColumnIndex(at[kSourceType]);
+    c.marked = row.intForColumnIndex(at[kMarked]);
+    c.orgId = row.unsignedLongLongIntForColumnIndex(at[kOrgId]);
+    c.orgMemberId = row.unsignedLongLongIntForColumnIndex(at[kOrgMemberId]);
+    c.ownerUserId = row.unsignedLongLongIntForColumnIndex(at[kOwnerUserId]);
+    c.mobile = row.stringForColumnIndex(at[kMobile]);
+    c.contactUserId = row.unsignedLongLongIntForColumnIndex(at[kContactUserId]);
+    c.contactDomain = row.stringForColumnIndex(at[kContactDomain]);
+    c.contactUniId = row.stringForColumnIndex(at[kContactUniId]);
+    c.name = row.stringForColumnIndex(at[kName]);
+    c.photoResId = row.stringForColumnIndex(at[kPhotoResId]);
+    c.position = row.stringForColumnIndex(at[kPosition]);
+    c.branchPath = row.stringForColumnIndex(at[kBranchPath]);
+    c.remarks = row.stringForColumnIndex(at[kRemarks]);
+    c.createTime = row.unsignedLongLongIntForColumnIndex(at[kCreateTime]);
+    c.modifyTime = row.unsignedLongLongIntForColumnIndex(at[kModifyTime]);
+    c.registered = row.intForColumnIndex(at[kRegistered]);
+    c.status = row.intForColumnIndex(at[kStatus]);
+    c.recordDomain = row.stringForColumnIndex(at[kRecordDomain]);
+    c.contactTime = row.unsignedLongLongIntForColumnIndex(at[kContactTime]);
+    c.pinyinOfName = row.stringForColumnIndex(at[kPinyinOfName]);
+    c.pinyinOfNameArray = fromJsonText<Rows>(row.stringForColumnIndex(at[kPinyinJsonOfName]));
     return c;
 }
 
-namespace {
+// The columns of `contactInvitation`, in the order of the model's fields.
+enum InvitationColumn : std::size_t {
+    kInvitationId,
+    kUserId,
+    kDirection,
+    kInviterMobile,
+    kInviterName,
+    kInviterUserUniId,
+    kInviterPhotoResId,
+    kInviterInfo,
+    kInviteeMobile,
+    kInviteeName,
+    kInviteeUserUniId,
+    kInviteePhotoResId,
+    kInviteeRegistered,
+    kInvitationStatus,
+    kInvitationCreateTime,
+    kAcceptTime,
+    kInvitationModifyTime,
+    kModTimeByOpp,
+    kConversation,
+    kConversationForInviter,
+    kConversationForInvitee,
+    kInvitationColumns
+};
+constexpr std::array<const char*, kInvitationColumns> kInvitationColumnNames = {
+    "id",
+    "userId",
+    "direction",
+    "inviterMobile",
+    "inviterName",
+    "inviterUserUniId",
+    "inviterPhotoResId",
+    "inviterInfo",
+    "inviteeMobile",
+    "inviteeName",
+    "inviteeUserUniId",
+    "inviteePhotoResId",
+    "inviteeRegistered",
+    "status",
+    "createTime",
+    "acceptTime",
+    "modifyTime",
+    "modTimeByOpp",
+    "conversation",
+    "conversationForInviter",
+    "conversationForInvitee"};
+using InvitationIndexes = std::array<int, kInvitationColumns>;
 
-template <class Model, class Read, class... Args>
-std::vector<Model> readAll(TqDBQueue& queue, Read read, std::string_view sql, const Args&... args) {
+TqModelContactInvitation readInvitation(const TqDBResultSet& row, const InvitationIndexes& at) {
+    TqModelContactInvitation i;
+    i.invitationId = row.unsignedLongLongIntForColumnIndex(at[kInvitationId]);
+    i.userId = row.unsignedLongLongIntForColumnIndex(at[kUserId]);
+    i.direction = row.intForColumnIndex(at[kDirection]);
+    i.inviterMobile = row.stringForColumnIndex(at[kInviterMobile]);
+    i.inviterName = row.stringForColumnIndex(at[kInviterName]);
+    i.inviterUserUniId = row.stringForColumnIndex(at[kInviterUserUniId]);
+    i.inviterPhotoResId = row.stringForColumnIndex(at[kInviterPhotoResId]);
+    i.inviterInfo = row.stringForColumnIndex(at[kInviterInfo]);
+    i.inviteeMobile = row.stringForColumnIndex(at[kInviteeMobile]);
+    i.inviteeName = row.stringForColumnIndex(at[kInviteeName]);
+    i.inviteeUserUniId = row.stringForColumnIndex(at[kInviteeUserUniId]);
+    i.inviteePhotoResId = row.stringForColumnIndex(at[kInviteePhotoResId]);
+    i.inviteeRegistered = row.intForColumnIndex(at[kInviteeRegistered]);
+    i.status = row.intForColumnIndex(at[kInvitationStatus]);
+    i.createTime = row.unsignedLongLongIntForColumnIndex(at[kInvitationCreateTime]);
+    i.acceptTime = row.unsignedLongLongIntForColumnIndex(at[kAcceptTime]);
+    i.modifyTime = row.unsignedLongLongIntForColumnIndex(at[kInvitationModifyTime]);
+    i.modTimeByOpp = row.unsignedLongLongIntForColumnIndex(at[kModTimeByOpp]);
+    i.conversation = row.stringForColumnIndex(at[kConversation]);
+    i.conversationForInviter =
+        fromJsonText<Texts>(row.stringForColumnIndex(at[kConversationForInviter]));
+    i.conversationForInvitee =
+        fromJsonText<Texts>(row.stringForColumnIndex(at[kConversationForInvitee]));
+    return i;
+}
+
+// Every row of a query, read by column indexes looked up once.
+template <class Model, std::size_t N, class Read, class... Args>
+std::vector<Model> readAll(TqDBQueue& queue, const std::array<const char*, N>& columns, Read read,
+                           std::string_view sql, const Args&... args) {
     std::vector<Model> out;
     queue.queryInDatabase([&](TqDBConnection& db) {
         auto rows = db.executeQuery(sql, args...);
+        std::optional<std::array<int, N>> at;
         while (rows.next()) {
-            out.push_back(read(rows));
+            if (!at) {
+                at = tqDBColumnIndexes(rows, columns);
+            }
+            out.push_back(read(rows, *at));
         }
     });
     return out;
@@ -139,8 +258,19 @@ bool update(TqDBQueue& queue, const char* operation, std::string_view sql, const
 
 }  // namespace
 
+// --- Contacts ------------------------------------------------------------------
+
+TqModelContact TqDBContact::getContactFromResultSet(const TqDBResultSet& row) {
+    return readContact(row, tqDBColumnIndexes(row, kContactColumnNames));
+}
+
+TqModelContactInvitation TqDBContact::getContactInvitationFromResultSet(const TqDBResultSet& row) {
+    return readInvitation(row, tqDBColumnIndexes(row, kInvitationColumnNames));
+}
+
 std::vector<TqModelContact> TqDBContact::allContacts() {
-    return readAll<TqModelContact>(*dbQueue(), getContactFromResultSet, "SELECT * FROM contact");
+    return readAll<TqModelContact>(*dbQueue(), kContactColumnNames, readContact,
+                                   "SELECT * FROM contact");
 }
 
 std::optional<TqModelContact> TqDBContact::contactWithId(std::int64_t contactId) {
@@ -154,7 +284,7 @@ std::optional<TqModelContact> TqDBContact::contactWithUserUniId(const std::strin
 }
 
 std::vector<TqModelContact> TqDBContact::contactsWithMobile(const std::string& mobile) {
-    return readAll<TqModelContact>(*dbQueue(), getContactFromResultSet,
+    return readAll<TqModelContact>(*dbQueue(), kContactColumnNames, readContact,
                                    "SELECT * FROM contact where mobile = ?", mobile);
 }
 
@@ -214,35 +344,9 @@ bool TqDBContact::removeContactWithId(std::int64_t contactId) {
 
 // --- Invitations --------------------------------------------------------------
 
-TqModelContactInvitation TqDBContact::getContactInvitationFromResultSet(const TqDBResultSet& row) {
-    TqModelContactInvitation i;
-    i.invitationId = row.unsignedLongLongIntForColumn("id");
-    i.userId = row.unsignedLongLongIntForColumn("userId");
-    i.direction = row.intForColumn("direction");
-    i.inviterMobile = row.stringForColumn("inviterMobile");
-    i.inviterName = row.stringForColumn("inviterName");
-    i.inviterUserUniId = row.stringForColumn("inviterUserUniId");
-    i.inviterPhotoResId = row.stringForColumn("inviterPhotoResId");
-    i.inviterInfo = row.stringForColumn("inviterInfo");
-    i.inviteeMobile = row.stringForColumn("inviteeMobile");
-    i.inviteeName = row.stringForColumn("inviteeName");
-    i.inviteeUserUniId = row.stringForColumn("inviteeUserUniId");
-    i.inviteePhotoResId = row.stringForColumn("inviteePhotoResId");
-    i.inviteeRegistered = row.intForColumn("inviteeRegistered");
-    i.status = row.intForColumn("status");
-    i.createTime = row.unsignedLongLongIntForColumn("createTime");
-    i.acceptTime = row.unsignedLongLongIntForColumn("acceptTime");
-    i.modifyTime = row.unsignedLongLongIntForColumn("modifyTime");
-    i.modTimeByOpp = row.unsignedLongLongIntForColumn("modTimeByOpp");
-    i.conversation = row.stringForColumn("conversation");
-    i.conversationForInviter = fromJsonText<Texts>(row.stringForColumn("conversationForInviter"));
-    i.conversationForInvitee = fromJsonText<Texts>(row.stringForColumn("conversationForInvitee"));
-    return i;
-}
-
 std::vector<TqModelContactInvitation> TqDBContact::getAllInvitations() {
     return readAll<TqModelContactInvitation>(
-        *dbQueue(), getContactInvitationFromResultSet,
+        *dbQueue(), kInvitationColumnNames, readInvitation,
         "SELECT * FROM contactInvitation WHERE status != 1 order by modifyTime desc");
 }
 
