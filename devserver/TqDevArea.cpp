@@ -15,16 +15,6 @@ namespace {
 constexpr std::int64_t kDefaultPage = 20;
 constexpr std::int64_t kMaxPage = 200;
 
-bool exec(sqlite3* db, const char* sql, std::string& error) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        error = message ? message : "sqlite error";
-        sqlite3_free(message);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::optional<TqDevCaller> tqDevCallerOf(TqDevState& state, TqDevProtocol& protocol,
@@ -47,7 +37,7 @@ bool tqDevOpenAreaTables(TqDevStore& store, const std::filesystem::path& fixture
         s.bind(1, std::string(markerTable));
         isNew = !s.step();
     }
-    if (!exec(db, schema, error)) {
+    if (!tqDevExec(db, schema, error)) {
         return false;
     }
     if (!isNew) {
@@ -56,7 +46,7 @@ bool tqDevOpenAreaTables(TqDevStore& store, const std::filesystem::path& fixture
     const auto text = tq::readSmallFile(fixtures, 16 << 20);
     const json data = text ? json::parse(*text, nullptr, false) : json();
     const json part = data.is_object() ? data.value(section, json::object()) : json::object();
-    if (!exec(db, "BEGIN", error)) {
+    if (!tqDevExec(db, "BEGIN", error)) {
         return false;
     }
     try {
@@ -64,10 +54,10 @@ bool tqDevOpenAreaTables(TqDevStore& store, const std::filesystem::path& fixture
     } catch (const std::exception& e) {
         error = std::string("bad ") + section + " fixtures: " + e.what();
         std::string ignored;
-        exec(db, "ROLLBACK", ignored);
+        tqDevExec(db, "ROLLBACK", ignored);
         return false;
     }
-    return exec(db, "COMMIT", error);
+    return tqDevExec(db, "COMMIT", error);
 }
 
 void tqDevPushBatchSync(TqDevState& state, TqDevProtocol& protocol, std::int64_t userId,

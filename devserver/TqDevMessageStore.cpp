@@ -91,16 +91,6 @@ TqDevStatement& bindDialog(TqDevStatement& s, int first, const TqDevDialogKey& d
         .bind(first + 3, dialog.qunId);
 }
 
-bool exec(sqlite3* db, const char* sql, std::string& error) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        error = message ? message : "sqlite error";
-        sqlite3_free(message);
-        return false;
-    }
-    return true;
-}
-
 // --- The demo conversations ----------------------------------------------
 
 constexpr std::array<const char*, 20> kPhrases = {
@@ -210,7 +200,7 @@ std::unique_ptr<TqDevMessageStore> TqDevMessageStore::open(TqDevStore& store,
                          "SELECT 1 FROM sqlite_master WHERE type='table' AND name='chat_messages'");
         isNew = !s.step();
     }
-    if (!exec(db, kSchema, error)) {
+    if (!tqDevExec(db, kSchema, error)) {
         return nullptr;
     }
     std::unique_ptr<TqDevMessageStore> messages(new TqDevMessageStore(store));
@@ -220,15 +210,15 @@ std::unique_ptr<TqDevMessageStore> TqDevMessageStore::open(TqDevStore& store,
     const auto text = tq::readSmallFile(fixtures, 16 << 20);
     const json data = text ? json::parse(*text, nullptr, false) : json();
     const json chat = data.is_object() ? data.value("chat", json::object()) : json::object();
-    if (!exec(db, "BEGIN", error)) {
+    if (!tqDevExec(db, "BEGIN", error)) {
         return nullptr;
     }
     if (!messages->seed(chat, error)) {
         std::string ignored;
-        exec(db, "ROLLBACK", ignored);
+        tqDevExec(db, "ROLLBACK", ignored);
         return nullptr;
     }
-    return exec(db, "COMMIT", error) ? std::move(messages) : nullptr;
+    return tqDevExec(db, "COMMIT", error) ? std::move(messages) : nullptr;
 }
 
 bool TqDevMessageStore::seed(const json& chat, std::string& error) {
