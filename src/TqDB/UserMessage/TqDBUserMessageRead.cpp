@@ -2,6 +2,7 @@
 // conversation list's dictionaries and the read marks.
 #include <array>
 
+#include "TqDB/Base/TqDBColumns.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
 #include "TqDB/UserMessage/TqDBUserMessageRows.h"
 
@@ -53,11 +54,9 @@ std::map<std::string, TqModelUserMessage> newestByDialog(
 
 }  // namespace
 
-TqDBUserMessageRows::TqDBUserMessageRows(const TqDBResultSet& rows) {
+TqDBUserMessageRows::TqDBUserMessageRows(const TqDBResultSet& rows)
+    : index_(tqDBColumnIndexes(rows, kColumnNames)) {
     static_assert(kColumnNames.size() == kColumnCount);
-    for (std::size_t i = 0; i < kColumnCount; ++i) {
-        index_[i] = rows.columnIndexForName(kColumnNames[i]);
-    }
 }
 
 TqModelUserMessage TqDBUserMessageRows::read(const TqDBResultSet& rows) const {
