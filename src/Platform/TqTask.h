@@ -106,31 +106,48 @@ private:
         return *std::launder(reinterpret_cast<D**>(task.storage_));
     }
 
+    // The operations are member functions, not lambdas in the tables'
+    // initialisers: only function bodies see the class as complete, and
+    // clang holds to that.
     template <class D>
-    static constexpr Ops kInlineOps = {
-        [](TqTask& task) { inlined<D>(task)(); },
-        [](const TqTask& from, TqTask& to) {
-            ::new (static_cast<void*>(to.storage_)) D(inlined<D>(const_cast<TqTask&>(from)));
-        },
-        [](TqTask& from, TqTask& to) noexcept {
-            ::new (static_cast<void*>(to.storage_)) D(std::move(inlined<D>(from)));
-            inlined<D>(from).~D();
-        },
-        [](TqTask& task) noexcept { inlined<D>(task).~D(); },
-    };
+    static void inlineInvoke(TqTask& task) {
+        inlined<D>(task)();
+    }
+    template <class D>
+    static void inlineCopy(const TqTask& from, TqTask& to) {
+        ::new (static_cast<void*>(to.storage_)) D(inlined<D>(const_cast<TqTask&>(from)));
+    }
+    template <class D>
+    static void inlineMove(TqTask& from, TqTask& to) noexcept {
+        ::new (static_cast<void*>(to.storage_)) D(std::move(inlined<D>(from)));
+        inlined<D>(from).~D();
+    }
+    template <class D>
+    static void inlineDestroy(TqTask& task) noexcept {
+        inlined<D>(task).~D();
+    }
+    template <class D>
+    static void heapInvoke(TqTask& task) {
+        (*pointer<D>(task))();
+    }
+    template <class D>
+    static void heapCopy(const TqTask& from, TqTask& to) {
+        ::new (static_cast<void*>(to.storage_)) D*(new D(*pointer<D>(const_cast<TqTask&>(from))));
+    }
+    template <class D>
+    static void heapMove(TqTask& from, TqTask& to) noexcept {
+        ::new (static_cast<void*>(to.storage_)) D*(pointer<D>(from));
+    }
+    template <class D>
+    static void heapDestroy(TqTask& task) noexcept {
+        delete pointer<D>(task);
+    }
 
     template <class D>
-    static constexpr Ops kHeapOps = {
-        [](TqTask& task) { (*pointer<D>(task))(); },
-        [](const TqTask& from, TqTask& to) {
-            ::new (static_cast<void*>(to.storage_))
-                D*(new D(*pointer<D>(const_cast<TqTask&>(from))));
-        },
-        [](TqTask& from, TqTask& to) noexcept {
-            ::new (static_cast<void*>(to.storage_)) D*(pointer<D>(from));
-        },
-        [](TqTask& task) noexcept { delete pointer<D>(task); },
-    };
+    static constexpr Ops kInlineOps = {&inlineInvoke<D>, &inlineCopy<D>, &inlineMove<D>,
+                                       &inlineDestroy<D>};
+    template <class D>
+    static constexpr Ops kHeapOps = {&heapInvoke<D>, &heapCopy<D>, &heapMove<D>, &heapDestroy<D>};
 
     void take(TqTask& other) noexcept {
         if (other.ops_) {
