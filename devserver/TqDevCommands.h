@@ -86,5 +86,13 @@ inline constexpr StateCode kWrongServer{109, "服务器标识不符"};
 inline constexpr StateCode kNotAllowed{110, "无权操作"};
 inline constexpr StateCode kNoSuchDialog{111, "会话不存在"};
 inline constexpr StateCode kNoSuchMessage{112, "消息不存在"};
+// The resource area.
+inline constexpr StateCode kNoSuchResource{800, "资源不存在"};
+inline constexpr StateCode kResourceExists{801, "资源已存在"};
+inline constexpr StateCode kResourceDigest{802, "文件校验失败"};
+inline constexpr StateCode kResourceParts{803, "分片不完整或顺序错误"};
+inline constexpr StateCode kTransferFinished{804, "传输已完成"};
+inline constexpr StateCode kResourceRange{805, "请求范围无效"};
+inline constexpr StateCode kShortSessionOnly{806, "文件只在短连接上传输"};
 
 }  // namespace tqdev

@@ -5,6 +5,7 @@
 
 #include "TqDevJson.h"
 #include "TqDevMessages.h"
+#include "TqDevResources.h"
 #include "TqProtocol/Util/QrLog.h"
 
 using json = nlohmann::ordered_json;
@@ -123,6 +124,9 @@ TqDevHttpResponse TqDevControlApi::handle(const TqDevHttpRequest& request) {
     }
     const auto parts = split(request.path);
     if (auto reply = protocol_.messages().control(request, parts, body)) {
+        return std::move(*reply);
+    }
+    if (auto reply = protocol_.resources().control(request, parts, body)) {
         return std::move(*reply);
     }
     const std::string& method = request.method;

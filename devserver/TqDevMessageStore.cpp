@@ -91,15 +91,7 @@ TqDevStatement& bindDialog(TqDevStatement& s, int first, const TqDevDialogKey& d
         .bind(first + 3, dialog.qunId);
 }
 
-bool exec(sqlite3* db, const char* sql, std::string& error) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        error = message ? message : "sqlite error";
-        sqlite3_free(message);
-        return false;
-    }
-    return true;
-}
+bool exec(sqlite3* db, const char* sql, std::string& error) { return tqDevExec(db, sql, error); }
 
 // --- The demo conversations ----------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "Platform/TqBase64.h"
 #include "Platform/TqClock.h"
 #include "TqDevMessages.h"
+#include "TqDevResources.h"
 #include "TqProtocol/Util/QrLog.h"
 
 using json = nlohmann::ordered_json;
@@ -64,6 +65,9 @@ json TqDevState::profileOf(const TqDevOrg& org) const {
     if (!org.openApiServer.empty()) {
         attributes["openApiServer"] = org.openApiServer;
     }
+    if (resourceServerPort != 0) {
+        attributes["resDownloadServer"] = "https://127.0.0.1:" + std::to_string(resourceServerPort);
+    }
     return {{"orgId", org.orgId},
             {"orgName", org.name},
             {"tuqoraDomain", org.domain},
@@ -93,7 +97,8 @@ std::vector<std::shared_ptr<TqDevConnection>> TqDevState::connectionsOf(
 TqDevProtocol::TqDevProtocol(TqDevState& state, std::shared_ptr<TqExecutor> stateQueue)
     : state_(state),
       queue_(std::move(stateQueue)),
-      messages_(std::make_unique<TqDevMessages>(state_, *this)) {}
+      messages_(std::make_unique<TqDevMessages>(state_, *this)),
+      resources_(std::make_unique<TqDevResources>(state_, *this)) {}
 
 TqDevProtocol::~TqDevProtocol() = default;
 
@@ -179,7 +184,7 @@ void TqDevProtocol::handle(const std::shared_ptr<TqDevConnection>& connection,
                    static_cast<unsigned long long>(connection->id()), frame.ptclModelType,
                    frame.seq, code.dump().c_str());
     }
-    connection->answer(frame, std::move(answer));
+    connection->answer(frame, std::move(answer), std::move(request.answerAttachment));
 }
 
 json TqDevProtocol::dispatch(Request& request) {
@@ -205,6 +210,9 @@ json TqDevProtocol::dispatch(Request& request) {
         }
     } else if (request.org) {
         if (auto answer = messages_->handle(request)) {
+            return std::move(*answer);
+        }
+        if (auto answer = resources_->handle(request)) {
             return std::move(*answer);
         }
         switch (command) {

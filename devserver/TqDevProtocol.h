@@ -12,6 +12,7 @@
 #include "TqDevState.h"
 
 class TqDevMessages;
+class TqDevResources;
 
 // The server side of the protocol: the connection handshake and binding,
 // the account operations of the directory and organisation servers, the
@@ -43,6 +44,8 @@ public:
         const TqDevFrame& frame;
         const json& body;
         std::optional<TqDevOrg> org;  // the organisation whose server got it
+        // Bytes the answer carries as its attachment (a resource's part).
+        tq::Bytes answerAttachment = {};
     };
 
     // The live session the request names, on this organisation's server.
@@ -50,6 +53,8 @@ public:
 
     // The message area (its requests, pushes and control routes).
     TqDevMessages& messages() { return *messages_; }
+    // The resource area (its requests, control routes and file endpoints).
+    TqDevResources& resources() { return *resources_; }
 
 private:
     void handle(const std::shared_ptr<TqDevConnection>& connection, const TqDevFrame& frame,
@@ -101,6 +106,7 @@ private:
     TqDevState& state_;
     std::shared_ptr<TqExecutor> queue_;
     std::unique_ptr<TqDevMessages> messages_;
+    std::unique_ptr<TqDevResources> resources_;
 };
 
 // {"stateCode": code, "stateDesc": text}

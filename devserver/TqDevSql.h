@@ -60,3 +60,15 @@ struct TqDevStatement {
         return value ? tq::Bytes(value, value + sqlite3_column_bytes(stmt, column)) : tq::Bytes();
     }
 };
+
+// Runs SQL without outside values (schemas, transactions); false, with the
+// engine's message in `error`, when it fails.
+inline bool tqDevExec(sqlite3* db, const char* sql, std::string& error) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        error = message ? message : "sqlite error";
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}

@@ -14,6 +14,7 @@
 #include "TqDevStore.h"
 
 class TqDevMessageStore;
+class TqDevResourceStore;
 
 // Where one organisation's server listens.
 struct TqDevOrgEndpoint {
@@ -58,7 +59,10 @@ struct TqDevPush {
 // on the server's state queue.
 struct TqDevState {
     TqDevStore* store = nullptr;
-    TqDevMessageStore* messages = nullptr;  // the message area's tables
+    TqDevMessageStore* messages = nullptr;    // the message area's tables
+    TqDevResourceStore* resources = nullptr;  // the resource area's table and files
+    // The HTTPS resource download server of every organisation (0: none).
+    std::uint16_t resourceServerPort = 0;
     const TqDevCertificates* certificates = nullptr;
     std::vector<TqDevOrgEndpoint> endpoints;
     std::map<std::uint64_t, TqDevPeer> peers;
