@@ -2,6 +2,7 @@
 
 #include "TqDB/Base/TqDBSettings.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
+#include "TqDB/Resource/TqDBResource.h"
 
 const std::vector<TqDBTableClass>& tqDBTableMap() {
     // Each class takes its place as its area joins the store:
@@ -10,6 +11,7 @@ const std::vector<TqDBTableClass>& tqDBTableMap() {
     static const std::vector<TqDBTableClass> map = {
         TqDBTableClass::of<TqDBSettings>(),
         TqDBTableClass::of<TqDBUserMessage>(),
+        TqDBTableClass::of<TqDBResource>(),
     };
     return map;
 }

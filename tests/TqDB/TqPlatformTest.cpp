@@ -58,6 +58,12 @@ const std::vector<std::pair<std::string, std::string>> kSchema = {
     {"FTS_userMessage_stat",
      "CREATE TABLE 'FTS_userMessage_stat'(id INTEGER PRIMARY KEY, value BLOB)"},
     {"sqlite_sequence", "CREATE TABLE sqlite_sequence(name,seq)"},
+    {"resource",
+     "CREATE TABLE resource (resId text PRIMARY KEY, mimeType text, uri text, fileName text, "
+     "systemFileName text, filePath text, size integer, md5 text, createTime integer, "
+     "modifyTime integer, isEncrypted integer, cipherAlgorithm integer, resUrl text, "
+     "fileSize integer, fileMd5 text, provider text, recordDomain text, cipherKey text, "
+     "localPath text, displaySize text)"},
 };
 
 std::string readFile(const fs::path& path) {
