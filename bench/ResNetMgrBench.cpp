@@ -46,6 +46,16 @@ private:
     int count_ = 0;
 };
 
+// The resource ids of one round, new in every round.
+std::vector<std::string> nextIds(std::uint64_t round) {
+    std::vector<std::string> ids;
+    ids.reserve(kTransfers);
+    for (int i = 0; i < kTransfers; ++i) {
+        ids.push_back("res-" + std::to_string(round) + "-" + std::to_string(i));
+    }
+    return ids;
+}
+
 // A download worker whose transfer "arrives" at once: its answer is queued
 // back on the manager's queue, where it reports success and takes the next.
 class InstantWorker final : public TqResNetWorker {
@@ -101,30 +111,34 @@ public:
     }
 };
 
-void BM_ManagerQueuedTransfers(benchmark::State& state) {
-    auto manager = TqResNetMgr::initWithDomain("alpha.example", std::make_shared<InstantWorkers>());
+// Rounds of 1,000 new transfers: `start(id, finish)` asks for one; a round
+// ends at the last completion.
+template <class Start>
+void runRounds(benchmark::State& state, Start start) {
     Finish finish;
-    std::vector<std::string> ids;
     std::uint64_t round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ids.clear();
-        for (int i = 0; i < kTransfers; ++i) {
-            ids.push_back("res-" + std::to_string(round) + "-" + std::to_string(i));
-        }
-        ++round;
+        const auto ids = nextIds(round++);
         finish.reset();
         state.ResumeTiming();
         for (const auto& id : ids) {
-            TqResLoadInfo request;
-            request.resouceInfo.resourceId = id;
-            request.finishBlock = [&finish](const TqModelResourceInfo&, std::int64_t,
-                                            const std::optional<std::string>&) { finish.one(); };
-            manager->startDownload(std::move(request));
+            start(id, finish);
         }
         finish.wait();
     }
     state.SetItemsProcessed(state.iterations() * kTransfers);
+}
+
+void BM_ManagerQueuedTransfers(benchmark::State& state) {
+    auto manager = TqResNetMgr::initWithDomain("alpha.example", std::make_shared<InstantWorkers>());
+    runRounds(state, [&](const std::string& id, Finish& finish) {
+        TqResLoadInfo request;
+        request.resouceInfo.resourceId = id;
+        request.finishBlock = [&finish](const TqModelResourceInfo&, std::int64_t,
+                                        const std::optional<std::string>&) { finish.one(); };
+        manager->startDownload(std::move(request));
+    });
 }
 BENCHMARK(BM_ManagerQueuedTransfers)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -193,24 +207,9 @@ private:
 
 void BM_FloorQueuedTransfers(benchmark::State& state) {
     FloorScheduler scheduler;
-    Finish finish;
-    std::vector<std::string> ids;
-    std::uint64_t round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ids.clear();
-        for (int i = 0; i < kTransfers; ++i) {
-            ids.push_back("res-" + std::to_string(round) + "-" + std::to_string(i));
-        }
-        ++round;
-        finish.reset();
-        state.ResumeTiming();
-        for (auto& id : ids) {
-            scheduler.start(id, [&finish] { finish.one(); });
-        }
-        finish.wait();
-    }
-    state.SetItemsProcessed(state.iterations() * kTransfers);
+    runRounds(state, [&](const std::string& id, Finish& finish) {
+        scheduler.start(id, [&finish] { finish.one(); });
+    });
 }
 BENCHMARK(BM_FloorQueuedTransfers)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -7,6 +7,7 @@
 #include <boost/asio/write.hpp>
 #include <charconv>
 #include <sstream>
+#include <vector>
 
 namespace asio = boost::asio;
 
@@ -61,8 +62,9 @@ const char* reason(int status) {
     }
 }
 
-// The value of the first header named `wanted` (in lower case).
-std::optional<std::string> header(const std::string& head, std::string_view wanted) {
+// The header lines of a request head, names in lower case, in order.
+std::vector<std::pair<std::string, std::string>> headerLines(const std::string& head) {
+    std::vector<std::pair<std::string, std::string>> out;
     std::istringstream lines(head);
     std::string line;
     std::getline(lines, line);  // the request line
@@ -75,11 +77,20 @@ std::optional<std::string> header(const std::string& head, std::string_view want
         for (auto& c : name) {
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
+        const auto start = line.find_first_not_of(" \t", colon + 1);
+        const auto end = line.find_last_not_of(" \t\r");
+        out.emplace_back(std::move(name), start == std::string::npos || end < start
+                                              ? std::string()
+                                              : line.substr(start, end - start + 1));
+    }
+    return out;
+}
+
+// The value of the first header named `wanted` (in lower case).
+std::optional<std::string> header(const std::string& head, std::string_view wanted) {
+    for (auto& [name, value] : headerLines(head)) {
         if (name == wanted) {
-            const auto start = line.find_first_not_of(" \t", colon + 1);
-            const auto end = line.find_last_not_of(" \t\r");
-            return start == std::string::npos || end < start ? std::string()
-                                                             : line.substr(start, end - start + 1);
+            return std::move(value);
         }
     }
     return std::nullopt;
@@ -129,19 +140,8 @@ std::optional<TqDevHttpRequest> parseHttpRequest(const std::string& head, std::s
                                             : decodePercent(pair.substr(equals + 1));
         }
     }
-    std::string line;
-    while (std::getline(lines, line)) {
-        const auto colon = line.find(':');
-        if (colon == std::string::npos) {
-            continue;
-        }
-        std::string name = line.substr(0, colon);
-        for (auto& c : name) {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        if (const auto value = header(head, name)) {
-            request.headers.emplace(std::move(name), *value);
-        }
+    for (auto& [name, value] : headerLines(head)) {
+        request.headers.emplace(std::move(name), std::move(value));
     }
     request.body = std::move(body);
     return request;

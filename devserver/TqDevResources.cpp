@@ -121,13 +121,7 @@ json TqDevResources::post(const Caller& caller, Request& request) {
             return tqDevFailure(kResourceDigest);
         }
     }
-    const auto stored =
-        state_.resources->put(caller.org.orgId, id, tqDevText(body, "fileName"),
-                              tqDevText(body, "mimeType"), tqDevText(body, "appId"), bytes);
-    if (!stored) {
-        return tqDevFailure(kBadRequest);
-    }
-    return tqDevSuccess({{"resourceInfo", stored->describe(caller.org.domain)}});
+    return store(caller, id, body, bytes);
 }
 
 json TqDevResources::query(const Caller& caller, const json& body) {
@@ -204,13 +198,7 @@ json TqDevResources::complete(const Caller& caller, const json& body) {
     if (!md5.empty() && md5 != md5Hex(whole)) {
         return tqDevFailure(kResourceDigest);
     }
-    const auto stored =
-        state_.resources->put(caller.org.orgId, id, tqDevText(body, "fileName"),
-                              tqDevText(body, "mimeType"), tqDevText(body, "appId"), whole);
-    if (!stored) {
-        return tqDevFailure(kBadRequest);
-    }
-    return tqDevSuccess({{"resourceInfo", stored->describe(caller.org.domain)}});
+    return store(caller, id, body, whole);
 }
 
 json TqDevResources::parts(const Caller& caller, const json& body) {
@@ -258,6 +246,17 @@ json TqDevResources::key(const Caller& caller, const json& body) {
         return tqDevFailure(kBadSession);
     }
     return tqDevSuccess({{"cipherKey", *sealed}});
+}
+
+json TqDevResources::store(const Caller& caller, const std::string& id, const json& body,
+                           const tq::Bytes& bytes) {
+    const auto stored =
+        state_.resources->put(caller.org.orgId, id, tqDevText(body, "fileName"),
+                              tqDevText(body, "mimeType"), tqDevText(body, "appId"), bytes);
+    if (!stored) {
+        return tqDevFailure(kBadRequest);
+    }
+    return tqDevSuccess({{"resourceInfo", stored->describe(caller.org.domain)}});
 }
 
 // --- The resource download server ---

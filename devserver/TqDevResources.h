@@ -51,6 +51,10 @@ private:
     json parts(const Caller& caller, const json& body);
     json saveAs(const Caller& caller, const json& body);
     json key(const Caller& caller, const json& body);
+    // Stores plain bytes under the id, named and typed as the body says;
+    // answers the stored description.
+    json store(const Caller& caller, const std::string& id, const json& body,
+               const tq::Bytes& bytes);
 
     // The organisation whose session signed the query, or why not.
     std::optional<TqDevOrg> signedBy(const TqDevHttpRequest& request, std::string& why);

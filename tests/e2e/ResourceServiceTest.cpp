@@ -12,6 +12,7 @@
 #include "e2e/TqE2eCompletion.h"
 #include "e2e/TqE2eServiceClient.h"
 #include "e2e/TqNetworkE2eFixture.h"
+#include "support/TqHttpCapture.h"
 #include "support/TqTestHome.h"
 
 namespace {
@@ -38,6 +39,18 @@ std::string md5Hex(const tq::Bytes& bytes) {
         out += kDigits[b & 15];
     }
     return out;
+}
+
+// A file's description as an uploader makes it.
+TqModelResourceInfo fileInfo(const std::string& id, const std::string& name,
+                             const std::string& mime, std::uint64_t size) {
+    TqModelResourceInfo info;
+    info.resourceId = id;
+    info.fileName = name;
+    info.mimeType = mime;
+    info.provider = "tq-pc";
+    info.size = size;
+    return info;
 }
 
 // The resource service and the domain's transfer manager over the real
@@ -121,12 +134,7 @@ protected:
 
 TEST_F(ResourceServiceTest, AWholeFileIsStoredFoundByIdOrDigestAndReadBackInParts) {
     const tq::Bytes file = bytesOf(2500000, 3);
-    TqModelResourceInfo info;
-    info.resourceId = "R-whole";
-    info.fileName = "季度报表.xlsx";
-    info.mimeType = "application/vnd.ms-excel";
-    info.provider = "tq-pc";
-    info.size = file.size();
+    auto info = fileInfo("R-whole", "季度报表.xlsx", "application/vnd.ms-excel", file.size());
     const auto stored = post(file, info);
     ASSERT_EQ(stored->stateCode, 0) << stored->stateDesc.value_or("");
     EXPECT_EQ(stored->resourceInfo.resourceId, "R-whole");
@@ -147,12 +155,7 @@ TEST_F(ResourceServiceTest, AWholeFileIsStoredFoundByIdOrDigestAndReadBackInPart
 
 TEST_F(ResourceServiceTest, PartsAreListedAndJoinedInTheirNumbersOrder) {
     const tq::Bytes file = bytesOf(2 * kPart + 402848, 9);
-    TqModelResourceInfo whole;
-    whole.resourceId = "R-parts";
-    whole.fileName = "项目计划书.pdf";
-    whole.mimeType = "application/pdf";
-    whole.provider = "tq-pc";
-    whole.size = file.size();
+    auto whole = fileInfo("R-parts", "项目计划书.pdf", "application/pdf", file.size());
     for (std::uint64_t n : {2u, 0u, 1u}) {
         TqModelResourceInfo part = whole;
         part.resourceId = "R-parts@" + std::to_string(n);
@@ -276,24 +279,13 @@ TEST_F(ResourceServiceTest, TheResourceServerAnswersSignedUrlsOnly) {
 
     // A range of a stored file, as the workers ask for one.
     const auto info = query("res-plan-rc4", std::nullopt)->resourceInfo;
-    std::mutex mutex;
-    std::condition_variable done;
-    std::string received;
-    std::optional<TqHttpOutcome> outcome;
-    manager()->addDownloadOperation(std::make_shared<TqHttpOperation>(
-        TqHttpRequest{signedUrl(*info.resUrl), {"Range: bytes=1000000-"}},
-        [&](const std::uint8_t* data, std::size_t size) {
-            received.append(reinterpret_cast<const char*>(data), size);
-            return true;
-        },
-        [&](const TqHttpOutcome& result) {
-            std::lock_guard lock(mutex);
-            outcome = result;
-            done.notify_all();
-        }));
-    std::unique_lock lock(mutex);
-    ASSERT_TRUE(done.wait_for(lock, kIo, [&] { return outcome.has_value(); }));
+    TqHttpCapture capture;
+    manager()->addDownloadOperation(
+        capture.operation({signedUrl(*info.resUrl), {"Range: bytes=1000000-"}}));
+    const auto outcome = capture.wait();
+    ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->status, 206);
+    const std::string received = capture.body();
     EXPECT_EQ(received.size(), info.fileSize - 1000000);
     EXPECT_EQ(tq::Bytes(received.begin(), received.end()),
               part("res-plan-rc4", 1000000, kPart)->getAttachData());

@@ -109,39 +109,31 @@ void TqDBResource::insertResource(TqModelResourceInfo& info) {
     });
 }
 
-bool TqDBResource::updateResLocalPath(const std::string& localPath, const std::string& resId) {
+template <class... Args>
+bool TqDBResource::update(const char* operation, const std::string& resId, const char* sql,
+                          const Args&... args) {
     bool ok = false;
     dbQueue()->updateDatabase([&](TqDBConnection& db) {
-        ok =
-            db.executeUpdate("UPDATE resource SET localPath = ? WHERE resId = ?", localPath, resId);
+        ok = db.executeUpdate(sql, args...);
         if (!ok) {
-            logFailure("updateResLocalPath", resId, db);
+            logFailure(operation, resId, db);
         }
     });
     return ok;
+}
+
+bool TqDBResource::updateResLocalPath(const std::string& localPath, const std::string& resId) {
+    return update("updateResLocalPath", resId, "UPDATE resource SET localPath = ? WHERE resId = ?",
+                  localPath, resId);
 }
 
 bool TqDBResource::updateCipherKey(const std::string& cipherKey, const std::string& resId) {
-    bool ok = false;
-    dbQueue()->updateDatabase([&](TqDBConnection& db) {
-        ok =
-            db.executeUpdate("UPDATE resource SET cipherKey = ? WHERE resId = ?", cipherKey, resId);
-        if (!ok) {
-            logFailure("updateCipherKey", resId, db);
-        }
-    });
-    return ok;
+    return update("updateCipherKey", resId, "UPDATE resource SET cipherKey = ? WHERE resId = ?",
+                  cipherKey, resId);
 }
 
 bool TqDBResource::deleteResourceById(const std::string& resId) {
-    bool ok = false;
-    dbQueue()->updateDatabase([&](TqDBConnection& db) {
-        ok = db.executeUpdate("delete from resource where resId = ?", resId);
-        if (!ok) {
-            logFailure("deleteResourceById", resId, db);
-        }
-    });
-    return ok;
+    return update("deleteResourceById", resId, "delete from resource where resId = ?", resId);
 }
 
 std::optional<std::string> TqDBResource::getResDisplaySizeById(const std::string& resId) {

@@ -53,4 +53,11 @@ public:
     // Stores a display size, making a row of only the id and the size when
     // the id has none.
     void updateResDisplaySize(const std::string& displaySize, const std::string& resId);
+
+private:
+    // One statement in its own block on the write queue; a failure is logged
+    // with the operation's name.
+    template <class... Args>
+    bool update(const char* operation, const std::string& resId, const char* sql,
+                const Args&... args);
 };

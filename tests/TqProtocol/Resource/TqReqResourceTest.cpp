@@ -33,13 +33,10 @@ protected:
         tqRegisterServices(manager_);
         service_ = manager_.findService<TqReqResource>();
         ASSERT_NE(service_, nullptr);
-        auto org = TqOrganization::organizationWithDomain(kAlpha);
-        org->updateInfo([](TqOrgServerInfo& info) { info.orgId = 10001; });
         TqOrgSession session;
         session.sessionId = "session-1";
         session.sessionKey = kSessionKey;
-        org->setSession(session);
-        transport_->addRoute(org);
+        transport_->addSessionRoute(kAlpha, 10001, session);
     }
     void TearDown() override {
         transport_->releaseAll();

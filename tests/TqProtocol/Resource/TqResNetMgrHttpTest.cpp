@@ -17,6 +17,7 @@
 #include "TqProtocol/Resource/TqResNetMgr.h"
 #include "TqProtocol/Util/QrLog.h"
 #include "TqProtocol/Util/TqQueue.h"
+#include "support/TqHttpCapture.h"
 #include "support/TqHttpFixture.h"
 #include "support/TqTestHome.h"
 #include "support/TqTestMainLoop.h"
@@ -346,27 +347,14 @@ TEST_F(TqResNetMgrHttpTest, ARangeOperationOfAWorkerRunsOnTheDomainsQueue) {
         return TqHttpFixture::Response{206, request.header("Range").value_or("none"),
                                        "application/octet-stream"};
     });
-    std::mutex mutex;
-    std::condition_variable done;
-    std::string received;
-    std::optional<TqHttpOutcome> outcome;
-    auto operation = std::make_shared<TqHttpOperation>(
-        TqHttpRequest{server.baseUrl() + "/res/file/R", {"Range: bytes=100-"}},
-        [&](const std::uint8_t* data, std::size_t size) {
-            received.append(reinterpret_cast<const char*>(data), size);
-            return true;
-        },
-        [&](const TqHttpOutcome& result) {
-            std::lock_guard lock(mutex);
-            outcome = result;
-            done.notify_all();
-        });
+    TqHttpCapture capture;
+    auto operation = capture.operation({server.baseUrl() + "/res/file/R", {"Range: bytes=100-"}});
     manager_->addDownloadOperation(operation);
-    std::unique_lock lock(mutex);
-    ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(10), [&] { return outcome.has_value(); }));
+    const auto outcome = capture.wait();
+    ASSERT_TRUE(outcome);
     EXPECT_TRUE(outcome->succeeded());
     EXPECT_EQ(outcome->status, 206);
-    EXPECT_EQ(received, "bytes=100-");
+    EXPECT_EQ(capture.body(), "bytes=100-");
     EXPECT_TRUE(operation->isFinished());
 }
 
