@@ -517,7 +517,7 @@ void TqResNetMgr::responseFromUrl(const std::string& url, UrlResponse cb) {
 void TqResNetMgr::getImageFromUrl(const std::string& url, const std::string& defaultPath,
                                   TqResourceServiceProtocol::FileResponse cb) {
     auto report = [url, cb](std::int32_t code, const std::string& reason) {
-        TQLOG_ERROR("failed getImageFromUrl:%s, error:%d %s",
+        TQLOG_ERROR("failed getImageFromUrl:%s, nserror:%d %s",
                     TqHttpOperation::urlForLog(url).c_str(), code, reason.c_str());
         if (cb) {
             TqQueue::dispatchOnMainQueue([cb, code, reason] { cb(code, reason, std::nullopt); });
