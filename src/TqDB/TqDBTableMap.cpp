@@ -1,8 +1,8 @@
 #include "TqDB/TqDBTableMap.h"
 
 #include "TqDB/Base/TqDBSettings.h"
-#include "TqDB/UserMessage/TqDBUserMessage.h"
 #include "TqDB/Resource/TqDBResource.h"
+#include "TqDB/UserMessage/TqDBUserMessage.h"
 
 const std::vector<TqDBTableClass>& tqDBTableMap() {
     // Each class takes its place as its area joins the store:
