@@ -110,5 +110,13 @@ inline constexpr StateCode kAlreadyContact{1101, "已经是联系人"};
 inline constexpr StateCode kNoSuchInvitation{1102, "邀请不存在"};
 inline constexpr StateCode kInvitedByPeer{1103, "对方已邀请你，已互为联系人"};
 inline constexpr StateCode kAlreadyInvited{1104, "已发出邀请，等待对方接受"};
+// The resource area.
+inline constexpr StateCode kNoSuchResource{800, "资源不存在"};
+inline constexpr StateCode kResourceExists{801, "资源已存在"};
+inline constexpr StateCode kResourceDigest{802, "文件校验失败"};
+inline constexpr StateCode kResourceParts{803, "分片不完整或顺序错误"};
+inline constexpr StateCode kTransferFinished{804, "传输已完成"};
+inline constexpr StateCode kResourceRange{805, "请求范围无效"};
+inline constexpr StateCode kShortSessionOnly{806, "文件只在短连接上传输"};
 
 }  // namespace tqdev

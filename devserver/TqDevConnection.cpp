@@ -261,8 +261,9 @@ void TqDevConnection::send(TqDevFrame frame) {
     });
 }
 
-void TqDevConnection::answer(const TqDevFrame& request, json body) {
+void TqDevConnection::answer(const TqDevFrame& request, json body, tq::Bytes attachment) {
     TqDevFrame frame;
+    frame.attachment = std::move(attachment);
     frame.msgAction = TqDevFrame::kActionResponse;
     frame.seq = request.seq;
     frame.ptclModelType = request.ptclModelType;

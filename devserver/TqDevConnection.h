@@ -79,7 +79,7 @@ public:
     // Any thread. Frames go out in the order they are handed in.
     void send(TqDevFrame frame);
     // The answer to `request`: same command code and sequence number.
-    void answer(const TqDevFrame& request, nlohmann::ordered_json body);
+    void answer(const TqDevFrame& request, nlohmann::ordered_json body, tq::Bytes attachment = {});
     // A server notification with the next sequence number of this connection;
     // answers that number.
     std::uint16_t push(std::uint32_t command, nlohmann::ordered_json body);

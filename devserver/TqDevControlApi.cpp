@@ -6,6 +6,7 @@
 #include "TqDevContacts.h"
 #include "TqDevJson.h"
 #include "TqDevMessages.h"
+#include "TqDevResources.h"
 #include "TqProtocol/Util/QrLog.h"
 
 using json = nlohmann::ordered_json;
@@ -127,6 +128,9 @@ TqDevHttpResponse TqDevControlApi::handle(const TqDevHttpRequest& request) {
         return std::move(*reply);
     }
     if (auto reply = protocol_.contacts().control(request, parts)) {
+        return std::move(*reply);
+    }
+    if (auto reply = protocol_.resources().control(request, parts, body)) {
         return std::move(*reply);
     }
     const std::string& method = request.method;

@@ -4,10 +4,12 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "Platform/TqBase64.h"
 #include "TqProtocol/Util/EncryptUtils.h"
+#include "TqProtocol/Util/TqRc4.h"
 
 namespace tqdev {
 
@@ -117,6 +119,42 @@ std::string randomHex(std::size_t bytes) {
 
 bool equalSecrets(std::string_view a, std::string_view b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+tq::Bytes rc4PerChunk(const tq::Bytes& plain, std::string_view key) {
+    tq::Bytes out = plain;
+    const auto* keyBytes = reinterpret_cast<const std::uint8_t*>(key.data());
+    const std::size_t keyLength = std::min(key.find('\0'), key.size());
+    if (keyLength == 0) {
+        return out;
+    }
+    for (std::size_t offset = 0; offset < out.size(); offset += EncryptUtils::kFileChunkLength) {
+        TqRc4 cipher(keyBytes, keyLength);
+        cipher.process(out.data() + offset,
+                       std::min(EncryptUtils::kFileChunkLength, out.size() - offset));
+    }
+    return out;
+}
+
+std::optional<tq::Bytes> sm4EncryptPadded(const tq::Bytes& plain, std::string_view key) {
+    if (key.size() < 16) {
+        return std::nullopt;
+    }
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                        &EVP_CIPHER_CTX_free);
+    tq::Bytes out(plain.size() + 16);
+    int written = 0;
+    int last = 0;
+    if (!ctx ||
+        EVP_EncryptInit_ex(ctx.get(), EVP_sm4_ecb(), nullptr,
+                           reinterpret_cast<const unsigned char*>(key.data()), nullptr) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), out.data(), &written, plain.data(),
+                          static_cast<int>(plain.size())) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), out.data() + written, &last) != 1) {
+        return std::nullopt;
+    }
+    out.resize(static_cast<std::size_t>(written + last));
+    return out;
 }
 
 }  // namespace tqdev

@@ -24,6 +24,9 @@ inline tq::Bytes md5(std::string_view text) {
 }
 inline tq::Bytes md5(const tq::Bytes& data) { return md5(data.data(), data.size()); }
 std::string md5Hex(std::string_view text);
+inline std::string md5Hex(const tq::Bytes& data) {
+    return md5Hex(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+}
 
 // RSA PKCS#1 v1.5 in blocks of the key size: undoes what the client
 // encrypted with the public key of the packet certificate.
@@ -42,6 +45,13 @@ tq::Bytes sessionKeyFor(const tq::Bytes& passwordForm, std::string_view random);
 // Random bytes and texts for session ids, codes and server randoms.
 tq::Bytes randomBytes(std::size_t count);
 std::string randomHex(std::size_t bytes);
+
+// The stored forms of an enciphered resource, as the client deciphers
+// them: RC4 under the key's bytes, restarted every 2048 bytes; SM4-ECB
+// with PKCS#7 padding under the first 16 bytes of the key (nothing when
+// the key is shorter).
+tq::Bytes rc4PerChunk(const tq::Bytes& plain, std::string_view key);
+std::optional<tq::Bytes> sm4EncryptPadded(const tq::Bytes& plain, std::string_view key);
 
 // Compares two texts without leaking where they differ.
 bool equalSecrets(std::string_view a, std::string_view b);

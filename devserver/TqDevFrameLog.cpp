@@ -10,9 +10,9 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr std::array<std::string_view, 9> kSecretKeys = {
+constexpr std::array<std::string_view, 10> kSecretKeys = {
     "password", "pwdMD5WithSValue", "authToken", "sessionKey", "sessionId",
-    "initSeq",  "checkCode",        "token",     "svalue"};
+    "initSeq",  "checkCode",        "token",     "svalue",     "cipherKey"};
 
 bool isSecret(std::string_view key) {
     for (auto secret : kSecretKeys) {

@@ -2,10 +2,12 @@
 
 #include <boost/asio/read.hpp>
 #include <boost/asio/read_until.hpp>
+#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/write.hpp>
 #include <charconv>
 #include <sstream>
+#include <vector>
 
 namespace asio = boost::asio;
 
@@ -33,6 +35,12 @@ const char* reason(int status) {
     switch (status) {
         case 200:
             return "OK";
+        case 206:
+            return "Partial Content";
+        case 403:
+            return "Forbidden";
+        case 416:
+            return "Range Not Satisfiable";
         case 400:
             return "Bad Request";
         case 404:
@@ -54,8 +62,9 @@ const char* reason(int status) {
     }
 }
 
-// The value of the first header named `wanted` (in lower case).
-std::optional<std::string> header(const std::string& head, std::string_view wanted) {
+// The header lines of a request head, names in lower case, in order.
+std::vector<std::pair<std::string, std::string>> headerLines(const std::string& head) {
+    std::vector<std::pair<std::string, std::string>> out;
     std::istringstream lines(head);
     std::string line;
     std::getline(lines, line);  // the request line
@@ -68,11 +77,20 @@ std::optional<std::string> header(const std::string& head, std::string_view want
         for (auto& c : name) {
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
+        const auto start = line.find_first_not_of(" \t", colon + 1);
+        const auto end = line.find_last_not_of(" \t\r");
+        out.emplace_back(std::move(name), start == std::string::npos || end < start
+                                              ? std::string()
+                                              : line.substr(start, end - start + 1));
+    }
+    return out;
+}
+
+// The value of the first header named `wanted` (in lower case).
+std::optional<std::string> header(const std::string& head, std::string_view wanted) {
+    for (auto& [name, value] : headerLines(head)) {
         if (name == wanted) {
-            const auto start = line.find_first_not_of(" \t", colon + 1);
-            const auto end = line.find_last_not_of(" \t\r");
-            return start == std::string::npos || end < start ? std::string()
-                                                             : line.substr(start, end - start + 1);
+            return std::move(value);
         }
     }
     return std::nullopt;
@@ -122,17 +140,30 @@ std::optional<TqDevHttpRequest> parseHttpRequest(const std::string& head, std::s
                                             : decodePercent(pair.substr(equals + 1));
         }
     }
+    for (auto& [name, value] : headerLines(head)) {
+        request.headers.emplace(std::move(name), std::move(value));
+    }
     request.body = std::move(body);
     return request;
 }
 
 TqDevHttpSession::TqDevHttpSession(TqIoLoop& loop, asio::ip::tcp::socket socket, Route route,
-                                   TqClock::Duration deadline, std::shared_ptr<void> slot)
+                                   TqClock::Duration deadline, std::shared_ptr<void> slot,
+                                   asio::ssl::context* tls)
     : queue_(std::make_shared<TqStrandQueue>("TqDevHttp", loop)),
-      socket_(std::move(socket)),
+      socket_(tls ? asio::ip::tcp::socket(loop.context()) : std::move(socket)),
       route_(std::move(route)),
       deadline_(deadline),
-      slot_(std::move(slot)) {}
+      slot_(std::move(slot)) {
+    if (tls) {
+        tls_ = std::make_unique<asio::ssl::stream<asio::ip::tcp::socket>>(std::move(socket), *tls);
+    }
+}
+
+asio::ip::tcp::socket& TqDevHttpSession::lowest() { return tls_ ? tls_->next_layer() : socket_; }
+
+// The same asynchronous call on whichever stream the session speaks.
+#define TQ_DEV_ON_STREAM(self, call) ((self)->tls_ ? call(*(self)->tls_) : call((self)->socket_))
 
 void TqDevHttpSession::start() {
     queue_->post([self = shared_from_this()] {
@@ -143,39 +174,57 @@ void TqDevHttpSession::start() {
                     self->respond({408, {{"error", "the request did not arrive in time"}}});
                 }
             });
-        self->readHead();
+        if (!self->tls_) {
+            self->readHead();
+            return;
+        }
+        self->tls_->async_handshake(asio::ssl::stream_base::server,
+                                    self->queue_->wrap([self](const boost::system::error_code& ec) {
+                                        if (self->responding_) {
+                                            return;
+                                        }
+                                        if (ec) {
+                                            self->timer_.cancel();
+                                            self->close();
+                                            return;
+                                        }
+                                        self->readHead();
+                                    }));
     });
 }
 
 void TqDevHttpSession::readHead() {
     auto buffer = asio::dynamic_buffer(buffer_, kMaxHead);
-    asio::async_read_until(
-        socket_, buffer, "\r\n\r\n",
-        queue_->wrap([self = shared_from_this()](const boost::system::error_code& ec,
-                                                 std::size_t headLength) {
-            if (self->responding_) {
-                return;
-            }
-            if (ec) {
-                if (ec == asio::error::not_found) {
-                    self->respond({413, {{"error", "request head too large"}}});
+    auto read = [&](auto& stream) {
+        return asio::async_read_until(
+            stream, buffer, "\r\n\r\n",
+            queue_->wrap([self = shared_from_this()](const boost::system::error_code& ec,
+                                                     std::size_t headLength) {
+                if (self->responding_) {
+                    return;
                 }
-                return;
-            }
-            self->head_ = self->buffer_.substr(0, headLength);
-            self->buffer_.erase(0, headLength);
-            if (header(self->head_, "transfer-encoding")) {
-                self->respond(
-                    {411, {{"error", "send the body with a Content-Length, not chunked"}}});
-                return;
-            }
-            const auto length = contentLength(self->head_);
-            if (!length || *length > kMaxBody) {
-                self->respond({413, {{"error", "bad or too large body"}}});
-                return;
-            }
-            self->readBody(*length);
-        }));
+                if (ec) {
+                    if (ec == asio::error::not_found) {
+                        self->respond({413, {{"error", "request head too large"}}});
+                    }
+                    return;
+                }
+                self->head_ = self->buffer_.substr(0, headLength);
+                self->buffer_.erase(0, headLength);
+                if (header(self->head_, "transfer-encoding")) {
+                    self->respond(
+                        {411, {{"error", "send the body with a Content-Length, not chunked"}}});
+                    return;
+                }
+                const auto length = contentLength(self->head_);
+                if (!length || *length > kMaxBody) {
+                    self->respond({413, {{"error", "bad or too large body"}}});
+                    return;
+                }
+                self->readBody(*length);
+            }));
+    };
+    TQ_DEV_ON_STREAM(this, read);
 }
 
 void TqDevHttpSession::readBody(std::size_t length) {
@@ -193,28 +242,44 @@ void TqDevHttpSession::readBody(std::size_t length) {
         return;
     }
     auto buffer = asio::dynamic_buffer(buffer_, kMaxBody + kMaxHead);
-    asio::async_read(socket_, buffer, asio::transfer_exactly(length - buffer_.size()),
-                     queue_->wrap([self = shared_from_this(), length](
-                                      const boost::system::error_code& ec, std::size_t) {
-                         if (!ec && !self->responding_) {
-                             self->readBody(length);
-                         }
-                     }));
+    auto read = [&](auto& stream) {
+        return asio::async_read(stream, buffer, asio::transfer_exactly(length - buffer_.size()),
+                                queue_->wrap([self = shared_from_this(), length](
+                                                 const boost::system::error_code& ec, std::size_t) {
+                                    if (!ec && !self->responding_) {
+                                        self->readBody(length);
+                                    }
+                                }));
+    };
+    TQ_DEV_ON_STREAM(this, read);
 }
 
 void TqDevHttpSession::respond(const TqDevHttpResponse& response) {
     responding_ = true;
     timer_.cancel();
-    const std::string body = response.body.dump(2) + "\n";
+    const std::string body = response.raw ? *response.raw : response.body.dump(2) + "\n";
+    const std::string type =
+        response.raw ? response.contentType : std::string("application/json; charset=utf-8");
     out_ = "HTTP/1.1 " + std::to_string(response.status) + " " + reason(response.status) +
-           "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-    asio::async_write(
-        socket_, asio::buffer(out_),
-        queue_->wrap([self = shared_from_this()](const boost::system::error_code&, std::size_t) {
-            boost::system::error_code ignored;
-            self->socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-            self->socket_.close(ignored);
-            self->slot_.reset();
-        }));
+           "\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n";
+    for (const auto& [name, value] : response.headers) {
+        out_ += name + ": " + value + "\r\n";
+    }
+    out_ += "\r\n";
+    out_ += body;
+    auto write = [&](auto& stream) {
+        return asio::async_write(
+            stream, asio::buffer(out_),
+            queue_->wrap([self = shared_from_this()](const boost::system::error_code&,
+                                                     std::size_t) { self->close(); }));
+    };
+    TQ_DEV_ON_STREAM(this, write);
+}
+
+void TqDevHttpSession::close() {
+    boost::system::error_code ignored;
+    lowest().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    lowest().close(ignored);
+    slot_.reset();
 }

@@ -8,6 +8,7 @@
 #include "TqDevDocuments.h"
 #include "TqDevFavorites.h"
 #include "TqDevMessages.h"
+#include "TqDevResources.h"
 #include "TqProtocol/Util/QrLog.h"
 
 using json = nlohmann::ordered_json;
@@ -67,6 +68,9 @@ json TqDevState::profileOf(const TqDevOrg& org) const {
     if (!org.openApiServer.empty()) {
         attributes["openApiServer"] = org.openApiServer;
     }
+    if (resourceServerPort != 0) {
+        attributes["resDownloadServer"] = "https://127.0.0.1:" + std::to_string(resourceServerPort);
+    }
     return {{"orgId", org.orgId},
             {"orgName", org.name},
             {"tuqoraDomain", org.domain},
@@ -99,7 +103,8 @@ TqDevProtocol::TqDevProtocol(TqDevState& state, std::shared_ptr<TqExecutor> stat
       messages_(std::make_unique<TqDevMessages>(state_, *this)),
       contacts_(std::make_unique<TqDevContacts>(state_, *this)),
       documents_(std::make_unique<TqDevDocuments>(state_, *this)),
-      favorites_(std::make_unique<TqDevFavorites>(state_, *this)) {}
+      favorites_(std::make_unique<TqDevFavorites>(state_, *this)),
+      resources_(std::make_unique<TqDevResources>(state_, *this)) {}
 
 TqDevProtocol::~TqDevProtocol() = default;
 
@@ -185,7 +190,7 @@ void TqDevProtocol::handle(const std::shared_ptr<TqDevConnection>& connection,
                    static_cast<unsigned long long>(connection->id()), frame.ptclModelType,
                    frame.seq, code.dump().c_str());
     }
-    connection->answer(frame, std::move(answer));
+    connection->answer(frame, std::move(answer), std::move(request.answerAttachment));
 }
 
 json TqDevProtocol::dispatch(Request& request) {
@@ -220,6 +225,9 @@ json TqDevProtocol::dispatch(Request& request) {
             return std::move(*answer);
         }
         if (auto answer = favorites_->handle(request)) {
+            return std::move(*answer);
+        }
+        if (auto answer = resources_->handle(request)) {
             return std::move(*answer);
         }
         switch (command) {

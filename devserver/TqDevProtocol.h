@@ -15,6 +15,7 @@ class TqDevContacts;
 class TqDevDocuments;
 class TqDevFavorites;
 class TqDevMessages;
+class TqDevResources;
 
 // The server side of the protocol: the connection handshake and binding,
 // the account operations of the directory and organisation servers, the
@@ -46,6 +47,8 @@ public:
         const TqDevFrame& frame;
         const json& body;
         std::optional<TqDevOrg> org;  // the organisation whose server got it
+        // Bytes the answer carries as its attachment (a resource's part).
+        tq::Bytes answerAttachment = {};
     };
 
     // The live session the request names, on this organisation's server.
@@ -55,6 +58,8 @@ public:
     TqDevMessages& messages() { return *messages_; }
     // The contact area (its requests and control route).
     TqDevContacts& contacts() { return *contacts_; }
+    // The resource area (its requests, control routes and file endpoints).
+    TqDevResources& resources() { return *resources_; }
 
 private:
     void handle(const std::shared_ptr<TqDevConnection>& connection, const TqDevFrame& frame,
@@ -108,6 +113,7 @@ private:
     std::unique_ptr<TqDevContacts> contacts_;
     std::unique_ptr<TqDevDocuments> documents_;
     std::unique_ptr<TqDevFavorites> favorites_;
+    std::unique_ptr<TqDevResources> resources_;
 };
 
 // {"stateCode": code, "stateDesc": text}

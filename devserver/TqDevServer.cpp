@@ -21,6 +21,8 @@
 #include "TqDevFavoriteStore.h"
 #include "TqDevListener.h"
 #include "TqDevMessageStore.h"
+#include "TqDevResourceStore.h"
+#include "TqDevResources.h"
 #include "TqProtocol/Base/TqPacketCodec.h"
 #include "TqProtocol/Util/QrLog.h"
 
@@ -30,7 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Control API requests served at once.
+// HTTP requests (control API and resource server) served at once.
 constexpr std::size_t kMaxControlSessions = 64;
 
 using Counter = std::shared_ptr<std::atomic<std::size_t>>;
@@ -94,6 +96,7 @@ struct TqDevServer::Impl {
     std::unique_ptr<TqDevContactStore> contactStore;
     std::unique_ptr<TqDevDocumentStore> documentStore;
     std::unique_ptr<TqDevFavoriteStore> favoriteStore;
+    std::unique_ptr<TqDevResourceStore> resourceStore;
     TqDevState state;
     TqDevFrameLog frameLog;
     TqDevFaultBook faultBook;
@@ -104,6 +107,7 @@ struct TqDevServer::Impl {
     std::unique_ptr<TqIoLoop> loop;
     std::vector<std::pair<TqDevListenerInfo, std::shared_ptr<TqDevListener>>> listeners;
     std::shared_ptr<TqDevListener> controlListener;
+    std::shared_ptr<TqDevListener> resourceListener;
     std::atomic<std::uint64_t> nextConnectionId{1};
     std::atomic<bool> stopped{false};
     bool started = false;
@@ -124,6 +128,10 @@ struct TqDevServer::Impl {
     bool openListener(TqDevListenerInfo info, std::uint16_t port, std::string& error);
     void accept(const TqDevListenerInfo& info, asio::ip::tcp::socket socket);
     bool openControl(std::uint16_t port, std::string& error);
+    bool openResourceServer(std::uint16_t port, std::string& error);
+    // One HTTP session whose requests `handle` answers on the state queue.
+    void serveHttp(asio::ip::tcp::socket socket, asio::ssl::context* tlsContext,
+                   std::function<TqDevHttpResponse(const TqDevHttpRequest&)> handle);
     void writeClientConfig(std::string& error);
 };
 
@@ -167,6 +175,11 @@ bool TqDevServer::start(std::string& error) {
     if (!d.favoriteStore) {
         return false;
     }
+    d.resourceStore = TqDevResourceStore::open(*d.store, d.options.stateDir / "resources",
+                                               d.options.fixtures, error);
+    if (!d.resourceStore) {
+        return false;
+    }
     d.tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
     boost::system::error_code tlsError;
     d.tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
@@ -191,6 +204,7 @@ bool TqDevServer::start(std::string& error) {
     d.state.contacts = d.contactStore.get();
     d.state.documents = d.documentStore.get();
     d.state.favorites = d.favoriteStore.get();
+    d.state.resources = d.resourceStore.get();
     d.state.certificates = &*d.certificates;
     d.stateQueue = std::make_shared<TqSerialQueue>("TqDevState");
     d.protocol = std::make_shared<TqDevProtocol>(d.state, d.stateQueue);
@@ -222,7 +236,7 @@ bool TqDevServer::start(std::string& error) {
         d.state.endpoints.push_back(endpoint);
         ++index;
     }
-    if (!d.openControl(portAt(2), error)) {
+    if (!d.openControl(portAt(2), error) || !d.openResourceServer(portAt(3), error)) {
         return false;
     }
 
@@ -235,14 +249,16 @@ bool TqDevServer::start(std::string& error) {
                              {"host", "127.0.0.1"},
                              {"port", info.port}});
     }
-    d.status = {{"pid", ::getpid()},
-                {"stateDir", d.options.stateDir.string()},
-                {"controlUrl", "http://127.0.0.1:" + std::to_string(d.controlListener->port())},
-                {"controlPort", d.controlListener->port()},
-                {"caFile", d.certificates->caFile().string()},
-                {"packetCertificateFile", d.certificates->packetCertificateFile().string()},
-                {"clientConfig", (d.options.stateDir / "client.json").string()},
-                {"listeners", std::move(listeners)}};
+    d.status = {
+        {"pid", ::getpid()},
+        {"stateDir", d.options.stateDir.string()},
+        {"controlUrl", "http://127.0.0.1:" + std::to_string(d.controlListener->port())},
+        {"controlPort", d.controlListener->port()},
+        {"resourceServerUrl", "https://127.0.0.1:" + std::to_string(d.resourceListener->port())},
+        {"caFile", d.certificates->caFile().string()},
+        {"packetCertificateFile", d.certificates->packetCertificateFile().string()},
+        {"clientConfig", (d.options.stateDir / "client.json").string()},
+        {"listeners", std::move(listeners)}};
     d.writeClientConfig(error);
     if (!error.empty()) {
         return false;
@@ -251,6 +267,7 @@ bool TqDevServer::start(std::string& error) {
         listener->start();
     }
     d.controlListener->start();
+    d.resourceListener->start();
     d.started = true;
     return true;
 }
@@ -318,43 +335,68 @@ bool TqDevServer::Impl::openControl(std::uint16_t port, std::string& error) {
     controlListener = TqDevListener::open(
         loop->context(), port,
         [this](asio::ip::tcp::socket socket) {
-            auto slot = takeSlot(openControlSessions, kMaxControlSessions);
-            if (!slot) {
-                TQLOG_WARN(
-                    "%zu control API requests are under way, the most served at once: "
-                    "one refused",
-                    kMaxControlSessions);
-                resetAtOnce(socket);
-                return;
-            }
-            auto route = [this](TqDevHttpRequest request, TqDevHttpSession::Reply reply) {
-                stateQueue->post([this, request = std::move(request), reply = std::move(reply)] {
-                    if (stopped) {
-                        return;
-                    }
-                    // Every request is answered, whatever a route trips over.
-                    TqDevHttpResponse response;
-                    try {
-                        response = controlApi->handle(request);
-                    } catch (const std::exception& e) {
-                        TQLOG_ERROR("control API %s %s failed: %s", request.method.c_str(),
-                                    request.path.c_str(), e.what());
-                        response = {500,
-                                    {{"error", std::string("the request failed: ") + e.what()}}};
-                    }
-                    reply(std::move(response));
-                });
-            };
-            auto session =
-                std::make_shared<TqDevHttpSession>(*loop, std::move(socket), std::move(route),
-                                                   options.handshakeTimeout, std::move(slot));
-            session->start();
+            serveHttp(std::move(socket), nullptr, [this](const TqDevHttpRequest& request) {
+                return controlApi->handle(request);
+            });
         },
         error);
     if (!controlListener) {
         error = "control API: " + error;
     }
     return controlListener != nullptr;
+}
+
+bool TqDevServer::Impl::openResourceServer(std::uint16_t port, std::string& error) {
+    resourceListener = TqDevListener::open(
+        loop->context(), port,
+        [this](asio::ip::tcp::socket socket) {
+            serveHttp(std::move(socket), tls.get(), [this](const TqDevHttpRequest& request) {
+                return protocol->resources().web(request);
+            });
+        },
+        error);
+    if (!resourceListener) {
+        error = "resource server: " + error;
+        return false;
+    }
+    state.resourceServerPort = resourceListener->port();
+    return true;
+}
+
+void TqDevServer::Impl::serveHttp(
+    asio::ip::tcp::socket socket, asio::ssl::context* tlsContext,
+    std::function<TqDevHttpResponse(const TqDevHttpRequest&)> handle) {
+    auto slot = takeSlot(openControlSessions, kMaxControlSessions);
+    if (!slot) {
+        TQLOG_WARN(
+            "%zu HTTP requests (control API and resource server) are under way, the most served "
+            "at once: one refused",
+            kMaxControlSessions);
+        resetAtOnce(socket);
+        return;
+    }
+    auto route = [this, handle = std::move(handle)](TqDevHttpRequest request,
+                                                    TqDevHttpSession::Reply reply) {
+        stateQueue->post([this, handle, request = std::move(request), reply = std::move(reply)] {
+            if (stopped) {
+                return;
+            }
+            // Every request is answered, whatever a route trips over.
+            TqDevHttpResponse response;
+            try {
+                response = handle(request);
+            } catch (const std::exception& e) {
+                TQLOG_ERROR("HTTP %s %s failed: %s", request.method.c_str(), request.path.c_str(),
+                            e.what());
+                response = {500, {{"error", std::string("the request failed: ") + e.what()}}};
+            }
+            reply(std::move(response));
+        });
+    };
+    auto session =
+        std::make_shared<TqDevHttpSession>(*loop, std::move(socket), std::move(route),
+                                           options.handshakeTimeout, std::move(slot), tlsContext);
+    session->start();
 }
 
 void TqDevServer::Impl::writeClientConfig(std::string& error) {
@@ -391,6 +433,7 @@ void TqDevServer::stop() {
             listener->close();
         }
         d.controlListener->close();
+        d.resourceListener->close();
         closed.set_value();
     });
     closed.get_future().wait();
@@ -410,6 +453,7 @@ void TqDevServer::stop() {
     d.loop.reset();
     d.listeners.clear();
     d.controlListener.reset();
+    d.resourceListener.reset();
     d.controlApi.reset();
     d.protocol.reset();
     d.stateQueue.reset();

@@ -17,6 +17,7 @@ class TqDevContactStore;
 class TqDevDocumentStore;
 class TqDevFavoriteStore;
 class TqDevMessageStore;
+class TqDevResourceStore;
 
 // Where one organisation's server listens.
 struct TqDevOrgEndpoint {
@@ -65,6 +66,9 @@ struct TqDevState {
     TqDevContactStore* contacts = nullptr;  // the contact area's
     TqDevDocumentStore* documents = nullptr;
     TqDevFavoriteStore* favorites = nullptr;
+    TqDevResourceStore* resources = nullptr;  // the resource area's table and files
+    // The HTTPS resource download server of every organisation (0: none).
+    std::uint16_t resourceServerPort = 0;
     const TqDevCertificates* certificates = nullptr;
     std::vector<TqDevOrgEndpoint> endpoints;
     std::map<std::uint64_t, TqDevPeer> peers;

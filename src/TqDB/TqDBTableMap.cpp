@@ -3,6 +3,7 @@
 #include "TqDB/Base/TqDBSettings.h"
 #include "TqDB/Contact/TqDBContact.h"
 #include "TqDB/Favorite/TqDBFavorite.h"
+#include "TqDB/Resource/TqDBResource.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
 
 const std::vector<TqDBTableClass>& tqDBTableMap() {
@@ -11,9 +12,8 @@ const std::vector<TqDBTableClass>& tqDBTableMap() {
     //   5 TqDBPayAccount, 6 TqDBGroup, 7 TqDBContact, 8 TqDBResource;
     //   then TqDBFavorite, so that the favourites' table exists too.
     static const std::vector<TqDBTableClass> map = {
-        TqDBTableClass::of<TqDBSettings>(),
-        TqDBTableClass::of<TqDBUserMessage>(),
-        TqDBTableClass::of<TqDBContact>(),
+        TqDBTableClass::of<TqDBSettings>(), TqDBTableClass::of<TqDBUserMessage>(),
+        TqDBTableClass::of<TqDBContact>(),  TqDBTableClass::of<TqDBResource>(),
         TqDBTableClass::of<TqDBFavorite>(),
     };
     return map;

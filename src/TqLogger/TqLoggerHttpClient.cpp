@@ -88,6 +88,19 @@ std::string TqLoggerHttpClient::caFile() {
     return value ? value : "";
 }
 
+void TqLoggerHttpClient::applyTransferRules(void* handle, const std::string& caFile) {
+    CURL* curl = handle;
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.empty()) {
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, addDeploymentCa);
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, caFile.c_str());
+    }
+}
+
 TqLoggerResponse TqLoggerHttpClient::send(const TqLoggerRequest& request) const {
     return perform(request);
 }
@@ -110,15 +123,7 @@ TqLoggerResponse TqLoggerHttpClient::perform(const TqLoggerRequest& request) {
     headers = curl_slist_append(headers, "Expect:");
 
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!ca.empty()) {
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, addDeploymentCa);
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, ca.c_str());
-    }
+    applyTransferRules(curl, ca);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kIdleSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kIdleSeconds);

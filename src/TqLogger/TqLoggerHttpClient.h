@@ -44,6 +44,13 @@ public:
     // The deployment CA file: $TQ_CA_FILE, "" when unset.
     static std::string caFile();
 
+    // Sets this client's transfer rules on a libcurl easy handle (CURL*):
+    // http and https only, no redirects, no signals, the peer's certificate
+    // and host name verified against the system's roots plus the
+    // certificates of `caFile` (when not empty), which must outlive the
+    // handle. Every HTTP client of the application uses the same rules.
+    static void applyTransferRules(void* curl, const std::string& caFile);
+
     static constexpr const char* kCaFileVariable = "TQ_CA_FILE";
 
 private:

@@ -3,6 +3,7 @@
 #include "TqProtocol/Contact/TqReqContact.h"
 #include "TqProtocol/Document/TqReqDocument.h"
 #include "TqProtocol/Favorite/TqReqFavorite.h"
+#include "TqProtocol/Resource/TqReqResource.h"
 #include "TqProtocol/UserMessage/TqReqUserMessage.h"
 
 void tqRegisterServices(TqServiceManager& manager) {
@@ -11,4 +12,5 @@ void tqRegisterServices(TqServiceManager& manager) {
     TqReqContact::registerWith(manager);
     TqReqDocument::registerWith(manager);
     TqReqFavorite::registerWith(manager);
+    TqReqResource::registerWith(manager);
 }

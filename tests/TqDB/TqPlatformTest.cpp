@@ -78,6 +78,12 @@ const std::vector<std::pair<std::string, std::string>> kSchema = {
      "mimeType text, attachmentName text, sourceCategory integer, sourceId integer, createTime "
      "integer, modifyTime integer, sourceCreateTime integer, contentType integer, status integer, "
      "loginName text, extraContent text DEFAULT NULL, sourceDomain text default '')"},
+    {"resource",
+     "CREATE TABLE resource (resId text PRIMARY KEY, mimeType text, uri text, fileName text, "
+     "systemFileName text, filePath text, size integer, md5 text, createTime integer, "
+     "modifyTime integer, isEncrypted integer, cipherAlgorithm integer, resUrl text, "
+     "fileSize integer, fileMd5 text, provider text, recordDomain text, cipherKey text, "
+     "localPath text, displaySize text)"},
 };
 
 std::string readFile(const fs::path& path) {

@@ -88,6 +88,17 @@ public:
         events_.push_back((userExit ? "exit:" : "return:") + domain);
     }
 
+    // Adds the route of a logged-in organisation: its domain, organisation
+    // id and session.
+    std::shared_ptr<TqOrganization> addSessionRoute(const std::string& domain, std::int64_t orgId,
+                                                    TqOrgSession session) {
+        auto org = TqOrganization::organizationWithDomain(domain);
+        org->updateInfo([orgId](TqOrgServerInfo& info) { info.orgId = orgId; });
+        org->setSession(std::move(session));
+        addRoute(org);
+        return org;
+    }
+
     // Notes an event of a neighbour (a transfer manager) in the same order.
     void note(std::string event) {
         std::lock_guard lock(mutex_);

@@ -52,13 +52,10 @@ protected:
         tqRegisterServices(manager_);
         service_ = manager_.template findService<Service>();
         ASSERT_NE(service_, nullptr);
-        auto org = TqOrganization::organizationWithDomain(kAlpha);
-        org->updateInfo([](TqOrgServerInfo& info) { info.orgId = 10001; });
         TqOrgSession session;
         session.userUniId = "u20001";
         session.sessionId = "session-1";
-        org->setSession(session);
-        transport_->addRoute(org);
+        transport_->addSessionRoute(kAlpha, 10001, session);
     }
     void TearDown() override {
         transport_->releaseAll();

@@ -1,0 +1,424 @@
+#include "TqDevResources.h"
+
+#include <charconv>
+
+#include "Platform/TqBase64.h"
+#include "TqDevCrypto.h"
+#include "TqProtocol/Util/CoreUtils.h"
+#include "TqProtocol/Util/EncryptUtils.h"
+#include "TqProtocol/Util/QrLog.h"
+#include "TqProtocol/Util/URLHelper.h"
+
+using json = nlohmann::ordered_json;
+using namespace tqdev;
+
+namespace {
+
+enum ResourceCommand : std::uint32_t {
+    kPostResource = 8101,
+    kQueryResourceInfo = 8103,
+    kGetPartResource = 8104,
+    kCompletePartResource = 8105,
+    kQueryPartsResourceInfo = 8106,
+    kSaveAsResource = 8107,
+    kQueryResourceKey = 8108,
+};
+
+// One part, or one range of a file, asked for at most.
+constexpr std::uint64_t kMaxRange = 4u << 20;
+// Parts of one file joined at most.
+constexpr std::size_t kMaxParts = 4096;
+
+TqDevHttpResponse httpError(int status, const std::string& reason) {
+    return {status, {{"error", reason}}};
+}
+
+// A "Range" header of one range: "bytes=a-b" or "bytes=a-" within `size`.
+// Nothing when it is malformed or lies beyond the end.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> byteRange(const std::string& value,
+                                                                 std::uint64_t size) {
+    constexpr std::string_view kUnit = "bytes=";
+    if (value.rfind(kUnit, 0) != 0) {
+        return std::nullopt;
+    }
+    const std::string_view spec = std::string_view(value).substr(kUnit.size());
+    const auto dash = spec.find('-');
+    if (dash == std::string_view::npos || dash == 0) {
+        return std::nullopt;
+    }
+    std::uint64_t first = 0;
+    std::uint64_t last = size == 0 ? 0 : size - 1;
+    auto number = [](std::string_view text, std::uint64_t& out) {
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+        return ec == std::errc() && end == text.data() + text.size();
+    };
+    if (!number(spec.substr(0, dash), first) ||
+        (dash + 1 < spec.size() && !number(spec.substr(dash + 1), last))) {
+        return std::nullopt;
+    }
+    if (first >= size || last < first) {
+        return std::nullopt;
+    }
+    return std::pair(first, std::min(last, size - 1));
+}
+
+}  // namespace
+
+TqDevResources::TqDevResources(TqDevState& state, TqDevProtocol& protocol)
+    : state_(state), protocol_(protocol) {}
+
+std::optional<json> TqDevResources::handle(Request& request) {
+    using Handler = json (*)(TqDevResources&, const Caller&, Request&);
+    struct Route {
+        std::uint32_t command;
+        Handler handle;
+    };
+    static const Route kRoutes[] = {
+        {kPostResource, [](auto& r, const auto& c, auto& q) { return r.post(c, q); }},
+        {kQueryResourceInfo, [](auto& r, const auto& c, auto& q) { return r.query(c, q.body); }},
+        {kGetPartResource, [](auto& r, const auto& c, auto& q) { return r.getPart(c, q); }},
+        {kCompletePartResource,
+         [](auto& r, const auto& c, auto& q) { return r.complete(c, q.body); }},
+        {kQueryPartsResourceInfo,
+         [](auto& r, const auto& c, auto& q) { return r.parts(c, q.body); }},
+        {kSaveAsResource, [](auto& r, const auto& c, auto& q) { return r.saveAs(c, q.body); }},
+        {kQueryResourceKey, [](auto& r, const auto& c, auto& q) { return r.key(c, q.body); }},
+    };
+    const auto route = std::find_if(std::begin(kRoutes), std::end(kRoutes), [&](const Route& r) {
+        return r.command == request.frame.ptclModelType;
+    });
+    if (route == std::end(kRoutes)) {
+        return std::nullopt;
+    }
+    const auto session = protocol_.sessionOf(request);
+    if (!session || state_.resources == nullptr || request.peer.sessionId != session->sessionId) {
+        return tqDevFailure(kBadSession);
+    }
+    // Files move on the short-session connection only, never on the session's own.
+    if (!request.peer.shortSession) {
+        TQLOG_WARN("connection %llu: resource request %u on the session connection",
+                   static_cast<unsigned long long>(request.connection->id()),
+                   request.frame.ptclModelType);
+        return tqDevFailure(kShortSessionOnly);
+    }
+    return route->handle(*this, Caller{*request.org, *session}, request);
+}
+
+json TqDevResources::post(const Caller& caller, Request& request) {
+    const auto& body = request.body;
+    const std::string id = tqDevText(body, "resourceId");
+    if (id.empty()) {
+        return tqDevFailure(kBadRequest);
+    }
+    const tq::Bytes& bytes = request.frame.attachment;
+    const std::string md5 = tqDevText(body, "md5");
+    const bool isPart = TqDevResource::partNumber(id).has_value();
+    if (!isPart) {
+        // A whole file must be what its description says.
+        const auto size = tqDevInteger(body, "fileSize", true);
+        if ((!md5.empty() && md5 != md5Hex(bytes)) ||
+            (size && *size != std::int64_t(bytes.size()))) {
+            return tqDevFailure(kResourceDigest);
+        }
+    }
+    return store(caller, id, body, bytes);
+}
+
+json TqDevResources::query(const Caller& caller, const json& body) {
+    const std::string id = tqDevText(body, "resourceId");
+    const std::string md5 = tqDevText(body, "md5");
+    std::optional<TqDevResource> found;
+    if (!id.empty()) {
+        found = state_.resources->find(caller.org.orgId, id);
+        if (found && !md5.empty() && found->md5 != md5) {
+            found.reset();
+        }
+    }
+    if (!found && !md5.empty()) {
+        found = state_.resources->findByMd5(caller.org.orgId, md5);
+    }
+    if (!found) {
+        return tqDevFailure(kNoSuchResource);
+    }
+    return tqDevSuccess({{"resourceInfo", found->describe(caller.org.domain)}});
+}
+
+json TqDevResources::getPart(const Caller& caller, Request& request) {
+    const auto& body = request.body;
+    const auto found = state_.resources->find(caller.org.orgId, tqDevText(body, "resourceId"));
+    if (!found) {
+        return tqDevFailure(kNoSuchResource);
+    }
+    const auto position = tqDevInteger(body, "position", true);
+    const auto length = tqDevInteger(body, "length", true);
+    if (!position || !length) {
+        return tqDevFailure(kBadRequest);
+    }
+    if (*position == found->fileSize) {
+        return tqDevFailure(kTransferFinished);
+    }
+    if (*position > found->fileSize || *length <= 0 ||
+        static_cast<std::uint64_t>(*length) > kMaxRange) {
+        return tqDevFailure(kResourceRange);
+    }
+    auto bytes = state_.resources->read(*found, static_cast<std::uint64_t>(*position),
+                                        static_cast<std::uint64_t>(*length));
+    if (!bytes) {
+        return tqDevFailure(kNoSuchResource);
+    }
+    const std::string md5 = md5Hex(*bytes);
+    request.answerAttachment = std::move(*bytes);
+    return tqDevSuccess({{"md5", md5}});
+}
+
+json TqDevResources::complete(const Caller& caller, const json& body) {
+    const std::string id = tqDevText(body, "resourceId");
+    const auto list = body.find("partResourceIdList");
+    if (id.empty() || list == body.end() || !list->is_array() || list->empty() ||
+        list->size() > kMaxParts) {
+        return tqDevFailure(kBadRequest);
+    }
+    // Parts 0, 1, 2 … of this very file, in that order, each stored.
+    tq::Bytes whole;
+    for (std::size_t n = 0; n < list->size(); ++n) {
+        const auto& partId = (*list)[n];
+        if (!partId.is_string() || partId.get<std::string>() != id + "@" + std::to_string(n)) {
+            return tqDevFailure(kResourceParts);
+        }
+        const auto part = state_.resources->find(caller.org.orgId, partId.get<std::string>());
+        const auto bytes =
+            part ? state_.resources->read(*part, 0, static_cast<std::uint64_t>(part->fileSize))
+                 : std::nullopt;
+        if (!bytes) {
+            return tqDevFailure(kResourceParts);
+        }
+        whole.insert(whole.end(), bytes->begin(), bytes->end());
+    }
+    const std::string md5 = tqDevText(body, "md5");
+    if (!md5.empty() && md5 != md5Hex(whole)) {
+        return tqDevFailure(kResourceDigest);
+    }
+    return store(caller, id, body, whole);
+}
+
+json TqDevResources::parts(const Caller& caller, const json& body) {
+    const std::string id = tqDevText(body, "resourceId");
+    if (id.empty()) {
+        return tqDevFailure(kBadRequest);
+    }
+    json list = json::array();
+    for (const auto& part : state_.resources->partsOf(caller.org.orgId, id)) {
+        list.push_back(part.describe(caller.org.domain));
+    }
+    return tqDevSuccess({{"resourceInfoList", std::move(list)}});
+}
+
+json TqDevResources::saveAs(const Caller& caller, const json& body) {
+    const std::string from = tqDevText(body, "fromResourceId");
+    const std::string to = tqDevText(body, "toResourceId");
+    if (from.empty() || to.empty()) {
+        return tqDevFailure(kBadRequest);
+    }
+    const auto source = state_.resources->find(caller.org.orgId, from);
+    if (!source) {
+        return tqDevFailure(kNoSuchResource);
+    }
+    if (state_.resources->find(caller.org.orgId, to)) {
+        return tqDevFailure(kResourceExists);
+    }
+    const auto copy = state_.resources->copy(*source, to, tqDevText(body, "toFileName"),
+                                             tqDevText(body, "toAppId"));
+    if (!copy) {
+        return tqDevFailure(kBadRequest);
+    }
+    return tqDevSuccess({{"resourceInfo", copy->describe(caller.org.domain)}});
+}
+
+json TqDevResources::key(const Caller& caller, const json& body) {
+    const auto found = state_.resources->find(caller.org.orgId, tqDevText(body, "resourceId"));
+    if (!found) {
+        return tqDevFailure(kNoSuchResource);
+    }
+    // The key travels sealed under the session key.
+    const auto sealed =
+        EncryptUtils::encryptStrToBase64StrAES(found->cipherKey, caller.session.sessionKey);
+    if (!sealed) {
+        return tqDevFailure(kBadSession);
+    }
+    return tqDevSuccess({{"cipherKey", *sealed}});
+}
+
+json TqDevResources::store(const Caller& caller, const std::string& id, const json& body,
+                           const tq::Bytes& bytes) {
+    const auto stored =
+        state_.resources->put(caller.org.orgId, id, tqDevText(body, "fileName"),
+                              tqDevText(body, "mimeType"), tqDevText(body, "appId"), bytes);
+    if (!stored) {
+        return tqDevFailure(kBadRequest);
+    }
+    return tqDevSuccess({{"resourceInfo", stored->describe(caller.org.domain)}});
+}
+
+// --- The resource download server ---
+
+std::optional<TqDevOrg> TqDevResources::signedBy(const TqDevHttpRequest& request,
+                                                 std::string& why) {
+    auto param = [&](const char* name) {
+        const auto found = request.query.find(name);
+        return found != request.query.end() ? found->second : std::string();
+    };
+    const std::string sessionId = param("sessionId");
+    const std::string timestamp = param("timestamp");
+    const std::string nonce = param("nonce");
+    const auto org = state_.store->organisation(param("record_domain"));
+    const auto session = sessionId.empty() ? std::nullopt : state_.store->session(sessionId);
+    if (!org || !session || session->orgId != org->orgId) {
+        why = "no live session of that organisation signed the URL";
+        return std::nullopt;
+    }
+    const std::string expected =
+        URLHelper::getSignature(nonce, timestamp, sessionId, tq::base64Encode(session->sessionKey));
+    if (nonce.empty() || timestamp.empty() || !equalSecrets(param("signature"), expected)) {
+        why = "the signature does not match";
+        return std::nullopt;
+    }
+    return org;
+}
+
+TqDevHttpResponse TqDevResources::web(const TqDevHttpRequest& request) {
+    constexpr std::string_view kFile = "/res/file/";
+    constexpr std::string_view kInfo = "/res/info/";
+    const bool file = request.path.rfind(kFile, 0) == 0;
+    const bool info = request.path.rfind(kInfo, 0) == 0;
+    if (!file && !info) {
+        return httpError(404, "the resource server serves /res/file/<id> and /res/info/<id>");
+    }
+    if (request.method != "GET") {
+        return httpError(405, "GET only");
+    }
+    std::string why;
+    const auto org = signedBy(request, why);
+    if (!org) {
+        TQLOG_INFO("resource server: %s refused: %s", request.path.c_str(), why.c_str());
+        return httpError(403, why);
+    }
+    const std::string id = request.path.substr(kFile.size());
+    const auto found = state_.resources->find(org->orgId, id);
+    if (!found) {
+        return httpError(404, "no such resource");
+    }
+    if (info) {
+        return {200, found->describe(org->domain)};
+    }
+    const auto size = static_cast<std::uint64_t>(found->fileSize);
+    std::uint64_t first = 0;
+    std::uint64_t length = size;
+    TqDevHttpResponse response;
+    if (const auto range = request.headers.find("range"); range != request.headers.end()) {
+        const auto bounds = byteRange(range->second, size);
+        if (!bounds) {
+            TqDevHttpResponse refused = httpError(416, "one range within the file");
+            refused.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+            return refused;
+        }
+        first = bounds->first;
+        length = bounds->second - bounds->first + 1;
+        response.status = 206;
+        response.headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                                           std::to_string(bounds->second) + "/" +
+                                                           std::to_string(size));
+    }
+    const auto bytes = state_.resources->read(*found, first, length);
+    if (!bytes) {
+        return httpError(500, "the stored file cannot be read");
+    }
+    response.raw = std::string(bytes->begin(), bytes->end());
+    response.contentType = found->isEncrypted() ? "application/octet-stream" : found->mimeType;
+    response.headers.emplace_back("Accept-Ranges", "bytes");
+    return response;
+}
+
+// --- Control routes ---
+
+std::optional<TqDevHttpResponse> TqDevResources::control(const TqDevHttpRequest& request,
+                                                         const std::vector<std::string>& parts,
+                                                         const json& body) {
+    if (parts.empty() || parts[0] != "resources") {
+        return std::nullopt;
+    }
+    if (state_.resources == nullptr) {
+        return httpError(500, "no resource store");
+    }
+    const std::string domain =
+        request.method == "POST"
+            ? (body.contains("domain") && body["domain"].is_string()
+                   ? body["domain"].get<std::string>()
+                   : std::string())
+            : (request.query.count("domain") ? request.query.at("domain") : std::string());
+    const auto org = state_.store->organisation(domain);
+    if (!org) {
+        return TqDevHttpResponse{400,
+                                 {{"error", "name an organisation's domain"}, {"field", "domain"}}};
+    }
+    auto full = [&](const TqDevResource& r) {
+        json out = r.describe(org->domain);
+        out["cipherKey"] = r.cipherKey;
+        return out;
+    };
+    if (parts.size() == 1 && request.method == "GET") {
+        json list = json::array();
+        for (const auto& r : state_.resources->all(org->orgId)) {
+            list.push_back(full(r));
+        }
+        return TqDevHttpResponse{200, {{"resources", std::move(list)}}};
+    }
+    if (parts.size() == 2 && request.method == "GET") {
+        const auto found = state_.resources->find(org->orgId, parts[1]);
+        if (!found) {
+            return httpError(404, "no such resource");
+        }
+        return TqDevHttpResponse{200, full(*found)};
+    }
+    if (parts.size() == 1 && request.method == "POST") {
+        // {"domain", "resourceId", "fileName", "mimeType", "cipher": "plain" | "rc4" | "sm4",
+        //  "key", "content" (base64) or "size" (a pattern of that length)}
+        auto text = [&](const char* key) {
+            const auto found = body.find(key);
+            return found != body.end() && found->is_string() ? found->get<std::string>()
+                                                             : std::string();
+        };
+        const auto cipher = TqDevResource::cipherNamed(text("cipher"));
+        if (!cipher) {
+            return TqDevHttpResponse{
+                400, {{"error", "cipher is plain, rc4 or sm4"}, {"field", "cipher"}}};
+        }
+        tq::Bytes content;
+        if (body.contains("content")) {
+            const auto decoded = tq::base64Decode(text("content"));
+            if (!decoded) {
+                return TqDevHttpResponse{400,
+                                         {{"error", "content is base64"}, {"field", "content"}}};
+            }
+            content = *decoded;
+        } else {
+            const auto size = tqDevInteger(body, "size", true);
+            if (!size || *size > (64 << 20)) {
+                return TqDevHttpResponse{
+                    400, {{"error", "give content or a size up to 64 MiB"}, {"field", "size"}}};
+            }
+            content = TqDevResource::demoContent(static_cast<std::size_t>(*size));
+        }
+        const std::string id =
+            text("resourceId").empty() ? CoreUtils::getUUID() : text("resourceId");
+        const auto stored = state_.resources->put(
+            org->orgId, id, text("fileName").empty() ? id : text("fileName"),
+            text("mimeType").empty() ? "application/octet-stream" : text("mimeType"), text("appId"),
+            content, *cipher, text("key"));
+        if (!stored) {
+            return TqDevHttpResponse{
+                400, {{"error", "not stored (an SM4 key needs 16 bytes)"}, {"field", "key"}}};
+        }
+        return TqDevHttpResponse{200, full(*stored)};
+    }
+    return httpError(404, "resource routes: GET /resources, GET /resources/{id}, POST /resources");
+}
