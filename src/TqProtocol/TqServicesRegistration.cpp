@@ -3,6 +3,7 @@
 #include "TqProtocol/Contact/TqReqContact.h"
 #include "TqProtocol/Document/TqReqDocument.h"
 #include "TqProtocol/Favorite/TqReqFavorite.h"
+#include "TqProtocol/Group/TqReqGroup.h"
 #include "TqProtocol/Resource/TqReqResource.h"
 #include "TqProtocol/UserMessage/TqReqUserMessage.h"
 
@@ -12,5 +13,6 @@ void tqRegisterServices(TqServiceManager& manager) {
     TqReqContact::registerWith(manager);
     TqReqDocument::registerWith(manager);
     TqReqFavorite::registerWith(manager);
+    TqReqGroup::registerWith(manager);
     TqReqResource::registerWith(manager);
 }
