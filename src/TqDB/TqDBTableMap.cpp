@@ -3,6 +3,7 @@
 #include "TqDB/Base/TqDBSettings.h"
 #include "TqDB/Contact/TqDBContact.h"
 #include "TqDB/Favorite/TqDBFavorite.h"
+#include "TqDB/Group/TqDBGroup.h"
 #include "TqDB/Resource/TqDBResource.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
 
@@ -13,7 +14,8 @@ const std::vector<TqDBTableClass>& tqDBTableMap() {
     //   then TqDBFavorite, so that the favourites' table exists too.
     static const std::vector<TqDBTableClass> map = {
         TqDBTableClass::of<TqDBSettings>(), TqDBTableClass::of<TqDBUserMessage>(),
-        TqDBTableClass::of<TqDBContact>(),  TqDBTableClass::of<TqDBResource>(),
+        TqDBTableClass::of<TqDBGroup>(),    TqDBTableClass::of<TqDBContact>(),
+        TqDBTableClass::of<TqDBResource>(),
         TqDBTableClass::of<TqDBFavorite>(),
     };
     return map;

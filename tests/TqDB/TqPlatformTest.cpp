@@ -84,6 +84,27 @@ const std::vector<std::pair<std::string, std::string>> kSchema = {
      "modifyTime integer, isEncrypted integer, cipherAlgorithm integer, resUrl text, "
      "fileSize integer, fileMd5 text, provider text, recordDomain text, cipherKey text, "
      "localPath text, displaySize text)"},
+    {"qunGroup",
+     "CREATE TABLE qunGroup (dialogId text PRIMARY KEY, groupId integer, name text, type "
+     "integer, photoResId text, nameByUser text, createTime integer, creatorUserId integer, "
+     "creatorUniId text, creatorLoginName text, creatorName text, vipFlag integer, vipCapacity "
+     "integer, mode integer, maintainType integer, accountType integer, payAccount text, "
+     "memberCount integer, privacyFlag integer, locationShareFlag integer, sign text, spNumber "
+     "text, orgId integer, introduction text, openFlag integer, confirmFlag integer, qrCode "
+     "text, inviteEnterFlag integer, creatorStatus integer, recordDomain text, atReplyMesJson "
+     "text)"},
+    {"groupMember",
+     "CREATE TABLE groupMember (dialogId text, registered integer, loginName text, userId "
+     "integer, userDomain text, userUniId text, name text, sign text, photoResId text, status "
+     "integer, inviterUserUniId text, forbitSmsDown integer, gagged integer, title text, "
+     "sequence integer, company text, position text, branchPath text, roleCode text, "
+     "enterTime integer, enterCount integer DEFAULT 0, recordDomain text, pinyinOfName text, "
+     "pinyinJsonOfName text, PRIMARY KEY (dialogId, userUniId))"},
+    // One row per invited unit of a group: the unit's id is part of the key.
+    {"qunInvitedGroup",
+     "CREATE TABLE qunInvitedGroup (invitedId integer, qunId integer, groupId integer, name "
+     "text, type integer, photoResId text, createTime integer, modifyTime integer, "
+     "recordDomain text, PRIMARY KEY (qunId, recordDomain, groupId))"},
 };
 
 std::string readFile(const fs::path& path) {
