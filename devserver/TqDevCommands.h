@@ -64,6 +64,20 @@ enum Command : std::uint32_t {
     kRemoveFavorite = 11102,
     kQueryPreFavorite = 11103,
     kQueryNewFavorite = 11104,
+    // The group area.
+    kGroupCreateQun = 9101,
+    kGroupAddMember = 9102,
+    kGroupExit = 9103,
+    kGroupRemoveMember = 9104,
+    kGroupModifyInfo = 9105,
+    kGroupDismiss = 9106,
+    kGroupUpdateData = 9109,
+    kGroupSetManager = 9110,
+    kQueryQunMembers = 9112,
+    kGroupGagMembers = 9118,
+    kGroupTransferOwner = 9120,
+    kQueryQunList = 9123,
+    kQueryMessageReadStatusDetail = 9130,
     // Answered at once by the connection itself with {"stateCode": 0}: round
     // trips that measure the client's stack, not the server's state.
     kEcho = 9999,
@@ -78,6 +92,14 @@ enum Command : std::uint32_t {
     kNotifyDialogBeenRead = 5206,
     kNotifyRevokeMessage = 5207,
     kNotifyMessageUnreadCount = 5208,
+    kNotifyCreateQun = 9201,
+    kNotifyAddQunMember = 9202,
+    kNotifyMemberExitQun = 9203,
+    kNotifyRemoveQunMember = 9204,
+    kNotifyModifyQun = 9205,
+    kNotifyDismissQun = 9206,
+    kNotifyModifyQunMember = 9207,
+    kNotifyModifyQunMembers = 9208,
 };
 
 struct StateCode {
@@ -118,5 +140,7 @@ inline constexpr StateCode kResourceParts{803, "分片不完整或顺序错误"}
 inline constexpr StateCode kTransferFinished{804, "传输已完成"};
 inline constexpr StateCode kResourceRange{805, "请求范围无效"};
 inline constexpr StateCode kShortSessionOnly{806, "文件只在短连接上传输"};
+inline constexpr StateCode kNoSuchGroup{116, "群不存在"};
+inline constexpr StateCode kNotGroupMember{117, "不是群成员"};
 
 }  // namespace tqdev

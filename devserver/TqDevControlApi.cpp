@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "TqDevContacts.h"
+#include "TqDevGroups.h"
 #include "TqDevJson.h"
 #include "TqDevMessages.h"
 #include "TqDevResources.h"
@@ -131,6 +132,9 @@ TqDevHttpResponse TqDevControlApi::handle(const TqDevHttpRequest& request) {
         return std::move(*reply);
     }
     if (auto reply = protocol_.resources().control(request, parts, body)) {
+        return std::move(*reply);
+    }
+    if (auto reply = protocol_.groups().control(request, parts)) {
         return std::move(*reply);
     }
     const std::string& method = request.method;

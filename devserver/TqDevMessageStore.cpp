@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "Platform/TqBase64.h"
 #include "Platform/TqClock.h"
@@ -18,12 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kSchema = R"sql(
-CREATE TABLE IF NOT EXISTS chat_groups (
-  org_id INTEGER NOT NULL, qun_id INTEGER NOT NULL, name TEXT NOT NULL,
-  PRIMARY KEY (org_id, qun_id));
-CREATE TABLE IF NOT EXISTS chat_group_members (
-  org_id INTEGER NOT NULL, qun_id INTEGER NOT NULL, user_id INTEGER NOT NULL,
-  PRIMARY KEY (org_id, qun_id, user_id));
 CREATE TABLE IF NOT EXISTS chat_messages (
   server_id INTEGER PRIMARY KEY, org_id INTEGER NOT NULL,
   peer_low INTEGER NOT NULL, peer_high INTEGER NOT NULL, qun_id INTEGER NOT NULL,
@@ -225,33 +220,6 @@ bool TqDevMessageStore::seed(const json& chat, std::string& error) {
     sqlite3* db = store_.db();
     // Bad fixture fields throw from the JSON accessors.
     try {
-        TqDevStatement group(db, "INSERT INTO chat_groups (org_id, qun_id, name) VALUES (?,?,?)");
-        TqDevStatement member(
-            db, "INSERT INTO chat_group_members (org_id, qun_id, user_id) VALUES (?,?,?)");
-        for (const auto& g : chat.value("groups", json::array())) {
-            const auto org = store_.organisation(g.at("domain").get<std::string>());
-            if (!org) {
-                throw std::runtime_error("group of an unknown organisation");
-            }
-            const auto qunId = g.at("qunId").get<std::int64_t>();
-            if (!group.reset()
-                     .bind(1, org->orgId)
-                     .bind(2, qunId)
-                     .bind(3, g.at("name").get<std::string>())
-                     .run()) {
-                throw std::runtime_error("group " + std::to_string(qunId));
-            }
-            for (const auto& user : g.at("members")) {
-                if (!store_.isMember(org->orgId, user.get<std::int64_t>()) ||
-                    !member.reset()
-                         .bind(1, org->orgId)
-                         .bind(2, qunId)
-                         .bind(3, user.get<std::int64_t>())
-                         .run()) {
-                    throw std::runtime_error("member of group " + std::to_string(qunId));
-                }
-            }
-        }
         // Every dialog's messages, interleaved in time and numbered in that order.
         struct Planned {
             TqDevDialogKey dialog;
@@ -396,16 +364,19 @@ bool TqDevMessageStore::seed(const json& chat, std::string& error) {
     }
 }
 
+// Groups and their current members are the group area's (TqDevGroupStore).
 std::optional<TqDevChatGroup> TqDevMessageStore::group(std::int64_t orgId, std::int64_t qunId) {
-    TqDevStatement s(store_.db(), "SELECT name FROM chat_groups WHERE org_id = ? AND qun_id = ?");
+    TqDevStatement s(store_.db(),
+                     "SELECT name FROM qun_groups WHERE org_id = ? AND qun_id = ? AND "
+                     "dismissed = 0");
     s.bind(1, orgId).bind(2, qunId);
     if (!s.step()) {
         return std::nullopt;
     }
     TqDevChatGroup group{orgId, qunId, s.text(0), {}};
     TqDevStatement m(store_.db(),
-                     "SELECT user_id FROM chat_group_members WHERE org_id = ? AND qun_id = ? "
-                     "ORDER BY user_id");
+                     "SELECT user_id FROM qun_members WHERE org_id = ? AND qun_id = ? AND "
+                     "status = 0 ORDER BY user_id");
     m.bind(1, orgId).bind(2, qunId);
     while (m.step()) {
         group.members.push_back(m.integer(0));
@@ -415,8 +386,8 @@ std::optional<TqDevChatGroup> TqDevMessageStore::group(std::int64_t orgId, std::
 
 std::vector<TqDevChatGroup> TqDevMessageStore::groupsOf(std::int64_t orgId, std::int64_t userId) {
     TqDevStatement s(store_.db(),
-                     "SELECT qun_id FROM chat_group_members WHERE org_id = ? AND user_id = ? "
-                     "ORDER BY qun_id");
+                     "SELECT qun_id FROM qun_members WHERE org_id = ? AND user_id = ? AND "
+                     "status = 0 ORDER BY qun_id");
     s.bind(1, orgId).bind(2, userId);
     std::vector<TqDevChatGroup> out;
     while (s.step()) {
@@ -498,7 +469,8 @@ std::vector<TqDevMessage> TqDevMessageStore::changedSince(std::int64_t orgId, st
         store_.db(),
         (std::string(kMessageColumns) +
          " WHERE org_id = ?1 AND (peer_low = ?2 OR peer_high = ?2 OR qun_id IN (SELECT qun_id "
-         "FROM chat_group_members WHERE org_id = ?1 AND user_id = ?2)) AND (changed > ?3 OR "
+         "FROM qun_members WHERE org_id = ?1 AND user_id = ?2 AND status = 0)) AND (changed > ?3 "
+         "OR "
          "(changed = ?3 AND server_id > ?4)) AND (removed = 0 OR ?5) ORDER BY changed, server_id "
          "LIMIT ?6")
             .c_str());
@@ -672,4 +644,24 @@ std::vector<TqDevMessage> TqDevMessageStore::dialogMessages(const TqDevDialogKey
                                       .c_str());
     bindDialog(s, 1, dialog);
     return readMessages(s);
+}
+
+std::vector<std::pair<std::int64_t, std::int64_t>> TqDevMessageStore::readersOf(
+    const TqDevMessage& message) {
+    std::map<std::int64_t, std::int64_t> readers;
+    TqDevStatement positions(store_.db(),
+                             "SELECT user_id, changed FROM chat_reads WHERE org_id = ? AND "
+                             "peer_low = ? AND peer_high = ? AND qun_id = ? AND last_read >= ?");
+    bindDialog(positions, 1,
+               TqDevDialogKey{message.orgId, message.peerLow, message.peerHigh, message.qunId})
+        .bind(5, message.serverId);
+    while (positions.step()) {
+        readers[positions.integer(0)] = positions.integer(1);
+    }
+    TqDevStatement receipts(store_.db(), "SELECT user_id FROM chat_receipts WHERE server_id = ?");
+    receipts.bind(1, message.serverId);
+    while (receipts.step()) {
+        readers.emplace(receipts.integer(0), message.sendTime);
+    }
+    return {readers.begin(), readers.end()};
 }

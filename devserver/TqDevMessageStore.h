@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TqDevStore;
@@ -52,9 +53,10 @@ struct TqDevChatGroup {
 };
 
 // The message area's lasting state, in tables of its own beside the
-// server's store: groups and their members, messages, read positions, read
-// receipts, pinned dialogs and merged chat records. Seeded once from the
-// fixtures' "chat" section with generated messages. State queue only.
+// server's store: messages, read positions, read receipts, pinned dialogs
+// and merged chat records; groups and their current members it reads from
+// the group area's tables (TqDevGroupStore, opened first). Seeded once from
+// the fixtures' "chat" section with generated messages. State queue only.
 class TqDevMessageStore {
 public:
     // Creates the tables when they are missing and, then, seeds them.
@@ -123,6 +125,10 @@ public:
     std::optional<TqDevDialogKey> combinedDialog(std::int64_t combinedId);
     std::vector<TqDevMessage> combinedPage(std::int64_t combinedId, std::int64_t offset,
                                            std::int64_t limit);
+
+    // Who has read a group message, and when: a read position at or after
+    // it (when it moved there), or a read receipt (the message's time).
+    std::vector<std::pair<std::int64_t, std::int64_t>> readersOf(const TqDevMessage& message);
 
     // Every stored message of one organisation's dialog, for the control API.
     std::vector<TqDevMessage> dialogMessages(const TqDevDialogKey& dialog);

@@ -7,6 +7,7 @@
 #include "TqDevContacts.h"
 #include "TqDevDocuments.h"
 #include "TqDevFavorites.h"
+#include "TqDevGroups.h"
 #include "TqDevMessages.h"
 #include "TqDevResources.h"
 #include "TqProtocol/Util/QrLog.h"
@@ -104,7 +105,8 @@ TqDevProtocol::TqDevProtocol(TqDevState& state, std::shared_ptr<TqExecutor> stat
       contacts_(std::make_unique<TqDevContacts>(state_, *this)),
       documents_(std::make_unique<TqDevDocuments>(state_, *this)),
       favorites_(std::make_unique<TqDevFavorites>(state_, *this)),
-      resources_(std::make_unique<TqDevResources>(state_, *this)) {}
+      resources_(std::make_unique<TqDevResources>(state_, *this)),
+      groups_(std::make_unique<TqDevGroups>(state_, *this)) {}
 
 TqDevProtocol::~TqDevProtocol() = default;
 
@@ -228,6 +230,9 @@ json TqDevProtocol::dispatch(Request& request) {
             return std::move(*answer);
         }
         if (auto answer = resources_->handle(request)) {
+            return std::move(*answer);
+        }
+        if (auto answer = groups_->handle(request)) {
             return std::move(*answer);
         }
         switch (command) {

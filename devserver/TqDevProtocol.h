@@ -14,6 +14,7 @@
 class TqDevContacts;
 class TqDevDocuments;
 class TqDevFavorites;
+class TqDevGroups;
 class TqDevMessages;
 class TqDevResources;
 
@@ -60,6 +61,8 @@ public:
     TqDevContacts& contacts() { return *contacts_; }
     // The resource area (its requests, control routes and file endpoints).
     TqDevResources& resources() { return *resources_; }
+    // The group area.
+    TqDevGroups& groups() { return *groups_; }
 
 private:
     void handle(const std::shared_ptr<TqDevConnection>& connection, const TqDevFrame& frame,
@@ -89,10 +92,9 @@ private:
     json submitFeedback(Request& request);
     json queryThirdPartyApps(Request& request);
     // Synchronisation: the sync-state request, the message and group
-    // batches (scripted through the control API; without a script the
-    // message batches come from the stored messages) and small canned
-    // answers for the other items; the message and contact areas answer
-    // their own.
+    // batches (scripted through the control API; without a script they
+    // come from the stored messages and groups) and small canned answers
+    // for the other items; the message and contact areas answer their own.
     json syncRequest(Request& request);
     json syncUserMessage(Request& request);
     json syncGroup(Request& request);
@@ -114,6 +116,7 @@ private:
     std::unique_ptr<TqDevDocuments> documents_;
     std::unique_ptr<TqDevFavorites> favorites_;
     std::unique_ptr<TqDevResources> resources_;
+    std::unique_ptr<TqDevGroups> groups_;
 };
 
 // {"stateCode": code, "stateDesc": text}

@@ -19,6 +19,7 @@
 #include "TqDevControlApi.h"
 #include "TqDevDocumentStore.h"
 #include "TqDevFavoriteStore.h"
+#include "TqDevGroupStore.h"
 #include "TqDevListener.h"
 #include "TqDevMessageStore.h"
 #include "TqDevResourceStore.h"
@@ -92,6 +93,7 @@ struct TqDevServer::Impl {
     TqDevOptions options;
     std::optional<TqDevCertificates> certificates;
     std::unique_ptr<TqDevStore> store;
+    std::unique_ptr<TqDevGroupStore> groupStore;
     std::unique_ptr<TqDevMessageStore> messageStore;
     std::unique_ptr<TqDevContactStore> contactStore;
     std::unique_ptr<TqDevDocumentStore> documentStore;
@@ -158,6 +160,11 @@ bool TqDevServer::start(std::string& error) {
     if (!d.store) {
         return false;
     }
+    // The message area reads the groups' members.
+    d.groupStore = TqDevGroupStore::open(*d.store, d.options.fixtures, error);
+    if (!d.groupStore) {
+        return false;
+    }
     d.messageStore = TqDevMessageStore::open(*d.store, d.options.fixtures, error);
     if (!d.messageStore) {
         return false;
@@ -205,6 +212,7 @@ bool TqDevServer::start(std::string& error) {
     d.state.documents = d.documentStore.get();
     d.state.favorites = d.favoriteStore.get();
     d.state.resources = d.resourceStore.get();
+    d.state.groups = d.groupStore.get();
     d.state.certificates = &*d.certificates;
     d.stateQueue = std::make_shared<TqSerialQueue>("TqDevState");
     d.protocol = std::make_shared<TqDevProtocol>(d.state, d.stateQueue);

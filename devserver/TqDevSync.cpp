@@ -5,6 +5,7 @@
 
 #include "Platform/TqBase64.h"
 #include "Platform/TqClock.h"
+#include "TqDevGroups.h"
 #include "TqDevMessages.h"
 #include "TqDevProtocol.h"
 #include "TqProtocol/SyncService/LocalSyncTime.h"
@@ -151,16 +152,21 @@ json TqDevProtocol::syncUserMessage(Request& request) {
 }
 
 json TqDevProtocol::syncGroup(Request& request) {
-    if (!sessionOf(request)) {
+    const auto session = sessionOf(request);
+    if (!session) {
         return tqDevFailure(kBadSession);
     }
     const auto& body = request.body;
+    const auto lastSynchTime = tqDevInteger(body, "lastSynchTime", true);
     const auto batchSize = tqDevInteger(body, "batchSize", false);
+    const auto beginTime = tqDevInteger(body, "synchBeginTime", true);
     const auto maxId = tqDevInteger(body, "maxServerRecId", false);
-    if (!tqDevInteger(body, "lastSynchTime", false) || !batchSize || *batchSize < 1 ||
-        !tqDevInteger(body, "synchBeginTime", false) || !maxId ||
+    if (!lastSynchTime || !batchSize || *batchSize < 1 || !beginTime || !maxId ||
         !tqDevInteger(body, "serverBatchSize", false)) {
         return tqDevFailure(kBadRequest);
+    }
+    if (state_.groupBatches.empty()) {
+        return groups_->syncBatch(request, *session, *lastSynchTime, *batchSize, *beginTime);
     }
     const json batch = takeBatch(state_.groupBatches);
     if (batch.value("stateCode", 0) != 0) {

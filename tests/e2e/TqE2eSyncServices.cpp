@@ -9,19 +9,6 @@ using json = nlohmann::ordered_json;
 
 json TqE2eRequest::genBody() { return createBaseBodyWithChild(fields_); }
 
-void TqE2eGroupService::querySyncGroup(std::uint64_t lastSynchTime, std::int32_t batchSize,
-                                       std::uint64_t beginTime, std::uint64_t maxId,
-                                       const std::string& domain,
-                                       TqRespCallback<TqRespSyncGroupBase> cb) {
-    ask(4106,
-        {{"lastSynchTime", lastSynchTime},
-         {"batchSize", batchSize},
-         {"synchBeginTime", beginTime},
-         {"maxServerRecId", maxId},
-         {"serverBatchSize", 1}},
-        domain, std::move(cb));
-}
-
 void TqE2eOrgService::queryOrgCard(const std::string& userUniId, const std::string& domain,
                                    TqRespCallback<TqRespDataBase> cb) {
     ask(2109, {{"userUniId", userUniId}}, domain, std::move(cb));
@@ -45,6 +32,5 @@ void TqE2eOrgService::queryModifiedStructWithServerTime(std::int64_t serverTime,
 
 void tqE2eAddSyncServices(TqServiceManager& manager,
                           const std::shared_ptr<TqServiceTransport>& transport) {
-    manager.addService(std::make_shared<TqE2eGroupService>(transport));
     manager.addService(std::make_shared<TqE2eOrgService>(transport));
 }

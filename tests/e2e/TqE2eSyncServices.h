@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "TqProtocol/Base/TqGroupServiceProtocol.h"
 #include "TqProtocol/Base/TqOrgServiceProtocol.h"
 #include "TqProtocol/Base/TqRequestPackage.h"
 #include "TqProtocol/Base/TqService.h"
@@ -42,21 +41,10 @@ protected:
     }
 };
 
-// Stand-ins of the group and directory services that speak to the dev
-// server over the real hub and pool, with the command codes and body fields
-// those services use, following the service pattern, until the services
-// themselves exist (the message and contact services are the real ones).
-class TqE2eGroupService final : public TqE2eServiceBase, public TqGroupServiceProtocol {
-public:
-    static constexpr std::string_view getName() { return "TqReqGroup"; }
-    std::string_view serviceName() const override { return getName(); }
-    using TqE2eServiceBase::TqE2eServiceBase;
-
-    void querySyncGroup(std::uint64_t lastSynchTime, std::int32_t batchSize,
-                        std::uint64_t beginTime, std::uint64_t maxId, const std::string& domain,
-                        TqRespCallback<TqRespSyncGroupBase> cb) override;
-};
-
+// A stand-in of the directory service that speaks to the dev server over
+// the real hub and pool, with the command codes and body fields that service
+// uses, following the service pattern, until the service itself exists (the
+// message, group and contact services are the real ones).
 class TqE2eOrgService final : public TqE2eServiceBase, public TqOrgServiceProtocol {
 public:
     static constexpr std::string_view getName() { return "TqReqOrg"; }
@@ -73,6 +61,6 @@ public:
                                            TqRespCallback<TqRespDataBase> cb) override;
 };
 
-// Registers the stand-ins with the manager, over its transport.
+// Registers the stand-in with the manager, over its transport.
 void tqE2eAddSyncServices(TqServiceManager& manager,
                           const std::shared_ptr<TqServiceTransport>& transport);

@@ -10,9 +10,10 @@
 #include "TqProtocol/UserMessage/TqReqUserMessage.h"
 #include "TqProtocol/UserMessage/TqUserMessageNotifications.h"
 #include "e2e/TqE2eCompletion.h"
+#include "e2e/TqE2eReceived.h"
 #include "e2e/TqE2eServiceClient.h"
 #include "e2e/TqE2eSyncServices.h"
-#include "e2e/TqNetworkE2eFixture.h"
+#include "e2e/TqServiceE2eFixture.h"
 #include "support/TqRecordingSyncDelegate.h"
 
 namespace {
@@ -42,17 +43,6 @@ protected:
         TqE2eCompletion<TqRespSendInstantMessage> answer;
         messages(from)->sendMessage(message, -1, kAlpha, answer.callback());
         return answer.get();
-    }
-    json pushes() const { return server_.control("GET", "/pushes").body["pushes"]; }
-    // The pushes of one command, in order.
-    std::vector<json> pushesOf(std::uint32_t command) const {
-        std::vector<json> out;
-        for (const auto& push : pushes()) {
-            if (push["command"] == command) {
-                out.push_back(push);
-            }
-        }
-        return out;
     }
     // A round trip after a notification: whatever the client sent before
     // (its acknowledgement) has reached the server.
@@ -334,8 +324,9 @@ TEST_F(UserMessageServiceTest, DialogsPinsAndGroupDeletions) {
     EXPECT_EQ(records[1].dialogType, 1);
     TqE2eCompletion<TqRespQueryPermanentDialogIds> permanent;
     service->queryPermanentDialogIdsOrg(kAlpha, permanent.callback());
-    EXPECT_EQ(permanent.get()->dialogIdList,
-              (std::vector<std::string>{"Qun-5001@alpha.tuqora.test"}));
+    EXPECT_EQ(
+        permanent.get()->dialogIdList,
+        (std::vector<std::string>{"Qun-5001@alpha.tuqora.test", "Qun-5002@alpha.tuqora.test"}));
     TqE2eCompletion<TqRespQueryDialogBeenRead> positions;
     service->queryDialogBeenReadOrg(kAlpha, positions.callback());
     EXPECT_EQ(positions.get()->dialogBeenReadList.size(), 3u) << "every demo dialog of 张伟";

@@ -38,6 +38,10 @@ public:
     std::uint64_t onSyncGroup(std::shared_ptr<TqRespSyncGroupBase> resp, bool finished) override {
         note("groups:" + std::to_string(resp->synchQunCmdCount()) + ":" +
              (finished ? "last" : "more") + ":" + std::to_string(resp->stateCode));
+        {
+            std::lock_guard lock(mutex_);
+            groupBatches_.push_back(resp);
+        }
         return nextMaxId;
     }
     void onSyncSelfCard(std::shared_ptr<TqRespDataBase> r) override { item("selfCard", r); }
@@ -94,6 +98,11 @@ public:
         const auto found = responses_.find(item);
         return found == responses_.end() ? nullptr : found->second;
     }
+    // The group batches, as answered.
+    std::vector<std::shared_ptr<TqRespSyncGroupBase>> groupBatches() const {
+        std::lock_guard lock(mutex_);
+        return groupBatches_;
+    }
     bool has(const std::string& event) const {
         const auto all = events();
         return std::find(all.begin(), all.end(), event) != all.end();
@@ -116,4 +125,5 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> events_;
     std::map<std::string, std::shared_ptr<TqRespDataBase>> responses_;
+    std::vector<std::shared_ptr<TqRespSyncGroupBase>> groupBatches_;
 };
