@@ -8,7 +8,6 @@
 #include <set>
 
 #include "Platform/TqClock.h"
-#include "Platform/TqFileIO.h"
 #include "TqDevSql.h"
 #include "TqProtocol/Util/QrLog.h"
 
@@ -41,16 +40,6 @@ constexpr const char* kMemberColumns =
     "SELECT org_id, qun_id, user_uni_id, user_id, name, role_code, status, inviter, "
     "forbid_sms_down, gagged, sequence, enter_time, changed, company, position, branch_path "
     "FROM qun_members";
-
-bool exec(sqlite3* db, const char* sql, std::string& error) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        error = message ? message : "sqlite error";
-        sqlite3_free(message);
-        return false;
-    }
-    return true;
-}
 
 TqDevGroupMember readMember(TqDevStatement& s) {
     TqDevGroupMember m;
@@ -193,44 +182,24 @@ TqDevGroupStore::~TqDevGroupStore() = default;
 
 std::unique_ptr<TqDevGroupStore> TqDevGroupStore::open(TqDevStore& store, const fs::path& fixtures,
                                                        std::string& error) {
-    sqlite3* db = store.db();
-    bool isNew = true;
-    {
-        TqDevStatement s(db,
-                         "SELECT 1 FROM sqlite_master WHERE type='table' AND name='qun_groups'");
-        isNew = !s.step();
-    }
-    if (!exec(db, kSchema, error)) {
-        return nullptr;
-    }
     std::unique_ptr<TqDevGroupStore> groups(new TqDevGroupStore(store));
-    {
-        TqDevStatement last(db,
-                            "SELECT MAX(COALESCE((SELECT MAX(changed) FROM qun_groups), 0), "
-                            "COALESCE((SELECT MAX(changed) FROM qun_members), 0))");
-        groups->lastStamp_ = last.step() ? last.integer(0) : 0;
-    }
-    if (!isNew) {
-        return groups;
-    }
-    const auto text = tq::readSmallFile(fixtures, 16 << 20);
-    const json data = text ? json::parse(*text, nullptr, false) : json();
-    const json list = data.is_object() ? data.value("groups", json::array()) : json::array();
-    if (!exec(db, "BEGIN", error)) {
+    if (!store.createArea(
+            "qun_groups", kSchema, fixtures, "groups",
+            [&](const json& list, std::string& seedError) { return groups->seed(list, seedError); },
+            error)) {
         return nullptr;
     }
-    if (!groups->seed(list, error)) {
-        std::string ignored;
-        exec(db, "ROLLBACK", ignored);
-        return nullptr;
-    }
-    return exec(db, "COMMIT", error) ? std::move(groups) : nullptr;
+    TqDevStatement last(store.db(),
+                        "SELECT MAX(COALESCE((SELECT MAX(changed) FROM qun_groups), 0), "
+                        "COALESCE((SELECT MAX(changed) FROM qun_members), 0))");
+    groups->lastStamp_ = std::max(groups->lastStamp_, last.step() ? last.integer(0) : 0);
+    return groups;
 }
 
 bool TqDevGroupStore::seed(const json& list, std::string& error) {
     // Bad fixture fields throw from the JSON accessors.
     try {
-        if (!list.is_array()) {
+        if (!list.is_array() && !(list.is_object() && list.empty())) {
             throw std::runtime_error("\"groups\" is a list");
         }
         const std::int64_t now = TqClock::shared().wallMillis();

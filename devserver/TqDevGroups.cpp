@@ -61,10 +61,6 @@ std::optional<std::int32_t> flag(const json& body, const char* key, std::int32_t
     return static_cast<std::int32_t>(*value);
 }
 
-TqDevHttpResponse httpError(int status, const std::string& reason) {
-    return {status, {{"error", reason}}};
-}
-
 }  // namespace
 
 TqDevGroups::TqDevGroups(TqDevState& state, TqDevProtocol& protocol)
@@ -289,6 +285,25 @@ void TqDevGroups::pushToGroup(const TqDevGroup& group, const std::vector<std::in
 void TqDevGroups::touch(TqDevGroup& group, std::int64_t stamp) {
     group.changed = stamp;
     state_.groups->putGroup(group);
+}
+
+void TqDevGroups::membersChanged(const Caller& caller, TqDevGroup& group,
+                                 std::vector<TqDevGroupMember> changed) {
+    if (changed.empty()) {
+        return;
+    }
+    const std::int64_t stamp = state_.groups->stamp();
+    json members = json::array();
+    for (auto& m : changed) {
+        m.changed = stamp;
+        state_.groups->putMember(m);
+        members.push_back(memberJson(m, caller.org.domain));
+    }
+    touch(group, stamp);
+    pushToGroup(group, {}, caller.org.domain, caller.connectionId, kNotifyModifyQunMembers,
+                {{"qunId", group.qunId},
+                 {"recordDomain", caller.org.domain},
+                 {"qunMembers", std::move(members)}});
 }
 
 // --- Operations -------------------------------------------------------------
@@ -585,20 +600,7 @@ json TqDevGroups::setManagers(const Caller& caller, const json& body) {
             changed.push_back(std::move(m));
         }
     }
-    json members = json::array();
-    if (!changed.empty()) {
-        const std::int64_t stamp = state_.groups->stamp();
-        for (auto& m : changed) {
-            m.changed = stamp;
-            state_.groups->putMember(m);
-            members.push_back(memberJson(m, caller.org.domain));
-        }
-        touch(t.group, stamp);
-        pushToGroup(t.group, {}, caller.org.domain, caller.connectionId, kNotifyModifyQunMembers,
-                    {{"qunId", t.group.qunId},
-                     {"recordDomain", caller.org.domain},
-                     {"qunMembers", std::move(members)}});
-    }
+    membersChanged(caller, t.group, std::move(changed));
     return tqDevSuccess();
 }
 
@@ -651,20 +653,7 @@ json TqDevGroups::gag(const Caller& caller, const json& body) {
             changed.push_back(std::move(m));
         }
     }
-    if (!changed.empty()) {
-        const std::int64_t stamp = state_.groups->stamp();
-        json members = json::array();
-        for (auto& m : changed) {
-            m.changed = stamp;
-            state_.groups->putMember(m);
-            members.push_back(memberJson(m, caller.org.domain));
-        }
-        touch(t.group, stamp);
-        pushToGroup(t.group, {}, caller.org.domain, caller.connectionId, kNotifyModifyQunMembers,
-                    {{"qunId", t.group.qunId},
-                     {"recordDomain", caller.org.domain},
-                     {"qunMembers", std::move(members)}});
-    }
+    membersChanged(caller, t.group, std::move(changed));
     return tqDevSuccess();
 }
 
@@ -684,21 +673,10 @@ json TqDevGroups::transferOwner(const Caller& caller, const json& body) {
     if (!next || next->status != 0) {
         return tqDevFailure(kNotGroupMember);
     }
-    const std::int64_t stamp = state_.groups->stamp();
     t.me.roleCode = kMember;
     next->roleCode = kCreator;
-    json members = json::array();
-    for (auto* m : {&t.me, &*next}) {
-        m->changed = stamp;
-        state_.groups->putMember(*m);
-        members.push_back(memberJson(*m, caller.org.domain));
-    }
     t.group.creatorId = next->userId;
-    touch(t.group, stamp);
-    pushToGroup(t.group, {}, caller.org.domain, caller.connectionId, kNotifyModifyQunMembers,
-                {{"qunId", t.group.qunId},
-                 {"recordDomain", caller.org.domain},
-                 {"qunMembers", std::move(members)}});
+    membersChanged(caller, t.group, {std::move(t.me), std::move(*next)});
     return tqDevSuccess();
 }
 
@@ -805,10 +783,10 @@ std::optional<TqDevHttpResponse> TqDevGroups::control(const TqDevHttpRequest& re
         return std::nullopt;
     }
     if (request.method != "GET") {
-        return httpError(405, "GET");
+        return tqDevHttpError(405, "GET");
     }
     if (state_.groups == nullptr) {
-        return httpError(409, "no group store");
+        return tqDevHttpError(409, "no group store");
     }
     const auto query = [&](const char* key) {
         const auto found = request.query.find(key);
@@ -816,7 +794,7 @@ std::optional<TqDevHttpResponse> TqDevGroups::control(const TqDevHttpRequest& re
     };
     const auto org = state_.store->organisation(query("domain"));
     if (!org) {
-        return httpError(400, "\"domain\" names an organisation");
+        return tqDevHttpError(400, "\"domain\" names an organisation");
     }
     if (query("qunId").empty()) {
         json list = json::array();
@@ -832,7 +810,7 @@ std::optional<TqDevHttpResponse> TqDevGroups::control(const TqDevHttpRequest& re
     const auto qunId = tqDevInteger(holder, "id", true);
     const auto group = qunId ? state_.groups->group(org->orgId, *qunId) : std::nullopt;
     if (!group) {
-        return httpError(404, "no such group");
+        return tqDevHttpError(404, "no such group");
     }
     // Every membership, past ones included (status 1).
     json out = qunJson(*group, org->domain, true);

@@ -94,6 +94,9 @@ private:
                      const json& body);
     // Stamps the group with a change of `stamp` and stores it.
     void touch(TqDevGroup& group, std::int64_t stamp);
+    // Stores changed members under one stamp and tells the group (9208).
+    void membersChanged(const Caller& caller, TqDevGroup& group,
+                        std::vector<TqDevGroupMember> changed);
 
     TqDevState& state_;
     TqDevProtocol& protocol_;

@@ -39,6 +39,11 @@ struct TqDevHttpResponse {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
+// {"error": reason} with the status.
+inline TqDevHttpResponse tqDevHttpError(int status, const std::string& reason) {
+    return {status, {{"error", reason}}};
+}
+
 // Parses the head and body of a request; nothing when it is malformed.
 std::optional<TqDevHttpRequest> parseHttpRequest(const std::string& head, std::string body);
 

@@ -61,10 +61,6 @@ bool contains(const std::vector<std::int64_t>& list, std::int64_t value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-TqDevHttpResponse httpError(int status, const std::string& reason) {
-    return {status, {{"error", reason}}};
-}
-
 }  // namespace
 
 TqDevMessages::TqDevMessages(TqDevState& state, TqDevProtocol& protocol)
@@ -659,12 +655,12 @@ std::optional<TqDevHttpResponse> TqDevMessages::control(const TqDevHttpRequest& 
         if (method == "PUT") {
             const auto batch = tqDevInteger(body, "batch", true);
             if (!batch || *batch > 100) {
-                return httpError(400, "\"batch\" is a number from 0 to 100");
+                return tqDevHttpError(400, "\"batch\" is a number from 0 to 100");
             }
             pushBatch_ = static_cast<std::size_t>(*batch);
             held_.clear();
         } else if (method != "GET") {
-            return httpError(405, "GET or PUT");
+            return tqDevHttpError(405, "GET or PUT");
         }
         return TqDevHttpResponse{200, {{"batch", pushBatch_}}};
     }
@@ -675,15 +671,15 @@ std::optional<TqDevHttpResponse> TqDevMessages::control(const TqDevHttpRequest& 
             state_.pushes.begin(), state_.pushes.end(),
             [&](const TqDevPush& p) { return id && p.id == static_cast<std::uint64_t>(*id); });
         if (found == state_.pushes.end()) {
-            return httpError(404, "no such push");
+            return tqDevHttpError(404, "no such push");
         }
         if (found->acknowledged) {
-            return httpError(409, "the push was acknowledged");
+            return tqDevHttpError(409, "the push was acknowledged");
         }
         const auto peer = state_.peers.find(found->connectionId);
         auto connection = peer != state_.peers.end() ? peer->second.connection.lock() : nullptr;
         if (!connection) {
-            return httpError(409, "its connection is gone");
+            return tqDevHttpError(409, "its connection is gone");
         }
         const TqDevPush again = protocol_.push(connection, found->command, found->body);
         return TqDevHttpResponse{200, {{"id", again.id}, {"seq", again.seq}}};
@@ -692,7 +688,7 @@ std::optional<TqDevHttpResponse> TqDevMessages::control(const TqDevHttpRequest& 
         return std::nullopt;
     }
     if (state_.messages == nullptr) {
-        return httpError(409, "no message store");
+        return tqDevHttpError(409, "no message store");
     }
     const auto query = [&](const char* key) {
         const auto found = request.query.find(key);
@@ -703,7 +699,7 @@ std::optional<TqDevHttpResponse> TqDevMessages::control(const TqDevHttpRequest& 
         const auto org = state_.store->organisation(query("domain"));
         const std::string dialog = query("dialog");
         if (!org) {
-            return httpError(400, "\"domain\" names an organisation");
+            return tqDevHttpError(400, "\"domain\" names an organisation");
         }
         TqDevDialogKey key{org->orgId, 0, 0, 0};
         std::string domain;
@@ -716,7 +712,7 @@ std::optional<TqDevHttpResponse> TqDevMessages::control(const TqDevHttpRequest& 
             key.peerHigh = std::max(a, b);
         }
         if (key.qunId == 0 && key.peerLow == 0) {
-            return httpError(400, "\"dialog\" is Qun-<id>@<domain> or <userId>:<userId>");
+            return tqDevHttpError(400, "\"dialog\" is Qun-<id>@<domain> or <userId>:<userId>");
         }
         json list = json::array();
         for (const auto& message : state_.messages->dialogMessages(key)) {
@@ -737,11 +733,11 @@ std::optional<TqDevHttpResponse> TqDevMessages::control(const TqDevHttpRequest& 
         const auto user = from ? state_.store->userById(*from) : std::nullopt;
         if (!org || !user || !state_.store->isMember(org->orgId, user->userId) ||
             !body.contains("userMessage") || !body["userMessage"].is_object()) {
-            return httpError(400,
-                             "a message needs \"domain\", \"from\" (a member) and \"userMessage\"");
+            return tqDevHttpError(
+                400, "a message needs \"domain\", \"from\" (a member) and \"userMessage\"");
         }
         const json answer = store(Caller{*org, *user, 0}, body["userMessage"]);
         return TqDevHttpResponse{answer.value("stateCode", 0) == 0 ? 200 : 400, answer};
     }
-    return httpError(405, "GET or POST");
+    return tqDevHttpError(405, "GET or POST");
 }

@@ -126,45 +126,72 @@ const std::array<const char*, 24> kMemberColumns = {
     "gagged",   "title",      "sequence",   "company",      "position",         "branchPath",
     "roleCode", "enterTime",  "enterCount", "recordDomain", "pinyinOfName",     "pinyinJsonOfName"};
 
-template <class Add>
-void readMembers(TqDBResultSet rows, Add add) {
-    const Columns c(rows, kMemberColumns);
-    while (rows.next()) {
-        TqModelGroupMember m;
-        m.dialogId = rows.stringForColumnIndex(c[0]);
-        m.registered = rows.intForColumnIndex(c[1]);
-        m.loginName = rows.stringForColumnIndex(c[2]);
-        m.userId = rows.longLongIntForColumnIndex(c[3]);
-        m.userDomain = rows.stringForColumnIndex(c[4]);
-        m.userUniId = rows.stringForColumnIndex(c[5]);
-        m.name = rows.stringForColumnIndex(c[6]);
-        m.sign = rows.stringForColumnIndex(c[7]);
-        m.photoResId = rows.stringForColumnIndex(c[8]);
-        m.status = rows.intForColumnIndex(c[9]);
-        m.inviterUserUniId = rows.stringForColumnIndex(c[10]);
-        m.forbidSmsDown = rows.intForColumnIndex(c[11]);
-        m.gagged = rows.intForColumnIndex(c[12]);
-        m.title = rows.stringForColumnIndex(c[13]);
-        m.sequence = rows.intForColumnIndex(c[14]);
-        m.company = rows.stringForColumnIndex(c[15]);
-        m.position = rows.stringForColumnIndex(c[16]);
-        m.branchPath = rows.stringForColumnIndex(c[17]);
-        m.roleCode = rows.stringForColumnIndex(c[18]);
-        if (!rows.columnIndexIsNull(c[19])) {
-            m.enterTime = rows.longLongIntForColumnIndex(c[19]);
-        }
-        m.enterCount = rows.longLongIntForColumnIndex(c[20]);
-        m.recordDomain = rows.stringForColumnIndex(c[21]);
-        m.pinyinOfName = rows.stringForColumnIndex(c[22]);
-        m.pinyinOfNameArray =
-            parseStored<std::vector<std::vector<std::string>>>(rows.stringForColumnIndex(c[23]));
-        add(std::move(m));
+// The readings of a name as stored: [["zhang", "wei"], …]; nothing for an
+// empty column or another shape.
+std::optional<std::vector<std::vector<std::string>>> readPinyin(
+    const std::optional<std::string>& text) {
+    if (!text || text->empty()) {
+        return std::nullopt;
     }
+    const auto json = nlohmann::json::parse(*text, nullptr, false);
+    if (!json.is_array()) {
+        return std::nullopt;
+    }
+    std::vector<std::vector<std::string>> readings;
+    readings.reserve(json.size());
+    for (const auto& combination : json) {
+        if (!combination.is_array()) {
+            return std::nullopt;
+        }
+        auto& syllables = readings.emplace_back();
+        syllables.reserve(combination.size());
+        for (const auto& syllable : combination) {
+            if (!syllable.is_string()) {
+                return std::nullopt;
+            }
+            syllables.push_back(syllable.get<std::string>());
+        }
+    }
+    return readings;
+}
+
+using MemberColumns = Columns<24>;
+
+void readMember(const TqDBResultSet& rows, const MemberColumns& c, TqModelGroupMember& m) {
+    m.dialogId = rows.stringForColumnIndex(c[0]);
+    m.registered = rows.intForColumnIndex(c[1]);
+    m.loginName = rows.stringForColumnIndex(c[2]);
+    m.userId = rows.longLongIntForColumnIndex(c[3]);
+    m.userDomain = rows.stringForColumnIndex(c[4]);
+    m.userUniId = rows.stringForColumnIndex(c[5]);
+    m.name = rows.stringForColumnIndex(c[6]);
+    m.sign = rows.stringForColumnIndex(c[7]);
+    m.photoResId = rows.stringForColumnIndex(c[8]);
+    m.status = rows.intForColumnIndex(c[9]);
+    m.inviterUserUniId = rows.stringForColumnIndex(c[10]);
+    m.forbidSmsDown = rows.intForColumnIndex(c[11]);
+    m.gagged = rows.intForColumnIndex(c[12]);
+    m.title = rows.stringForColumnIndex(c[13]);
+    m.sequence = rows.intForColumnIndex(c[14]);
+    m.company = rows.stringForColumnIndex(c[15]);
+    m.position = rows.stringForColumnIndex(c[16]);
+    m.branchPath = rows.stringForColumnIndex(c[17]);
+    m.roleCode = rows.stringForColumnIndex(c[18]);
+    if (!rows.columnIndexIsNull(c[19])) {
+        m.enterTime = rows.longLongIntForColumnIndex(c[19]);
+    }
+    m.enterCount = rows.longLongIntForColumnIndex(c[20]);
+    m.recordDomain = rows.stringForColumnIndex(c[21]);
+    m.pinyinOfName = rows.stringForColumnIndex(c[22]);
+    m.pinyinOfNameArray = readPinyin(rows.stringForColumnIndex(c[23]));
 }
 
 std::vector<TqModelGroupMember> memberList(TqDBResultSet rows) {
     std::vector<TqModelGroupMember> out;
-    readMembers(std::move(rows), [&](TqModelGroupMember m) { out.push_back(std::move(m)); });
+    const MemberColumns c(rows, kMemberColumns);
+    while (rows.next()) {
+        readMember(rows, c, out.emplace_back());
+    }
     return out;
 }
 
@@ -265,9 +292,7 @@ std::map<std::string, TqModelGroup> TqDBGroup::allGroupDictionary() {
 }
 
 bool TqDBGroup::addGroup(const TqModelGroup& group) {
-    bool ok = false;
-    dbQueue()->updateDatabase([&](TqDBConnection& db) { ok = addGroup(db, group); });
-    return ok;
+    return write([&](TqDBConnection& db) { return addGroup(db, group); });
 }
 
 bool TqDBGroup::addGroup(TqDBConnection& db, const TqModelGroup& g) {
@@ -285,9 +310,7 @@ bool TqDBGroup::addGroup(TqDBConnection& db, const TqModelGroup& g) {
 }
 
 bool TqDBGroup::updateGroup(const TqModelGroup& group) {
-    bool ok = false;
-    dbQueue()->updateDatabase([&](TqDBConnection& db) { ok = updateGroup(db, group); });
-    return ok;
+    return write([&](TqDBConnection& db) { return updateGroup(db, group); });
 }
 
 bool TqDBGroup::updateGroup(TqDBConnection& db, const TqModelGroup& g) {
@@ -306,10 +329,7 @@ bool TqDBGroup::updateGroup(TqDBConnection& db, const TqModelGroup& g) {
 }
 
 bool TqDBGroup::deleteGroupByDialogId(std::string_view dialogId) {
-    bool ok = false;
-    dbQueue()->updateDatabase(
-        [&](TqDBConnection& db) { ok = deleteGroupByDialogId(db, dialogId); });
-    return ok;
+    return write([&](TqDBConnection& db) { return deleteGroupByDialogId(db, dialogId); });
 }
 
 bool TqDBGroup::deleteGroupByDialogId(TqDBConnection& db, std::string_view dialogId) {
@@ -341,11 +361,14 @@ std::map<std::string, TqModelGroupMember> TqDBGroup::allGroupMembersByUserUniId(
     std::string_view userUniId) {
     std::map<std::string, TqModelGroupMember> out;
     dbQueue()->queryInDatabase([&](TqDBConnection& db) {
-        readMembers(db.executeQuery("select * from groupMember where userUniId=?", userUniId),
-                    [&](TqModelGroupMember m) {
-                        std::string key = m.dialogId.value_or("");
-                        out.insert_or_assign(std::move(key), std::move(m));
-                    });
+        auto rows = db.executeQuery("select * from groupMember where userUniId=?", userUniId);
+        const MemberColumns c(rows, kMemberColumns);
+        while (rows.next()) {
+            TqModelGroupMember m;
+            readMember(rows, c, m);
+            std::string key = m.dialogId.value_or("");
+            out.insert_or_assign(std::move(key), std::move(m));
+        }
     });
     return out;
 }
@@ -397,9 +420,7 @@ std::vector<TqModelGroupMember> TqDBGroup::getGroupMemberByPinyinNameLike(
 }
 
 bool TqDBGroup::addGroupMember(const TqModelGroupMember& member) {
-    bool ok = false;
-    dbQueue()->updateDatabase([&](TqDBConnection& db) { ok = addGroupMember(db, member); });
-    return ok;
+    return write([&](TqDBConnection& db) { return addGroupMember(db, member); });
 }
 
 bool TqDBGroup::addGroupMember(TqDBConnection& db, const TqModelGroupMember& m) {
@@ -416,10 +437,8 @@ bool TqDBGroup::addGroupMember(TqDBConnection& db, const TqModelGroupMember& m) 
 
 bool TqDBGroup::removeGroupMemberByUserUniId(std::string_view userUniId,
                                              std::string_view dialogId) {
-    bool ok = false;
-    dbQueue()->updateDatabase(
-        [&](TqDBConnection& db) { ok = removeGroupMemberByUserUniId(db, userUniId, dialogId); });
-    return ok;
+    return write(
+        [&](TqDBConnection& db) { return removeGroupMemberByUserUniId(db, userUniId, dialogId); });
 }
 
 bool TqDBGroup::removeGroupMemberByUserUniId(TqDBConnection& db, std::string_view userUniId,
@@ -432,10 +451,7 @@ bool TqDBGroup::removeGroupMemberByUserUniId(TqDBConnection& db, std::string_vie
 }
 
 bool TqDBGroup::removeGroupMemberByDialogId(std::string_view dialogId) {
-    bool ok = false;
-    dbQueue()->updateDatabase(
-        [&](TqDBConnection& db) { ok = removeGroupMemberByDialogId(db, dialogId); });
-    return ok;
+    return write([&](TqDBConnection& db) { return removeGroupMemberByDialogId(db, dialogId); });
 }
 
 bool TqDBGroup::removeGroupMemberByDialogId(TqDBConnection& db, std::string_view dialogId) {
@@ -445,41 +461,35 @@ bool TqDBGroup::removeGroupMemberByDialogId(TqDBConnection& db, std::string_view
 
 bool TqDBGroup::updateGroupMemberForbidSmsDown(std::int32_t value, std::string_view userUniId,
                                                std::string_view dialogId) {
-    bool ok = false;
-    dbQueue()->updateDatabase([&](TqDBConnection& db) {
-        ok = checked(db,
-                     db.executeUpdate("update groupMember set forbitSmsDown=? where dialogId=? "
-                                      "and userUniId=?",
-                                      value, dialogId, userUniId),
-                     "updateGroupMemberForbidSmsDown");
+    return write([&](TqDBConnection& db) {
+        return checked(db,
+                       db.executeUpdate("update groupMember set forbitSmsDown=? where dialogId=? "
+                                        "and userUniId=?",
+                                        value, dialogId, userUniId),
+                       "updateGroupMemberForbidSmsDown");
     });
-    return ok;
 }
 
 bool TqDBGroup::clearGroupAssistByDialogId(std::string_view dialogId) {
-    bool ok = false;
-    dbQueue()->updateDatabase([&](TqDBConnection& db) {
-        ok = checked(db,
-                     db.executeUpdate("update groupMember set roleCode=? where dialogId=? and "
-                                      "roleCode=?",
-                                      TqModelGroupMember::kRoleMember, dialogId,
-                                      TqModelGroupMember::kRoleManager),
-                     "clearGroupAssistByDialogId");
+    return write([&](TqDBConnection& db) {
+        return checked(db,
+                       db.executeUpdate("update groupMember set roleCode=? where dialogId=? and "
+                                        "roleCode=?",
+                                        TqModelGroupMember::kRoleMember, dialogId,
+                                        TqModelGroupMember::kRoleManager),
+                       "clearGroupAssistByDialogId");
     });
-    return ok;
 }
 
 bool TqDBGroup::updateGroupMemberRoleCode(std::string_view roleCode, std::string_view userUniId,
                                           std::string_view dialogId) {
-    bool ok = false;
-    dbQueue()->updateDatabase([&](TqDBConnection& db) {
-        ok = checked(db,
-                     db.executeUpdate("update groupMember set roleCode=? where dialogId=? and "
-                                      "userUniId=?",
-                                      roleCode, dialogId, userUniId),
-                     "updateGroupMemberRoleCode");
+    return write([&](TqDBConnection& db) {
+        return checked(db,
+                       db.executeUpdate("update groupMember set roleCode=? where dialogId=? and "
+                                        "userUniId=?",
+                                        roleCode, dialogId, userUniId),
+                       "updateGroupMemberRoleCode");
     });
-    return ok;
 }
 
 // --- Invited units ------------------------------------------------------------
@@ -502,9 +512,7 @@ std::vector<TqModelQunInvitedGroup> TqDBGroup::getInvitedGroupsByDialogId(
 }
 
 bool TqDBGroup::updateInvitedGroup(const TqModelQunInvitedGroup& unit) {
-    bool ok = false;
-    dbQueue()->updateDatabase([&](TqDBConnection& db) { ok = updateInvitedGroup(db, unit); });
-    return ok;
+    return write([&](TqDBConnection& db) { return updateInvitedGroup(db, unit); });
 }
 
 bool TqDBGroup::updateInvitedGroup(TqDBConnection& db, const TqModelQunInvitedGroup& u) {
@@ -516,10 +524,8 @@ bool TqDBGroup::updateInvitedGroup(TqDBConnection& db, const TqModelQunInvitedGr
 }
 
 bool TqDBGroup::removeInvitedGroupsByQunId(std::int64_t qunId, std::string_view recordDomain) {
-    bool ok = false;
-    dbQueue()->updateDatabase(
-        [&](TqDBConnection& db) { ok = removeInvitedGroupsByQunId(db, qunId, recordDomain); });
-    return ok;
+    return write(
+        [&](TqDBConnection& db) { return removeInvitedGroupsByQunId(db, qunId, recordDomain); });
 }
 
 bool TqDBGroup::removeInvitedGroupsByQunId(TqDBConnection& db, std::int64_t qunId,

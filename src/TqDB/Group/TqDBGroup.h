@@ -140,4 +140,13 @@ public:
     std::optional<std::vector<std::int64_t>> removeAtReplyMeWithDialogId(std::string_view dialogId,
                                                                          std::int64_t serverId,
                                                                          bool clearBefore);
+
+private:
+    // A write in a block of its own on the write queue; its outcome.
+    template <class Write>
+    bool write(const Write& statement) {
+        bool ok = false;
+        dbQueue()->updateDatabase([&](TqDBConnection& db) { ok = statement(db); });
+        return ok;
+    }
 };
