@@ -70,7 +70,7 @@ struct TqDevState {
     TqDevResourceStore* resources = nullptr;  // the resource area's table and files
     // The HTTPS resource download server of every organisation (0: none).
     std::uint16_t resourceServerPort = 0;
-    TqDevGroupStore* groups = nullptr;      // the group area's tables
+    TqDevGroupStore* groups = nullptr;  // the group area's tables
     const TqDevCertificates* certificates = nullptr;
     std::vector<TqDevOrgEndpoint> endpoints;
     std::map<std::uint64_t, TqDevPeer> peers;

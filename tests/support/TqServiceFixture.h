@@ -62,6 +62,15 @@ protected:
         TqExecutor::waitForIdle(std::chrono::seconds(5));
     }
 
+    // A server notification of `code` with its body, as a connection hands
+    // it to the dispatcher.
+    static std::shared_ptr<TqResponsePackage> notification(std::uint32_t code, json body) {
+        auto frame = TqFakeServiceTransport::frame(std::move(body));
+        frame->packageHeader.msgAction = 1;
+        frame->packageHeader.ptclModelType = code;
+        return frame;
+    }
+
     // Each operation sends exactly its one packet, in order, on the session
     // connection, with its body as the wire has it (its own fields, then the
     // base fields), and answers once, on the protocol-response queue, with

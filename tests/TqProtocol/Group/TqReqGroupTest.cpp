@@ -5,87 +5,36 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/TqClock.h"
 #include "TqProtocol/Base/TqPtclNotifyBatchSync.h"
-#include "TqProtocol/Base/TqResponseRegistry.h"
-#include "TqProtocol/Base/TqServiceManager.h"
 #include "TqProtocol/Group/TqGroupNotifications.h"
-#include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
 #include "TqProtocol/SyncService/LocalSyncTime.h"
 #include "TqProtocol/SyncService/SyncServiceProtocol.h"
-#include "TqProtocol/TqServicesRegistration.h"
 #include "TqProtocol/Util/ObjectFastJson.h"
-#include "support/TqFakeServiceTransport.h"
 #include "support/TqLogCapture.h"
 #include "support/TqRecordingSyncDelegate.h"
-#include "support/TqServiceAnswer.h"
+#include "support/TqServiceFixture.h"
 
 namespace {
 
 using json = nlohmann::ordered_json;
-using Done = std::function<void(std::shared_ptr<TqRespDataBase>)>;
 
-constexpr const char* kAlpha = "alpha.example";
-
-// The group service as the composition root registers it, over a fake hub
-// and pool.
-class TqReqGroupTest : public ::testing::Test {
+class TqReqGroupTest : public TqServiceFixture<TqReqGroup> {
 protected:
-    void SetUp() override {
-        tqRegisterServices(manager_);
-        service_ = manager_.findService<TqReqGroup>();
-        ASSERT_NE(service_, nullptr);
-        auto org = TqOrganization::organizationWithDomain(kAlpha);
-        org->updateInfo([](TqOrgServerInfo& info) { info.orgId = 10001; });
-        TqOrgSession session;
-        session.userUniId = "u20001";
-        session.sessionId = "session-1";
-        org->setSession(session);
-        transport_->addRoute(org);
-    }
-    void TearDown() override {
-        transport_->releaseAll();
-        TqExecutor::waitForIdle(std::chrono::seconds(5));
-    }
-
-    static std::shared_ptr<TqResponsePackage> notification(std::uint32_t code, json body) {
-        auto frame = TqFakeServiceTransport::frame(std::move(body));
-        frame->packageHeader.msgAction = 1;
-        frame->packageHeader.ptclModelType = code;
-        return frame;
-    }
-
-    // The base fields the pool fills in, with the request's own domain.
-    static std::string base(const std::string& domain = kAlpha) {
-        return R"("sessionId":"session-1","recordDomain":")" + domain +
-               R"(","orgId":10001,"intervals":[])";
-    }
-
-    TqScopedVirtualClock clock_;
-    std::shared_ptr<TqFakeServiceTransport> transport_ = std::make_shared<TqFakeServiceTransport>();
-    TqResponseRegistry registry_;
-    TqPtclNotifyDispatch dispatch_{transport_, registry_};
-    TqServiceManager manager_{transport_, dispatch_};
-    std::shared_ptr<TqReqGroup> service_;
+    static std::vector<Operation> operations();
 };
 
-// One operation: how to call it, the packet it must send and the class of
-// its answer.
-struct Operation {
-    const char* name;
-    std::function<void(TqReqGroup&, const std::string& org, Done)> call;
-    std::uint32_t code;
-    std::string body;    // without the base fields
-    std::string domain;  // the record domain the body carries
-    const char* answerClass;
-};
-
+using Operation = TqReqGroupTest::Operation;
+using Done = TqReqGroupTest::Done;
 template <class Response>
 TqRespCallback<Response> forward(Done done) {
-    return [done = std::move(done)](std::shared_ptr<Response> response) { done(response); };
+    return TqReqGroupTest::forward<Response>(std::move(done));
 }
+constexpr const char* kAlpha = TqReqGroupTest::kAlpha;
+// The base fields the pool fills in from the organisation.
+const std::string kBase =
+    R"("sessionId":"session-1","recordDomain":"alpha.example","orgId":10001,"intervals":[])";
 
-std::vector<Operation> operations() {
+std::vector<Operation> TqReqGroupTest::operations() {
     TqParamGroupCreateQun create;
     create.name = "新群";
     create.userUniIdList = std::vector<std::string>{"u20001", "u20002"};
@@ -110,21 +59,21 @@ std::vector<Operation> operations() {
          4106,
          R"("lastSynchTime":1700000000000,"batchSize":50,"synchBeginTime":1700000000001,)"
          R"("maxServerRecId":9007199254740993,"serverBatchSize":1)",
-         kAlpha, "TqRespSyncGroup"},
+         "TqRespSyncGroup", kAlpha},
         {"mute",
          [](auto& s, auto& org, Done d) {
              s.modifyGroupMute(0, "Qun-12345@corp.example", org, forward<TqRespDataBase>(d));
          },
          9109, R"("qunId":12345,"dataItemList":[{"itemName":"mute","itemValue":"0"}])",
-         "corp.example", "TqRespDataBase"},
+         "TqRespDataBase", "corp.example"},
         {"dismiss",
          [](auto& s, auto& org, Done d) {
              s.dismissGroup("Qun-88@corp.example", org, forward<TqRespDataBase>(d));
          },
-         9106, R"("qunId":88)", "corp.example", "TqRespDataBase"},
+         9106, R"("qunId":88)", "TqRespDataBase", "corp.example"},
         {"exit",
          [](auto& s, auto& org, Done d) { s.exitGroup("Qun-89", org, forward<TqRespDataBase>(d)); },
-         9103, R"("qunId":89)", kAlpha, "TqRespDataBase"},
+         9103, R"("qunId":89)", "TqRespDataBase", kAlpha},
         {"create",
          [create](auto& s, auto& org, Done d) {
              s.createGroupByParam(create, org, forward<TqRespGroupCreateQun>(d));
@@ -133,105 +82,77 @@ std::vector<Operation> operations() {
          R"("name":"新群","accountType":0,"vipFlag":0,"vipCapacity":0,"mode":3,"creatorRole":0,)"
          R"("qunType":0,"invitedGroups":[)" +
              unitJson + R"(],"userUniIdList":["u20001","u20002"])",
-         kAlpha, "TqRespGroupCreateQun"},
+         "TqRespGroupCreateQun", kAlpha},
         {"add",
          [unit](auto& s, auto& org, Done d) {
              s.addGroupMembers({"u20003"}, std::vector{unit}, 5001, "corp.example", std::nullopt,
                                org, forward<TqRespGroupAddMember>(d));
          },
          9102, R"("qunId":5001,"userUniIdList":["u20003"],"invitedGroups":[)" + unitJson + "]",
-         "corp.example", "TqRespGroupAddMember"},
+         "TqRespGroupAddMember", "corp.example"},
         {"remove",
          [](auto& s, auto& org, Done d) {
              s.removeGroupMembers({"u20002", "u20003"}, 5001, "corp.example", org,
                                   forward<TqRespGroupRemoveMember>(d));
          },
-         9104, R"("qunId":5001,"userUniIdList":["u20002","u20003"])", "corp.example",
-         "TqRespGroupRemoveMember"},
+         9104, R"("qunId":5001,"userUniIdList":["u20002","u20003"])", "TqRespGroupRemoveMember",
+         "corp.example"},
         {"modify",
          [changed](auto& s, auto& org, Done d) {
              s.ModifyGroupInfo(changed, "corp.example", org, forward<TqRespGroupModifyInfo>(d));
          },
-         9105, R"("qun":)" + changedJson, "corp.example", "TqRespGroupModifyInfo"},
+         9105, R"("qun":)" + changedJson, "TqRespGroupModifyInfo", "corp.example"},
         {"members",
          [](auto& s, auto& org, Done d) {
              s.queryQunMembers({}, 5001, "", org, forward<TqRespQueryQunMembers>(d));
          },
-         9112, R"("qunId":5001,"userUniIdList":[])", kAlpha, "TqRespQueryQunMembers"},
+         9112, R"("qunId":5001,"userUniIdList":[])", "TqRespQueryQunMembers", kAlpha},
         {"assistants",
          [](auto& s, auto& org, Done d) {
              s.setQunManager({"u20002"}, 5001, "corp.example", org,
                              forward<TqRespGroupSetManager>(d));
          },
-         9110, R"("qunId":5001,"userUniIdList":["u20002"])", "corp.example",
-         "TqRespGroupSetManager"},
+         9110, R"("qunId":5001,"userUniIdList":["u20002"])", "TqRespGroupSetManager",
+         "corp.example"},
         {"gag",
          [](auto& s, auto& org, Done d) {
              s.gagQunMembers({"u20003"}, 5001, "corp.example", org,
                              forward<TqRespGroupGagMembers>(d));
          },
-         9118, R"("qunId":5001,"qunMemberUserUniIdList":["u20003"])", "corp.example",
-         "TqRespGroupGagMembers"},
+         9118, R"("qunId":5001,"qunMemberUserUniIdList":["u20003"])", "TqRespGroupGagMembers",
+         "corp.example"},
         {"transfer",
          [](auto& s, auto& org, Done d) {
              s.transferQunOwner("u20002", 5001, "corp.example", org,
                                 forward<TqRespGroupTransferOwner>(d));
          },
-         9120, R"("qunId":5001,"newOwnerUserUniId":"u20002")", "corp.example",
-         "TqRespGroupTransferOwner"},
+         9120, R"("qunId":5001,"newOwnerUserUniId":"u20002")", "TqRespGroupTransferOwner",
+         "corp.example"},
         {"readers",
          [](auto& s, auto& org, Done d) {
              s.queryMessageReadStatusDetail(9007199254740993, "corp.example", org,
                                             forward<TqRespQueryMessageReadStatusDetail>(d));
          },
-         9130, R"("userMessageId":9007199254740993)", "corp.example",
-         "TqRespQueryMessageReadStatusDetail"},
+         9130, R"("userMessageId":9007199254740993)", "TqRespQueryMessageReadStatusDetail",
+         "corp.example"},
         {"list",
          [](auto& s, auto& org, Done d) {
              s.queryQunListWithIds({5001, 5002}, "corp.example", org,
                                    forward<TqRespQueryQunListRequest>(d));
          },
          9123, R"("qunIdList":[5001,5002],"baseQunId":0,"count":0,"direction":0,"type":0)",
-         "corp.example", "TqRespQueryQunListRequest"},
+         "TqRespQueryQunListRequest", "corp.example"},
     };
 }
 
 TEST_F(TqReqGroupTest, EachOperationSendsItsOnePacketAndAnswersWithItsClass) {
     const auto ops = operations();
     ASSERT_EQ(ops.size(), 14u);
-    for (std::size_t i = 0; i < ops.size(); ++i) {
-        const auto& op = ops[i];
-        SCOPED_TRACE(op.name);
-        TqAnswer<TqRespDataBase> answer;
-        op.call(*service_, kAlpha, answer.callback());
-        const auto sent = transport_->sent();
-        ASSERT_EQ(sent.size(), i + 1) << "one packet";
-        EXPECT_EQ(sent[i].package->getPtclModelType(), op.code);
-        EXPECT_EQ(sent[i].package->getHeaderAction(), 1);
-        EXPECT_FALSE(sent[i].shortSession);
-        EXPECT_EQ(sent[i].body.dump(), "{" + op.body + "," + base(op.domain) + "}");
-        EXPECT_FALSE(answer.answered());
-        transport_->answer(i, {{"stateCode", 0}});
-        const auto response = answer.get();
-        EXPECT_EQ(response->stateCode, 0);
-        EXPECT_EQ(response->className(), op.answerClass);
-        EXPECT_TRUE(answer.onResponseQueue());
-        EXPECT_EQ(answer.calls(), 1);
-    }
+    expectEachSendsItsPacket(ops);
 }
 
 TEST_F(TqReqGroupTest, WithoutARouteEachOperationAnswersMinus13AtOnce) {
-    for (const auto& op : operations()) {
-        SCOPED_TRACE(op.name);
-        TqAnswer<TqRespDataBase> answer;
-        op.call(*service_, "gone.example", answer.callback());
-        ASSERT_TRUE(answer.answered()) << "before the call returned";
-        EXPECT_TRUE(answer.onCallerThread());
-        EXPECT_EQ(answer.get()->stateCode, -13);
-        EXPECT_EQ(answer.get()->stateDesc, std::nullopt);
-        EXPECT_EQ(answer.get()->className(), op.answerClass);
-    }
-    EXPECT_TRUE(transport_->sent().empty());
+    expectEachAnswersMinus13WithoutARoute(operations());
 }
 
 TEST_F(TqReqGroupTest, ADialogIdOfNoGroupIsRefusedHereAndNothingIsSent) {
@@ -415,7 +336,7 @@ TEST_F(TqReqGroupTest, NotificationsAreReadHandledAndAcknowledgedWithTheirOwnCod
         EXPECT_EQ(acks[i].package->getPtclModelType(), bodies[i].first);
         EXPECT_EQ(acks[i].package->getHeaderAction(), 2);
         EXPECT_EQ(acks[i].package->jsonObject().cls->name(), std::string("TqRespNotifyPackage"));
-        EXPECT_EQ(acks[i].body.dump(), "{\"stateCode\":0," + base() + "}");
+        EXPECT_EQ(acks[i].body.dump(), "{\"stateCode\":0," + kBase + "}");
     }
 }
 

@@ -19,12 +19,6 @@ const std::string kBase =
 
 class TqReqUserMessageTest : public TqServiceFixture<TqReqUserMessage> {
 protected:
-    static std::shared_ptr<TqResponsePackage> notification(std::uint32_t code, json body) {
-        auto frame = TqFakeServiceTransport::frame(std::move(body));
-        frame->packageHeader.msgAction = 1;
-        frame->packageHeader.ptclModelType = code;
-        return frame;
-    }
     static std::vector<Operation> operations();
 };
 
