@@ -136,11 +136,17 @@ json TqDevGroups::qunJson(const TqDevGroup& g, const std::string& domain, bool w
         {"orgId", g.orgId},
         {"createTime", g.createTime},
         {"creatorUserId", g.creatorId}};
-    for (const auto& creator : state_.groups->members(g.orgId, g.qunId, true)) {
-        if (creator.userId == g.creatorId) {
-            out["creatorUniId"] = creator.userUniId;
-            out["creatorName"] = creator.name;
-            break;
+    if (const auto creator = state_.store->userById(g.creatorId)) {
+        out["creatorUniId"] = creator->userUniId;
+        out["creatorName"] = creator->name;
+    } else {
+        // A made-up member handed the group.
+        for (const auto& m : state_.groups->members(g.orgId, g.qunId, true)) {
+            if (m.userId == g.creatorId) {
+                out["creatorUniId"] = m.userUniId;
+                out["creatorName"] = m.name;
+                break;
+            }
         }
     }
     out["memberCount"] = state_.groups->memberCount(g.orgId, g.qunId);

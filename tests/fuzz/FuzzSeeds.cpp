@@ -174,18 +174,28 @@ int main(int argc, char** argv) {
         R"("userMessages":[{"id":12},{"id":13}],"messageReadItemList":[{"dialogId":"u2",)"
         R"("messageUniId":12,"readStatus":8589934593}],"messageId":12,"dialogId":"u2"})";
 
+    // The group area: a batch with a group and its members and a removal,
+    // and the members of an addition.
+    const std::string groups =
+        R"({"stateCode":0,"serverSynchTime":1700000000123,"lastSynchTimeServer":0,)"
+        R"("serverBatchSize":1,"synchComplete":1,"synchQunCmds":[{"action":0,"serverRecId":5,)"
+        R"("recordDomain":"corp.example","qun":{"id":5,"name":"研发部","dialogId":)"
+        R"("Qun-5@corp.example","atReplyMeArray":[7,1],"members":[{"userUniId":"u1",)"
+        R"("name":"张伟","roleCode":"QUN-CREATOR"},{"userUniId":"u2","qunId":5,)"
+        R"("recordDomain":"corp.example"}],"invitedGroups":[{"id":1,"groupId":2}]}},)"
+        R"({"action":1,"serverRecId":6,"recordDomain":"corp.example"}],"qunId":5,)"
+        R"("recordDomain":"corp.example","inviterUserUniId":"u1","qunMembers":[{"name":"李娜"}],)"
+        R"("qunMember":{"userUniId":"u3"},"userUniIds":["u2"],"messageReadRecordList":[)"
+        R"({"itemName":"u2","itemValue":1700000000000}]})";
+
     const tq::Bytes seeds[] = {
-        frame(4102, 2, 3, batch),
-        frame(5201, 1, 0, instant),
-        frame(5202, 1, 3, instant),
-        frame(5101, 2, 0, small),
-        frame(5101, 2, 3, items),
-        frame(5101, 2, 0, large),
-        frame(5101, 2, 2, large, tq::Bytes(40, 7)),
-        frame(4201, 1, 0, notify),
-        frame(5201, 1, 3, notify),
-        frame(3101, 2, 0, profile),
-        frame(7108, 2, 0, "", {}, 5),
+        frame(4102, 2, 3, batch),   frame(4106, 2, 0, groups),
+        frame(9202, 1, 3, groups),  frame(9207, 1, 0, groups),
+        frame(5201, 1, 0, instant), frame(5202, 1, 3, instant),
+        frame(5101, 2, 0, small),   frame(5101, 2, 3, items),
+        frame(5101, 2, 0, large),   frame(5101, 2, 2, large, tq::Bytes(40, 7)),
+        frame(4201, 1, 0, notify),  frame(5201, 1, 3, notify),
+        frame(3101, 2, 0, profile), frame(7108, 2, 0, "", {}, 5),
     };
     int n = 0;
     tq::Bytes stream;
@@ -202,6 +212,7 @@ int main(int argc, char** argv) {
     write(responses / "body-profile", profile);
     write(responses / "body-batch", batch);
     write(responses / "body-instant", instant);
+    write(responses / "body-groups", groups);
     writeDevServerSeeds(root / "devserver_frames");
     std::cout << "seeds written to " << root << "\n";
     return 0;

@@ -1,5 +1,5 @@
 // The response conversion: a decoded frame, or a body text on its own,
-// converted into typed responses (the message area's among them), a
+// converted into typed responses (the message and group areas' among them), a
 // notification and its acknowledgement, the server profile and the client
 // record; the messages found are packed again.
 #include <cstddef>
@@ -16,6 +16,8 @@
 #include "TqProtocol/Base/TqRespNotifyPackage.h"
 #include "TqProtocol/Base/TqResponsePackage.h"
 #include "TqProtocol/Base/TqResponseRegistry.h"
+#include "TqProtocol/Group/TqGroupNotifications.h"
+#include "TqProtocol/Group/TqGroupResponses.h"
 #include "TqProtocol/UserMessage/TqUserMessageNotifications.h"
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
 #include "TqProtocol/Util/JsonText.h"
@@ -33,6 +35,13 @@ TqResponseRegistry& registry() {
         r->registerNotifyType<TqPtclNotifyDialogBeenRead>(5206);
         r->registerNotifyType<TqPtclNotifyRevokeMessage>(5207);
         r->registerNotifyType<TqPtclNotifyMessageUnreadCount>(5208);
+        r->registerNotifyType<TqPtclNotifAddQunMember>(9202);
+        r->registerNotifyType<TqPtclNotifyMemberExitQun>(9203);
+        r->registerNotifyType<TqPtclNotifyRemoveQunMember>(9204);
+        r->registerNotifyType<TqPtclNotifyModifyQun>(9205);
+        r->registerNotifyType<TqPtclNotifyDismissQun>(9206);
+        r->registerNotifyType<TqPtclNotifyModifyQunMember>(9207);
+        r->registerNotifyType<TqPtclNotifyModifyQunMembers>(9208);
         r->registerAcknowledgement<TqRespNotifyInstantMessage>();
         r->registerAcknowledgement<TqRespNotifyInstantMessages>();
         return r;
@@ -75,11 +84,32 @@ void convertMessageArea(const std::shared_ptr<TqResponsePackage>& frame) {
     (void)frame->convertToClassObj<TqRespQueryMessageUnreadCount>()->dataItemList;
 }
 
+// The group area's answers, and what a client packs again of them (a
+// changed group goes back to the server in its own form).
+void convertGroupArea(const std::shared_ptr<TqResponsePackage>& frame) {
+    auto batch = frame->convertToClassObj<TqRespSyncGroup>();
+    for (const auto& command : batch->synchQunCmds) {
+        (void)command.packJsonData();
+    }
+    if (auto created = frame->convertToClassObj<TqRespGroupCreateQun>(); created->qun) {
+        (void)created->qun->packJsonData();
+    }
+    (void)tq::toJson(frame->convertToClassObj<TqRespGroupAddMember>()->qunMembers);
+    (void)tq::toJson(frame->convertToClassObj<TqRespQueryQunMembers>()->qunMembers);
+    for (const auto& group :
+         frame->convertToClassObj<TqRespQueryQunListRequest>()->qunList.value_or(
+             std::vector<TqModelGroup>{})) {
+        (void)group.atReplyMesJson();
+    }
+    (void)frame->convertToClassObj<TqRespQueryMessageReadStatusDetail>()->messageReadRecordList;
+}
+
 void convert(const std::shared_ptr<TqResponsePackage>& frame) {
     (void)frame->convertToClassObj<TqRespDataBase>()->stateCode;
     auto typed = frame->convertToClassObj<TqRespFuzz>();
     (void)tq::toJson(typed->items);
     convertMessageArea(frame);
+    convertGroupArea(frame);
     if (auto notify = registry().convertNotification(frame)) {
         auto ack = notify->respondProtocol(registry());
         ack->initWithNotifyProtocol(*notify, frame->getPtclModelType());
@@ -116,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         }
         frame->setBody(std::move(*body));
-        static constexpr std::uint32_t kCodes[] = {4201, 9201, 5201, 5202, 5206, 5207, 5208};
+        static constexpr std::uint32_t kCodes[] = {4201, 9201, 5201, 5202, 5206, 5207, 5208,
+                                                   9202, 9203, 9204, 9205, 9206, 9207, 9208};
         frame->packageHeader.ptclModelType = kCodes[size % std::size(kCodes)];
     } else {
         frame->parsePackageHeader(tq::Bytes(data, data + size));
