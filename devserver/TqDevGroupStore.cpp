@@ -8,6 +8,7 @@
 #include <set>
 
 #include "Platform/TqClock.h"
+#include "TqDevArea.h"
 #include "TqDevSql.h"
 #include "TqProtocol/Util/QrLog.h"
 
@@ -183,10 +184,9 @@ TqDevGroupStore::~TqDevGroupStore() = default;
 std::unique_ptr<TqDevGroupStore> TqDevGroupStore::open(TqDevStore& store, const fs::path& fixtures,
                                                        std::string& error) {
     std::unique_ptr<TqDevGroupStore> groups(new TqDevGroupStore(store));
-    if (!store.createArea(
-            "qun_groups", kSchema, fixtures, "groups",
-            [&](const json& list, std::string& seedError) { return groups->seed(list, seedError); },
-            error)) {
+    if (!tqDevOpenAreaTables(
+            store, fixtures, "qun_groups", kSchema, "groups",
+            [&](const json& list) { groups->seed(list); }, error)) {
         return nullptr;
     }
     TqDevStatement last(store.db(),
@@ -196,84 +196,77 @@ std::unique_ptr<TqDevGroupStore> TqDevGroupStore::open(TqDevStore& store, const 
     return groups;
 }
 
-bool TqDevGroupStore::seed(const json& list, std::string& error) {
+void TqDevGroupStore::seed(const json& list) {
     // Bad fixture fields throw from the JSON accessors.
-    try {
-        if (!list.is_array() && !(list.is_object() && list.empty())) {
-            throw std::runtime_error("\"groups\" is a list");
-        }
-        const std::int64_t now = TqClock::shared().wallMillis();
-        std::int64_t made = 0;
-        for (const auto& g : list) {
-            const auto org = store_.organisation(g.at("domain").get<std::string>());
-            if (!org) {
-                throw std::runtime_error("group of an unknown organisation");
-            }
-            const Tree tree = treeOf(store_, *org);
-            TqDevGroup group;
-            group.orgId = org->orgId;
-            group.qunId = g.at("qunId").get<std::int64_t>();
-            group.name = g.at("name").get<std::string>();
-            group.creatorId = g.at("creator").get<std::int64_t>();
-            group.createTime = now - 30LL * 24 * 3600 * 1000;
-            group.changed = stamp();
-            group.attributes = {{"mode", g.value("mode", 3)},
-                                {"type", 0},
-                                {"maintainType", g.value("maintainType", 0)},
-                                {"privacyFlag", 0},
-                                {"locationShareFlag", 0},
-                                {"openFlag", g.value("openFlag", 0)},
-                                {"confirmFlag", 0},
-                                {"introduction", g.value("introduction", std::string())}};
-            if (!putGroup(group)) {
-                throw std::runtime_error("group " + std::to_string(group.qunId));
-            }
-            const auto managers = g.value("managers", std::vector<std::int64_t>{});
-            std::int32_t sequence = 0;
-            const auto add = [&](TqDevGroupMember m) {
-                m.qunId = group.qunId;
-                m.sequence = sequence++;
-                m.enterTime = group.createTime;
-                m.changed = group.changed;
-                if (m.userId == group.creatorId) {
-                    m.roleCode = "QUN-CREATOR";
-                } else if (std::find(managers.begin(), managers.end(), m.userId) !=
-                           managers.end()) {
-                    m.roleCode = "QUN-MANAGER";
-                }
-                if (!putMember(m)) {
-                    throw std::runtime_error("member of group " + std::to_string(group.qunId));
-                }
-            };
-            for (const auto& user : g.at("members")) {
-                auto m = memberFrom(tree, *org, user.get<std::int64_t>());
-                if (!m) {
-                    throw std::runtime_error("member of group " + std::to_string(group.qunId) +
-                                             " outside its organisation");
-                }
-                add(std::move(*m));
-            }
-            const auto count = std::clamp<std::int64_t>(g.value("madeUpMembers", 0), 0, 100000);
-            for (std::int64_t i = 0; i < count; ++i, ++made) {
-                TqDevGroupMember m;
-                m.orgId = org->orgId;
-                m.userId = kMadeUpUserIds + made + 1;
-                m.userUniId = "u" + std::to_string(m.userId);
-                const auto n = static_cast<std::size_t>(made);
-                m.name = std::string(kSurnames[n % kSurnames.size()]) +
-                         kGivenNames[(n / kSurnames.size() + n * 7) % kGivenNames.size()];
-                m.company = org->name;
-                m.position = kPositions[(n / 3) % kPositions.size()];
-                m.branchPath = org->name + "/" + kDepartments[(n / 5) % kDepartments.size()];
-                add(std::move(m));
-            }
-        }
-        TQLOG_INFO("seeded %zu demo groups", list.size());
-        return true;
-    } catch (const std::exception& e) {
-        error = std::string("bad group fixtures: ") + e.what() + ": " + sqlite3_errmsg(store_.db());
-        return false;
+    if (!list.is_array() && !(list.is_object() && list.empty())) {
+        throw std::runtime_error("\"groups\" is a list");
     }
+    const std::int64_t now = TqClock::shared().wallMillis();
+    std::int64_t made = 0;
+    for (const auto& g : list) {
+        const auto org = store_.organisation(g.at("domain").get<std::string>());
+        if (!org) {
+            throw std::runtime_error("group of an unknown organisation");
+        }
+        const Tree tree = treeOf(store_, *org);
+        TqDevGroup group;
+        group.orgId = org->orgId;
+        group.qunId = g.at("qunId").get<std::int64_t>();
+        group.name = g.at("name").get<std::string>();
+        group.creatorId = g.at("creator").get<std::int64_t>();
+        group.createTime = now - 30LL * 24 * 3600 * 1000;
+        group.changed = stamp();
+        group.attributes = {{"mode", g.value("mode", 3)},
+                            {"type", 0},
+                            {"maintainType", g.value("maintainType", 0)},
+                            {"privacyFlag", 0},
+                            {"locationShareFlag", 0},
+                            {"openFlag", g.value("openFlag", 0)},
+                            {"confirmFlag", 0},
+                            {"introduction", g.value("introduction", std::string())}};
+        if (!putGroup(group)) {
+            throw std::runtime_error("group " + std::to_string(group.qunId));
+        }
+        const auto managers = g.value("managers", std::vector<std::int64_t>{});
+        std::int32_t sequence = 0;
+        const auto add = [&](TqDevGroupMember m) {
+            m.qunId = group.qunId;
+            m.sequence = sequence++;
+            m.enterTime = group.createTime;
+            m.changed = group.changed;
+            if (m.userId == group.creatorId) {
+                m.roleCode = "QUN-CREATOR";
+            } else if (std::find(managers.begin(), managers.end(), m.userId) != managers.end()) {
+                m.roleCode = "QUN-MANAGER";
+            }
+            if (!putMember(m)) {
+                throw std::runtime_error("member of group " + std::to_string(group.qunId));
+            }
+        };
+        for (const auto& user : g.at("members")) {
+            auto m = memberFrom(tree, *org, user.get<std::int64_t>());
+            if (!m) {
+                throw std::runtime_error("member of group " + std::to_string(group.qunId) +
+                                         " outside its organisation");
+            }
+            add(std::move(*m));
+        }
+        const auto count = std::clamp<std::int64_t>(g.value("madeUpMembers", 0), 0, 100000);
+        for (std::int64_t i = 0; i < count; ++i, ++made) {
+            TqDevGroupMember m;
+            m.orgId = org->orgId;
+            m.userId = kMadeUpUserIds + made + 1;
+            m.userUniId = "u" + std::to_string(m.userId);
+            const auto n = static_cast<std::size_t>(made);
+            m.name = std::string(kSurnames[n % kSurnames.size()]) +
+                     kGivenNames[(n / kSurnames.size() + n * 7) % kGivenNames.size()];
+            m.company = org->name;
+            m.position = kPositions[(n / 3) % kPositions.size()];
+            m.branchPath = org->name + "/" + kDepartments[(n / 5) % kDepartments.size()];
+            add(std::move(m));
+        }
+    }
+    TQLOG_INFO("seeded %zu demo groups", list.size());
 }
 
 std::int64_t TqDevGroupStore::stamp() {

@@ -108,7 +108,8 @@ public:
 
 private:
     explicit TqDevGroupStore(TqDevStore& store);
-    bool seed(const nlohmann::ordered_json& groups, std::string& error);
+    // Throws on a bad fixture.
+    void seed(const nlohmann::ordered_json& groups);
 
     TqDevStore& store_;
     std::int64_t lastStamp_ = 0;

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "TqDevArea.h"
 #include "TqDevMessageStore.h"
 #include "TqProtocol/Util/CoreUtils.h"
 
@@ -67,33 +68,29 @@ TqDevGroups::TqDevGroups(TqDevState& state, TqDevProtocol& protocol)
     : state_(state), protocol_(protocol) {}
 
 std::optional<json> TqDevGroups::handle(Request& request) {
-    using Handler = json (TqDevGroups::*)(const Caller&, const json&);
-    static const std::map<std::uint32_t, Handler> kRoutes = {
-        {kGroupCreateQun, &TqDevGroups::create},
-        {kGroupAddMember, &TqDevGroups::addMembers},
-        {kGroupExit, &TqDevGroups::exit},
-        {kGroupRemoveMember, &TqDevGroups::removeMembers},
-        {kGroupModifyInfo, &TqDevGroups::modify},
-        {kGroupDismiss, &TqDevGroups::dismiss},
-        {kGroupUpdateData, &TqDevGroups::updateData},
-        {kGroupSetManager, &TqDevGroups::setManagers},
-        {kQueryQunMembers, &TqDevGroups::queryMembers},
-        {kGroupGagMembers, &TqDevGroups::gag},
-        {kGroupTransferOwner, &TqDevGroups::transferOwner},
-        {kQueryQunList, &TqDevGroups::queryList},
-        {kQueryMessageReadStatusDetail, &TqDevGroups::readers},
+    using G = TqDevGroups;
+    static const TqDevRoute<G> kRoutes[] = {
+        {kGroupCreateQun, [](G& g, const auto& c, const auto& b) { return g.create(c, b); }},
+        {kGroupAddMember, [](G& g, const auto& c, const auto& b) { return g.addMembers(c, b); }},
+        {kGroupExit, [](G& g, const auto& c, const auto& b) { return g.exit(c, b); }},
+        {kGroupRemoveMember,
+         [](G& g, const auto& c, const auto& b) { return g.removeMembers(c, b); }},
+        {kGroupModifyInfo, [](G& g, const auto& c, const auto& b) { return g.modify(c, b); }},
+        {kGroupDismiss, [](G& g, const auto& c, const auto& b) { return g.dismiss(c, b); }},
+        {kGroupUpdateData, [](G& g, const auto& c, const auto& b) { return g.updateData(c, b); }},
+        {kGroupSetManager, [](G& g, const auto& c, const auto& b) { return g.setManagers(c, b); }},
+        {kQueryQunMembers, [](G& g, const auto& c, const auto& b) { return g.queryMembers(c, b); }},
+        {kGroupGagMembers, [](G& g, const auto& c, const auto& b) { return g.gag(c, b); }},
+        {kGroupTransferOwner,
+         [](G& g, const auto& c, const auto& b) { return g.transferOwner(c, b); }},
+        {kQueryQunList, [](G& g, const auto& c, const auto& b) { return g.queryList(c, b); }},
+        {kQueryMessageReadStatusDetail,
+         [](G& g, const auto& c, const auto& b) { return g.readers(c, b); }},
     };
-    const auto route = kRoutes.find(request.frame.ptclModelType);
-    if (route == kRoutes.end()) {
+    if (state_.groups == nullptr) {
         return std::nullopt;
     }
-    const auto session = protocol_.sessionOf(request);
-    const auto user = session ? state_.store->userById(session->userId) : std::nullopt;
-    if (!session || !user || state_.groups == nullptr) {
-        return tqDevFailure(kBadSession);
-    }
-    return (this->*route->second)(Caller{*request.org, *user, request.connection->id()},
-                                  request.body);
+    return tqDevRouteRequest(*this, kRoutes, state_, protocol_, request);
 }
 
 // --- Records as the client reads them ------------------------------------------

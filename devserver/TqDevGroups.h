@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TqDevArea.h"
 #include "TqDevGroupStore.h"
 #include "TqDevHttp.h"
 #include "TqDevProtocol.h"
@@ -42,12 +43,7 @@ public:
                                              const std::vector<std::string>& parts);
 
 private:
-    // Who asks: the session's user on this organisation's server.
-    struct Caller {
-        TqDevOrg org;
-        TqDevUser user;
-        std::uint64_t connectionId = 0;
-    };
+    using Caller = TqDevCaller;
     // The group a request names, with the caller's own membership.
     struct Target {
         TqDevGroup group;

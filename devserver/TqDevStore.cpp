@@ -76,36 +76,6 @@ bool TqDevStore::exec(const char* sql, std::string& error) {
     return true;
 }
 
-bool TqDevStore::createArea(const char* probeTable, const char* schema, const fs::path& fixtures,
-                            const char* section,
-                            const std::function<bool(const json& data, std::string& error)>& seed,
-                            std::string& error) {
-    bool isNew = true;
-    {
-        Statement probe(db_, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?");
-        probe.bind(1, std::string(probeTable));
-        isNew = !probe.step();
-    }
-    if (!exec(schema, error)) {
-        return false;
-    }
-    if (!isNew) {
-        return true;
-    }
-    const auto text = tq::readSmallFile(fixtures, 16 << 20);
-    const json data = text ? json::parse(*text, nullptr, false) : json();
-    const json part = data.is_object() ? data.value(section, json::object()) : json::object();
-    if (!exec("BEGIN", error)) {
-        return false;
-    }
-    if (!seed(part, error)) {
-        std::string ignored;
-        exec("ROLLBACK", ignored);
-        return false;
-    }
-    return exec("COMMIT", error);
-}
-
 std::unique_ptr<TqDevStore> TqDevStore::open(const fs::path& file, const fs::path& fixtures,
                                              std::string& error) {
     const bool isNew = !fs::exists(file);

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -80,18 +79,8 @@ public:
     nlohmann::ordered_json tree(std::int64_t orgId);
 
     // The connection, for the areas that keep tables of their own beside
-    // these (the message and group areas). State queue only.
+    // these (the message area). State queue only.
     sqlite3* db() const { return db_; }
-
-    // An area's tables beside these: runs its schema (CREATE … IF NOT
-    // EXISTS) and, when `probeTable` was missing before, hands `seed` the
-    // fixtures' `section` (an empty object when absent) inside one
-    // transaction. False, with the reason in `error`, when that fails.
-    bool createArea(
-        const char* probeTable, const char* schema, const std::filesystem::path& fixtures,
-        const char* section,
-        const std::function<bool(const nlohmann::ordered_json& data, std::string& error)>& seed,
-        std::string& error);
 
 private:
     explicit TqDevStore(sqlite3* db);

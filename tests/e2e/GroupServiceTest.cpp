@@ -14,8 +14,8 @@
 #include "TqProtocol/UserMessage/TqReqUserMessage.h"
 #include "TqProtocol/Util/CoreUtils.h"
 #include "e2e/TqE2eCompletion.h"
-#include "e2e/TqE2eReceived.h"
-#include "e2e/TqServiceE2eFixture.h"
+#include "e2e/TqE2eServiceClient.h"
+#include "e2e/TqNetworkE2eFixture.h"
 #include "support/TqRecordingSyncDelegate.h"
 
 namespace {

@@ -102,4 +102,18 @@ protected:
         EXPECT_EQ(made->login(mobile, alpha), 0) << mobile;
         return made;
     }
+    // Every notification the server pushed, with its acknowledgement.
+    nlohmann::ordered_json pushes() const {
+        return server_.control("GET", "/pushes").body["pushes"];
+    }
+    // The pushes of one command, in order.
+    std::vector<nlohmann::ordered_json> pushesOf(std::uint32_t command) const {
+        std::vector<nlohmann::ordered_json> out;
+        for (const auto& push : pushes()) {
+            if (push["command"] == command) {
+                out.push_back(push);
+            }
+        }
+        return out;
+    }
 };

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TqDB/Base/TqDBColumns.h"
 #include "TqDB/Base/TqDBLikePattern.h"
 #include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/JsonText.h"
@@ -51,18 +52,6 @@ std::optional<T> parseStored(const std::optional<std::string>& text) {
     return tq::fromJson<T>(*json);
 }
 
-// Column indexes of one result set, looked up once for all its rows.
-template <std::size_t N>
-struct Columns {
-    std::array<int, N> index{};
-    Columns(const TqDBResultSet& rows, const std::array<const char*, N>& names) {
-        for (std::size_t i = 0; i < N; ++i) {
-            index[i] = rows.columnIndexForName(names[i]);
-        }
-    }
-    int operator[](std::size_t i) const { return index[i]; }
-};
-
 const std::array<const char*, 31> kGroupColumns = {"dialogId",      "groupId",
                                                    "name",          "type",
                                                    "photoResId",    "nameByUser",
@@ -82,7 +71,7 @@ const std::array<const char*, 31> kGroupColumns = {"dialogId",      "groupId",
 
 std::vector<TqModelGroup> readGroups(TqDBResultSet rows) {
     std::vector<TqModelGroup> out;
-    const Columns c(rows, kGroupColumns);
+    const auto c = tqDBColumnIndexes(rows, kGroupColumns);
     while (rows.next()) {
         auto& g = out.emplace_back();
         g.dialogId = rows.stringForColumnIndex(c[0]);
@@ -155,7 +144,7 @@ std::optional<std::vector<std::vector<std::string>>> readPinyin(
     return readings;
 }
 
-using MemberColumns = Columns<24>;
+using MemberColumns = std::array<int, 24>;
 
 void readMember(const TqDBResultSet& rows, const MemberColumns& c, TqModelGroupMember& m) {
     m.dialogId = rows.stringForColumnIndex(c[0]);
@@ -188,7 +177,7 @@ void readMember(const TqDBResultSet& rows, const MemberColumns& c, TqModelGroupM
 
 std::vector<TqModelGroupMember> memberList(TqDBResultSet rows) {
     std::vector<TqModelGroupMember> out;
-    const MemberColumns c(rows, kMemberColumns);
+    const auto c = tqDBColumnIndexes(rows, kMemberColumns);
     while (rows.next()) {
         readMember(rows, c, out.emplace_back());
     }
@@ -362,7 +351,7 @@ std::map<std::string, TqModelGroupMember> TqDBGroup::allGroupMembersByUserUniId(
     std::map<std::string, TqModelGroupMember> out;
     dbQueue()->queryInDatabase([&](TqDBConnection& db) {
         auto rows = db.executeQuery("select * from groupMember where userUniId=?", userUniId);
-        const MemberColumns c(rows, kMemberColumns);
+        const auto c = tqDBColumnIndexes(rows, kMemberColumns);
         while (rows.next()) {
             TqModelGroupMember m;
             readMember(rows, c, m);

@@ -3,6 +3,7 @@
 #include "TqProtocol/Util/JsonText.h"
 #include "TqProtocol/Util/ObjectFastJson.h"
 #include "TqProtocol/Util/QrLog.h"
+#include "TqProtocol/Util/TqJsonIdKey.h"
 
 TQ_JSON_FIELDS(TqModelQunInvitedGroup, invitedId, qunId, groupId, name, orgId, orgType, type,
                photoResId, createTime, modifyTime, recordDomain);
@@ -16,12 +17,8 @@ TQ_JSON_FIELDS(TqModelGroup, groupId, name, photoResId, nameByUser, dialogId, me
 using Json = nlohmann::ordered_json;
 
 void TqModelQunInvitedGroup::parseJsonData(const Json& json) {
-    if (!json.is_object()) {
-        return;
-    }
-    tq::parseProperties(*this, json);
-    if (const auto id = json.find("id"); id != json.end()) {
-        tq::fromJson(invitedId, *id);
+    if (json.is_object()) {
+        tq::parsePropertiesWithId(*this, &TqModelQunInvitedGroup::invitedId, json);
     }
 }
 
@@ -67,22 +64,14 @@ void TqModelGroup::copySimpleGroup(const TqModelGroup& other) {
     recordDomain = other.recordDomain;
 }
 
-Json TqModelGroup::packJsonData() const {
-    Json out = tq::packProperties(*this);
-    out["id"] = groupId;
-    return out;
-}
+Json TqModelGroup::packJsonData() const { return tq::packPropertiesWithId(*this, groupId); }
 
 void TqModelGroup::parseJsonData(const Json& json) {
     if (!json.is_object()) {
         return;
     }
-    tq::parseProperties(*this, json);
     // The id is the record's "id", never a "groupId" beside it.
-    groupId = 0;
-    if (const auto id = json.find("id"); id != json.end()) {
-        tq::fromJson(groupId, *id);
-    }
+    tq::parsePropertiesWithId(*this, &TqModelGroup::groupId, json);
     if (!members) {
         return;
     }
