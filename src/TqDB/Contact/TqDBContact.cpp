@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "TqDB/Base/TqDBColumns.h"
+#include "TqDB/Base/TqDBJsonColumn.h"
 
 #include "TqProtocol/Util/JsonText.h"
 #include "TqProtocol/Util/ObjectFastJson.h"
@@ -29,27 +30,6 @@ constexpr const char* kReplaceInvitationSql =
     "modifyTime, modTimeByOpp, conversation, conversationForInviter, conversationForInvitee) "
     "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
-// An array column: its compact JSON text, NULL for nil.
-template <class T>
-std::optional<std::string> jsonText(const std::optional<T>& value) {
-    return value ? tq::JSONRepresentation(tq::toJson(*value)) : std::nullopt;
-}
-
-// An array column read back; nil for NULL and for text that is not such an
-// array.
-template <class T>
-std::optional<T> fromJsonText(const std::optional<std::string>& text) {
-    if (!text) {
-        return std::nullopt;
-    }
-    const auto json = tq::JSONValue(*text);
-    if (!json || !json->is_array()) {
-        return std::nullopt;
-    }
-    return tq::fromJson<T>(*json);
-}
-
-using Rows = std::vector<std::vector<std::string>>;
 using Texts = std::vector<std::string>;
 
 void logWriteError(const char* operation, TqDBConnection& db) {
@@ -131,7 +111,7 @@ TqModelContact readContact(const TqDBResultSet& row, const ContactIndexes& at) {
     c.recordDomain = row.stringForColumnIndex(at[kRecordDomain]);
     c.contactTime = row.unsignedLongLongIntForColumnIndex(at[kContactTime]);
     c.pinyinOfName = row.stringForColumnIndex(at[kPinyinOfName]);
-    c.pinyinOfNameArray = fromJsonText<Rows>(row.stringForColumnIndex(at[kPinyinJsonOfName]));
+    c.pinyinOfNameArray = tqDBPinyinColumn(row.stringForColumnIndex(at[kPinyinJsonOfName]));
     return c;
 }
 
@@ -206,9 +186,9 @@ TqModelContactInvitation readInvitation(const TqDBResultSet& row, const Invitati
     i.modTimeByOpp = row.unsignedLongLongIntForColumnIndex(at[kModTimeByOpp]);
     i.conversation = row.stringForColumnIndex(at[kConversation]);
     i.conversationForInviter =
-        fromJsonText<Texts>(row.stringForColumnIndex(at[kConversationForInviter]));
+        tqDBJsonColumn<Texts>(row.stringForColumnIndex(at[kConversationForInviter]));
     i.conversationForInvitee =
-        fromJsonText<Texts>(row.stringForColumnIndex(at[kConversationForInvitee]));
+        tqDBJsonColumn<Texts>(row.stringForColumnIndex(at[kConversationForInvitee]));
     return i;
 }
 
@@ -369,8 +349,8 @@ std::int64_t TqDBContact::getMaxTimeOfInvitations() {
 }
 
 bool TqDBContact::addInvitation(const TqModelContactInvitation& i) {
-    const auto forInviter = jsonText(i.conversationForInviter);
-    const auto forInvitee = jsonText(i.conversationForInvitee);
+    const auto forInviter = tqDBJsonText(i.conversationForInviter);
+    const auto forInvitee = tqDBJsonText(i.conversationForInvitee);
     return update(*dbQueue(), "addInvitation", kReplaceInvitationSql, i.invitationId, i.userId,
                   i.direction, i.inviterMobile, i.inviterName, i.inviterUserUniId,
                   i.inviterPhotoResId, i.inviterInfo, i.inviteeMobile, i.inviteeName,

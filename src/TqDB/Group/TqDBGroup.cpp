@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "TqDB/Base/TqDBColumns.h"
+#include "TqDB/Base/TqDBJsonColumn.h"
 #include "TqDB/Base/TqDBLikePattern.h"
 #include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/JsonText.h"
@@ -37,20 +38,6 @@ constexpr const char* kSelectMarks = "select atReplyMesJson from qunGroup where 
 constexpr const char* kUpdateMarks = "update qunGroup set atReplyMesJson = ? where dialogId=?";
 
 using Marks = std::vector<std::int64_t>;
-
-// A stored JSON text read back; nothing for an empty column or a text that
-// is not the expected JSON.
-template <class T>
-std::optional<T> parseStored(const std::optional<std::string>& text) {
-    if (!text || text->empty()) {
-        return std::nullopt;
-    }
-    auto json = tq::JSONValue(*text);
-    if (!json || !json->is_array()) {
-        return std::nullopt;
-    }
-    return tq::fromJson<T>(*json);
-}
 
 const std::array<const char*, 31> kGroupColumns = {"dialogId",      "groupId",
                                                    "name",          "type",
@@ -104,7 +91,7 @@ std::vector<TqModelGroup> readGroups(TqDBResultSet rows) {
         g.inviteEnterFlag = rows.intForColumnIndex(c[27]);
         g.creatorStatus = rows.intForColumnIndex(c[28]);
         g.recordDomain = rows.stringForColumnIndex(c[29]);
-        g.atReplyMeArray = parseStored<Marks>(rows.stringForColumnIndex(c[30]));
+        g.atReplyMeArray = tqDBJsonColumn<Marks>(rows.stringForColumnIndex(c[30]));
     }
     return out;
 }
@@ -114,35 +101,6 @@ const std::array<const char*, 24> kMemberColumns = {
     "name",     "sign",       "photoResId", "status",       "inviterUserUniId", "forbitSmsDown",
     "gagged",   "title",      "sequence",   "company",      "position",         "branchPath",
     "roleCode", "enterTime",  "enterCount", "recordDomain", "pinyinOfName",     "pinyinJsonOfName"};
-
-// The readings of a name as stored: [["zhang", "wei"], …]; nothing for an
-// empty column or another shape.
-std::optional<std::vector<std::vector<std::string>>> readPinyin(
-    const std::optional<std::string>& text) {
-    if (!text || text->empty()) {
-        return std::nullopt;
-    }
-    const auto json = nlohmann::json::parse(*text, nullptr, false);
-    if (!json.is_array()) {
-        return std::nullopt;
-    }
-    std::vector<std::vector<std::string>> readings;
-    readings.reserve(json.size());
-    for (const auto& combination : json) {
-        if (!combination.is_array()) {
-            return std::nullopt;
-        }
-        auto& syllables = readings.emplace_back();
-        syllables.reserve(combination.size());
-        for (const auto& syllable : combination) {
-            if (!syllable.is_string()) {
-                return std::nullopt;
-            }
-            syllables.push_back(syllable.get<std::string>());
-        }
-    }
-    return readings;
-}
 
 using MemberColumns = std::array<int, 24>;
 
@@ -172,7 +130,7 @@ void readMember(const TqDBResultSet& rows, const MemberColumns& c, TqModelGroupM
     m.enterCount = rows.longLongIntForColumnIndex(c[20]);
     m.recordDomain = rows.stringForColumnIndex(c[21]);
     m.pinyinOfName = rows.stringForColumnIndex(c[22]);
-    m.pinyinOfNameArray = readPinyin(rows.stringForColumnIndex(c[23]));
+    m.pinyinOfNameArray = tqDBPinyinColumn(rows.stringForColumnIndex(c[23]));
 }
 
 std::vector<TqModelGroupMember> memberList(TqDBResultSet rows) {
@@ -545,7 +503,7 @@ std::vector<std::int64_t> TqDBGroup::addAtReplyMeWithDialogId(std::string_view d
         if (!rows.next()) {
             return;
         }
-        if (auto stored = parseStored<Marks>(rows.stringForColumnIndex(0))) {
+        if (auto stored = tqDBJsonColumn<Marks>(rows.stringForColumnIndex(0))) {
             marks = std::move(*stored);
             std::size_t at = 0;
             while (at + 1 < marks.size() && marks[at] <= serverId) {
@@ -568,7 +526,7 @@ std::optional<std::vector<std::int64_t>> TqDBGroup::removeAtReplyMeWithDialogId(
         if (!rows.next()) {
             return;
         }
-        marks = parseStored<Marks>(rows.stringForColumnIndex(0));
+        marks = tqDBJsonColumn<Marks>(rows.stringForColumnIndex(0));
         rows.close();
         if (!marks) {
             return;

@@ -4,6 +4,7 @@
 #include "TqProtocol/Util/JsonText.h"
 #include "TqProtocol/Util/ObjectFastJson.h"
 #include "TqProtocol/Util/TqJsonIdKey.h"
+#include "TqProtocol/Util/TqPersonTexts.h"
 
 TQ_JSON_FIELDS(TqModelContact, TQ_JSON_FIELD(contactId).key("id"), sourceType, marked, orgId,
                orgMemberId, ownerUserId, mobile, contactUserId, contactDomain, contactUniId, name,
@@ -22,17 +23,9 @@ void TqModelContact::computePinyin() {
 }
 
 std::optional<std::string> TqModelContact::pinyinJsonOfName() const {
-    if (!pinyinOfNameArray) {
-        return std::nullopt;
-    }
-    return tq::JSONRepresentation(tq::toJson(*pinyinOfNameArray));
+    return tq::pinyinJsonText(pinyinOfNameArray);
 }
 
 std::optional<std::string> TqModelContact::departmentAndPosition() const {
-    const bool hasBranch = branchPath && !branchPath->empty();
-    const bool hasPosition = position && !position->empty();
-    if (hasBranch && hasPosition) {
-        return *branchPath + "  " + *position;
-    }
-    return hasBranch ? branchPath : position;
+    return tq::departmentAndPosition(branchPath, position);
 }

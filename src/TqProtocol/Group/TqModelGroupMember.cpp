@@ -1,8 +1,8 @@
 #include "TqProtocol/Group/TqModelGroupMember.h"
 
 #include "TqProtocol/Util/CoreUtils.h"
-#include "TqProtocol/Util/JsonText.h"
 #include "TqProtocol/Util/ObjectFastJson.h"
+#include "TqProtocol/Util/TqPersonTexts.h"
 
 TQ_JSON_FIELDS(TqModelGroupMember, registered, loginName, userId, userDomain, userUniId, name, sign,
                photoResId, status, inviterUserUniId, forbidSmsDown, gagged, title, sequence,
@@ -24,10 +24,7 @@ bool TqModelGroupMember::isCreator() const { return roleContains(roleCode, kRole
 bool TqModelGroupMember::isAssistant() const { return roleContains(roleCode, kRoleManager); }
 
 std::optional<std::string> TqModelGroupMember::pinyinJsonOfName() const {
-    if (!pinyinOfNameArray) {
-        return std::nullopt;
-    }
-    return tq::JSONRepresentation(tq::toJson(*pinyinOfNameArray));
+    return tq::pinyinJsonText(pinyinOfNameArray);
 }
 
 std::optional<std::string> TqModelGroupMember::department() const {
@@ -41,13 +38,7 @@ std::optional<std::string> TqModelGroupMember::department() const {
 }
 
 std::optional<std::string> TqModelGroupMember::departmentAndPosition() const {
-    if (isEmpty(branchPath)) {
-        return position;
-    }
-    if (isEmpty(position)) {
-        return branchPath;
-    }
-    return *branchPath + "  " + *position;
+    return tq::departmentAndPosition(branchPath, position);
 }
 
 void TqModelGroupMember::parseJsonData(const nlohmann::ordered_json& json) {
