@@ -15,8 +15,7 @@ const std::vector<TqDBTableClass>& tqDBTableMap() {
     static const std::vector<TqDBTableClass> map = {
         TqDBTableClass::of<TqDBSettings>(), TqDBTableClass::of<TqDBUserMessage>(),
         TqDBTableClass::of<TqDBGroup>(),    TqDBTableClass::of<TqDBContact>(),
-        TqDBTableClass::of<TqDBResource>(),
-        TqDBTableClass::of<TqDBFavorite>(),
+        TqDBTableClass::of<TqDBResource>(), TqDBTableClass::of<TqDBFavorite>(),
     };
     return map;
 }
