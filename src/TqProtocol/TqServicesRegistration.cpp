@@ -1,10 +1,12 @@
 #include "TqProtocol/TqServicesRegistration.h"
 
+#include "TqProtocol/Activity/TqReqActivity.h"
 #include "TqProtocol/Contact/TqReqContact.h"
 #include "TqProtocol/Document/TqReqDocument.h"
 #include "TqProtocol/Favorite/TqReqFavorite.h"
 #include "TqProtocol/Group/TqReqGroup.h"
 #include "TqProtocol/Resource/TqReqResource.h"
+#include "TqProtocol/SpokesPerson/TqReqSpokesPerson.h"
 #include "TqProtocol/UserMessage/TqReqUserMessage.h"
 
 void tqRegisterServices(TqServiceManager& manager) {
@@ -15,4 +17,6 @@ void tqRegisterServices(TqServiceManager& manager) {
     TqReqFavorite::registerWith(manager);
     TqReqGroup::registerWith(manager);
     TqReqResource::registerWith(manager);
+    TqReqActivity::registerWith(manager);
+    TqReqSpokesPerson::registerWith(manager);
 }
