@@ -8,6 +8,7 @@
 #include "TqDevJson.h"
 #include "TqDevMessages.h"
 #include "TqDevResources.h"
+#include "TqDevWorkspace.h"
 #include "TqProtocol/Util/QrLog.h"
 
 using json = nlohmann::ordered_json;
@@ -135,6 +136,9 @@ TqDevHttpResponse TqDevControlApi::handle(const TqDevHttpRequest& request) {
         return std::move(*reply);
     }
     if (auto reply = protocol_.groups().control(request, parts)) {
+        return std::move(*reply);
+    }
+    if (auto reply = protocol_.workspace().control(request, parts, body)) {
         return std::move(*reply);
     }
     const std::string& method = request.method;

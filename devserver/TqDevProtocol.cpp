@@ -10,6 +10,7 @@
 #include "TqDevGroups.h"
 #include "TqDevMessages.h"
 #include "TqDevResources.h"
+#include "TqDevWorkspace.h"
 #include "TqProtocol/Util/QrLog.h"
 
 using json = nlohmann::ordered_json;
@@ -106,7 +107,8 @@ TqDevProtocol::TqDevProtocol(TqDevState& state, std::shared_ptr<TqExecutor> stat
       documents_(std::make_unique<TqDevDocuments>(state_, *this)),
       favorites_(std::make_unique<TqDevFavorites>(state_, *this)),
       resources_(std::make_unique<TqDevResources>(state_, *this)),
-      groups_(std::make_unique<TqDevGroups>(state_, *this)) {}
+      groups_(std::make_unique<TqDevGroups>(state_, *this)),
+      workspace_(std::make_unique<TqDevWorkspace>(state_, *this)) {}
 
 TqDevProtocol::~TqDevProtocol() = default;
 
@@ -233,6 +235,9 @@ json TqDevProtocol::dispatch(Request& request) {
             return std::move(*answer);
         }
         if (auto answer = groups_->handle(request)) {
+            return std::move(*answer);
+        }
+        if (auto answer = workspace_->handle(request)) {
             return std::move(*answer);
         }
         switch (command) {

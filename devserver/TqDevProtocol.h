@@ -17,6 +17,7 @@ class TqDevFavorites;
 class TqDevGroups;
 class TqDevMessages;
 class TqDevResources;
+class TqDevWorkspace;
 
 // The server side of the protocol: the connection handshake and binding,
 // the account operations of the directory and organisation servers, the
@@ -63,6 +64,8 @@ public:
     TqDevResources& resources() { return *resources_; }
     // The group area.
     TqDevGroups& groups() { return *groups_; }
+    // The workspace areas (notices, activities, spokespersons, search, web lists).
+    TqDevWorkspace& workspace() { return *workspace_; }
 
 private:
     void handle(const std::shared_ptr<TqDevConnection>& connection, const TqDevFrame& frame,
@@ -117,6 +120,7 @@ private:
     std::unique_ptr<TqDevFavorites> favorites_;
     std::unique_ptr<TqDevResources> resources_;
     std::unique_ptr<TqDevGroups> groups_;
+    std::unique_ptr<TqDevWorkspace> workspace_;
 };
 
 // {"stateCode": code, "stateDesc": text}

@@ -24,6 +24,7 @@
 #include "TqDevMessageStore.h"
 #include "TqDevResourceStore.h"
 #include "TqDevResources.h"
+#include "TqDevWorkspaceStore.h"
 #include "TqProtocol/Base/TqPacketCodec.h"
 #include "TqProtocol/Util/QrLog.h"
 
@@ -99,6 +100,7 @@ struct TqDevServer::Impl {
     std::unique_ptr<TqDevDocumentStore> documentStore;
     std::unique_ptr<TqDevFavoriteStore> favoriteStore;
     std::unique_ptr<TqDevResourceStore> resourceStore;
+    std::unique_ptr<TqDevWorkspaceStore> workspaceStore;
     TqDevState state;
     TqDevFrameLog frameLog;
     TqDevFaultBook faultBook;
@@ -187,6 +189,10 @@ bool TqDevServer::start(std::string& error) {
     if (!d.resourceStore) {
         return false;
     }
+    d.workspaceStore = TqDevWorkspaceStore::open(*d.store, d.options.fixtures, error);
+    if (!d.workspaceStore) {
+        return false;
+    }
     d.tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
     boost::system::error_code tlsError;
     d.tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
@@ -213,6 +219,7 @@ bool TqDevServer::start(std::string& error) {
     d.state.favorites = d.favoriteStore.get();
     d.state.resources = d.resourceStore.get();
     d.state.groups = d.groupStore.get();
+    d.state.workspace = d.workspaceStore.get();
     d.state.certificates = &*d.certificates;
     d.stateQueue = std::make_shared<TqSerialQueue>("TqDevState");
     d.protocol = std::make_shared<TqDevProtocol>(d.state, d.stateQueue);

@@ -19,6 +19,7 @@ class TqDevFavoriteStore;
 class TqDevGroupStore;
 class TqDevMessageStore;
 class TqDevResourceStore;
+class TqDevWorkspaceStore;
 
 // Where one organisation's server listens.
 struct TqDevOrgEndpoint {
@@ -71,6 +72,7 @@ struct TqDevState {
     // The HTTPS resource download server of every organisation (0: none).
     std::uint16_t resourceServerPort = 0;
     TqDevGroupStore* groups = nullptr;  // the group area's tables
+    TqDevWorkspaceStore* workspace = nullptr;  // notices, activities, spokespersons, web lists
     const TqDevCertificates* certificates = nullptr;
     std::vector<TqDevOrgEndpoint> endpoints;
     std::map<std::uint64_t, TqDevPeer> peers;

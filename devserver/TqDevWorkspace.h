@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TqDevCommands.h"
+#include "TqDevHttp.h"
+#include "TqDevProtocol.h"
+#include "TqDevWorkspaceStore.h"
+
+namespace tqdev {
+
+// The workspace areas' commands.
+enum WorkspaceCommand : std::uint32_t {
+    kSynchNotice = 3002102,
+    kQueryNoticeDetail = 3002103,
+    kQueryNewActivity = 10105,
+    kQuerySubscribeSpokesPersons = 20101,
+    kFullTextSearch = 25101,
+};
+
+inline constexpr StateCode kNoSuchNotice{121, "通知不存在"};
+
+}  // namespace tqdev
+
+// The workspace areas of the dev server, kept in the workspace store:
+// the notice synchronisation (3002102: the user's notices changed since a
+// time, as new 0, changed 2 or removed 1) and a notice's detail (3002103,
+// with the asker's own participation when there is one), a group's
+// activities (10105, members of the group only), spokespersons (20101:
+// operation type 1 lists the user's subscriptions, any other the
+// searchable ones whose name or login name holds the keyword) and the
+// server's full-text search (25101: organisation members 0 from the
+// organisation's tree, the user's contacts 1, rich messages 5 from the
+// store; other types answer an empty block). It also serves the open-API
+// server's two lists over HTTPS for signed URLs only, and its control
+// routes. State queue only.
+class TqDevWorkspace {
+public:
+    using json = nlohmann::ordered_json;
+    using Request = TqDevProtocol::Request;
+
+    explicit TqDevWorkspace(TqDevState& state, TqDevProtocol& protocol);
+
+    // The answer to a request of these areas; nothing for any other command.
+    std::optional<json> handle(Request& request);
+
+    // The areas' control routes (see the README); nothing for other paths.
+    std::optional<TqDevHttpResponse> control(const TqDevHttpRequest& request,
+                                             const std::vector<std::string>& parts,
+                                             const json& body);
+
+    // The open-API server: GET /jsv/getTrustJsUrl (the trusted pages) and GET
+    // /lop-client/workbenchAppList (the workbench applications) of the
+    // organisation whose live session signed the query, as JSON with
+    // "errcode" 0; 403 for a query without a valid signature.
+    TqDevHttpResponse web(const TqDevHttpRequest& request);
+
+private:
+    // Who asks: the session's user on this organisation's server.
+    struct Caller {
+        TqDevOrg org;
+        TqDevUser user;
+    };
+
+    json synchNotice(const Caller& caller, const json& body);
+    json noticeDetail(const Caller& caller, const json& body);
+    json queryNewActivity(const Caller& caller, const json& body);
+    json querySpokesPersons(const Caller& caller, const json& body);
+    json fullTextSearch(const Caller& caller, const json& body);
+
+    // A notice with its sender and, when the viewer takes part, the
+    // viewer's participation.
+    json noticeDetailOf(const TqDevWorkspaceItem& notice, const TqDevOrg& org,
+                        std::int64_t viewerId);
+    json noticeMember(const json& member, const TqDevWorkspaceItem& notice,
+                      const std::string& domain);
+    json activityOf(const TqDevWorkspaceItem& activity, const std::string& domain);
+    // One block of the search: hits of `type` from `start`, at most `count`.
+    json searchBlock(const Caller& caller, std::int64_t type, const std::string& keywords,
+                     std::int64_t start, std::int64_t count);
+
+    // The organisation whose live session signed the query, or why not.
+    std::optional<TqDevOrg> signedBy(const TqDevHttpRequest& request, std::string& why);
+
+    std::string uniIdOf(std::int64_t userId);
+
+    TqDevState& state_;
+    TqDevProtocol& protocol_;
+};

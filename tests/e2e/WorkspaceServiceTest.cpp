@@ -1,0 +1,114 @@
+#include <algorithm>
+#include <set>
+
+#include "TqProtocol/Activity/TqReqActivity.h"
+#include "TqProtocol/SpokesPerson/TqReqSpokesPerson.h"
+#include "e2e/TqE2eCompletion.h"
+#include "e2e/TqE2eServiceClient.h"
+#include "e2e/TqNetworkE2eFixture.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr const char* kZhang = "13800000001";  // u20001
+constexpr const char* kGroup = "Qun-5001@alpha.tuqora.test";
+
+// The workspace services over the real connections, against the dev
+// server's demo organisation.
+class WorkspaceServiceTest : public TqNetworkE2eTest {
+protected:
+    void SetUp() override {
+        TqNetworkE2eTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        client_ = std::make_unique<TqE2eServiceClient>(dnsCache_);
+        auto alpha = profile(kAlpha, true);
+        alpha->updateInfo([](TqOrgServerInfo& info) { info.serverIdentity = "alpha-01"; });
+        ASSERT_EQ(client_->login(kZhang, alpha), 0);
+    }
+    void TearDown() override {
+        client_.reset();
+        TqNetworkE2eTest::TearDown();
+    }
+
+    template <class Service>
+    std::shared_ptr<Service> service() {
+        return client_->manager().findService<Service>();
+    }
+
+    std::shared_ptr<TqRespQueryNewActivity> activities(std::uint64_t since, std::int32_t count,
+                                                       std::int32_t category,
+                                                       const std::string& dialogId = kGroup) {
+        TqE2eCompletion<TqRespQueryNewActivity> answer;
+        service<TqReqActivity>()->queryNewActivityWithDialogId(dialogId, since, count, category,
+                                                               kAlpha, answer.callback());
+        return answer.get();
+    }
+
+    std::unique_ptr<TqE2eServiceClient> client_;
+};
+
+TEST_F(WorkspaceServiceTest, AGroupsActivitiesArriveWithTheirRecordsAndOnlyOnceEach) {
+    // The group notice window's query: every kind, every activity.
+    const auto all = activities(0, 0, -1);
+    ASSERT_EQ(all->stateCode, 0);
+    ASSERT_EQ(all->activitys.size(), 3u);
+    const auto& vote = all->activitys[0];
+    EXPECT_EQ(vote.title, "团建地点投票");
+    EXPECT_EQ(vote.dialogId(), kGroup);
+    ASSERT_TRUE(vote.options);
+    EXPECT_EQ(vote.options->size(), 2u);
+    EXPECT_TRUE(vote.isAlreadyJoin("u20001")) << "a vote counts its option records";
+    EXPECT_EQ(vote.getRecordPersonCount(), 3);
+    const auto& report = all->activitys[1];
+    EXPECT_EQ(tq::int64Value(report.category), 9);
+    EXPECT_TRUE(report.isAlreadyJoin("u20003")) << "a location report counts its user records";
+    EXPECT_FALSE(report.isAlreadyJoin("u20001"));
+
+    // From the answer's time nothing is new until the group gets another.
+    const auto since = static_cast<std::uint64_t>(all->lastSynchTime);
+    EXPECT_TRUE(activities(since, 0, -1)->activitys.empty());
+    const auto added = server_.control("POST", "/activities",
+                                       {{"domain", kAlpha},
+                                        {"qunId", 5001},
+                                        {"from", 20002},
+                                        {"category", 3},
+                                        {"title", "午餐投票"},
+                                        {"activityOptions", {{{"id", 1}, {"content", "面"}}}}});
+    ASSERT_EQ(added.status, 200) << added.body.dump();
+    const auto fresh = activities(since, 0, -1);
+    ASSERT_EQ(fresh->activitys.size(), 1u);
+    EXPECT_EQ(fresh->activitys[0].title, "午餐投票");
+    EXPECT_EQ(fresh->activitys[0].creatorUniId, "u20002");
+
+    // One kind, a count, and groups the user cannot see.
+    EXPECT_EQ(activities(0, 0, 9)->activitys.size(), 1u);
+    EXPECT_EQ(activities(0, 2, -1)->activitys.size(), 2u);
+    EXPECT_EQ(activities(0, 0, -1, "Qun-9999@alpha.tuqora.test")->stateCode, 111);
+}
+
+TEST_F(WorkspaceServiceTest, SpokespersonsSubscribedOrFoundByKeyword) {
+    const auto query = [&](std::int64_t operation, const std::string& keyword) {
+        TqE2eCompletion<TqRespQuerySubscribeSpokesPersons> answer;
+        service<TqReqSpokesPerson>()->querySubscribeSpokesPersonsWithOperationType(
+            operation, keyword, 20, kAlpha, answer.callback());
+        return answer.get();
+    };
+    const auto subscribed = query(1, "");
+    ASSERT_EQ(subscribed->stateCode, 0);
+    ASSERT_EQ(subscribed->spokespersons.size(), 1u);
+    EXPECT_EQ(subscribed->spokespersons[0].value(), "sp-alpha-news");
+    EXPECT_EQ(subscribed->spokespersons[0].isSubscribed, 1);
+    EXPECT_EQ(subscribed->spokespersons[0].orgId, 1001u);
+    EXPECT_GT(subscribed->serverSynchTime, 0);
+
+    const auto found = query(2, "服务");
+    ASSERT_EQ(found->spokespersons.size(), 1u) << "the help desk cannot be searched";
+    EXPECT_EQ(found->spokespersons[0].name, "人力资源服务");
+    EXPECT_EQ(found->spokespersons[0].descript, "考勤、假期与福利");
+    EXPECT_EQ(found->spokespersons[0].isSubscribed, 0);
+}
+
+}  // namespace
