@@ -9,14 +9,8 @@
 #include "TqProtocol/Util/TqJsonMembers.h"
 
 using Json = nlohmann::ordered_json;
-using tq::putIfPresent;
-using tq::textForKey;
 
 namespace {
-
-std::optional<TqNumberObject> numberForKey(const Json& json, const char* key) {
-    return TqNumberObject::fromKey(json, key);
-}
 
 // A new list of the array under `key`, each element read by its class;
 // empty when the key is missing or holds no array.
@@ -36,83 +30,90 @@ std::vector<T> listForKey(const Json& json, const char* key) {
     return list;
 }
 
+// Each model's members in the order it writes them; the ones it never
+// writes last.
+using Option = TqModelActivityOption;
+const tq::JsonMember<Option> kOptionMembers[] = {
+    {"id", &Option::optionID},
+    {"content", &Option::content},
+    {"number", &Option::number},
+    {"resourceId", &Option::resourceId},
+    {"recordDomain", &Option::recordDomain},
+    {"mimeType", &Option::mimeType},
+};
+using Record = TqModelActivityRecord;
+const tq::JsonMember<Record> kRecordMembers[] = {
+    {"id", &Record::recordID},
+    {"createTime", &Record::createTime},
+    {"loginName", &Record::loginName},
+    {"optionId", &Record::optionID},
+    {"recordDomain", &Record::recordDomain},
+    {"userUniId", &Record::userUniId, false},
+};
+using UserRecord = TqModelUserActivityRecord;
+const tq::JsonMember<UserRecord> kUserRecordMembers[] = {
+    {"id", &UserRecord::recordID},         {"createTime", &UserRecord::createTime},
+    {"loginName", &UserRecord::loginName}, {"activityId", &UserRecord::activityID},
+    {"location", &UserRecord::location},   {"recordDomain", &UserRecord::recordDomain},
+    {"userUniId", &UserRecord::userUniId},
+};
+// The activity's members before its options, then after them.
+using Activity = TqModelActivity;
+const tq::JsonMember<Activity> kActivityHead[] = {
+    {"title", &Activity::title},
+    {"content", &Activity::content},
+    {"creatorLoginName", &Activity::creatorLoginName},
+    {"creatorUniId", &Activity::creatorUniId},
+    {"category", &Activity::category},
+    {"qunId", &Activity::qunId},
+    {"overt", &Activity::overt},
+    {"resultType", &Activity::resultType},
+};
+const tq::JsonMember<Activity> kActivityTail[] = {
+    {"voteLimit", &Activity::voteLimit},
+    {"status", &Activity::status},
+    {"createTime", &Activity::createTime},
+    {"startTime", &Activity::startTime},
+    {"endTime", &Activity::endTime},
+    {"resourceId", &Activity::resourceId},
+    {"recordDomain", &Activity::recordDomain},
+    {"id", &Activity::activityID, false},
+    {"reportLocation", &Activity::reportLocation, false},
+};
+
+template <class T, std::size_t N>
+Json packed(const T& object, const tq::JsonMember<T> (&members)[N]) {
+    Json out = Json::object();
+    tq::packMembers(out, object, members);
+    return out;
+}
+
 }  // namespace
 
-// --- Option -----------------------------------------------------------
-
-Json TqModelActivityOption::packJsonData() const {
-    Json out = Json::object();
-    putIfPresent(out, "id", optionID);
-    putIfPresent(out, "content", content);
-    putIfPresent(out, "number", number);
-    putIfPresent(out, "resourceId", resourceId);
-    putIfPresent(out, "recordDomain", recordDomain);
-    putIfPresent(out, "mimeType", mimeType);
-    return out;
-}
+Json TqModelActivityOption::packJsonData() const { return packed(*this, kOptionMembers); }
 
 void TqModelActivityOption::parseJsonData(const Json& json) {
-    if (!json.is_object()) {
-        return;
+    if (json.is_object()) {
+        tq::parseMembers(*this, json, kOptionMembers);
     }
-    optionID = numberForKey(json, "id");
-    content = textForKey(json, "content");
-    resourceId = textForKey(json, "resourceId");
-    mimeType = textForKey(json, "mimeType");
-    number = numberForKey(json, "number");
-    recordDomain = textForKey(json, "recordDomain");
 }
 
-// --- Option record ----------------------------------------------------
-
-Json TqModelActivityRecord::packJsonData() const {
-    Json out = Json::object();
-    putIfPresent(out, "id", recordID);
-    putIfPresent(out, "createTime", createTime);
-    putIfPresent(out, "loginName", loginName);
-    putIfPresent(out, "optionId", optionID);
-    putIfPresent(out, "recordDomain", recordDomain);
-    return out;
-}
+Json TqModelActivityRecord::packJsonData() const { return packed(*this, kRecordMembers); }
 
 void TqModelActivityRecord::parseJsonData(const Json& json) {
     if (!json.is_object()) {
         return;
     }
     TQLOG_INFO("activity record:%s", tq::JSONRepresentation(json).value_or("").c_str());
-    recordID = numberForKey(json, "id");
-    optionID = numberForKey(json, "optionId");
-    loginName = textForKey(json, "loginName");
-    userUniId = textForKey(json, "userUniId");
-    createTime = numberForKey(json, "createTime");
-    recordDomain = textForKey(json, "recordDomain");
+    tq::parseMembers(*this, json, kRecordMembers);
 }
 
-// --- User record ------------------------------------------------------
-
-Json TqModelUserActivityRecord::packJsonData() const {
-    Json out = Json::object();
-    putIfPresent(out, "id", recordID);
-    putIfPresent(out, "createTime", createTime);
-    putIfPresent(out, "loginName", loginName);
-    putIfPresent(out, "activityId", activityID);
-    putIfPresent(out, "location", location);
-    putIfPresent(out, "recordDomain", recordDomain);
-    putIfPresent(out, "userUniId", userUniId);
-    return out;
-}
+Json TqModelUserActivityRecord::packJsonData() const { return packed(*this, kUserRecordMembers); }
 
 void TqModelUserActivityRecord::parseJsonData(const Json& json) {
-    if (!json.is_object()) {
-        return;
+    if (json.is_object()) {
+        tq::parseMembers(*this, json, kUserRecordMembers);
     }
-    recordID = numberForKey(json, "id");
-    activityID = numberForKey(json, "activityId");
-    loginName = textForKey(json, "loginName");
-    userUniId = textForKey(json, "userUniId");
-    createTime = numberForKey(json, "createTime");
-    location = textForKey(json, "location");
-    recordDomain = textForKey(json, "recordDomain");
 }
 
 // --- Activity ---------------------------------------------------------
@@ -143,15 +144,7 @@ std::int64_t TqModelActivity::getRecordPersonCount() const {
 }
 
 Json TqModelActivity::packJsonData() const {
-    Json out = Json::object();
-    putIfPresent(out, "title", title);
-    putIfPresent(out, "content", content);
-    putIfPresent(out, "creatorLoginName", creatorLoginName);
-    putIfPresent(out, "creatorUniId", creatorUniId);
-    putIfPresent(out, "category", category);
-    putIfPresent(out, "qunId", qunId);
-    putIfPresent(out, "overt", overt);
-    putIfPresent(out, "resultType", resultType);
+    Json out = packed(*this, kActivityHead);
     if (options) {
         Json list = Json::array();
         for (const auto& option : *options) {
@@ -159,13 +152,7 @@ Json TqModelActivity::packJsonData() const {
         }
         out[isSurvey ? "activityOptions" : "options"] = std::move(list);
     }
-    putIfPresent(out, "voteLimit", voteLimit);
-    putIfPresent(out, "status", status);
-    putIfPresent(out, "createTime", createTime);
-    putIfPresent(out, "startTime", startTime);
-    putIfPresent(out, "endTime", endTime);
-    putIfPresent(out, "resourceId", resourceId);
-    putIfPresent(out, "recordDomain", recordDomain);
+    tq::packMembers(out, *this, kActivityTail);
     return out;
 }
 
@@ -173,24 +160,9 @@ void TqModelActivity::parseJsonData(const Json& json) {
     if (!json.is_object()) {
         return;
     }
-    activityID = numberForKey(json, "id");
-    creatorLoginName = textForKey(json, "creatorLoginName");
-    creatorUniId = textForKey(json, "creatorUniId");
-    title = textForKey(json, "title");
-    content = textForKey(json, "content");
-    resourceId = textForKey(json, "resourceId");
-    category = numberForKey(json, "category");
-    qunId = numberForKey(json, "qunId");
-    overt = numberForKey(json, "overt");
-    resultType = numberForKey(json, "resultType");
+    tq::parseMembers(*this, json, kActivityHead);
+    tq::parseMembers(*this, json, kActivityTail);
     options = listForKey<TqModelActivityOption>(json, "activityOptions");
     records = listForKey<TqModelActivityRecord>(json, "activityRecords");
-    voteLimit = numberForKey(json, "voteLimit");
-    status = numberForKey(json, "status");
-    createTime = numberForKey(json, "createTime");
-    startTime = numberForKey(json, "startTime");
-    endTime = numberForKey(json, "endTime");
-    reportLocation = numberForKey(json, "reportLocation");
     userActivityRecrods = listForKey<TqModelUserActivityRecord>(json, "userActivityRecords");
-    recordDomain = textForKey(json, "recordDomain");
 }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "TqProtocol/Util/ObjectFastJson.h"
 #include "TqProtocol/Util/TqNumberObject.h"
@@ -50,6 +51,40 @@ inline void putIfPresent(nlohmann::ordered_json& out, const char* key,
                          const std::optional<TqNumberObject>& value) {
     if (value) {
         out[key] = value->toJson();
+    }
+}
+
+// One member of such a model: its key and where it lives. `written`
+// false: read, never written.
+template <class T>
+struct JsonMember {
+    const char* key;
+    std::variant<std::optional<std::string> T::*, std::optional<TqNumberObject> T::*> member;
+    bool written = true;
+};
+
+// Sets every listed member from its key (absent when the key is missing or
+// holds the other kind of value).
+template <class T, std::size_t N>
+void parseMembers(T& object, const nlohmann::ordered_json& json,
+                  const JsonMember<T> (&members)[N]) {
+    for (const auto& m : members) {
+        if (const auto* text = std::get_if<std::optional<std::string> T::*>(&m.member)) {
+            object.*(*text) = textForKey(json, m.key);
+        } else {
+            object.*std::get<std::optional<TqNumberObject> T::*>(m.member) =
+                TqNumberObject::fromKey(json, m.key);
+        }
+    }
+}
+
+// Adds the written members that have a value, in the order listed.
+template <class T, std::size_t N>
+void packMembers(nlohmann::ordered_json& out, const T& object, const JsonMember<T> (&members)[N]) {
+    for (const auto& m : members) {
+        if (m.written) {
+            std::visit([&](auto member) { putIfPresent(out, m.key, object.*member); }, m.member);
+        }
     }
 }
 
