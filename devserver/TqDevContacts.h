@@ -30,6 +30,10 @@ public:
     std::optional<TqDevHttpResponse> control(const TqDevHttpRequest& request,
                                              const std::vector<std::string>& parts);
 
+    // A contact of the organisation's list in its wire form (2115, and the
+    // server search's contact hits).
+    json contactView(const TqDevOrg& org, const TqDevContact& contact);
+
 private:
     json queryContactList(const TqDevCaller& caller);
     json deleteContact(const TqDevCaller& caller, const json& body);
@@ -52,7 +56,6 @@ private:
     // Makes the two contacts of an accepted invitation; the invitee's one.
     TqDevContact connect(TqDevInvitation& invitation, std::int64_t inviteeId, std::int64_t now);
 
-    json contactView(const TqDevOrg& org, const TqDevContact& contact);
     json invitationView(const TqDevOrg& org, const TqDevInvitation& invitation,
                         std::int64_t viewerId);
     // A member's job title and department path ("company-department-…").

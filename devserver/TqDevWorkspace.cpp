@@ -4,6 +4,9 @@
 
 #include "Platform/TqBase64.h"
 #include "Platform/TqClock.h"
+#include "TqDevArea.h"
+#include "TqDevContactStore.h"
+#include "TqDevContacts.h"
 #include "TqDevCrypto.h"
 #include "TqDevMessageStore.h"
 #include "TqProtocol/Util/QrLog.h"
@@ -73,30 +76,19 @@ TqDevWorkspace::TqDevWorkspace(TqDevState& state, TqDevProtocol& protocol)
     : state_(state), protocol_(protocol) {}
 
 std::optional<json> TqDevWorkspace::handle(Request& request) {
-    using Handler = json (TqDevWorkspace::*)(const Caller&, const json&);
-    struct Route {
-        std::uint32_t command;
-        Handler handle;
+    using W = TqDevWorkspace;
+    static const TqDevRoute<W> kRoutes[] = {
+        {kSynchNotice, [](W& w, const auto& c, const auto& b) { return w.synchNotice(c, b); }},
+        {kQueryNoticeDetail,
+         [](W& w, const auto& c, const auto& b) { return w.noticeDetail(c, b); }},
+        {kQueryNewActivity,
+         [](W& w, const auto& c, const auto& b) { return w.queryNewActivity(c, b); }},
+        {kQuerySubscribeSpokesPersons,
+         [](W& w, const auto& c, const auto& b) { return w.querySpokesPersons(c, b); }},
+        {kFullTextSearch,
+         [](W& w, const auto& c, const auto& b) { return w.fullTextSearch(c, b); }},
     };
-    static const Route kRoutes[] = {
-        {kSynchNotice, &TqDevWorkspace::synchNotice},
-        {kQueryNoticeDetail, &TqDevWorkspace::noticeDetail},
-        {kQueryNewActivity, &TqDevWorkspace::queryNewActivity},
-        {kQuerySubscribeSpokesPersons, &TqDevWorkspace::querySpokesPersons},
-        {kFullTextSearch, &TqDevWorkspace::fullTextSearch},
-    };
-    const auto route = std::find_if(std::begin(kRoutes), std::end(kRoutes), [&](const Route& r) {
-        return r.command == request.frame.ptclModelType;
-    });
-    if (route == std::end(kRoutes)) {
-        return std::nullopt;
-    }
-    const auto session = protocol_.sessionOf(request);
-    const auto user = session ? state_.store->userById(session->userId) : std::nullopt;
-    if (!session || !user || state_.workspace == nullptr) {
-        return tqDevFailure(kBadSession);
-    }
-    return (this->*route->handle)(Caller{*request.org, *user}, request.body);
+    return tqDevRouteRequest(*this, kRoutes, state_, protocol_, request);
 }
 
 std::string TqDevWorkspace::uniIdOf(std::int64_t userId) {
@@ -177,7 +169,7 @@ json TqDevWorkspace::noticeDetailOf(const TqDevWorkspaceItem& notice, const TqDe
     return detail;
 }
 
-json TqDevWorkspace::synchNotice(const Caller& caller, const json& body) {
+json TqDevWorkspace::synchNotice(const TqDevCaller& caller, const json& body) {
     const auto since = tqDevInteger(body, "lastQueryTime", true);
     if (!since) {
         return tqDevFailure(kBadRequest);
@@ -198,7 +190,7 @@ json TqDevWorkspace::synchNotice(const Caller& caller, const json& body) {
     return tqDevSuccess({{"serverTime", serverTime}, {"synchNoticeCmds", std::move(commands)}});
 }
 
-json TqDevWorkspace::noticeDetail(const Caller& caller, const json& body) {
+json TqDevWorkspace::noticeDetail(const TqDevCaller& caller, const json& body) {
     const auto noticeId = tqDevInteger(body, "noticeId", true);
     // The notice's organisation travels as the record domain.
     const auto org = state_.store->organisation(tqDevText(body, "recordDomain"));
@@ -239,7 +231,7 @@ json TqDevWorkspace::activityOf(const TqDevWorkspaceItem& activity, const std::s
     return out;
 }
 
-json TqDevWorkspace::queryNewActivity(const Caller& caller, const json& body) {
+json TqDevWorkspace::queryNewActivity(const TqDevCaller& caller, const json& body) {
     const auto since = tqDevInteger(body, "lastSynchTime", false);
     const auto count = tqDevInteger(body, "count", false);
     const auto qunId = tqDevInteger(body, "qunId", true);
@@ -278,7 +270,7 @@ json TqDevWorkspace::queryNewActivity(const Caller& caller, const json& body) {
 
 // --- Spokespersons ----------------------------------------------------------
 
-json TqDevWorkspace::querySpokesPersons(const Caller& caller, const json& body) {
+json TqDevWorkspace::querySpokesPersons(const TqDevCaller& caller, const json& body) {
     const auto operation = tqDevInteger(body, "operationType", false);
     const auto limit = tqDevInteger(body, "limit", false);
     if (!operation || !limit) {
@@ -313,7 +305,7 @@ json TqDevWorkspace::querySpokesPersons(const Caller& caller, const json& body) 
 
 // --- Full-text search -------------------------------------------------------
 
-json TqDevWorkspace::searchBlock(const Caller& caller, std::int64_t type,
+json TqDevWorkspace::searchBlock(const TqDevCaller& caller, std::int64_t type,
                                  const std::string& keywords, std::int64_t start,
                                  std::int64_t count) {
     std::vector<json> hits;
@@ -335,6 +327,15 @@ json TqDevWorkspace::searchBlock(const Caller& caller, std::int64_t type,
                             {"registered", 1},
                             {"recordDomain", caller.org.domain}});
         }
+    } else if (!keywords.empty() && type == kSearchContacts && state_.contacts) {
+        for (const auto& contact :
+             state_.contacts->contactsOf(caller.org.orgId, caller.user.userId)) {
+            json view = protocol_.contacts().contactView(caller.org, contact);
+            if (holds(view, "name", keywords) || holds(view, "mobile", keywords) ||
+                holds(view, "remarks", keywords)) {
+                hits.push_back(std::move(view));
+            }
+        }
     } else if (!keywords.empty() && type == kSearchRichMessages) {
         for (const auto& item : state_.workspace->items(caller.org.orgId, Store::kRichMessage)) {
             if (!item.removed &&
@@ -343,8 +344,6 @@ json TqDevWorkspace::searchBlock(const Caller& caller, std::int64_t type,
             }
         }
     }
-    // Contacts (type 1) are the contact area's: none are kept here.
-    (void)kSearchContacts;
     const auto total = static_cast<std::int64_t>(hits.size());
     const std::int64_t first = std::min(start, total);
     const std::int64_t last = std::min(total, first + count);
@@ -355,7 +354,7 @@ json TqDevWorkspace::searchBlock(const Caller& caller, std::int64_t type,
     return {{"dataType", type}, {"count", total}, {"nextStart", last}, {"resultList", page}};
 }
 
-json TqDevWorkspace::fullTextSearch(const Caller& caller, const json& body) {
+json TqDevWorkspace::fullTextSearch(const TqDevCaller& caller, const json& body) {
     const auto start = tqDevInteger(body, "start", true);
     const auto count = tqDevInteger(body, "count", false);
     const auto types = body.find("searchDataType");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TqDevArea.h"
 #include "TqDevCommands.h"
 #include "TqDevHttp.h"
 #include "TqDevProtocol.h"
@@ -60,17 +61,11 @@ public:
     TqDevHttpResponse web(const TqDevHttpRequest& request);
 
 private:
-    // Who asks: the session's user on this organisation's server.
-    struct Caller {
-        TqDevOrg org;
-        TqDevUser user;
-    };
-
-    json synchNotice(const Caller& caller, const json& body);
-    json noticeDetail(const Caller& caller, const json& body);
-    json queryNewActivity(const Caller& caller, const json& body);
-    json querySpokesPersons(const Caller& caller, const json& body);
-    json fullTextSearch(const Caller& caller, const json& body);
+    json synchNotice(const TqDevCaller& caller, const json& body);
+    json noticeDetail(const TqDevCaller& caller, const json& body);
+    json queryNewActivity(const TqDevCaller& caller, const json& body);
+    json querySpokesPersons(const TqDevCaller& caller, const json& body);
+    json fullTextSearch(const TqDevCaller& caller, const json& body);
 
     // A notice with its sender and, when the viewer takes part, the
     // viewer's participation.
@@ -80,7 +75,7 @@ private:
                       const std::string& domain);
     json activityOf(const TqDevWorkspaceItem& activity, const std::string& domain);
     // One block of the search: hits of `type` from `start`, at most `count`.
-    json searchBlock(const Caller& caller, std::int64_t type, const std::string& keywords,
+    json searchBlock(const TqDevCaller& caller, std::int64_t type, const std::string& keywords,
                      std::int64_t start, std::int64_t count);
 
     // The organisation whose live session signed the query, or why not.

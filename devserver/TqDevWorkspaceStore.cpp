@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "Platform/TqClock.h"
-#include "Platform/TqFileIO.h"
+#include "TqDevArea.h"
 #include "TqDevSql.h"
 #include "TqDevStore.h"
 #include "TqProtocol/Util/QrLog.h"
@@ -21,16 +21,6 @@ CREATE TABLE IF NOT EXISTS ws_items (
   changed INTEGER NOT NULL, removed INTEGER NOT NULL DEFAULT 0, body TEXT NOT NULL,
   PRIMARY KEY (org_id, kind, item_id));
 )sql";
-
-bool exec(sqlite3* db, const char* sql, std::string& error) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        error = message ? message : "sqlite error";
-        sqlite3_free(message);
-        return false;
-    }
-    return true;
-}
 
 TqDevWorkspaceItem readItem(TqDevStatement& s) {
     TqDevWorkspaceItem item;
@@ -85,87 +75,60 @@ TqDevWorkspaceStore::~TqDevWorkspaceStore() = default;
 std::unique_ptr<TqDevWorkspaceStore> TqDevWorkspaceStore::open(TqDevStore& store,
                                                                const fs::path& fixtures,
                                                                std::string& error) {
-    sqlite3* db = store.db();
-    bool isNew = true;
-    {
-        TqDevStatement s(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='ws_items'");
-        isNew = !s.step();
-    }
-    if (!exec(db, kSchema, error)) {
-        return nullptr;
-    }
     std::unique_ptr<TqDevWorkspaceStore> workspace(new TqDevWorkspaceStore(store));
-    {
-        TqDevStatement last(db, "SELECT COALESCE(MAX(changed), 0) FROM ws_items");
-        workspace->lastChange_ = last.step() ? last.integer(0) : 0;
-    }
-    if (!isNew) {
-        return workspace;
-    }
-    const auto text = tq::readSmallFile(fixtures, 16 << 20);
-    const json data = text ? json::parse(*text, nullptr, false) : json();
-    const json section =
-        data.is_object() ? data.value("workspace", json::object()) : json::object();
-    if (!exec(db, "BEGIN", error)) {
+    if (!tqDevOpenAreaTables(
+            store, fixtures, "ws_items", kSchema, "workspace",
+            [&](const json& section) { workspace->seed(section); }, error)) {
         return nullptr;
     }
-    if (!workspace->seed(section, error)) {
-        std::string ignored;
-        exec(db, "ROLLBACK", ignored);
-        return nullptr;
-    }
-    return exec(db, "COMMIT", error) ? std::move(workspace) : nullptr;
+    TqDevStatement last(store.db(), "SELECT COALESCE(MAX(changed), 0) FROM ws_items");
+    workspace->lastChange_ = last.step() ? last.integer(0) : 0;
+    return workspace;
 }
 
-bool TqDevWorkspaceStore::seed(const json& workspace, std::string& error) {
+void TqDevWorkspaceStore::seed(const json& workspace) {
     const std::int64_t now = TqClock::shared().wallMillis();
     // Bad fixture fields throw from the JSON accessors.
-    try {
-        const auto orgOf = [&](const json& entry) {
-            const auto org = store_.organisation(entry.at("domain").get<std::string>());
-            if (!org) {
-                throw std::runtime_error("workspace entry of an unknown organisation");
+    const auto orgOf = [&](const json& entry) {
+        const auto org = store_.organisation(entry.at("domain").get<std::string>());
+        if (!org) {
+            throw std::runtime_error("workspace entry of an unknown organisation");
+        }
+        return org->orgId;
+    };
+    const auto putAll = [&](const char* section, const char* kind, const char* idKey,
+                            const auto& shape) {
+        std::int64_t position = 0;
+        for (const auto& entry : workspace.value(section, json::array())) {
+            TqDevWorkspaceItem item;
+            item.orgId = orgOf(entry);
+            item.kind = kind;
+            item.itemId = idKey ? entry.at(idKey).get<std::int64_t>() : ++position;
+            item.body = shape(entry);
+            item.body.erase("domain");
+            if (!put(item)) {
+                throw std::runtime_error(std::string(kind) + " " + std::to_string(item.itemId));
             }
-            return org->orgId;
-        };
-        const auto putAll = [&](const char* section, const char* kind, const char* idKey,
-                                const auto& shape) {
-            std::int64_t position = 0;
-            for (const auto& entry : workspace.value(section, json::array())) {
-                TqDevWorkspaceItem item;
-                item.orgId = orgOf(entry);
-                item.kind = kind;
-                item.itemId = idKey ? entry.at(idKey).get<std::int64_t>() : ++position;
-                item.body = shape(entry);
-                item.body.erase("domain");
-                if (!put(item)) {
-                    throw std::runtime_error(std::string(kind) + " " + std::to_string(item.itemId));
-                }
-            }
-        };
-        const auto asIs = [](const json& entry) { return entry; };
-        putAll("notices", kNotice, "noticeId", [&](const json& entry) {
-            // Seeded notices were sent in the hours before the start.
-            const std::int64_t createTime =
-                now - entry.value("hoursAgo", std::int64_t{1}) * 3600 * 1000;
-            json body = entry;
-            body["createTime"] = createTime;
-            body["members"] = noticeMembers(entry, createTime);
-            for (const char* key : {"receivers", "readers", "confirmed", "hoursAgo"}) {
-                body.erase(key);
-            }
-            return body;
-        });
-        putAll("activities", kActivity, "activityId", asIs);
-        putAll("spokespersons", kSpokesPerson, "id", asIs);
-        putAll("richMessages", kRichMessage, "id", asIs);
-        putAll("trustedPages", kTrustedPage, nullptr, asIs);
-        putAll("workbench", kWorkbenchApp, nullptr, asIs);
-    } catch (const std::exception& e) {
-        error = std::string("bad workspace fixtures: ") + e.what();
-        return false;
-    }
-    return true;
+        }
+    };
+    const auto asIs = [](const json& entry) { return entry; };
+    putAll("notices", kNotice, "noticeId", [&](const json& entry) {
+        // Seeded notices were sent in the hours before the start.
+        const std::int64_t createTime =
+            now - entry.value("hoursAgo", std::int64_t{1}) * 3600 * 1000;
+        json body = entry;
+        body["createTime"] = createTime;
+        body["members"] = noticeMembers(entry, createTime);
+        for (const char* key : {"receivers", "readers", "confirmed", "hoursAgo"}) {
+            body.erase(key);
+        }
+        return body;
+    });
+    putAll("activities", kActivity, "activityId", asIs);
+    putAll("spokespersons", kSpokesPerson, "id", asIs);
+    putAll("richMessages", kRichMessage, "id", asIs);
+    putAll("trustedPages", kTrustedPage, nullptr, asIs);
+    putAll("workbench", kWorkbenchApp, nullptr, asIs);
 }
 
 std::vector<TqDevWorkspaceItem> TqDevWorkspaceStore::items(std::int64_t orgId,

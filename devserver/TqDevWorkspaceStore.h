@@ -66,7 +66,8 @@ public:
 
 private:
     explicit TqDevWorkspaceStore(TqDevStore& store);
-    bool seed(const json& workspace, std::string& error);
+    // Throws on a bad fixture.
+    void seed(const json& workspace);
 
     TqDevStore& store_;
     std::int64_t lastChange_ = 0;
