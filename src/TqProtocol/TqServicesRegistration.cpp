@@ -5,6 +5,7 @@
 #include "TqProtocol/Document/TqReqDocument.h"
 #include "TqProtocol/Favorite/TqReqFavorite.h"
 #include "TqProtocol/Group/TqReqGroup.h"
+#include "TqProtocol/Notice/TqReqNotice.h"
 #include "TqProtocol/Resource/TqReqResource.h"
 #include "TqProtocol/SpokesPerson/TqReqSpokesPerson.h"
 #include "TqProtocol/UserMessage/TqReqUserMessage.h"
@@ -19,4 +20,5 @@ void tqRegisterServices(TqServiceManager& manager) {
     TqReqResource::registerWith(manager);
     TqReqActivity::registerWith(manager);
     TqReqSpokesPerson::registerWith(manager);
+    TqReqNotice::registerWith(manager);
 }

@@ -2,6 +2,7 @@
 #include <set>
 
 #include "TqProtocol/Activity/TqReqActivity.h"
+#include "TqProtocol/Notice/TqReqNotice.h"
 #include "TqProtocol/SpokesPerson/TqReqSpokesPerson.h"
 #include "e2e/TqE2eCompletion.h"
 #include "e2e/TqE2eServiceClient.h"
@@ -109,6 +110,60 @@ TEST_F(WorkspaceServiceTest, SpokespersonsSubscribedOrFoundByKeyword) {
     EXPECT_EQ(found->spokespersons[0].name, "人力资源服务");
     EXPECT_EQ(found->spokespersons[0].descript, "考勤、假期与福利");
     EXPECT_EQ(found->spokespersons[0].isSubscribed, 0);
+}
+
+TEST_F(WorkspaceServiceTest, NoticesSynchroniseWithTheUsersPartInEach) {
+    const auto sync = [&](std::uint64_t since) {
+        TqE2eCompletion<TqRespSynchNotice> answer;
+        service<TqReqNotice>()->querySyncNotice(since, kAlpha, answer.callback());
+        return answer.get();
+    };
+    const auto detail = [&](std::uint64_t noticeId, const std::string& domain) {
+        TqE2eCompletion<TqRespQueryNoticeDetail> answer;
+        service<TqReqNotice>()->queryNoticeDetail(noticeId, domain, kAlpha, answer.callback());
+        return answer.get();
+    };
+    const auto self = [](const TqModelSynchNoticeCmd& command) {
+        return command.noticeDetail->noticeEntity->selfMemberStatus;
+    };
+
+    // 张伟 receives 3001 (unread) and sent 3002.
+    const auto first = sync(0);
+    ASSERT_EQ(first->stateCode, 0);
+    ASSERT_EQ(first->synchNoticeCmds.size(), 2u);
+    EXPECT_EQ(first->synchNoticeCmds[0].action, 0);
+    EXPECT_EQ(first->synchNoticeCmds[0].noticeDetail->noticeEntity->noticeUniId,
+              "3001@alpha.tuqora.test");
+    EXPECT_EQ(self(first->synchNoticeCmds[0]), 0) << "a receiver who has not read it";
+    EXPECT_EQ(first->synchNoticeCmds[0].noticeDetail->creatorMember->userUniId, "u20002");
+    EXPECT_EQ(self(first->synchNoticeCmds[1]), -1) << "its sender";
+    EXPECT_EQ(first->synchNoticeCmds[1].noticeDetail->noticeEntity->topicList.size(), 1u);
+    EXPECT_TRUE(sync(first->serverTime)->synchNoticeCmds.empty());
+
+    // A withdrawn notice comes again as a removal; one the user takes no
+    // part in never comes, though its detail answers.
+    ASSERT_EQ(server_.control("DELETE", "/notices/3001?domain=alpha.tuqora.test").status, 200);
+    const auto added = server_.control("POST", "/notices",
+                                       {{"domain", kAlpha},
+                                        {"from", 20002},
+                                        {"to", {20003}},
+                                        {"title", "市场部例会"},
+                                        {"content", "周三下午两点"}});
+    ASSERT_EQ(added.status, 200) << added.body.dump();
+    const auto second = sync(first->serverTime);
+    ASSERT_EQ(second->synchNoticeCmds.size(), 1u);
+    EXPECT_EQ(second->synchNoticeCmds[0].action, 1);
+    EXPECT_GT(second->serverTime, first->serverTime);
+    const auto stranger = detail(added.body["id"].get<std::uint64_t>(), kAlpha);
+    ASSERT_EQ(stranger->stateCode, 0);
+    EXPECT_EQ(stranger->noticeDetail->noticeEntity->selfMemberStatus, -2);
+
+    // Another organisation's notice, named by its domain.
+    const auto beta = detail(3101, kBeta);
+    ASSERT_EQ(beta->stateCode, 0);
+    EXPECT_EQ(beta->noticeDetail->noticeEntity->noticeUniId, "3101@beta.tuqora.test");
+    EXPECT_EQ(beta->noticeDetail->noticeEntity->selfMemberStatus, 0);
+    EXPECT_EQ(detail(3001, kAlpha)->stateCode, 121) << "withdrawn";
 }
 
 }  // namespace
