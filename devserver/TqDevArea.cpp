@@ -4,9 +4,12 @@
 
 #include <algorithm>
 
+#include "Platform/TqBase64.h"
 #include "Platform/TqFileIO.h"
+#include "TqDevCrypto.h"
 #include "TqDevSql.h"
 #include "TqDevStore.h"
+#include "TqProtocol/Util/URLHelper.h"
 
 using json = nlohmann::ordered_json;
 
@@ -16,6 +19,30 @@ constexpr std::int64_t kDefaultPage = 20;
 constexpr std::int64_t kMaxPage = 200;
 
 }  // namespace
+
+std::optional<TqDevSigner> tqDevSignerOf(TqDevStore& store, const TqDevHttpRequest& request,
+                                         std::string& why) {
+    auto param = [&](const char* name) {
+        const auto found = request.query.find(name);
+        return found != request.query.end() ? found->second : std::string();
+    };
+    const std::string sessionId = param("sessionId");
+    const std::string timestamp = param("timestamp");
+    const std::string nonce = param("nonce");
+    const auto org = store.organisation(param("record_domain"));
+    const auto session = sessionId.empty() ? std::nullopt : store.session(sessionId);
+    if (!org || !session || session->orgId != org->orgId) {
+        why = "no live session of that organisation signed the URL";
+        return std::nullopt;
+    }
+    const std::string expected =
+        URLHelper::getSignature(nonce, timestamp, sessionId, tq::base64Encode(session->sessionKey));
+    if (nonce.empty() || timestamp.empty() || !tqdev::equalSecrets(param("signature"), expected)) {
+        why = "the signature does not match";
+        return std::nullopt;
+    }
+    return TqDevSigner{*org, *session};
+}
 
 std::optional<TqDevCaller> tqDevCallerOf(TqDevState& state, TqDevProtocol& protocol,
                                          const TqDevProtocol::Request& request) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "TqDevHttp.h"
 #include "TqDevProtocol.h"
 
 // The session's user on this organisation's server, and the connection.
@@ -28,6 +29,18 @@ struct TqDevRoute {
     nlohmann::ordered_json (*handle)(Area& area, const TqDevCaller& caller,
                                      const nlohmann::ordered_json& body);
 };
+
+// The live session whose signature a URL of the organisation's web servers
+// carries ("record_domain", "sessionId", "timestamp", "nonce",
+// "signature"), with its organisation.
+struct TqDevSigner {
+    TqDevOrg org;
+    TqDevSession session;
+};
+
+// The signer of the request's query, or nothing with the reason in `why`.
+std::optional<TqDevSigner> tqDevSignerOf(TqDevStore& store, const TqDevHttpRequest& request,
+                                         std::string& why);
 
 // The caller of a request, when it names a live session of this server.
 std::optional<TqDevCaller> tqDevCallerOf(TqDevState& state, TqDevProtocol& protocol,

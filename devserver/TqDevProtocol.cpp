@@ -69,6 +69,8 @@ json TqDevState::profileOf(const TqDevOrg& org) const {
                        {"tuqoraServerVersion", 410}};
     if (!org.openApiServer.empty()) {
         attributes["openApiServer"] = org.openApiServer;
+    } else if (openApiServerPort != 0) {
+        attributes["openApiServer"] = "https://127.0.0.1:" + std::to_string(openApiServerPort);
     }
     if (resourceServerPort != 0) {
         attributes["resDownloadServer"] = "https://127.0.0.1:" + std::to_string(resourceServerPort);

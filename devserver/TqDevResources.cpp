@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "Platform/TqBase64.h"
+#include "TqDevArea.h"
 #include "TqDevCrypto.h"
 #include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/EncryptUtils.h"
@@ -261,30 +262,6 @@ json TqDevResources::store(const Caller& caller, const std::string& id, const js
 
 // --- The resource download server ---
 
-std::optional<TqDevOrg> TqDevResources::signedBy(const TqDevHttpRequest& request,
-                                                 std::string& why) {
-    auto param = [&](const char* name) {
-        const auto found = request.query.find(name);
-        return found != request.query.end() ? found->second : std::string();
-    };
-    const std::string sessionId = param("sessionId");
-    const std::string timestamp = param("timestamp");
-    const std::string nonce = param("nonce");
-    const auto org = state_.store->organisation(param("record_domain"));
-    const auto session = sessionId.empty() ? std::nullopt : state_.store->session(sessionId);
-    if (!org || !session || session->orgId != org->orgId) {
-        why = "no live session of that organisation signed the URL";
-        return std::nullopt;
-    }
-    const std::string expected =
-        URLHelper::getSignature(nonce, timestamp, sessionId, tq::base64Encode(session->sessionKey));
-    if (nonce.empty() || timestamp.empty() || !equalSecrets(param("signature"), expected)) {
-        why = "the signature does not match";
-        return std::nullopt;
-    }
-    return org;
-}
-
 TqDevHttpResponse TqDevResources::web(const TqDevHttpRequest& request) {
     constexpr std::string_view kFile = "/res/file/";
     constexpr std::string_view kInfo = "/res/info/";
@@ -297,7 +274,8 @@ TqDevHttpResponse TqDevResources::web(const TqDevHttpRequest& request) {
         return httpError(405, "GET only");
     }
     std::string why;
-    const auto org = signedBy(request, why);
+    const auto signer = tqDevSignerOf(*state_.store, request, why);
+    const auto org = signer ? std::optional(signer->org) : std::nullopt;
     if (!org) {
         TQLOG_INFO("resource server: %s refused: %s", request.path.c_str(), why.c_str());
         return httpError(403, why);

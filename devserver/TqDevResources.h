@@ -56,9 +56,6 @@ private:
     json store(const Caller& caller, const std::string& id, const json& body,
                const tq::Bytes& bytes);
 
-    // The organisation whose session signed the query, or why not.
-    std::optional<TqDevOrg> signedBy(const TqDevHttpRequest& request, std::string& why);
-
     TqDevState& state_;
     TqDevProtocol& protocol_;
 };

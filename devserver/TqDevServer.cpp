@@ -24,6 +24,7 @@
 #include "TqDevMessageStore.h"
 #include "TqDevResourceStore.h"
 #include "TqDevResources.h"
+#include "TqDevWorkspace.h"
 #include "TqDevWorkspaceStore.h"
 #include "TqProtocol/Base/TqPacketCodec.h"
 #include "TqProtocol/Util/QrLog.h"
@@ -112,6 +113,7 @@ struct TqDevServer::Impl {
     std::vector<std::pair<TqDevListenerInfo, std::shared_ptr<TqDevListener>>> listeners;
     std::shared_ptr<TqDevListener> controlListener;
     std::shared_ptr<TqDevListener> resourceListener;
+    std::shared_ptr<TqDevListener> openApiListener;
     std::atomic<std::uint64_t> nextConnectionId{1};
     std::atomic<bool> stopped{false};
     bool started = false;
@@ -132,7 +134,11 @@ struct TqDevServer::Impl {
     bool openListener(TqDevListenerInfo info, std::uint16_t port, std::string& error);
     void accept(const TqDevListenerInfo& info, asio::ip::tcp::socket socket);
     bool openControl(std::uint16_t port, std::string& error);
-    bool openResourceServer(std::uint16_t port, std::string& error);
+    // The organisations' HTTPS servers: resource downloads and the open API.
+    bool openWebServers(std::uint16_t resourcePort, std::uint16_t openApiPort, std::string& error);
+    std::shared_ptr<TqDevListener> openWebServer(
+        const char* name, std::uint16_t port,
+        std::function<TqDevHttpResponse(const TqDevHttpRequest&)> handle, std::string& error);
     // One HTTP session whose requests `handle` answers on the state queue.
     void serveHttp(asio::ip::tcp::socket socket, asio::ssl::context* tlsContext,
                    std::function<TqDevHttpResponse(const TqDevHttpRequest&)> handle);
@@ -251,7 +257,7 @@ bool TqDevServer::start(std::string& error) {
         d.state.endpoints.push_back(endpoint);
         ++index;
     }
-    if (!d.openControl(portAt(2), error) || !d.openResourceServer(portAt(3), error)) {
+    if (!d.openControl(portAt(2), error) || !d.openWebServers(portAt(3), portAt(4), error)) {
         return false;
     }
 
@@ -270,6 +276,7 @@ bool TqDevServer::start(std::string& error) {
         {"controlUrl", "http://127.0.0.1:" + std::to_string(d.controlListener->port())},
         {"controlPort", d.controlListener->port()},
         {"resourceServerUrl", "https://127.0.0.1:" + std::to_string(d.resourceListener->port())},
+        {"openApiServerUrl", "https://127.0.0.1:" + std::to_string(d.openApiListener->port())},
         {"caFile", d.certificates->caFile().string()},
         {"packetCertificateFile", d.certificates->packetCertificateFile().string()},
         {"clientConfig", (d.options.stateDir / "client.json").string()},
@@ -283,6 +290,7 @@ bool TqDevServer::start(std::string& error) {
     }
     d.controlListener->start();
     d.resourceListener->start();
+    d.openApiListener->start();
     d.started = true;
     return true;
 }
@@ -361,21 +369,37 @@ bool TqDevServer::Impl::openControl(std::uint16_t port, std::string& error) {
     return controlListener != nullptr;
 }
 
-bool TqDevServer::Impl::openResourceServer(std::uint16_t port, std::string& error) {
-    resourceListener = TqDevListener::open(
-        loop->context(), port,
-        [this](asio::ip::tcp::socket socket) {
-            serveHttp(std::move(socket), tls.get(), [this](const TqDevHttpRequest& request) {
-                return protocol->resources().web(request);
-            });
-        },
+bool TqDevServer::Impl::openWebServers(std::uint16_t resourcePort, std::uint16_t openApiPort,
+                                       std::string& error) {
+    resourceListener = openWebServer(
+        "resource server", resourcePort,
+        [this](const TqDevHttpRequest& request) { return protocol->resources().web(request); },
         error);
-    if (!resourceListener) {
-        error = "resource server: " + error;
+    openApiListener = openWebServer(
+        "open-API server", openApiPort,
+        [this](const TqDevHttpRequest& request) { return protocol->workspace().web(request); },
+        error);
+    if (!resourceListener || !openApiListener) {
         return false;
     }
     state.resourceServerPort = resourceListener->port();
+    state.openApiServerPort = openApiListener->port();
     return true;
+}
+
+std::shared_ptr<TqDevListener> TqDevServer::Impl::openWebServer(
+    const char* name, std::uint16_t port,
+    std::function<TqDevHttpResponse(const TqDevHttpRequest&)> handle, std::string& error) {
+    auto listener = TqDevListener::open(
+        loop->context(), port,
+        [this, handle = std::move(handle)](asio::ip::tcp::socket socket) {
+            serveHttp(std::move(socket), tls.get(), handle);
+        },
+        error);
+    if (!listener) {
+        error = std::string(name) + ": " + error;
+    }
+    return listener;
 }
 
 void TqDevServer::Impl::serveHttp(
@@ -449,6 +473,7 @@ void TqDevServer::stop() {
         }
         d.controlListener->close();
         d.resourceListener->close();
+        d.openApiListener->close();
         closed.set_value();
     });
     closed.get_future().wait();
@@ -469,6 +494,7 @@ void TqDevServer::stop() {
     d.listeners.clear();
     d.controlListener.reset();
     d.resourceListener.reset();
+    d.openApiListener.reset();
     d.controlApi.reset();
     d.protocol.reset();
     d.stateQueue.reset();

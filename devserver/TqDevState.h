@@ -72,6 +72,9 @@ struct TqDevState {
     // The HTTPS resource download server of every organisation (0: none).
     std::uint16_t resourceServerPort = 0;
     TqDevGroupStore* groups = nullptr;  // the group area's tables
+    // The HTTPS open-API server of every organisation without one of its own
+    // in the fixtures (0: none).
+    std::uint16_t openApiServerPort = 0;
     TqDevWorkspaceStore* workspace = nullptr;  // notices, activities, spokespersons, web lists
     const TqDevCertificates* certificates = nullptr;
     std::vector<TqDevOrgEndpoint> endpoints;

@@ -2,15 +2,12 @@
 
 #include <algorithm>
 
-#include "Platform/TqBase64.h"
 #include "Platform/TqClock.h"
 #include "TqDevArea.h"
 #include "TqDevContactStore.h"
 #include "TqDevContacts.h"
-#include "TqDevCrypto.h"
 #include "TqDevMessageStore.h"
 #include "TqProtocol/Util/QrLog.h"
-#include "TqProtocol/Util/URLHelper.h"
 
 using json = nlohmann::ordered_json;
 using namespace tqdev;
@@ -378,30 +375,6 @@ json TqDevWorkspace::fullTextSearch(const TqDevCaller& caller, const json& body)
 
 // --- The open-API server ----------------------------------------------------
 
-std::optional<TqDevOrg> TqDevWorkspace::signedBy(const TqDevHttpRequest& request,
-                                                 std::string& why) {
-    auto param = [&](const char* name) {
-        const auto found = request.query.find(name);
-        return found != request.query.end() ? found->second : std::string();
-    };
-    const std::string sessionId = param("sessionId");
-    const std::string timestamp = param("timestamp");
-    const std::string nonce = param("nonce");
-    const auto org = state_.store->organisation(param("record_domain"));
-    const auto session = sessionId.empty() ? std::nullopt : state_.store->session(sessionId);
-    if (!org || !session || session->orgId != org->orgId) {
-        why = "no live session of that organisation signed the URL";
-        return std::nullopt;
-    }
-    const std::string expected =
-        URLHelper::getSignature(nonce, timestamp, sessionId, tq::base64Encode(session->sessionKey));
-    if (nonce.empty() || timestamp.empty() || !equalSecrets(param("signature"), expected)) {
-        why = "the signature does not match";
-        return std::nullopt;
-    }
-    return org;
-}
-
 TqDevHttpResponse TqDevWorkspace::web(const TqDevHttpRequest& request) {
     const bool pages = request.path == "/jsv/getTrustJsUrl";
     const bool workbench = request.path == "/lop-client/workbenchAppList";
@@ -414,16 +387,16 @@ TqDevHttpResponse TqDevWorkspace::web(const TqDevHttpRequest& request) {
         return httpError(405, "GET only");
     }
     std::string why;
-    const auto org = signedBy(request, why);
-    if (!org || state_.workspace == nullptr) {
+    const auto signer = tqDevSignerOf(*state_.store, request, why);
+    if (!signer) {
         TQLOG_INFO("open-API server: %s refused: %s", request.path.c_str(), why.c_str());
         return {403, {{"errcode", 403}, {"errmsg", why}}};
     }
-    const auto session = state_.store->session(request.query.at("sessionId"));
-    const std::string userUniId = session ? uniIdOf(session->userId) : std::string();
+    const TqDevOrg& org = signer->org;
+    const std::string userUniId = uniIdOf(signer->session.userId);
     json list = json::array();
     for (const auto& item :
-         state_.workspace->items(org->orgId, pages ? Store::kTrustedPage : Store::kWorkbenchApp)) {
+         state_.workspace->items(org.orgId, pages ? Store::kTrustedPage : Store::kWorkbenchApp)) {
         json entry = item.body;
         if (pages) {
             entry["userUniId"] = userUniId;

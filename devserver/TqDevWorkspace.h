@@ -78,9 +78,6 @@ private:
     json searchBlock(const TqDevCaller& caller, std::int64_t type, const std::string& keywords,
                      std::int64_t start, std::int64_t count);
 
-    // The organisation whose live session signed the query, or why not.
-    std::optional<TqDevOrg> signedBy(const TqDevHttpRequest& request, std::string& why);
-
     std::string uniIdOf(std::int64_t userId);
 
     TqDevState& state_;

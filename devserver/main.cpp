@@ -35,7 +35,8 @@ constexpr const char* kUsage = R"(usage: tuqora-devserver --state-dir DIR [optio
   --fixtures FILE       organisations, users and trees that seed a new database
                         (default: the demo fixtures of the source tree)
   --port-base N         fixed ports from N (directory N and N+1, control API N+2,
-                        resource server N+3, organisation i at N+10+2i and N+11+2i);
+                        resource server N+3, open-API server N+4, organisation i at
+                        N+10+2i and N+11+2i);
                         default: free ports
   --log-level LEVEL     error, warning or info (default): what goes to standard error
   --quiet               the same as --log-level warning
@@ -285,6 +286,8 @@ int main(int argc, char** argv) {
               << ")\n"
               << "  resource server:     " << status["resourceServerUrl"].get<std::string>()
               << "  (HTTPS, signed URLs)\n"
+              << "  open-API server:     " << status["openApiServerUrl"].get<std::string>()
+              << "  (HTTPS, signed URLs: trusted pages, workbench)\n"
               << "  client config:       " << status["clientConfig"].get<std::string>() << "\n"
               << "  test CA:             TQ_CA_FILE=" << status["caFile"].get<std::string>() << "\n"
               << "  packet certificate:  TQ_SERVER_CERT="

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <map>
 
 #include "TqProtocol/Account/TqReqAccount.h"
 #include "TqProtocol/Base/TqFrameworkTransport.h"
@@ -7,8 +8,11 @@
 #include "TqProtocol/Network/SocketMaintainer.h"
 #include "TqProtocol/Network/TqProtocolFramework.h"
 #include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
+#include "TqProtocol/Resource/TqResNetMgr.h"
 #include "TqProtocol/SyncService/LocalSyncTime.h"
 #include "TqProtocol/TqServicesRegistration.h"
+#include "TqProtocol/WorkBench/TqModelJSVerifyInfo.h"
+#include "TqProtocol/WorkBench/TqModelWorkBench.h"
 #include "e2e/TqE2eSyncServices.h"
 #include "e2e/TqNetworkE2eFixture.h"
 #include "support/TqRecordingSyncDelegate.h"
@@ -53,7 +57,14 @@ protected:
         std::atomic<std::int32_t> state{1};
         std::atomic<bool> done{false};
         auto alpha = profile(kAlpha, true);
-        alpha->updateInfo([](TqOrgServerInfo& info) { info.serverIdentity = "alpha-01"; });
+        // As the server list gives it: the open API on the dev server's HTTPS
+        // listener, whose lists every run fetches.
+        const std::string openApi = server_.status().value("openApiServerUrl", std::string());
+        ASSERT_FALSE(openApi.empty());
+        alpha->updateInfo([&](TqOrgServerInfo& info) {
+            info.serverIdentity = "alpha-01";
+            info.serverAttr.publicPlatformBaseUrl = openApi;
+        });
         manager_->getAccountService()->loginWithMobile(
             kMobile, kPassword, std::nullopt, std::nullopt, std::nullopt, alpha,
             [&](std::shared_ptr<TqRespLoginMobilePassword> answer) {
@@ -264,6 +275,96 @@ TEST_F(SyncServiceTest, OnlyFlagOneAsksForAnItemAndARefusedBatchStillEndsTheRunO
     EXPECT_TRUE(framesOf(2109, "in").empty());
     EXPECT_EQ(framesOf(14142, "in").size(), 1u);
     EXPECT_TRUE(delegate->has("orgConfig:0"));
+}
+
+// The open-API lists of a run, as the delegate got them.
+json webList(const TqRecordingSyncDelegate& delegate, const std::string& name) {
+    const std::string prefix = name + ":";
+    for (const auto& event : delegate.events()) {
+        if (event.rfind(prefix, 0) == 0) {
+            return json::parse(event.substr(prefix.size()), nullptr, false);
+        }
+    }
+    return json();
+}
+
+// Each element of `key` read by its model, as the business layer keys them.
+template <class Model>
+std::map<std::string, Model> entries(const json& answer, const char* key,
+                                     std::optional<std::string> Model::*id) {
+    std::map<std::string, Model> out;
+    for (const auto& element : answer.value(key, json::array())) {
+        Model model;
+        model.parseJsonData(element);
+        if (model.*id && !(model.*id)->empty()) {
+            out.emplace(*(model.*id), std::move(model));
+        }
+    }
+    return out;
+}
+
+TEST_F(SyncServiceTest, ARunFetchesTheTrustedPagesAndTheWorkbenchThroughTheSignedEndpoints) {
+    script(json::object(), {{"messages", {0}}});
+    auto delegate = run();
+    settleFor(100ms);
+    EXPECT_EQ(delegate->end(), "0");
+    const json pages = webList(*delegate, "jsVerify");
+    const json apps = webList(*delegate, "workBench");
+    ASSERT_EQ(pages.value("errcode", -1), 0) << pages.dump();
+    ASSERT_EQ(apps.value("errcode", -1), 0) << apps.dump();
+
+    // Every page keeps exactly the actions the server granted it.
+    const auto byUrl =
+        entries<TqModelJSVerifyInfo>(pages, "trustJsUrl", &TqModelJSVerifyInfo::jsUrl);
+    ASSERT_EQ(byUrl.size(), 3u);
+    const auto& approval = byUrl.at("https://apps.alpha.tuqora.test/approval/index.html");
+    EXPECT_EQ(approval.jsApiList, (std::vector<std::string>{"getUserInfo", "selectContacts",
+                                                            "openChat", "getUserInfo"}));
+    EXPECT_EQ(approval.userUniId, "u20001");
+    EXPECT_EQ(byUrl.at("https://apps.alpha.tuqora.test/kb/").jsApiList,
+              std::vector<std::string>{"allJsApi"});
+    EXPECT_TRUE(byUrl.at("https://apps.alpha.tuqora.test/news/").jsApiList.empty());
+    const auto byPath = entries<TqModelWorkBench>(apps, "result", &TqModelWorkBench::path);
+    ASSERT_EQ(byPath.size(), 3u);
+    EXPECT_EQ(byPath.at("knowledge_base").orderNum, 12);
+    EXPECT_EQ(byPath.at("knowledge_base").pcType, 2);
+    EXPECT_EQ(byPath.at("team-5001").isGroup, 1);
+    EXPECT_EQ(byPath.at("team-5001").dialogId, "Qun-5001@alpha.tuqora.test");
+
+    // The server's lists changed: the next run hands on the new ones.
+    ASSERT_EQ(server_
+                  .control("PUT", "/trusted-pages",
+                           {{"domain", kAlpha},
+                            {"list",
+                             {{{"jsUrl", "https://apps.alpha.tuqora.test/hr/"},
+                               {"appId", "hr"},
+                               {"jsApiList", {"getUserInfo"}}}}}})
+                  .status,
+              200);
+    script(json::object(), {{"messages", {0}}});
+    delegate = run();
+    const auto again = entries<TqModelJSVerifyInfo>(webList(*delegate, "jsVerify"), "trustJsUrl",
+                                                    &TqModelJSVerifyInfo::jsUrl);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again.begin()->first, "https://apps.alpha.tuqora.test/hr/");
+
+    // The lists came through the domain's transfer manager; without the
+    // session's signature the open-API server gives nothing.
+    auto manager = std::dynamic_pointer_cast<TqResNetMgr>(manager_->getResNetMgr(kAlpha));
+    ASSERT_NE(manager, nullptr);
+    const auto openApi = server_.status().value("openApiServerUrl", std::string());
+    ASSERT_FALSE(openApi.empty());
+    std::atomic<std::int32_t> code{0};
+    std::atomic<bool> done{false};
+    manager->responseFromUrl(
+        openApi + "/jsv/getTrustJsUrl?record_domain=" + kAlpha +
+            "&sessionId=forged&timestamp=1&nonce=2&signature=3",
+        [&](std::int32_t c, std::optional<std::string>, std::shared_ptr<const json>) {
+            code = c;
+            done = true;
+        });
+    ASSERT_TRUE(waitFor([&] { return done.load(); }));
+    EXPECT_NE(code, 0);
 }
 
 }  // namespace
