@@ -3,6 +3,7 @@
 
 #include "TqProtocol/Activity/TqReqActivity.h"
 #include "TqProtocol/Notice/TqReqNotice.h"
+#include "TqProtocol/Searcher/TqFTSSearcher.h"
 #include "TqProtocol/SpokesPerson/TqReqSpokesPerson.h"
 #include "e2e/TqE2eCompletion.h"
 #include "e2e/TqE2eServiceClient.h"
@@ -164,6 +165,49 @@ TEST_F(WorkspaceServiceTest, NoticesSynchroniseWithTheUsersPartInEach) {
     EXPECT_EQ(beta->noticeDetail->noticeEntity->noticeUniId, "3101@beta.tuqora.test");
     EXPECT_EQ(beta->noticeDetail->noticeEntity->selfMemberStatus, 0);
     EXPECT_EQ(detail(3001, kAlpha)->stateCode, 121) << "withdrawn";
+}
+
+TEST_F(WorkspaceServiceTest, TheServerSearchAnswersABlockPerTypeInPages) {
+    const auto search = [&](const std::string& keywords, std::vector<std::int32_t> types,
+                            std::int64_t start, std::int64_t count) {
+        TqE2eCompletion<TqFTSResp> answer;
+        service<TqFTSSearcher>()->queryFullTextWithKeyWords(keywords, types, start, count, kAlpha,
+                                                            answer.callback());
+        return answer.get();
+    };
+
+    const auto wang = search(
+        "王芳",
+        {FTSResultModel::kContact, FTSResultModel::kOrgMember, FTSResultModel::kRichMessage, 3}, 0,
+        10);
+    ASSERT_EQ(wang->stateCode, 0);
+    ASSERT_EQ(wang->searchResultList.size(), 4u);
+    const auto& contacts = wang->searchResultList[0];
+    EXPECT_EQ(contacts.dataType, FTSResultModel::kContact);
+    ASSERT_EQ(contacts.contacts.size(), 1u);
+    EXPECT_EQ(contacts.contacts[0].contactUniId, "u20003");
+    const auto& members = wang->searchResultList[1];
+    ASSERT_EQ(members.members.size(), 1u);
+    EXPECT_EQ(members.members[0]->value("userUniId", ""), "u20003");
+    EXPECT_EQ(wang->searchResultList[2].resultCount(), 0u);
+    EXPECT_EQ(wang->searchResultList[3].dataType, 3);
+
+    const auto news = search("新一代", {FTSResultModel::kRichMessage}, 0, 10);
+    ASSERT_EQ(news->searchResultList.size(), 1u);
+    ASSERT_EQ(news->searchResultList[0].richMessages.size(), 1u);
+    EXPECT_EQ(news->searchResultList[0].richMessages[0].link, "https://news.alpha.tuqora.test/1");
+
+    // Pages of members by mobile: each block says where the next starts.
+    const auto first = search("1380000", {FTSResultModel::kOrgMember}, 0, 2);
+    ASSERT_EQ(first->searchResultList.size(), 1u);
+    const auto& page = first->searchResultList[0];
+    ASSERT_EQ(page.members.size(), 2u);
+    ASSERT_GT(page.count, 2);
+    EXPECT_EQ(page.nextStart, 2);
+    const auto second = search("1380000", {FTSResultModel::kOrgMember}, page.nextStart, 2);
+    ASSERT_EQ(second->searchResultList.size(), 1u);
+    EXPECT_NE(second->searchResultList[0].members.at(0)->value("userUniId", ""),
+              page.members[0]->value("userUniId", ""));
 }
 
 }  // namespace
