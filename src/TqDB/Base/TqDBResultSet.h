@@ -32,6 +32,9 @@ public:
     int columnCount() const;
     // The index of a column by name, or -1.
     int columnIndexForName(std::string_view name) const;
+    // The first column of that name at or after `from`, or -1: for a joined
+    // row whose tables share column names, each read from its own part.
+    int columnIndexForName(std::string_view name, int from) const;
 
     std::int32_t intForColumn(std::string_view name) const;
     std::int32_t intForColumnIndex(int index) const;

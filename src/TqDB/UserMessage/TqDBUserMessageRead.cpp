@@ -5,6 +5,7 @@
 #include "TqDB/Base/TqDBColumns.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
 #include "TqDB/UserMessage/TqDBUserMessageRows.h"
+#include "TqProtocol/Util/QrLog.h"
 
 namespace {
 
@@ -278,4 +279,18 @@ std::uint64_t TqDBUserMessage::getMaxMessageServerIdByDialogId(std::string_view 
 std::vector<TqModelUserMessage> TqDBUserMessage::getNeedModifyBeenRead() {
     const std::array<TqDBValue, 1> arguments = {kIncoming};
     return readMessages("select * from userMessage where allCount=1 and direction=?", arguments);
+}
+
+std::optional<std::vector<OriFTSResultModel>> TqDBUserMessage::getFTSByKeyWords(
+    std::string_view keyWords, std::int64_t size, std::int64_t offset, std::string_view dialogId) {
+    if (!fts_) {
+        TQLOG_ERROR("getFTSByKeyWords: the message table was never created");
+        return std::nullopt;
+    }
+    std::optional<std::vector<OriFTSResultModel>> hits;
+    dbQueue()->queryInDatabase([&](TqDBConnection& db) {
+        hits = fts_->searchingMessageFormDB(&db, keyWords, kOriginTable, kForeignKey, size, offset,
+                                            dialogId);
+    });
+    return hits;
 }
