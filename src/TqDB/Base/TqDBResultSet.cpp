@@ -115,6 +115,10 @@ std::int64_t TqDBResultSet::longLongIntForColumnIndex(int index) const {
     return hasColumn(index) ? sqlite3_column_int64(statement_->stmt, index) : 0;
 }
 
+double TqDBResultSet::doubleForColumnIndex(int index) const {
+    return hasColumn(index) ? sqlite3_column_double(statement_->stmt, index) : 0;
+}
+
 std::uint64_t TqDBResultSet::unsignedLongLongIntForColumnIndex(int index) const {
     return static_cast<std::uint64_t>(longLongIntForColumnIndex(index));
 }

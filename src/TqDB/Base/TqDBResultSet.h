@@ -40,6 +40,7 @@ public:
     std::int32_t intForColumnIndex(int index) const;
     std::int64_t longLongIntForColumn(std::string_view name) const;
     std::int64_t longLongIntForColumnIndex(int index) const;
+    double doubleForColumnIndex(int index) const;
     // The stored 64-bit integer read back bit for bit.
     std::uint64_t unsignedLongLongIntForColumn(std::string_view name) const;
     std::uint64_t unsignedLongLongIntForColumnIndex(int index) const;

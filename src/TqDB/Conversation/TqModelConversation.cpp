@@ -40,7 +40,7 @@ std::uint64_t TqModelConversation::updateTime() const {
     return draftMsg ? draftMsg->sendTime : 0;
 }
 
-const std::optional<TqModelUserMessage>& TqModelConversation::updateMsg() const {
+const std::shared_ptr<const TqModelUserMessage>& TqModelConversation::updateMsg() const {
     return draftMsg ? draftMsg : lastMsg;
 }
 

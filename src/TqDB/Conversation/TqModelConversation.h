@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,8 +12,9 @@
 // One entry of the conversation list: a single chat, a group or a public
 // account. The dialog's attributes are what the conversation table keeps;
 // the last message, the draft, the group and the unread count are filled by
-// whoever shows the list, from the message and group tables and the editor.
-// A value: copy it to hand it to another queue.
+// whoever shows the list, from the message and group tables and the editor,
+// as shared snapshots that nobody changes (a list of thousands stays small
+// and copies cheaply). A value: copy it to hand it to another queue.
 class TqModelConversation {
 public:
     // Kinds of conversation (dialogType). Other values come from the
@@ -40,7 +42,7 @@ public:
     // with neither.
     std::uint64_t updateTime() const;
     // The draft when there is one, else the last message.
-    const std::optional<TqModelUserMessage>& updateMsg() const;
+    const std::shared_ptr<const TqModelUserMessage>& updateMsg() const;
     // A public account (dialog type 3 or 4).
     bool isGongHao() const;
 
@@ -73,7 +75,7 @@ public:
     std::int32_t dialogEnded = 0;
 
     // Filled by the business core and the list, never stored here.
-    std::optional<TqModelUserMessage> lastMsg;
-    std::optional<TqModelUserMessage> draftMsg;
+    std::shared_ptr<const TqModelUserMessage> lastMsg;
+    std::shared_ptr<const TqModelUserMessage> draftMsg;
     std::int32_t unReadCount = 0;
 };

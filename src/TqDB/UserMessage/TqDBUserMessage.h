@@ -36,6 +36,10 @@ public:
     // The table of the messages and its column of the text's docid.
     static constexpr const char* kOriginTable = "userMessage";
     static constexpr const char* kForeignKey = "messageDocid";
+    // The indexes that give messages newest first: all of them, and a
+    // dialog's.
+    static constexpr const char* kSendTimeIndex = "message_sendTime_index";
+    static constexpr const char* kDialogSendTimeIndex = "message_dialogId_sendTime_index";
 
     static constexpr std::int32_t kDraftState = -1;
     static constexpr std::int32_t kSendingState = 1;

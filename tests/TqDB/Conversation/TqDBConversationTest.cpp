@@ -293,8 +293,12 @@ TEST_F(TqDBConversationTest, TheListShowsPinnedFirstThenByLastMessageOrNewerDraf
         std::string order;
         for (auto& c : list) {
             const auto& id = *c.dialogId;
-            if (last.count(id)) c.lastMsg = last.at(id);
-            if (drafts.count(id)) c.draftMsg = drafts.at(id);
+            if (last.count(id)) {
+                c.lastMsg = std::make_shared<const TqModelUserMessage>(last.at(id));
+            }
+            if (drafts.count(id)) {
+                c.draftMsg = std::make_shared<const TqModelUserMessage>(drafts.at(id));
+            }
             c.unReadCount = static_cast<std::int32_t>(unread[id]);
         }
         std::stable_sort(list.begin(), list.end(), TqModelConversation::listOrder);

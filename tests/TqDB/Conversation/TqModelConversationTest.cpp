@@ -7,12 +7,12 @@
 
 namespace {
 
-std::optional<TqModelUserMessage> sentAt(std::optional<std::uint64_t> time) {
+std::shared_ptr<const TqModelUserMessage> sentAt(std::optional<std::uint64_t> time) {
     if (!time) {
-        return std::nullopt;
+        return nullptr;
     }
-    TqModelUserMessage message;
-    message.sendTime = *time;
+    auto message = std::make_shared<TqModelUserMessage>();
+    message->sendTime = *time;
     return message;
 }
 
@@ -49,7 +49,7 @@ TEST(TqModelConversationTest, UpdateTimeIsTheLastMessageUnlessADraftIsNewer) {
             << "last " << c.last.value_or(-1) << ", draft " << c.draft.value_or(-1);
         // What the list shows under the name: the draft whenever there is one.
         const auto& shown = model.updateMsg();
-        ASSERT_EQ(shown.has_value(), c.last.has_value() || c.draft.has_value());
+        ASSERT_EQ(shown != nullptr, c.last.has_value() || c.draft.has_value());
         if (shown) {
             EXPECT_EQ(shown->sendTime, c.draft ? *c.draft : *c.last);
         }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <set>
 
 #include "TqDB/Conversation/TqDBConversationFixture.h"
@@ -164,6 +166,94 @@ TEST_F(TqUserMessageFTSTest, PagesAreFullWhileEnoughSearchableMessagesMatch) {
         for (const auto found : seen) {
             EXPECT_TRUE(searchable.count(found)) << found;
         }
+    }
+}
+
+// Pages of a generated history against the order the search promises,
+// worked out apart: every hit in the engine's rank order (within a
+// conversation by time alone), then the newest, then the later row,
+// filtered here by the searchability rule and, across conversations, by
+// the dialog's row. Words of very different frequency, repeated in a
+// message or combined, give rank groups small and large, so both ways of
+// searching a group run, and deep pages skip whole groups.
+TEST_F(TqUserMessageFTSTest, EveryPageIsTheSliceOfTheWholeOrderedResult) {
+    const std::vector<std::pair<std::string, int>> vocabulary = {
+        {"alpha", 60},  {"beta", 30}, {"gamma", 10}, {"delta", 3},
+        {"epsilon", 1}, {"项目", 20}, {"会议", 5},   {"filler", 40}};
+    std::vector<int> weights;
+    for (const auto& entry : vocabulary) {
+        weights.push_back(entry.second);
+    }
+    std::mt19937 random(20240613);
+    std::discrete_distribution<std::size_t> pickWord(weights.begin(), weights.end());
+    const std::vector<std::string> dialogs = {"d0", "d1", "d2", "d3", "lost0", "lost1"};
+    std::map<std::int64_t, TqModelUserMessage> byDocid;
+    std::set<std::string> withRow;
+    for (std::uint64_t id = 1; id <= 400; ++id) {
+        std::string text;
+        for (std::uint32_t n = 1 + random() % 8; n > 0; --n) {
+            text += vocabulary[pickWord(random)].first + " ";
+        }
+        auto m = message(dialogs[random() % dialogs.size()], id, text, 1 + random() % 60);
+        const auto roll = random() % 20;
+        m.sendingState = roll == 0 ? 1 : roll == 1 ? -2 : 0;
+        if (roll == 2) {
+            m.sender = "system";
+        }
+        m.messageType = roll == 3 ? 3 : roll == 4 ? 2 : 1;
+        inWrite([&](TqDBConnection& db) {
+            ASSERT_EQ(table_->insertMessageDB(db, m), TqDBUserMessage::StoreResult::kInserted);
+            if (!m.dialogId->starts_with("lost")) {
+                conversations_->addConversationUserMessage(db, m);
+                withRow.insert(*m.dialogId);
+            }
+            byDocid[db.longForQuery("select messageDocid from userMessage where id=?", m.msgId)
+                        .value_or(0)] = m;
+        });
+    }
+
+    const auto expected = [&](const std::string& keywords, const std::string& dialogId) {
+        std::vector<std::uint64_t> ids;
+        const std::string order =
+            dialogId.empty() ? "rank(matchinfo(FTS_userMessage), '', 1.0) desc, " : "";
+        queue_->queryInDatabase([&](TqDBConnection& db) {
+            auto rows = db.executeQuery(
+                "select docid from FTS_userMessage cross join userMessage on docid = "
+                "messageDocid where FTS_userMessage match ? order by " +
+                    order + "sendTime desc, id desc",
+                TqDBFTSUniversal::matchPattern(keywords));
+            while (rows.next()) {
+                const auto& m = byDocid.at(rows.longLongIntForColumnIndex(0));
+                const bool inScope =
+                    dialogId.empty() ? withRow.count(*m.dialogId) > 0 : m.dialogId == dialogId;
+                if (inScope && TqUserMessageFTS::messageCanBeSearch(m)) {
+                    ids.push_back(m.serverId);
+                }
+            }
+        });
+        return ids;
+    };
+
+    for (const std::string keywords : {"alpha", "beta", "gamma", "delta", "epsilon", "项目", "会议",
+                                       "alpha beta", "项目 alph", "gam", "alpha 会议 beta"}) {
+        for (const std::string dialogId : {"", "d1", "lost0"}) {
+            SCOPED_TRACE(keywords + " in '" + dialogId + "'");
+            const auto all = expected(keywords, dialogId);
+            EXPECT_EQ(serverIds(search(keywords, 1000, 0, dialogId)), all);
+            for (const std::int64_t size : {1, 7, 50}) {
+                for (std::int64_t offset = 0; offset <= static_cast<std::int64_t>(all.size());
+                     offset += size == 1 ? 13 : size) {
+                    const auto from = all.begin() + offset;
+                    const auto to = all.begin() + std::min<std::int64_t>(offset + size, all.size());
+                    ASSERT_EQ(serverIds(search(keywords, size, offset, dialogId)),
+                              std::vector<std::uint64_t>(from, to))
+                        << "size " << size << ", offset " << offset;
+                }
+            }
+        }
+    }
+    for (const auto& line : loggedErrors()) {
+        EXPECT_FALSE(line.starts_with("searchingMessageFormDB")) << line;
     }
 }
 
