@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TqDB/Base/TqDBColumns.h"
 #include "TqProtocol/Util/JsonText.h"
 #include "TqProtocol/Util/QrLog.h"
 
@@ -58,11 +59,9 @@ std::optional<std::vector<std::int64_t>> unarchived(const std::optional<tq::Byte
 
 }  // namespace
 
-TqDBConversationRows::TqDBConversationRows(const TqDBResultSet& rows, int firstColumn) {
+TqDBConversationRows::TqDBConversationRows(const TqDBResultSet& rows, int firstColumn)
+    : index_(tqDBColumnIndexes(rows, kColumnNames, firstColumn)) {
     static_assert(kColumnNames.size() == kColumnCount);
-    for (std::size_t i = 0; i < kColumnCount; ++i) {
-        index_[i] = rows.columnIndexForName(kColumnNames[i], firstColumn);
-    }
 }
 
 TqModelConversation TqDBConversationRows::read(const TqDBResultSet& rows) const {
