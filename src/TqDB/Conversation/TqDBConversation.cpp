@@ -175,6 +175,35 @@ TqModelConversation TqDBConversation::addConversationUserMessage(
     return conversation;
 }
 
+TqModelConversation TqDBConversation::addConversationGroup(
+    TqDBConnection& db, std::string_view dialogId, std::int32_t dialogType,
+    const std::optional<std::string>& name, const std::optional<std::string>& photoResId) {
+    TqModelConversation conversation;
+    if (dialogId.empty()) {
+        TQLOG_ERROR("addConversationGroup without dialogId, name:%s", name.value_or("").c_str());
+    } else if (auto stored = storedConversation(db, dialogId)) {
+        conversation = std::move(*stored);
+        if (!db.executeUpdate("UPDATE conversation SET dialogType = ?, name = ?, photoResId = ? "
+                              "WHERE dialogId = ?",
+                              dialogType, name, photoResId, dialogId)) {
+            TQLOG_ERROR("addConversationGroup update Err %d: %s", db.lastErrorCode(),
+                        db.lastErrorMessage().c_str());
+        }
+    } else if (!db.executeUpdate(
+                   "insert into conversation(dialogId, dialogType, name, photoResId) values (?, ?, "
+                   "?, ?)",
+                   dialogId, dialogType, name, photoResId)) {
+        // A failure shows in the caller's transaction, which it dooms.
+        TQLOG_ERROR("addConversationGroup insert Err %d: %s", db.lastErrorCode(),
+                    db.lastErrorMessage().c_str());
+    }
+    conversation.dialogId = std::string(dialogId);
+    conversation.dialogType = dialogType;
+    conversation.name = name;
+    conversation.photoResId = photoResId;
+    return conversation;
+}
+
 bool TqDBConversation::updateConversationUserDialog(TqDBConnection& db,
                                                     const TqModelUserDialog& dialog) {
     // The model's 32-bit top flag, as it is shown and sorted.

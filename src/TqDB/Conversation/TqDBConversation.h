@@ -88,6 +88,15 @@ public:
     // first, else -2) whose model holds the id and type only.
     TqModelConversation addConversationUserMessage(TqDBConnection& db,
                                                    const TqModelUserMessage& message);
+    // The conversation of a group: its row with the group's type, name and
+    // picture written over them (the other columns stay), or a new row with
+    // them. `dialogType` is the group's: 1 for a group of mode 1 or 2, else
+    // 0. The model holds the stored row with the group's four fields, or
+    // those alone when the row is new.
+    TqModelConversation addConversationGroup(TqDBConnection& db, std::string_view dialogId,
+                                             std::int32_t dialogType,
+                                             const std::optional<std::string>& name,
+                                             const std::optional<std::string>& photoResId);
     // True when the dialog's row existed and was rewritten with the dialog's
     // fields; false for a dialog without a row (nothing is inserted) and for
     // a failed statement.

@@ -9,6 +9,8 @@
 #include "TqProtocol/UserMessage/TqMessageSyncModels.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
 
+class TqModelGroup;
+
 // One entry of the conversation list: a single chat, a group or a public
 // account. The dialog's attributes are what the conversation table keeps;
 // the last message, the draft, the group and the unread count are filled by
@@ -77,5 +79,7 @@ public:
     // Filled by the business core and the list, never stored here.
     std::shared_ptr<const TqModelUserMessage> lastMsg;
     std::shared_ptr<const TqModelUserMessage> draftMsg;
+    // The group of a group conversation.
+    std::shared_ptr<const TqModelGroup> group;
     std::int32_t unReadCount = 0;
 };

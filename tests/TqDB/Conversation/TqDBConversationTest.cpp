@@ -193,6 +193,47 @@ TEST_F(TqDBConversationTest, APermanentDialogIdKeepsAKnownRowAndMakesAPlaceholde
     EXPECT_EQ(row("u2")->name, "Han Meimei");
 }
 
+TEST_F(TqDBConversationTest, AGroupMakesItsRowOrRewritesOnlyItsTypeNameAndPicture) {
+    const std::optional<std::string> none;
+    TqModelConversation made;
+    inWrite([&](TqDBConnection& db) {
+        made = conversations_->addConversationGroup(db, "Qun-1", TqModelConversation::kGroup,
+                                                    "Team", "pic-1");
+    });
+    EXPECT_EQ(made.dialogType, TqModelConversation::kGroup);
+    EXPECT_EQ(made.name, "Team");
+    EXPECT_EQ(row("Qun-1")->photoResId, "pic-1");
+
+    // A group the user pinned, muted and renamed, known again as a group of
+    // another mode: the pin, the mute and the remark stay.
+    auto dialog = userDialog("Qun-1", TqModelConversation::kGroup, "Team");
+    dialog.topFlag = 2;
+    dialog.muteFlag = 1;
+    dialog.remarkName = "mine";
+    ASSERT_TRUE(conversations_->updateConversationUserDialog(dialog));
+    inWrite([&](TqDBConnection& db) {
+        made = conversations_->addConversationGroup(
+            db, "Qun-1", TqModelConversation::kBroadcastGroup, "Team 2", none);
+    });
+    for (const auto& c : {made, *row("Qun-1")}) {
+        EXPECT_EQ(c.dialogType, TqModelConversation::kBroadcastGroup);
+        EXPECT_EQ(c.name, "Team 2");
+        EXPECT_FALSE(c.photoResId);
+        EXPECT_EQ(c.topFlag, 2);
+        EXPECT_EQ(c.muteFlag, 1);
+        EXPECT_EQ(c.remarkName, "mine");
+    }
+
+    // A group message after its group finds the group's row and logs nothing.
+    inWrite([&](TqDBConnection& db) {
+        made = conversations_->addConversationUserMessage(db, ofType("Qun-1", 2));
+        conversations_->addConversationGroup(db, "", TqModelConversation::kGroup, "x", none);
+    });
+    EXPECT_EQ(made.name, "Team 2");
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(loggedErrors().size(), 1u);  // the group without an id
+}
+
 TEST_F(TqDBConversationTest, TheTopFlagChangesOnlyTheFlagAndOnlyOfAnExistingRow) {
     auto dialog = userDialog("u1", TqModelConversation::kSinglePerson, "Li Lei");
     dialog.topFlag = 1;
