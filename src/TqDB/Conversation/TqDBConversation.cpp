@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "TqDB/Base/TqDBColumns.h"
+#include "TqProtocol/Group/TqModelGroup.h"
 #include "TqProtocol/Util/JsonText.h"
 #include "TqProtocol/Util/QrLog.h"
 
@@ -173,6 +174,12 @@ TqModelConversation TqDBConversation::addConversationUserMessage(
     }
     insertPlaceholder(db, *message.dialogId, conversation.dialogType);
     return conversation;
+}
+
+TqModelConversation TqDBConversation::addConversationGroup(TqDBConnection& db,
+                                                           const TqModelGroup& group) {
+    return addConversationGroup(db, group.dialogId.value_or(std::string()), group.getDialogType(),
+                                group.name, group.photoResId);
 }
 
 TqModelConversation TqDBConversation::addConversationGroup(

@@ -88,11 +88,12 @@ public:
     // first, else -2) whose model holds the id and type only.
     TqModelConversation addConversationUserMessage(TqDBConnection& db,
                                                    const TqModelUserMessage& message);
-    // The conversation of a group: its row with the group's type, name and
-    // picture written over them (the other columns stay), or a new row with
-    // them. `dialogType` is the group's: 1 for a group of mode 1 or 2, else
-    // 0. The model holds the stored row with the group's four fields, or
-    // those alone when the row is new.
+    // The conversation of a group: its row with the group's type
+    // (`getDialogType`), name and picture written over them (the other
+    // columns stay), or a new row with them. The model holds the stored row
+    // with the group's four fields, or those alone when the row is new.
+    TqModelConversation addConversationGroup(TqDBConnection& db, const TqModelGroup& group);
+    // The same from the group's id, type, name and picture.
     TqModelConversation addConversationGroup(TqDBConnection& db, std::string_view dialogId,
                                              std::int32_t dialogType,
                                              const std::optional<std::string>& name,

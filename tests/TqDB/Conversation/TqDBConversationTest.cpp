@@ -6,6 +6,7 @@
 #include <map>
 
 #include "TqDB/Conversation/TqDBConversationFixture.h"
+#include "TqProtocol/Group/TqModelGroup.h"
 
 namespace {
 
@@ -195,11 +196,13 @@ TEST_F(TqDBConversationTest, APermanentDialogIdKeepsAKnownRowAndMakesAPlaceholde
 
 TEST_F(TqDBConversationTest, AGroupMakesItsRowOrRewritesOnlyItsTypeNameAndPicture) {
     const std::optional<std::string> none;
+    TqModelGroup group;
+    group.dialogId = "Qun-1";
+    group.mode = 3;
+    group.name = "Team";
+    group.photoResId = "pic-1";
     TqModelConversation made;
-    inWrite([&](TqDBConnection& db) {
-        made = conversations_->addConversationGroup(db, "Qun-1", TqModelConversation::kGroup,
-                                                    "Team", "pic-1");
-    });
+    inWrite([&](TqDBConnection& db) { made = conversations_->addConversationGroup(db, group); });
     EXPECT_EQ(made.dialogType, TqModelConversation::kGroup);
     EXPECT_EQ(made.name, "Team");
     EXPECT_EQ(row("Qun-1")->photoResId, "pic-1");
@@ -211,10 +214,10 @@ TEST_F(TqDBConversationTest, AGroupMakesItsRowOrRewritesOnlyItsTypeNameAndPictur
     dialog.muteFlag = 1;
     dialog.remarkName = "mine";
     ASSERT_TRUE(conversations_->updateConversationUserDialog(dialog));
-    inWrite([&](TqDBConnection& db) {
-        made = conversations_->addConversationGroup(
-            db, "Qun-1", TqModelConversation::kBroadcastGroup, "Team 2", none);
-    });
+    group.mode = 2;
+    group.name = "Team 2";
+    group.photoResId.reset();
+    inWrite([&](TqDBConnection& db) { made = conversations_->addConversationGroup(db, group); });
     for (const auto& c : {made, *row("Qun-1")}) {
         EXPECT_EQ(c.dialogType, TqModelConversation::kBroadcastGroup);
         EXPECT_EQ(c.name, "Team 2");
