@@ -6,5 +6,17 @@
 // directory-server queries): object the domain, values "stateCode"
 // (std::int32_t) and, when the transport gave one, "stateDesc" (std::string).
 inline constexpr const char* kNFCSocketState = "NFCSocketState";
-// The server changed the user's organisation list; no object.
+// The server changed the user's organisation list; no object, "userInfo"
+// the TqPtclNotifyCrossServerOrgModified when the server sent it.
 inline constexpr const char* kNFCCrossServer = "NFCCrossServer";
+// Account pushes, no object; "userInfo" holds the server notification
+// (std::shared_ptr of its class). The state of the shown login code
+// (TqPtclNotifyQRCodeStatusChanged).
+inline constexpr const char* kNFCQRCodeStatus = "NFCQRCodeStatus";
+// The phone confirmed the code (TqPtclNotifyClientLoginWithQRCode); the
+// login mobile is its loginName by then.
+inline constexpr const char* kNFCLoginWithQRCode = "NFCLoginWithQRCode";
+// The server logged the client out (TqPtclNotifyForceLogout), every
+// organisation is logged out by then; "domain" (std::string) names the
+// connection it came from.
+inline constexpr const char* kNFCForceLogout = "NFCForceLogout";
