@@ -106,16 +106,6 @@ protected:
         return platform && platform->dbWithClass<TqDBSettings>();
     }
 
-    std::vector<json> connectionsOn(const std::string& listener) const {
-        std::vector<json> out;
-        for (const auto& connection : connections()) {
-            if (connection.value("listener", std::string()) == listener) {
-                out.push_back(connection);
-            }
-        }
-        return out;
-    }
-
     std::size_t count(std::uint32_t command) const {
         const auto commands = commandsIn();
         return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), command));
