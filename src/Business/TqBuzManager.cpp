@@ -125,7 +125,7 @@ void TqBuzManager::init() {
          env.sounds, env.soundsFolder, env.extraInfoFile);
     make(accountBuz_, "TqAccountBus", *env.serviceManager, *globalSettingsBuz_, *env.platMgr,
          weak_from_this());
-    make(conversationBuz_, "TqConversationBus");
+    make(conversationBuz_, "TqConversationBus", *env.serviceManager, *env.platMgr);
     make(organizationMgr_, "TqOrganizationManager", *globalSettingsBuz_, shell_);
     make(orgBuz_, "TqOrgBus");
     make(userMsgBuz_, "TqUserMessageBus");

@@ -20,3 +20,8 @@ inline constexpr const char* kNFCLoginWithQRCode = "NFCLoginWithQRCode";
 // organisation is logged out by then; "domain" (std::string) names the
 // connection it came from.
 inline constexpr const char* kNFCForceLogout = "NFCForceLogout";
+// Conversations changed; object the domain. "conversations"
+// (std::vector<TqModelConversation>, possibly partial) and "update"
+// (std::int32_t): 0 unread counts, 1 new messages, 3 draft, 4 dialog records
+// from the server, 6 group data, 7 last message from a history page.
+inline constexpr const char* kNFCUpdateConversation = "NFCUpdateConversation";
