@@ -7,6 +7,7 @@
 #include "Business/TqBuzNotificationNames.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Conversation/TqModelConversation.h"
+#include "TqDB/Group/TqDBGroup.h"
 #include "TqDB/TqPlatMgr.h"
 #include "TqDB/TqPlatform.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
@@ -33,10 +34,12 @@ const T* found(const std::map<std::string, T>& map, const std::optional<std::str
     return it == map.end() ? nullptr : &it->second;
 }
 
-// The conversations of the open store with their last message, draft and
-// unread count, sorted for display; `missingNames` receives the dialogs
-// without a name. Blocking: on the service queue.
+// The conversations of the open store with their last message, draft,
+// unread count and group (muted as the user's own member row of `userUniId`
+// says), sorted for display; `missingNames` receives the dialogs without a
+// name. Blocking: on the service queue.
 std::vector<TqModelConversation> conversationList(TqPlatform& platform,
+                                                  const std::optional<std::string>& userUniId,
                                                   std::vector<std::string>& missingNames) {
     auto* conversationTable = platform.dbWithClass<TqDBConversation>();
     auto* messageTable = platform.dbWithClass<TqDBUserMessage>();
@@ -47,6 +50,14 @@ std::vector<TqModelConversation> conversationList(TqPlatform& platform,
     const auto unread = messageTable->getUnreadMessageCountDict();
     auto lastMessages = messageTable->getLastMessageDict();
     auto drafts = messageTable->getDraftMessageDict();
+    std::map<std::string, TqModelGroup> groups;
+    std::map<std::string, TqModelGroupMember> memberships;
+    if (auto* groupTable = platform.dbWithClass<TqDBGroup>()) {
+        groups = groupTable->allGroupDictionary();
+        if (userUniId) {
+            memberships = groupTable->allGroupMembersByUserUniId(*userUniId);
+        }
+    }
 
     for (auto& conversation : conversations) {
         if (const auto* count = found(unread, conversation.dialogId)) {
@@ -65,8 +76,13 @@ std::vector<TqModelConversation> conversationList(TqPlatform& platform,
         }
         if (conversation.dialogType == TqModelConversation::kGroup) {
             std::string groupDomain;
-            if (CoreUtils::groupIdFromDialogId(conversation.dialogId.value_or(""), groupDomain) ==
-                0) {
+            if (conversation.dialogId && groups.count(*conversation.dialogId) != 0) {
+                auto group = std::move(groups.at(*conversation.dialogId));
+                const auto* member = found(memberships, conversation.dialogId);
+                group.isForbidSMS = member && member->forbidSmsDown == 1 ? 1 : 0;
+                conversation.group = std::make_shared<const TqModelGroup>(std::move(group));
+            } else if (CoreUtils::groupIdFromDialogId(conversation.dialogId.value_or(""),
+                                                      groupDomain) == 0) {
                 conversation.dialogType = TqModelConversation::kPlaceholder;
             }
         }
@@ -121,7 +137,7 @@ void TqConversationBus::getConversationList(const std::shared_ptr<LocalOrganizat
         std::vector<std::string> missingNames;
         std::vector<TqModelConversation> conversations;
         if (auto platform = state->platMgr.platformWithDomain(domain)) {
-            conversations = conversationList(*platform, missingNames);
+            conversations = conversationList(*platform, org->userUniId(), missingNames);
         } else {
             TQLOG_ERROR("getConversationList without store:%s", domain.c_str());
         }

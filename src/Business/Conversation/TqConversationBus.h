@@ -30,8 +30,8 @@ public:
 };
 
 // The business object of the conversation list: an organisation's
-// conversations from its store (each with its last message, draft and
-// unread count), sorted for display; the dialog records (names, photos) the
+// conversations from its store (each with its last message, draft, unread
+// count and group), sorted for display; the dialog records (names, photos) the
 // store lacks, fetched from the server and stored; refused fetches held and
 // sent again after the organisation's next login. Created third by the
 // business manager.
@@ -46,7 +46,8 @@ public:
     ~TqConversationBus() override;
 
     // The organisation's conversations, pinned first, then the newest (equal
-    // entries keep the store's order). Dialogs without a name are fetched
+    // entries keep the store's order), a group conversation with its stored
+    // group, muted when the user's own member row says so. Dialogs without a name are fetched
     // afterwards; a dialog of type 0 whose id is no group dialog id is
     // delivered as type -2. An organisation without an open store gets an
     // empty list.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "Business/TqBusinessFixture.h"
 #include "Business/TqBuzNotificationNames.h"
 #include "TqDB/Conversation/TqDBConversation.h"
+#include "TqDB/Group/TqDBGroup.h"
 #include "TqDB/TqPlatform.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
 #include "TqProtocol/TqServicesRegistration.h"
@@ -150,6 +152,45 @@ TEST_F(TqConversationBusTest, TheListIsSortedWithItsMessagesAndFetchesMissingNam
     const auto asked = fetches();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(fetchedIds(asked[0]), json::array({"u4@a.example"}));
+}
+
+TEST_F(TqConversationBusTest, GroupConversationsCarryTheirGroupMutedAsTheUsersRowSays) {
+    auto* groups = platMgr_->platformWithDomain(kDomain)->dbWithClass<TqDBGroup>();
+    ASSERT_TRUE(groups);
+    for (const char* dialogId : {"Qun-5@a.example", "Qun-6@a.example"}) {
+        TqModelGroup group;
+        group.dialogId = dialogId;
+        group.name = std::string("group ") + dialogId;
+        ASSERT_TRUE(groups->addGroup(group));
+        addRow(dialogId, 0, "Group");
+    }
+    // The user's own row mutes Qun-5; someone else's row on Qun-6 does not.
+    for (const auto& [dialogId, userUniId] :
+         {std::pair{"Qun-5@a.example", org_->userUniId().value_or("")},
+          std::pair{"Qun-6@a.example", std::string("someone-else")}}) {
+        TqModelGroupMember member;
+        member.dialogId = dialogId;
+        member.userUniId = userUniId;
+        member.forbidSmsDown = 1;
+        ASSERT_TRUE(groups->addGroupMember(member));
+    }
+    addRow("Qun-7@a.example", 0, "Not stored");
+    addRow("not-a-group", 0, "Lost group");
+
+    std::map<std::string, std::string> seen;
+    for (const auto& conversation : list()) {
+        seen[conversation.dialogId.value_or("")] =
+            std::to_string(conversation.dialogType) + "/" +
+            (conversation.group ? conversation.group->name.value_or("") + "/" +
+                                      std::to_string(conversation.group->isForbidSMS)
+                                : std::string("none"));
+    }
+    EXPECT_EQ(seen,
+              (std::map<std::string, std::string>{{"Qun-5@a.example", "0/group Qun-5@a.example/1"},
+                                                  {"Qun-6@a.example", "0/group Qun-6@a.example/0"},
+                                                  {"Qun-7@a.example", "0/none"},
+                                                  {"not-a-group", "-2/none"}}));
+    EXPECT_TRUE(fetches().empty());
 }
 
 TEST_F(TqConversationBusTest, AListWithEveryNameStartsNoFetchAndNoStoreGivesAnEmptyList) {
