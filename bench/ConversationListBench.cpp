@@ -1,9 +1,10 @@
 // The conversation list of an opened store of 10,000 conversations (100,000
 // messages), from the request to the sorted list in the caller's hands,
-// beside its floor: the same four statements (the conversation rows, each
-// dialog's newest message and draft with their text, the unread counts) on
-// a bare keyed SQLCipher connection of the same file, prepared once and
-// reused, read into plain rows and put in the same order. The floor
+// beside its floor: the same six statements (the conversation rows, each
+// dialog's newest message and draft with their text, the unread counts, the
+// 2,000 groups and the user's member rows) on a bare keyed SQLCipher
+// connection of the same file, prepared once and reused, read into plain
+// rows and put in the same order. The floor
 // installs the store's word tokenizer, which the text table's schema names;
 // nothing else of ours.
 //
@@ -34,6 +35,7 @@
 #include "TqDB/Base/TqDBTokenizer.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Conversation/TqModelConversation.h"
+#include "TqDB/Group/TqDBGroup.h"
 #include "TqDB/TqPlatMgr.h"
 #include "TqDB/TqPlatform.h"
 #include "TqDB/TqStandardPaths.h"
@@ -47,11 +49,12 @@ namespace {
 
 constexpr const char* kDomain = "example.org";
 constexpr const char* kMobile = "13800000000";
+constexpr const char* kUserUniId = "u1";
 constexpr int kConversations = 10'000;
 constexpr int kMessagesEach = 10;
 constexpr std::uint64_t kTimeBase = 1'600'000'000'000;
 // Bumped whenever the generated data or the schema changes.
-constexpr const char* kCacheVersion = "v1";
+constexpr const char* kCacheVersion = "v2";
 
 const char* const kNames[] = {"张伟",     "李娜",  "王芳", "刘洋",    "研发部",
                               "销售周会", "Alice", "Bob",  "Project", "Release team"};
@@ -59,7 +62,7 @@ const char* const kNames[] = {"张伟",     "李娜",  "王芳", "刘洋",    "�
 std::shared_ptr<TqOrganization> organization() {
     auto org = TqOrganization::organizationWithDomain(kDomain);
     TqOrgSession session;
-    session.userUniId = "u1";
+    session.userUniId = kUserUniId;
     org->setSession(session);
     return org;
 }
@@ -71,10 +74,12 @@ std::string dialogIdOf(int index) {
 }
 
 // The conversations and their messages: a few pinned, some with unread
-// messages, some with a draft; send times unique and interleaved.
+// messages, some with a draft; send times unique and interleaved. Every
+// group conversation has its group and the user's member row, a few muted.
 void generate(TqPlatform& platform) {
     auto* conversations = platform.dbWithClass<TqDBConversation>();
     auto* messages = platform.dbWithClass<TqDBUserMessage>();
+    auto* groups = platform.dbWithClass<TqDBGroup>();
     std::mt19937_64 random(42);
     conversations->inTransactionCatchException([&](TqDBConnection& db) {
         for (int i = 0; i < kConversations; ++i) {
@@ -85,6 +90,21 @@ void generate(TqPlatform& platform) {
             dialog.topFlag = random() % 33 == 0 ? 1 : 0;
             dialog.photoResId = "photo-" + std::to_string(i);
             conversations->addConversationUserDialog(db, dialog);
+            if (i % 5 == 0) {
+                TqModelGroup group;
+                group.dialogId = dialog.dialogId;
+                group.groupId = 100000 + i;
+                group.name = dialog.name;
+                group.photoResId = dialog.photoResId;
+                group.memberCount = 20;
+                groups->addGroup(db, group);
+                TqModelGroupMember me;
+                me.dialogId = dialog.dialogId;
+                me.userUniId = kUserUniId;
+                me.name = "我";
+                me.forbidSmsDown = random() % 10 == 0 ? 1 : 0;
+                groups->addGroupMember(db, me);
+            }
         }
     });
     std::uint64_t serial = 0;
@@ -180,6 +200,15 @@ struct RawMessage {
     std::string text;
 };
 
+struct RawGroup {
+    std::string dialogId;
+    std::string name;
+    std::string photoResId;
+    std::int64_t groupId = 0;
+    std::int32_t memberCount = 0;
+    std::int32_t muted = 0;
+};
+
 struct RawConversation {
     std::string dialogId;
     std::string name;
@@ -189,6 +218,7 @@ struct RawConversation {
     std::int64_t unread = 0;
     std::optional<RawMessage> last;
     std::optional<RawMessage> draft;
+    std::optional<RawGroup> group;
 
     std::uint64_t updateTime() const {
         if (last && last->sendTime != 0 && (!draft || draft->sendTime <= last->sendTime)) {
@@ -226,7 +256,9 @@ public:
             "select * from userMessage left join FTS_userMessage on messageDocid=docid where "
             "sendingState = -1",
             "select count(*),dialogId from userMessage where beenRead=0 and direction=2 group by "
-            "dialogId"};
+            "dialogId",
+            "select dialogId, name, photoResId, groupId, memberCount from qunGroup",
+            "select dialogId, forbitSmsDown from groupMember where userUniId = ?"};
         for (std::size_t i = 0; i < std::size(texts); ++i) {
             sqlite3_prepare_v2(db_, texts[i], -1, &statements_[i], nullptr);
         }
@@ -266,6 +298,26 @@ public:
             unread[text(counts, 1)] = sqlite3_column_int64(counts, 0);
         }
         sqlite3_reset(counts);
+        std::map<std::string, RawGroup> groups;
+        sqlite3_stmt* groupRows = statements_[4];
+        while (sqlite3_step(groupRows) == SQLITE_ROW) {
+            RawGroup g;
+            g.dialogId = text(groupRows, 0);
+            g.name = text(groupRows, 1);
+            g.photoResId = text(groupRows, 2);
+            g.groupId = sqlite3_column_int64(groupRows, 3);
+            g.memberCount = sqlite3_column_int(groupRows, 4);
+            std::string key = g.dialogId;
+            groups.emplace(std::move(key), std::move(g));
+        }
+        sqlite3_reset(groupRows);
+        std::map<std::string, std::int32_t> muted;
+        sqlite3_stmt* members = statements_[5];
+        sqlite3_bind_text(members, 1, kUserUniId, -1, SQLITE_STATIC);
+        while (sqlite3_step(members) == SQLITE_ROW) {
+            muted[text(members, 0)] = sqlite3_column_int(members, 1);
+        }
+        sqlite3_reset(members);
         for (auto& c : conversations) {
             if (auto it = last.find(c.dialogId); it != last.end()) {
                 c.last = std::move(it->second);
@@ -275,6 +327,13 @@ public:
             }
             if (auto it = unread.find(c.dialogId); it != unread.end()) {
                 c.unread = it->second;
+            }
+            if (c.dialogType == 0) {
+                if (auto it = groups.find(c.dialogId); it != groups.end()) {
+                    c.group = std::move(it->second);
+                    const auto mute = muted.find(c.dialogId);
+                    c.group->muted = mute != muted.end() && mute->second == 1 ? 1 : 0;
+                }
             }
         }
         std::stable_sort(conversations.begin(), conversations.end(),
@@ -318,7 +377,7 @@ private:
     }
 
     sqlite3* db_ = nullptr;
-    sqlite3_stmt* statements_[4] = {};
+    sqlite3_stmt* statements_[6] = {};
     std::map<std::string, int> columns_;
 };
 
