@@ -1,15 +1,684 @@
 #include "Business/ClientServerSyncTask.h"
 
+#include <algorithm>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <utility>
+
+#include "Business/Organization/LocalOrganization.h"
+#include "Business/Organization/TqDataManager.h"
+#include "Business/Organization/TqJsVerifyManager.h"
+#include "Business/TqBuzNotificationNames.h"
+#include "Business/UserMessage/TqUserMessageStore.h"
+#include "TqDB/Base/TqDBSettings.h"
+#include "TqDB/Contact/TqDBContact.h"
+#include "TqDB/Group/TqDBGroup.h"
+#include "TqDB/TqPlatMgr.h"
+#include "TqDB/TqPlatform.h"
+#include "TqProtocol/Account/TqAccountResponses.h"
+#include "TqProtocol/Base/TqOrganization.h"
+#include "TqProtocol/Base/TqPtclNotifyBatchSync.h"
+#include "TqProtocol/Base/TqServiceManager.h"
+#include "TqProtocol/Contact/TqContactResponses.h"
+#include "TqProtocol/Group/TqGroupResponses.h"
+#include "TqProtocol/UserMessage/TqUserMessageResponses.h"
+#include "TqProtocol/Util/CoreUtils.h"
+#include "TqProtocol/Util/JsonText.h"
+#include "TqProtocol/Util/QrLog.h"
+#include "TqProtocol/Util/TqNotification.h"
 #include "TqProtocol/Util/TqQueue.h"
+
+namespace {
+
+template <class Response, class Base>
+std::shared_ptr<Response> as(const std::shared_ptr<Base>& resp) {
+    return std::dynamic_pointer_cast<Response>(resp);
+}
+
+// A failing or missing answer is logged with the handler's prefix; true
+// when there is nothing to store.
+bool failed(const TqRespDataBase* resp, const char* prefix, const std::string& domain) {
+    if (!resp) {
+        TQLOG_ERROR("%s:%s, no answer", prefix, domain.c_str());
+        return true;
+    }
+    if (resp->stateCode != 0) {
+        TQLOG_ERROR("%s:%s, code:%d, desc:%s", prefix, domain.c_str(), resp->stateCode,
+                    resp->stateDesc.value_or("").c_str());
+        return true;
+    }
+    return false;
+}
+
+std::uint64_t unsignedTime(std::int64_t time) {
+    return time > 0 ? static_cast<std::uint64_t>(time) : 0;
+}
+
+// The task's own group writer: the groups with their members and invited
+// units, removed groups with theirs, in one transaction.
+bool writeGroups(TqPlatMgr& platMgr, const std::vector<TqModelGroup>& groups,
+                 const std::vector<std::string>& removed, const std::string& domain) {
+    auto platform = platMgr.platformWithDomain(domain);
+    auto* table = platform ? platform->dbWithClass<TqDBGroup>() : nullptr;
+    if (!table) {
+        TQLOG_ERROR("SyncGroup without an open store:%s", domain.c_str());
+        return false;
+    }
+    return table->inTransactionCatchException([&](TqDBConnection& db) {
+        for (const auto& group : groups) {
+            if (!group.dialogId || group.dialogId->empty()) {
+                TQLOG_ERROR("SyncGroup group without dialog:%s, qunId:%lld", domain.c_str(),
+                            static_cast<long long>(group.groupId));
+                continue;
+            }
+            if (!table->addGroup(db, group)) {
+                throw std::runtime_error("a group was not stored");
+            }
+            if (group.members) {
+                if (!table->removeGroupMemberByDialogId(db, *group.dialogId)) {
+                    throw std::runtime_error("a group's members were not replaced");
+                }
+                for (auto member : *group.members) {
+                    if (!member.dialogId || member.dialogId->empty()) {
+                        member.dialogId = group.dialogId;
+                    }
+                    if (!table->addGroupMember(db, member)) {
+                        throw std::runtime_error("a group member was not stored");
+                    }
+                }
+            }
+            if (group.invitedGroups) {
+                for (const auto& unit : *group.invitedGroups) {
+                    if (!table->updateInvitedGroup(db, unit)) {
+                        throw std::runtime_error("an invited unit was not stored");
+                    }
+                }
+            }
+        }
+        for (const auto& dialogId : removed) {
+            if (!table->removeGroupMemberByDialogId(db, dialogId) ||
+                !table->deleteGroupByDialogId(db, dialogId)) {
+                throw std::runtime_error("a removed group stays");
+            }
+        }
+    });
+}
+
+// A URL the web bridge may trust: http or https, a host, nothing that a
+// browser would read differently (blanks, control characters).
+bool wellFormedPageUrl(const std::string& url) {
+    std::string lower(url.size(), '\0');
+    std::transform(url.begin(), url.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::size_t hostStart = 0;
+    if (lower.rfind("https://", 0) == 0) {
+        hostStart = 8;
+    } else if (lower.rfind("http://", 0) == 0) {
+        hostStart = 7;
+    } else {
+        return false;
+    }
+    if (std::any_of(url.begin(), url.end(),
+                    [](unsigned char c) { return c <= 0x20 || c == 0x7f || c == '\\'; })) {
+        return false;
+    }
+    const auto hostEnd = url.find_first_of("/?#", hostStart);
+    const auto host = url.substr(
+        hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart);
+    return !host.empty() && host.find('@') == std::string::npos && host.front() != ':';
+}
+
+// The names of one of the two web lists.
+struct WebList {
+    const char* badAnswer;
+    const char* error;
+    const char* listKey;
+    const char* count;
+    const char* dropped;
+};
+constexpr WebList kJsVerify{"onSyncJsVerifyInfo reason:%s",
+                            "onSyncJsVerifyInfo:%s, code:%d, desc:%s", "trustJsUrl",
+                            "JsVerify sync:%zu, domain:%s", "onSyncJsVerifyInfo dic:%s"};
+constexpr WebList kWorkBench{"WorkBenchAppList reason:%s",
+                             "onSyncWorkBenchList:%s, code:%d, desc:%s", "result",
+                             "WorkBench sync:%zu, domain:%s", "onSyncWorkBenchList dic:%s"};
+
+// The web answer's list as a map by key field; nothing when the answer is
+// bad or reports an error.
+template <class Model>
+std::optional<std::map<std::string, Model>> webListMap(
+    const std::shared_ptr<const nlohmann::ordered_json>& object, const WebList& names,
+    const std::string& domain, std::optional<std::string> Model::*key,
+    bool (*accept)(const Model&)) {
+    if (!object || !object->is_object()) {
+        TQLOG_ERROR(names.badAnswer,
+                    object ? tq::JSONRepresentation(*object).value_or("").c_str() : "null");
+        return std::nullopt;
+    }
+    std::int64_t code = 0;
+    if (auto it = object->find("errcode"); it != object->end()) {
+        if (it->is_number_integer() || it->is_number_unsigned()) {
+            code = it->get<std::int64_t>();
+        } else if (it->is_number_float()) {
+            code = static_cast<std::int64_t>(it->get<double>());
+        } else if (it->is_string()) {
+            code = std::atoll(it->get<std::string>().c_str());
+        }
+    }
+    if (code != 0) {
+        std::string message;
+        if (auto it = object->find("errmsg"); it != object->end() && it->is_string()) {
+            message = it->get<std::string>();
+        }
+        TQLOG_ERROR(names.error, domain.c_str(), static_cast<int>(code), message.c_str());
+        return std::nullopt;
+    }
+    std::map<std::string, Model> map;
+    const auto list = object->find(names.listKey);
+    const std::size_t count = list != object->end() && list->is_array() ? list->size() : 0;
+    TQLOG_INFO(names.count, count, domain.c_str());
+    if (count == 0) {
+        return map;
+    }
+    for (const auto& element : *list) {
+        Model model;
+        if (element.is_object()) {
+            model.parseJsonData(element);
+        }
+        const auto& value = model.*key;
+        if (!value || value->empty() || (accept && !accept(model))) {
+            TQLOG_ERROR(names.dropped, tq::JSONRepresentation(element).value_or("").c_str());
+            continue;
+        }
+        map[*value] = std::move(model);
+    }
+    return map;
+}
+
+bool acceptPage(const TqModelJSVerifyInfo& info) { return wellFormedPageUrl(*info.jsUrl); }
+
+}  // namespace
+
+ClientServerSyncTask::ClientServerSyncTask(Parts parts) : parts_(std::move(parts)) {}
 
 ClientServerSyncTask::~ClientServerSyncTask() = default;
 
-void ClientServerSyncTask::startSync(std::shared_ptr<LocalOrganization>, Callback cb) {
-    TqQueue::dispatchOnServiceQueue([cb = std::move(cb)] { cb(-1); });
+std::shared_ptr<LocalOrganization> ClientServerSyncTask::localOrg() const {
+    std::lock_guard lock(mutex_);
+    return localOrg_;
 }
 
-void ClientServerSyncTask::startNotifyBatchSync(std::shared_ptr<LocalOrganization>,
-                                                std::shared_ptr<TqPtclNotifyBatchSync>,
+void ClientServerSyncTask::setLocalOrg(std::shared_ptr<LocalOrganization> org) {
+    std::lock_guard lock(mutex_);
+    localOrg_ = std::move(org);
+}
+
+bool ClientServerSyncTask::started() const {
+    std::lock_guard lock(mutex_);
+    return syncService_ != nullptr;
+}
+
+std::string ClientServerSyncTask::domain() const {
+    auto org = localOrg();
+    return org ? org->domain() : std::string();
+}
+
+std::shared_ptr<TqPlatform> ClientServerSyncTask::platform() const {
+    return parts_.platMgr ? parts_.platMgr->platformWithDomain(domain()) : nullptr;
+}
+
+void ClientServerSyncTask::storeFailed(const char* item) {
+    TQLOG_ERROR("%s not stored, domain:%s", item, domain().c_str());
+    storeFailed_.store(true);
+}
+
+// --- Starting and ending ----------------------------------------------------
+
+void ClientServerSyncTask::startSync(std::shared_ptr<LocalOrganization> org, Callback cb) {
+    start(Kind::kFull, std::move(org), nullptr, std::move(cb));
+}
+
+void ClientServerSyncTask::startNotifyBatchSync(std::shared_ptr<LocalOrganization> org,
+                                                std::shared_ptr<TqPtclNotifyBatchSync> batchSync,
                                                 Callback cb) {
-    TqQueue::dispatchOnServiceQueue([cb = std::move(cb)] { cb(-1); });
+    start(Kind::kBatch, std::move(org), std::move(batchSync), std::move(cb));
+}
+
+void ClientServerSyncTask::start(Kind kind, std::shared_ptr<LocalOrganization> org,
+                                 std::shared_ptr<TqPtclNotifyBatchSync> batchSync, Callback cb) {
+    {
+        std::lock_guard lock(mutex_);
+        // The service is made later on the service queue: the callback
+        // marks the task as taken at once, so that two starts in a row
+        // cannot both run.
+        if (syncService_ || cb_) {
+            return;
+        }
+        cb_ = std::move(cb);
+        localOrg_ = std::move(org);
+    }
+    TqQueue::dispatchOnServiceQueue([self = shared_from_this(), kind,
+                                     batchSync = std::move(batchSync)] {
+        auto org = self->localOrg();
+        if (!org || !self->createSyncData()) {
+            self->onEndSync(-1);
+            return;
+        }
+        std::shared_ptr<SyncServiceProtocol> service;
+        {
+            std::lock_guard lock(self->mutex_);
+            service = self->syncService_;
+        }
+        if (kind == Kind::kFull) {
+            auto profile = org->organization();
+            (void)service->startSync(self->localSyncTime_, profile ? profile->domain() : "");
+        } else if (batchSync) {
+            (void)service->startNotifyBatchSync(self->localSyncTime_, org->domain(), *batchSync);
+        } else {
+            self->onEndSync(-1);
+        }
+    });
+}
+
+bool ClientServerSyncTask::createSyncData() {
+    auto db = platform();
+    auto* settings = db ? db->dbWithClass<TqDBSettings>() : nullptr;
+    if (!settings || !parts_.serviceManager) {
+        TQLOG_ERROR("start sync without %s, domain:%s", settings ? "services" : "an open store",
+                    domain().c_str());
+        return false;
+    }
+    LocalSyncTime time;
+    time.contact = settings->syncContactTime();
+    time.selfCard = settings->syncSelfCardTime();
+    time.qun = settings->syncGroupTime();
+    time.topDialog = settings->syncTopDialogTime();
+    time.permDialog = settings->syncPermanentDialogIdsTime();
+    time.beenReadDialog = settings->syncDialogBeenReadTime();
+    time.orgConfig = settings->syncOrgConfigTime();
+    time.updatePackage = settings->syncUpdatePackageTime();
+    time.notice = settings->syncNoticeTime();
+    time.message = settings->syncUserMsgTime();
+    time.orgModifiedStructTime = settings->syncOrgModifiedStructTime();
+    localSyncTime_ = time;
+
+    auto service = parts_.serviceManager->createSyncService();
+    if (!service) {
+        TQLOG_ERROR("start sync without a synchronisation service, domain:%s", domain().c_str());
+        return false;
+    }
+    service->setUserMsgBatchSize(kUserMsgBatchSize);
+    service->setGroupBatchSize(kGroupBatchSize);
+    service->setDelegate(weak_from_this());
+    std::lock_guard lock(mutex_);
+    syncService_ = std::move(service);
+    return true;
+}
+
+void ClientServerSyncTask::onStartSync() { TQLOG_INFO("start sync domain:%s", domain().c_str()); }
+
+void ClientServerSyncTask::onEndSync(std::int32_t stateCode) {
+    Callback cb;
+    {
+        std::lock_guard lock(mutex_);
+        cb = std::exchange(cb_, nullptr);
+    }
+    if (stateCode == 0 && storeFailed_.load()) {
+        stateCode = kStoreFailed;
+    }
+    const std::string name = domain();
+    if (cb) {
+        cb(stateCode);
+    }
+    TQLOG_INFO("end sync domain:%s, code:%d", name.c_str(), stateCode);
+}
+
+// --- Messages and groups ----------------------------------------------------
+
+std::uint64_t ClientServerSyncTask::onSyncUserMsg(std::shared_ptr<TqRespSyncUserMessageBase> base,
+                                                  bool finished) {
+    const std::string name = domain();
+    auto resp = as<TqRespSyncUserMessage>(base);
+    if (failed(resp ? resp.get() : base.get(), "SyncUserMsg", name) || !resp) {
+        return 0;
+    }
+    const auto& cmds = resp->synchUserMessageCmds;
+    const auto& reads = resp->dialogBeenReadList;
+    if (cmds.empty() && reads.empty()) {
+        TQLOG_ERROR("SyncUserMsg count0:%s, code:%d, desc:%s", name.c_str(), resp->stateCode,
+                    resp->stateDesc.value_or("").c_str());
+        return 0;
+    }
+    const bool firstSync = localSyncTime_.message == 0;
+    std::map<std::string, std::uint64_t, std::less<>> readTo;
+    if (!firstSync) {
+        for (const auto& read : reads) {
+            if (read.dialogId) {
+                readTo[*read.dialogId] = read.lastReadMessageId;
+            }
+        }
+    }
+    std::vector<TqModelUserMessage> added;
+    std::vector<TqModelUserMessage> changed;
+    std::vector<TqModelUserMessage> removed;
+    std::uint64_t maxId = 0;
+    for (const auto& cmd : cmds) {
+        TqModelUserMessage message = cmd.userMsg;
+        if (firstSync) {
+            message.beenRead = 1;
+        } else if (auto it = readTo.find(message.dialogId.value_or(""));
+                   it != readTo.end() && it->second >= message.serverId) {
+            message.beenRead = 1;
+        }
+        switch (cmd.action) {
+            case TqModelSyncUserMsgCmd::kAdded:
+                added.push_back(std::move(message));
+                break;
+            case TqModelSyncUserMsgCmd::kChanged:
+                changed.push_back(std::move(message));
+                break;
+            case TqModelSyncUserMsgCmd::kRemoved:
+                // A removal may come without its message: it is named by the
+                // command's own server id and record domain.
+                message.serverId = cmd.serverRecId;
+                message.recordDomain = cmd.recordDomain;
+                removed.push_back(std::move(message));
+                break;
+            default:
+                break;
+        }
+        maxId =
+            std::max(maxId, cmd.action == TqModelSyncUserMsgCmd::kRemoved ? cmd.serverRecId
+                                                                          : cmd.userMsg.serverId);
+    }
+    // The time moves with the last batch's rows, and only when every batch
+    // of the run was stored: a lost batch is asked for again next time.
+    const std::uint64_t time = finished && !userMsgBatchFailed_.load() ? resp->serverSynchTime : 0;
+    const std::size_t counts[] = {added.size(), changed.size(), removed.size()};
+    if (!TqUserMessageStore(*parts_.platMgr)
+             .dealSyncMessages(std::move(added), std::move(changed), removed, name, time)) {
+        userMsgBatchFailed_.store(true);
+        storeFailed("SyncUserMsg");
+    }
+    TQLOG_INFO(
+        "SyncUserMsg add:%zu, update:%zu, remove:%zu, maxId:%llu, time:%llu, base:%llu, "
+        "domain:%s, finished:%d",
+        counts[0], counts[1], counts[2], static_cast<unsigned long long>(maxId),
+        static_cast<unsigned long long>(resp->serverSynchTime),
+        static_cast<unsigned long long>(localSyncTime_.message), name.c_str(), finished ? 1 : 0);
+    return maxId;
+}
+
+std::uint64_t ClientServerSyncTask::onSyncGroup(std::shared_ptr<TqRespSyncGroupBase> base,
+                                                bool finished) {
+    const std::string name = domain();
+    auto resp = as<TqRespSyncGroup>(base);
+    if (failed(resp ? resp.get() : base.get(), "SyncGroup", name) || !resp) {
+        return 0;
+    }
+    if (resp->synchQunCmds.empty()) {
+        TQLOG_ERROR("SyncGroup count0:%s, code:%d, desc:%s", name.c_str(), resp->stateCode,
+                    resp->stateDesc.value_or("").c_str());
+        return 0;
+    }
+    std::vector<TqModelGroup> groups;
+    std::vector<std::string> removed;
+    std::uint64_t maxId = 0;
+    for (const auto& cmd : resp->synchQunCmds) {
+        TqModelGroup group = cmd.qun;
+        switch (cmd.action) {
+            case TqModelSyncGroupCmd::kAdded:
+            case TqModelSyncGroupCmd::kChanged:
+                groups.push_back(group);
+                break;
+            case TqModelSyncGroupCmd::kRemoved:
+                group.groupId = static_cast<std::int64_t>(cmd.serverRecId);
+                if (cmd.recordDomain && !cmd.recordDomain->empty()) {
+                    group.recordDomain = cmd.recordDomain;
+                    group.dialogId =
+                        CoreUtils::dialogIdWithGroupId(cmd.serverRecId, *cmd.recordDomain);
+                    removed.push_back(*group.dialogId);
+                } else {
+                    TQLOG_ERROR("SyncGroup delete:%s, qunId:%llu", name.c_str(),
+                                static_cast<unsigned long long>(cmd.serverRecId));
+                }
+                break;
+            default:
+                break;
+        }
+        maxId =
+            std::max(maxId, static_cast<std::uint64_t>(std::max<std::int64_t>(group.groupId, 0)));
+    }
+    const bool stored = parts_.groupWriter ? parts_.groupWriter(groups, removed, name)
+                                           : writeGroups(*parts_.platMgr, groups, removed, name);
+    if (!stored) {
+        groupBatchFailed_.store(true);
+        storeFailed("SyncGroup");
+    } else if (finished && !groupBatchFailed_.load()) {
+        auto db = platform();
+        auto* settings = db ? db->dbWithClass<TqDBSettings>() : nullptr;
+        if (!settings || !settings->storeWithTime(TqDBSettings::kGroup, resp->serverSynchTime,
+                                                  [](TqDBConnection&) {})) {
+            storeFailed("SyncGroup time");
+        }
+    }
+    TQLOG_INFO("SyncGroup add:%zu, remove:%zu, maxId:%llu, time:%llu, domain:%s, finished:%d",
+               groups.size(), removed.size(), static_cast<unsigned long long>(maxId),
+               static_cast<unsigned long long>(resp->serverSynchTime), name.c_str(),
+               finished ? 1 : 0);
+    return maxId;
+}
+
+// --- Contacts ---------------------------------------------------------------
+
+void ClientServerSyncTask::onSyncContactList(std::shared_ptr<TqRespDataBase> base) {
+    const std::string name = domain();
+    auto resp = as<TqRespQueryContactList>(base);
+    if (failed(resp ? resp.get() : base.get(), "onSyncContactList", name) || !resp) {
+        return;
+    }
+    auto db = platform();
+    auto* contacts = db ? db->dbWithClass<TqDBContact>() : nullptr;
+    auto* settings = db ? db->dbWithClass<TqDBSettings>() : nullptr;
+    const auto list = resp->contactList.value_or(std::vector<TqModelContact>{});
+    if (!contacts || !settings ||
+        !settings->storeWithTime(TqDBSettings::kContact, unsignedTime(resp->serverSynchTime),
+                                 [&](TqDBConnection& conn) {
+                                     if (!contacts->replaceAllContacts(conn, list)) {
+                                         throw std::runtime_error("contacts not replaced");
+                                     }
+                                 })) {
+        storeFailed("onSyncContactList");
+        return;
+    }
+    TqNotification::UserInfo info;
+    if (!list.empty()) {
+        info.emplace("contactList", list);
+    }
+    TqNotification::postOnMainThread(kNFCContactList, name, std::move(info));
+}
+
+void ClientServerSyncTask::onSyncContactInvitationList(std::shared_ptr<TqRespDataBase> base) {
+    const std::string name = domain();
+    auto resp = as<TqRespQueryContactInvitationList>(base);
+    if (failed(resp ? resp.get() : base.get(), "onSyncContactInvitationList", name) || !resp) {
+        return;
+    }
+    auto db = platform();
+    auto* contacts = db ? db->dbWithClass<TqDBContact>() : nullptr;
+    auto* settings = db ? db->dbWithClass<TqDBSettings>() : nullptr;
+    auto list = resp->invitationList.value_or(std::vector<TqModelContactInvitation>{});
+    std::int64_t unread = 0;
+    const bool stored =
+        contacts && settings &&
+        settings->storeWithTime(
+            TqDBSettings::kContactInvitation, unsignedTime(resp->serverSynchTime),
+            [&](TqDBConnection&) {
+                unread = 0;
+                std::uint64_t lastRead = settings->invitationLastReadedTime();
+                if (unsignedTime(resp->lastReadTime) > lastRead) {
+                    lastRead = unsignedTime(resp->lastReadTime);
+                    settings->setInvitationLastReadedTime(lastRead);
+                }
+                if (!contacts->removeAllInvitations()) {
+                    throw std::runtime_error("invitations not removed");
+                }
+                for (auto& invitation : list) {
+                    if (!contacts->addInvitation(invitation)) {
+                        throw std::runtime_error("an invitation was not stored");
+                    }
+                    invitation.unBeenRead = 0;
+                    if (invitation.status == 0 && invitation.modTimeByOpp > lastRead) {
+                        invitation.unBeenRead = 1;
+                        ++unread;
+                    }
+                }
+            });
+    if (!stored) {
+        storeFailed("onSyncContactInvitationList");
+        return;
+    }
+    TqNotification::UserInfo info;
+    if (!list.empty()) {
+        info.emplace("contactInvitationList", std::move(list));
+        info.emplace("unReadCount", unread);
+    }
+    TqNotification::postOnMainThread(kNFCContactInvitationList, name, std::move(info));
+}
+
+// --- Read positions ---------------------------------------------------------
+
+void ClientServerSyncTask::onSyncDialogBeenRead(std::shared_ptr<TqRespDataBase> base) {
+    const std::string name = domain();
+    auto resp = as<TqRespQueryDialogBeenRead>(base);
+    if (failed(resp ? resp.get() : base.get(), "onSyncDialogBeenRead", name) || !resp) {
+        return;
+    }
+    TQLOG_INFO("beenread sync:%zu, time:%llu, domain:%s", resp->dialogBeenReadList.size(),
+               static_cast<unsigned long long>(resp->serverSynchTime), name.c_str());
+    if (resp->dialogBeenReadList.empty()) {
+        return;
+    }
+    if (!TqUserMessageStore(*parts_.platMgr)
+             .dealSyncDialogBeenReads(resp->dialogBeenReadList, name)) {
+        storeFailed("onSyncDialogBeenRead");
+        return;
+    }
+    auto db = platform();
+    if (auto* settings = db ? db->dbWithClass<TqDBSettings>() : nullptr) {
+        settings->setSyncDialogBeenReadTime(resp->serverSynchTime);
+    }
+}
+
+// --- Items whose stores come with their areas ---------------------------------
+
+void ClientServerSyncTask::onSyncSelfCard(std::shared_ptr<TqRespDataBase> resp) {
+    if (!failed(resp.get(), "onSyncSelfCard", domain())) {
+        TQLOG_WARN("onSyncSelfCard:%s, the card store is not there; time unchanged",
+                   domain().c_str());
+    }
+}
+
+void ClientServerSyncTask::onSyncTopDialog(std::shared_ptr<TqRespDataBase> resp) {
+    if (!failed(resp.get(), "SyncTopDialog", domain())) {
+        TQLOG_WARN("SyncTopDialog:%s, the conversation store is not there; time unchanged",
+                   domain().c_str());
+    }
+}
+
+void ClientServerSyncTask::onSyncPermanentDialogIds(std::shared_ptr<TqRespDataBase> resp) {
+    if (!failed(resp.get(), "onSyncPermanentDialogIds", domain())) {
+        TQLOG_WARN(
+            "onSyncPermanentDialogIds:%s, the conversation store is not there; time "
+            "unchanged",
+            domain().c_str());
+    }
+}
+
+void ClientServerSyncTask::onSyncOrgConfig(std::shared_ptr<TqRespDataBase> resp) {
+    if (!failed(resp.get(), "onSyncOrgConfig", domain())) {
+        TQLOG_WARN("onSyncOrgConfig:%s, the configuration answer is not there; time unchanged",
+                   domain().c_str());
+    }
+}
+
+void ClientServerSyncTask::onSyncOrgModifiedStruct(std::shared_ptr<TqRespDataBase> resp) {
+    if (!failed(resp.get(), "onSyncOrgModifiedStruct", domain())) {
+        TQLOG_WARN("onSyncOrgModifiedStruct:%s, the structure store is not there; time unchanged",
+                   domain().c_str());
+    }
+}
+
+void ClientServerSyncTask::onSyncOrgDefaultData(std::shared_ptr<TqRespDataBase> resp) {
+    if (!failed(resp.get(), "onSyncOrgDefaultData", domain())) {
+        TQLOG_WARN("onSyncOrgDefaultData:%s, the structure store is not there; time unchanged",
+                   domain().c_str());
+    }
+}
+
+// --- Update package and web lists -------------------------------------------
+
+void ClientServerSyncTask::onSyncUpdatePackage(std::shared_ptr<TqRespQueryUpdatePackage> resp) {
+    const std::string name = domain();
+    if (failed(resp.get(), "onSyncUpdatePackage", name)) {
+        return;
+    }
+    TQLOG_INFO("update sync code:%d, need:%u, time:%lld, domain:%s", resp->stateCode,
+               resp->needUpdate, static_cast<long long>(resp->serverTime), name.c_str());
+    if (resp->needUpdate == 0) {
+        return;
+    }
+    // The observers get a copy of their own: the answer stays the service's.
+    auto update = std::make_shared<TqRespQueryUpdatePackage>(*resp);
+    if (update->updatePackageInfo && (!update->updatePackageInfo->recordDomain ||
+                                      update->updatePackageInfo->recordDomain->empty())) {
+        update->updatePackageInfo->recordDomain = name;
+    }
+    TqNotification::postOnMainThread(kNFCUpdatePackage, "", {{"update", std::move(update)}});
+}
+
+void ClientServerSyncTask::onSyncJsVerifyInfo(
+    std::shared_ptr<const nlohmann::ordered_json> object) {
+    const std::string name = domain();
+    // The list decides which pages reach native actions: it counts only
+    // when it came over https, and only entries with a proper page URL.
+    auto org = localOrg();
+    auto profile = org ? org->organization() : nullptr;
+    auto info = profile ? profile->info() : nullptr;
+    const auto& base = info ? info->serverAttr.publicPlatformBaseUrl : std::nullopt;
+    std::string scheme = base ? base->substr(0, 8) : std::string();
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (scheme != "https://") {
+        TQLOG_ERROR("onSyncJsVerifyInfo:%s, the open-API address is not https; list refused",
+                    name.c_str());
+        return;
+    }
+    auto map = webListMap<TqModelJSVerifyInfo>(object, kJsVerify, name, &TqModelJSVerifyInfo::jsUrl,
+                                               &acceptPage);
+    if (!map) {
+        return;
+    }
+    TqQueue::dispatchOnMainQueue([name, map = std::move(*map)]() mutable {
+        if (auto manager = TqDataManager::instance().getJsVerifyManager(name)) {
+            manager->setJsVerifyInfo(std::move(map));
+        }
+    });
+}
+
+void ClientServerSyncTask::onSyncWorkBenchList(
+    std::shared_ptr<const nlohmann::ordered_json> object) {
+    const std::string name = domain();
+    auto map =
+        webListMap<TqModelWorkBench>(object, kWorkBench, name, &TqModelWorkBench::path, nullptr);
+    if (!map) {
+        return;
+    }
+    TqQueue::dispatchOnMainQueue([name, map = std::move(*map)]() mutable {
+        if (auto manager = TqDataManager::instance().getJsVerifyManager(name)) {
+            manager->setWorkBenchAppList(std::move(map));
+        }
+        TqNotification::postOnMainThread(kNFCGetWorkBenchList, name);
+    });
 }

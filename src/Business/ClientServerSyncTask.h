@@ -1,31 +1,139 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <vector>
+
+#include "TqProtocol/SyncService/LocalSyncTime.h"
+#include "TqProtocol/SyncService/SyncServiceProtocol.h"
 
 class LocalOrganization;
+class SyncServiceProtocol;
+class TqGlobalSettingsBus;
+class TqPlatMgr;
+class TqPlatform;
 class TqPtclNotifyBatchSync;
+class TqServiceManager;
+struct TqModelGroup;
 
 // One synchronisation run of one organisation: its stored times to a new
-// synchronisation service, the answers into its store. The starter keeps the
-// task only until the completion has run (see TqBuzManager). The run itself
-// comes with the synchronisation area; until then a start ends at once with
-// -1, nothing synchronised.
-class ClientServerSyncTask {
+// synchronisation service, every answer of the run into its store through
+// the item handlers, the item's new time with its data. The starter keeps
+// the task only until the completion has run (see TqBuzManager); the
+// service holds the task weakly, the task owns the service.
+//
+// The handlers are also called outside any run, on a task with `localOrg`
+// set and nothing started (the directory buses refresh through them).
+//
+// What the handlers keep to, so that no data is lost:
+// - an item's time moves only in the transaction that stored its data (or,
+//   for read positions and configuration, after it committed), so that
+//   data not stored is asked for again by the next run;
+// - messages and groups write their time only after the last batch, and
+//   not at all when an earlier batch of the same run failed to store;
+// - nothing is announced that was not committed; a handler whose store
+//   failed marks the run, and the end report carries a failure code.
+//
+// Handlers run on the protocol-response queue and may run at the same time;
+// they share only `localOrg` and `localSyncTime`, fixed once the run starts.
+class ClientServerSyncTask : public SyncNotificationProtocol,
+                             public std::enable_shared_from_this<ClientServerSyncTask> {
 public:
-    // The run's final state code (0 when every item was stored).
+    // The run's final state code: the first failing answer's, else kStoreFailed
+    // when an answer could not be stored, else 0.
     using Callback = std::function<void(std::int32_t stateCode)>;
 
+    // The state code of a run in which some answer was not stored.
+    static constexpr std::int32_t kStoreFailed = -40;
+    static constexpr std::int32_t kUserMsgBatchSize = 500;
+    static constexpr std::int32_t kGroupBatchSize = 50;
+
+    // Groups of a batch into the store: added and changed groups, then the
+    // dialog ids of removed ones; true when committed. The default writes
+    // the group tables in one transaction.
+    using GroupWriter = std::function<bool(const std::vector<TqModelGroup>& groups,
+                                           const std::vector<std::string>& removedDialogIds,
+                                           const std::string& domain)>;
+
+    // What the task works with; the business manager hands in its own.
+    struct Parts {
+        TqServiceManager* serviceManager = nullptr;
+        TqPlatMgr* platMgr = nullptr;
+        // Null: configurations reach the server profile only.
+        TqGlobalSettingsBus* globalSettings = nullptr;
+        // Null: the task's own writer.
+        GroupWriter groupWriter;
+    };
+
     ClientServerSyncTask() = default;
-    virtual ~ClientServerSyncTask();
+    explicit ClientServerSyncTask(Parts parts);
+    ~ClientServerSyncTask() override;
     ClientServerSyncTask(const ClientServerSyncTask&) = delete;
     ClientServerSyncTask& operator=(const ClientServerSyncTask&) = delete;
 
-    // The full set of items.
+    // The full set of items. Only the first start of a task does anything:
+    // a later one drops its callback uncalled. The task must be held by a
+    // shared_ptr (the service holds it weakly).
     virtual void startSync(std::shared_ptr<LocalOrganization> org, Callback cb);
     // The item the push names.
     virtual void startNotifyBatchSync(std::shared_ptr<LocalOrganization> org,
                                       std::shared_ptr<TqPtclNotifyBatchSync> batchSync,
                                       Callback cb);
+
+    std::shared_ptr<LocalOrganization> localOrg() const;
+    void setLocalOrg(std::shared_ptr<LocalOrganization> org);
+    // The times this run was started with (all 0 before a start).
+    const LocalSyncTime& localSyncTime() const { return localSyncTime_; }
+    // Whether a start has made the run's service.
+    bool started() const;
+
+    // --- SyncNotificationProtocol ---
+    void onStartSync() override;
+    void onEndSync(std::int32_t stateCode) override;
+    std::uint64_t onSyncUserMsg(std::shared_ptr<TqRespSyncUserMessageBase> resp,
+                                bool finished) override;
+    std::uint64_t onSyncGroup(std::shared_ptr<TqRespSyncGroupBase> resp, bool finished) override;
+    void onSyncSelfCard(std::shared_ptr<TqRespDataBase> resp) override;
+    void onSyncContactList(std::shared_ptr<TqRespDataBase> resp) override;
+    void onSyncContactInvitationList(std::shared_ptr<TqRespDataBase> resp) override;
+    void onSyncTopDialog(std::shared_ptr<TqRespDataBase> resp) override;
+    void onSyncPermanentDialogIds(std::shared_ptr<TqRespDataBase> resp) override;
+    void onSyncDialogBeenRead(std::shared_ptr<TqRespDataBase> resp) override;
+    void onSyncOrgConfig(std::shared_ptr<TqRespDataBase> resp) override;
+    void onSyncOrgModifiedStruct(std::shared_ptr<TqRespDataBase> resp) override;
+    void onSyncOrgDefaultData(std::shared_ptr<TqRespDataBase> resp) override;
+    void onSyncUpdatePackage(std::shared_ptr<TqRespQueryUpdatePackage> resp) override;
+    void onSyncJsVerifyInfo(std::shared_ptr<const nlohmann::ordered_json> object) override;
+    void onSyncWorkBenchList(std::shared_ptr<const nlohmann::ordered_json> object) override;
+
+private:
+    enum class Kind { kFull, kBatch };
+    void start(Kind kind, std::shared_ptr<LocalOrganization> org,
+               std::shared_ptr<TqPtclNotifyBatchSync> batchSync, Callback cb);
+    // Builds localSyncTime and the service; false when the store or the
+    // service manager is missing.
+    bool createSyncData();
+
+    std::string domain() const;
+    std::shared_ptr<TqPlatform> platform() const;
+    // Notes a store that failed: the run's report says so.
+    void storeFailed(const char* item);
+
+    Parts parts_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<LocalOrganization> localOrg_;
+    std::shared_ptr<SyncServiceProtocol> syncService_;
+    Callback cb_;
+    // Written by createSyncData before the service starts; read-only after.
+    LocalSyncTime localSyncTime_;
+    std::atomic<bool> storeFailed_{false};
+    // A message or group batch of this run was not stored: the series'
+    // time must stay where it was.
+    std::atomic<bool> userMsgBatchFailed_{false};
+    std::atomic<bool> groupBatchFailed_{false};
 };

@@ -103,7 +103,13 @@ TqBuzManager::TqBuzManager(TqBuzEnvironment environment)
       folders_(*environment_.platMgr),
       shell_(environment_.shell ? environment_.shell : std::make_shared<TqNoShellHooks>()) {
     if (!environment_.makeSyncTask) {
-        environment_.makeSyncTask = [] { return std::make_shared<ClientServerSyncTask>(); };
+        environment_.makeSyncTask = [serviceManager = environment_.serviceManager,
+                                     platMgr = environment_.platMgr] {
+            ClientServerSyncTask::Parts parts;
+            parts.serviceManager = serviceManager;
+            parts.platMgr = platMgr;
+            return std::make_shared<ClientServerSyncTask>(std::move(parts));
+        };
     }
 }
 

@@ -25,3 +25,18 @@ inline constexpr const char* kNFCForceLogout = "NFCForceLogout";
 // (std::int32_t): 0 unread counts, 1 new messages, 3 draft, 4 dialog records
 // from the server, 6 group data, 7 last message from a history page.
 inline constexpr const char* kNFCUpdateConversation = "NFCUpdateConversation";
+
+// Messages stored, changed or removed: object the domain, "messages" (dialog
+// id to std::vector<TqModelUserMessage>); the added ones also "mute" (bool).
+inline constexpr const char* kNFCAddMessages = "NFCAddMessages";
+inline constexpr const char* kNFCUpdateMessages = "NFCUpdateMessages";
+inline constexpr const char* kNFCRemoveMessages = "NFCRemoveMessages";
+// The personal contacts were replaced: "contactList" when there are any.
+inline constexpr const char* kNFCContactList = "NFCContactList";
+// The contact invitations were replaced: "contactInvitationList" and
+// "unReadCount" when there are any.
+inline constexpr const char* kNFCContactInvitationList = "NFCContactInvitationList";
+// A client update is offered: no object, "update" the whole answer.
+inline constexpr const char* kNFCUpdatePackage = "NFCUpdatePackage";
+// The workbench list of the domain was replaced; no values.
+inline constexpr const char* kNFCGetWorkBenchList = "NFCGetWorkBenchList";

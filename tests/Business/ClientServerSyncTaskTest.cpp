@@ -1,0 +1,401 @@
+#include <atomic>
+#include <nlohmann/json.hpp>
+
+#include "Business/ClientServerSyncTask.h"
+#include "Business/Organization/TqDataManager.h"
+#include "Business/Organization/TqJsVerifyManager.h"
+#include "Business/TqBusinessFixture.h"
+#include "Business/TqBuzNotificationNames.h"
+#include "TqDB/Base/TqDBSettings.h"
+#include "TqDB/Contact/TqDBContact.h"
+#include "TqDB/Group/TqDBGroup.h"
+#include "TqDB/TqPlatform.h"
+#include "TqDB/UserMessage/TqDBUserMessage.h"
+#include "TqProtocol/Account/TqAccountResponses.h"
+#include "TqProtocol/Contact/TqContactResponses.h"
+#include "TqProtocol/Group/TqGroupResponses.h"
+#include "TqProtocol/UserMessage/TqUserMessageResponses.h"
+#include "TqProtocol/Util/CoreUtils.h"
+#include "TqProtocol/Util/TqNotification.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+constexpr const char* kDomain = "alpha.tuqora.test";
+
+// The handlers over a real keyed store of one organisation; the answers are
+// made by hand, as the synchronisation service would hand them on.
+class ClientServerSyncTaskTest : public TqBusinessTest {
+protected:
+    void SetUp() override {
+        TqBusinessTest::SetUp();
+        platMgr_->setLoginMobile("13800000001");
+        auto profileOrg = profile(kDomain);
+        org_ = std::make_shared<LocalOrganization>(profileOrg);
+        platform_ = platMgr_->createPlatformWithOrg(profileOrg);
+        ASSERT_TRUE(platform_);
+        platform_->afterPlatformLogin();
+        settings_ = platform_->dbWithClass<TqDBSettings>();
+        messages_ = platform_->dbWithClass<TqDBUserMessage>();
+        ASSERT_TRUE(settings_ && messages_);
+        task_ = makeTask();
+        observer_ = TqNotification::addObserver(
+            [this](const TqNotification& n) { posted_.push_back(n); }, "");
+    }
+    void TearDown() override {
+        observer_.reset();
+        task_.reset();
+        platform_.reset();
+        TqBusinessTest::TearDown();
+    }
+
+    std::shared_ptr<ClientServerSyncTask> makeTask() {
+        ClientServerSyncTask::Parts parts;
+        parts.serviceManager = serviceManager_.get();
+        parts.platMgr = platMgr_.get();
+        auto task = std::make_shared<ClientServerSyncTask>(std::move(parts));
+        task->setLocalOrg(org_);
+        return task;
+    }
+
+    // A task whose run has started from the stored times (its requests
+    // stay with the fake transport); its handlers see the run's times.
+    std::shared_ptr<ClientServerSyncTask> startedTask() {
+        auto task = makeTask();
+        task->startSync(org_, [this](std::int32_t code) { endCodes_.push_back(code); });
+        settle();
+        EXPECT_TRUE(task->started());
+        return task;
+    }
+
+    static TqModelSyncUserMsgCmd messageCmd(std::uint32_t action, std::uint64_t serverId,
+                                            const std::string& dialogId) {
+        TqModelSyncUserMsgCmd cmd;
+        cmd.action = action;
+        cmd.serverRecId = serverId;
+        cmd.recordDomain = kDomain;
+        cmd.userMsg.serverId = serverId;
+        cmd.userMsg.dialogId = dialogId;
+        cmd.userMsg.recordDomain = kDomain;
+        cmd.userMsg.messageType = 1;
+        cmd.userMsg.clientRecordId = "c" + std::to_string(serverId);
+        cmd.userMsg.sendTime = 1700000000000 + serverId;
+        return cmd;
+    }
+    static std::shared_ptr<TqRespSyncUserMessage> messageBatch(
+        std::vector<TqModelSyncUserMsgCmd> cmds, std::uint64_t time,
+        std::vector<TqModelDialogBeedReadInfo> reads = {}) {
+        auto resp = TqRespDataBase::createResp<TqRespSyncUserMessage>(0, std::nullopt);
+        resp->synchUserMessageCmds = std::move(cmds);
+        resp->dialogBeenReadList = std::move(reads);
+        resp->serverSynchTime = time;
+        return resp;
+    }
+    std::optional<TqModelUserMessage> stored(std::uint64_t serverId) {
+        auto all = messages_->getHistoryMsgs("d1", 0, 1000);
+        auto more = messages_->getHistoryMsgs("d2", 0, 1000);
+        all.insert(all.end(), more.begin(), more.end());
+        for (auto& m : all) {
+            if (m.serverId == serverId) {
+                return m;
+            }
+        }
+        return std::nullopt;
+    }
+    int postsOf(const std::string& name) {
+        TqTestMainLoop::shared().drain();
+        int n = 0;
+        for (const auto& p : posted_) {
+            n += p.name == name ? 1 : 0;
+        }
+        return n;
+    }
+    const TqNotification* lastPost(const std::string& name) {
+        TqTestMainLoop::shared().drain();
+        for (auto it = posted_.rbegin(); it != posted_.rend(); ++it) {
+            if (it->name == name) {
+                return &*it;
+            }
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<LocalOrganization> org_;
+    std::shared_ptr<TqPlatform> platform_;
+    TqDBSettings* settings_ = nullptr;
+    TqDBUserMessage* messages_ = nullptr;
+    std::shared_ptr<ClientServerSyncTask> task_;
+    TqSubscription observer_;
+    std::vector<TqNotification> posted_;
+    std::vector<std::int32_t> endCodes_;
+};
+
+TEST_F(ClientServerSyncTaskTest, FirstSynchronisationStoresEveryMessageReadAndTheTimeWithTheLast) {
+    EXPECT_EQ(task_->onSyncUserMsg(
+                  messageBatch({messageCmd(0, 11, "d1"), messageCmd(0, 12, "d2")}, 5000), false),
+              12u);
+    EXPECT_EQ(settings_->syncUserMsgTime(), 0u) << "not the last batch";
+    EXPECT_EQ(task_->onSyncUserMsg(messageBatch({messageCmd(0, 13, "d1")}, 6000), true), 13u);
+    EXPECT_EQ(settings_->syncUserMsgTime(), 6000u);
+    for (std::uint64_t id : {11u, 12u, 13u}) {
+        auto m = stored(id);
+        ASSERT_TRUE(m) << id;
+        EXPECT_EQ(m->beenRead, 1) << id;
+    }
+    EXPECT_EQ(postsOf(kNFCAddMessages), 2);
+    // The same batch again stores nothing twice.
+    (void)task_->onSyncUserMsg(messageBatch({messageCmd(0, 13, "d1")}, 6000), true);
+    EXPECT_EQ(messages_->getHistoryMsgs("d1", 0, 1000).size(), 2u);
+}
+
+TEST_F(ClientServerSyncTaskTest, LaterSynchronisationMarksReadUpToEachDialogsReadPosition) {
+    settings_->setSyncUserMsgTime(100);
+    auto task = startedTask();
+    struct Case {
+        std::uint64_t id;
+        const char* dialog;
+        int read;
+    };
+    // d1 is read up to 21; d2 has no position.
+    const std::vector<Case> cases = {{20, "d1", 1}, {21, "d1", 1}, {22, "d1", 0}, {23, "d2", 0}};
+    std::vector<TqModelSyncUserMsgCmd> cmds;
+    for (const auto& c : cases) {
+        cmds.push_back(messageCmd(0, c.id, c.dialog));
+    }
+    TqModelDialogBeedReadInfo read;
+    read.dialogId = "d1";
+    read.lastReadMessageId = 21;
+    EXPECT_EQ(task->onSyncUserMsg(messageBatch(cmds, 7000, {read}), true), 23u);
+    for (const auto& c : cases) {
+        auto m = stored(c.id);
+        ASSERT_TRUE(m) << c.id;
+        EXPECT_EQ(m->beenRead, c.read) << c.id;
+    }
+}
+
+TEST_F(ClientServerSyncTaskTest, RemovalsChangesAndEmptyBatches) {
+    (void)task_->onSyncUserMsg(messageBatch({messageCmd(0, 31, "d1"), messageCmd(0, 32, "d1")}, 10),
+                               false);
+    // A removal without its message is named by the command's id and domain.
+    TqModelSyncUserMsgCmd removal;
+    removal.action = 1;
+    removal.serverRecId = 31;
+    removal.recordDomain = kDomain;
+    auto changed = messageCmd(2, 32, "d1");
+    changed.userMsg.messageType = 1;
+    EXPECT_EQ(task_->onSyncUserMsg(messageBatch({removal, changed}, 20), false), 32u);
+    EXPECT_FALSE(stored(31));
+    EXPECT_TRUE(stored(32));
+    EXPECT_EQ(postsOf(kNFCRemoveMessages), 1);
+    EXPECT_EQ(postsOf(kNFCUpdateMessages), 1);
+    // An empty last batch answers 0 and leaves the time alone.
+    EXPECT_EQ(task_->onSyncUserMsg(messageBatch({}, 30), true), 0u);
+    EXPECT_EQ(settings_->syncUserMsgTime(), 0u);
+    // So does a failing one.
+    auto failing = messageBatch({messageCmd(0, 40, "d1")}, 40);
+    failing->stateCode = -13;
+    EXPECT_EQ(task_->onSyncUserMsg(failing, true), 0u);
+    EXPECT_FALSE(stored(40));
+    EXPECT_EQ(settings_->syncUserMsgTime(), 0u);
+}
+
+TEST_F(ClientServerSyncTaskTest, ABatchThatWasNotStoredKeepsTheTimeOfTheWholeSeries) {
+    // The store goes away under the run: the batch is lost, so the last
+    // batch of the same run must not move the time past it.
+    auto other = std::make_shared<LocalOrganization>(profile("gone.tuqora.test"));
+    task_->setLocalOrg(other);
+    (void)task_->onSyncUserMsg(messageBatch({messageCmd(0, 51, "d1")}, 10), false);
+    task_->setLocalOrg(org_);
+    (void)task_->onSyncUserMsg(messageBatch({messageCmd(0, 52, "d1")}, 20), true);
+    EXPECT_TRUE(stored(52));
+    EXPECT_EQ(settings_->syncUserMsgTime(), 0u);
+}
+
+TEST_F(ClientServerSyncTaskTest, GroupBatches) {
+    auto group = [](std::int32_t action, std::uint64_t id, std::optional<std::string> domain) {
+        TqModelSyncGroupCmd cmd;
+        cmd.action = action;
+        cmd.serverRecId = id;
+        cmd.recordDomain = std::move(domain);
+        if (action != 1) {
+            cmd.qun.groupId = static_cast<std::int64_t>(id);
+            cmd.qun.recordDomain = kDomain;
+            cmd.qun.dialogId = CoreUtils::dialogIdWithGroupId(id, kDomain);
+            cmd.qun.name = "群 " + std::to_string(id);
+        }
+        return cmd;
+    };
+    auto batch = [](std::vector<TqModelSyncGroupCmd> cmds, std::uint64_t time) {
+        auto resp = TqRespDataBase::createResp<TqRespSyncGroup>(0, std::nullopt);
+        resp->synchQunCmds = std::move(cmds);
+        resp->serverSynchTime = time;
+        return resp;
+    };
+    auto* groups = platform_->dbWithClass<TqDBGroup>();
+    EXPECT_EQ(task_->onSyncGroup(batch({group(0, 5, kDomain), group(2, 6, kDomain)}, 10), false),
+              6u);
+    EXPECT_EQ(groups->allGroupArray().size(), 2u);
+    EXPECT_EQ(settings_->syncGroupTime(), 0u);
+    // Only removals: the largest removed id; one without a domain stays.
+    EXPECT_EQ(
+        task_->onSyncGroup(batch({group(1, 5, kDomain), group(1, 6, std::nullopt)}, 20), true), 6u);
+    const auto left = groups->allGroupArray();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].groupId, 6);
+    EXPECT_EQ(settings_->syncGroupTime(), 20u);
+    EXPECT_EQ(task_->onSyncGroup(batch({}, 30), true), 0u);
+    EXPECT_EQ(settings_->syncGroupTime(), 20u);
+}
+
+TEST_F(ClientServerSyncTaskTest, ContactsAndInvitationsAreReplacedWhole) {
+    auto* contacts = platform_->dbWithClass<TqDBContact>();
+    auto list = TqRespDataBase::createResp<TqRespQueryContactList>(0, std::nullopt);
+    TqModelContact contact;
+    contact.contactId = 7;
+    contact.contactUniId = "u7";
+    list->contactList = std::vector<TqModelContact>{contact};
+    list->serverSynchTime = 100;
+    task_->onSyncContactList(list);
+    EXPECT_EQ(contacts->allContacts().size(), 1u);
+    EXPECT_EQ(settings_->syncContactTime(), 100u);
+    // An empty list empties the store and posts an empty dictionary.
+    auto empty = TqRespDataBase::createResp<TqRespQueryContactList>(0, std::nullopt);
+    empty->serverSynchTime = 200;
+    task_->onSyncContactList(empty);
+    EXPECT_TRUE(contacts->allContacts().empty());
+    ASSERT_TRUE(lastPost(kNFCContactList));
+    EXPECT_TRUE(lastPost(kNFCContactList)->userInfo.empty());
+
+    auto invitations =
+        TqRespDataBase::createResp<TqRespQueryContactInvitationList>(0, std::nullopt);
+    auto invitation = [](std::int64_t id, std::int32_t status, std::uint64_t modTimeByOpp) {
+        TqModelContactInvitation i;
+        i.invitationId = id;
+        i.status = status;
+        i.modTimeByOpp = modTimeByOpp;
+        return i;
+    };
+    // Last read at 500: a pending one changed after it is unread; one with
+    // another status, or changed before, is not.
+    invitations->invitationList = std::vector<TqModelContactInvitation>{
+        invitation(1, 0, 600), invitation(2, 2, 600), invitation(3, 0, 400)};
+    invitations->lastReadTime = 500;
+    invitations->serverSynchTime = 300;
+    task_->onSyncContactInvitationList(invitations);
+    EXPECT_EQ(contacts->getAllInvitations().size(), 3u);
+    EXPECT_EQ(settings_->invitationLastReadedTime(), 500u);
+    EXPECT_EQ(settings_->syncContactInvitationTime(), 300u);
+    const auto* post = lastPost(kNFCContactInvitationList);
+    ASSERT_TRUE(post);
+    ASSERT_TRUE(post->info<std::int64_t>("unReadCount"));
+    EXPECT_EQ(*post->info<std::int64_t>("unReadCount"), 1);
+}
+
+TEST_F(ClientServerSyncTaskTest, ReadPositionsMarkMessagesAndAdvanceTheTime) {
+    settings_->setSyncUserMsgTime(1);
+    auto task = startedTask();
+    (void)task->onSyncUserMsg(
+        messageBatch({messageCmd(0, 61, "d1"), messageCmd(0, 62, "d1"), messageCmd(0, 63, "d1")},
+                     10),
+        false);
+    auto reads = TqRespDataBase::createResp<TqRespQueryDialogBeenRead>(0, std::nullopt);
+    reads->serverSynchTime = 900;
+    task_->onSyncDialogBeenRead(reads);
+    EXPECT_EQ(settings_->syncDialogBeenReadTime(), 0u) << "an empty list writes no time";
+    TqModelDialogBeedReadInfo read;
+    read.dialogId = "d1";
+    read.lastReadMessageId = 62;
+    reads->dialogBeenReadList = {read};
+    task_->onSyncDialogBeenRead(reads);
+    EXPECT_EQ(stored(61)->beenRead, 1);
+    EXPECT_EQ(stored(62)->beenRead, 1);
+    EXPECT_EQ(stored(63)->beenRead, 0);
+    EXPECT_EQ(settings_->syncDialogBeenReadTime(), 900u);
+}
+
+TEST_F(ClientServerSyncTaskTest, WebListsBuildTheirMapsOnlyFromGoodAnswers) {
+    auto manager = std::make_shared<TqJsVerifyManager>();
+    TqDataManager::instance().setJsVerifyManagerFactory(
+        [manager](const std::string&) { return manager; });
+    auto setBase = [&](std::string url) {
+        org_->organization()->updateInfo(
+            [&](TqOrgServerInfo& info) { info.serverAttr.publicPlatformBaseUrl = url; });
+    };
+    setBase("https://open.alpha.test");
+    const auto pages = std::make_shared<const json>(json::parse(R"J({
+        "trustJsUrl": [
+            {"jsUrl": "https://a.test/x", "jsApiList": ["scan"]},
+            {"jsUrl": "javascript:alert(1)"},
+            {"jsUrl": "https://b.test/ bad"},
+            {"appId": "no url"},
+            {"jsUrl": "https://a.test/x", "jsApiList": ["pay"]}
+        ]})J"));
+    task_->onSyncJsVerifyInfo(pages);
+    settle();
+    ASSERT_EQ(manager->jsVerifyInfo().size(), 1u) << "no errcode is success; bad entries dropped";
+    EXPECT_EQ(manager->jsVerifyInfo().at("https://a.test/x").jsApiList,
+              std::vector<std::string>{"pay"})
+        << "a later entry replaces an earlier one";
+
+    // Over plain http the list is refused; so is an answer with an error.
+    setBase("http://open.alpha.test");
+    task_->onSyncJsVerifyInfo(std::make_shared<const json>(json::parse(R"({"trustJsUrl": []})")));
+    setBase("https://open.alpha.test");
+    task_->onSyncJsVerifyInfo(
+        std::make_shared<const json>(json::parse(R"({"errcode": 40001, "trustJsUrl": []})")));
+    task_->onSyncJsVerifyInfo(std::make_shared<const json>(json::array()));
+    settle();
+    EXPECT_EQ(manager->jsVerifyInfo().size(), 1u);
+
+    task_->onSyncWorkBenchList(std::make_shared<const json>(json::parse(
+        R"({"errcode": 0, "result": [{"path": "/app/1", "name": "审批"}, {"name": "x"}]})")));
+    settle();
+    EXPECT_EQ(manager->workBenchAppList().size(), 1u);
+    EXPECT_EQ(postsOf(kNFCGetWorkBenchList), 1);
+    TqDataManager::instance().setJsVerifyManagerFactory(nullptr);
+}
+
+TEST_F(ClientServerSyncTaskTest, UpdatePackageIsAnnouncedWithItsDomain) {
+    auto answer = TqRespDataBase::createResp<TqRespQueryUpdatePackage>(0, std::nullopt);
+    task_->onSyncUpdatePackage(answer);
+    EXPECT_EQ(postsOf(kNFCUpdatePackage), 0);
+    answer->needUpdate = 1;
+    answer->updatePackageInfo.emplace();
+    task_->onSyncUpdatePackage(answer);
+    const auto* post = lastPost(kNFCUpdatePackage);
+    ASSERT_TRUE(post);
+    EXPECT_EQ(post->object, "");
+    const auto* update = post->info<std::shared_ptr<TqRespQueryUpdatePackage>>("update");
+    ASSERT_TRUE(update && *update);
+    EXPECT_EQ((*update)->updatePackageInfo->recordDomain, std::optional<std::string>(kDomain));
+}
+
+TEST_F(ClientServerSyncTaskTest, ASecondStartIsIgnoredAndTheFirstEndsOnce) {
+    std::atomic<int> first{0};
+    std::atomic<int> second{0};
+    task_->startSync(org_, [&](std::int32_t) { ++first; });
+    task_->startSync(org_, [&](std::int32_t) { ++second; });
+    settle();
+    EXPECT_TRUE(task_->started());
+    // Every request of the run fails, as often as the run asks.
+    for (int round = 0; round < 5 && first.load() == 0; ++round) {
+        for (std::size_t i = 0; i < transport_->sent().size(); ++i) {
+            (void)transport_->answer(i, {{"stateCode", 9}, {"stateDesc", "失败"}});
+        }
+        settle();
+    }
+    EXPECT_EQ(first.load(), 1);
+    EXPECT_EQ(second.load(), 0);
+}
+
+TEST_F(ClientServerSyncTaskTest, AnAnswerNotStoredMakesTheEndReportAFailure) {
+    auto task = startedTask();
+    auto gone = std::make_shared<LocalOrganization>(profile("gone.tuqora.test"));
+    task->setLocalOrg(gone);
+    (void)task->onSyncUserMsg(messageBatch({messageCmd(0, 71, "d1")}, 10), true);
+    task->onEndSync(0);
+    ASSERT_EQ(endCodes_.size(), 1u);
+    EXPECT_EQ(endCodes_[0], ClientServerSyncTask::kStoreFailed);
+}
+
+}  // namespace
