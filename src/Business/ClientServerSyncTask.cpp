@@ -13,6 +13,8 @@
 #include "Business/UserMessage/TqUserMessageStore.h"
 #include "TqDB/Base/TqDBSettings.h"
 #include "TqDB/Contact/TqDBContact.h"
+#include "TqDB/Conversation/TqDBConversation.h"
+#include "TqDB/Conversation/TqModelConversation.h"
 #include "TqDB/Group/TqDBGroup.h"
 #include "TqDB/TqPlatMgr.h"
 #include "TqDB/TqPlatform.h"
@@ -580,19 +582,87 @@ void ClientServerSyncTask::onSyncSelfCard(std::shared_ptr<TqRespDataBase> resp) 
     }
 }
 
-void ClientServerSyncTask::onSyncTopDialog(std::shared_ptr<TqRespDataBase> resp) {
-    if (!failed(resp.get(), "SyncTopDialog", domain())) {
-        TQLOG_WARN("SyncTopDialog:%s, the conversation store is not there; time unchanged",
-                   domain().c_str());
+void ClientServerSyncTask::onSyncTopDialog(std::shared_ptr<TqRespDataBase> base) {
+    const std::string name = domain();
+    auto resp = as<TqRespSyncTopDialog>(base);
+    if (failed(resp ? resp.get() : base.get(), "SyncTopDialog", name) || !resp) {
+        return;
     }
+    TQLOG_INFO("topdialog sync:%zu, time:%llu, domain:%s", resp->synchTopDialogCmds.size(),
+               static_cast<unsigned long long>(resp->serverSynchTime), name.c_str());
+    if (resp->synchTopDialogCmds.empty()) {
+        return;
+    }
+    auto db = platform();
+    auto* conversations = db ? db->dbWithClass<TqDBConversation>() : nullptr;
+    auto* settings = db ? db->dbWithClass<TqDBSettings>() : nullptr;
+    std::vector<TqModelConversation> changed;
+    const bool stored =
+        conversations && settings &&
+        settings->storeWithTime(
+            TqDBSettings::kTopDialog, resp->serverSynchTime, [&](TqDBConnection& conn) {
+                changed.clear();
+                for (const auto& cmd : resp->synchTopDialogCmds) {
+                    if (!cmd.userDialog) {
+                        continue;
+                    }
+                    if (conversations->updateConversationUserDialog(conn, *cmd.userDialog)) {
+                        changed.emplace_back(*cmd.userDialog);
+                    } else if (conn.hadError()) {
+                        throw std::runtime_error("a top dialog was not stored");
+                    } else {
+                        // Only conversations the user has are pinned; none is made.
+                        TQLOG_ERROR("sync top dialog not exist name:%s, dialog:%s",
+                                    cmd.userDialog->name.value_or("").c_str(),
+                                    cmd.userDialog->dialogId.value_or("").c_str());
+                    }
+                }
+            });
+    if (!stored) {
+        storeFailed("SyncTopDialog");
+        return;
+    }
+    TqNotification::postOnMainThread(
+        kNFCUpdateConversation, name,
+        {{"conversations", std::move(changed)}, {"update", std::int32_t{4}}});
 }
 
-void ClientServerSyncTask::onSyncPermanentDialogIds(std::shared_ptr<TqRespDataBase> resp) {
-    if (!failed(resp.get(), "onSyncPermanentDialogIds", domain())) {
-        TQLOG_WARN(
-            "onSyncPermanentDialogIds:%s, the conversation store is not there; time "
-            "unchanged",
-            domain().c_str());
+void ClientServerSyncTask::onSyncPermanentDialogIds(std::shared_ptr<TqRespDataBase> base) {
+    const std::string name = domain();
+    auto resp = as<TqRespQueryPermanentDialogIds>(base);
+    if (failed(resp ? resp.get() : base.get(), "onSyncPermanentDialogIds", name) || !resp) {
+        return;
+    }
+    TQLOG_INFO("permanentDialog sync:%zu, time:%llu, domain:%s", resp->dialogIdList.size(),
+               static_cast<unsigned long long>(resp->serverSynchTime), name.c_str());
+    if (resp->dialogIdList.empty()) {
+        return;
+    }
+    auto db = platform();
+    auto* conversations = db ? db->dbWithClass<TqDBConversation>() : nullptr;
+    auto* settings = db ? db->dbWithClass<TqDBSettings>() : nullptr;
+    std::vector<std::string> nameless;
+    const bool stored =
+        conversations && settings &&
+        settings->storeWithTime(
+            TqDBSettings::kPermanentDialogIds, resp->serverSynchTime, [&](TqDBConnection& conn) {
+                nameless.clear();
+                for (const auto& dialogId : resp->dialogIdList) {
+                    auto conversation = conversations->addConversationDialogId(conn, dialogId);
+                    if (conn.hadError()) {
+                        throw std::runtime_error("a permanent dialog was not stored");
+                    }
+                    if (!conversation.name || conversation.name->empty()) {
+                        nameless.push_back(dialogId);
+                    }
+                }
+            });
+    if (!stored) {
+        storeFailed("onSyncPermanentDialogIds");
+        return;
+    }
+    if (!nameless.empty() && parts_.queryUserDialog) {
+        parts_.queryUserDialog(std::move(nameless), localOrg());
     }
 }
 

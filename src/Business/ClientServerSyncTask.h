@@ -68,6 +68,11 @@ public:
         TqGlobalSettingsBus* globalSettings = nullptr;
         // Null: the task's own writer.
         GroupWriter groupWriter;
+        // Fetches the names of dialogs stored without one (the conversation
+        // bus); null: they stay nameless until the list asks.
+        std::function<void(std::vector<std::string> dialogIds,
+                           std::shared_ptr<LocalOrganization> org)>
+            queryUserDialog;
     };
 
     ClientServerSyncTask() = default;

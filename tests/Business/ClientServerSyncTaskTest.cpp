@@ -8,6 +8,8 @@
 #include "Business/TqBuzNotificationNames.h"
 #include "TqDB/Base/TqDBSettings.h"
 #include "TqDB/Contact/TqDBContact.h"
+#include "TqDB/Conversation/TqDBConversation.h"
+#include "TqDB/Conversation/TqModelConversation.h"
 #include "TqDB/Group/TqDBGroup.h"
 #include "TqDB/TqPlatform.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
@@ -396,6 +398,57 @@ TEST_F(ClientServerSyncTaskTest, AnAnswerNotStoredMakesTheEndReportAFailure) {
     task->onEndSync(0);
     ASSERT_EQ(endCodes_.size(), 1u);
     EXPECT_EQ(endCodes_[0], ClientServerSyncTask::kStoreFailed);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClientServerSyncTaskTest, TopDialogsChangeOnlyStoredConversationsPermanentOnesAreMade) {
+    auto* conversations = platform_->dbWithClass<TqDBConversation>();
+    auto dialog = [](const char* id, std::int64_t top) {
+        TqModelUserDialog d;
+        d.dialogId = id;
+        d.name = std::string("会话 ") + id;
+        d.topFlag = top;
+        return d;
+    };
+    ASSERT_TRUE(conversations->inTransactionCatchException([&](TqDBConnection& db) {
+        ASSERT_TRUE(conversations->addConversationUserDialog(db, dialog("20001:20002", 0)));
+    }));
+    auto top = TqRespDataBase::createResp<TqRespSyncTopDialog>(0, std::nullopt);
+    top->serverSynchTime = 70;
+    task_->onSyncTopDialog(top);
+    EXPECT_EQ(settings_->syncTopDialogTime(), 0u) << "no commands, no time";
+    for (const char* id : {"20001:20002", "20001:20009"}) {
+        TqModelSyncTopDialogCmd cmd;
+        cmd.userDialog = dialog(id, 1);
+        top->synchTopDialogCmds.push_back(cmd);
+    }
+    task_->onSyncTopDialog(top);
+    EXPECT_EQ(settings_->syncTopDialogTime(), 70u);
+    const auto* post = lastPost(kNFCUpdateConversation);
+    ASSERT_TRUE(post);
+    EXPECT_EQ(*post->info<std::int32_t>("update"), 4);
+    const auto* changed = post->info<std::vector<TqModelConversation>>("conversations");
+    ASSERT_TRUE(changed);
+    ASSERT_EQ(changed->size(), 1u) << "the unknown dialog is not made";
+    EXPECT_EQ(conversations->getAllConversationList().size(), 1u);
+
+    auto permanent = TqRespDataBase::createResp<TqRespQueryPermanentDialogIds>(0, std::nullopt);
+    permanent->dialogIdList = {"20001:20002", "20001:20003"};
+    permanent->serverSynchTime = 80;
+    std::vector<std::string> asked;
+    ClientServerSyncTask::Parts parts;
+    parts.platMgr = platMgr_.get();
+    parts.queryUserDialog = [&](std::vector<std::string> ids, std::shared_ptr<LocalOrganization>) {
+        asked = std::move(ids);
+    };
+    auto task = std::make_shared<ClientServerSyncTask>(std::move(parts));
+    task->setLocalOrg(org_);
+    task->onSyncPermanentDialogIds(permanent);
+    EXPECT_EQ(settings_->syncPermanentDialogIdsTime(), 80u);
+    EXPECT_EQ(asked, std::vector<std::string>{"20001:20003"}) << "only the nameless one";
 }
 
 }  // namespace
