@@ -7,6 +7,7 @@
 #   make format  reformat the sources in place
 #   make fuzz    clang build of the libFuzzer targets (client and dev server), then a bounded run of each
 #   make logread FILES=…  print the lines of day log files
+#   make sync-faults  the long fault suite of the start-up synchronisation (ROUNDS, EXTRA, SEED)
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -21,7 +22,7 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 
 SOURCES_CMD := git ls-files --cached --others --exclude-standard -- '*.h' '*.cpp' 2>/dev/null
 
-.PHONY: test run try-login bench fuzz logread deps format format-check configure-test configure-release
+.PHONY: test run try-login bench fuzz logread deps format format-check configure-test configure-release sync-faults
 
 deps:
 	@scripts/install-deps
@@ -50,6 +51,15 @@ test: deps format-check configure-test
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS) $(CTEST_ARGS); rc=$$?; \
 	echo "Tests took $$(( $$(date +%s) - built )) s."; exit $$rc
+
+# The synchronisation under many more faults and messages than the CI run.
+ROUNDS ?= 60
+EXTRA ?= 2500
+SEED ?= $(shell date +%s)
+sync-faults: deps configure-test
+	@cmake --build $(TEST_DIR) -j $(JOBS) --target tq_e2e_tests tuqora-devserver
+	@TQ_SYNC_FAULT_ROUNDS=$(ROUNDS) TQ_SYNC_FAULT_EXTRA_MESSAGES=$(EXTRA) TQ_SYNC_FAULT_SEED=$(SEED) \
+	  $(TEST_DIR)/tests/tq_e2e_tests --gtest_filter='SyncTaskTest.Faults*'
 
 DEVSERVER_STATE ?= build/devserver-state
 DEVSERVER_PORT_BASE ?= 62716

@@ -1,0 +1,297 @@
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <set>
+
+#include "Business/ClientServerSyncTask.h"
+#include "Business/Organization/LocalOrganization.h"
+#include "Platform/TqUserDefaults.h"
+#include "TqDB/Base/TqDBConnection.h"
+#include "TqDB/Base/TqDBSettings.h"
+#include "TqDB/Group/TqDBGroup.h"
+#include "TqDB/TqPlatMgr.h"
+#include "TqDB/TqPlatform.h"
+#include "TqProtocol/Account/TqReqAccount.h"
+#include "TqProtocol/Base/TqFrameworkTransport.h"
+#include "TqProtocol/Base/TqServiceManager.h"
+#include "TqProtocol/Network/SocketMaintainer.h"
+#include "TqProtocol/Network/TqProtocolFramework.h"
+#include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
+#include "TqProtocol/TqServicesRegistration.h"
+#include "e2e/TqE2eSyncServices.h"
+#include "e2e/TqNetworkE2eFixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using json = nlohmann::ordered_json;
+
+constexpr const char* kMobile = "13800000001";
+constexpr const char* kPassword = "demo1234";
+// 张伟's dialogs in alpha, as the control API names them.
+constexpr const char* kDialogs[] = {"20001:20002", "20001:20003", "Qun-5001@alpha.tuqora.test"};
+
+// How hard the fault suite pushes: the CI run by default, more through the
+// environment (make sync-faults).
+int fromEnvironment(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::atoi(value) : fallback;
+}
+
+// The synchronisation task over the real connections into a keyed store of
+// its own, against the dev server's stored messages and groups.
+class SyncTaskTest : public TqNetworkE2eTest {
+protected:
+    void SetUp() override {
+        TqNetworkE2eTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        framework_ =
+            std::make_unique<TqProtocolFramework>(SocketConnection::Environment{dnsCache_, {}});
+        transport_ = std::make_shared<TqFrameworkTransport>(*framework_);
+        dispatch_ = std::make_shared<TqPtclNotifyDispatch>(transport_, registry_);
+        manager_ = std::make_unique<TqServiceManager>(transport_, *dispatch_);
+        tqRegisterServices(*manager_);
+        tqE2eAddSyncServices(*manager_, transport_);
+        platMgr_ = std::make_unique<TqPlatMgr>(TqUserDefaults::standard(),
+                                               (home() / ".local/share").string());
+        platMgr_->setLoginMobile(kMobile);
+        login();
+        if (HasFatalFailure()) {
+            return;
+        }
+        platform_ = platMgr_->createPlatformWithOrg(org_->organization());
+        ASSERT_TRUE(platform_);
+        platform_->afterPlatformLogin();
+        ASSERT_TRUE(platform_->dbWithClass<TqDBSettings>());
+    }
+
+    void TearDown() override {
+        if (framework_) {
+            for (const auto& domain : framework_->socketPool()->domains()) {
+                framework_->socketPool()->closeSessionSocket(domain);
+            }
+        }
+        waitFor([] { return false; }, 100ms);
+        platform_.reset();
+        TqNetworkE2eTest::TearDown();
+    }
+
+    static std::filesystem::path home() {
+        const char* value = std::getenv("HOME");
+        return value ? value : "/tmp";
+    }
+
+    void login() {
+        std::atomic<std::int32_t> state{1};
+        std::atomic<bool> done{false};
+        auto alpha = profile(kAlpha, true);
+        alpha->updateInfo([&](TqOrgServerInfo& info) { info.serverIdentity = "alpha-01"; });
+        manager_->getAccountService()->loginWithMobile(
+            kMobile, kPassword, std::nullopt, std::nullopt, std::nullopt, alpha,
+            [&](std::shared_ptr<TqRespLoginMobilePassword> answer) {
+                state = answer->stateCode;
+                done = true;
+            });
+        ASSERT_TRUE(waitFor([&] { return done.load(); }));
+        ASSERT_EQ(state, 0);
+        org_ = std::make_shared<LocalOrganization>(alpha);
+    }
+
+    // One run of a new task; its end code, or nothing when it never ended.
+    // Time goes on while it waits, so that silent requests time out.
+    std::optional<std::int32_t> run() {
+        ClientServerSyncTask::Parts parts;
+        parts.serviceManager = manager_.get();
+        parts.platMgr = platMgr_.get();
+        auto holder = std::make_shared<std::shared_ptr<ClientServerSyncTask>>(
+            std::make_shared<ClientServerSyncTask>(std::move(parts)));
+        auto code = std::make_shared<std::atomic<std::int32_t>>(1);
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        (*holder)->startSync(org_, [holder, code, ended](std::int32_t value) {
+            *code = value;
+            *ended = true;
+            holder->reset();
+        });
+        for (int step = 0; step < 400 && !ended->load(); ++step) {
+            if (!waitFor([&] { return ended->load(); }, 50ms)) {
+                clock_->advance(500ms);
+            }
+        }
+        if (!ended->load()) {
+            return std::nullopt;
+        }
+        return code->load();
+    }
+
+    // The server's live messages of the user's dialogs: server id to
+    // nothing but presence.
+    std::set<std::uint64_t> serverMessages() {
+        std::set<std::uint64_t> ids;
+        for (const char* dialog : kDialogs) {
+            const auto reply = server_.control(
+                "GET", std::string("/messages?domain=") + kAlpha + "&dialog=" + dialog);
+            EXPECT_EQ(reply.status, 200) << dialog;
+            for (const auto& m : reply.body.value("messages", json::array())) {
+                if (!m.value("removed", false)) {
+                    ids.insert(m["serverId"].get<std::uint64_t>());
+                }
+            }
+        }
+        return ids;
+    }
+
+    struct Stored {
+        std::multiset<std::uint64_t> ids;
+        std::map<std::uint64_t, int> read;
+    };
+    Stored storedMessages() {
+        Stored out;
+        platform_->dbQueue()->queryInDatabase([&](TqDBConnection& db) {
+            auto rows = db.executeQuery("select serverId, beenRead from userMessage");
+            while (rows.next()) {
+                const auto id = rows.unsignedLongLongIntForColumnIndex(0);
+                out.ids.insert(id);
+                out.read[id] = rows.intForColumnIndex(1);
+            }
+        });
+        return out;
+    }
+
+    // Adds messages from 李娜 to 张伟; their server ids.
+    std::vector<std::uint64_t> sendFromPeer(int count) {
+        std::vector<std::uint64_t> ids;
+        for (int i = 0; i < count; ++i) {
+            const auto reply = server_.control(
+                "POST", "/messages",
+                {{"domain", kAlpha},
+                 {"from", 20002},
+                 {"userMessage",
+                  {{"dialogId", "u20001"},
+                   {"messageType", 1},
+                   {"contentType", 0},
+                   {"clientRecordId", "peer-" + std::to_string(i) + "-" +
+                                          std::to_string(clock_->now().time_since_epoch().count())},
+                   {"message", "5paw5raI5oGv"}}}});
+            EXPECT_EQ(reply.status, 200) << reply.body.dump();
+            if (reply.body.contains("userMessageId")) {
+                ids.push_back(reply.body["userMessageId"].get<std::uint64_t>());
+            }
+        }
+        return ids;
+    }
+
+    std::uint64_t currentConnection() {
+        // The newest live session connection of the user.
+        std::uint64_t id = 0;
+        for (const auto& c : connections()) {
+            if (c.contains("userId") && !c.value("shortSession", false) && !c.contains("closed")) {
+                id = std::max(id, c["id"].get<std::uint64_t>());
+            }
+        }
+        return id;
+    }
+
+    void injectFault(const json& fault) {
+        const auto id = currentConnection();
+        ASSERT_NE(id, 0u) << connections().dump();
+        ASSERT_EQ(
+            server_.control("POST", "/connections/" + std::to_string(id) + "/faults", fault).status,
+            200);
+    }
+
+    // A fresh session after a fault took the connection down.
+    void reconnect() {
+        for (const auto& domain : framework_->socketPool()->domains()) {
+            framework_->socketPool()->closeSessionSocket(domain);
+        }
+        waitFor([] { return false; }, 50ms);
+        login();
+    }
+
+    TqResponseRegistry registry_;
+    std::unique_ptr<TqProtocolFramework> framework_;
+    std::shared_ptr<TqFrameworkTransport> transport_;
+    std::shared_ptr<TqPtclNotifyDispatch> dispatch_;
+    std::unique_ptr<TqServiceManager> manager_;
+    std::unique_ptr<TqPlatMgr> platMgr_;
+    std::shared_ptr<TqPlatform> platform_;
+    std::shared_ptr<LocalOrganization> org_;
+};
+
+TEST_F(SyncTaskTest, AFirstRunStoresEveryMessageReadAndALaterOneOnlyWhatIsNew) {
+    ASSERT_EQ(run(), std::optional<std::int32_t>(0));
+    const auto server = serverMessages();
+    ASSERT_GT(server.size(), 1000u);
+    auto stored = storedMessages();
+    EXPECT_EQ(std::set<std::uint64_t>(stored.ids.begin(), stored.ids.end()), server);
+    EXPECT_EQ(stored.ids.size(), server.size()) << "no message twice";
+    for (const auto& [id, read] : stored.read) {
+        ASSERT_EQ(read, 1) << "first synchronisation: " << id;
+    }
+    auto* settings = platform_->dbWithClass<TqDBSettings>();
+    EXPECT_GT(settings->syncUserMsgTime(), 0u);
+    EXPECT_EQ(settings->syncOrgModifiedStructTime(), 0u) << "the structure store is not here yet";
+
+    // Messages after the user's read position arrive unread.
+    const auto fresh = sendFromPeer(3);
+    ASSERT_EQ(fresh.size(), 3u);
+    ASSERT_EQ(run(), std::optional<std::int32_t>(0));
+    stored = storedMessages();
+    EXPECT_EQ(stored.ids.size(), server.size() + 3);
+    for (const auto id : fresh) {
+        EXPECT_EQ(stored.read[id], 0) << id;
+    }
+}
+
+// Drops, split frames and silence while a first synchronisation runs; the
+// runs that fail leave the store consistent, and once a run completes the
+// store holds the server's messages exactly.
+TEST_F(SyncTaskTest, FaultsDuringSynchronisationLoseAndDoubleNothing) {
+    const int rounds = fromEnvironment("TQ_SYNC_FAULT_ROUNDS", 6);
+    const int extra = fromEnvironment("TQ_SYNC_FAULT_EXTRA_MESSAGES", 0);
+    const unsigned seed = static_cast<unsigned>(fromEnvironment("TQ_SYNC_FAULT_SEED", 29));
+    std::mt19937 random(seed);
+    if (extra > 0) {
+        sendFromPeer(extra);
+    }
+    const std::vector<json> faults = {
+        {{"dropAfter", 4}},       {{"split", {{"chunk", 7}, {"gapMs", 0}}}},
+        {{"unanswered", {4102}}}, {{"closeMidFrame", true}},
+        {{"dropAfter", 9}},       {{"unanswered", {4106}}},
+        {{"silent", true}},
+    };
+    int survived = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const json& fault = faults[random() % faults.size()];
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + fault.dump());
+        injectFault(fault);
+        const auto code = run();
+        ASSERT_TRUE(code.has_value()) << "a run ends, whatever the fault";
+        // Whatever was stored so far is stored once.
+        const auto stored = storedMessages();
+        EXPECT_EQ(std::set<std::uint64_t>(stored.ids.begin(), stored.ids.end()).size(),
+                  stored.ids.size());
+        ++survived;
+        reconnect();
+        if (HasFatalFailure()) {
+            return;
+        }
+        if (round % 2 == 1) {
+            sendFromPeer(2);
+        }
+    }
+    std::optional<std::int32_t> code;
+    for (int attempt = 0; attempt < 3 && code != std::optional<std::int32_t>(0); ++attempt) {
+        code = run();
+    }
+    ASSERT_EQ(code, std::optional<std::int32_t>(0));
+    const auto server = serverMessages();
+    const auto stored = storedMessages();
+    EXPECT_EQ(stored.ids.size(), server.size()) << "none doubled";
+    EXPECT_EQ(std::set<std::uint64_t>(stored.ids.begin(), stored.ids.end()), server) << "none lost";
+    std::printf("sync fault suite: %d faults survived, %zu messages\n", survived, server.size());
+}
+
+}  // namespace
