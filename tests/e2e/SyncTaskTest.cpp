@@ -142,6 +142,33 @@ protected:
         return ids;
     }
 
+    // The groups the user is a member of on the server.
+    std::set<std::int64_t> serverGroups() {
+        std::set<std::int64_t> ids;
+        const auto list = server_.control("GET", std::string("/groups?domain=") + kAlpha);
+        for (const auto& g : list.body.value("groups", json::array())) {
+            if (g.value("dismissed", 0) != 0) {
+                continue;
+            }
+            const auto qunId = g["qunId"].get<std::int64_t>();
+            const auto one = server_.control(
+                "GET", std::string("/groups?domain=") + kAlpha + "&qunId=" + std::to_string(qunId));
+            for (const auto& m : one.body["qun"].value("members", json::array())) {
+                if (m.value("userId", 0) == 20001 && m.value("status", 0) == 0) {
+                    ids.insert(qunId);
+                }
+            }
+        }
+        return ids;
+    }
+    std::set<std::int64_t> storedGroups() {
+        std::set<std::int64_t> ids;
+        for (const auto& g : platform_->dbWithClass<TqDBGroup>()->allGroupArray()) {
+            ids.insert(g.groupId);
+        }
+        return ids;
+    }
+
     struct Stored {
         std::multiset<std::uint64_t> ids;
         std::map<std::uint64_t, int> read;
@@ -230,8 +257,12 @@ TEST_F(SyncTaskTest, AFirstRunStoresEveryMessageReadAndALaterOneOnlyWhatIsNew) {
     for (const auto& [id, read] : stored.read) {
         ASSERT_EQ(read, 1) << "first synchronisation: " << id;
     }
+    const auto groups = serverGroups();
+    EXPECT_FALSE(groups.empty());
+    EXPECT_EQ(storedGroups(), groups);
     auto* settings = platform_->dbWithClass<TqDBSettings>();
     EXPECT_GT(settings->syncUserMsgTime(), 0u);
+    EXPECT_GT(settings->syncGroupTime(), 0u);
     EXPECT_EQ(settings->syncOrgModifiedStructTime(), 0u) << "the structure store is not here yet";
 
     // Messages after the user's read position arrive unread.
