@@ -40,8 +40,3 @@ inline constexpr const char* kNFCContactInvitationList = "NFCContactInvitationLi
 inline constexpr const char* kNFCUpdatePackage = "NFCUpdatePackage";
 // The workbench list of the domain was replaced; no values.
 inline constexpr const char* kNFCGetWorkBenchList = "NFCGetWorkBenchList";
-// Conversations changed: object the domain, "conversations"
-// (std::vector<TqModelConversation>) and "update" (std::int32_t: 0 unread
-// counts, 1 new messages, 3 draft, 4 dialog records from the server, 6 group
-// data, 7 last message from a history page).
-inline constexpr const char* kNFCUpdateConversation = "NFCUpdateConversation";
