@@ -101,17 +101,7 @@ std::shared_ptr<TqBuzManager> TqBuzManager::create(TqBuzEnvironment environment)
 TqBuzManager::TqBuzManager(TqBuzEnvironment environment)
     : environment_(std::move(environment)),
       folders_(*environment_.platMgr),
-      shell_(environment_.shell ? environment_.shell : std::make_shared<TqNoShellHooks>()) {
-    if (!environment_.makeSyncTask) {
-        environment_.makeSyncTask = [serviceManager = environment_.serviceManager,
-                                     platMgr = environment_.platMgr] {
-            ClientServerSyncTask::Parts parts;
-            parts.serviceManager = serviceManager;
-            parts.platMgr = platMgr;
-            return std::make_shared<ClientServerSyncTask>(std::move(parts));
-        };
-    }
-}
+      shell_(environment_.shell ? environment_.shell : std::make_shared<TqNoShellHooks>()) {}
 
 TqBuzManager::~TqBuzManager() = default;
 
@@ -132,6 +122,23 @@ void TqBuzManager::init() {
     make(accountBuz_, "TqAccountBus", *env.serviceManager, *globalSettingsBuz_, *env.platMgr,
          weak_from_this());
     make(conversationBuz_, "TqConversationBus", *env.serviceManager, *env.platMgr);
+    if (!env.makeSyncTask) {
+        // Nameless conversations of a run get their names through the
+        // conversation bus, while the manager lives.
+        env.makeSyncTask = [weak = weak_from_this(), serviceManager = env.serviceManager,
+                            platMgr = env.platMgr] {
+            ClientServerSyncTask::Parts parts;
+            parts.serviceManager = serviceManager;
+            parts.platMgr = platMgr;
+            parts.queryUserDialog = [weak](std::vector<std::string> dialogIds,
+                                           std::shared_ptr<LocalOrganization> org) {
+                if (auto self = weak.lock()) {
+                    self->conversationBuz_->queryUserDialog(std::move(dialogIds), org);
+                }
+            };
+            return std::make_shared<ClientServerSyncTask>(std::move(parts));
+        };
+    }
     make(organizationMgr_, "TqOrganizationManager", *globalSettingsBuz_, shell_);
     make(orgBuz_, "TqOrgBus");
     make(userMsgBuz_, "TqUserMessageBus");

@@ -3,15 +3,11 @@
 #include <map>
 
 #include "Business/Organization/TqDataManager.h"
+#include "Business/Organization/TqJsVerifyManager.h"
 #include "Business/TqBusinessFixture.h"
 
-// Stand-ins for the holders of the windows' layers.
+// A stand-in for the conversation list's holder.
 class TqConversationMgr {};
-class TqJsVerifyManager {
-public:
-    explicit TqJsVerifyManager(std::string domain) : domain(std::move(domain)) {}
-    std::string domain;
-};
 
 namespace {
 
@@ -194,16 +190,19 @@ TEST_F(TqOrganizationManagerTest, TheDataManagerKeepsOneHolderOfEachKindPerDomai
         ++made;
         return std::make_shared<TqConversationMgr>();
     });
-    data.setJsVerifyManagerFactory(
-        [](const std::string& domain) { return std::make_shared<TqJsVerifyManager>(domain); });
+    std::vector<std::string> asked;
+    data.setJsVerifyManagerFactory([&](const std::string& domain) {
+        asked.push_back(domain);
+        return std::make_shared<TqJsVerifyManager>();
+    });
 
     auto first = data.getConversationMgr("a.example");
     EXPECT_EQ(data.getConversationMgr("a.example"), first);
     EXPECT_NE(data.getConversationMgr("b.example"), first);
     EXPECT_FALSE(data.getConversationMgr(""));
     EXPECT_EQ(made, 2);
-    EXPECT_EQ(data.getJsVerifyManager("a.example")->domain, "a.example");
     EXPECT_EQ(data.getJsVerifyManager("a.example"), data.getJsVerifyManager("a.example"));
+    EXPECT_EQ(asked, std::vector<std::string>{"a.example"});
 }
 
 }  // namespace
