@@ -7,7 +7,7 @@
 #   make format  reformat the sources in place
 #   make fuzz    clang build of the libFuzzer targets (client and dev server), then a bounded run of each
 #   make logread FILES=…  print the lines of day log files
-#   make sync-faults  the long fault suite of the start-up synchronisation (ROUNDS, EXTRA, SEED)
+#   make sync-faults  the long fault and kill suites of the start-up synchronisation (ROUNDS, EXTRA, KILLS, SEED)
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -55,11 +55,12 @@ test: deps format-check configure-test
 # The synchronisation under many more faults and messages than the CI run.
 ROUNDS ?= 60
 EXTRA ?= 2500
+KILLS ?= 40
 SEED ?= $(shell date +%s)
 sync-faults: deps configure-test
 	@cmake --build $(TEST_DIR) -j $(JOBS) --target tq_e2e_tests tuqora-devserver
 	@TQ_SYNC_FAULT_ROUNDS=$(ROUNDS) TQ_SYNC_FAULT_EXTRA_MESSAGES=$(EXTRA) TQ_SYNC_FAULT_SEED=$(SEED) \
-	  $(TEST_DIR)/tests/tq_e2e_tests --gtest_filter='SyncTaskTest.Faults*'
+	  TQ_SYNC_KILLS=$(KILLS) $(TEST_DIR)/tests/tq_e2e_tests --gtest_filter='SyncTaskTest.Faults*:SyncTaskTest.AClientKilled*'
 
 DEVSERVER_STATE ?= build/devserver-state
 DEVSERVER_PORT_BASE ?= 62716

@@ -59,6 +59,10 @@ protected:
     void TearDown() override {
         manager_.reset();
         client_.reset();
+        // The synchronisation runs that the logins started answer on their
+        // queues until the connections are gone; the store outlives them.
+        TqExecutor::waitForIdle(std::chrono::seconds(10));
+        TqTestMainLoop::shared().drain();
         TqNetworkE2eTest::TearDown();
     }
 

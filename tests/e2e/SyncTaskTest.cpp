@@ -1,7 +1,12 @@
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "Business/ClientServerSyncTask.h"
 #include "Business/Organization/LocalOrganization.h"
@@ -100,8 +105,9 @@ protected:
     }
 
     // One run of a new task; its end code, or nothing when it never ended.
-    // Time goes on while it waits, so that silent requests time out.
-    std::optional<std::int32_t> run() {
+    // With `timeOut`, time goes on while it waits, so that requests the
+    // server leaves unanswered time out; without, the clock stands still.
+    std::optional<std::int32_t> run(bool timeOut = false) {
         ClientServerSyncTask::Parts parts;
         parts.serviceManager = manager_.get();
         parts.platMgr = platMgr_.get();
@@ -114,6 +120,9 @@ protected:
             *ended = true;
             holder->reset();
         });
+        if (!timeOut) {
+            waitFor([&] { return ended->load(); }, 120s);
+        }
         for (int step = 0; step < 400 && !ended->load(); ++step) {
             if (!waitFor([&] { return ended->load(); }, 50ms)) {
                 clock_->advance(500ms);
@@ -298,7 +307,8 @@ TEST_F(SyncTaskTest, FaultsDuringSynchronisationLoseAndDoubleNothing) {
         const json& fault = faults[random() % faults.size()];
         SCOPED_TRACE("round " + std::to_string(round) + ": " + fault.dump());
         injectFault(fault);
-        const auto code = run();
+        const bool silent = fault.contains("silent") || fault.contains("unanswered");
+        const auto code = run(silent);
         ASSERT_TRUE(code.has_value()) << "a run ends, whatever the fault";
         // Whatever was stored so far is stored once.
         const auto stored = storedMessages();
@@ -323,6 +333,78 @@ TEST_F(SyncTaskTest, FaultsDuringSynchronisationLoseAndDoubleNothing) {
     EXPECT_EQ(stored.ids.size(), server.size()) << "none doubled";
     EXPECT_EQ(std::set<std::uint64_t>(stored.ids.begin(), stored.ids.end()), server) << "none lost";
     std::printf("sync fault suite: %d faults survived, %zu messages\n", survived, server.size());
+}
+
+// The client process itself killed with SIGKILL at random points of its
+// synchronisation and started again: once a run completes, its store holds
+// the server's messages and groups exactly.
+TEST_F(SyncTaskTest, AClientKilledAtRandomPointsLosesAndDoublesNothing) {
+    const int kills = fromEnvironment("TQ_SYNC_KILLS", 4);
+    std::mt19937 random(static_cast<unsigned>(fromEnvironment("TQ_SYNC_FAULT_SEED", 29)));
+    const auto probeHome = home() / "probe";
+    std::filesystem::create_directories(probeHome);
+    const std::string plain = std::to_string(port(std::string(kAlpha) + ".plain"));
+    const std::string tls = std::to_string(port(std::string(kAlpha) + ".tls"));
+    auto start = [&]() -> pid_t {
+        const std::string program = TQ_SYNC_PROBE;
+        const std::string homeText = probeHome.string();
+        char* args[] = {const_cast<char*>(program.c_str()), const_cast<char*>(homeText.c_str()),
+                        const_cast<char*>(plain.c_str()), const_cast<char*>(tls.c_str()), nullptr};
+        pid_t pid = 0;
+        EXPECT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, args, environ), 0);
+        return pid;
+    };
+    auto exitCode = [](pid_t pid, int options) -> std::optional<int> {
+        int status = 0;
+        if (::waitpid(pid, &status, options) != pid) {
+            return std::nullopt;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    };
+    int killed = 0;
+    for (int i = 0; i < kills; ++i) {
+        const pid_t pid = start();
+        ASSERT_GT(pid, 0);
+        // A random point of the run: the kill is the fault, not a time rule.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150 + random() % 2500));
+        if (!exitCode(pid, WNOHANG)) {
+            ::kill(pid, SIGKILL);
+            (void)exitCode(pid, 0);
+            ++killed;
+        }
+        if (i % 2 == 1) {
+            sendFromPeer(2);
+        }
+    }
+    std::optional<int> code;
+    for (int attempt = 0; attempt < 3 && code != std::optional<int>(0); ++attempt) {
+        code = exitCode(start(), 0);
+    }
+    ASSERT_EQ(code, std::optional<int>(0));
+
+    // The probe's store, opened here after it ended.
+    TqPlatMgr probeStores(TqUserDefaults::standard(), (probeHome / ".local/share").string());
+    probeStores.setLoginMobile(kMobile);
+    auto platform = probeStores.createPlatformWithOrg(org_->organization());
+    ASSERT_TRUE(platform);
+    platform->afterPlatformLogin();
+    std::multiset<std::uint64_t> ids;
+    platform->dbQueue()->queryInDatabase([&](TqDBConnection& db) {
+        auto rows = db.executeQuery("select serverId from userMessage");
+        while (rows.next()) {
+            ids.insert(rows.unsignedLongLongIntForColumnIndex(0));
+        }
+    });
+    const auto server = serverMessages();
+    EXPECT_EQ(ids.size(), server.size()) << "none doubled";
+    EXPECT_EQ(std::set<std::uint64_t>(ids.begin(), ids.end()), server) << "none lost";
+    std::set<std::int64_t> groups;
+    for (const auto& g : platform->dbWithClass<TqDBGroup>()->allGroupArray()) {
+        groups.insert(g.groupId);
+    }
+    EXPECT_EQ(groups, serverGroups());
+    std::printf("sync kill suite: %d of %d runs killed, %zu messages\n", killed, kills,
+                server.size());
 }
 
 }  // namespace

@@ -23,12 +23,12 @@ public:
         if (domain.empty()) {
             return nullptr;
         }
-        auto& holder = holders_[domain];
-        if (!holder && factory_) {
-            holder = factory_(domain);
+        if (auto found = holders_.find(domain); found != holders_.end()) {
+            return found->second;
         }
-        if (!holder) {
-            holders_.erase(domain);
+        auto holder = factory_ ? factory_(domain) : nullptr;
+        if (holder) {
+            holders_.emplace(domain, holder);
         }
         return holder;
     }

@@ -1,0 +1,103 @@
+// One start-up synchronisation of 张伟's alpha organisation against a running
+// dev server, into the store under the given home: the end-to-end tests kill
+// it at random points and start it again.
+//   tq_sync_probe <home> <alpha plain port> <alpha TLS port>
+// Exit 0 when the run ended with 0, 3 when it ended otherwise, 2 on a
+// failed login or store. TQ_SERVER_CERT and TQ_CA_FILE come from the caller.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Business/ClientServerSyncTask.h"
+#include "Business/Organization/LocalOrganization.h"
+#include "Platform/TqNetworkMonitor.h"
+#include "Platform/TqUserDefaults.h"
+#include "TqDB/TqPlatMgr.h"
+#include "TqDB/TqPlatform.h"
+#include "TqProtocol/Account/TqReqAccount.h"
+#include "TqProtocol/Base/TqFrameworkTransport.h"
+#include "TqProtocol/Base/TqOrganization.h"
+#include "TqProtocol/Base/TqResponseRegistry.h"
+#include "TqProtocol/Base/TqServiceManager.h"
+#include "TqProtocol/Network/TqDNSCache.h"
+#include "TqProtocol/Network/TqProtocolFramework.h"
+#include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
+#include "TqProtocol/TqServicesRegistration.h"
+#include "e2e/TqE2eSyncServices.h"
+#include "support/TqFakeNetworkMonitor.h"
+#include "support/TqFakeServiceManagerDelegate.h"
+#include "support/TqTestMainLoop.h"
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s home plainPort tlsPort\n", argv[0]);
+        return 2;
+    }
+    const std::string home = argv[1];
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+    auto& loop = TqTestMainLoop::shared();
+    auto monitor = std::make_shared<TqFakeNetworkMonitor>();
+    TqNetworkMonitor::install(monitor);
+    auto dnsCache = std::make_shared<TqDNSCache>(TqUserDefaults::standard());
+    TqServiceManagerDelegateHolder::set(std::make_shared<TqFakeServiceManagerDelegate>());
+
+    TqResponseRegistry registry;
+    TqProtocolFramework framework(SocketConnection::Environment{dnsCache, {}});
+    auto transport = std::make_shared<TqFrameworkTransport>(framework);
+    auto dispatch = std::make_shared<TqPtclNotifyDispatch>(transport, registry);
+    TqServiceManager manager(transport, *dispatch);
+    tqRegisterServices(manager);
+    tqE2eAddSyncServices(manager, transport);
+
+    const std::string domain = "alpha.tuqora.test";
+    auto profile = TqOrganization::organizationWithDomain(domain);
+    profile->updateInfo([&](TqOrgServerInfo& info) {
+        info.orgId = 1001;
+        info.serverIp = "127.0.0.1";
+        info.serverPort = static_cast<std::uint16_t>(std::atoi(argv[2]));
+        info.serverAttr.encryptType = 3;
+        info.serverAttr.enableSSL = 1;
+        info.serverAttr.sslIP = "127.0.0.1";
+        info.serverAttr.sslPort = static_cast<std::uint16_t>(std::atoi(argv[3]));
+        info.serverIdentity = "alpha-01";
+    });
+    std::atomic<std::int32_t> login{1};
+    std::atomic<bool> answered{false};
+    manager.getAccountService()->loginWithMobile(
+        "13800000001", "demo1234", std::nullopt, std::nullopt, std::nullopt, profile,
+        [&](std::shared_ptr<TqRespLoginMobilePassword> answer) {
+            login = answer->stateCode;
+            answered = true;
+        });
+    if (!loop.runUntil([&] { return answered.load(); }, std::chrono::seconds(30)) || login != 0) {
+        std::fprintf(stderr, "login failed: %d\n", login.load());
+        return 2;
+    }
+    TqPlatMgr platMgr(TqUserDefaults::standard(), home + "/.local/share");
+    platMgr.setLoginMobile("13800000001");
+    auto platform = platMgr.createPlatformWithOrg(profile);
+    if (!platform) {
+        return 2;
+    }
+    platform->afterPlatformLogin();
+
+    ClientServerSyncTask::Parts parts;
+    parts.serviceManager = &manager;
+    parts.platMgr = &platMgr;
+    auto task = std::make_shared<ClientServerSyncTask>(std::move(parts));
+    std::atomic<bool> ended{false};
+    std::atomic<std::int32_t> code{1};
+    task->startSync(std::make_shared<LocalOrganization>(profile), [&](std::int32_t value) {
+        code = value;
+        ended = true;
+    });
+    if (!loop.runUntil([&] { return ended.load(); }, std::chrono::seconds(120))) {
+        return 3;
+    }
+    std::_Exit(code == 0 ? 0 : 3);
+}
