@@ -7,6 +7,7 @@
 #include "TqProtocol/Group/TqReqGroup.h"
 #include "TqProtocol/Notice/TqReqNotice.h"
 #include "TqProtocol/Resource/TqReqResource.h"
+#include "TqProtocol/Org/TqReqOrg.h"
 #include "TqProtocol/Searcher/TqFTSSearcher.h"
 #include "TqProtocol/SpokesPerson/TqReqSpokesPerson.h"
 #include "TqProtocol/UserMessage/TqReqUserMessage.h"
@@ -23,4 +24,5 @@ void tqRegisterServices(TqServiceManager& manager) {
     TqReqSpokesPerson::registerWith(manager);
     TqReqNotice::registerWith(manager);
     TqFTSSearcher::registerWith(manager);
+    TqReqOrg::registerWith(manager);
 }

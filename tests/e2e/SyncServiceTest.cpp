@@ -13,7 +13,6 @@
 #include "TqProtocol/TqServicesRegistration.h"
 #include "TqProtocol/WorkBench/TqModelJSVerifyInfo.h"
 #include "TqProtocol/WorkBench/TqModelWorkBench.h"
-#include "e2e/TqE2eSyncServices.h"
 #include "e2e/TqNetworkE2eFixture.h"
 #include "support/TqRecordingSyncDelegate.h"
 
@@ -26,8 +25,7 @@ constexpr const char* kMobile = "13800000001";
 constexpr const char* kPassword = "demo1234";
 
 // The synchronisation over the real connections, against the dev server,
-// with the real message service and stand-ins of the other neighbouring
-// services speaking their packets.
+// with the real message, directory, group and contact services.
 class SyncServiceTest : public TqNetworkE2eTest {
 protected:
     void SetUp() override {
@@ -41,7 +39,6 @@ protected:
         dispatch_ = std::make_shared<TqPtclNotifyDispatch>(transport_, registry_);
         manager_ = std::make_unique<TqServiceManager>(transport_, *dispatch_);
         tqRegisterServices(*manager_);
-        tqE2eAddSyncServices(*manager_, transport_);
         login();
     }
 

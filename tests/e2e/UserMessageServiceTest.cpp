@@ -11,7 +11,6 @@
 #include "TqProtocol/UserMessage/TqUserMessageNotifications.h"
 #include "e2e/TqE2eCompletion.h"
 #include "e2e/TqE2eServiceClient.h"
-#include "e2e/TqE2eSyncServices.h"
 #include "e2e/TqNetworkE2eFixture.h"
 #include "support/TqRecordingSyncDelegate.h"
 
@@ -392,7 +391,6 @@ TEST_F(UserMessageServiceTest, SendAnsweredByASilentServerTimesOutAt45Seconds) {
 
 TEST_F(UserMessageServiceTest, SynchronisationFetchesTheStoredMessagesIn500sAndStopsByTheRule) {
     auto zhang = client(kZhang);
-    tqE2eAddSyncServices(zhang->manager(), zhang->manager().transport());
     server_.control("PUT", "/sync-flags", json::object());
     server_.control("DELETE", "/frames");
 
