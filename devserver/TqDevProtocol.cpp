@@ -9,6 +9,7 @@
 #include "TqDevFavorites.h"
 #include "TqDevGroups.h"
 #include "TqDevMessages.h"
+#include "TqDevOrgs.h"
 #include "TqDevResources.h"
 #include "TqDevWorkspace.h"
 #include "TqProtocol/Util/QrLog.h"
@@ -110,7 +111,8 @@ TqDevProtocol::TqDevProtocol(TqDevState& state, std::shared_ptr<TqExecutor> stat
       favorites_(std::make_unique<TqDevFavorites>(state_, *this)),
       resources_(std::make_unique<TqDevResources>(state_, *this)),
       groups_(std::make_unique<TqDevGroups>(state_, *this)),
-      workspace_(std::make_unique<TqDevWorkspace>(state_, *this)) {}
+      workspace_(std::make_unique<TqDevWorkspace>(state_, *this)),
+      orgs_(std::make_unique<TqDevOrgs>(state_, *this)) {}
 
 TqDevProtocol::~TqDevProtocol() = default;
 
@@ -242,6 +244,9 @@ json TqDevProtocol::dispatch(Request& request) {
         if (auto answer = workspace_->handle(request)) {
             return std::move(*answer);
         }
+        if (auto answer = orgs_->handle(request)) {
+            return std::move(*answer);
+        }
         switch (command) {
             case kBindSession:
                 return bindSession(request);
@@ -277,14 +282,6 @@ json TqDevProtocol::dispatch(Request& request) {
                 return syncUserMessage(request);
             case kSyncGroup:
                 return syncGroup(request);
-            case kQueryCard:
-                return queryCard(request);
-            case kQueryOrgDefaultData:
-                return queryOrgDefaultData(request);
-            case kQueryModifiedStruct:
-                return queryModifiedStruct(request);
-            case kQueryOrgConfig:
-                return queryOrgConfig(request);
             default:
                 break;
         }

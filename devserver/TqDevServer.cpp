@@ -22,6 +22,7 @@
 #include "TqDevGroupStore.h"
 #include "TqDevListener.h"
 #include "TqDevMessageStore.h"
+#include "TqDevOrgStore.h"
 #include "TqDevResourceStore.h"
 #include "TqDevResources.h"
 #include "TqDevWorkspace.h"
@@ -102,6 +103,7 @@ struct TqDevServer::Impl {
     std::unique_ptr<TqDevFavoriteStore> favoriteStore;
     std::unique_ptr<TqDevResourceStore> resourceStore;
     std::unique_ptr<TqDevWorkspaceStore> workspaceStore;
+    std::unique_ptr<TqDevOrgStore> orgStore;
     TqDevState state;
     TqDevFrameLog frameLog;
     TqDevFaultBook faultBook;
@@ -199,6 +201,10 @@ bool TqDevServer::start(std::string& error) {
     if (!d.workspaceStore) {
         return false;
     }
+    d.orgStore = TqDevOrgStore::open(*d.store, d.options.fixtures, error);
+    if (!d.orgStore) {
+        return false;
+    }
     d.tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
     boost::system::error_code tlsError;
     d.tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
@@ -226,6 +232,7 @@ bool TqDevServer::start(std::string& error) {
     d.state.resources = d.resourceStore.get();
     d.state.groups = d.groupStore.get();
     d.state.workspace = d.workspaceStore.get();
+    d.state.orgs = d.orgStore.get();
     d.state.certificates = &*d.certificates;
     d.stateQueue = std::make_shared<TqSerialQueue>("TqDevState");
     d.protocol = std::make_shared<TqDevProtocol>(d.state, d.stateQueue);

@@ -238,9 +238,9 @@ protected:
     // A profile of an organisation of the dev server, as its server list has it.
     std::shared_ptr<TqOrganization> profile(const std::string& domain, bool tls) const {
         auto org = TqOrganization::organizationWithDomain(domain);
-        const bool encrypted = domain == kAlpha;
+        const bool encrypted = domain != kBeta;
         org->updateInfo([&](TqOrgServerInfo& info) {
-            info.orgId = encrypted ? 1001 : 1002;
+            info.orgId = domain == kAlpha ? 1001 : domain == kBeta ? 1002 : 1003;
             info.serverIp = "127.0.0.1";
             info.serverPort = port(domain + ".plain");
             info.serverAttr.encryptType = encrypted ? 3 : 0;
@@ -276,6 +276,7 @@ protected:
 
     static constexpr const char* kAlpha = "alpha.tuqora.test";  // encrypted packets
     static constexpr const char* kBeta = "beta.tuqora.test";    // plain packets
+    static constexpr const char* kGamma = "gamma.tuqora.test";  // encrypted, 20,000 members
 
     TqScopedVirtualClock clock_;
     std::shared_ptr<TqFakeNetworkMonitor> monitor_;
