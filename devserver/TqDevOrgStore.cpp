@@ -7,7 +7,6 @@
 #include <map>
 
 #include "Platform/TqClock.h"
-#include "Platform/TqFileIO.h"
 #include "TqDevOrgSeed.h"
 #include "TqDevSql.h"
 #include "TqDevStore.h"
@@ -67,21 +66,11 @@ constexpr const char* kMemberColumns =
 
 std::int64_t now() { return TqClock::shared().wallMillis(); }
 
-bool exec(sqlite3* db, const char* sql, std::string& error) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        error = message ? message : "sqlite error";
-        sqlite3_free(message);
-        return false;
-    }
-    return true;
-}
-
 // BEGIN … COMMIT, rolled back when left without a commit: a refused change,
 // or a statement that throws.
 class Transaction {
 public:
-    explicit Transaction(sqlite3* db) : db_(db) { run("BEGIN"); }
+    explicit Transaction(TqDevStore& store) : store_(store) { run("BEGIN"); }
     ~Transaction() {
         if (!done_) {
             run("ROLLBACK");
@@ -101,9 +90,9 @@ public:
 private:
     bool run(const char* sql) {
         std::string ignored;
-        return exec(db_, sql, ignored);
+        return store_.exec(sql, ignored);
     }
-    sqlite3* db_;
+    TqDevStore& store_;
     bool done_ = false;
 };
 
@@ -161,30 +150,12 @@ TqDevOrgStore::~TqDevOrgStore() = default;
 
 std::unique_ptr<TqDevOrgStore> TqDevOrgStore::open(TqDevStore& store, const fs::path& fixtures,
                                                    std::string& error) {
-    sqlite3* db = store.db();
-    bool isNew = true;
-    {
-        TqDevStatement s(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='org_nodes'");
-        isNew = !s.step();
-    }
-    if (!exec(db, kSchema, error)) {
-        return nullptr;
-    }
     std::unique_ptr<TqDevOrgStore> orgs(new TqDevOrgStore(store));
-    if (!isNew) {
-        return orgs;
-    }
-    const auto text = tq::readSmallFile(fixtures, 16 << 20);
-    const json data = text ? json::parse(*text, nullptr, false) : json();
-    if (!exec(db, "BEGIN", error)) {
-        return nullptr;
-    }
-    if (!orgs->seed(data.is_object() ? data : json::object(), error)) {
-        std::string ignored;
-        exec(db, "ROLLBACK", ignored);
-        return nullptr;
-    }
-    return exec(db, "COMMIT", error) ? std::move(orgs) : nullptr;
+    const bool opened = store.openArea(
+        "org_nodes", kSchema, fixtures,
+        [&](const json& data, std::string& seedError) { return orgs->seed(data, seedError); },
+        error);
+    return opened ? std::move(orgs) : nullptr;
 }
 
 std::optional<json> TqDevOrgStore::entity(std::int64_t orgId, const std::string& domain,
@@ -594,7 +565,7 @@ bool TqDevOrgStore::changeNode(std::int64_t orgId, std::int64_t structId,
     const std::string path = s.text(5);
     const std::string below = code + "-";
     const std::int64_t time = now();
-    Transaction transaction(db);
+    Transaction transaction(store_);
     bool ok = true;
     if (change.remove) {
         TqDevStatement del(db, department
@@ -687,7 +658,7 @@ bool TqDevOrgStore::changeMember(std::int64_t orgId, std::int64_t memberId,
                                  const TqDevOrgChange& change) {
     sqlite3* db = store_.db();
     const std::int64_t time = now();
-    Transaction transaction(db);
+    Transaction transaction(store_);
     TqDevStatement update(
         db,
         "UPDATE org_members SET name = coalesce(?1, name), pinyin = coalesce(?2, pinyin), "

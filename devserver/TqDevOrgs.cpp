@@ -16,23 +16,8 @@ constexpr std::size_t kMaxIds = 1000;
 
 std::int64_t now() { return TqClock::shared().wallMillis(); }
 
-// A list of ids under `key`: every element a whole number; nothing when the
-// list is missing, too long or holds anything else.
 std::optional<std::vector<std::int64_t>> idList(const json& body, const char* key) {
-    const auto found = body.find(key);
-    if (found == body.end() || !found->is_array() || found->size() > kMaxIds) {
-        return std::nullopt;
-    }
-    std::vector<std::int64_t> ids;
-    for (const auto& element : *found) {
-        const json holder = {{"id", element}};
-        const auto id = tqDevInteger(holder, "id", false);
-        if (!id) {
-            return std::nullopt;
-        }
-        ids.push_back(*id);
-    }
-    return ids;
+    return tqDevIdList(body, key, false, kMaxIds);
 }
 
 json lists(TqDevOrgAnswer& answer) {

@@ -54,6 +54,25 @@ std::optional<std::int64_t> tqDevInteger(const json& body, const char* key, bool
     return unsignedValue && value < 0 ? std::nullopt : std::optional(value);
 }
 
+std::optional<std::vector<std::int64_t>> tqDevIdList(const json& body, const char* key,
+                                                     bool unsignedValue, std::size_t most) {
+    const auto found = body.find(key);
+    if (found == body.end() || !found->is_array() || found->size() > most) {
+        return std::nullopt;
+    }
+    std::vector<std::int64_t> ids;
+    ids.reserve(found->size());
+    for (const auto& element : *found) {
+        const json holder = {{"id", element}};
+        const auto id = tqDevInteger(holder, "id", unsignedValue);
+        if (!id) {
+            return std::nullopt;
+        }
+        ids.push_back(*id);
+    }
+    return ids;
+}
+
 json TqDevState::profileOf(const TqDevOrg& org) const {
     TqDevOrgEndpoint endpoint;
     for (const auto& candidate : endpoints) {

@@ -136,6 +136,12 @@ std::uint64_t tqDevUnsigned(const nlohmann::ordered_json& body, const char* key)
 // integer, beyond 64 signed bits, or negative for an unsigned field.
 std::optional<std::int64_t> tqDevInteger(const nlohmann::ordered_json& body, const char* key,
                                          bool unsignedValue);
+// A list of ids a body carries under `key`: every element an integer (not
+// negative for unsigned ids); nothing when the list is missing, holds more
+// than `most` elements or anything else.
+std::optional<std::vector<std::int64_t>> tqDevIdList(const nlohmann::ordered_json& body,
+                                                     const char* key, bool unsignedValue,
+                                                     std::size_t most = 1000);
 // {"stateCode": 0} followed by the given fields.
 nlohmann::ordered_json tqDevSuccess(
     nlohmann::ordered_json fields = nlohmann::ordered_json::object());

@@ -4,104 +4,69 @@
 
 #include <nlohmann/json.hpp>
 
-#include "TqProtocol/Base/TqResponseRegistry.h"
-#include "TqProtocol/Base/TqServiceManager.h"
 #include "TqProtocol/Org/TqOrgPackets.h"
-#include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
-#include "TqProtocol/TqServicesRegistration.h"
-#include "support/TqFakeServiceTransport.h"
 #include "support/TqServiceAnswer.h"
+#include "support/TqServiceFixture.h"
 
 namespace {
 
 using json = nlohmann::ordered_json;
-using Done = std::function<void(std::shared_ptr<TqRespDataBase>)>;
 
-constexpr const char* kAlpha = "alpha.example";
-// The base fields the pool fills in from the organisation.
-const std::string kBase =
-    R"("sessionId":"session-1","recordDomain":"alpha.example","orgId":10001,"intervals":[])";
-
-class TqReqOrgTest : public ::testing::Test {
+class TqReqOrgTest : public TqServiceFixture<TqReqOrg> {
 protected:
-    void SetUp() override {
-        tqRegisterServices(manager_);
-        service_ = manager_.findService<TqReqOrg>();
-        ASSERT_NE(service_, nullptr);
-        auto org = TqOrganization::organizationWithDomain(kAlpha);
-        org->updateInfo([](TqOrgServerInfo& info) { info.orgId = 10001; });
-        TqOrgSession session;
-        session.userUniId = "u20001";
-        session.sessionId = "session-1";
-        org->setSession(session);
-        transport_->addRoute(org);
-    }
-    void TearDown() override {
-        transport_->releaseAll();
-        TqExecutor::waitForIdle(std::chrono::seconds(5));
-    }
-
-    std::shared_ptr<TqFakeServiceTransport> transport_ = std::make_shared<TqFakeServiceTransport>();
-    TqResponseRegistry registry_;
-    TqPtclNotifyDispatch dispatch_{transport_, registry_};
-    TqServiceManager manager_{transport_, dispatch_};
-    std::shared_ptr<TqReqOrg> service_;
+    static std::vector<Operation> operations();
 };
 
-struct Operation {
-    const char* name;
-    std::function<void(TqReqOrg&, const std::string& org, Done)> call;
-    std::uint32_t code;
-    std::string body;  // the operation's fields, then the base fields
-    const char* answerClass;
-};
-
+using Operation = TqReqOrgTest::Operation;
+using Done = TqReqOrgTest::Done;
 template <class Response>
 TqRespCallback<Response> forward(Done done) {
-    return [done = std::move(done)](std::shared_ptr<Response> response) { done(response); };
+    return TqReqOrgTest::forward<Response>(std::move(done));
+}
+constexpr const char* kAlpha = TqReqOrgTest::kAlpha;
+
+// The body as the wire has it: the fields, then the base fields.
+std::string withBase(const std::string& fields) {
+    return "{" + fields + (fields.empty() ? "" : ",") +
+           R"("sessionId":"session-1","recordDomain":"alpha.example","orgId":10001,"intervals":[])" +
+           "}";
 }
 
-std::string withBase(const std::string& fields, const std::string& base = kBase) {
-    return "{" + fields + (fields.empty() ? "" : ",") + base + "}";
-}
-
-std::vector<Operation> operations() {
+std::vector<Operation> TqReqOrgTest::operations() {
     TqModelOrgCard card;
     card.cardId = 3;
     card.userUniId = "u20001";
     card.sign = "签名";
     card.firstSyncTime = 1;
-    std::string authorityBase = kBase;
-    authorityBase.replace(authorityBase.find("alpha.example"), 13, "qun.example");
     return {
         {"card",
          [](auto& s, auto& org, Done d) { s.queryOrgCard("u7", org, forward<TqRespQueryCard>(d)); },
-         2109, withBase(R"("userUniId":"u7")"), "TqRespQueryCard"},
+         2109, R"("userUniId":"u7")", "TqRespQueryCard"},
         {"config",
          [](auto& s, auto& org, Done d) {
              s.queryOrgConfigWithOrg(org, forward<TqRespQueryOrgConfig>(d));
          },
-         14142, withBase(""), "TqRespQueryOrgConfig"},
+         14142, "", "TqRespQueryOrgConfig"},
         {"entities",
          [](auto& s, auto& org, Done d) {
              s.queryOrgEntityWithOrg(org, 1700000000000, forward<TqRespQueryOrgEntity>(d));
          },
-         14103, withBase(R"("lastQueryTime":1700000000000)"), "TqRespQueryOrgEntity"},
+         14103, R"("lastQueryTime":1700000000000)", "TqRespQueryOrgEntity"},
         {"default data",
          [](auto& s, auto& org, Done d) {
              s.queryOrgDefaultDataWithOrg(org, forward<TqRespQueryOrgDefaultData>(d));
          },
-         14127, withBase(R"("isLoadToRoot":1)"), "TqRespQueryOrgDefaultData"},
+         14127, R"("isLoadToRoot":1)", "TqRespQueryOrgDefaultData"},
         {"modified",
          [](auto& s, auto& org, Done d) {
              s.queryModifiedStructWithServerTime(0, org, forward<TqRespQueryModifiedStruct>(d));
          },
-         14128, withBase(R"("lastQueryTime":0)"), "TqRespQueryModifiedStruct"},
+         14128, R"("lastQueryTime":0)", "TqRespQueryModifiedStruct"},
         {"children",
          [](auto& s, auto& org, Done d) {
              s.queryOrgDataByStructId(7, org, forward<TqRespQueryOrgDataByStructIdList>(d));
          },
-         14129, withBase(R"("structIdList":[7],"orgType":0,"isCascade":0)"),
+         14129, R"("structIdList":[7],"orgType":0,"isCascade":0)",
          "TqRespQueryOrgDataByStructIdList"},
         {"counts",
          [](auto& s, auto& org, Done d) {
@@ -109,86 +74,63 @@ std::vector<Operation> operations() {
                  {1, 9007199254740993}, org,
                  forward<TqRespCountVisableOrgMembersByStructIdList>(d));
          },
-         14148, withBase(R"("orgType":0,"structIdList":[1,9007199254740993])"),
+         14148, R"("orgType":0,"structIdList":[1,9007199254740993])",
          "TqRespCountVisableOrgMembersByStructIdList"},
         {"pay accounts",
          [](auto& s, auto& org, Done d) {
              s.queryMyPayAccountListWithOrg(org, forward<TqRespQueryMyPayAccountList>(d));
          },
-         14131, withBase(""), "TqRespQueryMyPayAccountList"},
+         14131, "", "TqRespQueryMyPayAccountList"},
         {"chain",
          [](auto& s, auto& org, Done d) {
              s.queryOrgStructChainWithStructId(23, org, forward<TqRespQueryOrgStructChain>(d));
          },
-         14149, withBase(R"("structId":23)"), "TqRespQueryOrgStructChain"},
+         14149, R"("structId":23)", "TqRespQueryOrgStructChain"},
         {"authority",
          [](auto& s, auto& org, Done d) {
              s.queryMemberOrgAuthorityWithOrgId(555, 12345, "qun.example", org,
                                                 forward<TqRespQueryMemberOrgAuthority>(d));
          },
-         14151, withBase(R"("qunId":12345)", authorityBase), "TqRespQueryMemberOrgAuthority"},
+         14151, R"("qunId":12345)", "TqRespQueryMemberOrgAuthority", "qun.example"},
         {"authority, no group domain",
          [](auto& s, auto& org, Done d) {
              s.queryMemberOrgAuthorityWithOrgId(555, 12345, "", org,
                                                 forward<TqRespQueryMemberOrgAuthority>(d));
          },
-         14151, withBase(R"("qunId":12345)"), "TqRespQueryMemberOrgAuthority"},
+         14151, R"("qunId":12345)", "TqRespQueryMemberOrgAuthority"},
         {"business card",
          [](auto& s, auto& org, Done d) {
              s.getBizcardDetail(org, "u8", forward<TqRespGetBizcardDetail>(d));
          },
-         2128, withBase(R"("userUniId":"u8")"), "TqRespGetBizcardDetail"},
+         2128, R"("userUniId":"u8")", "TqRespGetBizcardDetail"},
         {"modify card",
          [card](auto& s, auto& org, Done d) {
              s.modifyCard(org, card, forward<TqRespModifyCard>(d));
          },
          2110,
-         withBase(R"("card":{"id":3,"userId":0,"userUniId":"u20001","orgId":0,"sign":"签名",)"
-                  R"("registered":0,"status":0,"firstSynchTime":1,"synchTime":0,"sex":0})"),
+         R"("card":{"id":3,"userId":0,"userUniId":"u20001","orgId":0,"sign":"签名",)"
+         R"("registered":0,"status":0,"firstSynchTime":1,"synchTime":0,"sex":0})",
          "TqRespModifyCard"},
         {"remark",
          [](auto& s, auto& org, Done d) {
              s.createModifyRemark(org, "u8", "老李", "同学", forward<TqRespCreateModifyRemark>(d));
          },
-         2131, withBase(R"("userUniId":"u8","remarkName":"老李","remarkDescr":"同学")"),
+         2131, R"("userUniId":"u8","remarkName":"老李","remarkDescr":"同学")",
          "TqRespCreateModifyRemark"},
     };
 }
 
 TEST_F(TqReqOrgTest, EachOperationSendsItsOnePacketAndAnswersWithItsClass) {
-    const auto ops = operations();
-    for (std::size_t i = 0; i < ops.size(); ++i) {
-        const auto& op = ops[i];
-        SCOPED_TRACE(op.name);
-        TqAnswer<TqRespDataBase> answer;
-        op.call(*service_, kAlpha, answer.callback());
-        const auto sent = transport_->sent();
-        ASSERT_EQ(sent.size(), i + 1) << "one packet";
-        EXPECT_EQ(sent[i].package->getPtclModelType(), op.code);
-        EXPECT_FALSE(sent[i].shortSession);
-        EXPECT_EQ(sent[i].domain, kAlpha) << "on the organisation's own connection";
-        EXPECT_EQ(sent[i].body.dump(), op.body);
-        transport_->answer(i, {{"stateCode", 0}});
-        const auto response = answer.get();
-        EXPECT_EQ(response->stateCode, 0);
-        EXPECT_EQ(response->className(), op.answerClass);
-        EXPECT_TRUE(answer.onResponseQueue());
-        EXPECT_EQ(answer.calls(), 1);
+    expectEachSendsItsPacket(operations());
+    // The authority query names the group's domain, yet travels on the
+    // connection of the organisation it was asked of.
+    for (const auto& sent : transport_->sent()) {
+        EXPECT_EQ(sent.domain, kAlpha);
     }
 }
 
 TEST_F(TqReqOrgTest, WithoutARouteEachOperationAnswersMinus13AtOnceAndSendsNothing) {
-    for (const auto& op : operations()) {
-        SCOPED_TRACE(op.name);
-        TqAnswer<TqRespDataBase> answer;
-        op.call(*service_, "gone.example", answer.callback());
-        ASSERT_TRUE(answer.answered()) << "before the call returned";
-        EXPECT_TRUE(answer.onCallerThread());
-        EXPECT_EQ(answer.get()->stateCode, -13);
-        EXPECT_EQ(answer.get()->stateDesc, std::nullopt);
-        EXPECT_EQ(answer.get()->className(), op.answerClass);
-    }
-    EXPECT_TRUE(transport_->sent().empty());
+    expectEachAnswersMinus13WithoutARoute(operations());
 }
 
 TEST_F(TqReqOrgTest, PacketsWithoutAnOperationCarryTheirFields) {
