@@ -111,8 +111,7 @@ void TqDBOrg::createTable(TqDBConnection& db) {
     createCardTables(db);
 }
 
-void TqDBOrg::updateTable(TqDBConnection& db, std::int64_t oldVersion, std::int64_t) {
-    (void)db;
+void TqDBOrg::updateTable(TqDBConnection&, std::int64_t oldVersion, std::int64_t) {
     if (oldVersion <= 2) {
         // A table createTable made just now has the column already.
         (void)dbQueue()->inSavePoint([](TqDBConnection& inner, bool&) {
