@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <random>
+#include <set>
 
 #include "TqDB/Org/TqDBOrgSchema.h"
 #include "support/TqTestHome.h"
@@ -449,6 +452,102 @@ TEST_F(TqDBOrgTest, BusinessCardDetailsKeepTheirJsonAndTheLastOneStored) {
     EXPECT_EQ(org_->findBizcardDetail("col")->userUniId, "json");
     EXPECT_EQ(org_->findBizcardDetail("bare")->userUniId, "bare");
     EXPECT_EQ(org_->findBizcardDetail("nobody"), std::nullopt);
+}
+
+// Refreshes of random departments with random answers, against a model of
+// what they must leave: the children received, and of the others nothing,
+// neither below them nor their members once they have no entry left.
+TEST_F(TqDBOrgTest, RandomRefreshesLeaveWhatAModelOfTheTreeLeaves) {
+    struct Node {
+        std::int64_t parent;
+        std::string code;
+        std::int32_t type;
+        std::int64_t member;
+    };
+    std::map<std::int64_t, Node> model = {{1, {0, "1", 0, 0}}};
+    ASSERT_TRUE(org_->storeOrgDefaultData({}, {department(1, 0, "1", "根")}, {}));
+    std::mt19937 random(20);
+    std::int64_t nextId = 2;
+    std::int64_t nextMember = 1000;
+    auto asStruct = [](std::int64_t id, const Node& n) {
+        return n.type == 0 ? department(id, n.parent, n.code, "部门")
+                           : placement(id, n.parent, n.code, n.member);
+    };
+    auto membersOf = [&] {
+        std::set<std::int64_t> out;
+        for (const auto& [id, n] : model) {
+            if (n.type == 1) {
+                out.insert(n.member);
+            }
+        }
+        return std::vector<std::int64_t>(out.begin(), out.end());
+    };
+    for (int step = 0; step < 150; ++step) {
+        std::vector<std::int64_t> departments;
+        for (const auto& [id, n] : model) {
+            if (n.type == 0) {
+                departments.push_back(id);
+            }
+        }
+        const std::int64_t parent = departments[random() % departments.size()];
+        const Node& at = model.at(parent);
+        std::vector<TqModelOrgStruct> sent;
+        std::vector<TqModelOrgMember> sentMembers;
+        std::map<std::int64_t, Node> kept;
+        for (const auto& [id, n] : model) {
+            if (n.parent == parent && random() % 10 < 7) {
+                kept.emplace(id, n);
+            }
+        }
+        for (int added = random() % 4; added > 0; --added) {
+            const std::int64_t id = nextId++;
+            if (random() % 2 == 0) {
+                kept.emplace(id, Node{parent, at.code + "-" + std::to_string(id), 0, 0});
+            } else {
+                const auto existing = membersOf();
+                const std::int64_t memberId = !existing.empty() && random() % 3 == 0
+                                                  ? existing[random() % existing.size()]
+                                                  : nextMember++;
+                kept.emplace(id, Node{parent, at.code, 1, memberId});
+            }
+        }
+        for (const auto& [id, n] : kept) {
+            sent.push_back(asStruct(id, n));
+            if (n.type == 1) {
+                sentMembers.push_back(member(n.member, "成员"));
+            }
+        }
+        ASSERT_TRUE(org_->refreshChildrenOfStruct(parent, sent, sentMembers));
+
+        // The model: a child not sent goes with all that lies in and below it.
+        std::vector<std::int64_t> gone;
+        for (const auto& [id, n] : model) {
+            if (n.parent == parent && !kept.count(id)) {
+                gone.push_back(id);
+            }
+        }
+        for (const auto id : gone) {
+            const Node n = model.at(id);
+            model.erase(id);
+            if (n.type != 0) {
+                continue;
+            }
+            for (auto it = model.begin(); it != model.end();) {
+                const bool below =
+                    it->second.code == n.code || it->second.code.rfind(n.code + "-", 0) == 0;
+                it = below ? model.erase(it) : std::next(it);
+            }
+        }
+        for (const auto& [id, n] : kept) {
+            model[id] = n;
+        }
+        std::vector<std::int64_t> expected;
+        for (const auto& [id, n] : model) {
+            expected.push_back(id);
+        }
+        ASSERT_EQ(treeIds(), expected) << "step " << step;
+        ASSERT_EQ(memberIds(), membersOf()) << "step " << step;
+    }
 }
 
 }  // namespace
