@@ -7,6 +7,7 @@
 
 using Json = nlohmann::ordered_json;
 
+TQ_JSON_FIELDS(TqModelCardSummary, summary, cardPhotosList);
 TQ_JSON_FIELDS(TqModelCardCareer, orgName, position, entriedDate, leavedDate);
 TQ_JSON_FIELDS(TqModelCardEducation, eduName, position, entriedDate, leavedDate);
 
@@ -43,23 +44,6 @@ void sortByStart(std::optional<std::vector<Entry>>& list) {
         return *a.entriedDate > *b.entriedDate;
     });
 }
-
-bool readSummaryPhotos(TqModelCardSummary& summary, const Json* value) {
-    summary.cardPhotosList.reset();
-    if (value == nullptr || value->is_null()) {
-        return true;
-    }
-    if (!value->is_array()) {
-        return false;
-    }
-    summary.cardPhotosList = std::make_shared<const Json>(*value);
-    return true;
-}
-
-constexpr auto kSummaryKeys = tq::wire::sortedKeys<TqModelCardSummary>({
-    {"summary", tq::wire::member<&TqModelCardSummary::summary>},
-    {"cardPhotosList", readSummaryPhotos},
-});
 
 using C = TqModelOrgCard;
 using tq::wire::member;
@@ -106,22 +90,6 @@ void setList(std::optional<std::vector<Entry>>& list, const std::optional<std::s
 }
 
 }  // namespace
-
-Json TqModelCardSummary::packJsonData() const {
-    Json json = Json::object();
-    auto& out = tq::wire::objectOf(json);
-    tq::wire::putText(out, "summary", summary);
-    if (cardPhotosList) {
-        out.emplace_back("cardPhotosList", *cardPhotosList);
-    }
-    return json;
-}
-
-void TqModelCardSummary::parseJsonData(const Json& json) {
-    if (json.is_object()) {
-        tq::wire::readKeys(*this, json, kSummaryKeys, "TqModelCardSummary");
-    }
-}
 
 bool TqModelCardSummary::hasContent() const {
     if (cardPhotosList && !cardPhotosList->empty()) {
@@ -182,7 +150,7 @@ void TqModelOrgCard::setSummaryJson(const std::optional<std::string>& text) {
         return;
     }
     if (const auto json = tq::JSONValue(*text)) {
-        summary->parseJsonData(*json);
+        tq::fromJson(*summary, *json);
     }
 }
 

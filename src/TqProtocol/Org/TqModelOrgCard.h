@@ -5,25 +5,21 @@
 
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "TqProtocol/Resource/TqModelResourceInfo.h"
 #include "TqProtocol/Util/TqJsonModel.h"
 
 // The free summary of a card and its photos; keys are the field names both
 // ways.
-class TqModelCardSummary {
-public:
-    std::optional<std::string> summary;
-    // The photos as the server describes them (resource records), kept as
-    // they came; shared between copies and never changed in place.
-    std::shared_ptr<const nlohmann::ordered_json> cardPhotosList;
+struct TqModelCardSummary {
+    TQ_JSON_MODEL(TqModelCardSummary);
 
-    nlohmann::ordered_json packJsonData() const;
-    void parseJsonData(const nlohmann::ordered_json& json);
+    std::optional<std::string> summary;
+    std::optional<std::vector<TqModelResourceInfo>> cardPhotosList;
 
     // A text with more than white space and line ends, or a photo.
     bool hasContent() const;

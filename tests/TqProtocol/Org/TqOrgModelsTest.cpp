@@ -255,9 +255,14 @@ TEST(TqOrgCardTest, ListsSortLatestStartFirstAndTheUnsetDateIsNotWritten) {
     stored.setSummaryJson(std::nullopt);
     ASSERT_TRUE(stored.summary) << "an empty summary, not none";
     EXPECT_FALSE(stored.summary->hasContent());
-    stored.setSummaryJson(R"({"summary":" \n","cardPhotosList":[{"resId":"p1"}]})");
+    stored.setSummaryJson(
+        R"({"summary":" \n","cardPhotosList":[{"resourceId":"p1","mimeType":"image/png"}]})");
     EXPECT_TRUE(stored.summary->hasContent());
-    EXPECT_EQ(stored.summaryJson(), R"({"summary":" \n","cardPhotosList":[{"resId":"p1"}]})");
+    ASSERT_TRUE(stored.summary->cardPhotosList);
+    EXPECT_EQ((*stored.summary->cardPhotosList)[0].resourceId, "p1") << "a resource record";
+    TqModelOrgCard again;
+    again.setSummaryJson(stored.summaryJson());
+    EXPECT_EQ((*again.summary->cardPhotosList)[0].mimeType, "image/png");
     stored.summary->cardPhotosList.reset();
     EXPECT_FALSE(stored.summary->hasContent()) << "white space alone is no content";
 }
