@@ -8,6 +8,7 @@
 
 #include "Platform/TqBase64.h"
 #include "Platform/TqClock.h"
+#include "Platform/TqFileIO.h"
 #include "TqDevSql.h"
 #include "TqDevStore.h"
 #include "TqProtocol/Util/QrLog.h"
@@ -187,14 +188,32 @@ TqDevMessageStore::~TqDevMessageStore() = default;
 std::unique_ptr<TqDevMessageStore> TqDevMessageStore::open(TqDevStore& store,
                                                            const fs::path& fixtures,
                                                            std::string& error) {
+    sqlite3* db = store.db();
+    bool isNew = true;
+    {
+        TqDevStatement s(db,
+                         "SELECT 1 FROM sqlite_master WHERE type='table' AND name='chat_messages'");
+        isNew = !s.step();
+    }
+    if (!tqDevExec(db, kSchema, error)) {
+        return nullptr;
+    }
     std::unique_ptr<TqDevMessageStore> messages(new TqDevMessageStore(store));
-    const bool opened = store.openArea(
-        "chat_messages", kSchema, fixtures,
-        [&](const json& data, std::string& seedError) {
-            return messages->seed(data.value("chat", json::object()), seedError);
-        },
-        error);
-    return opened ? std::move(messages) : nullptr;
+    if (!isNew) {
+        return messages;
+    }
+    const auto text = tq::readSmallFile(fixtures, 16 << 20);
+    const json data = text ? json::parse(*text, nullptr, false) : json();
+    const json chat = data.is_object() ? data.value("chat", json::object()) : json::object();
+    if (!tqDevExec(db, "BEGIN", error)) {
+        return nullptr;
+    }
+    if (!messages->seed(chat, error)) {
+        std::string ignored;
+        tqDevExec(db, "ROLLBACK", ignored);
+        return nullptr;
+    }
+    return tqDevExec(db, "COMMIT", error) ? std::move(messages) : nullptr;
 }
 
 bool TqDevMessageStore::seed(const json& chat, std::string& error) {

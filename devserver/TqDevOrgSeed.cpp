@@ -264,11 +264,14 @@ void generateTree(TreeWriter& writer, const Department& root, std::int64_t first
 
 }  // namespace
 
-bool TqDevOrgStore::seed(const json& fixtures, std::string& error) {
+void TqDevOrgStore::seed(const json& organisations) {
     sqlite3* db = store_.db();
     const std::int64_t time = TqClock::shared().wallMillis();
+    if (!organisations.is_array()) {
+        return;
+    }
     try {
-        for (const auto& fixture : fixtures.value("organisations", json::array())) {
+        for (const auto& fixture : organisations) {
             const auto org = store_.organisation(fixture.at("domain").get<std::string>());
             if (!org) {
                 continue;
@@ -381,9 +384,8 @@ bool TqDevOrgStore::seed(const json& fixtures, std::string& error) {
                     .run();
             }
         }
-        return true;
     } catch (const std::exception& e) {
-        error = std::string("bad organisation fixtures: ") + e.what() + ": " + sqlite3_errmsg(db);
-        return false;
+        // The engine's reason beside the step that failed.
+        throw std::runtime_error(std::string(e.what()) + ": " + sqlite3_errmsg(db));
     }
 }

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "Platform/TqClock.h"
+#include "TqDevArea.h"
 #include "TqDevOrgSeed.h"
 #include "TqDevSql.h"
 #include "TqDevStore.h"
@@ -90,7 +91,7 @@ public:
 private:
     bool run(const char* sql) {
         std::string ignored;
-        return store_.exec(sql, ignored);
+        return tqDevExec(store_.db(), sql, ignored);
     }
     TqDevStore& store_;
     bool done_ = false;
@@ -151,10 +152,9 @@ TqDevOrgStore::~TqDevOrgStore() = default;
 std::unique_ptr<TqDevOrgStore> TqDevOrgStore::open(TqDevStore& store, const fs::path& fixtures,
                                                    std::string& error) {
     std::unique_ptr<TqDevOrgStore> orgs(new TqDevOrgStore(store));
-    const bool opened = store.openArea(
-        "org_nodes", kSchema, fixtures,
-        [&](const json& data, std::string& seedError) { return orgs->seed(data, seedError); },
-        error);
+    const bool opened = tqDevOpenAreaTables(
+        store, fixtures, "org_nodes", kSchema, "organisations",
+        [&](const json& part) { orgs->seed(part); }, error);
     return opened ? std::move(orgs) : nullptr;
 }
 

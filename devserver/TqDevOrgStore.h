@@ -106,7 +106,8 @@ public:
 
 private:
     explicit TqDevOrgStore(TqDevStore& store);
-    bool seed(const json& fixtures, std::string& error);
+    // The directory of each fixture organisation; throws on a bad fixture.
+    void seed(const json& organisations);
     void recordChange(std::int64_t orgId, std::int64_t structId, std::int64_t time);
 
     TqDevStore& store_;

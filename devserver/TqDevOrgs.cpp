@@ -40,12 +40,7 @@ TqDevOrgs::TqDevOrgs(TqDevState& state, TqDevProtocol& protocol)
     : state_(state), protocol_(protocol) {}
 
 std::optional<json> TqDevOrgs::handle(Request& request) {
-    using Handler = json (*)(TqDevOrgs&, const Caller&, const json&);
-    struct Route {
-        std::uint32_t command;
-        Handler handle;
-    };
-    static const Route kRoutes[] = {
+    static const TqDevRoute<TqDevOrgs> kRoutes[] = {
         {kQueryOrgEntity, [](auto& o, const auto& c, const auto& b) { return o.entities(c, b); }},
         {kQueryOrgDefaultData,
          [](auto& o, const auto& c, const auto& b) { return o.defaultData(c, b); }},
@@ -72,18 +67,7 @@ std::optional<json> TqDevOrgs::handle(Request& request) {
          [](auto& o, const auto& c, const auto& b) { return o.bizcardDetail(c, b); }},
         {kCreateModifyRemark, [](auto& o, const auto& c, const auto& b) { return o.remark(c, b); }},
     };
-    const auto route = std::find_if(std::begin(kRoutes), std::end(kRoutes), [&](const Route& r) {
-        return r.command == request.frame.ptclModelType;
-    });
-    if (route == std::end(kRoutes)) {
-        return std::nullopt;
-    }
-    const auto session = protocol_.sessionOf(request);
-    const auto user = session ? state_.store->userById(session->userId) : std::nullopt;
-    if (!session || !user || state_.orgs == nullptr) {
-        return tqDevFailure(kBadSession);
-    }
-    return route->handle(*this, Caller{*request.org, *user}, request.body);
+    return tqDevRouteRequest(*this, kRoutes, state_, protocol_, request);
 }
 
 json TqDevOrgs::defaultData(const Caller& caller, const json& body) {

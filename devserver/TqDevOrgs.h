@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TqDevArea.h"
 #include "TqDevHttp.h"
 #include "TqDevProtocol.h"
 
@@ -33,11 +34,7 @@ public:
                                              const json& body);
 
 private:
-    // Who asks: the session's user on this organisation's server.
-    struct Caller {
-        TqDevOrg org;
-        TqDevUser user;
-    };
+    using Caller = TqDevCaller;
 
     json defaultData(const Caller& caller, const json& body);
     json modifiedStructs(const Caller& caller, const json& body);

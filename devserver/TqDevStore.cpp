@@ -248,33 +248,6 @@ bool TqDevStore::seed(const fs::path& fixtures, std::string& error) {
     }
 }
 
-bool TqDevStore::openArea(const char* probeTable, const char* schema, const fs::path& fixtures,
-                          const std::function<bool(const json& fixtures, std::string& error)>& seed,
-                          std::string& error) {
-    bool isNew = true;
-    {
-        Statement s(db_, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?");
-        isNew = !s.bind(1, std::string(probeTable)).step();
-    }
-    if (!exec(schema, error)) {
-        return false;
-    }
-    if (!isNew) {
-        return true;
-    }
-    const auto text = tq::readSmallFile(fixtures, 16 << 20);
-    const json data = text ? tqDevParseJson(*text).value_or(json()) : json();
-    if (!exec("BEGIN", error)) {
-        return false;
-    }
-    if (!seed(data.is_object() ? data : json::object(), error)) {
-        std::string ignored;
-        exec("ROLLBACK", ignored);
-        return false;
-    }
-    return exec("COMMIT", error);
-}
-
 std::vector<TqDevOrg> TqDevStore::organisations() {
     Statement s(db_, (std::string(kOrgColumns) + " ORDER BY org_id").c_str());
     std::vector<TqDevOrg> out;

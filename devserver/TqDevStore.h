@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -83,19 +82,9 @@ public:
     // these (the message area). State queue only.
     sqlite3* db() const { return db_; }
 
-    // Runs statements without results; false with the engine's reason.
-    bool exec(const char* sql, std::string& error);
-    // The tables of an area: made from `schema` (CREATE … IF NOT EXISTS),
-    // and seeded from the fixtures, in one transaction, when `probeTable`
-    // did not exist before. False, with the reason, when either fails (the
-    // seed then leaves nothing behind).
-    bool openArea(
-        const char* probeTable, const char* schema, const std::filesystem::path& fixtures,
-        const std::function<bool(const nlohmann::ordered_json& fixtures, std::string& error)>& seed,
-        std::string& error);
-
 private:
     explicit TqDevStore(sqlite3* db);
+    bool exec(const char* sql, std::string& error);
     // An existing database: sound pages, the server's tables, the seed.
     // False, with what is wrong, otherwise.
     bool check(std::string& problem);

@@ -10,7 +10,6 @@
 #include "TqProtocol/SyncService/SyncServiceProtocol.h"
 #include "e2e/TqE2eCompletion.h"
 #include "e2e/TqE2eServiceClient.h"
-#include "e2e/TqE2eSyncServices.h"
 #include "e2e/TqNetworkE2eFixture.h"
 #include "support/TqRecordingSyncDelegate.h"
 
@@ -43,7 +42,6 @@ protected:
         auto org = profile(domain, true);
         org->updateInfo([&](TqOrgServerInfo& info) { info.serverIdentity = identity; });
         EXPECT_EQ(made->login(mobile, org), 0) << mobile;
-        tqE2eAddSyncServices(made->manager(), made->manager().transport());
         return made;
     }
     static std::shared_ptr<TqReqOrg> orgs(TqE2eServiceClient& client) {
