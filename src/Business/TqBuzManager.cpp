@@ -23,6 +23,7 @@
 #include "Platform/TqCredentialStore.h"
 #include "Platform/TqFileIO.h"
 #include "Platform/TqMainBundle.h"
+#include "Platform/TqPushTokenProvider.h"
 #include "Platform/TqUserDefaults.h"
 #include "TqDB/TqPlatMgr.h"
 #include "TqProtocol/Base/TqOrganization.h"
@@ -68,6 +69,7 @@ TqBuzEnvironment TqBuzEnvironment::standard(std::shared_ptr<ShellHooks> shell,
     environment.unread = &TqUnReadCalculator::share();
     environment.shell = std::move(shell);
     environment.sounds = std::move(sounds);
+    environment.pushTokens = std::make_shared<TqNoPushTokenProvider>();
     environment.soundsFolder = TqMainBundle::resourcesDirectory();
     environment.extraInfoFile = TqGlobalSettingsBus::defaultExtraInfoFile();
     return environment;
@@ -121,8 +123,9 @@ void TqBuzManager::init() {
     };
     make(globalSettingsBuz_, "TqGlobalSettingsBus", *env.defaults, *env.platMgr, *env.credentials,
          env.sounds, env.soundsFolder, env.extraInfoFile);
-    make(accountBuz_, "TqAccountBus", *env.serviceManager, *globalSettingsBuz_, *env.platMgr);
-    make(conversationBuz_, "TqConversationBus");
+    make(accountBuz_, "TqAccountBus", *env.serviceManager, *globalSettingsBuz_, *env.platMgr,
+         weak_from_this());
+    make(conversationBuz_, "TqConversationBus", *env.serviceManager, *env.platMgr);
     make(organizationMgr_, "TqOrganizationManager", *globalSettingsBuz_, shell_);
     make(orgBuz_, "TqOrgBus");
     make(userMsgBuz_, "TqUserMessageBus");
@@ -142,6 +145,25 @@ void TqBuzManager::init() {
         },
         kNFCCrossServer);
     ready_.store(true, std::memory_order_release);
+    requestDeviceToken();
+}
+
+void TqBuzManager::requestDeviceToken() {
+    if (!environment_.pushTokens) {
+        return;
+    }
+    environment_.pushTokens->requestDeviceToken([weak = weak_from_this()](std::string token) {
+        if (token.empty()) {
+            TQLOG_INFO("no push token");
+            return;
+        }
+        TqQueue::dispatchOnMainQueue([weak, token = std::move(token)]() mutable {
+            if (auto self = weak.lock()) {
+                self->globalSettingsBuz().setDeviceToken(std::move(token));
+                self->checkDeviceToken();
+            }
+        });
+    });
 }
 
 void TqBuzManager::registNotifyBatchSyn() {

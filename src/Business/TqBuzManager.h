@@ -28,6 +28,7 @@ class TqFavoriteBus;
 class TqGlobalSettingsBus;
 class TqGroupBus;
 class TqOrgBus;
+class TqPushTokenProvider;
 class TqOrganizationManager;
 class TqResourceBus;
 class TqServiceManager;
@@ -48,6 +49,8 @@ struct TqBuzEnvironment {
     std::shared_ptr<ShellHooks> shell;
     // Null: no sounds.
     std::shared_ptr<SoundPlayer> sounds;
+    // Asked once for the push token at creation; null asks nobody.
+    std::shared_ptr<TqPushTokenProvider> pushTokens;
     std::filesystem::path soundsFolder;
     std::filesystem::path extraInfoFile;
     // A new synchronisation task for each run.
@@ -84,8 +87,9 @@ public:
                              std::shared_ptr<SoundPlayer> sounds);
 
     // A manager over an environment, made and started: the service
-    // manager's delegate, then every part in order, the batch-sync handler
-    // and the observer of organisation-list changes.
+    // manager's delegate, then every part in order, the batch-sync handler,
+    // the observer of organisation-list changes, and the request for the
+    // push token (a token that comes is stored and sent where missing).
     static std::shared_ptr<TqBuzManager> create(TqBuzEnvironment environment);
     ~TqBuzManager() override;
 
@@ -150,6 +154,7 @@ private:
     explicit TqBuzManager(TqBuzEnvironment environment);
     void init();
     void registNotifyBatchSyn();
+    void requestDeviceToken();
     void notifyCrossServerOrgChanged();
     void showReconnectDialog(const std::shared_ptr<LocalOrganization>& org);
     // Starts a run held only by its own completion.

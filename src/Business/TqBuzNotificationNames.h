@@ -6,5 +6,22 @@
 // directory-server queries): object the domain, values "stateCode"
 // (std::int32_t) and, when the transport gave one, "stateDesc" (std::string).
 inline constexpr const char* kNFCSocketState = "NFCSocketState";
-// The server changed the user's organisation list; no object.
+// The server changed the user's organisation list; no object, "userInfo"
+// the TqPtclNotifyCrossServerOrgModified when the server sent it.
 inline constexpr const char* kNFCCrossServer = "NFCCrossServer";
+// Account pushes, no object; "userInfo" holds the server notification
+// (std::shared_ptr of its class). The state of the shown login code
+// (TqPtclNotifyQRCodeStatusChanged).
+inline constexpr const char* kNFCQRCodeStatus = "NFCQRCodeStatus";
+// The phone confirmed the code (TqPtclNotifyClientLoginWithQRCode); the
+// login mobile is its loginName by then.
+inline constexpr const char* kNFCLoginWithQRCode = "NFCLoginWithQRCode";
+// The server logged the client out (TqPtclNotifyForceLogout), every
+// organisation is logged out by then; "domain" (std::string) names the
+// connection it came from.
+inline constexpr const char* kNFCForceLogout = "NFCForceLogout";
+// Conversations changed; object the domain. "conversations"
+// (std::vector<TqModelConversation>, possibly partial) and "update"
+// (std::int32_t): 0 unread counts, 1 new messages, 3 draft, 4 dialog records
+// from the server, 6 group data, 7 last message from a history page.
+inline constexpr const char* kNFCUpdateConversation = "NFCUpdateConversation";

@@ -2,6 +2,7 @@
 
 #include "TqDB/Base/TqDBSettings.h"
 #include "TqDB/Contact/TqDBContact.h"
+#include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Favorite/TqDBFavorite.h"
 #include "TqDB/Group/TqDBGroup.h"
 #include "TqDB/Org/TqDBOrg.h"
@@ -15,10 +16,11 @@ const std::vector<TqDBTableClass>& tqDBTableMap() {
     //   5 TqDBPayAccount, 6 TqDBGroup, 7 TqDBContact, 8 TqDBResource;
     //   then TqDBFavorite, so that the favourites' table exists too.
     static const std::vector<TqDBTableClass> map = {
-        TqDBTableClass::of<TqDBSettings>(), TqDBTableClass::of<TqDBUserMessage>(),
-        TqDBTableClass::of<TqDBOrg>(),      TqDBTableClass::of<TqDBPayAccount>(),
-        TqDBTableClass::of<TqDBGroup>(),    TqDBTableClass::of<TqDBContact>(),
-        TqDBTableClass::of<TqDBResource>(), TqDBTableClass::of<TqDBFavorite>(),
+        TqDBTableClass::of<TqDBSettings>(),    TqDBTableClass::of<TqDBConversation>(),
+        TqDBTableClass::of<TqDBUserMessage>(), TqDBTableClass::of<TqDBOrg>(),
+        TqDBTableClass::of<TqDBPayAccount>(),  TqDBTableClass::of<TqDBGroup>(),
+        TqDBTableClass::of<TqDBContact>(),     TqDBTableClass::of<TqDBResource>(),
+        TqDBTableClass::of<TqDBFavorite>(),
     };
     return map;
 }

@@ -41,7 +41,8 @@ void TqBusinessTest::TearDown() {
     TqTestHome::TearDown();
 }
 
-std::shared_ptr<TqBuzManager> TqBusinessTest::makeManager() {
+std::shared_ptr<TqBuzManager> TqBusinessTest::makeManager(
+    const std::function<void(TqBuzEnvironment&)>& adjust) {
     TqBuzEnvironment environment;
     environment.serviceManager = serviceManager_.get();
     environment.defaults = &TqUserDefaults::standard();
@@ -59,6 +60,9 @@ std::shared_ptr<TqBuzManager> TqBusinessTest::makeManager() {
         return task;
     };
     environment.onPartCreated = [this](std::string_view name) { created_.emplace_back(name); };
+    if (adjust) {
+        adjust(environment);
+    }
     manager_ = TqBuzManager::create(std::move(environment));
     return manager_;
 }

@@ -157,8 +157,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A new business manager over the fixture.
-    std::shared_ptr<TqBuzManager> makeManager();
+    // A new business manager over the fixture, its environment changed by
+    // `adjust` when given.
+    std::shared_ptr<TqBuzManager> makeManager(
+        const std::function<void(TqBuzEnvironment&)>& adjust = {});
     // Lets every queued task run, the main loop's included.
     void settle();
 

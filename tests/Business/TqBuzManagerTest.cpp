@@ -11,6 +11,7 @@
 #include "Business/TqAccountBus.h"
 #include "Business/TqBusinessFixture.h"
 #include "Business/TqBuzNotificationNames.h"
+#include "Platform/TqPushTokenProvider.h"
 #include "TqProtocol/Base/TqPtclNotifyBatchSync.h"
 #include "TqProtocol/Base/TqServiceManagerDelegate.h"
 #include "TqProtocol/Util/TqNotification.h"
@@ -47,6 +48,20 @@ protected:
         return org;
     }
 
+    // Answers the last package of a type that was sent, then lets the
+    // answer's work run.
+    void answerLast(std::uint32_t type, std::int32_t stateCode) {
+        const auto all = transport_->sent();
+        for (std::size_t i = all.size(); i-- > 0;) {
+            if (all[i].package->getPtclModelType() == type) {
+                transport_->answer(i, {{"stateCode", stateCode}});
+                settle();
+                return;
+            }
+        }
+        ADD_FAILURE() << "nothing of type " << type << " was sent";
+    }
+
     // The packages of a type that were sent.
     std::vector<TqFakeServiceTransport::Sent> sent(std::uint32_t type) const {
         std::vector<TqFakeServiceTransport::Sent> found;
@@ -80,11 +95,11 @@ TEST_F(TqBuzManagerTest, LoginSuccessRunsTheStartStepsInOrder) {
     const std::vector<Case> cases = {
         {true,
          {"setLoggerSerInfo:a.example", "showMainWindow:a.example/0/4/0",
-          "updateOrgOnlineStatus:a.example/2/4/0", "checkNeedUpdateTime", "sync:a.example/2/0/1"},
+          "updateOrgOnlineStatus:a.example/2/4/0", "checkNeedUpdateTime", "sync:a.example/2/0/0"},
          true},
         {false,
          {"createChatViewControllerOrg:a.example", "updateOrgOnlineStatus:a.example/2/4/0",
-          "checkNeedUpdateTime", "sync:a.example/2/0/1"},
+          "checkNeedUpdateTime", "sync:a.example/2/0/0"},
          false},
     };
     for (const auto& c : cases) {
@@ -108,6 +123,9 @@ TEST_F(TqBuzManagerTest, LoginSuccessRunsTheStartStepsInOrder) {
         settle();
         ASSERT_FALSE(sent(kDeviceTokenCode).empty());  // the push token went out
         EXPECT_EQ(sent(kDeviceTokenCode).back().body["token"], "token-1");
+        EXPECT_FALSE(org->deviceTokenUploaded()) << "not before the server took it";
+        answerLast(kDeviceTokenCode, 0);
+        EXPECT_TRUE(org->deviceTokenUploaded());
     }
 }
 
@@ -384,7 +402,46 @@ TEST_F(TqBuzManagerTest, CheckDeviceTokenSendsItOnlyWhereItIsMissing) {
     const auto tokens = sent(kDeviceTokenCode);
     ASSERT_EQ(tokens.size(), 1u);
     EXPECT_EQ(tokens[0].domain, "a.example");
+    EXPECT_EQ(tokens[0].body["token"], "token-2");
+    EXPECT_EQ(tokens[0].body["status"], 1);
+
+    // Refused: still missing, so the next check sends it again.
+    answerLast(kDeviceTokenCode, 1001);
+    EXPECT_FALSE(orgs[0]->deviceTokenUploaded());
+    manager_->checkDeviceToken();
+    settle();
+    ASSERT_EQ(sent(kDeviceTokenCode).size(), 2u);
+    answerLast(kDeviceTokenCode, 0);
     EXPECT_TRUE(orgs[0]->deviceTokenUploaded());
+    manager_->checkDeviceToken();
+    settle();
+    EXPECT_EQ(sent(kDeviceTokenCode).size(), 2u);
+}
+
+TEST_F(TqBuzManagerTest, ATokenFromThePushServiceIsSentToTheOnlineOrganisations) {
+    class OneToken final : public TqPushTokenProvider {
+    public:
+        void requestDeviceToken(Callback cb) override { this->cb = std::move(cb); }
+        Callback cb;
+    };
+    auto provider = std::make_shared<OneToken>();
+    manager_.reset();
+    settle();
+    makeManager([&](TqBuzEnvironment& environment) { environment.pushTokens = provider; });
+    ASSERT_TRUE(provider->cb);
+    auto org = onlineAccount("a.example");
+
+    // Linux has none: nothing is kept, nothing goes out.
+    TqNoPushTokenProvider().requestDeviceToken(provider->cb);
+    settle();
+    EXPECT_EQ(manager_->globalSettingsBuz().deviceToken(), "");
+    EXPECT_TRUE(sent(kDeviceTokenCode).empty());
+
+    std::thread([&] { provider->cb("token-3"); }).join();
+    settle();
+    EXPECT_EQ(manager_->globalSettingsBuz().deviceToken(), "token-3");
+    ASSERT_EQ(sent(kDeviceTokenCode).size(), 1u);
+    EXPECT_EQ(sent(kDeviceTokenCode)[0].domain, "a.example");
 }
 
 TEST_F(TqBuzManagerTest, AChangedOrganisationListIsLoadedFromTheDirectoryServer) {

@@ -28,6 +28,11 @@ namespace {
 // must hold it. A table class that joins the map adds its tables here.
 const std::vector<std::pair<std::string, std::string>> kSchema = {
     {"settings", "CREATE TABLE settings(s_key text PRIMARY KEY,s_value text)"},
+    {"conversation",
+     "CREATE TABLE conversation (dialogId text PRIMARY KEY, displayRule text, dialogType integer, "
+     "topFlag integer default 0, topTime integer default 0, name text, photoResId text, "
+     "remarkName text, dialogGroupIdList blob, muteFlag integer default 0, dialogEnded integer "
+     "default 0)"},
     {"userMessage",
      "CREATE TABLE userMessage (id integer PRIMARY KEY AUTOINCREMENT, serverId integer, "
      "messageType integer, contentType integer, direction integer, category integer, dialogId "

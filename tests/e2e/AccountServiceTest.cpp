@@ -95,17 +95,6 @@ protected:
         return answer.get()->stateCode;
     }
 
-    // The dev server's live connections on one listener.
-    std::vector<json> connectionsOn(const std::string& listener) const {
-        std::vector<json> out;
-        for (const auto& connection : connections()) {
-            if (connection.value("listener", std::string()) == listener) {
-                out.push_back(connection);
-            }
-        }
-        return out;
-    }
-
     json pushes() const { return server_.control("GET", "/pushes").body["pushes"]; }
 
     std::vector<std::int32_t> reported(const std::string& domain) const {

@@ -228,6 +228,16 @@ protected:
     nlohmann::ordered_json connections() const {
         return server_.control("GET", "/connections").body["connections"];
     }
+    // The dev server's live connections on one listener.
+    std::vector<nlohmann::ordered_json> connectionsOn(const std::string& listener) const {
+        std::vector<nlohmann::ordered_json> out;
+        for (const auto& connection : connections()) {
+            if (connection.value("listener", std::string()) == listener) {
+                out.push_back(connection);
+            }
+        }
+        return out;
+    }
     // Scripts faults on the next connection a listener accepts.
     void faultNext(const std::string& listener, const nlohmann::ordered_json& faults) {
         auto reply =

@@ -1,12 +1,73 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "Business/TqBaseBus.h"
 
-// The business object of the conversation list: the stored conversations,
-// pins, and names fetched for dialogs met without one. Created third by the
-// business manager; its operations come with the conversation area.
+class LocalOrganization;
+class TqModelConversation;
+class TqPlatMgr;
+class TqRespQueryUserDialog;
+class TqServiceManager;
+
+// A request kept for a later retry: whose account it belongs to.
+class TqBusCmdBase {
+public:
+    virtual ~TqBusCmdBase() = default;
+    // The very account object; a retry waits for its own next login.
+    std::shared_ptr<LocalOrganization> svrOrg;
+};
+
+// A dialog fetch the server refused, sent again after the account's next
+// login. Its caller has had its answer (the refusal); the retry answers
+// nobody.
+class TqBusCmdUserDialog : public TqBusCmdBase {
+public:
+    std::vector<std::string> dialogIdArr;
+};
+
+// The business object of the conversation list: an organisation's
+// conversations from its store (each with its last message, draft, unread
+// count and group), sorted for display; the dialog records (names, photos) the
+// store lacks, fetched from the server and stored; refused fetches held and
+// sent again after the organisation's next login. Created third by the
+// business manager.
+//
+// The store is read and the held fetches are touched on the service queue
+// only; completions run on the main queue, once.
 class TqConversationBus final : public TqBaseBus {
 public:
-    TqConversationBus();
+    using ListCallback = std::function<void(std::vector<TqModelConversation> conversations)>;
+
+    TqConversationBus(TqServiceManager& serviceManager, TqPlatMgr& platMgr);
     ~TqConversationBus() override;
+
+    // The organisation's conversations, pinned first, then the newest (equal
+    // entries keep the store's order), a group conversation with its stored
+    // group, muted when the user's own member row says so. Dialogs without a name are fetched
+    // afterwards; a dialog of type 0 whose id is no group dialog id is
+    // delivered as type -2. An organisation without an open store gets an
+    // empty list.
+    void getConversationList(const std::shared_ptr<LocalOrganization>& org, ListCallback cb);
+
+    // Fetches the dialog records of the ids and stores them: a one-to-one
+    // dialog is added or updated, any other only updated where its
+    // conversation exists; records without a name are skipped. The stored
+    // ones are announced as "NFCUpdateConversation" (update 4). A fetch the
+    // server refused is sent again after the organisation's next login; the
+    // completion (optional) hears the first answer only.
+    void queryUserDialog(std::vector<std::string> dialogIds,
+                         const std::shared_ptr<LocalOrganization>& org,
+                         std::function<void(std::shared_ptr<TqRespQueryUserDialog>)> cb = {});
+
+    // Sends again the refused fetches of this account object (newest first).
+    void busLoginSuccessOrg(const std::shared_ptr<LocalOrganization>& org) override;
+
+private:
+    struct State;
+
+    std::shared_ptr<State> state_;
 };

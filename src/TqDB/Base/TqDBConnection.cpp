@@ -24,6 +24,8 @@ bool bindValue(sqlite3_stmt* stmt, int index, const TqDBValue& value, bool copy)
             return sqlite3_bind_null(stmt, index) == SQLITE_OK;
         case TqDBValue::Kind::integer:
             return sqlite3_bind_int64(stmt, index, value.integer()) == SQLITE_OK;
+        case TqDBValue::Kind::real:
+            return sqlite3_bind_double(stmt, index, value.real()) == SQLITE_OK;
         case TqDBValue::Kind::text:
             return value.size() <= static_cast<std::size_t>(std::numeric_limits<int>::max()) &&
                    sqlite3_bind_text(stmt, index, static_cast<const char*>(value.data()),

@@ -63,6 +63,12 @@ TqDBQueue::TqDBQueue(std::filesystem::path path, std::string dbKey)
     if (!opened) {
         return;
     }
+    // Every page read is deciphered and checked; lists that read across the
+    // whole store (the conversation list above all) keep theirs deciphered
+    // here instead of again on each read. A bound, not an allocation.
+    if (!read_->executeUpdate("PRAGMA cache_size = -" + std::to_string(kReadCacheKiB))) {
+        TQLOG_WARN("_db_read cache size not set: %s", read_->lastErrorMessage().c_str());
+    }
     update_ = std::move(update);
     query_ = std::move(query);
 }

@@ -39,9 +39,13 @@ using TqDBRollbackBlock = std::function<void(TqDBConnection& db, bool& rollback)
 // failure. The platform keeps such a queue (TqPlatform).
 class TqDBQueue : public std::enable_shared_from_this<TqDBQueue> {
 public:
+    // The page cache of the read connection, in KiB.
+    static constexpr int kReadCacheKiB = 32 * 1024;
+
     // Opens both connections with the key (empty: no key), in multi-thread
     // mode, with WAL, the statement cache, the full-text tokenizer module
-    // and the "rank" function; registers this queue's word tokenizer under
+    // and the "rank" function, a larger page cache on the read connection;
+    // registers this queue's word tokenizer under
     // "TokenizerKey". Answers the queue even when a connection failed.
     static std::shared_ptr<TqDBQueue> databaseQueueWithPath(const std::filesystem::path& path,
                                                             const std::string& dbKey);

@@ -92,6 +92,17 @@ int TqDBResultSet::columnIndexForName(std::string_view name) const {
     return found == statement_->columns->end() ? -1 : found->second;
 }
 
+int TqDBResultSet::columnIndexForName(std::string_view name, int from) const {
+    const std::string wanted = lowerAscii(name);
+    for (int i = std::max(from, 0); i < columnCount(); ++i) {
+        const char* column = sqlite3_column_name(statement_->stmt, i);
+        if (column && lowerAscii(column) == wanted) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 bool TqDBResultSet::hasColumn(int index) const {
     return statement_ && index >= 0 && index < sqlite3_column_count(statement_->stmt);
 }
@@ -102,6 +113,10 @@ std::int32_t TqDBResultSet::intForColumnIndex(int index) const {
 
 std::int64_t TqDBResultSet::longLongIntForColumnIndex(int index) const {
     return hasColumn(index) ? sqlite3_column_int64(statement_->stmt, index) : 0;
+}
+
+double TqDBResultSet::doubleForColumnIndex(int index) const {
+    return hasColumn(index) ? sqlite3_column_double(statement_->stmt, index) : 0;
 }
 
 std::uint64_t TqDBResultSet::unsignedLongLongIntForColumnIndex(int index) const {

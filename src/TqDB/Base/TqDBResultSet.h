@@ -32,11 +32,15 @@ public:
     int columnCount() const;
     // The index of a column by name, or -1.
     int columnIndexForName(std::string_view name) const;
+    // The first column of that name at or after `from`, or -1: for a joined
+    // row whose tables share column names, each read from its own part.
+    int columnIndexForName(std::string_view name, int from) const;
 
     std::int32_t intForColumn(std::string_view name) const;
     std::int32_t intForColumnIndex(int index) const;
     std::int64_t longLongIntForColumn(std::string_view name) const;
     std::int64_t longLongIntForColumnIndex(int index) const;
+    double doubleForColumnIndex(int index) const;
     // The stored 64-bit integer read back bit for bit.
     std::uint64_t unsignedLongLongIntForColumn(std::string_view name) const;
     std::uint64_t unsignedLongLongIntForColumnIndex(int index) const;

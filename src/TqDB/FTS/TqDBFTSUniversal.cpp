@@ -145,7 +145,8 @@ std::string TqDBFTSUniversal::transFormOriQuerySQL(std::string_view sql,
 }
 
 std::string TqDBFTSUniversal::snippetSql() const {
-    return "snippet(" + tableName_.value_or("") + ", char(1), char(1), '...', 0, 5)";
+    return "snippet(" + tableName_.value_or("") + ", char(1), char(1), '" + std::string(kEllipsis) +
+           "', 0, 5)";
 }
 
 std::string TqDBFTSUniversal::matchPattern(std::string_view keywords) {

@@ -44,6 +44,8 @@ public:
     static constexpr std::int64_t kKeepText = std::numeric_limits<std::int64_t>::max();
     // The character that opens and closes each matched token of a snippet.
     static constexpr char kMarker = '\x01';
+    // What a snippet shows where text is left out.
+    static constexpr std::string_view kEllipsis = "...";
     // "Not found" as a range location (a term missing from the snippet).
     static constexpr std::size_t kNotFound = std::numeric_limits<std::size_t>::max();
 

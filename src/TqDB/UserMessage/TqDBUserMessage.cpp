@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr const char* kForeignKey = "messageDocid";
-constexpr const char* kOriginTable = "userMessage";
-
 // The Part's indexes, in their order, then ours: dialog and send time
 // serve the pages of a conversation without sorting it. An index more
 // leaves the file readable wherever the table is.

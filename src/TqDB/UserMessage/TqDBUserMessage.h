@@ -33,6 +33,13 @@ class TqDBSettings;
 class TqDBUserMessage final : public TqDBBase {
 public:
     static constexpr std::string_view getName() { return "TqDBUserMessage"; }
+    // The table of the messages and its column of the text's docid.
+    static constexpr const char* kOriginTable = "userMessage";
+    static constexpr const char* kForeignKey = "messageDocid";
+    // The indexes that give messages newest first: all of them, and a
+    // dialog's.
+    static constexpr const char* kSendTimeIndex = "message_sendTime_index";
+    static constexpr const char* kDialogSendTimeIndex = "message_dialogId_sendTime_index";
 
     static constexpr std::int32_t kDraftState = -1;
     static constexpr std::int32_t kSendingState = 1;
@@ -147,6 +154,17 @@ public:
     std::uint64_t getMaxMessageServerIdByDialogId(std::string_view dialogId);
     // Incoming messages whose receipt is still to be sent (without text).
     std::vector<TqModelUserMessage> getNeedModifyBeenRead();
+
+    // --- Searching the text ---
+
+    // One page of the messages whose text holds every word of the keywords
+    // (the last one as a prefix), on the read path: within the dialog when
+    // it is not empty, else across every conversation that has a row (see
+    // TqUserMessageFTS). Nothing for empty keywords.
+    std::optional<std::vector<OriFTSResultModel>> getFTSByKeyWords(std::string_view keyWords,
+                                                                   std::int64_t size,
+                                                                   std::int64_t offset,
+                                                                   std::string_view dialogId);
 
     // --- The listings of files and pictures (convGroupFiles) ---
 

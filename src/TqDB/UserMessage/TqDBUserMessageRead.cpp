@@ -5,6 +5,7 @@
 #include "TqDB/Base/TqDBColumns.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
 #include "TqDB/UserMessage/TqDBUserMessageRows.h"
+#include "TqProtocol/Util/QrLog.h"
 
 namespace {
 
@@ -144,13 +145,16 @@ std::optional<TqModelUserMessage> TqDBUserMessage::getLastMessageByDialogId(
 }
 
 std::map<std::string, TqModelUserMessage> TqDBUserMessage::getLastMessageDict() {
-    // Rows of any dialog whose send time is some dialog's newest, of which
-    // each dialog keeps its own. Drafts count neither as a dialog's newest
-    // nor as a row.
+    // Each dialog's newest message that is no draft, the first stored on a
+    // tie: two seeks per dialog in the (dialogId, sendTime) index, so that
+    // the list costs what its dialogs cost, not what all messages do.
     const std::array<TqDBValue, 2> arguments = {kDraftState, kDraftState};
     auto messages = readMessages(
-        joined("select * from userMessage where sendingState != ? and sendTime in (select "
-               "max(sendTime) from userMessage where sendingState != ? group by dialogId)"),
+        joined("select * from userMessage where id in (select (select min(m.id) from "
+               "userMessage m where m.dialogId = d.dialogId and m.sendingState != ? and "
+               "m.sendTime = (select max(x.sendTime) from userMessage x where x.dialogId = "
+               "d.dialogId and x.sendingState != ?)) from (select distinct dialogId from "
+               "userMessage) d)"),
         arguments);
     showSendingAsFailed(messages);
     return newestByDialog(std::move(messages));
@@ -278,4 +282,18 @@ std::uint64_t TqDBUserMessage::getMaxMessageServerIdByDialogId(std::string_view 
 std::vector<TqModelUserMessage> TqDBUserMessage::getNeedModifyBeenRead() {
     const std::array<TqDBValue, 1> arguments = {kIncoming};
     return readMessages("select * from userMessage where allCount=1 and direction=?", arguments);
+}
+
+std::optional<std::vector<OriFTSResultModel>> TqDBUserMessage::getFTSByKeyWords(
+    std::string_view keyWords, std::int64_t size, std::int64_t offset, std::string_view dialogId) {
+    if (!fts_) {
+        TQLOG_ERROR("getFTSByKeyWords: the message table was never created");
+        return std::nullopt;
+    }
+    std::optional<std::vector<OriFTSResultModel>> hits;
+    dbQueue()->queryInDatabase([&](TqDBConnection& db) {
+        hits = fts_->searchingMessageFormDB(&db, keyWords, kOriginTable, kForeignKey, size, offset,
+                                            dialogId);
+    });
+    return hits;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// Inside the message table only: rows of `userMessage` (with the joined
-// text) and of `convGroupFiles` read into message models.
+// Inside the store only (the message table and its search): rows of
+// `userMessage` (with the joined text) and of `convGroupFiles` read into
+// message models.
 
 #include <array>
 

@@ -1,0 +1,294 @@
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include "Business/Conversation/TqUnReadCalculator.h"
+#include "Business/Organization/LocalOrganization.h"
+#include "Business/Organization/TqOrganizationManager.h"
+#include "Business/TqAccountBus.h"
+#include "Business/TqBuzManager.h"
+#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqGlobalSettingsBus.h"
+#include "Platform/TqCredentialStore.h"
+#include "TqDB/Base/TqDBSettings.h"
+#include "TqDB/TqPlatMgr.h"
+#include "TqDB/TqPlatform.h"
+#include "TqProtocol/Account/TqAccountNotifications.h"
+#include "TqProtocol/Network/SocketMaintainer.h"
+#include "TqProtocol/Util/TqNotification.h"
+#include "e2e/TqE2eCompletion.h"
+#include "e2e/TqE2eServiceClient.h"
+#include "e2e/TqNetworkE2eFixture.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr const char* kMobile = "13800000001";  // member of both organisations
+constexpr const char* kPassword = "demo1234";
+
+// The business layer over real connections to the dev server: the business
+// manager with its account bus, over a client's service manager, with the
+// store and settings in the test process's own home. The login panes' part
+// (choosing the organisation, reporting the result to the manager) is the
+// test's.
+class BusinessAccountTest : public TqNetworkE2eTest {
+protected:
+    void SetUp() override {
+        TqNetworkE2eTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        client_ = std::make_unique<TqE2eServiceClient>(dnsCache_);
+        const std::filesystem::path home = std::getenv("HOME");
+        platMgr_ =
+            std::make_unique<TqPlatMgr>(TqUserDefaults::standard(), std::getenv("XDG_DATA_HOME"));
+        credentials_ = std::make_unique<TqCredentialFile>(home / ".config/Tuqora/credentials.json");
+        TqBuzEnvironment environment;
+        environment.serviceManager = &client_->manager();
+        environment.defaults = &TqUserDefaults::standard();
+        environment.platMgr = platMgr_.get();
+        environment.credentials = credentials_.get();
+        environment.unread = &unread_;
+        environment.soundsFolder = home / "sounds";
+        // The directory server of the dev server, as a deployment names it.
+        environment.extraInfoFile = server_.status().value("clientConfig", std::string());
+        manager_ = TqBuzManager::create(std::move(environment));
+    }
+
+    void TearDown() override {
+        manager_.reset();
+        client_.reset();
+        TqNetworkE2eTest::TearDown();
+    }
+
+    TqAccountBus& bus() { return manager_->accountBuz(); }
+    TqGlobalSettingsBus& settings() { return manager_->globalSettingsBuz(); }
+
+    // The accounts of the number, as the login pane makes them.
+    std::vector<std::shared_ptr<LocalOrganization>> accounts() {
+        TqE2eCompletion<TqRespQueryRealServerList> list;
+        bus().queryRealServerList(kMobile, list.callback());
+        const auto answer = list.get();
+        EXPECT_EQ(answer->stateCode, 0) << answer->stateDesc.value_or("");
+        manager_->organizationMgr().setOrganizations(answer->serverList);
+        return {account(kAlpha), account(kBeta)};
+    }
+    std::shared_ptr<LocalOrganization> account(const std::string& domain) {
+        auto org = manager_->organizationMgr().getLocalOrganizaton(domain);
+        EXPECT_TRUE(org) << domain;
+        return org;
+    }
+
+    // A password login reported to the manager as the pane does.
+    std::int32_t logIn(const std::shared_ptr<LocalOrganization>& org, bool current) {
+        TqE2eCompletion<TqRespLoginMobilePassword> login;
+        bus().login(kMobile, kPassword, std::nullopt, std::nullopt, true, false, org,
+                    login.callback());
+        const auto code = login.get()->stateCode;
+        if (code == 0) {
+            manager_->onLoginSuccess(org, current);
+        } else {
+            manager_->onLoginFailed(org);
+        }
+        return code;
+    }
+
+    // A request that needs the organisation's session.
+    std::int32_t onlineStatus(const std::shared_ptr<LocalOrganization>& org) {
+        TqE2eCompletion<TqRespQueryOnlineStatusByUserUniId> answer;
+        bus().queryOnlineStatusByUserUniId(org, "u20002", answer.callback());
+        return answer.get()->stateCode;
+    }
+
+    bool storeOpen(const std::string& domain) {
+        auto platform = platMgr_->platformWithDomain(domain);
+        return platform && platform->dbWithClass<TqDBSettings>();
+    }
+
+    std::size_t count(std::uint32_t command) const {
+        const auto commands = commandsIn();
+        return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), command));
+    }
+
+    std::unique_ptr<TqE2eServiceClient> client_;
+    std::unique_ptr<TqPlatMgr> platMgr_;
+    std::unique_ptr<TqCredentialFile> credentials_;
+    TqUnReadCalculator unread_;
+    std::shared_ptr<TqBuzManager> manager_;
+};
+
+TEST_F(BusinessAccountTest, PasswordLoginToTwoOrganisationsAtOnce) {
+    const auto orgs = accounts();
+    ASSERT_EQ(orgs.size(), 2u);
+    // Both logins are under way before either is answered.
+    TqE2eCompletion<TqRespLoginMobilePassword> alpha;
+    TqE2eCompletion<TqRespLoginMobilePassword> beta;
+    bus().login(kMobile, kPassword, std::nullopt, std::nullopt, true, true, orgs[0],
+                alpha.callback());
+    bus().login(kMobile, kPassword, std::nullopt, std::nullopt, true, false, orgs[1],
+                beta.callback());
+    EXPECT_EQ(orgs[0]->userStatus(), LocalOrganization::kConnecting);
+    EXPECT_EQ(orgs[1]->userStatus(), LocalOrganization::kConnecting);
+    ASSERT_EQ(alpha.get()->stateCode, 0) << alpha.get()->stateDesc.value_or("");
+    ASSERT_EQ(beta.get()->stateCode, 0) << beta.get()->stateDesc.value_or("");
+    EXPECT_EQ(alpha.calls(), 1);
+    EXPECT_EQ(beta.calls(), 1);
+    manager_->onLoginSuccess(orgs[0], true);
+    manager_->onLoginSuccess(orgs[1], false);
+
+    for (const auto& org : orgs) {
+        SCOPED_TRACE(org->domain());
+        EXPECT_TRUE(org->isOnline());
+        EXPECT_EQ(org->userUniId(), "u20001");
+        EXPECT_TRUE(storeOpen(org->domain()));
+        EXPECT_TRUE(settings().isRememberPasswordForMobile(kMobile, org->domain()));
+        EXPECT_FALSE(settings().passwordForMobile(kMobile, org->domain()).value_or("").empty());
+        EXPECT_EQ(onlineStatus(org), 0);
+    }
+    EXPECT_TRUE(settings().isAutoLoginForMobile(kMobile, kAlpha));
+    EXPECT_FALSE(settings().isAutoLoginForMobile(kMobile, kBeta));
+    EXPECT_EQ(settings().phoneNumber(), kMobile);
+    EXPECT_EQ(settings().loginType(), 0);
+    EXPECT_EQ(manager_->organizationMgr().currentOrganization(), orgs[0]);
+    const auto stored = settings().serverListByMobile(kMobile);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), 2u);
+
+    // The remembered form logs in again without the password.
+    TqE2eCompletion<TqRespLoginMobilePassword> again;
+    const auto form = *settings().passwordForMobile(kMobile, kBeta);
+    bus().login(kMobile, form, std::nullopt, std::nullopt, true, false, orgs[1], again.callback());
+    EXPECT_EQ(again.get()->stateCode, 0) << again.get()->stateDesc.value_or("");
+    EXPECT_EQ(again.get()->pwdMD5WithSValue, form);
+}
+
+TEST_F(BusinessAccountTest, AWrongPasswordStoresNothing) {
+    auto alpha = accounts()[0];
+    TqE2eCompletion<TqRespLoginMobilePassword> login;
+    bus().login(kMobile, "not the password", std::nullopt, std::nullopt, true, true, alpha,
+                login.callback());
+    const auto answer = login.get();
+    manager_->onLoginFailed(alpha);
+
+    EXPECT_EQ(answer->stateCode, 102);
+    EXPECT_EQ(answer->stateDesc, "密码错误");
+    EXPECT_EQ(alpha->userStatus(), LocalOrganization::kLoggedOut);
+    EXPECT_FALSE(platMgr_->platformWithDomain(kAlpha));
+    EXPECT_EQ(settings().phoneNumber(), "");
+    EXPECT_FALSE(settings().isRememberPasswordForMobile(kMobile, kAlpha));
+    EXPECT_FALSE(settings().passwordForMobile(kMobile, kAlpha));
+    EXPECT_FALSE(settings().serverListByMobile(kMobile));
+}
+
+TEST_F(BusinessAccountTest, QrCodeLogin) {
+    std::mutex mutex;
+    std::vector<std::int32_t> statuses;
+    std::shared_ptr<TqPtclNotifyClientLoginWithQRCode> confirmed;
+    std::string mobileWhenConfirmed;
+    auto statusObserver = TqNotification::addObserver(
+        [&](const TqNotification& n) {
+            if (auto status =
+                    n.info<std::shared_ptr<TqPtclNotifyQRCodeStatusChanged>>("userInfo")) {
+                statuses.push_back((*status)->status);
+            }
+        },
+        kNFCQRCodeStatus);
+    auto loginObserver = TqNotification::addObserver(
+        [&](const TqNotification& n) {
+            if (auto confirmation =
+                    n.info<std::shared_ptr<TqPtclNotifyClientLoginWithQRCode>>("userInfo")) {
+                confirmed = *confirmation;
+                mobileWhenConfirmed = platMgr_->loginMobile();
+            }
+        },
+        kNFCLoginWithQRCode);
+
+    TqE2eCompletion<TqRespGetQRCode> code;
+    bus().queryQRCodeCallback(code.callback());
+    const std::string shown = code.get()->QrCode.value_or("");
+    ASSERT_FALSE(shown.empty()) << code.get()->stateCode;
+    ASSERT_EQ(server_.control("POST", "/qrcodes/" + shown + "/scan").status, 200);
+    ASSERT_TRUE(waitFor([&] { return !statuses.empty(); }));
+    ASSERT_EQ(server_
+                  .control("POST", "/qrcodes/" + shown + "/confirm",
+                           {{"mobile", kMobile}, {"domain", kAlpha}})
+                  .status,
+              200);
+    ASSERT_TRUE(waitFor([&] { return confirmed != nullptr; }));
+    EXPECT_EQ(statuses, std::vector<std::int32_t>{1});
+    EXPECT_EQ(mobileWhenConfirmed, kMobile) << "the number is the login's before anyone hears";
+    ASSERT_TRUE(confirmed->realServerInfo);
+
+    // The pane logs in to the organisation the phone chose.
+    manager_->organizationMgr().setOrganizations({confirmed->realServerInfo});
+    auto alpha = account(kAlpha);
+    TqE2eCompletion<TqRespLoginWithQRCode> login;
+    bus().loginWithQRCode(shown, *confirmed->loginName, alpha, login.callback());
+    ASSERT_EQ(login.get()->stateCode, 0) << login.get()->stateDesc.value_or("");
+    manager_->onLoginSuccess(alpha, true);
+
+    EXPECT_TRUE(alpha->isOnline());
+    EXPECT_TRUE(storeOpen(kAlpha));
+    EXPECT_EQ(settings().loginType(), 1);
+    EXPECT_EQ(settings().phoneNumber(), kMobile);
+    EXPECT_FALSE(settings().passwordForMobile(kMobile, kAlpha));
+    EXPECT_EQ(onlineStatus(alpha), 0);
+}
+
+TEST_F(BusinessAccountTest, RelogsInAfterTheServerDroppedTheConnection) {
+    const auto orgs = accounts();
+    ASSERT_EQ(logIn(orgs[0], true), 0);
+    ASSERT_EQ(logIn(orgs[1], false), 0);
+    const auto before = connectionsOn(std::string(kAlpha) + ".tls");
+    ASSERT_EQ(before.size(), 1u);
+    std::vector<std::int32_t> states;
+    auto watch = [&] {
+        if (states.empty() || states.back() != orgs[0]->userStatus()) {
+            states.push_back(orgs[0]->userStatus());
+        }
+        return false;
+    };
+
+    ASSERT_EQ(
+        server_
+            .control("POST", "/connections/" +
+                                 std::to_string(before[0]["id"].get<std::uint64_t>()) + "/close")
+            .status,
+        200);
+
+    // Offline, then the re-login over the new connection brings it back.
+    ASSERT_TRUE(waitFor([&] {
+        watch();
+        return count(3102) == 1 && orgs[0]->isOnline();
+    })) << testing::PrintToString(states);
+    EXPECT_NE(std::find(states.begin(), states.end(), LocalOrganization::kLoggedOut), states.end())
+        << testing::PrintToString(states);
+    EXPECT_EQ(orgs[0]->failedCount(), 0);
+    EXPECT_EQ(onlineStatus(orgs[0]), 0);
+    const auto after = connectionsOn(std::string(kAlpha) + ".tls");
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NE(after[0]["id"], before[0]["id"]);
+    EXPECT_TRUE(orgs[1]->isOnline());
+}
+
+TEST_F(BusinessAccountTest, LogoutOfOneOrganisationLeavesTheOtherOnline) {
+    const auto orgs = accounts();
+    ASSERT_EQ(logIn(orgs[0], true), 0);
+    ASSERT_EQ(logIn(orgs[1], false), 0);
+
+    TqE2eCompletion<TqRespDataBase> logout;
+    bus().logoutWithOrg(orgs[0], logout.callback());
+    EXPECT_EQ(logout.get()->stateCode, 0);
+    manager_->updateUserStatusExitToOrg(orgs[0]);
+
+    EXPECT_TRUE(waitFor([&] { return connectionsOn(std::string(kAlpha) + ".tls").empty(); }));
+    EXPECT_EQ(orgs[0]->userStatus(), LocalOrganization::kExited);
+    EXPECT_TRUE(orgs[1]->isOnline());
+    EXPECT_EQ(onlineStatus(orgs[1]), 0);
+    EXPECT_EQ(onlineStatus(orgs[0]), -13) << "no route once logged out";
+    EXPECT_EQ(count(3102), 0u) << "no re-login of the organisation that left";
+    EXPECT_EQ(connectionsOn(std::string(kBeta) + ".tls").size(), 1u);
+}
+
+}  // namespace
