@@ -86,6 +86,8 @@ const char* reason(int status) {
     switch (status) {
         case 200:
             return "OK";
+        case 206:
+            return "Partial Content";
         case 400:
             return "Bad Request";
         case 404:
@@ -420,9 +422,13 @@ struct TqHttpFixture::Impl {
         char status[128];
         std::snprintf(status, sizeof(status), "HTTP/1.1 %d %s\r\n", response.status,
                       reason(response.status));
-        connection.write(std::string(status) + "Content-Type: " + response.contentType +
-                         "\r\nContent-Length: " + std::to_string(response.body.size()) +
-                         "\r\nConnection: close\r\n\r\n" + response.body);
+        std::string headText = std::string(status) + "Content-Type: " + response.contentType +
+                               "\r\nContent-Length: " + std::to_string(response.body.size()) +
+                               "\r\nConnection: close\r\n";
+        for (const auto& [name, value] : response.headers) {
+            headText += name + ": " + value + "\r\n";
+        }
+        connection.write(headText + "\r\n" + response.body);
     }
 };
 

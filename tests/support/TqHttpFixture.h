@@ -27,10 +27,10 @@ public:
 
     struct Request {
         std::string method;
-        std::string target;                                        // as sent: path and query
-        std::string path;                                          // before "?"
-        std::string rawQuery;                                      // after "?", as sent
-        std::vector<std::pair<std::string, std::string>> headers;  // in order, as sent
+        std::string target;                                             // as sent: path and query
+        std::string path;                                               // before "?"
+        std::string rawQuery;                                           // after "?", as sent
+        std::vector<std::pair<std::string, std::string>> headers = {};  // in order, as sent
         std::string body;
 
         // The value of the first header of that name (any case).
@@ -45,6 +45,8 @@ public:
         int status = 200;  // 0: close the connection without answering
         std::string body;
         std::string contentType = "application/json";
+        // Further header lines ("Content-Range", …).
+        std::vector<std::pair<std::string, std::string>> headers = {};
     };
 
     using Responder = std::function<Response(const Request&)>;
