@@ -47,11 +47,15 @@ public:
         std::string contentType = "application/json";
         // Further header lines ("Content-Range", …).
         std::vector<std::pair<std::string, std::string>> headers = {};
+        // Close the connection after this many bytes of the body (the head
+        // still announces all of it).
+        std::optional<std::size_t> dropAfter = std::nullopt;
     };
 
     using Responder = std::function<Response(const Request&)>;
 
-    enum class Transport { kPlain, kTls };
+    // kTlsOtherHost presents a certificate for "other.example" only.
+    enum class Transport { kPlain, kTls, kTlsOtherHost };
 
     // Starts listening on 127.0.0.1 at a free port. A TLS fixture makes a
     // fresh self-signed certificate for 127.0.0.1 and localhost; caFile()

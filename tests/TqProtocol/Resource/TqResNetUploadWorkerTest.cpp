@@ -37,9 +37,8 @@ TEST_F(TqResNetUploadWorkerTest, OnlyThePartsTheServerLacksArePostedThenAllAreJo
         TqModelResourceInfo info;
         info.resourceId = "up@" + std::to_string(n);
         service_->put(info, tq::Bytes(bytes.begin() + static_cast<long>(n * mib),
-                                      bytes.begin() + static_cast<long>(
-                                                          std::min<std::uint64_t>(bytes.size(),
-                                                                                  (n + 1) * mib))));
+                                      bytes.begin() + static_cast<long>(std::min<std::uint64_t>(
+                                                          bytes.size(), (n + 1) * mib))));
     };
     part(1);
     part(3);
@@ -47,8 +46,7 @@ TEST_F(TqResNetUploadWorkerTest, OnlyThePartsTheServerLacksArePostedThenAllAreJo
     EXPECT_EQ(end.code, 0) << end.desc.value_or("");
     EXPECT_EQ(service_->callsOf("8101"),
               (std::vector<std::string>{"8101 up@0 1048576", "8101 up@2 1048576"}));
-    EXPECT_EQ(service_->callsOf("8105"),
-              (std::vector<std::string>{"8105 up up@0,up@1,up@2,up@3"}));
+    EXPECT_EQ(service_->callsOf("8105"), (std::vector<std::string>{"8105 up up@0,up@1,up@2,up@3"}));
     EXPECT_EQ(service_->stored("up"), bytes);
     // Held parts count at once; each part posted adds 1 MiB; the join makes 100.
     const double size = 3145729.0;
@@ -67,7 +65,8 @@ TEST_F(TqResNetUploadWorkerTest, WholePostsUpTo1048575BytesAndPartsFromOneMiB) {
         {1, {"8101 w1 1"}, {}},
         {1048575, {"8101 w1048575 1048575"}, {}},
         {1048576, {"8101 w1048576@0 1048576"}, {"8105 w1048576 w1048576@0"}},
-        {1048577, {"8101 w1048577@0 1048576", "8101 w1048577@1 1"},
+        {1048577,
+         {"8101 w1048577@0 1048576", "8101 w1048577@1 1"},
          {"8105 w1048577 w1048577@0,w1048577@1"}},
     };
     for (const auto& c : cases) {
@@ -121,8 +120,7 @@ TEST_F(TqResNetUploadWorkerTest, AMissingOrShortFileFailsWithoutPostingAnyByte) 
     end = upload("shortparts", pattern(2097152), true, 2097152 + 500);
     EXPECT_EQ(end.code, tq::kResStateFileMissing);
     EXPECT_EQ(service_->callsOf("8101"),
-              (std::vector<std::string>{"8101 shortparts@0 1048576",
-                                        "8101 shortparts@1 1048576"}));
+              (std::vector<std::string>{"8101 shortparts@0 1048576", "8101 shortparts@1 1048576"}));
     EXPECT_EQ(service_->callsOf("8105"), std::vector<std::string>{});
     EXPECT_EQ(end.finishCalls, 1);
 }

@@ -64,6 +64,7 @@ protected:
 
     void SetUp() override {
         TqTestHome::SetUp();
+
         root_ = home() / "files";
         delegate_ = std::make_shared<TqSixFolderDelegate>(root_);
         org_ = TqOrganization::organizationWithDomain(kDomain);
