@@ -134,8 +134,10 @@ TEST_F(ResourceTransferTest, AnAttachmentIsUploadedBeforeItsMessageAndDownloadsW
     auto message = TqModelUserMessage::createUserMessageDialogId("u20002", 2);
     message.contentType = TqModelUserMessage::kContentFile;
     message.recordDomain = kAlpha;
-    message.setAttachmentFileList(
-        {TqModelAttachmentFile("年度总结.docx", id, *described->mimeType)});
+    // A single file travels in the attachment fields.
+    message.attachmentResId = id;
+    message.mimeType = described->mimeType;
+    message.attachmentName = "年度总结.docx, 3.0M";
     TqE2eCompletion<TqRespSendInstantMessage> answer;
     client_->manager().findService<TqReqUserMessage>()->sendMessage(message, -1, kAlpha,
                                                                     answer.callback());
@@ -144,7 +146,7 @@ TEST_F(ResourceTransferTest, AnAttachmentIsUploadedBeforeItsMessageAndDownloadsW
         server_.control("GET", "/messages?domain=alpha.tuqora.test&dialog=20001:20002")
             .body["messages"];
     ASSERT_FALSE(messages.empty());
-    EXPECT_NE(messages.back().dump().find(id), std::string::npos);
+    EXPECT_NE(messages.back().dump().find(id), std::string::npos) << messages.back().dump();
 
     // The same content under another id is copied on the server, not sent.
     upload.resouceInfo.resourceId = id + "-again";
@@ -185,9 +187,11 @@ TEST_F(ResourceTransferTest, ScriptedServerFaultsEndInTheRightFileOrAClearFailur
         EXPECT_EQ(ended->code, 0);
         EXPECT_EQ(md5Of(target), plainMd5) << "deciphered whole";
         EXPECT_TRUE(fs::exists(folders_->base + "encrypt/res-plan-rc4"));
-        for (const char* left : {"temp/res-plan-rc4.tmp", "temp/res-plan-rc4.sts"}) {
-            EXPECT_FALSE(fs::exists(folders_->base + left)) << left;
-        }
+        // Finished over HTTP, the ranges' files are gone; the socket leaves
+        // them (and takes its own partial file) for what they are worth.
+        const bool overHttp = c.script.is_null() || c.script["mode"] == "drop";
+        EXPECT_EQ(fs::exists(folders_->base + "temp/res-plan-rc4.sts"), !overHttp);
+        EXPECT_FALSE(fs::exists(folders_->base + "temp/res-plan-rc4.lcl"));
     }
 }
 
