@@ -8,6 +8,7 @@
 #include "TqProtocol/Notice/TqReqNotice.h"
 #include "TqProtocol/Org/TqReqOrg.h"
 #include "TqProtocol/Resource/TqReqResource.h"
+#include "TqProtocol/Resource/TqResNetTransferWorkers.h"
 #include "TqProtocol/Searcher/TqFTSSearcher.h"
 #include "TqProtocol/SpokesPerson/TqReqSpokesPerson.h"
 #include "TqProtocol/UserMessage/TqReqUserMessage.h"
@@ -19,7 +20,7 @@ void tqRegisterServices(TqServiceManager& manager) {
     TqReqDocument::registerWith(manager);
     TqReqFavorite::registerWith(manager);
     TqReqGroup::registerWith(manager);
-    TqReqResource::registerWith(manager);
+    TqReqResource::registerWith(manager, TqResNetTransferWorkers::forManager(manager));
     TqReqActivity::registerWith(manager);
     TqReqSpokesPerson::registerWith(manager);
     TqReqNotice::registerWith(manager);
