@@ -54,6 +54,12 @@ void TqReqAccount::installNotifyChecks(TqPtclNotifyDispatch& dispatch) {
             return confirmation->QrCode == self->shownQRCode();
         },
         TqPtclNotifyClientLoginWithQRCode::jsonClass());
+    // A code's progress is news only from the connection that fetched it.
+    dispatch.registerPtclNotifyCheck(
+        [](const std::string& domain, const TqPtclNotifyDataBase&) {
+            return domain == kTqDomainQrcode;
+        },
+        TqPtclNotifyQRCodeStatusChanged::jsonClass());
     auto loggedIn = [weak](const std::string& domain, const TqPtclNotifyDataBase&) {
         auto self = weak.lock();
         return self && self->isLoggedInConnection(domain);

@@ -268,6 +268,10 @@ TEST_F(TqReqAccountLoginTest, AccountNotificationsAreAcceptedOnlyFromTheirConnec
         [&](const std::string& domain, const auto& n) {
             handled.push_back("confirm:" + domain + ":" + n->QrCode.value_or(""));
         });
+    dispatch_.registerPtclNotifyBlock<TqPtclNotifyQRCodeStatusChanged>(
+        [&](const std::string& domain, const auto& n) {
+            handled.push_back("status:" + domain + ":" + std::to_string(n->status));
+        });
     dispatch_.registerPtclNotifyBlock<TqPtclNotifyForceLogout>(
         [&](const std::string& domain, const auto&) { handled.push_back("logout:" + domain); });
     dispatch_.registerPtclNotifyBlock<TqPtclNotifyCrossServerOrgModified>(
@@ -292,13 +296,18 @@ TEST_F(TqReqAccountLoginTest, AccountNotificationsAreAcceptedOnlyFromTheirConnec
     push(1002202, confirmation, "TqDomainMobile");
     push(1002202, confirmation, kAlpha);
     push(1002202, confirmation, "TqDomainQrcode");
+    const json scanned = {{"QrCode", "tqqr-shown"}, {"status", 1}};
+    push(1002201, scanned, "TqDomainMobile");
+    push(1002201, scanned, kAlpha);
+    push(1002201, scanned, "TqDomainQrcode");
     push(3203, {{"reason", "x"}}, "TqDomainQrcode");
     push(3203, {{"reason", "x"}}, "pending.example");
     push(3203, {{"reason", "x"}}, kAlpha);
     push(14203, {{"orgId", 1}}, "elsewhere.example");
     push(14203, {{"orgId", 1}}, kAlpha);
     EXPECT_EQ(handled, (std::vector<std::string>{"confirm:TqDomainQrcode:tqqr-shown",
-                                                 "logout:alpha.example", "orgs:alpha.example"}));
+                                                 "status:TqDomainQrcode:1", "logout:alpha.example",
+                                                 "orgs:alpha.example"}));
 }
 
 }  // namespace
