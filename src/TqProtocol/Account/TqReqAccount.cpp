@@ -1,5 +1,7 @@
 #include "TqProtocol/Account/TqReqAccount.h"
 
+#include <cstdlib>
+
 #include "TqProtocol/Account/TqAccountNotifications.h"
 #include "TqProtocol/Account/TqAccountPackets.h"
 #include "TqProtocol/Base/TqOrganization.h"
@@ -27,6 +29,29 @@ bool answerWithoutProfile(const std::shared_ptr<TqOrganization>& org,
     TQLOG_ERROR("req route empty:%s, %s", "", Response::jsonClass().name());
     if (cb) {
         cb(TqRespDataBase::createResp<Response>(tq::kStateNetworkError, std::nullopt));
+    }
+    return true;
+}
+
+// Neither TLS nor encrypted packets (type 2 and above; 0 and 1 travel
+// plain), unless the deployment explicitly allows it: the caller gets
+// the refusal at once and nothing is sent.
+bool refuseUnprotectedLogin(const TqOrganization& org,
+                            const TqRespCallback<TqRespLoginMobilePassword>& cb) {
+    const auto info = org.info();
+    if (info->serverAttr.enableSSL > 0 || info->serverAttr.encryptType >= 2) {
+        return false;
+    }
+    const char* allowed = std::getenv(kTqAllowUnprotectedLoginVariable);
+    if (allowed != nullptr && std::string_view(allowed) == "1") {
+        TQLOG_WARN("password login over an unprotected connection, domain:%s",
+                   org.domain().c_str());
+        return false;
+    }
+    TQLOG_ERROR("password login refused, connection unprotected, domain:%s", org.domain().c_str());
+    if (cb) {
+        cb(TqRespDataBase::createResp<TqRespLoginMobilePassword>(kTqStateUnprotectedLogin,
+                                                                 kTqStateUnprotectedLoginText));
     }
     return true;
 }
@@ -127,7 +152,7 @@ void TqReqAccount::loginWithMobile(const std::string& mobile, const std::string&
                                    const std::optional<std::string>& svalue,
                                    std::shared_ptr<TqOrganization> org,
                                    TqRespCallback<TqRespLoginMobilePassword> cb) {
-    if (answerWithoutProfile(org, cb)) {
+    if (answerWithoutProfile(org, cb) || refuseUnprotectedLogin(*org, cb)) {
         return;
     }
     transport()->addRoute(org);
@@ -177,7 +202,7 @@ void TqReqAccount::login(const std::string& mobile, const std::optional<std::str
                          const std::optional<std::string>& pwdMD5WithSValue,
                          std::shared_ptr<TqOrganization> org,
                          TqRespCallback<TqRespLoginMobilePassword> cb) {
-    if (answerWithoutProfile(org, cb)) {
+    if (answerWithoutProfile(org, cb) || refuseUnprotectedLogin(*org, cb)) {
         return;
     }
     LoginTicket ticket = beginLogin(org->domain());
