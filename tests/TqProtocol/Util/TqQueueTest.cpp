@@ -61,13 +61,16 @@ TEST(TqQueueTest, ServiceQueueFromTheMainThreadReturnsWithoutWaiting) {
 }
 
 TEST(TqQueueTest, StageAndServiceQueuesAreDistinct) {
-    std::promise<bool> result;
+    // Run inline, the block would find the stage queue current, not the
+    // service queue.
+    std::promise<bool> onServiceQueue;
     TqQueue::dispatchOnStageQueue([&] {
-        bool inlineRun = false;
-        TqQueue::dispatchOnServiceQueue([&] { inlineRun = true; });
-        result.set_value(inlineRun);
+        TqQueue::dispatchOnServiceQueue([&] {
+            onServiceQueue.set_value(TqQueue::serviceQueue().nativeQueue()->isCurrent() &&
+                                     !TqQueue::stageQueue().nativeQueue()->isCurrent());
+        });
     });
-    EXPECT_FALSE(result.get_future().get());
+    EXPECT_TRUE(onServiceQueue.get_future().get());
 }
 
 TEST(TqQueueTest, ResponseQueueNeverRunsInlineEvenFromItself) {
