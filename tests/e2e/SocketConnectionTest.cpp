@@ -141,12 +141,17 @@ TEST_F(SocketConnectionTest, SessionConnectionBacksOffWhileTheServerRefusesAtOnc
     for (const auto delay : {1s, 2s, 4s, 8s, 16s, 32s, 60s}) {
         reopensAfter(delay);
     }
-    // The script is used up: the next reopen, 60 s on, connects.
+    // The script is used up: the next reopen, 60 s on, connects. A package
+    // sent meanwhile waits for it rather than dialling at once.
+    TqAnswers answers;
+    alpha->sendPackage(request(), answers.block());
     clock_->advance(59s);
     onQueue(alpha->socketQueue(), [] {});
     EXPECT_FALSE(connected(alpha));
+    EXPECT_EQ(answers.size(), 0u);
     clock_->advance(1s);
-    ASSERT_TRUE(waitFor([&] { return connected(alpha); }));
+    ASSERT_TRUE(waitFor([&] { return connected(alpha) && answers.size() == 1; }));
+    EXPECT_EQ(answers.all()[0].code, 101) << "the server's answer";
     EXPECT_EQ(std::ranges::count(commandsIn(), 7108u), 10);
 
     // A success starts over: the next failure reopens at once.
