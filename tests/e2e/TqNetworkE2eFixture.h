@@ -129,7 +129,11 @@ private:
 class TqNetworkE2eTest : public TqE2eTest {
 protected:
     using Clock = std::chrono::steady_clock;
-    static constexpr auto kIo = std::chrono::seconds(20);
+    // How long real input and output may take before a wait fails. Only a
+    // failing wait takes it all; on a loaded machine (CI, parallel tests) a
+    // synchronisation of thousands of messages under the sanitizers has
+    // taken 35 s.
+    static constexpr auto kIo = std::chrono::seconds(60);
 
     // The process already runs in a home of its own (the test main gives
     // each test process one): the settings store, the DNS cache and the
