@@ -325,10 +325,7 @@ json TqDevProtocol::initConnection(Request& request) {
                    static_cast<unsigned long long>(request.connection->id()));
         return tqDevFailure(kHandshakeFailed);
     }
-    const auto digest = md5(*seed);
-    Key16 key;
-    std::copy(digest.begin(), digest.end(), key.begin());
-    request.connection->setPacketKey(key);
+    request.connection->setPacketKey(packetKeyFor(*seed));
     request.peer.handshaken = true;
     return tqDevSuccess();
 }

@@ -4,10 +4,10 @@
 
 #include <atomic>
 #include <future>
-#include <latch>
 #include <memory>
 #include <thread>
 
+#include "Platform/TqPlatformLog.h"
 #include "support/TqTestMainLoop.h"
 
 namespace {
@@ -44,31 +44,37 @@ TEST(TqQueueTest, ServiceQueueNestedDispatchRunsBeforeTheRestOfTheBlock) {
 }
 
 TEST(TqQueueTest, ServiceQueueFromTheMainThreadReturnsWithoutWaiting) {
-    auto release = std::make_shared<std::latch>(1);
-    auto finished = std::make_shared<std::promise<void>>();
-    auto done = finished->get_future();
-    TqQueue::dispatchOnServiceQueue([release, finished] {
-        release->wait();
-        finished->set_value();
+    TqTestMainLoop::shared();
+    ASSERT_TRUE(TqMainThread::isMainThread());
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> finished{false};
+    std::promise<bool> onServiceQueue;
+    TqQueue::dispatchOnServiceQueue([&, released] {
+        onServiceQueue.set_value(TqQueue::serviceQueue().nativeQueue()->isCurrent());
+        // Bounded, so that a dispatch that waits fails instead of hanging.
+        released.wait_for(std::chrono::seconds(10));
+        finished = true;
     });
-    // Still running the dispatch? Then we would never get here.
-    release->count_down();
-    done.wait();
+    EXPECT_FALSE(finished) << "the dispatch waited for the block";
+    release.set_value();
+    EXPECT_TRUE(onServiceQueue.get_future().get());
+    EXPECT_TRUE(TqTestMainLoop::shared().runUntil([&] { return finished.load(); }));
 }
 
 TEST(TqQueueTest, StageAndServiceQueuesAreDistinct) {
-    // The inner block may well run before the outer one ends; only running on
-    // the outer block's thread would make it inline. The promise is shared so
-    // that it outlives a set_value still returning when the test goes on.
+    // Run inline, the block would find the stage queue current, not the
+    // service queue. The promise is shared so that it outlives a set_value
+    // still returning when the test goes on.
     auto result = std::make_shared<std::promise<bool>>();
-    auto ranInline = result->get_future();
+    auto onServiceQueue = result->get_future();
     TqQueue::dispatchOnStageQueue([result] {
-        const auto outerThread = std::this_thread::get_id();
-        TqQueue::dispatchOnServiceQueue([result, outerThread] {
-            result->set_value(std::this_thread::get_id() == outerThread);
+        TqQueue::dispatchOnServiceQueue([result] {
+            result->set_value(TqQueue::serviceQueue().nativeQueue()->isCurrent() &&
+                              !TqQueue::stageQueue().nativeQueue()->isCurrent());
         });
     });
-    EXPECT_FALSE(ranInline.get());
+    EXPECT_TRUE(onServiceQueue.get());
 }
 
 TEST(TqQueueTest, ResponseQueueNeverRunsInlineEvenFromItself) {
@@ -104,11 +110,34 @@ TEST(TqQueueTest, ResponseQueueNeverRunsInlineEvenFromItself) {
     EXPECT_NE(ranOn.get(), std::this_thread::get_id());
 }
 
+std::atomic<int> g_errorLines{0};
+
 TEST(TqQueueTest, EmptyBlocksAreIgnored) {
-    TqQueue::dispatchOnMainQueue({});
-    TqQueue::dispatchOnServiceQueue({});
-    TqQueue::dispatchOnPtclRespQueue({});
-    TqQueue("custom").dispatchOnQueue({});
+    TqTestMainLoop::shared();
+    // A block that ran would throw, and the queue would log the throw.
+    const auto previous =
+        tq::setPlatformLogSink([](int level, const char*, int, const char*, std::string_view) {
+            g_errorLines += level == tq::kLogError ? 1 : 0;
+        });
+    TqExecutor::setCountingTasks(true);
+    TqQueue custom("custom");
+    auto dispatchEmptyBlocks = [&custom] {
+        TqQueue::dispatchOnMainQueue({});
+        TqQueue::dispatchOnServiceQueue({});
+        TqQueue::dispatchOnStageQueue({});
+        TqQueue::dispatchOnPtclRespQueue({});
+        custom.dispatchOnQueue({});
+    };
+    // From the main thread, and from inside the serial queues (where a
+    // dispatch to the same queue would run inline).
+    EXPECT_NO_THROW(dispatchEmptyBlocks());
+    TqQueue::dispatchOnServiceQueue(dispatchEmptyBlocks);
+    TqQueue::dispatchOnStageQueue(dispatchEmptyBlocks);
+    custom.dispatchOnQueue(dispatchEmptyBlocks);
+    EXPECT_TRUE(TqExecutor::waitForIdle(std::chrono::seconds(10)));
+    TqExecutor::setCountingTasks(false);
+    tq::setPlatformLogSink(previous);
+    EXPECT_EQ(g_errorLines, 0);
 }
 
 }  // namespace
