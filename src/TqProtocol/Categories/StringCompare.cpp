@@ -1,0 +1,51 @@
+#include "TqProtocol/Categories/StringCompare.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/stringpiece.h>
+
+#include "TqProtocol/Util/QrLog.h"
+
+namespace tq {
+
+struct LocalizedStandardOrder::Collator {
+    std::unique_ptr<icu::Collator> collator;
+};
+
+LocalizedStandardOrder::LocalizedStandardOrder() : collator_(std::make_unique<Collator>()) {
+    UErrorCode status = U_ZERO_ERROR;
+    collator_->collator.reset(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+    if (U_FAILURE(status) || !collator_->collator) {
+        TQLOG_ERROR("no collator: %s", u_errorName(status));
+        collator_->collator.reset();
+        return;
+    }
+    // Secondary strength: letters and accents decide, case does not.
+    collator_->collator->setStrength(icu::Collator::SECONDARY);
+    collator_->collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+}
+
+LocalizedStandardOrder::~LocalizedStandardOrder() = default;
+LocalizedStandardOrder::LocalizedStandardOrder(LocalizedStandardOrder&&) noexcept = default;
+LocalizedStandardOrder& LocalizedStandardOrder::operator=(LocalizedStandardOrder&&) noexcept =
+    default;
+
+int LocalizedStandardOrder::compare(std::string_view a, std::string_view b) const {
+    if (!collator_->collator) {
+        return a < b ? -1 : (b < a ? 1 : 0);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult result = collator_->collator->compareUTF8(
+        icu::StringPiece(a.data(), static_cast<std::int32_t>(a.size())),
+        icu::StringPiece(b.data(), static_cast<std::int32_t>(b.size())), status);
+    if (U_FAILURE(status)) {
+        return a < b ? -1 : (b < a ? 1 : 0);
+    }
+    return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
+}
+
+int localizedStandardCompare(std::string_view a, std::string_view b) {
+    return LocalizedStandardOrder().compare(a, b);
+}
+
+}  // namespace tq
