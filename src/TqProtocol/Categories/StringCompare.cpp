@@ -14,7 +14,13 @@ struct LocalizedStandardOrder::Collator {
 
 LocalizedStandardOrder::LocalizedStandardOrder() : collator_(std::make_unique<Collator>()) {
     UErrorCode status = U_ZERO_ERROR;
-    collator_->collator.reset(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+    // The POSIX locale orders by code point, capitals first; a file
+    // browser there still sorts as the root order does.
+    icu::Locale locale = icu::Locale::getDefault();
+    if (std::string_view(locale.getVariant()) == "POSIX") {
+        locale = icu::Locale::getRoot();
+    }
+    collator_->collator.reset(icu::Collator::createInstance(locale, status));
     if (U_FAILURE(status) || !collator_->collator) {
         TQLOG_ERROR("no collator: %s", u_errorName(status));
         collator_->collator.reset();
