@@ -135,7 +135,7 @@ void TqBuzManager::init() {
              auto org = organizations->getLocalOrganizaton(domain);
              return org ? org->userUniId() : std::nullopt;
          });
-    make(activityBuz_, "TqActivityBus");
+    make(activityBuz_, "TqActivityBus", *env.serviceManager);
     make(contactBuz_, "TqContactBus", *env.serviceManager, *env.platMgr, env.makeSyncTask);
     make(favoriteBuz_, "TqFavoriteBus");
     make(documentBuz_, "TqDocumentBus");
