@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <numeric>
 #include <set>
 #include <utility>
 
@@ -385,23 +386,32 @@ void TqGroupBus::transferQunOwner(const std::string& dialogId, const std::string
 std::vector<TqModelGroupMember> TqGroupBus::displayOrder(std::vector<TqModelGroupMember> members,
                                                          const std::optional<std::string>& own) {
     const tq::LocalizedStandardOrder byName;
-    std::stable_sort(members.begin(), members.end(),
-                     [&](const TqModelGroupMember& a, const TqModelGroupMember& b) {
-                         if (a.sequence != 0 && b.sequence != 0 && a.sequence != b.sequence) {
-                             return a.sequence < b.sequence;
-                         }
-                         if ((a.sequence != 0) != (b.sequence != 0)) {
-                             return a.sequence != 0;
-                         }
-                         return byName(a.name.value_or(""), b.name.value_or(""));
-                     });
+    std::vector<std::string> keys;
+    keys.reserve(members.size());
+    for (const auto& member : members) {
+        keys.push_back(byName.sortKey(member.name.value_or("")));
+    }
+    std::vector<std::size_t> sorted(members.size());
+    std::iota(sorted.begin(), sorted.end(), std::size_t{0});
+    std::stable_sort(sorted.begin(), sorted.end(), [&](std::size_t i, std::size_t j) {
+        const auto a = members[i].sequence;
+        const auto b = members[j].sequence;
+        if (a != 0 && b != 0 && a != b) {
+            return a < b;
+        }
+        if ((a != 0) != (b != 0)) {
+            return a != 0;
+        }
+        return keys[i] < keys[j];
+    });
     // One pass: the own member to the front, the first creator right after
     // it (or to the front when the user is no member).
     std::vector<TqModelGroupMember> ordered;
     ordered.reserve(members.size());
     bool ownPlaced = false;
     bool creatorPlaced = false;
-    for (auto& member : members) {
+    for (const std::size_t index : sorted) {
+        auto& member = members[index];
         if (own && !ownPlaced && member.userUniId == own) {
             ordered.insert(ordered.begin(), std::move(member));
             ownPlaced = true;

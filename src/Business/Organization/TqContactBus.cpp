@@ -173,10 +173,19 @@ void TqContactBus::allContactsWithOrg(const std::shared_ptr<LocalOrganization>& 
     State::read<std::vector<TqModelContact>>(state_, org, std::move(cb), {}, [](Store& store) {
         auto contacts = store.contacts->allContacts();
         const tq::LocalizedStandardOrder byName;
-        std::stable_sort(contacts.begin(), contacts.end(),
-                         [&](const TqModelContact& a, const TqModelContact& b) {
-                             return byName(a.name.value_or(""), b.name.value_or(""));
-                         });
+        std::vector<std::pair<std::string, std::size_t>> keys;
+        keys.reserve(contacts.size());
+        for (std::size_t i = 0; i < contacts.size(); ++i) {
+            keys.emplace_back(byName.sortKey(contacts[i].name.value_or("")), i);
+        }
+        // Equal names keep the store's order.
+        std::sort(keys.begin(), keys.end());
+        std::vector<TqModelContact> sorted;
+        sorted.reserve(contacts.size());
+        for (const auto& key : keys) {
+            sorted.push_back(std::move(contacts[key.second]));
+        }
+        contacts = std::move(sorted);
         return contacts;
     });
 }

@@ -3,6 +3,7 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/stringpiece.h>
+#include <unicode/unistr.h>
 
 #include "TqProtocol/Util/QrLog.h"
 
@@ -48,6 +49,26 @@ int LocalizedStandardOrder::compare(std::string_view a, std::string_view b) cons
         return a < b ? -1 : (b < a ? 1 : 0);
     }
     return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
+}
+
+std::string LocalizedStandardOrder::sortKey(std::string_view text) const {
+    if (!collator_->collator) {
+        return std::string(text);
+    }
+    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    std::string key(64, '\0');
+    auto* bytes = reinterpret_cast<std::uint8_t*>(key.data());
+    std::int32_t length =
+        collator_->collator->getSortKey(unicode, bytes, static_cast<std::int32_t>(key.size()));
+    if (length > static_cast<std::int32_t>(key.size())) {
+        key.resize(static_cast<std::size_t>(length));
+        bytes = reinterpret_cast<std::uint8_t*>(key.data());
+        length = collator_->collator->getSortKey(unicode, bytes, length);
+    }
+    // The key ends with its zero byte, which orders nothing.
+    key.resize(length > 0 ? static_cast<std::size_t>(length - 1) : 0);
+    return key;
 }
 
 int localizedStandardCompare(std::string_view a, std::string_view b) {

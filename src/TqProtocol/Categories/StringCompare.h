@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace tq {
@@ -19,6 +20,9 @@ public:
     // -1, 0 or 1, as `a` comes before, with or after `b` (UTF-8 texts).
     int compare(std::string_view a, std::string_view b) const;
     bool operator()(std::string_view a, std::string_view b) const { return compare(a, b) < 0; }
+    // Bytes whose plain order is this order: for a sort, one key per item
+    // is cheaper than a comparison per pair.
+    std::string sortKey(std::string_view text) const;
 
 private:
     struct Collator;
