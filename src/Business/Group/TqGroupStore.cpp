@@ -5,6 +5,8 @@
 
 #include "Business/Conversation/TqDialogRows.h"
 #include "Business/TqBuzNotificationNames.h"
+#include "TqDB/Conversation/TqDBConversation.h"
+#include "TqDB/Conversation/TqModelConversation.h"
 #include "TqDB/Group/TqDBGroup.h"
 #include "TqDB/TqPlatMgr.h"
 #include "TqDB/TqPlatform.h"
@@ -16,19 +18,27 @@ namespace {
 // "NFCUpdateConversation" kind of changed group data.
 constexpr std::int32_t kUpdateGroupData = 6;
 
-// The conversation entry of a group as the conversation list gets it.
-using GroupConversation = TqModelGroup;
-
 // The group's conversation entry, made or refreshed in the caller's
-// transaction, showing `group` with the own do-not-disturb value.
-GroupConversation groupConversation(const TqPlatform& /*platform*/, TqDBConnection& /*db*/,
-                                    const TqModelGroup& group, std::int32_t isForbidSMS) {
-    GroupConversation entry = group;
-    entry.isForbidSMS = isForbidSMS;
+// transaction, showing the group with the own do-not-disturb value. Without
+// the conversation table the entry is made from the group alone.
+TqModelConversation groupConversation(const TqPlatform& platform, TqDBConnection& db,
+                                      const TqModelGroup& group, std::int32_t isForbidSMS) {
+    auto shown = std::make_shared<TqModelGroup>(group);
+    shown->isForbidSMS = isForbidSMS;
+    TqModelConversation entry;
+    if (auto* conversations = platform.dbWithClass<TqDBConversation>()) {
+        entry = conversations->addConversationGroup(db, group);
+    } else {
+        entry.dialogId = group.dialogId;
+        entry.dialogType = group.getDialogType();
+        entry.name = group.name;
+        entry.photoResId = group.photoResId;
+    }
+    entry.group = std::move(shown);
     return entry;
 }
 
-void postConversations(const std::string& domain, std::vector<GroupConversation> entries) {
+void postConversations(const std::string& domain, std::vector<TqModelConversation> entries) {
     TqNotification::postOnMainThread(
         kNFCUpdateConversation, domain,
         {{"conversations", std::move(entries)}, {"update", kUpdateGroupData}});
@@ -67,7 +77,7 @@ void TqGroupStore::dealAddGroups(const std::vector<TqModelGroup>& groups,
         return;
     }
     const auto own = ownUserUniId(domain);
-    std::vector<GroupConversation> entries;
+    std::vector<TqModelConversation> entries;
     store->groups->inTransactionCatchException([&](TqDBConnection& db) {
         for (const auto& group : groups) {
             store->groups->addGroup(db, group);
@@ -94,7 +104,7 @@ void TqGroupStore::dealUpdateGroup(const TqModelGroup& group, const std::string&
     if (!store) {
         return;
     }
-    std::vector<GroupConversation> entries;
+    std::vector<TqModelConversation> entries;
     store->groups->inTransactionCatchException([&](TqDBConnection& db) {
         store->groups->updateGroup(db, group);
         entries.push_back(groupConversation(*store->platform, db, group, -1));

@@ -7,6 +7,8 @@
 #include "Business/Group/TqGroupBus.h"
 #include "Business/TqBusinessFixture.h"
 #include "Business/TqBuzNotificationNames.h"
+#include "TqDB/Conversation/TqDBConversation.h"
+#include "TqDB/Conversation/TqModelConversation.h"
 #include "TqDB/Group/TqDBGroup.h"
 #include "TqDB/TqPlatform.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
@@ -130,6 +132,14 @@ protected:
         (void)messages_->insertMessage(message);
     }
 
+    std::vector<std::string> conversationNames() {
+        std::vector<std::string> names;
+        for (const auto& c : platform_->dbWithClass<TqDBConversation>()->getAllConversationList()) {
+            names.push_back(c.name.value_or(""));
+        }
+        return names;
+    }
+
     std::int32_t memberStatus(const std::string& userUniId, std::int64_t id) {
         auto m = groups_->getGroupMemberByUserUniId(userUniId, dialogOf(id));
         return m ? m->status : -1;
@@ -151,6 +161,7 @@ TEST_F(TqGroupBusTest, EachGroupPushWritesItsRowsAndPostsInOrder) {
                          member("u3", "c")})}});
     ASSERT_TRUE(groups_->getGroupInfoByDialogId(dialogOf(5)));
     EXPECT_EQ(groups_->getGroupMemberCount(dialogOf(5)), 3);
+    EXPECT_EQ(conversationNames(), std::vector<std::string>{"研发部"});
     ASSERT_EQ(posted_.size(), 1u);
     EXPECT_EQ(posted_[0].name, kNFCUpdateConversation);
     EXPECT_EQ(*posted_[0].info<std::int32_t>("update"), 6);
@@ -171,6 +182,7 @@ TEST_F(TqGroupBusTest, EachGroupPushWritesItsRowsAndPostsInOrder) {
     renamed.erase("members");
     push(9205, {{"qun", renamed}});
     EXPECT_EQ(groups_->getGroupInfoByDialogId(dialogOf(5))->name, "研发一部");
+    EXPECT_EQ(conversationNames(), std::vector<std::string>{"研发一部"});
     push(9207, {{"qunId", 5}, {"recordDomain", kDomain}, {"qunMember", member("u2", "b2")}});
     push(9208, {{"qunId", 5},
                 {"recordDomain", kDomain},
@@ -193,6 +205,7 @@ TEST_F(TqGroupBusTest, EachGroupPushWritesItsRowsAndPostsInOrder) {
     EXPECT_FALSE(groups_->getGroupInfoByDialogId(dialogOf(5)));
     EXPECT_EQ(groups_->getGroupMembersByDialogIdIncludeDeleted(dialogOf(5)).size(), 0u);
     EXPECT_FALSE(messages_->getLastMessageByDialogId(dialogOf(5)));
+    EXPECT_TRUE(conversationNames().empty());
     EXPECT_EQ(posts(), std::vector<std::string>{"NFCRemoveConversation Qun-5@a.example"});
 
     // A group not stored: dismissed, it is still announced.
@@ -228,10 +241,12 @@ TEST_F(TqGroupBusTest, TheConversationEntryCarriesTheOwnMuteValue) {
     for (const auto& c : cases) {
         push(9201, {{"qun", group(++id, "g", c.members)}});
         ASSERT_EQ(posted_.size(), 1u);
-        const auto* entries = posted_[0].info<std::vector<TqModelGroup>>("conversations");
+        const auto* entries = posted_[0].info<std::vector<TqModelConversation>>("conversations");
         ASSERT_TRUE(entries);
         ASSERT_EQ(entries->size(), 1u);
-        EXPECT_EQ(entries->front().isForbidSMS, c.expected) << id;
+        EXPECT_EQ(entries->front().dialogId, dialogOf(id));
+        ASSERT_TRUE(entries->front().group);
+        EXPECT_EQ(entries->front().group->isForbidSMS, c.expected) << id;
         posts();
     }
 }
@@ -252,6 +267,7 @@ TEST_F(TqGroupBusTest, AChangeForAGroupNotStoredWritesNoRowButPostsBoth) {
     bus().dealUpdateGroup(model(group(8, "g")), kDomain, kGroupSettingType);
     settle();
     EXPECT_FALSE(groups_->getGroupInfoByDialogId(dialogOf(8)));
+    EXPECT_EQ(conversationNames(), std::vector<std::string>{"g"});
     EXPECT_EQ(posts(), (std::vector<std::string>{"NFCUpdateConversation",
                                                  "NFCUpdateGroup type=groupSetting"}));
 }
