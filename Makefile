@@ -5,7 +5,7 @@
 #   make try-login  a password login against the server `make run` started
 #   make bench   release build of the benchmarks, then run them
 #   make check-release  optimised build of everything, tests and benchmarks
-#                included, compiled but not run (CI runs it after make test)
+#                included, compiled but not run
 #   make format  reformat the sources in place
 #   make fuzz    clang build of the libFuzzer targets (client and dev server), then a bounded run of each
 #   make logread FILES=…  print the lines of day log files
