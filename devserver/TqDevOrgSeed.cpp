@@ -191,10 +191,10 @@ private:
 // Its departments are added to `departments`, where the fixture's
 // memberships find them.
 void generateTree(TreeWriter& writer, const Department& root, std::int64_t firstId,
-                  const json& spec, std::map<std::int64_t, Department>& departments) {
-    const auto count = std::max<std::int64_t>(spec.value("departments", 1000), 2);
-    const auto members = std::max<std::int64_t>(spec.value("members", 20000), 0);
-    Sequence random(spec.value("seed", std::uint64_t{20}));
+                  const json& generated, std::map<std::int64_t, Department>& departments) {
+    const auto count = std::max<std::int64_t>(generated.value("departments", 1000), 2);
+    const auto members = std::max<std::int64_t>(generated.value("members", 20000), 0);
+    Sequence random(generated.value("seed", std::uint64_t{20}));
 
     std::vector<Department> level1;
     std::vector<Department> level2;

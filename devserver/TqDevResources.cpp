@@ -42,8 +42,8 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> byteRange(const std::stri
     if (value.rfind(kUnit, 0) != 0) {
         return std::nullopt;
     }
-    const std::string_view spec = std::string_view(value).substr(kUnit.size());
-    const auto dash = spec.find('-');
+    const std::string_view range = std::string_view(value).substr(kUnit.size());
+    const auto dash = range.find('-');
     if (dash == std::string_view::npos || dash == 0) {
         return std::nullopt;
     }
@@ -53,8 +53,8 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> byteRange(const std::stri
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
         return ec == std::errc() && end == text.data() + text.size();
     };
-    if (!number(spec.substr(0, dash), first) ||
-        (dash + 1 < spec.size() && !number(spec.substr(dash + 1), last))) {
+    if (!number(range.substr(0, dash), first) ||
+        (dash + 1 < range.size() && !number(range.substr(dash + 1), last))) {
         return std::nullopt;
     }
     if (first >= size || last < first) {
