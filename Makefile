@@ -4,6 +4,8 @@
 #   make run     release build of what it runs, then the development server (and the client once it exists)
 #   make try-login  a password login against the server `make run` started
 #   make bench   release build of the benchmarks, then run them
+#   make check-release  optimised build of everything, tests and benchmarks
+#                included, compiled but not run
 #   make format  reformat the sources in place
 #   make fuzz    clang build of the libFuzzer targets (client and dev server), then a bounded run of each
 #   make logread FILES=…  print the lines of day log files
@@ -13,6 +15,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 TEST_DIR ?= build/test
 RELEASE_DIR ?= build/release
+CHECK_RELEASE_DIR ?= build/check-release
 FUZZ_DIR ?= build/fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := frame_decoder response_conversion devserver_frames
@@ -22,7 +25,8 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 
 SOURCES_CMD := git ls-files --cached --others --exclude-standard -- '*.h' '*.cpp' 2>/dev/null
 
-.PHONY: test run try-login bench fuzz logread deps format format-check configure-test configure-release sync-faults
+.PHONY: test run try-login bench fuzz logread deps format format-check configure-test \
+  configure-release check-release sync-faults
 
 deps:
 	@scripts/install-deps
@@ -61,6 +65,16 @@ sync-faults: deps configure-test
 	@cmake --build $(TEST_DIR) -j $(JOBS) --target tq_e2e_tests tuqora-devserver
 	@TQ_SYNC_FAULT_ROUNDS=$(ROUNDS) TQ_SYNC_FAULT_EXTRA_MESSAGES=$(EXTRA) TQ_SYNC_FAULT_SEED=$(SEED) \
 	  TQ_SYNC_KILLS=$(KILLS) $(TEST_DIR)/tests/tq_e2e_tests --gtest_filter='SyncTaskTest.Faults*:SyncTaskTest.AClientKilled*'
+
+# The optimiser finds what the unoptimised test build cannot (GCC's
+# "may be used uninitialised" above all), so with -Werror every build type
+# must compile: this compiles the release flavour of every target.
+check-release: deps
+	@cmake -S . -B $(CHECK_RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DTQ_BUILD_TESTS=ON -DTQ_BUILD_BENCH=ON >/dev/null
+	@start=$$(date +%s); \
+	cmake --build $(CHECK_RELEASE_DIR) -j $(JOBS) || exit 1; \
+	echo "Release build of every target took $$(( $$(date +%s) - start )) s."
 
 DEVSERVER_STATE ?= build/devserver-state
 DEVSERVER_PORT_BASE ?= 62716

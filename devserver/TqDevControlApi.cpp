@@ -7,6 +7,7 @@
 #include "TqDevGroups.h"
 #include "TqDevJson.h"
 #include "TqDevMessages.h"
+#include "TqDevOrgs.h"
 #include "TqDevResources.h"
 #include "TqDevWorkspace.h"
 #include "TqProtocol/Util/QrLog.h"
@@ -139,6 +140,9 @@ TqDevHttpResponse TqDevControlApi::handle(const TqDevHttpRequest& request) {
         return std::move(*reply);
     }
     if (auto reply = protocol_.workspace().control(request, parts, body)) {
+        return std::move(*reply);
+    }
+    if (auto reply = protocol_.orgs().control(request, parts, body)) {
         return std::move(*reply);
     }
     const std::string& method = request.method;

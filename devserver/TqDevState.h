@@ -20,6 +20,7 @@ class TqDevGroupStore;
 class TqDevMessageStore;
 class TqDevResourceStore;
 class TqDevWorkspaceStore;
+class TqDevOrgStore;
 
 // Where one organisation's server listens.
 struct TqDevOrgEndpoint {
@@ -76,6 +77,7 @@ struct TqDevState {
     // in the fixtures (0: none).
     std::uint16_t openApiServerPort = 0;
     TqDevWorkspaceStore* workspace = nullptr;  // notices, activities, spokespersons, web lists
+    TqDevOrgStore* orgs = nullptr;             // the directory area's tables
     const TqDevCertificates* certificates = nullptr;
     std::vector<TqDevOrgEndpoint> endpoints;
     std::map<std::uint64_t, TqDevPeer> peers;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "Business/Group/TqGroupStore.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/Organization/TqDataManager.h"
 #include "Business/Organization/TqJsVerifyManager.h"
@@ -55,56 +56,6 @@ bool failed(const TqRespDataBase* resp, const char* prefix, const std::string& d
 
 std::uint64_t unsignedTime(std::int64_t time) {
     return time > 0 ? static_cast<std::uint64_t>(time) : 0;
-}
-
-// The task's own group writer: the groups with their members and invited
-// units, removed groups with theirs, in one transaction.
-bool writeGroups(TqPlatMgr& platMgr, const std::vector<TqModelGroup>& groups,
-                 const std::vector<std::string>& removed, const std::string& domain) {
-    auto platform = platMgr.platformWithDomain(domain);
-    auto* table = platform ? platform->dbWithClass<TqDBGroup>() : nullptr;
-    if (!table) {
-        TQLOG_ERROR("SyncGroup without an open store:%s", domain.c_str());
-        return false;
-    }
-    return table->inTransactionCatchException([&](TqDBConnection& db) {
-        for (const auto& group : groups) {
-            if (!group.dialogId || group.dialogId->empty()) {
-                TQLOG_ERROR("SyncGroup group without dialog:%s, qunId:%lld", domain.c_str(),
-                            static_cast<long long>(group.groupId));
-                continue;
-            }
-            if (!table->addGroup(db, group)) {
-                throw std::runtime_error("a group was not stored");
-            }
-            if (group.members) {
-                if (!table->removeGroupMemberByDialogId(db, *group.dialogId)) {
-                    throw std::runtime_error("a group's members were not replaced");
-                }
-                for (auto member : *group.members) {
-                    if (!member.dialogId || member.dialogId->empty()) {
-                        member.dialogId = group.dialogId;
-                    }
-                    if (!table->addGroupMember(db, member)) {
-                        throw std::runtime_error("a group member was not stored");
-                    }
-                }
-            }
-            if (group.invitedGroups) {
-                for (const auto& unit : *group.invitedGroups) {
-                    if (!table->updateInvitedGroup(db, unit)) {
-                        throw std::runtime_error("an invited unit was not stored");
-                    }
-                }
-            }
-        }
-        for (const auto& dialogId : removed) {
-            if (!table->removeGroupMemberByDialogId(db, dialogId) ||
-                !table->deleteGroupByDialogId(db, dialogId)) {
-                throw std::runtime_error("a removed group stays");
-            }
-        }
-    });
 }
 
 // A URL the web bridge may trust: http or https, a host, nothing that a
@@ -452,8 +403,15 @@ std::uint64_t ClientServerSyncTask::onSyncGroup(std::shared_ptr<TqRespSyncGroupB
         maxId =
             std::max(maxId, static_cast<std::uint64_t>(std::max<std::int64_t>(group.groupId, 0)));
     }
-    const bool stored = parts_.groupWriter ? parts_.groupWriter(groups, removed, name)
-                                           : writeGroups(*parts_.platMgr, groups, removed, name);
+    std::erase_if(groups, [&](const TqModelGroup& group) {
+        if (group.dialogId && !group.dialogId->empty()) {
+            return false;
+        }
+        TQLOG_ERROR("SyncGroup group without dialog:%s, qunId:%lld", name.c_str(),
+                    static_cast<long long>(group.groupId));
+        return true;
+    });
+    const bool stored = writeGroups(groups, removed, name);
     if (!stored) {
         groupBatchFailed_.store(true);
         storeFailed("SyncGroup");
@@ -470,6 +428,24 @@ std::uint64_t ClientServerSyncTask::onSyncGroup(std::shared_ptr<TqRespSyncGroupB
                static_cast<unsigned long long>(resp->serverSynchTime), name.c_str(),
                finished ? 1 : 0);
     return maxId;
+}
+
+bool ClientServerSyncTask::writeGroups(const std::vector<TqModelGroup>& groups,
+                                       const std::vector<std::string>& removed,
+                                       const std::string& name) const {
+    if (parts_.groupWriter) {
+        return parts_.groupWriter(groups, removed, name);
+    }
+    if (!parts_.platMgr) {
+        return false;
+    }
+    TqGroupStore store(*parts_.platMgr, [org = localOrg()](const std::string&) {
+        return org ? org->userUniId() : std::nullopt;
+    });
+    // Both, so that a failed addition does not keep removals back.
+    const bool added = store.dealAddGroups(groups, name);
+    const bool removedAll = store.dealRemoveGroups(removed, name);
+    return added && removedAll;
 }
 
 // --- Contacts ---------------------------------------------------------------

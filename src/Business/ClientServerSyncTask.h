@@ -14,7 +14,6 @@
 
 class LocalOrganization;
 class SyncServiceProtocol;
-class TqGlobalSettingsBus;
 class TqPlatMgr;
 class TqPlatform;
 class TqPtclNotifyBatchSync;
@@ -54,8 +53,8 @@ public:
     static constexpr std::int32_t kGroupBatchSize = 50;
 
     // Groups of a batch into the store: added and changed groups, then the
-    // dialog ids of removed ones; true when committed. The default writes
-    // the group tables in one transaction.
+    // dialog ids of removed ones; true when both committed. The default is
+    // a group store (TqGroupStore) of its own over `platMgr`.
     using GroupWriter = std::function<bool(const std::vector<TqModelGroup>& groups,
                                            const std::vector<std::string>& removedDialogIds,
                                            const std::string& domain)>;
@@ -64,9 +63,11 @@ public:
     struct Parts {
         TqServiceManager* serviceManager = nullptr;
         TqPlatMgr* platMgr = nullptr;
-        // Null: configurations reach the server profile only.
-        TqGlobalSettingsBus* globalSettings = nullptr;
-        // Null: the task's own writer.
+        // Keeps an organisation's configuration for the account (the
+        // global settings); null: it reaches the server profile only.
+        std::function<void(const nlohmann::ordered_json& config, const std::string& domain)>
+            saveOrgConfig;
+        // The group bus's store; null: the default above.
         GroupWriter groupWriter;
         // Fetches the names of dialogs stored without one (the conversation
         // bus); null: they stay nameless until the list asks.
@@ -126,6 +127,8 @@ private:
 
     std::string domain() const;
     std::shared_ptr<TqPlatform> platform() const;
+    bool writeGroups(const std::vector<TqModelGroup>& groups,
+                     const std::vector<std::string>& removed, const std::string& name) const;
     // Notes a store that failed: the run's report says so.
     void storeFailed(const char* item);
 

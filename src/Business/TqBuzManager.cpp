@@ -1,5 +1,6 @@
 #include "Business/TqBuzManager.h"
 
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "Business/ClientServerSyncTask.h"
@@ -136,6 +137,25 @@ void TqBuzManager::init() {
                     self->conversationBuz_->queryUserDialog(std::move(dialogIds), org);
                 }
             };
+            // Groups take the group bus's road; a manager already gone
+            // stores nothing, and the run says so.
+            parts.groupWriter = [weak](const std::vector<TqModelGroup>& groups,
+                                       const std::vector<std::string>& removed,
+                                       const std::string& domain) {
+                auto self = weak.lock();
+                if (!self) {
+                    return false;
+                }
+                const bool added = self->groupBuz_->dealAddGroups(groups, domain);
+                return self->groupBuz_->dealRemoveGroups(removed, domain) && added;
+            };
+            parts.saveOrgConfig = [weak, platMgr](const nlohmann::ordered_json& config,
+                                                  const std::string& domain) {
+                if (auto self = weak.lock()) {
+                    self->globalSettingsBuz_->setOrgConfigForMobile(platMgr->loginMobile(), config,
+                                                                    domain);
+                }
+            };
             return std::make_shared<ClientServerSyncTask>(std::move(parts));
         };
     }
@@ -143,9 +163,13 @@ void TqBuzManager::init() {
     make(orgBuz_, "TqOrgBus");
     make(userMsgBuz_, "TqUserMessageBus");
     make(resourceBuz_, "TqResourceBus");
-    make(groupBuz_, "TqGroupBus");
-    make(activityBuz_, "TqActivityBus");
-    make(contactBuz_, "TqContactBus");
+    make(groupBuz_, "TqGroupBus", *env.serviceManager, *env.platMgr,
+         [organizations = organizationMgr_.get()](const std::string& domain) {
+             auto org = organizations->getLocalOrganizaton(domain);
+             return org ? org->userUniId() : std::nullopt;
+         });
+    make(activityBuz_, "TqActivityBus", *env.serviceManager);
+    make(contactBuz_, "TqContactBus", *env.serviceManager, *env.platMgr, env.makeSyncTask);
     make(favoriteBuz_, "TqFavoriteBus");
     make(documentBuz_, "TqDocumentBus");
 

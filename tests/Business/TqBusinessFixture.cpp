@@ -54,7 +54,7 @@ std::shared_ptr<TqBuzManager> TqBusinessTest::makeManager(
     environment.soundsFolder = home() / "sounds";
     environment.extraInfoFile = home() / "TqExtraInfo.json";
     environment.makeSyncTask = [this] {
-        auto task = std::make_shared<TqRecordingSyncTask>(*shell_);
+        auto task = std::make_shared<TqRecordingSyncTask>(*shell_, *platMgr_);
         std::lock_guard lock(tasksMutex_);
         tasks_.push_back(task);
         return task;
@@ -81,6 +81,8 @@ std::shared_ptr<TqOrganization> TqBusinessTest::profile(const std::string& domai
         info.orgId = 10001;
         info.serverIp = "127.0.0.1";
         info.serverPort = 62715;
+        // Password logins go only over a protected connection.
+        info.serverAttr.enableSSL = 1;
     });
     TqOrgSession session;
     session.userUniId = userUniId;

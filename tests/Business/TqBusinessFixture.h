@@ -99,7 +99,14 @@ private:
 // ("sync:d" or "batchSync:d:<type>") and keeps its completion for the test.
 class TqRecordingSyncTask final : public ClientServerSyncTask {
 public:
-    explicit TqRecordingSyncTask(TqRecordingShell& record) : record_(record) {}
+    // The handlers, called outside a run, store through `platMgr`.
+    TqRecordingSyncTask(TqRecordingShell& record, TqPlatMgr& platMgr)
+        : ClientServerSyncTask([&platMgr] {
+              Parts parts;
+              parts.platMgr = &platMgr;
+              return parts;
+          }()),
+          record_(record) {}
 
     void startSync(std::shared_ptr<LocalOrganization> org, Callback cb) override {
         record_.note("sync:" + record_.describe(org));

@@ -23,7 +23,6 @@
 #include "TqProtocol/Network/TqProtocolFramework.h"
 #include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
 #include "TqProtocol/TqServicesRegistration.h"
-#include "e2e/TqE2eSyncServices.h"
 #include "e2e/TqNetworkE2eFixture.h"
 
 namespace {
@@ -58,7 +57,6 @@ protected:
         dispatch_ = std::make_shared<TqPtclNotifyDispatch>(transport_, registry_);
         manager_ = std::make_unique<TqServiceManager>(transport_, *dispatch_);
         tqRegisterServices(*manager_);
-        tqE2eAddSyncServices(*manager_, transport_);
         platMgr_ = std::make_unique<TqPlatMgr>(TqUserDefaults::standard(),
                                                (home() / ".local/share").string());
         platMgr_->setLoginMobile(kMobile);

@@ -25,7 +25,6 @@
 #include "TqProtocol/Network/TqProtocolFramework.h"
 #include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
 #include "TqProtocol/TqServicesRegistration.h"
-#include "e2e/TqE2eSyncServices.h"
 #include "support/TqFakeNetworkMonitor.h"
 #include "support/TqFakeServiceManagerDelegate.h"
 #include "support/TqTestMainLoop.h"
@@ -52,7 +51,6 @@ int main(int argc, char** argv) {
     auto dispatch = std::make_shared<TqPtclNotifyDispatch>(transport, registry);
     TqServiceManager manager(transport, *dispatch);
     tqRegisterServices(manager);
-    tqE2eAddSyncServices(manager, transport);
 
     const std::string domain = "alpha.tuqora.test";
     auto profile = TqOrganization::organizationWithDomain(domain);
