@@ -6,6 +6,7 @@
 #include "TqDevContacts.h"
 #include "TqDevGroups.h"
 #include "TqDevJson.h"
+#include "TqDevLibrary.h"
 #include "TqDevMessages.h"
 #include "TqDevResources.h"
 #include "TqDevWorkspace.h"
@@ -139,6 +140,9 @@ TqDevHttpResponse TqDevControlApi::handle(const TqDevHttpRequest& request) {
         return std::move(*reply);
     }
     if (auto reply = protocol_.workspace().control(request, parts, body)) {
+        return std::move(*reply);
+    }
+    if (auto reply = state_.library->control(request, parts, body)) {
         return std::move(*reply);
     }
     const std::string& method = request.method;

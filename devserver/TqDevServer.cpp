@@ -22,6 +22,7 @@
 #include "TqDevGroupStore.h"
 #include "TqDevListener.h"
 #include "TqDevMessageStore.h"
+#include "TqDevLibrary.h"
 #include "TqDevResourceStore.h"
 #include "TqDevResources.h"
 #include "TqDevWorkspace.h"
@@ -102,6 +103,7 @@ struct TqDevServer::Impl {
     std::unique_ptr<TqDevFavoriteStore> favoriteStore;
     std::unique_ptr<TqDevResourceStore> resourceStore;
     std::unique_ptr<TqDevWorkspaceStore> workspaceStore;
+    std::unique_ptr<TqDevLibrary> library;
     TqDevState state;
     TqDevFrameLog frameLog;
     TqDevFaultBook faultBook;
@@ -199,6 +201,10 @@ bool TqDevServer::start(std::string& error) {
     if (!d.workspaceStore) {
         return false;
     }
+    d.library = TqDevLibrary::open(*d.store, d.options.fixtures, error);
+    if (!d.library) {
+        return false;
+    }
     d.tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
     boost::system::error_code tlsError;
     d.tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
@@ -226,6 +232,7 @@ bool TqDevServer::start(std::string& error) {
     d.state.resources = d.resourceStore.get();
     d.state.groups = d.groupStore.get();
     d.state.workspace = d.workspaceStore.get();
+    d.state.library = d.library.get();
     d.state.certificates = &*d.certificates;
     d.stateQueue = std::make_shared<TqSerialQueue>("TqDevState");
     d.protocol = std::make_shared<TqDevProtocol>(d.state, d.stateQueue);
@@ -373,7 +380,13 @@ bool TqDevServer::Impl::openWebServers(std::uint16_t resourcePort, std::uint16_t
                                        std::string& error) {
     resourceListener = openWebServer(
         "resource server", resourcePort,
-        [this](const TqDevHttpRequest& request) { return protocol->resources().web(request); },
+        [this](const TqDevHttpRequest& request) {
+            // The work-document library answers beside the resources.
+            if (TqDevLibrary::serves(request.path)) {
+                return state.library->web(state, request);
+            }
+            return protocol->resources().web(request);
+        },
         error);
     openApiListener = openWebServer(
         "open-API server", openApiPort,

@@ -331,6 +331,36 @@ bool URLHelper::isOwnHost(std::string_view url, const std::vector<std::string>& 
                        [&](const std::string& own) { return !own.empty() && lower(own) == *host; });
 }
 
+std::optional<std::string> URLHelper::originOfUrl(std::string_view url) {
+    // The same distrust as isOwnHost: what URL readers disagree on has no
+    // origin.
+    if (std::any_of(url.begin(), url.end(),
+                    [](unsigned char c) { return c == '\\' || c <= 0x20 || c == 0x7F; })) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
+    const std::string text(url);
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    const auto part = [&](CURLUPart which, unsigned int flags) -> std::optional<std::string> {
+        char* value = nullptr;
+        if (curl_url_get(handle.get(), which, &value, flags) != CURLUE_OK || value == nullptr) {
+            return std::nullopt;
+        }
+        std::string out = lower(value);
+        curl_free(value);
+        return out;
+    };
+    const auto scheme = part(CURLUPART_SCHEME, 0);
+    const auto host = part(CURLUPART_HOST, 0);
+    const auto port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (!scheme || !host || host->empty() || !port) {
+        return std::nullopt;
+    }
+    return *scheme + "://" + *host + ":" + *port;
+}
+
 std::string URLHelper::escapeQueryValue(std::string_view text) {
     std::string out;
     out.reserve(text.size() * 3);

@@ -86,6 +86,9 @@ public:
     static std::optional<std::string> hostOfUrl(std::string_view url);
     // True when the URL goes to one of `ownHosts` (compared case-insensitively).
     static bool isOwnHost(std::string_view url, const std::vector<std::string>& ownHosts);
+    // "scheme://host:port" of an absolute URL, in lower case and with the
+    // scheme's default port filled in; nothing for what is no such URL.
+    static std::optional<std::string> originOfUrl(std::string_view url);
     // One query name or value: everything but letters, digits and "-_.~"
     // percent-escaped as UTF-8.
     static std::string escapeQueryValue(std::string_view text);
