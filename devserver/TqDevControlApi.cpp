@@ -142,7 +142,8 @@ TqDevHttpResponse TqDevControlApi::handle(const TqDevHttpRequest& request) {
     if (auto reply = protocol_.workspace().control(request, parts, body)) {
         return std::move(*reply);
     }
-    if (auto reply = state_.library->control(request, parts, body)) {
+    if (auto reply =
+            state_.library ? state_.library->control(request, parts, body) : std::nullopt) {
         return std::move(*reply);
     }
     const std::string& method = request.method;

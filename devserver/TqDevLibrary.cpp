@@ -3,11 +3,11 @@
 #include <charconv>
 
 #include "Platform/TqClock.h"
-#include "TqProtocol/Util/QrLog.h"
 #include "TqDevArea.h"
 #include "TqDevSql.h"
 #include "TqDevState.h"
 #include "TqDevStore.h"
+#include "TqProtocol/Util/QrLog.h"
 
 using json = nlohmann::ordered_json;
 
@@ -33,7 +33,8 @@ TqDevHttpResponse httpError(int status, const std::string& reason) {
 }
 
 // {"response": {"state", "description", …fields}}
-json envelope(const std::string& state, const std::string& description, json fields = json::object()) {
+json envelope(const std::string& state, const std::string& description,
+              json fields = json::object()) {
     json response = {{"state", state}, {"description", description}};
     for (auto& [key, value] : fields.items()) {
         response[key] = std::move(value);
@@ -67,9 +68,12 @@ json action(const std::string& url, const char* type) {
 
 json fileCell(TqDevStatement& s) {
     // file_id, name, resource_id, mime_type, file_size, tags
-    return {{"id", s.integer(0)},        {"title", s.text(1)},
-            {"subTitle", s.text(5)},     {"cellType", "file"},
-            {"fileSize", std::to_string(s.integer(4))}, {"fileType", s.text(3)},
+    return {{"id", s.integer(0)},
+            {"title", s.text(1)},
+            {"subTitle", s.text(5)},
+            {"cellType", "file"},
+            {"fileSize", std::to_string(s.integer(4))},
+            {"fileType", s.text(3)},
             {"value", s.text(2)}};
 }
 
@@ -121,9 +125,10 @@ void TqDevLibrary::seed(const json& section) {
             }
             folderId = s.integer(0);
         }
-        TqDevStatement s(store_.db(),
-                         "INSERT INTO lib_files (org_id, folder_id, name, resource_id, mime_type, "
-                         "md5, file_size, tags, uploader_id, created) VALUES (?,?,?,?,?,?,?,?,?,?)");
+        TqDevStatement s(
+            store_.db(),
+            "INSERT INTO lib_files (org_id, folder_id, name, resource_id, mime_type, "
+            "md5, file_size, tags, uploader_id, created) VALUES (?,?,?,?,?,?,?,?,?,?)");
         const std::string name = entry.at("name").get<std::string>();
         s.bind(1, org->orgId).bind(2, folderId).bind(3, name).bind(4, "res-lib-" + name);
         s.bind(5, entry.value("mimeType", std::string())).bind(6, std::string());
@@ -152,9 +157,10 @@ std::optional<json> TqDevLibrary::folderPage(std::int64_t orgId, std::int64_t fo
     const std::string folder = std::to_string(folderId);
     json cells = json::array();
     {
-        TqDevStatement s(store_.db(),
-                         "SELECT folder_id, name FROM lib_folders WHERE org_id = ? AND parent_id = ? "
-                         "ORDER BY folder_id");
+        TqDevStatement s(
+            store_.db(),
+            "SELECT folder_id, name FROM lib_folders WHERE org_id = ? AND parent_id = ? "
+            "ORDER BY folder_id");
         s.bind(1, orgId).bind(2, folderId);
         while (s.step()) {
             cells.push_back({{"id", s.integer(0)},
@@ -213,8 +219,8 @@ TqDevHttpResponse TqDevLibrary::web(TqDevState& state, const TqDevHttpRequest& r
     }
     json query = json::object();
     for (const auto& [name, value] : request.query) {
-        const bool secret = name == "sessionId" || name == "timestamp" || name == "nonce" ||
-                            name == "signature";
+        const bool secret =
+            name == "sessionId" || name == "timestamp" || name == "nonce" || name == "signature";
         query[name] = secret ? json("***") : json(value);
     }
     requests_.push_back({{"path", request.path}, {"query", std::move(query)}});
@@ -255,9 +261,10 @@ TqDevHttpResponse TqDevLibrary::web(TqDevState& state, const TqDevHttpRequest& r
         if (!folderPage(orgId, *folder, base, "OK")) {
             return refused("NOT_FOUND", "文件夹不存在");
         }
-        TqDevStatement s(store_.db(),
-                         "INSERT INTO lib_files (org_id, folder_id, name, resource_id, mime_type, "
-                         "md5, file_size, tags, uploader_id, created) VALUES (?,?,?,?,?,?,?,?,?,?)");
+        TqDevStatement s(
+            store_.db(),
+            "INSERT INTO lib_files (org_id, folder_id, name, resource_id, mime_type, "
+            "md5, file_size, tags, uploader_id, created) VALUES (?,?,?,?,?,?,?,?,?,?)");
         s.bind(1, orgId).bind(2, *folder).bind(3, name).bind(4, resourceId);
         s.bind(5, param(request, "mimeType")).bind(6, param(request, "md5")).bind(7, *size);
         s.bind(8, param(request, "fileTags")).bind(9, caller->session.userId);

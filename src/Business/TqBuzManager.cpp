@@ -134,8 +134,7 @@ void TqBuzManager::init() {
     make(activityBuz_, "TqActivityBus");
     make(contactBuz_, "TqContactBus");
     make(favoriteBuz_, "TqFavoriteBus", *env.serviceManager);
-    make(documentBuz_, "TqDocumentBus", *env.serviceManager, *resourceBuz_,
-         *organizationMgr_);
+    make(documentBuz_, "TqDocumentBus", *env.serviceManager, *resourceBuz_, *organizationMgr_);
 
     registNotifyBatchSyn();
     crossServerObserver_ = TqNotification::addObserver(

@@ -97,9 +97,8 @@ void TqDocumentBus::saveToMyDocuments(const std::shared_ptr<LocalOrganization>& 
 void TqDocumentBus::postResourceState(const std::shared_ptr<LocalOrganization>& org,
                                       const std::optional<std::string>& resourceId,
                                       double percent) const {
-    TqNotification::postOnMainThread(
-        kNFCResourceState, org->domain(),
-        {{"resId", resourceId.value_or("")}, {"progress", percent}});
+    TqNotification::postOnMainThread(kNFCResourceState, org->domain(),
+                                     {{"resId", resourceId.value_or("")}, {"progress", percent}});
 }
 
 void TqDocumentBus::uploadLocalFileToMyDocument(const std::shared_ptr<LocalOrganization>& org,
@@ -107,8 +106,10 @@ void TqDocumentBus::uploadLocalFileToMyDocument(const std::shared_ptr<LocalOrgan
                                                 TqRespCallback<TqRespCreateDocument> cb) {
     if (!org) {
         TQLOG_ERROR("uploadLocalFileToMyDocument without organisation");
-        answerOnMainQueue(std::move(cb))(
-            TqRespDataBase::createResp<TqRespCreateDocument>(tq::kStateNetworkError, std::nullopt));
+        if (auto answer = answerOnMainQueue(std::move(cb))) {
+            answer(TqRespDataBase::createResp<TqRespCreateDocument>(tq::kStateNetworkError,
+                                                                    std::nullopt));
+        }
         return;
     }
     auto create = [this, org, cb](const TqModelResourceInfo& info) {

@@ -49,7 +49,8 @@ TqLibraryReply evaluate(std::int32_t code, std::optional<std::string> text,
         reply.desc = std::move(text);
         return reply;
     }
-    const auto envelope = object && object->is_object() ? object->find("response") : Json::const_iterator();
+    const auto envelope =
+        object && object->is_object() ? object->find("response") : Json::const_iterator();
     if (!object || !object->is_object() || envelope == object->end()) {
         reply.data = object;
         return reply;
@@ -129,7 +130,8 @@ void TqDocumentBus::queryLibbase(const std::shared_ptr<LocalOrganization>& org,
         return;
     }
     // The signature goes only to the library itself, over TLS.
-    const auto library = URLHelper::originOfUrl(profile->info()->serverAttr.knowledgeBaseUrl.value_or(""));
+    const auto library =
+        URLHelper::originOfUrl(profile->info()->serverAttr.knowledgeBaseUrl.value_or(""));
     const auto target = URLHelper::originOfUrl(partUrl);
     if (!library || !target || *library != *target || target->rfind("https://", 0) != 0) {
         TQLOG_ERROR("queryLibbase refused a link outside the library, domain:%s, url:%s",
@@ -226,7 +228,8 @@ void TqDocumentBus::uploadLocalFileToWorkDocument(const std::shared_ptr<LocalOrg
                 }
                 return;
             }
-            const std::uint64_t fileSize = uploaded.fileSize != 0 ? uploaded.fileSize : uploaded.size;
+            const std::uint64_t fileSize =
+                uploaded.fileSize != 0 ? uploaded.fileSize : uploaded.size;
             registerWorkDocument(org, uploaded, fileSize, requestUrl, tagList, true, cb);
         },
         [this, org, resourceId](double percent) { postResourceState(org, resourceId, percent); });
@@ -237,12 +240,10 @@ void TqDocumentBus::registerWorkDocument(const std::shared_ptr<LocalOrganization
                                          const std::string& requestUrl, const std::string& tagList,
                                          bool freshUpload, LibraryCallback cb) {
     const std::string fileName = info.fileName.value_or("");
-    TqQueryParams params = {{"fileName", fileName},
-                            {"resourceId", info.resourceId.value_or("")},
-                            {"fileTags", tagList},
-                            {"mimeType", CoreUtils::getMimeByFilename(fileName)},
-                            {"md5", info.md5.value_or("")},
-                            {"fileSize", std::to_string(fileSize)}};
+    TqQueryParams params = {
+        {"fileName", fileName},         {"resourceId", info.resourceId.value_or("")},
+        {"fileTags", tagList},          {"mimeType", CoreUtils::getMimeByFilename(fileName)},
+        {"md5", info.md5.value_or("")}, {"fileSize", std::to_string(fileSize)}};
     queryLibbase(org, requestUrl, std::move(params),
                  [this, org, freshUpload, cb = std::move(cb)](TqLibraryReply reply) {
                      // Each step answers only its own outcome.

@@ -12,8 +12,7 @@ namespace {
 template <class Response>
 std::optional<std::string> domainOrFail(const std::shared_ptr<TqReqFavorite>& service,
                                         const std::shared_ptr<LocalOrganization>& org,
-                                        const char* operation,
-                                        const TqRespCallback<Response>& cb) {
+                                        const char* operation, const TqRespCallback<Response>& cb) {
     if (service && org) {
         return org->domain();
     }
@@ -52,9 +51,10 @@ void TqFavoriteBus::createFavorite(std::int64_t sourceId, const std::string& rec
     auto answer = answerOnMainQueue(std::move(cb));
     auto service = this->service();
     if (auto domain = domainOrFail(service, org, "createFavorite", answer)) {
-        dispatchService([service, sourceId, recordDomain, sourceCategory, domain = *domain, answer] {
-            service->createFavorite(sourceId, recordDomain, sourceCategory, domain, answer);
-        });
+        dispatchService(
+            [service, sourceId, recordDomain, sourceCategory, domain = *domain, answer] {
+                service->createFavorite(sourceId, recordDomain, sourceCategory, domain, answer);
+            });
     }
 }
 
@@ -113,7 +113,7 @@ void TqFavoriteBus::getNewFavorites(std::int64_t favoriteId, std::int32_t count,
         0, count, org,
         [cb = withNotLast(std::move(cb))](std::shared_ptr<TqRespQueryPreFavorite> older) {
             auto newer = TqRespDataBase::createResp<TqRespQueryNewFavorite>(older->stateCode,
-                                                                          older->stateDesc);
+                                                                            older->stateDesc);
             newer->favorites = std::move(older->favorites);
             if (cb) {
                 cb(std::move(newer));

@@ -3,30 +3,14 @@
 #include <filesystem>
 
 #include "Business/Organization/LocalOrganization.h"
+#include "Business/TqStoreTable.h"
 #include "TqDB/Resource/TqDBResource.h"
-#include "TqDB/TqPlatMgr.h"
-#include "TqDB/TqPlatform.h"
 #include "TqProtocol/Base/TqServiceManager.h"
 #include "TqProtocol/Base/TqStateCodes.h"
 #include "TqProtocol/Resource/TqResourceServiceProtocol.h"
 #include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/QrLog.h"
 #include "TqProtocol/Util/TqQueue.h"
-
-namespace {
-
-// The organisation's resource table, or null (logged) when its store is
-// not open.
-TqDBResource* resourceTable(TqPlatMgr& platMgr, const std::string& domain) {
-    auto platform = platMgr.platformWithDomain(domain);
-    auto* table = platform ? platform->dbWithClass<TqDBResource>() : nullptr;
-    if (!table) {
-        TQLOG_ERROR("no resource table for domain:%s", domain.c_str());
-    }
-    return table;
-}
-
-}  // namespace
 
 TqResourceBus::TqResourceBus(TqServiceManager& serviceManager, TqPlatMgr& platMgr)
     : serviceManager_(serviceManager), platMgr_(platMgr) {}
@@ -39,8 +23,8 @@ std::shared_ptr<TqResourceServiceProtocol> TqResourceBus::service() const {
 }
 
 void TqResourceBus::uploadResourceInfo(TqModelResourceInfo info,
-                                       const std::shared_ptr<LocalOrganization>& org,
-                                       Completion cb, Progress progress) {
+                                       const std::shared_ptr<LocalOrganization>& org, Completion cb,
+                                       Progress progress) {
     const std::string domain = org ? org->domain() : std::string();
     auto finish = [cb = std::move(cb)](std::int32_t code, std::optional<std::string> desc,
                                        TqModelResourceInfo record) {
@@ -66,7 +50,7 @@ void TqResourceBus::uploadResourceInfo(TqModelResourceInfo info,
             info.fileName = std::filesystem::path(path).filename().string();
             info.size = CoreUtils::getFileLengthBookmark(path);
         }
-        if (auto* table = resourceTable(*platMgr, domain)) {
+        if (auto* table = tqStoreTable<TqDBResource>(*platMgr, domain)) {
             table->insertResource(info);
         }
         TqResLoadInfo request;
@@ -77,7 +61,7 @@ void TqResourceBus::uploadResourceInfo(TqModelResourceInfo info,
             };
         }
         request.updateInfoBlock = [platMgr, domain](const TqModelResourceInfo& record) {
-            if (auto* table = resourceTable(*platMgr, domain)) {
+            if (auto* table = tqStoreTable<TqDBResource>(*platMgr, domain)) {
                 auto copy = record;
                 table->insertResource(copy);
             }

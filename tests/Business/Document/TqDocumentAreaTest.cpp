@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Business/Document/TqDocumentBus.h"
-#include "Business/Document/TqFavoriteBus.h"
 #include "Business/Document/TqFakeResourceService.h"
+#include "Business/Document/TqFavoriteBus.h"
 #include "Business/TqBusinessFixture.h"
 #include "Business/TqBuzNotificationNames.h"
 #include "TqProtocol/TqServicesRegistration.h"
@@ -47,14 +47,20 @@ protected:
     TqDocumentBus& documents() { return manager_->documentBuz(); }
     TqFavoriteBus& favorites() { return manager_->favoriteBuz(); }
 
-    // The packets sent, as "command:body".
+    // The packets sent, as "command:body" without the base fields.
     std::vector<std::string> sent() const {
         std::vector<std::string> out;
         for (const auto& packet : transport_->sent()) {
             out.push_back(std::to_string(packet.package->getPtclModelType()) + ":" +
-                          packet.body.dump());
+                          own(packet.body).dump());
         }
         return out;
+    }
+    static json own(json body) {
+        for (const char* base : {"sessionId", "recordDomain", "orgId", "intervals"}) {
+            body.erase(base);
+        }
+        return body;
     }
     // A library request's completion, kept.
     TqDocumentBus::LibraryCallback keep(std::vector<TqLibraryReply>& replies) {
@@ -103,24 +109,23 @@ TEST_F(TqDocumentAreaTest, PlainRequestsSendTheirPacketAndHandOnTheResponseOnceO
     favorites().queryNewFavorite(8, 20, org_, note(11104));
     settle();
 
-    EXPECT_EQ(sent(), (std::vector<std::string>{
-                          R"(13102:{"documentId":0,"count":0})",
-                          R"(13101:{"resourceId":"r1","documentName":"a.pdf","mimeType":"application/pdf","descr":"d","folderId":3})",
-                          R"(13103:{"documentId":9})",
-                          R"(13104:{"documentName":"b.txt","resourceId":"r2"})",
-                          R"(11101:{"sourceId":501,"sourceCategory":0})",
-                          R"(11102:{"favoriteId":8})",
-                          R"(11103:{"favoriteId":8,"count":20})",
-                          R"(11104:{"favoriteId":8,"count":20})"}));
+    EXPECT_EQ(
+        sent(),
+        (std::vector<std::string>{
+            R"(13102:{"documentId":0,"count":0})",
+            R"(13101:{"resourceId":"r1","documentName":"a.pdf","mimeType":"application/pdf","descr":"d","folderId":3})",
+            R"(13103:{"documentId":9})", R"(13104:{"documentName":"b.txt","resourceId":"r2"})",
+            R"(11101:{"sourceId":501,"sourceCategory":0})", R"(11102:{"favoriteId":8})",
+            R"(11103:{"favoriteId":8,"count":20})", R"(11104:{"favoriteId":8,"count":20})"}));
     std::sort(answers.begin(), answers.end());
     EXPECT_EQ(answers, (std::vector<std::pair<int, std::int32_t>>{{11101, 7},
-                                                                   {11102, 7},
-                                                                   {11103, 7},
-                                                                   {11104, 7},
-                                                                   {13101, 7},
-                                                                   {13102, 7},
-                                                                   {13103, 7},
-                                                                   {13104, 7}}));
+                                                                  {11102, 7},
+                                                                  {11103, 7},
+                                                                  {11104, 7},
+                                                                  {13101, 7},
+                                                                  {13102, 7},
+                                                                  {13103, 7},
+                                                                  {13104, 7}}));
 }
 
 TEST_F(TqDocumentAreaTest, FirstNewerPageIsTheNewestOlderPageInTheShapeOfANewerPage) {
@@ -129,17 +134,17 @@ TEST_F(TqDocumentAreaTest, FirstNewerPageIsTheNewestOlderPageInTheShapeOfANewerP
         std::int32_t state;
         std::size_t favourites;
     };
-    for (const Case& c : {Case{{{"stateCode", 0}, {"favorites", {{{"id", 31}}, {{"id", 30}}}}}, 0, 2},
-                          Case{{{"stateCode", 12}, {"stateDesc", "busy"}}, 12, 0}}) {
+    for (const Case& c :
+         {Case{{{"stateCode", 0}, {"favorites", {{{"id", 31}}, {{"id", 30}}}}}, 0, 2},
+          Case{{{"stateCode", 12}, {"stateDesc", "busy"}}, 12, 0}}) {
         transport_->responder = [&](const TqRequestPackage&) { return c.answer; };
         std::vector<std::pair<std::shared_ptr<TqRespQueryNewFavorite>, bool>> pages;
-        favorites().getNewFavorites(0, 20, org_, [&](auto response, bool isLast) {
-            pages.emplace_back(response, isLast);
-        });
+        favorites().getNewFavorites(
+            0, 20, org_, [&](auto response, bool isLast) { pages.emplace_back(response, isLast); });
         settle();
         ASSERT_EQ(pages.size(), 1u);
         EXPECT_EQ(transport_->sent().back().package->getPtclModelType(), 11103);
-        EXPECT_EQ(transport_->sent().back().body, (json{{"favoriteId", 0}, {"count", 20}}));
+        EXPECT_EQ(own(transport_->sent().back().body), (json{{"favoriteId", 0}, {"count", 20}}));
         EXPECT_EQ(pages[0].first->stateCode, c.state);
         EXPECT_EQ(pages[0].first->favorites.size(), c.favourites);
         EXPECT_FALSE(pages[0].second);
@@ -147,7 +152,8 @@ TEST_F(TqDocumentAreaTest, FirstNewerPageIsTheNewestOlderPageInTheShapeOfANewerP
     transport_->responder = [](const TqRequestPackage&) { return json{{"stateCode", 0}}; };
     int older = 0;
     favorites().getNewFavorites(30, 20, org_, [&](auto, bool isLast) { older += isLast ? 10 : 1; });
-    favorites().getHistoryFavorites(30, 20, org_, [&](auto, bool isLast) { older += isLast ? 10 : 1; });
+    favorites().getHistoryFavorites(30, 20, org_,
+                                    [&](auto, bool isLast) { older += isLast ? 10 : 1; });
     settle();
     EXPECT_EQ(older, 2);
     EXPECT_EQ(transport_->sent().at(2).package->getPtclModelType(), 11104);
@@ -168,8 +174,9 @@ TEST_F(TqDocumentAreaTest, UploadToMyDocumentsCreatesFromTheUploadedRecordOrAnsw
     settle();
     ASSERT_EQ(created.size(), 1u);
     EXPECT_TRUE(resources_->uploads().empty());
-    EXPECT_EQ(sent().back(),
-              R"(13101:{"resourceId":"r-remote","documentName":"plan.pdf","mimeType":"application/pdf","descr":"","folderId":0})");
+    EXPECT_EQ(
+        sent().back(),
+        R"(13101:{"resourceId":"r-remote","documentName":"plan.pdf","mimeType":"application/pdf","descr":"","folderId":0})");
 
     // A local file: read, uploaded, progress under the caller's id; a
     // failure answers its code and creates nothing.
@@ -200,8 +207,9 @@ TEST_F(TqDocumentAreaTest, UploadToMyDocumentsCreatesFromTheUploadedRecordOrAnsw
     resources_->uploads().at(1).finishBlock(renamed, 0, std::nullopt);
     settle();
     ASSERT_EQ(created.size(), 3u);
-    EXPECT_EQ(sent().back(),
-              R"(13101:{"resourceId":"r-server","documentName":"notes.txt","mimeType":"text/plain","descr":"","folderId":0})");
+    EXPECT_EQ(
+        sent().back(),
+        R"(13101:{"resourceId":"r-server","documentName":"notes.txt","mimeType":"text/plain","descr":"","folderId":0})");
 }
 
 TEST_F(TqDocumentAreaTest, LibraryRepliesAreReadByTheirEnvelope) {
@@ -228,7 +236,10 @@ TEST_F(TqDocumentAreaTest, LibraryRepliesAreReadByTheirEnvelope) {
         {"response not object", {0, std::nullopt, flat}, 1, std::nullopt, json("OK")},
         {"no envelope", {0, std::nullopt, bare}, 0, std::nullopt, bare},
         {"nothing decoded", {0, std::nullopt, std::nullopt}, 0, std::nullopt, std::nullopt},
-        {"HTTP failure", {-1011, std::string("status 500"), std::nullopt}, -1011, "status 500",
+        {"HTTP failure",
+         {-1011, std::string("status 500"), std::nullopt},
+         -1011,
+         "status 500",
          std::nullopt},
     };
     for (const Case& c : cases) {
@@ -245,11 +256,16 @@ TEST_F(TqDocumentAreaTest, LibraryRepliesAreReadByTheirEnvelope) {
 
     // Operations that answer a page: the login keeps the raw refusal, the
     // file list none.
-    resources_->responder = [&](const std::string&) { return TqFakeResourceService::Fetch{0, {}, no}; };
+    resources_->responder = [&](const std::string&) {
+        return TqFakeResourceService::Fetch{0, {}, no};
+    };
     std::vector<TqLibraryReply> replies;
     documents().loginLibbaseAuth(org_, keep(replies));
-    documents().queryWorkDocFileList(org_, std::string(kLibrary) + "/dms/list.do", {}, keep(replies));
-    resources_->responder = [&](const std::string&) { return TqFakeResourceService::Fetch{0, {}, ok}; };
+    documents().queryWorkDocFileList(org_, std::string(kLibrary) + "/dms/list.do", {},
+                                     keep(replies));
+    resources_->responder = [&](const std::string&) {
+        return TqFakeResourceService::Fetch{0, {}, ok};
+    };
     documents().loginLibbaseAuth(org_, keep(replies));
     settle();
     ASSERT_EQ(replies.size(), 3u);
@@ -259,7 +275,9 @@ TEST_F(TqDocumentAreaTest, LibraryRepliesAreReadByTheirEnvelope) {
     EXPECT_FALSE(replies[1].data);
     ASSERT_TRUE(replies[2].page);
     EXPECT_EQ(replies[2].page->folderId, "lib:1:0");
-    EXPECT_EQ(resources_->urls().at(0).rfind(std::string(kLibrary) + "/dms/api/tqclient/auth.do?", 0),
+    const auto urls = resources_->urls();
+    ASSERT_GE(urls.size(), 3u);
+    EXPECT_EQ(urls[urls.size() - 3].rfind(std::string(kLibrary) + "/dms/api/tqclient/auth.do?", 0),
               0u);
 }
 
@@ -292,7 +310,8 @@ TEST_F(TqDocumentAreaTest, SearchKeywordIsEscapedOnceAndItsUrlLeftAsTheLibraryWr
     ASSERT_EQ(urls.size(), 3u);
     EXPECT_NE(urls[0].find("/dms/search.do?scope=全部&"), std::string::npos) << urls[0];
     EXPECT_NE(urls[0].find("searchKey=%E5%AD%A3%E5%BA%A6%20a%26b"), std::string::npos) << urls[0];
-    EXPECT_NE(urls[2].find("/dms/search.do?scope=%E5%85%A8%E9%83%A8&"), std::string::npos) << urls[2];
+    EXPECT_NE(urls[2].find("/dms/search.do?scope=%E5%85%A8%E9%83%A8&"), std::string::npos)
+        << urls[2];
     EXPECT_NE(urls[2].find("name=a%20b"), std::string::npos) << urls[2];
     // Pages 1 and 2 differ only in the signature's time and nonce.
     auto first = paramsOf(urls[0]);
@@ -325,15 +344,18 @@ TEST_F(TqDocumentAreaTest, LibraryUploadFollowsTheLibrarysNextStep) {
         auto uploaded = upload.resouceInfo;
         uploaded.fileSize = 0;
         upload.progressBlock(uploaded, 100);
-        upload.finishBlock(uploaded, code, code ? std::optional<std::string>("failed") : std::nullopt);
+        upload.finishBlock(uploaded, code,
+                           code ? std::optional<std::string>("failed") : std::nullopt);
         settle();
         return replies;
     };
 
     // A redirection holding "backload": its part before "/backload", with
     // nothing but the signature.
-    answers = {{{"response", {{"state", "OK"}, {"redirectionURL", std::string(kLibrary) + "/dms/app/backload/x"}}}},
-               {{"response", {{"state", "0"}, {"id", "lib:1:4"}}}}};
+    answers = {
+        {{"response",
+          {{"state", "OK"}, {"redirectionURL", std::string(kLibrary) + "/dms/app/backload/x"}}}},
+        {{"response", {{"state", "0"}, {"id", "lib:1:4"}}}}};
     auto replies = uploadAndFinish(0);
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0].code, 0);
@@ -357,17 +379,19 @@ TEST_F(TqDocumentAreaTest, LibraryUploadFollowsTheLibrarysNextStep) {
     EXPECT_EQ(progressSeen_, std::vector<std::string>{"alpha.test:r-lib:100"});
 
     // A redirection to another origin is not followed.
-    answers = {{{"response", {{"state", "OK"}, {"redirectionURL", "https://evil.test/app/backload/x"}}}}};
+    answers = {
+        {{"response", {{"state", "OK"}, {"redirectionURL", "https://evil.test/app/backload/x"}}}}};
     replies = uploadAndFinish(0);
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0].code, TqDocumentBus::kUnsupportedUrl);
     EXPECT_EQ(resources_->urls().size(), 3u);
 
     // A page: its first action.
-    answers = {{{"response",
-                 {{"state", "OK"},
-                  {"content",
-                   {{{"actions", {{{"action", std::string(kLibrary) + "/dms/list.do?folderId=4"}}}}}}}}}}};
+    answers = {
+        {{"response",
+          {{"state", "OK"},
+           {"content",
+            {{{"actions", {{{"action", std::string(kLibrary) + "/dms/list.do?folderId=4"}}}}}}}}}}};
     replies = uploadAndFinish(0);
     urls = resources_->urls();
     ASSERT_EQ(urls.size(), 5u);
@@ -388,9 +412,10 @@ TEST_F(TqDocumentAreaTest, LibraryUploadFollowsTheLibrarysNextStep) {
     remote.fileName = "a.txt";
     remote.size = 99;
     remote.fileSize = 0;
-    answers = {{{"response",
-                 {{"state", "OK"},
-                  {"content", {{{"actions", {{{"action", std::string(kLibrary) + "/dms/x"}}}}}}}}}}};
+    answers = {
+        {{"response",
+          {{"state", "OK"},
+           {"content", {{{"actions", {{{"action", std::string(kLibrary) + "/dms/x"}}}}}}}}}}};
     replies.clear();
     const auto uploadsBefore = resources_->uploads().size();
     documents().uploadLocalFileToWorkDocument(org_, remote, registerUrl, "", keep(replies));

@@ -78,7 +78,8 @@ public:
         cb(tq::kStateNetworkError, std::nullopt, std::nullopt);
     }
     void queryResourceInfo(const std::optional<std::string>&, const std::optional<std::string>&,
-                           const std::string&, TqRespCallback<TqRespQueryResourceInfo> cb) override {
+                           const std::string&,
+                           TqRespCallback<TqRespQueryResourceInfo> cb) override {
         fail(cb);
     }
     void getPartResource(const std::string&, std::uint64_t, std::uint64_t, const std::string&,
