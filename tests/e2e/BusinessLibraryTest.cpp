@@ -94,8 +94,9 @@ protected:
         return nullptr;
     }
     std::vector<json> requests() const {
+        const auto reply = server_.control("GET", "/library/requests");
         std::vector<json> out;
-        for (const auto& request : server_.control("GET", "/library/requests").body["requests"]) {
+        for (const auto& request : reply.body["requests"]) {
             out.push_back(request);
         }
         return out;
@@ -188,8 +189,7 @@ TEST_F(BusinessLibraryTest, StatesAndRedirectionsAsTheLibraryAnswers) {
                               {{"response", {{"state", "DENIED"}, {"description", "没有权限"}}}},
                               {{"response", {{"state", ""}}}},
                               {{"files", json::array()}},
-                              okRedirect,
-                              foreignRedirect}}})
+                              okRedirect}}})
                   .status,
               200);
     const auto list = [&] {
@@ -219,6 +219,7 @@ TEST_F(BusinessLibraryTest, StatesAndRedirectionsAsTheLibraryAnswers) {
     EXPECT_EQ(seen[1]["path"], "/dms/app");
     EXPECT_EQ(seen[1]["query"].size(), 5u) << seen[1].dump();
     // Elsewhere: refused, and nothing more reaches any server.
+    server_.control("POST", "/library/replies", {{"replies", {foreignRedirect}}});
     const auto refused = ask([&](auto cb) {
         bus().uploadLocalFileToWorkDocument(org_, existing, api("upload.do"), "", cb);
     });
