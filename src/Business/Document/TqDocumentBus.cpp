@@ -1,6 +1,6 @@
 #include "Business/Document/TqDocumentBus.h"
 
-#include "Business/Organization/LocalOrganization.h"
+#include "Business/TqBusRequest.h"
 #include "Business/Resource/TqResourceBus.h"
 #include "Business/TqBuzNotificationNames.h"
 #include "TqProtocol/Base/TqServiceManager.h"
@@ -18,80 +18,43 @@ std::shared_ptr<TqReqDocument> TqDocumentBus::service() const {
     return serviceManager_.findService<TqReqDocument>();
 }
 
-namespace {
-
-// The service of a request, or null after the completion was answered -13
-// (no service registered, or no organisation).
-template <class Service, class Response>
-std::shared_ptr<Service> serviceOrFail(std::shared_ptr<Service> service,
-                                       const std::shared_ptr<LocalOrganization>& org,
-                                       const char* operation, const TqRespCallback<Response>& cb) {
-    if (service && org) {
-        return service;
-    }
-    TQLOG_ERROR("%s without %s", operation, service ? "organisation" : "service");
-    if (cb) {
-        cb(TqRespDataBase::createResp<Response>(tq::kStateNetworkError, std::nullopt));
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 void TqDocumentBus::queryPreDocuments(const std::shared_ptr<LocalOrganization>& org,
                                       std::int64_t documentId, std::int32_t count,
                                       TqRespCallback<TqRespQueryPreDocuments> cb) {
-    auto answer = answerOnMainQueue(std::move(cb));
-    auto service = serviceOrFail(this->service(), org, "queryPreDocuments", answer);
-    if (!service) {
-        return;
-    }
-    dispatchService([service, domain = org->domain(), documentId, count, answer] {
-        service->queryPreDocuments(domain, documentId, count, answer);
-    });
+    tqBusRequest(service(), org, "queryPreDocuments", std::move(cb),
+                 [=](TqReqDocument& service, const std::string& domain, const auto& answer) {
+                     service.queryPreDocuments(domain, documentId, count, answer);
+                 });
 }
 
 void TqDocumentBus::createDocument(const std::shared_ptr<LocalOrganization>& org,
                                    const std::string& resourceId, const std::string& documentName,
                                    const std::string& mimeType, const std::string& descr,
                                    std::int64_t folderId, TqRespCallback<TqRespCreateDocument> cb) {
-    auto answer = answerOnMainQueue(std::move(cb));
-    auto service = serviceOrFail(this->service(), org, "createDocument", answer);
-    if (!service) {
-        return;
-    }
-    dispatchService([service, domain = org->domain(), resourceId, documentName, mimeType, descr,
-                     folderId, answer] {
-        service->createDocument(domain, resourceId, documentName, mimeType, descr, folderId,
-                                answer);
-    });
+    tqBusRequest(service(), org, "createDocument", std::move(cb),
+                 [=](TqReqDocument& service, const std::string& domain, const auto& answer) {
+                     service.createDocument(domain, resourceId, documentName, mimeType, descr,
+                                            folderId, answer);
+                 });
 }
 
 void TqDocumentBus::deleteDocument(const std::shared_ptr<LocalOrganization>& org,
                                    std::int64_t documentId,
                                    TqRespCallback<TqRespDeleteDocument> cb) {
-    auto answer = answerOnMainQueue(std::move(cb));
-    auto service = serviceOrFail(this->service(), org, "deleteDocument", answer);
-    if (!service) {
-        return;
-    }
-    dispatchService([service, domain = org->domain(), documentId, answer] {
-        service->deleteDocument(domain, documentId, answer);
-    });
+    tqBusRequest(service(), org, "deleteDocument", std::move(cb),
+                 [=](TqReqDocument& service, const std::string& domain, const auto& answer) {
+                     service.deleteDocument(domain, documentId, answer);
+                 });
 }
 
 void TqDocumentBus::saveToMyDocuments(const std::shared_ptr<LocalOrganization>& org,
                                       const std::string& resourceId,
                                       const std::string& documentName,
                                       TqRespCallback<TqRespSaveToMyDocuments> cb) {
-    auto answer = answerOnMainQueue(std::move(cb));
-    auto service = serviceOrFail(this->service(), org, "saveToMyDocuments", answer);
-    if (!service) {
-        return;
-    }
-    dispatchService([service, domain = org->domain(), resourceId, documentName, answer] {
-        service->saveToMyDocuments(domain, resourceId, documentName, answer);
-    });
+    tqBusRequest(service(), org, "saveToMyDocuments", std::move(cb),
+                 [=](TqReqDocument& service, const std::string& domain, const auto& answer) {
+                     service.saveToMyDocuments(domain, resourceId, documentName, answer);
+                 });
 }
 
 void TqDocumentBus::postResourceState(const std::shared_ptr<LocalOrganization>& org,

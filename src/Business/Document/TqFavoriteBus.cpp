@@ -1,27 +1,11 @@
 #include "Business/Document/TqFavoriteBus.h"
 
-#include "Business/Organization/LocalOrganization.h"
+#include "Business/TqBusRequest.h"
 #include "TqProtocol/Base/TqServiceManager.h"
 #include "TqProtocol/Favorite/TqReqFavorite.h"
 #include "TqProtocol/Util/QrLog.h"
 
 namespace {
-
-// The domain of a request, or nothing after the completion was answered
-// -13 (no service registered, or no organisation).
-template <class Response>
-std::optional<std::string> domainOrFail(const std::shared_ptr<TqReqFavorite>& service,
-                                        const std::shared_ptr<LocalOrganization>& org,
-                                        const char* operation, const TqRespCallback<Response>& cb) {
-    if (service && org) {
-        return org->domain();
-    }
-    TQLOG_ERROR("%s without %s", operation, service ? "organisation" : "service");
-    if (cb) {
-        cb(TqRespDataBase::createResp<Response>(tq::kStateNetworkError, std::nullopt));
-    }
-    return std::nullopt;
-}
 
 // A page completion with the flag the paging operations always give.
 template <class Response>
@@ -48,50 +32,37 @@ void TqFavoriteBus::createFavorite(std::int64_t sourceId, const std::string& rec
                                    std::int32_t sourceCategory,
                                    const std::shared_ptr<LocalOrganization>& org,
                                    TqRespCallback<TqRespCreateFavorite> cb) {
-    auto answer = answerOnMainQueue(std::move(cb));
-    auto service = this->service();
-    if (auto domain = domainOrFail(service, org, "createFavorite", answer)) {
-        dispatchService(
-            [service, sourceId, recordDomain, sourceCategory, domain = *domain, answer] {
-                service->createFavorite(sourceId, recordDomain, sourceCategory, domain, answer);
-            });
-    }
+    tqBusRequest(service(), org, "createFavorite", std::move(cb),
+                 [=](TqReqFavorite& service, const std::string& domain, const auto& answer) {
+                     service.createFavorite(sourceId, recordDomain, sourceCategory, domain, answer);
+                 });
 }
 
 void TqFavoriteBus::removeFavorite(std::int64_t favoriteId,
                                    const std::shared_ptr<LocalOrganization>& org,
                                    TqRespCallback<TqRespRemoveFavorite> cb) {
-    auto answer = answerOnMainQueue(std::move(cb));
-    auto service = this->service();
-    if (auto domain = domainOrFail(service, org, "removeFavorite", answer)) {
-        dispatchService([service, favoriteId, domain = *domain, answer] {
-            service->removeFavorite(favoriteId, domain, answer);
-        });
-    }
+    tqBusRequest(service(), org, "removeFavorite", std::move(cb),
+                 [=](TqReqFavorite& service, const std::string& domain, const auto& answer) {
+                     service.removeFavorite(favoriteId, domain, answer);
+                 });
 }
 
 void TqFavoriteBus::queryHistotyFavorite(std::int64_t favoriteId, std::int32_t count,
                                          const std::shared_ptr<LocalOrganization>& org,
                                          TqRespCallback<TqRespQueryPreFavorite> cb) {
-    auto answer = answerOnMainQueue(std::move(cb));
-    auto service = this->service();
-    if (auto domain = domainOrFail(service, org, "queryHistotyFavorite", answer)) {
-        dispatchService([service, favoriteId, count, domain = *domain, answer] {
-            service->queryHistotyFavorite(favoriteId, count, domain, answer);
-        });
-    }
+    tqBusRequest(service(), org, "queryHistotyFavorite", std::move(cb),
+                 [=](TqReqFavorite& service, const std::string& domain, const auto& answer) {
+                     service.queryHistotyFavorite(favoriteId, count, domain, answer);
+                 });
 }
 
 void TqFavoriteBus::queryNewFavorite(std::int64_t favoriteId, std::int32_t count,
                                      const std::shared_ptr<LocalOrganization>& org,
                                      TqRespCallback<TqRespQueryNewFavorite> cb) {
-    auto answer = answerOnMainQueue(std::move(cb));
-    auto service = this->service();
-    if (auto domain = domainOrFail(service, org, "queryNewFavorite", answer)) {
-        dispatchService([service, favoriteId, count, domain = *domain, answer] {
-            service->queryNewFavorite(favoriteId, count, domain, answer);
-        });
-    }
+    tqBusRequest(service(), org, "queryNewFavorite", std::move(cb),
+                 [=](TqReqFavorite& service, const std::string& domain, const auto& answer) {
+                     service.queryNewFavorite(favoriteId, count, domain, answer);
+                 });
 }
 
 void TqFavoriteBus::getHistoryFavorites(std::int64_t favoriteId, std::int32_t count,
