@@ -30,7 +30,7 @@ void tqBusRequest(std::shared_ptr<Service> service, const std::shared_ptr<LocalO
         }
         return;
     }
-    TqQueue::dispatchOnServiceQueue(
-        [service = std::move(service), domain = org->domain(), answer = std::move(answer),
-         call = std::move(call)] { call(*service, domain, answer); });
+    TqQueue::dispatchOnServiceQueue([service = std::move(service), domain = org->domain(),
+                                     answer = std::move(answer),
+                                     call = std::move(call)] { call(*service, domain, answer); });
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "Business/Document/TqDocumentBus.h"
@@ -9,6 +10,7 @@
 #include "Business/TqBusinessFixture.h"
 #include "Business/TqBuzNotificationNames.h"
 #include "TqProtocol/TqServicesRegistration.h"
+#include "TqProtocol/Util/QrLog.h"
 #include "TqProtocol/Util/TqNotification.h"
 
 namespace {
@@ -17,6 +19,14 @@ using json = nlohmann::ordered_json;
 
 constexpr const char* kDomain = "alpha.test";
 constexpr const char* kLibrary = "https://kb.alpha.test:8443";
+
+// The log lines of a test, through the log front's line sink.
+std::mutex g_linesMutex;
+std::vector<std::string> g_lines;
+void gatherLine(int, const char*, int, const char*, std::string_view message) {
+    std::lock_guard lock(g_linesMutex);
+    g_lines.emplace_back(message);
+}
 
 // The buses of documents and favourites over the service layer on the fake
 // hub, with the resource service faked: uploads end when the test says,
@@ -213,6 +223,7 @@ TEST_F(TqDocumentAreaTest, UploadToMyDocumentsCreatesFromTheUploadedRecordOrAnsw
 }
 
 TEST_F(TqDocumentAreaTest, LibraryRepliesAreReadByTheirEnvelope) {
+    QrLog::setLineSink(&gatherLine);
     struct Case {
         const char* name;
         TqFakeResourceService::Fetch fetch;
@@ -252,6 +263,23 @@ TEST_F(TqDocumentAreaTest, LibraryRepliesAreReadByTheirEnvelope) {
         EXPECT_EQ(replies[0].desc, c.desc) << c.name;
         EXPECT_EQ(replies[0].data ? std::optional(*replies[0].data) : std::nullopt, c.data)
             << c.name;
+    }
+
+    // A refusal is logged with its URL, never with the signature.
+    QrLog::setLineSink(nullptr);
+    {
+        std::lock_guard lock(g_linesMutex);
+        int refusals = 0;
+        for (const auto& line : g_lines) {
+            if (line.find("queryLibbase error request url:") != std::string::npos) {
+                ++refusals;
+                EXPECT_NE(line.find(std::string(kLibrary) + "/dms/list.do,"), std::string::npos)
+                    << line;
+                EXPECT_EQ(line.find("signature"), std::string::npos) << line;
+                EXPECT_EQ(line.find("sessionId"), std::string::npos) << line;
+            }
+        }
+        EXPECT_EQ(refusals, 4);
     }
 
     // Operations that answer a page: the login keeps the raw refusal, the
