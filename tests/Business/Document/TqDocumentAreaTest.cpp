@@ -287,10 +287,13 @@ TEST_F(TqDocumentAreaTest, LibraryRepliesAreReadByTheirEnvelope) {
     resources_->responder = [&](const std::string&) {
         return TqFakeResourceService::Fetch{0, {}, no};
     };
+    // Replies of separate requests may come in any order: one at a time.
     std::vector<TqLibraryReply> replies;
     documents().loginLibbaseAuth(org_, keep(replies));
+    settle();
     documents().queryWorkDocFileList(org_, std::string(kLibrary) + "/dms/list.do", {},
                                      keep(replies));
+    settle();
     resources_->responder = [&](const std::string&) {
         return TqFakeResourceService::Fetch{0, {}, ok};
     };
