@@ -129,12 +129,12 @@ void TqBuzManager::init() {
     make(organizationMgr_, "TqOrganizationManager", *globalSettingsBuz_, shell_);
     make(orgBuz_, "TqOrgBus");
     make(userMsgBuz_, "TqUserMessageBus");
-    make(resourceBuz_, "TqResourceBus");
+    make(resourceBuz_, "TqResourceBus", *env.serviceManager, *env.platMgr);
     make(groupBuz_, "TqGroupBus");
     make(activityBuz_, "TqActivityBus");
     make(contactBuz_, "TqContactBus");
-    make(favoriteBuz_, "TqFavoriteBus");
-    make(documentBuz_, "TqDocumentBus");
+    make(favoriteBuz_, "TqFavoriteBus", *env.serviceManager);
+    make(documentBuz_, "TqDocumentBus", *env.serviceManager, *resourceBuz_, *organizationMgr_);
 
     registNotifyBatchSyn();
     crossServerObserver_ = TqNotification::addObserver(
