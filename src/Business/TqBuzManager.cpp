@@ -127,7 +127,7 @@ void TqBuzManager::init() {
          weak_from_this());
     make(conversationBuz_, "TqConversationBus", *env.serviceManager, *env.platMgr);
     make(organizationMgr_, "TqOrganizationManager", *globalSettingsBuz_, shell_);
-    make(orgBuz_, "TqOrgBus");
+    make(orgBuz_, "TqOrgBus", *env.serviceManager, *env.platMgr);
     make(userMsgBuz_, "TqUserMessageBus");
     make(resourceBuz_, "TqResourceBus", *env.serviceManager, *env.platMgr);
     make(groupBuz_, "TqGroupBus");

@@ -29,3 +29,5 @@ inline constexpr const char* kNFCUpdateConversation = "NFCUpdateConversation";
 // values "resId" (std::string, the resource id the caller gave) and
 // "progress" (double, 0 to 100).
 inline constexpr const char* kNFCResourceState = "NFCResourceState";
+// The own card changed: object the domain, value "card" (TqModelOrgCard).
+inline constexpr const char* kNFCQueryOrgCard = "NFCQueryOrgCard";
