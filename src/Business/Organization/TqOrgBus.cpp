@@ -121,19 +121,36 @@ std::optional<TqModelOrgStruct> lookupStruct(TqDBOrg& table, std::int64_t struct
 
 }  // namespace
 
-void TqOrgBus::loadDefaultDataThen(const Org& org,
-                                   std::function<std::optional<TqModelOrgStruct>()> lookup,
+void TqOrgBus::loadDefaultDataThen(const std::shared_ptr<TqReqOrg>& service, TqPlatMgr& platMgr,
+                                   const std::string& domain, StructLookup lookup,
                                    StructCallback cb) {
-    auto service = this->service();
-    const std::string domain = org->domain();
     service->queryOrgDefaultDataWithOrg(
-        domain, [platMgr = &platMgr_, domain, lookup = std::move(lookup),
+        domain, [platMgr = &platMgr, domain, lookup = std::move(lookup),
                  cb](std::shared_ptr<TqRespQueryOrgDefaultData> response) {
             storeOrgDefaultData(*platMgr, domain, *response);
-            answerOnMain(cb, response->stateCode == tq::kStateSuccess
-                                 ? lookup()
-                                 : std::optional<TqModelOrgStruct>());
+            // The store may have closed meanwhile: it is looked up again.
+            auto* table = response->stateCode == tq::kStateSuccess
+                              ? tqStoreTable<TqDBOrg>(*platMgr, domain)
+                              : nullptr;
+            answerOnMain(cb, table ? lookup(*table) : std::optional<TqModelOrgStruct>());
         });
+}
+
+void TqOrgBus::lookUpOrLoad(std::shared_ptr<TqReqOrg> service, TqPlatMgr& platMgr,
+                            const std::string& domain, StructLookup lookup, StructCallback cb) {
+    dispatchService([service = std::move(service), platMgr = &platMgr, domain,
+                     lookup = std::move(lookup), cb = std::move(cb)] {
+        auto* table = tqStoreTable<TqDBOrg>(*platMgr, domain);
+        if (!table) {
+            answerOnMain(cb, std::optional<TqModelOrgStruct>());
+            return;
+        }
+        if (auto found = lookup(*table)) {
+            answerOnMain(cb, std::move(found));
+            return;
+        }
+        loadDefaultDataThen(service, *platMgr, domain, lookup, cb);
+    });
 }
 
 void TqOrgBus::getOrganizationStructById(std::int64_t structId, const Org& org, StructCallback cb) {
@@ -142,22 +159,10 @@ void TqOrgBus::getOrganizationStructById(std::int64_t structId, const Org& org, 
         answerOnMain(cb, std::optional<TqModelOrgStruct>());
         return;
     }
-    dispatchService([this, org, structId, cb] {
-        auto* table = tqStoreTable<TqDBOrg>(platMgr_, org->domain());
-        if (!table) {
-            answerOnMain(cb, std::optional<TqModelOrgStruct>());
-            return;
-        }
-        const std::string userUniId = org->userUniId().value_or("");
-        auto lookup = [table, structId, userUniId] {
-            return lookupStruct(*table, structId, userUniId);
-        };
-        if (auto found = lookup()) {
-            answerOnMain(cb, std::move(found));
-            return;
-        }
-        loadDefaultDataThen(org, std::move(lookup), cb);
-    });
+    StructLookup lookup = [structId, userUniId = org->userUniId().value_or("")](TqDBOrg& table) {
+        return lookupStruct(table, structId, userUniId);
+    };
+    lookUpOrLoad(service(), platMgr_, org->domain(), std::move(lookup), std::move(cb));
 }
 
 void TqOrgBus::getRootOrgStructWithOrg(const Org& org, StructCallback cb) {
@@ -166,19 +171,9 @@ void TqOrgBus::getRootOrgStructWithOrg(const Org& org, StructCallback cb) {
         answerOnMain(cb, std::optional<TqModelOrgStruct>());
         return;
     }
-    dispatchService([this, org, cb] {
-        auto* table = tqStoreTable<TqDBOrg>(platMgr_, org->domain());
-        if (!table) {
-            answerOnMain(cb, std::optional<TqModelOrgStruct>());
-            return;
-        }
-        auto lookup = [table] { return table->getRootNode(); };
-        if (auto found = lookup()) {
-            answerOnMain(cb, std::move(found));
-            return;
-        }
-        loadDefaultDataThen(org, std::move(lookup), cb);
-    });
+    lookUpOrLoad(
+        service(), platMgr_, org->domain(), [](TqDBOrg& table) { return table.getRootNode(); },
+        std::move(cb));
 }
 
 void TqOrgBus::childrenOrgStructWithParent(const TqModelOrgStruct& parent, const Org& org,
@@ -210,9 +205,12 @@ void TqOrgBus::childrenOrgStructWithParent(const TqModelOrgStruct& parent, const
         }
         service->queryOrgDataByStructId(
             parentId, domain,
-            [table, parentId, answered,
+            [platMgr, domain, parentId, answered,
              cb](std::shared_ptr<TqRespQueryOrgDataByStructIdList> response) {
-                if (response->stateCode != tq::kStateSuccess) {
+                auto* table = response->stateCode == tq::kStateSuccess
+                                  ? tqStoreTable<TqDBOrg>(*platMgr, domain)
+                                  : nullptr;
+                if (!table) {
                     if (!answered) {
                         answerOnMain(cb, Nodes(), Nodes(), response->stateCode,
                                      response->stateDesc);
@@ -301,17 +299,19 @@ void TqOrgBus::orgStructChainWithOrgStruct(const TqModelOrgStruct& node, const O
         }
         service->queryOrgStructChainWithStructId(
             node.structId, domain,
-            [table, cb](std::shared_ptr<TqRespQueryOrgStructChain> response) {
+            [platMgr, domain, cb](std::shared_ptr<TqRespQueryOrgStructChain> response) {
                 if (response->stateCode != tq::kStateSuccess) {
                     answerOnMain(cb, Chain());
                     return;
                 }
                 auto chain = response->orgStructList.value_or(std::vector<TqModelOrgStruct>());
-                table->inTransactionCatchException([&](TqDBConnection&) {
-                    for (auto stored : chain) {
-                        table->updateOrganizationStruct(stored);
-                    }
-                });
+                if (auto* table = tqStoreTable<TqDBOrg>(*platMgr, domain)) {
+                    table->inTransactionCatchException([&](TqDBConnection&) {
+                        for (auto stored : chain) {
+                            table->updateOrganizationStruct(stored);
+                        }
+                    });
+                }
                 sortByPathLength(chain);
                 answerOnMain(cb, Chain(std::move(chain)));
             });

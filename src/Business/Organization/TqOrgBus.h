@@ -13,6 +13,7 @@
 
 class LocalOrganization;
 class TqPlatMgr;
+class TqDBOrg;
 class TqReqOrg;
 class TqServiceManager;
 
@@ -119,10 +120,14 @@ public:
 
 private:
     std::shared_ptr<TqReqOrg> service() const;
-    // The default-data load behind the node and root lookups.
-    void loadDefaultDataThen(const Org& org,
-                             std::function<std::optional<TqModelOrgStruct>()> lookup,
-                             StructCallback cb);
+    using StructLookup = std::function<std::optional<TqModelOrgStruct>(TqDBOrg& table)>;
+    // The node `lookup` finds in the store; when it finds none, the
+    // organisation's default data are loaded and it looks again.
+    void lookUpOrLoad(std::shared_ptr<TqReqOrg> service, TqPlatMgr& platMgr,
+                      const std::string& domain, StructLookup lookup, StructCallback cb);
+    static void loadDefaultDataThen(const std::shared_ptr<TqReqOrg>& service, TqPlatMgr& platMgr,
+                                    const std::string& domain, StructLookup lookup,
+                                    StructCallback cb);
 
     TqServiceManager& serviceManager_;
     TqPlatMgr& platMgr_;

@@ -29,7 +29,8 @@ void TqOrgBus::getOrgCard(const std::string& userUniId, const Org& org, CardCall
             return;
         }
         service->queryOrgCard(userUniId, domain,
-                              [table, cb](std::shared_ptr<TqRespQueryCard> response) {
+                              [platMgr, domain, cb](std::shared_ptr<TqRespQueryCard> response) {
+                                  auto* table = tqStoreTable<TqDBOrg>(*platMgr, domain);
                                   const bool ok = response->stateCode == tq::kStateSuccess;
                                   if (ok && response->card && table) {
                                       table->addOrgCard(*response->card);
@@ -57,7 +58,9 @@ void TqOrgBus::getBizcardDetail(const std::string& userUniId, const Org& org, bo
                 }
             }
             service->getBizcardDetail(
-                domain, userUniId, [table, cb](std::shared_ptr<TqRespGetBizcardDetail> response) {
+                domain, userUniId,
+                [platMgr, domain, cb](std::shared_ptr<TqRespGetBizcardDetail> response) {
+                    auto* table = tqStoreTable<TqDBOrg>(*platMgr, domain);
                     const bool ok = response->stateCode == tq::kStateSuccess;
                     if (ok && response->bizcardDetail && table) {
                         table->addBizcardDetail(*response->bizcardDetail);
@@ -91,9 +94,11 @@ void TqOrgBus::modifyCard(const std::string& userUniId, const Org& org, const st
         card->sign = sign;
         card->photoResId = photoResId;
         service->modifyCard(domain, *card,
-                            [table, domain, answer](std::shared_ptr<TqRespModifyCard> response) {
+                            [platMgr, domain, answer](std::shared_ptr<TqRespModifyCard> response) {
                                 if (response->stateCode == tq::kStateSuccess && response->card) {
-                                    table->addOrgCard(*response->card);
+                                    if (auto* table = tqStoreTable<TqDBOrg>(*platMgr, domain)) {
+                                        table->addOrgCard(*response->card);
+                                    }
                                     TqNotification::postOnMainThread(kNFCQueryOrgCard, domain,
                                                                      {{"card", *response->card}});
                                 }
@@ -145,7 +150,8 @@ void TqOrgBus::queryMyPayAccountWithOrg(const Org& org, PayAccountCallback cb) {
             }
         }
         service->queryMyPayAccountListWithOrg(
-            domain, [table, cb](std::shared_ptr<TqRespQueryMyPayAccountList> response) {
+            domain, [platMgr, domain, cb](std::shared_ptr<TqRespQueryMyPayAccountList> response) {
+                auto* table = tqStoreTable<TqDBPayAccount>(*platMgr, domain);
                 const auto accounts =
                     response->payAccountList.value_or(std::vector<TqModelPayAccount>());
                 if (response->stateCode == tq::kStateSuccess && table) {
