@@ -130,9 +130,13 @@ void TqBuzManager::init() {
     make(orgBuz_, "TqOrgBus", *env.serviceManager, *env.platMgr);
     make(userMsgBuz_, "TqUserMessageBus");
     make(resourceBuz_, "TqResourceBus", *env.serviceManager, *env.platMgr);
-    make(groupBuz_, "TqGroupBus");
-    make(activityBuz_, "TqActivityBus");
-    make(contactBuz_, "TqContactBus");
+    make(groupBuz_, "TqGroupBus", *env.serviceManager, *env.platMgr,
+         [organizations = organizationMgr_.get()](const std::string& domain) {
+             auto org = organizations->getLocalOrganizaton(domain);
+             return org ? org->userUniId() : std::nullopt;
+         });
+    make(activityBuz_, "TqActivityBus", *env.serviceManager);
+    make(contactBuz_, "TqContactBus", *env.serviceManager, *env.platMgr, env.makeSyncTask);
     make(favoriteBuz_, "TqFavoriteBus", *env.serviceManager);
     make(documentBuz_, "TqDocumentBus", *env.serviceManager, *resourceBuz_, *organizationMgr_);
 

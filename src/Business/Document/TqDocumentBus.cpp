@@ -1,7 +1,7 @@
 #include "Business/Document/TqDocumentBus.h"
 
 #include "Business/Resource/TqResourceBus.h"
-#include "Business/TqBusRequest.h"
+#include "Business/TqBusStoredRequest.h"
 #include "Business/TqBuzNotificationNames.h"
 #include "TqProtocol/Base/TqServiceManager.h"
 #include "TqProtocol/Document/TqReqDocument.h"

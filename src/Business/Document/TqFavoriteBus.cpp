@@ -1,6 +1,6 @@
 #include "Business/Document/TqFavoriteBus.h"
 
-#include "Business/TqBusRequest.h"
+#include "Business/TqBusStoredRequest.h"
 #include "TqProtocol/Base/TqServiceManager.h"
 #include "TqProtocol/Favorite/TqReqFavorite.h"
 #include "TqProtocol/Util/QrLog.h"

@@ -1,7 +1,7 @@
 // The cards, pay accounts and member authority of TqOrgBus.
 
 #include "Business/Organization/TqOrgBus.h"
-#include "Business/TqBusRequest.h"
+#include "Business/TqBusStoredRequest.h"
 #include "Business/TqBuzNotificationNames.h"
 #include "Business/TqStoreTable.h"
 #include "TqDB/Org/TqDBOrg.h"
