@@ -338,14 +338,14 @@ TEST_F(BusinessAccountTest, TheDirectoryTreeOpensFromTheStoreThenFromTheServer) 
     EXPECT_EQ((*chain)->front().name, "阿尔法科技");
     EXPECT_EQ((*chain)->back().name, "客户端组");
 
-    // The division is stale with its stored child: that, then the server's.
+    // The division is stale with its stored rows: those, then the server's.
     const auto division = node(2);
     ASSERT_TRUE(division);
     ASSERT_EQ(division->needRefresh, 1);
     auto answers = open(*division, 2);
     ASSERT_EQ(answers.size(), 2u);
-    EXPECT_EQ(answers[0], std::vector<std::string>{"客户端组"});
-    EXPECT_EQ(answers[1], (std::vector<std::string>{"客户端组", "李娜"}));
+    EXPECT_EQ(answers[0], (std::vector<std::string>{"客户端组", "李娜"}));
+    EXPECT_EQ(answers[1], answers[0]);
     // Now fresh: the store's one answer.
     const auto fresh = node(2);
     ASSERT_TRUE(fresh);
