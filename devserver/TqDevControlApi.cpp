@@ -6,6 +6,7 @@
 #include "TqDevContacts.h"
 #include "TqDevGroups.h"
 #include "TqDevJson.h"
+#include "TqDevLibrary.h"
 #include "TqDevMessages.h"
 #include "TqDevOrgs.h"
 #include "TqDevResources.h"
@@ -143,6 +144,10 @@ TqDevHttpResponse TqDevControlApi::handle(const TqDevHttpRequest& request) {
         return std::move(*reply);
     }
     if (auto reply = protocol_.orgs().control(request, parts, body)) {
+        return std::move(*reply);
+    }
+    if (auto reply =
+            state_.library ? state_.library->control(request, parts, body) : std::nullopt) {
         return std::move(*reply);
     }
     const std::string& method = request.method;

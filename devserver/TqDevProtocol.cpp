@@ -94,6 +94,9 @@ json TqDevState::profileOf(const TqDevOrg& org) const {
     }
     if (resourceServerPort != 0) {
         attributes["resDownloadServer"] = "https://127.0.0.1:" + std::to_string(resourceServerPort);
+        // The work-document library answers beside the resource server.
+        attributes["knowledgeBaseServer"] =
+            "https://127.0.0.1:" + std::to_string(resourceServerPort);
     }
     return {{"orgId", org.orgId},
             {"orgName", org.name},

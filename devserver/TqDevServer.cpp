@@ -20,6 +20,7 @@
 #include "TqDevDocumentStore.h"
 #include "TqDevFavoriteStore.h"
 #include "TqDevGroupStore.h"
+#include "TqDevLibrary.h"
 #include "TqDevListener.h"
 #include "TqDevMessageStore.h"
 #include "TqDevOrgStore.h"
@@ -124,6 +125,7 @@ struct TqDevServer::Impl {
     std::unique_ptr<TqDevResourceStore> resourceStore;
     std::unique_ptr<TqDevWorkspaceStore> workspaceStore;
     std::unique_ptr<TqDevOrgStore> orgStore;
+    std::unique_ptr<TqDevLibrary> library;
     TqDevState state;
     TqDevFrameLog frameLog;
     TqDevFaultBook faultBook;
@@ -230,6 +232,10 @@ bool TqDevServer::start(std::string& error) {
     if (!d.orgStore) {
         return false;
     }
+    d.library = TqDevLibrary::open(*d.store, d.options.fixtures, error);
+    if (!d.library) {
+        return false;
+    }
     d.tls = serverTls(d.certificates->serverCertFile(), d.certificates->serverKeyFile(), error);
     d.otherHostTls = d.tls ? serverTls(d.certificates->otherHostCertFile(),
                                        d.certificates->otherHostKeyFile(), error)
@@ -251,6 +257,7 @@ bool TqDevServer::start(std::string& error) {
     d.state.groups = d.groupStore.get();
     d.state.workspace = d.workspaceStore.get();
     d.state.orgs = d.orgStore.get();
+    d.state.library = d.library.get();
     d.state.certificates = &*d.certificates;
     d.stateQueue = std::make_shared<TqSerialQueue>("TqDevState");
     d.protocol = std::make_shared<TqDevProtocol>(d.state, d.stateQueue);
@@ -398,7 +405,13 @@ bool TqDevServer::Impl::openWebServers(std::uint16_t resourcePort, std::uint16_t
                                        std::string& error) {
     resourceListener = openWebServer(
         "resource server", resourcePort,
-        [this](const TqDevHttpRequest& request) { return protocol->resources().web(request); },
+        [this](const TqDevHttpRequest& request) {
+            // The work-document library answers beside the resources.
+            if (TqDevLibrary::serves(request.path)) {
+                return state.library->web(state, request);
+            }
+            return protocol->resources().web(request);
+        },
         error, true);
     openApiListener = openWebServer(
         "open-API server", openApiPort,

@@ -17,6 +17,7 @@ class TqDevContactStore;
 class TqDevDocumentStore;
 class TqDevFavoriteStore;
 class TqDevGroupStore;
+class TqDevLibrary;
 class TqDevMessageStore;
 class TqDevResourceStore;
 class TqDevWorkspaceStore;
@@ -70,6 +71,7 @@ struct TqDevState {
     TqDevDocumentStore* documents = nullptr;
     TqDevFavoriteStore* favorites = nullptr;
     TqDevResourceStore* resources = nullptr;  // the resource area's table and files
+    TqDevLibrary* library = nullptr;          // the work-document library
     // The HTTPS resource download server of every organisation (0: none).
     std::uint16_t resourceServerPort = 0;
     TqDevGroupStore* groups = nullptr;  // the group area's tables

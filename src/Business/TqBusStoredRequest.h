@@ -61,3 +61,12 @@ void tqBusStoredRequest(std::shared_ptr<Service> service,
             }
         });
 }
+
+// The plain request: nothing stored, `cb` gets the answer on the main
+// queue.
+template <class Service, class Response, class Call>
+void tqBusRequest(std::shared_ptr<Service> service, const std::shared_ptr<LocalOrganization>& org,
+                  const char* operation, TqRespCallback<Response> cb, Call call) {
+    tqBusAnsweredRequest(std::move(service), org, operation, std::move(cb), std::move(call),
+                         [](const Response&, const std::string&) {});
+}

@@ -160,9 +160,9 @@ void TqBuzManager::init() {
         };
     }
     make(organizationMgr_, "TqOrganizationManager", *globalSettingsBuz_, shell_);
-    make(orgBuz_, "TqOrgBus");
+    make(orgBuz_, "TqOrgBus", *env.serviceManager, *env.platMgr);
     make(userMsgBuz_, "TqUserMessageBus");
-    make(resourceBuz_, "TqResourceBus");
+    make(resourceBuz_, "TqResourceBus", *env.serviceManager, *env.platMgr);
     make(groupBuz_, "TqGroupBus", *env.serviceManager, *env.platMgr,
          [organizations = organizationMgr_.get()](const std::string& domain) {
              auto org = organizations->getLocalOrganizaton(domain);
@@ -170,8 +170,8 @@ void TqBuzManager::init() {
          });
     make(activityBuz_, "TqActivityBus", *env.serviceManager);
     make(contactBuz_, "TqContactBus", *env.serviceManager, *env.platMgr, env.makeSyncTask);
-    make(favoriteBuz_, "TqFavoriteBus");
-    make(documentBuz_, "TqDocumentBus");
+    make(favoriteBuz_, "TqFavoriteBus", *env.serviceManager);
+    make(documentBuz_, "TqDocumentBus", *env.serviceManager, *resourceBuz_, *organizationMgr_);
 
     registNotifyBatchSyn();
     crossServerObserver_ = TqNotification::addObserver(

@@ -41,6 +41,12 @@ inline constexpr const char* kNFCContactList = "NFCContactList";
 // (std::int32_t): 0 unread counts, 1 new messages, 3 draft, 4 dialog records
 // from the server, 6 group data, 7 last message from a history page.
 inline constexpr const char* kNFCUpdateConversation = "NFCUpdateConversation";
+// Progress of an upload that the documents started: object the domain,
+// values "resId" (std::string, the resource id the caller gave) and
+// "progress" (double, 0 to 100).
+inline constexpr const char* kNFCResourceState = "NFCResourceState";
+// The own card changed: object the domain, value "card" (TqModelOrgCard).
+inline constexpr const char* kNFCQueryOrgCard = "NFCQueryOrgCard";
 
 // Messages stored, changed or removed: object the domain, "messages" (dialog
 // id to std::vector<TqModelUserMessage>); the added ones also "mute" (bool).
