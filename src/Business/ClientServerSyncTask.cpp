@@ -10,13 +10,14 @@
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/Organization/TqDataManager.h"
 #include "Business/Organization/TqJsVerifyManager.h"
+#include "Business/Organization/TqOrgBus.h"
 #include "Business/TqBuzNotificationNames.h"
 #include "Business/UserMessage/TqUserMessageStore.h"
 #include "TqDB/Base/TqDBSettings.h"
 #include "TqDB/Contact/TqDBContact.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Conversation/TqModelConversation.h"
-#include "TqDB/Group/TqDBGroup.h"
+#include "TqDB/Org/TqDBOrg.h"
 #include "TqDB/TqPlatMgr.h"
 #include "TqDB/TqPlatform.h"
 #include "TqProtocol/Account/TqAccountResponses.h"
@@ -25,6 +26,7 @@
 #include "TqProtocol/Base/TqServiceManager.h"
 #include "TqProtocol/Contact/TqContactResponses.h"
 #include "TqProtocol/Group/TqGroupResponses.h"
+#include "TqProtocol/Org/TqOrgResponses.h"
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
 #include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/JsonText.h"
@@ -549,13 +551,34 @@ void ClientServerSyncTask::onSyncDialogBeenRead(std::shared_ptr<TqRespDataBase> 
     }
 }
 
-// --- Items whose stores come with their areas ---------------------------------
+// --- The own card and the conversations -----------------------------------
 
-void ClientServerSyncTask::onSyncSelfCard(std::shared_ptr<TqRespDataBase> resp) {
-    if (!failed(resp.get(), "onSyncSelfCard", domain())) {
-        TQLOG_WARN("onSyncSelfCard:%s, the card store is not there; time unchanged",
-                   domain().c_str());
+void ClientServerSyncTask::onSyncSelfCard(std::shared_ptr<TqRespDataBase> base) {
+    const std::string name = domain();
+    auto resp = as<TqRespQueryCard>(base);
+    if (failed(resp ? resp.get() : base.get(), "onSyncSelfCard", name) || !resp) {
+        return;
     }
+    if (!resp->card) {
+        TQLOG_ERROR("onSyncSelfCard:%s, code:%d, desc:%s", name.c_str(), resp->stateCode,
+                    "no card");
+        return;
+    }
+    auto db = platform();
+    auto* org = db ? db->dbWithClass<TqDBOrg>() : nullptr;
+    auto* settings = db ? db->dbWithClass<TqDBSettings>() : nullptr;
+    if (!org || !settings ||
+        !settings->storeWithTime(TqDBSettings::kSelfCard, unsignedTime(resp->serverTime),
+                                 [&](TqDBConnection& conn) {
+                                     org->addOrgCard(*resp->card);
+                                     if (conn.hadError()) {
+                                         throw std::runtime_error("the own card was not stored");
+                                     }
+                                 })) {
+        storeFailed("onSyncSelfCard");
+        return;
+    }
+    TqNotification::postOnMainThread(kNFCQueryOrgCard, name, {{"card", *resp->card}});
 }
 
 void ClientServerSyncTask::onSyncTopDialog(std::shared_ptr<TqRespDataBase> base) {
@@ -642,24 +665,55 @@ void ClientServerSyncTask::onSyncPermanentDialogIds(std::shared_ptr<TqRespDataBa
     }
 }
 
-void ClientServerSyncTask::onSyncOrgConfig(std::shared_ptr<TqRespDataBase> resp) {
-    if (!failed(resp.get(), "onSyncOrgConfig", domain())) {
-        TQLOG_WARN("onSyncOrgConfig:%s, the configuration answer is not there; time unchanged",
-                   domain().c_str());
+void ClientServerSyncTask::onSyncOrgConfig(std::shared_ptr<TqRespDataBase> base) {
+    const std::string name = domain();
+    auto resp = as<TqRespQueryOrgConfig>(base);
+    if (failed(resp ? resp.get() : base.get(), "onSyncOrgConfig", name) || !resp) {
+        return;
+    }
+    const auto list = resp->orgConfigList.value_or(std::vector<TqModelOrgConfig>{});
+    TQLOG_INFO("orgconfig sync:%zu, time:%lld, domain:%s", list.size(),
+               static_cast<long long>(resp->serverSynchTime), name.c_str());
+    // An organisation may send several configurations: they add up (a later
+    // one's keys win), instead of each replacing the one before.
+    nlohmann::ordered_json merged = nlohmann::ordered_json::object();
+    for (const auto& config : list) {
+        if (config.confAttr && config.confAttr->is_object()) {
+            merged.update(*config.confAttr);
+        }
+    }
+    if (!merged.empty()) {
+        auto org = localOrg();
+        if (auto profile = org ? org->organization() : nullptr) {
+            profile->loadOrgConfig(merged);
+        }
+        if (parts_.saveOrgConfig) {
+            parts_.saveOrgConfig(merged, name);
+        }
+    }
+    auto db = platform();
+    if (auto* settings = db ? db->dbWithClass<TqDBSettings>() : nullptr) {
+        settings->setSyncOrgConfigTime(unsignedTime(resp->serverSynchTime));
     }
 }
 
-void ClientServerSyncTask::onSyncOrgModifiedStruct(std::shared_ptr<TqRespDataBase> resp) {
-    if (!failed(resp.get(), "onSyncOrgModifiedStruct", domain())) {
-        TQLOG_WARN("onSyncOrgModifiedStruct:%s, the structure store is not there; time unchanged",
-                   domain().c_str());
+void ClientServerSyncTask::onSyncOrgModifiedStruct(std::shared_ptr<TqRespDataBase> base) {
+    auto resp = as<TqRespQueryModifiedStruct>(base);
+    if (failed(resp ? resp.get() : base.get(), "onSyncOrgModifiedStruct", domain()) || !resp) {
+        return;
+    }
+    if (!parts_.platMgr || !TqOrgBus::storeModifiedStructs(*parts_.platMgr, domain(), *resp)) {
+        storeFailed("onSyncOrgModifiedStruct");
     }
 }
 
-void ClientServerSyncTask::onSyncOrgDefaultData(std::shared_ptr<TqRespDataBase> resp) {
-    if (!failed(resp.get(), "onSyncOrgDefaultData", domain())) {
-        TQLOG_WARN("onSyncOrgDefaultData:%s, the structure store is not there; time unchanged",
-                   domain().c_str());
+void ClientServerSyncTask::onSyncOrgDefaultData(std::shared_ptr<TqRespDataBase> base) {
+    auto resp = as<TqRespQueryOrgDefaultData>(base);
+    if (failed(resp ? resp.get() : base.get(), "onSyncOrgDefaultData", domain()) || !resp) {
+        return;
+    }
+    if (!parts_.platMgr || !TqOrgBus::storeOrgDefaultData(*parts_.platMgr, domain(), *resp)) {
+        storeFailed("onSyncOrgDefaultData");
     }
 }
 

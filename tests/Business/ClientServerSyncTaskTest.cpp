@@ -11,11 +11,15 @@
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqDB/Group/TqDBGroup.h"
+#include "TqDB/Org/TqDBOrg.h"
 #include "TqDB/TqPlatform.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
 #include "TqProtocol/Account/TqAccountResponses.h"
+#include "TqProtocol/Base/TqOrgConfig.h"
+#include "TqProtocol/Base/TqOrganization.h"
 #include "TqProtocol/Contact/TqContactResponses.h"
 #include "TqProtocol/Group/TqGroupResponses.h"
+#include "TqProtocol/Org/TqOrgResponses.h"
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
 #include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/TqNotification.h"
@@ -398,6 +402,27 @@ TEST_F(ClientServerSyncTaskTest, AnAnswerNotStoredMakesTheEndReportAFailure) {
     task->onEndSync(0);
     ASSERT_EQ(endCodes_.size(), 1u);
     EXPECT_EQ(endCodes_[0], ClientServerSyncTask::kStoreFailed);
+
+    // The group writer's failure too: the series' time stays, nothing is told.
+    ClientServerSyncTask::Parts parts;
+    parts.serviceManager = serviceManager_.get();
+    parts.platMgr = platMgr_.get();
+    parts.groupWriter = [](const auto&, const auto&, const std::string&) { return false; };
+    auto failing = std::make_shared<ClientServerSyncTask>(std::move(parts));
+    failing->startSync(org_, [this](std::int32_t code) { endCodes_.push_back(code); });
+    settle();
+    auto groups = TqRespDataBase::createResp<TqRespSyncGroup>(0, std::nullopt);
+    TqModelSyncGroupCmd cmd;
+    cmd.qun.groupId = 8;
+    cmd.qun.dialogId = CoreUtils::dialogIdWithGroupId(8, kDomain);
+    groups->synchQunCmds = {cmd};
+    groups->serverSynchTime = 40;
+    EXPECT_EQ(failing->onSyncGroup(groups, true), 8u);
+    failing->onEndSync(0);
+    ASSERT_EQ(endCodes_.size(), 2u);
+    EXPECT_EQ(endCodes_[1], ClientServerSyncTask::kStoreFailed);
+    EXPECT_EQ(settings_->syncGroupTime(), 0u);
+    EXPECT_EQ(postsOf(kNFCUpdateConversation), 0);
 }
 
 }  // namespace
@@ -449,6 +474,81 @@ TEST_F(ClientServerSyncTaskTest, TopDialogsChangeOnlyStoredConversationsPermanen
     task->onSyncPermanentDialogIds(permanent);
     EXPECT_EQ(settings_->syncPermanentDialogIdsTime(), 80u);
     EXPECT_EQ(asked, std::vector<std::string>{"20001:20003"}) << "only the nameless one";
+}
+
+TEST_F(ClientServerSyncTaskTest, OrganisationItemsStoreWithTheirTimes) {
+    auto* org = platform_->dbWithClass<TqDBOrg>();
+    ASSERT_TRUE(org);
+    // The own card: none in a good answer is logged; one is stored with its time.
+    auto card = TqRespDataBase::createResp<TqRespQueryCard>(0, std::nullopt);
+    card->serverTime = 90;
+    task_->onSyncSelfCard(card);
+    EXPECT_EQ(settings_->syncSelfCardTime(), 0u);
+    EXPECT_EQ(postsOf(kNFCQueryOrgCard), 0);
+    card->card = TqModelOrgCard{};
+    card->card->cardId = 5;
+    card->card->userUniId = "u-self";
+    card->card->name = "自己";
+    task_->onSyncSelfCard(card);
+    ASSERT_TRUE(org->findOrgCard("u-self"));
+    EXPECT_EQ(settings_->syncSelfCardTime(), 90u);
+    EXPECT_EQ(postsOf(kNFCQueryOrgCard), 1);
+
+    // Two configurations add up, the later one winning where both speak.
+    std::vector<std::pair<json, std::string>> saved;
+    ClientServerSyncTask::Parts parts;
+    parts.platMgr = platMgr_.get();
+    parts.saveOrgConfig = [&](const json& config, const std::string& domain) {
+        saved.emplace_back(config, domain);
+    };
+    auto task = std::make_shared<ClientServerSyncTask>(std::move(parts));
+    task->setLocalOrg(org_);
+    auto config = [](json attr) {
+        TqModelOrgConfig c;
+        c.confAttr = std::make_shared<const json>(std::move(attr));
+        return c;
+    };
+    auto configs = TqRespDataBase::createResp<TqRespQueryOrgConfig>(0, std::nullopt);
+    configs->orgConfigList = std::vector<TqModelOrgConfig>{
+        config({{"ForbidModifyPhonePmc", 1}, {"EnableDataSearch", false}}),
+        config({{"EnableDataSearch", true}})};
+    configs->serverSynchTime = 110;
+    task->onSyncOrgConfig(configs);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].first, (json{{"ForbidModifyPhonePmc", 1}, {"EnableDataSearch", true}}));
+    EXPECT_EQ(saved[0].second, kDomain);
+    EXPECT_EQ(org_->organization()->config()->ForbidModifyPhonePmc, 1);
+    EXPECT_TRUE(org_->organization()->config()->EnableDataSearch);
+    EXPECT_EQ(settings_->syncOrgConfigTime(), 110u);
+    // An empty list changes nothing stored but still moves the time.
+    configs->orgConfigList = std::vector<TqModelOrgConfig>{};
+    configs->serverSynchTime = 120;
+    task->onSyncOrgConfig(configs);
+    EXPECT_EQ(saved.size(), 1u);
+    EXPECT_EQ(settings_->syncOrgConfigTime(), 120u);
+
+    // The default data leave the changed-structure time at 1; the changed
+    // nodes move it to the answer's time, an empty list does not.
+    auto defaults = TqRespDataBase::createResp<TqRespQueryOrgDefaultData>(0, std::nullopt);
+    TqModelOrgStruct root;
+    root.structId = 1;
+    root.orgId = 1001;
+    root.name = "阿尔法";
+    root.code = "1";
+    root.path = "阿尔法";
+    defaults->orgStructList = std::vector<TqModelOrgStruct>{root};
+    task_->onSyncOrgDefaultData(defaults);
+    ASSERT_TRUE(org->getOrganizationStructById(1));
+    EXPECT_EQ(settings_->syncOrgModifiedStructTime(), 1u);
+    auto modified = TqRespDataBase::createResp<TqRespQueryModifiedStruct>(0, std::nullopt);
+    modified->serverTime = 300;
+    modified->orgStructIdList = std::vector<std::int64_t>{};
+    task_->onSyncOrgModifiedStruct(modified);
+    EXPECT_EQ(settings_->syncOrgModifiedStructTime(), 1u);
+    modified->orgStructIdList = std::vector<std::int64_t>{1};
+    task_->onSyncOrgModifiedStruct(modified);
+    EXPECT_EQ(settings_->syncOrgModifiedStructTime(), 300u);
+    EXPECT_EQ(org->getOrganizationStructById(1)->needRefresh, 1);
 }
 
 }  // namespace

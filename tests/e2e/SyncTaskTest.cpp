@@ -14,6 +14,7 @@
 #include "TqDB/Base/TqDBConnection.h"
 #include "TqDB/Base/TqDBSettings.h"
 #include "TqDB/Group/TqDBGroup.h"
+#include "TqDB/Org/TqDBOrg.h"
 #include "TqDB/TqPlatMgr.h"
 #include "TqDB/TqPlatform.h"
 #include "TqProtocol/Account/TqReqAccount.h"
@@ -270,7 +271,11 @@ TEST_F(SyncTaskTest, AFirstRunStoresEveryMessageReadAndALaterOneOnlyWhatIsNew) {
     auto* settings = platform_->dbWithClass<TqDBSettings>();
     EXPECT_GT(settings->syncUserMsgTime(), 0u);
     EXPECT_GT(settings->syncGroupTime(), 0u);
-    EXPECT_EQ(settings->syncOrgModifiedStructTime(), 0u) << "the structure store is not here yet";
+    EXPECT_EQ(settings->syncOrgModifiedStructTime(), 1u) << "the organisation's default data";
+    EXPECT_GT(settings->syncSelfCardTime(), 0u);
+    auto* org = platform_->dbWithClass<TqDBOrg>();
+    EXPECT_TRUE(org->getRootNode());
+    EXPECT_TRUE(org->findOrgCard(org_->userUniId().value_or("")));
 
     // Messages after the user's read position arrive unread.
     const auto fresh = sendFromPeer(3);

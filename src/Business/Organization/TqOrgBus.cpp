@@ -345,12 +345,12 @@ void TqOrgBus::queryModifiedStruct(const Org& org, TqRespCallback<TqRespQueryMod
     });
 }
 
-void TqOrgBus::storeOrgDefaultData(TqPlatMgr& platMgr, const std::string& domain,
+bool TqOrgBus::storeOrgDefaultData(TqPlatMgr& platMgr, const std::string& domain,
                                    const TqRespQueryOrgDefaultData& response) {
     if (response.stateCode != tq::kStateSuccess) {
         TQLOG_ERROR("onSyncOrgDefaultData failed, domain:%s, error:%d", domain.c_str(),
                     response.stateCode);
-        return;
+        return false;
     }
     const auto entities = response.orgEntityList.value_or(std::vector<TqModelOrganization>());
     const auto nodes = response.orgStructList.value_or(std::vector<TqModelOrgStruct>());
@@ -360,33 +360,34 @@ void TqOrgBus::storeOrgDefaultData(TqPlatMgr& platMgr, const std::string& domain
     auto* table = tqStoreTable<TqDBOrg>(platMgr, domain);
     auto* settings = tqStoreTable<TqDBSettings>(platMgr, domain);
     if (!table || !settings) {
-        return;
+        return false;
     }
     // 1 marks the default data as loaded: the next run asks for changes.
-    settings->storeWithTime(TqDBSettings::kOrgModifiedStruct, 1, [&](TqDBConnection&) {
+    return settings->storeWithTime(TqDBSettings::kOrgModifiedStruct, 1, [&](TqDBConnection&) {
         if (!table->storeOrgDefaultData(entities, nodes, members)) {
             throw std::runtime_error("the organisation's default data were not stored");
         }
     });
 }
 
-void TqOrgBus::storeModifiedStructs(TqPlatMgr& platMgr, const std::string& domain,
+bool TqOrgBus::storeModifiedStructs(TqPlatMgr& platMgr, const std::string& domain,
                                     const TqRespQueryModifiedStruct& response) {
     const auto ids = response.orgStructIdList.value_or(std::vector<std::int64_t>());
     TQLOG_INFO("orgmodify sync:%zu, time:%lld, domain:%s", ids.size(),
                static_cast<long long>(response.serverTime), domain.c_str());
     if (ids.empty()) {
-        return;
+        return true;
     }
     auto* table = tqStoreTable<TqDBOrg>(platMgr, domain);
     auto* settings = tqStoreTable<TqDBSettings>(platMgr, domain);
     if (!table || !settings) {
-        return;
+        return false;
     }
-    settings->storeWithTime(TqDBSettings::kOrgModifiedStruct,
-                            static_cast<std::uint64_t>(response.serverTime), [&](TqDBConnection&) {
-                                if (!table->markStructsModified(ids)) {
-                                    throw std::runtime_error("the changed nodes were not marked");
-                                }
-                            });
+    return settings->storeWithTime(
+        TqDBSettings::kOrgModifiedStruct, static_cast<std::uint64_t>(response.serverTime),
+        [&](TqDBConnection&) {
+            if (!table->markStructsModified(ids)) {
+                throw std::runtime_error("the changed nodes were not marked");
+            }
+        });
 }

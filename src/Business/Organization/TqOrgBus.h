@@ -111,11 +111,12 @@ public:
     // bus's own requests). Any queue; one transaction each. ---
     // The default data: the entities, the nodes (keeping the marks of
     // stored ones) and the members, with the modified-structure time 1. A
-    // failed answer is logged and stores nothing.
-    static void storeOrgDefaultData(TqPlatMgr& platMgr, const std::string& domain,
+    // failed answer is logged and stores nothing. True when committed.
+    static bool storeOrgDefaultData(TqPlatMgr& platMgr, const std::string& domain,
                                     const TqRespQueryOrgDefaultData& response);
-    // The changed nodes marked stale, with the answer's server time.
-    static void storeModifiedStructs(TqPlatMgr& platMgr, const std::string& domain,
+    // The changed nodes marked stale, with the answer's server time. True
+    // when committed or there was nothing to mark.
+    static bool storeModifiedStructs(TqPlatMgr& platMgr, const std::string& domain,
                                      const TqRespQueryModifiedStruct& response);
 
 private:
