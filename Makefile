@@ -63,8 +63,11 @@ KILLS ?= 40
 SEED ?= $(shell date +%s)
 sync-faults: deps configure-test
 	@cmake --build $(TEST_DIR) -j $(JOBS) --target tq_e2e_tests tuqora-devserver
-	@TQ_SYNC_FAULT_ROUNDS=$(ROUNDS) TQ_SYNC_FAULT_EXTRA_MESSAGES=$(EXTRA) TQ_SYNC_FAULT_SEED=$(SEED) \
-	  TQ_SYNC_KILLS=$(KILLS) $(TEST_DIR)/tests/tq_e2e_tests --gtest_filter='SyncTaskTest.Faults*:SyncTaskTest.AClientKilled*'
+	@# One process per suite: a process keeps the first server's packet key.
+	@for suite in 'SyncTaskTest.Faults*' 'SyncTaskTest.AClientKilled*'; do \
+	  TQ_SYNC_FAULT_ROUNDS=$(ROUNDS) TQ_SYNC_FAULT_EXTRA_MESSAGES=$(EXTRA) TQ_SYNC_FAULT_SEED=$(SEED) \
+	  TQ_SYNC_KILLS=$(KILLS) $(TEST_DIR)/tests/tq_e2e_tests --gtest_filter="$$suite" || exit 1; \
+	done
 
 # The optimiser finds what the unoptimised test build cannot (GCC's
 # "may be used uninitialised" above all), so with -Werror every build type

@@ -49,7 +49,8 @@ inline constexpr const char* kNFCResourceState = "NFCResourceState";
 inline constexpr const char* kNFCQueryOrgCard = "NFCQueryOrgCard";
 
 // Messages stored, changed or removed: object the domain, "messages" (dialog
-// id to std::vector<TqModelUserMessage>); the added ones also "mute" (bool).
+// id to std::vector<TqModelUserMessage>); the added ones also "mute"
+// (std::int32_t, 0 for synchronised ones).
 inline constexpr const char* kNFCAddMessages = "NFCAddMessages";
 inline constexpr const char* kNFCUpdateMessages = "NFCUpdateMessages";
 inline constexpr const char* kNFCRemoveMessages = "NFCRemoveMessages";

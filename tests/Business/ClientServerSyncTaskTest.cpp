@@ -149,6 +149,9 @@ TEST_F(ClientServerSyncTaskTest, FirstSynchronisationStoresEveryMessageReadAndTh
         EXPECT_EQ(m->beenRead, 1) << id;
     }
     EXPECT_EQ(postsOf(kNFCAddMessages), 2);
+    const auto* mute = lastPost(kNFCAddMessages)->info<std::int32_t>("mute");
+    ASSERT_TRUE(mute) << "the message bus's type";
+    EXPECT_EQ(*mute, 0);
     // The same batch again stores nothing twice.
     (void)task_->onSyncUserMsg(messageBatch({messageCmd(0, 13, "d1")}, 6000), true);
     EXPECT_EQ(messages_->getHistoryMsgs("d1", 0, 1000).size(), 2u);

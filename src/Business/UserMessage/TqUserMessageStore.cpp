@@ -72,7 +72,8 @@ bool TqUserMessageStore::dealSyncMessages(std::vector<TqModelUserMessage> added,
     }
     if (!added.empty()) {
         TqNotification::postOnMainThread(
-            kNFCAddMessages, domain, {{"messages", byDialog(std::move(added))}, {"mute", false}});
+            kNFCAddMessages, domain,
+            {{"messages", byDialog(std::move(added))}, {"mute", std::int32_t{0}}});
     }
     if (!changed.empty()) {
         TqNotification::postOnMainThread(kNFCUpdateMessages, domain,
