@@ -465,14 +465,15 @@ bool TqDevMessageStore::markRemoved(std::int64_t serverId, std::int64_t changed)
 std::vector<TqDevMessage> TqDevMessageStore::changedSince(std::int64_t orgId, std::int64_t userId,
                                                           std::int64_t time, std::int64_t afterId,
                                                           std::int64_t limit, bool withRemoved) {
+    // "changed >= ?3" gives the index on (org_id, changed) its lower bound:
+    // without it every batch scans the organisation's messages from the first.
     TqDevStatement s(
         store_.db(),
         (std::string(kMessageColumns) +
          " WHERE org_id = ?1 AND (peer_low = ?2 OR peer_high = ?2 OR qun_id IN (SELECT qun_id "
-         "FROM qun_members WHERE org_id = ?1 AND user_id = ?2 AND status = 0)) AND (changed > ?3 "
-         "OR "
-         "(changed = ?3 AND server_id > ?4)) AND (removed = 0 OR ?5) ORDER BY changed, server_id "
-         "LIMIT ?6")
+         "FROM qun_members WHERE org_id = ?1 AND user_id = ?2 AND status = 0)) AND changed >= ?3 "
+         "AND (changed > ?3 OR server_id > ?4) AND (removed = 0 OR ?5) ORDER BY changed, "
+         "server_id LIMIT ?6")
             .c_str());
     s.bind(1, orgId).bind(2, userId).bind(3, time).bind(4, afterId).bind(5, withRemoved ? 1 : 0);
     s.bind(6, limit);
