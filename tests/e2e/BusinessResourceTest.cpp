@@ -12,6 +12,7 @@
 #include "TqDB/TqPlatMgr.h"
 #include "TqDB/TqPlatform.h"
 #include "TqProtocol/Resource/TqResLoadInfo.h"
+#include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/EncryptUtils.h"
 #include "e2e/TqE2eServiceClient.h"
 #include "e2e/TqNetworkE2eFixture.h"
@@ -194,6 +195,35 @@ TEST_F(BusinessResourceTest, EncipheredResourcesAreDecipheredNamedAndFoundAgainW
     ASSERT_TRUE(waitFor([&] { return answered; }));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size, (tq::TqImageSize{16, 9}));
+}
+
+TEST_F(BusinessResourceTest, AnUploadedPictureIsStoredAndItsCopyFoundWithoutADownload) {
+    const fs::path local = fs::path(platMgr_->imagePath()) / "截图.png";
+    std::ofstream(local, std::ios::binary)
+        << std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x04\0\0\0\x04\x08\x06\0\0\0", 29)
+        << std::string(3000, 'u');
+    TqModelResourceInfo info;
+    info.resourceId = CoreUtils::getUUID();
+    info.localPath = local.string();
+    info.provider = "tq-pc";
+    std::optional<std::int32_t> code;
+    double lastProgress = -1;
+    bus_->uploadResourceInfo(
+        info, org_, [&](std::int32_t c, auto, auto) { code = c; },
+        [&](double percent) { lastProgress = percent; });
+    ASSERT_TRUE(waitFor([&] { return code.has_value(); }, std::chrono::seconds(60)));
+    ASSERT_EQ(*code, 0);
+    EXPECT_LE(lastProgress, 100.0);
+    const json stored =
+        server_.control("GET", "/resources/" + *info.resourceId + "?domain=" + kAlpha).body;
+    EXPECT_EQ(stored["md5"], md5(local.string()));
+    EXPECT_EQ(stored["fileName"], "截图.png");
+
+    refuseDownloads();
+    const Downloaded again = download(*info.resourceId, TqResLoadInfo::kPicture);
+    EXPECT_EQ(again.code, 0);
+    EXPECT_EQ(again.progressCalls, 0);
+    EXPECT_EQ(again.info->localPath, local.string());
 }
 
 }  // namespace
