@@ -316,7 +316,8 @@ std::optional<std::string> TqResourceBus::filePathForURL(const std::string& url,
     if (key.back() == '/') {
         key.remove_suffix(1);
     }
-    return imageFolder + tq::crypto::hexLower(EncryptUtils::getStringMD5Data(key));
+    return (fs::path(imageFolder) / tq::crypto::hexLower(EncryptUtils::getStringMD5Data(key)))
+        .string();
 }
 
 // --- Transfers ---
@@ -400,7 +401,7 @@ void TqResourceBus::getImageByResId(const std::string& resId, bool cached,
 
 void TqResourceBus::uploadResourceInfo(TqModelResourceInfo info,
                                        const std::shared_ptr<LocalOrganization>& org,
-                                       TransferCallback cb, UploadProgress progress) {
+                                       UploadCallback cb, UploadProgress progress) {
     dispatchService([state = state_, domain = domainOf(org), info = std::move(info),
                      cb = std::move(cb), progress = std::move(progress)]() mutable {
         const std::string path = info.localPath.value_or("");
@@ -593,13 +594,14 @@ void TqResourceBus::responseFromUrl(const std::string& url,
                                     const std::shared_ptr<LocalOrganization>& org,
                                     TqResNetMgrProtocol::UrlResponse cb) {
     auto resourceService = state_->service();
-    if (!resourceService) {
+    if (!resourceService || !org) {
+        TQLOG_ERROR("responseFromUrl route empty:%s", domainOf(org).c_str());
         if (cb) {
-            cb(tq::kStateNetworkError, tq::kStateNetworkErrorText, nullptr);
+            cb(tq::kStateNetworkError, std::nullopt, nullptr);
         }
         return;
     }
-    resourceService->responseFromUrl(url, domainOf(org), std::move(cb));
+    resourceService->responseFromUrl(url, org->domain(), std::move(cb));
 }
 
 void TqResourceBus::getImageFromUrl(const std::string& url, bool cached,

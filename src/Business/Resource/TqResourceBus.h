@@ -41,6 +41,11 @@ public:
                                                 std::optional<TqModelResourceInfo>)>;
     // Percent 0 to 100 and the bytes done.
     using DownloadProgress = std::function<void(double percent, std::uint64_t bytes)>;
+    // The end of an upload: 0, or the failure's code and text; the record as
+    // the transfer left it.
+    using UploadCallback = std::function<void(std::int32_t code, std::optional<std::string> desc,
+                                              TqModelResourceInfo info)>;
+    // Percent done, 0 to 100.
     using UploadProgress = std::function<void(double percent)>;
     using ImageCallback = std::function<void(std::optional<TqResourceImage>)>;
     // The local path (nothing when the fetch failed) and the picture
@@ -74,10 +79,13 @@ public:
                           std::optional<std::string> path,
                           const std::shared_ptr<LocalOrganization>& org, TransferCallback cb,
                           DownloadProgress progress = {});
-    // Uploads the record's localPath; its digest, type, name and length are
-    // taken from the file.
+    // Uploads the file at the record's localPath: on the service queue its
+    // digest, type, name and length are read from the file (replacing what
+    // the caller set), the record is stored, and the upload starts. A second
+    // request for a resource in transfer joins it. Progress and the one
+    // completion arrive on the main queue; either may be empty.
     void uploadResourceInfo(TqModelResourceInfo info, const std::shared_ptr<LocalOrganization>& org,
-                            TransferCallback cb, UploadProgress progress = {});
+                            UploadCallback cb, UploadProgress progress = {});
 
     void getResourceInfo(const std::string& resId, const std::shared_ptr<LocalOrganization>& org,
                          InfoCallback cb);
@@ -108,7 +116,9 @@ public:
     void cancelUpload(const std::string& resId, const std::shared_ptr<LocalOrganization>& org);
     void cancelDownload(const std::string& resId, const std::shared_ptr<LocalOrganization>& org);
 
-    // An HTTP GET of JSON; `cb` runs on the protocol-response queue.
+    // An HTTP GET of JSON through the organisation's transfer manager; `cb`
+    // runs once, on the protocol-response queue (at once, -13, without a
+    // route).
     void responseFromUrl(const std::string& url, const std::shared_ptr<LocalOrganization>& org,
                          TqResNetMgrProtocol::UrlResponse cb);
     // A picture from a URL, stored under filePathForURL in the image folder.
@@ -119,8 +129,11 @@ public:
     void getFileFromUrl(const std::string& url, const std::string& fileDir,
                         const std::shared_ptr<LocalOrganization>& org, FileCallback cb);
 
-    // Where a URL's picture is kept: the lower-case MD5 of the URL (without
-    // one trailing "/") in `imageFolder`; nothing for an empty URL.
+    // Where a URL's picture is kept: the file named by the lower-case hex MD5
+    // of the URL (without one trailing "/") in `imageFolder` (the store's
+    // TqPlatMgr::imagePath(); with or without a closing separator). Nothing
+    // for an empty URL. The name is made of hex digits alone, so it stays
+    // inside the folder whatever the URL holds. Any thread.
     static std::optional<std::string> filePathForURL(const std::string& url,
                                                      const std::string& imageFolder);
     // Letters, digits, ".", "-" and "_", and not "." or "..".

@@ -2,12 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "Business/Resource/TqResourceBus.h"
 #include "Business/TqBusinessFixture.h"
+#include "Business/TqFakeResourceService.h"
 #include "TqDB/Resource/TqDBResource.h"
 #include "TqDB/TqPlatform.h"
 #include "TqProtocol/Resource/TqResourceServiceProtocol.h"
@@ -20,70 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kDomain = "a.example";
-
-// The resource service as the bus uses it: transfers and fetches are
-// noted and kept for the test to end.
-class FakeResourceService final : public TqService, public TqResourceServiceProtocol {
-public:
-    FakeResourceService() : TqService(nullptr) {}
-    std::string_view serviceName() const override { return kServiceName; }
-
-    bool isResUploading(const std::string&, const std::string&) override { return false; }
-    bool isResDownloading(const std::string&, const std::string&) override { return false; }
-    void downloadResource(TqResLoadInfo request, const std::string&) override {
-        std::lock_guard lock(mutex);
-        downloads.push_back(std::move(request));
-    }
-    void uploadResource(TqResLoadInfo request, const std::string&) override {
-        std::lock_guard lock(mutex);
-        uploads.push_back(std::move(request));
-    }
-    void pauseUpload(const std::string&, const std::string&) override {}
-    void pauseDownload(const std::string&, const std::string&) override {}
-    void cancelUpload(const std::string&, const std::string&) override {}
-    void cancelDownload(const std::string&, const std::string&) override {}
-    void responseFromUrl(const std::string&, const std::string&,
-                         TqResNetMgrProtocol::UrlResponse) override {}
-    // Writes `fetchedName` into `cacheFolder` (or the default path) at once.
-    void getImageFromUrl(const std::string&, const std::string& defaultPath, const std::string&,
-                         FileResponse cb) override {
-        const fs::path path =
-            defaultPath.empty() ? cacheFolder / fetchedName : fs::path(defaultPath);
-        std::ofstream(path, std::ios::binary) << fetchedContent;
-        ++fetches;
-        cb(0, std::nullopt, path.string());
-    }
-    void queryResourceInfo(const std::optional<std::string>&, const std::optional<std::string>&,
-                           const std::string&, TqRespCallback<TqRespQueryResourceInfo>) override {}
-    void getPartResource(const std::string&, std::uint64_t, std::uint64_t, const std::string&,
-                         TqRespCallback<TqRespGetPartResource>) override {}
-    void saveAsResourceFromResourceId(const std::string&, const std::string&,
-                                      const std::optional<std::string>&,
-                                      const std::optional<std::string>&, const std::string&,
-                                      TqRespCallback<TqRespSaveAsResource>) override {}
-    void postResourceData(tq::Bytes, const TqModelResourceInfo&, const std::string&,
-                          TqRespCallback<TqRespPostResource>) override {}
-    void queryPartsResourceInfo(const std::string&, const std::string&,
-                                TqRespCallback<TqRespQueryPartsResourceInfo>) override {}
-    void completePartResource(const TqModelResourceInfo&, std::vector<std::string>,
-                              const std::string&,
-                              TqRespCallback<TqRespCompletePartResource>) override {}
-    void queryResouceKey(const std::string&, const std::string&,
-                         TqRespCallback<TqRespQueryResourceKey>) override {}
-
-    std::size_t downloadCount() {
-        std::lock_guard lock(mutex);
-        return downloads.size();
-    }
-
-    std::mutex mutex;
-    std::vector<TqResLoadInfo> downloads;
-    std::vector<TqResLoadInfo> uploads;
-    fs::path cacheFolder;
-    std::string fetchedName;
-    std::string fetchedContent;
-    int fetches = 0;
-};
 
 // A PNG's signature and header: enough to be taken for a 2 × 3 picture.
 std::string pngBytes(char fill = 'x') {
@@ -110,7 +46,6 @@ protected:
         platform->afterPlatformLogin();
         table_ = platform->dbWithClass<TqDBResource>();
         ASSERT_TRUE(table_);
-        service_->cacheFolder = fs::path(platMgr_->downloadFilesTempPath());
     }
 
     TqResourceBus& bus() { return manager_->resourceBuz(); }
@@ -147,7 +82,7 @@ protected:
         return *answer;
     }
 
-    std::shared_ptr<FakeResourceService> service_ = std::make_shared<FakeResourceService>();
+    std::shared_ptr<TqFakeResourceService> service_ = std::make_shared<TqFakeResourceService>();
     std::shared_ptr<LocalOrganization> org_;
     TqDBResource* table_ = nullptr;
 };
@@ -161,19 +96,56 @@ TEST_F(TqResourceBusTest, AValidCopyAnswersAtOnceAndAnyOtherIsDownloaded) {
     ASSERT_TRUE(valid.info);
     EXPECT_EQ(valid.info->localPath, picture.string());
     EXPECT_EQ(progress, 0);
-    EXPECT_EQ(service_->downloadCount(), 0u);
+    EXPECT_EQ(service_->downloads().size(), 0u);
 
     // Same length, other bytes: the remembered check must not hide it.
     std::ofstream(picture, std::ios::binary) << pngBytes('y');
     EXPECT_FALSE(bus().syncCheckResourceExist("p1", org_));
     download("p1", TqResLoadInfo::kPicture);
-    ASSERT_EQ(service_->downloadCount(), 1u);
-    EXPECT_EQ(service_->downloads[0].resouceInfo.localPath, std::nullopt);
+    ASSERT_EQ(service_->downloads().size(), 1u);
+    EXPECT_EQ(service_->downloads()[0].resouceInfo.localPath, std::nullopt);
 
     // Unknown ids are downloaded with a bare record stored first.
     download("p2", TqResLoadInfo::kPicture);
-    EXPECT_EQ(service_->downloadCount(), 2u);
+    EXPECT_EQ(service_->downloads().size(), 2u);
     EXPECT_TRUE(table_->getResoureInfoById("p2"));
+}
+
+TEST_F(TqResourceBusTest, AnUploadTakesItsFactsFromTheFileAndAnswersOnTheMainQueue) {
+    const fs::path file = home() / "notes.txt";
+    std::ofstream(file, std::ios::binary) << "twelve bytes";
+    TqModelResourceInfo info;
+    info.resourceId = "u1";
+    info.localPath = file.string();
+    info.md5 = "stale";
+    info.size = 1;
+    std::optional<std::int32_t> code;
+    std::optional<TqModelResourceInfo> record;
+    double percent = -1;
+    bus().uploadResourceInfo(
+        info, org_,
+        [&](std::int32_t c, auto, TqModelResourceInfo done) {
+            code = c;
+            record = std::move(done);
+        },
+        [&](double p) { percent = p; });
+    settle();
+    ASSERT_EQ(service_->uploads().size(), 1u);
+    const TqResLoadInfo upload = service_->uploads()[0];
+    const auto& sent = upload.resouceInfo;
+    EXPECT_EQ(sent.md5, CoreUtils::getMD5WithFilePath(file));
+    EXPECT_EQ(sent.fileName, "notes.txt");
+    EXPECT_EQ(sent.size, 12u);
+    EXPECT_EQ(sent.mimeType, "text/plain");
+    EXPECT_EQ(table_->getResoureInfoById("u1")->md5, sent.md5);
+    EXPECT_FALSE(code);
+
+    upload.progressBlock(sent, 40.0);
+    upload.finishBlock(sent, 0, std::nullopt);
+    settle();
+    EXPECT_EQ(percent, 40.0);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(record->resourceId, "u1");
 }
 
 TEST_F(TqResourceBusTest, EmptyAndPathLikeIdsAreRefusedAtOnce) {
@@ -187,7 +159,7 @@ TEST_F(TqResourceBusTest, EmptyAndPathLikeIdsAreRefusedAtOnce) {
     }
     EXPECT_TRUE(TqResourceBus::isSafeResourceId("5F3A-b_c.thumb"));
     settle();
-    EXPECT_EQ(service_->downloadCount(), 0u);
+    EXPECT_EQ(service_->downloads().size(), 0u);
 }
 
 TEST_F(TqResourceBusTest, AnEncipheredVoiceOnDiskIsDecipheredAndNamedWithoutADownload) {
@@ -214,7 +186,7 @@ TEST_F(TqResourceBusTest, AnEncipheredVoiceOnDiskIsDecipheredAndNamedWithoutADow
     ASSERT_TRUE(answer.info);
     EXPECT_EQ(answer.info->localPath, named);
     EXPECT_EQ(table_->getResoureInfoById("v1")->localPath, named);
-    EXPECT_EQ(service_->downloadCount(), 0u);
+    EXPECT_EQ(service_->downloads().size(), 0u);
     EXPECT_TRUE(bus().syncCheckResourceExist("v1", org_));
 }
 
@@ -241,7 +213,7 @@ TEST_F(TqResourceBusTest, SaveAsCopiesOnceAndFallsBackWhenTheFolderIsClosed) {
     const Answer fallback = download("f1", TqResLoadInfo::kFile, (closed / "x.bin").string());
     EXPECT_EQ(fallback.code, 0);
     EXPECT_EQ(fallback.info->localPath, platMgr_->downloadFilesPath() + "x.bin");
-    EXPECT_EQ(service_->downloadCount(), 0u);
+    EXPECT_EQ(service_->downloads().size(), 0u);
 }
 
 TEST_F(TqResourceBusTest, PicturesComeAsBytesAndTheCacheServesRepeatsWithoutTheFile) {
@@ -268,7 +240,7 @@ TEST_F(TqResourceBusTest, PicturesComeAsBytesAndTheCacheServesRepeatsWithoutTheF
     const auto uncached = fetch(false);
     ASSERT_TRUE(uncached);
     EXPECT_NE(uncached->bytes, first->bytes) << "without the cache the file is read again";
-    EXPECT_EQ(service_->downloadCount(), 0u);
+    EXPECT_EQ(service_->downloads().size(), 0u);
 }
 
 TEST(TqResourceImageCacheTest, KeepsTheRecentlyUsedWithinItsBudget) {
@@ -304,8 +276,14 @@ TEST_F(TqResourceBusTest, UrlFilesStayInsideTheirFolderAndTakeFreeNames) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fetched);
-        service_->fetchedName = c.fetched;
-        service_->fetchedContent = "body";
+        // Stored as the transfer manager stores a fetch without a place:
+        // in its own folder under the name the server suggests.
+        service_->fileFetcher = [this, name = std::string(c.fetched)](const std::string&,
+                                                                      const std::string&) {
+            const fs::path path = fs::path(platMgr_->downloadFilesTempPath()) / name;
+            std::ofstream(path, std::ios::binary) << "body";
+            return std::optional(path.string());
+        };
         std::optional<std::string> path;
         std::int32_t code = 99;
         bus().getFileFromUrl("https://h/x", target.string(), org_,
@@ -337,7 +315,7 @@ TEST_F(TqResourceBusTest, AUrlPictureOnDiskIsAnsweredWithoutAFetchOrTheCache) {
     settle();
     EXPECT_EQ(path, local);
     EXPECT_TRUE(image);
-    EXPECT_EQ(service_->fetches, 0);
+    EXPECT_TRUE(service_->fileUrls().empty());
     EXPECT_EQ(bus().imageCache().size(), 0u);
 }
 
