@@ -77,8 +77,8 @@ public:
                fetch.object ? std::make_shared<const json>(*fetch.object) : nullptr);
         });
     }
-    void getImageFromUrl(const std::string& url, const std::string& defaultPath,
-                         const std::string&, FileResponse cb) override {
+    void getImageFromUrl(const std::string& url, const std::string& defaultPath, const std::string&,
+                         FileResponse cb) override {
         {
             std::lock_guard lock(mutex_);
             fileUrls_.push_back(url);

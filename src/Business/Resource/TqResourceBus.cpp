@@ -1,7 +1,11 @@
 #include "Business/Resource/TqResourceBus.h"
 
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include "Business/Organization/LocalOrganization.h"
 #include "TqDB/Resource/TqDBResource.h"
@@ -52,6 +56,40 @@ struct TqResourceBus::State {
     TqResourceImageCache images;
     TqResourceValidity validity;
 
+    // Records asked for one after another wait here to be read from the
+    // store together: one visit to its read queue for a chat's pictures
+    // instead of one each, the most a picture on disk costs otherwise. A
+    // batch holds only lookups with no other task of the bus between them,
+    // so each still sees the store as the order of the calls left it.
+    using RecordTask = std::function<void(std::optional<TqModelResourceInfo>)>;
+    struct Lookup {
+        std::string domain;
+        std::string resId;
+        RecordTask then;
+        std::uint64_t epoch = 0;
+    };
+    std::mutex lookupMutex;
+    std::deque<Lookup> lookups;
+    std::uint64_t epoch = 0;  // moves on with every other task of the bus
+
+    // Runs `then` on the service queue with the stored record of `resId`.
+    void lookUp(const std::shared_ptr<State>& self, std::string domain, std::string resId,
+                RecordTask then) {
+        std::lock_guard lock(lookupMutex);
+        const bool newBatch = lookups.empty() || lookups.back().epoch != epoch;
+        lookups.push_back({std::move(domain), std::move(resId), std::move(then), epoch});
+        if (newBatch) {
+            TqQueue::dispatchOnServiceQueue([self] { self->runLookups(); });
+        }
+    }
+    // Every task of the bus on the service queue other than a lookup.
+    void dispatch(TqTask task) {
+        std::lock_guard lock(lookupMutex);
+        ++epoch;
+        TqQueue::dispatchOnServiceQueue(std::move(task));
+    }
+    void runLookups();
+
     std::shared_ptr<TqResourceServiceProtocol> service() const {
         return std::dynamic_pointer_cast<TqResourceServiceProtocol>(
             serviceManager.findServiceByName(TqResourceServiceProtocol::kServiceName));
@@ -96,9 +134,9 @@ struct TqResourceBus::State {
     // Download steps; `done` runs on the queue the answer arrives on (the
     // service queue for a local copy, the transfer queue otherwise).
     void download(const std::shared_ptr<State>& self, const std::string& domain,
-                  const std::string& resId, std::int32_t resType,
-                  const std::optional<std::string>& path, TransferCallback done,
-                  DownloadProgress progress);
+                  const std::string& resId, std::optional<TqModelResourceInfo> record,
+                  std::int32_t resType, const std::optional<std::string>& path,
+                  TransferCallback done, DownloadProgress progress);
     // An enciphered resource whose plain copy, or cipher text, is on disk:
     // the plain copy becomes the record's localPath. False when neither is
     // usable.
@@ -200,12 +238,57 @@ bool TqResourceBus::State::copyToTarget(TqModelResourceInfo& record, std::int32_
     return false;
 }
 
+void TqResourceBus::State::runLookups() {
+    std::vector<Lookup> batch;
+    {
+        std::lock_guard lock(lookupMutex);
+        const std::uint64_t first = lookups.empty() ? 0 : lookups.front().epoch;
+        while (!lookups.empty() && lookups.front().epoch == first) {
+            batch.push_back(std::move(lookups.front()));
+            lookups.pop_front();
+        }
+    }
+    std::vector<std::optional<TqModelResourceInfo>> records(batch.size());
+    std::set<std::string> domains;
+    for (const auto& lookup : batch) {
+        domains.insert(lookup.domain);
+    }
+    for (const auto& domain : domains) {
+        auto* resources = table(domain);
+        if (!resources) {
+            continue;
+        }
+        std::vector<std::size_t> at;
+        std::vector<std::string> ids;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (batch[i].domain == domain) {
+                at.push_back(i);
+                ids.push_back(batch[i].resId);
+            }
+        }
+        auto found = resources->getResourceInfosByIds(ids);
+        for (std::size_t k = 0; k < at.size(); ++k) {
+            records[at[k]] = std::move(found[k]);
+        }
+    }
+    // A record read for the batch serves the first lookup of its id; a
+    // later one reads it again, as the first may have changed it.
+    std::set<std::pair<std::string, std::string>> served;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        auto& lookup = batch[i];
+        if (!served.emplace(lookup.domain, lookup.resId).second) {
+            records[i] = record(lookup.domain, lookup.resId);
+        }
+        lookup.then(std::move(records[i]));
+    }
+}
+
 void TqResourceBus::State::download(const std::shared_ptr<State>& self, const std::string& domain,
-                                    const std::string& resId, std::int32_t resType,
+                                    const std::string& resId,
+                                    std::optional<TqModelResourceInfo> record, std::int32_t resType,
                                     const std::optional<std::string>& path, TransferCallback done,
                                     DownloadProgress progress) {
     auto* resources = table(domain);
-    auto record = resources ? resources->getResoureInfoById(resId) : std::nullopt;
     if (!record) {
         TqModelResourceInfo fresh;
         fresh.resourceId = resId;
@@ -342,10 +425,16 @@ void TqResourceBus::downloadResource(const std::string& resId, std::int32_t resT
             });
         };
     }
-    dispatchService([state = state_, domain = domainOf(org), resId, resType, path = std::move(path),
-                     done = std::move(onMainCb), progress = std::move(progress)]() mutable {
-        state->download(state, domain, resId, resType, path, std::move(done), std::move(progress));
-    });
+    const std::string domain = domainOf(org);
+    state_->lookUp(state_, domain, resId,
+                   [state = std::weak_ptr<State>(state_), domain, resId, resType,
+                    path = std::move(path), done = std::move(onMainCb),
+                    progress = std::move(progress)](std::optional<TqModelResourceInfo> record) {
+                       if (auto self = state.lock()) {
+                           self->download(self, domain, resId, std::move(record), resType, path,
+                                          done, progress);
+                       }
+                   });
 }
 
 void TqResourceBus::getImageByResId(const std::string& resId, bool cached,
@@ -363,47 +452,56 @@ void TqResourceBus::getImageByResId(const std::string& resId, bool cached,
         }
         return;
     }
-    dispatchService([state = state_, domain = domainOf(org), resId, cached, answer]() {
-        if (cached) {
-            if (auto image = state->images.get(resId)) {
-                answer(std::move(image));
+    const std::string domain = domainOf(org);
+    std::weak_ptr<State> weak = state_;
+    state_->lookUp(
+        state_, domain, resId,
+        [weak, domain, resId, cached, answer](std::optional<TqModelResourceInfo> record) {
+            auto state = weak.lock();
+            if (!state) {
+                answer(std::nullopt);
                 return;
             }
-        }
-        std::weak_ptr<State> weak = state;
-        state->download(state, domain, resId, TqResLoadInfo::kPicture, std::nullopt,
-                        [weak, resId, cached, answer](std::int32_t code, std::optional<std::string>,
-                                                      std::optional<TqModelResourceInfo> info) {
-                            if (code != tq::kStateSuccess || !info) {
+            if (cached) {
+                if (auto image = state->images.get(resId)) {
+                    answer(std::move(image));
+                    return;
+                }
+            }
+            state->download(
+                state, domain, resId, std::move(record), TqResLoadInfo::kPicture, std::nullopt,
+                [weak, resId, cached, answer](std::int32_t code, std::optional<std::string>,
+                                              std::optional<TqModelResourceInfo> info) {
+                    if (code != tq::kStateSuccess || !info) {
+                        answer(std::nullopt);
+                        return;
+                    }
+                    TqQueue::dispatchOnServiceQueue(
+                        [weak, resId, cached, answer, path = info->localPath.value_or("")] {
+                            auto state = weak.lock();
+                            auto image =
+                                state ? TqResourceImage::open(path, kMaxImageBytes) : std::nullopt;
+                            if (!image) {
+                                TQLOG_ERROR("imageres empty image:%s, resId:%s, path:%s", "null",
+                                            resId.c_str(), path.c_str());
                                 answer(std::nullopt);
                                 return;
                             }
-                            TqQueue::dispatchOnServiceQueue(
-                                [weak, resId, cached, answer, path = info->localPath.value_or("")] {
-                                    auto state = weak.lock();
-                                    auto image = state ? TqResourceImage::open(path, kMaxImageBytes)
-                                                       : std::nullopt;
-                                    if (!image) {
-                                        TQLOG_ERROR("imageres empty image:%s, resId:%s, path:%s",
-                                                    "null", resId.c_str(), path.c_str());
-                                        answer(std::nullopt);
-                                        return;
-                                    }
-                                    if (cached) {
-                                        state->images.put(resId, *image);
-                                    }
-                                    answer(std::move(image));
-                                });
-                        },
-                        {});
-    });
+                            if (cached) {
+                                state->images.put(resId, *image);
+                            }
+                            answer(std::move(image));
+                        });
+                },
+                {});
+        });
 }
 
 void TqResourceBus::uploadResourceInfo(TqModelResourceInfo info,
                                        const std::shared_ptr<LocalOrganization>& org,
                                        UploadCallback cb, UploadProgress progress) {
-    dispatchService([state = state_, domain = domainOf(org), info = std::move(info),
-                     cb = std::move(cb), progress = std::move(progress)]() mutable {
+    state_->dispatch([state = state_, domain = domainOf(org), info = std::move(info),
+                      cb = std::move(cb), progress = std::move(progress)]() mutable {
         const std::string path = info.localPath.value_or("");
         if (!path.empty()) {
             info.md5 = CoreUtils::getMD5WithFilePathBookmark(path);
@@ -453,7 +551,7 @@ void TqResourceBus::uploadResourceInfo(TqModelResourceInfo info,
 void TqResourceBus::getResourceInfo(const std::string& resId,
                                     const std::shared_ptr<LocalOrganization>& org,
                                     InfoCallback cb) {
-    dispatchService([state = state_, domain = domainOf(org), resId, cb = std::move(cb)] {
+    state_->dispatch([state = state_, domain = domainOf(org), resId, cb = std::move(cb)] {
         auto record = state->record(domain, resId);
         const bool valid = record && state->validCopy(*record);
         if (cb) {
@@ -466,7 +564,7 @@ void TqResourceBus::queryResourceInfo(const std::string& resId,
                                       const std::optional<std::string>& md5,
                                       const std::shared_ptr<LocalOrganization>& org,
                                       InfoCallback cb) {
-    dispatchService([state = state_, domain = domainOf(org), resId, md5, cb = std::move(cb)] {
+    state_->dispatch([state = state_, domain = domainOf(org), resId, md5, cb = std::move(cb)] {
         auto answer = [cb](std::optional<TqModelResourceInfo> info, bool local) {
             if (cb) {
                 onMain([cb, info = std::move(info), local] { cb(info, local); });
@@ -503,7 +601,7 @@ bool TqResourceBus::syncCheckResourceExist(const std::string& resId,
 void TqResourceBus::getResDisplaySizeById(const std::string& resId,
                                           const std::shared_ptr<LocalOrganization>& org,
                                           DisplaySizeCallback cb) {
-    dispatchService([state = state_, domain = domainOf(org), resId, cb = std::move(cb)] {
+    state_->dispatch([state = state_, domain = domainOf(org), resId, cb = std::move(cb)] {
         auto size = state->displaySize(domain, resId, false);
         if (cb) {
             onMain([cb, size = std::move(size)] { cb(size); });
@@ -514,7 +612,7 @@ void TqResourceBus::getResDisplaySizeById(const std::string& resId,
 void TqResourceBus::getResThumbnailDisplaySizeById(const std::string& resId,
                                                    const std::shared_ptr<LocalOrganization>& org,
                                                    DisplaySizeCallback cb) {
-    dispatchService([state = state_, domain = domainOf(org), resId, cb = std::move(cb)] {
+    state_->dispatch([state = state_, domain = domainOf(org), resId, cb = std::move(cb)] {
         auto size = state->displaySize(domain, resId, true);
         if (cb) {
             onMain([cb, size = std::move(size)] { cb(size); });
@@ -535,7 +633,7 @@ std::optional<std::string> TqResourceBus::syncResThumbnailDisplaySizeById(
 void TqResourceBus::updateResDisplaySize(const std::string& displaySize, const std::string& resId,
                                          const std::shared_ptr<LocalOrganization>& org,
                                          std::function<void()> cb) {
-    dispatchService(
+    state_->dispatch(
         [state = state_, domain = domainOf(org), displaySize, resId, cb = std::move(cb)] {
             if (auto* resources = state->table(domain)) {
                 resources->updateResDisplaySize(displaySize, resId);
@@ -615,7 +713,7 @@ void TqResourceBus::getImageFromUrl(const std::string& url, bool cached,
             });
         }
     };
-    dispatchService([state = state_, domain = domainOf(org), url, cached, answer] {
+    state_->dispatch([state = state_, domain = domainOf(org), url, cached, answer] {
         const auto local = filePathForURL(url, state->platMgr.imagePath());
         if (!local) {
             answer(std::nullopt, std::nullopt);
@@ -673,7 +771,7 @@ void TqResourceBus::getFileFromUrl(const std::string& url, const std::string& fi
             });
         }
     };
-    dispatchService([state = state_, domain = domainOf(org), url, fileDir, answer] {
+    state_->dispatch([state = state_, domain = domainOf(org), url, fileDir, answer] {
         auto resourceService = state->service();
         if (!resourceService) {
             answer(tq::kStateNetworkError, tq::kStateNetworkErrorText, std::nullopt);

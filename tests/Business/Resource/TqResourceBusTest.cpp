@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/EncryptUtils.h"
 #include "TqProtocol/Util/TqCryptoInternal.h"
+#include "TqProtocol/Util/TqQueue.h"
 
 namespace {
 
@@ -63,8 +66,24 @@ protected:
         return info;
     }
 
+    // Holds the service queue until the returned promise is set, so that
+    // what is asked meanwhile waits there together.
+    std::promise<void> holdServiceQueue() {
+        std::promise<void> release;
+        TqQueue::dispatchOnServiceQueue([held = release.get_future().share()] { held.wait(); });
+        return release;
+    }
+
     Answer download(const std::string& id, std::int32_t type,
                     std::optional<std::string> path = std::nullopt, int* progressCalls = nullptr) {
+        auto answer = ask(id, type, std::move(path), progressCalls);
+        settle();
+        return *answer;
+    }
+    // A download asked, answered once the queues settle.
+    std::shared_ptr<Answer> ask(const std::string& id, std::int32_t type,
+                                std::optional<std::string> path = std::nullopt,
+                                int* progressCalls = nullptr) {
         auto answer = std::make_shared<Answer>();
         bus().downloadResource(
             id, type, std::move(path), org_,
@@ -78,8 +97,7 @@ protected:
                     ++*progressCalls;
                 }
             });
-        settle();
-        return *answer;
+        return answer;
     }
 
     std::shared_ptr<TqFakeResourceService> service_ = std::make_shared<TqFakeResourceService>();
@@ -148,6 +166,26 @@ TEST_F(TqResourceBusTest, AnUploadTakesItsFactsFromTheFileAndAnswersOnTheMainQue
     EXPECT_EQ(record->resourceId, "u1");
 }
 
+TEST_F(TqResourceBusTest, ADownloadAskedAfterAnUploadSeesItsRecordAmongPicturesAskedTogether) {
+    const fs::path sent = home() / "sent.png";
+    std::ofstream(sent, std::ios::binary) << pngBytes();
+    auto release = holdServiceQueue();
+    const auto other = ask("other", TqResLoadInfo::kPicture);
+    TqModelResourceInfo info;
+    info.resourceId = "sent";
+    info.localPath = sent.string();
+    bus().uploadResourceInfo(info, org_, {});
+    const auto after = ask("sent", TqResLoadInfo::kPicture);
+    release.set_value();
+    settle();
+    EXPECT_FALSE(other->called) << "its transfer is still going";
+    EXPECT_EQ(after->code, 0);
+    ASSERT_TRUE(after->info);
+    EXPECT_EQ(after->info->localPath, sent.string());
+    ASSERT_EQ(service_->downloads().size(), 1u) << "the unknown picture alone";
+    EXPECT_EQ(service_->downloads()[0].resouceInfo.resourceId, "other");
+}
+
 TEST_F(TqResourceBusTest, EmptyAndPathLikeIdsAreRefusedAtOnce) {
     for (const std::string id : {"", "../etc", "a/b", "..", "x y"}) {
         SCOPED_TRACE(id);
@@ -180,11 +218,19 @@ TEST_F(TqResourceBusTest, AnEncipheredVoiceOnDiskIsDecipheredAndNamedWithoutADow
     info.fileMd5 = *CoreUtils::getMD5WithFilePath(cipherText);
     table_->insertResource(info);
 
-    const Answer answer = download("v1", TqResLoadInfo::kVoice);
-    EXPECT_EQ(answer.code, 0);
+    // Asked twice together: deciphered and named once.
+    auto release = holdServiceQueue();
+    const auto first = ask("v1", TqResLoadInfo::kVoice);
+    const auto second = ask("v1", TqResLoadInfo::kVoice);
+    release.set_value();
+    settle();
     const std::string named = platMgr_->decryptPath() + "v1.amr";
-    ASSERT_TRUE(answer.info);
-    EXPECT_EQ(answer.info->localPath, named);
+    for (const auto& answer : {first, second}) {
+        EXPECT_EQ(answer->code, 0);
+        ASSERT_TRUE(answer->info);
+        EXPECT_EQ(answer->info->localPath, named);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(platMgr_->decryptPath()), {}), 1);
     EXPECT_EQ(table_->getResoureInfoById("v1")->localPath, named);
     EXPECT_EQ(service_->downloads().size(), 0u);
     EXPECT_TRUE(bus().syncCheckResourceExist("v1", org_));
