@@ -3,7 +3,8 @@
 // picture without a target), all 50 answers back on the main queue (here a
 // serial queue stands in for it). The copies were found whole once before;
 // the bus remembers that per file identity, so each answer costs a record
-// read and a stat(), not a digest.
+// read and a stat(), not a digest, and the records asked together are read
+// in one visit to the store's read queue.
 //
 // The floor does the same with the libraries alone: one prepared statement
 // on a bare keyed SQLCipher connection of the same store reading each
