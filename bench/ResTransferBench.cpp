@@ -1,10 +1,23 @@
-// A 100 MB download over HTTPS through the download worker's HTTP path
-// (the transfer manager, three ranged requests into one temp file, the MD5
-// check, the move to the final path) beside the same work written with the
-// libraries alone: three ranged libcurl requests on one multi handle,
-// written with pwrite into a file of full length, then hashed with OpenSSL
-// and renamed. Both fetch from one bare OpenSSL range server in the process
-// on loopback (the dev server's certificates), in the same run.
+// 100 MB transfers through the download and upload workers beside the same
+// work written with the libraries alone, in the same run, on loopback:
+// - the HTTP path of a download (the transfer manager, three ranged
+//   requests into one temp file, the MD5 check, the move to the final path)
+//   beside three ranged libcurl requests on one multi handle, written with
+//   pwrite into a file of full length, then hashed with OpenSSL and renamed;
+//   both from one bare OpenSSL range server in the process;
+// - the socket path of a download (parts of 1 MiB asked one after the other
+//   on the organisation's short-session TLS connection, each checked by its
+//   digest and appended to the partial file, then the file's MD5 and the
+//   move) from the dev server running in the process, beside a bare TLS
+//   read of the same bytes from the range server, written to a file in
+//   pieces of 1 MiB, hashed and renamed;
+// - an upload (the file's MD5 computed by the caller, the digest lookup,
+//   the part list, 100 parts of 1 MiB posted, the join) to the dev server in
+//   the process, beside a bare TLS write of the same file (read in pieces of
+//   1 MiB and hashed) to the range server, which writes it to a file and
+//   answers once it has all of it.
+// The dev server's own work (packets, digests of parts, its store) counts
+// in the workers' figures; the floors' server only copies bytes.
 //
 //   MB/s   bytes of the file per second, first request to final file
 #include <arpa/inet.h>
@@ -22,18 +35,34 @@
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
 
 #include "BenchHome.h"
+#include "Platform/TqUserDefaults.h"
 #include "TqDevCertificates.h"
+#include "TqDevServer.h"
+#include "TqProtocol/Account/TqReqAccount.h"
+#include "TqProtocol/Base/TqFrameworkTransport.h"
 #include "TqProtocol/Base/TqOrgServerInfo.h"
 #include "TqProtocol/Base/TqOrganization.h"
+#include "TqProtocol/Base/TqResponseRegistry.h"
+#include "TqProtocol/Base/TqServiceManager.h"
 #include "TqProtocol/Base/TqServiceManagerDelegate.h"
+#include "TqProtocol/Network/TqDNSCache.h"
+#include "TqProtocol/Network/TqProtocolFramework.h"
+#include "TqProtocol/Network/TqPtclNotifySink.h"
+#include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
+#include "TqProtocol/Resource/TqReqResource.h"
 #include "TqProtocol/Resource/TqResNetMgr.h"
 #include "TqProtocol/Resource/TqResNetTransferWorkers.h"
+#include "TqProtocol/TqServicesRegistration.h"
 #include "TqProtocol/Util/EncryptUtils.h"
+#include "TqProtocol/Util/QrLog.h"
 
 namespace fs = std::filesystem;
 
@@ -115,6 +144,9 @@ private:
                 head.append(buffer, static_cast<std::size_t>(n));
             }
         }
+        if (head.rfind("PUT ", 0) == 0) {
+            receive(ssl, head);
+        }
         const auto at = head.find("Range: bytes=");
         if (at != std::string::npos) {
             std::uint64_t first = 0;
@@ -142,6 +174,50 @@ private:
         }
         SSL_free(ssl);
         ::close(fd);
+    }
+
+    // The floor of an upload: the body of "PUT /<name>" with its
+    // Content-Length, written to <bench home>/received/<name> in pieces of
+    // 1 MiB; 201 once all of it is in the file.
+    static void receive(SSL* ssl, const std::string& head) {
+        const auto bodyAt = head.find("\r\n\r\n") + 4;
+        const auto nameEnd = head.find(' ', 5);
+        const auto lengthAt = head.find("Content-Length: ");
+        if (bodyAt < 4 || nameEnd == std::string::npos || lengthAt == std::string::npos) {
+            return;
+        }
+        std::uint64_t length = 0;
+        std::from_chars(head.data() + lengthAt + 16, head.data() + head.size(), length);
+        const fs::path folder = tqbench::benchHome() / "received";
+        fs::create_directories(folder);
+        const int fd = ::open((folder / head.substr(5, nameEnd - 5)).c_str(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        static thread_local tq::Bytes piece(1u << 20);
+        std::size_t filled = head.size() - bodyAt;
+        std::memcpy(piece.data(), head.data() + bodyAt, filled);
+        std::uint64_t received = filled;
+        bool ok = fd >= 0;
+        while (ok && received < length) {
+            const int n = SSL_read(ssl, piece.data() + filled,
+                                   static_cast<int>(std::min<std::uint64_t>(piece.size() - filled,
+                                                                            length - received)));
+            if (n <= 0) {
+                ok = false;
+                break;
+            }
+            filled += static_cast<std::size_t>(n);
+            received += static_cast<std::uint64_t>(n);
+            if (filled == piece.size() || received == length) {
+                ok = ::write(fd, piece.data(), filled) == static_cast<ssize_t>(filled);
+                filled = 0;
+            }
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        const std::string answer = ok ? "HTTP/1.1 201 Created\r\nContent-Length: 0\r\n\r\n"
+                                      : "HTTP/1.1 500 Failed\r\nContent-Length: 0\r\n\r\n";
+        SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
     }
 
     std::optional<TqDevCertificates> certificates_;
@@ -382,7 +458,367 @@ void BM_HttpDownloadCurlFloor(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
 }
 
+// --- The socket path and the upload, against the dev server in the process ---
+
+constexpr const char* kDomain = "alpha.tuqora.test";
+
+class NotifySink final : public TqPtclNotifySink {
+public:
+    void dispatchPtclNotify(const std::shared_ptr<TqResponsePackage>& package,
+                            const std::string& domain) override {
+        dispatch->dispatchPtclNotify(package, domain);
+    }
+    std::shared_ptr<TqPtclNotifyDispatch> dispatch;
+};
+
+// The dev server, and a client logged in to its encrypted organisation over
+// TLS with the service layer as the composition root sets it up; transfers
+// of that organisation use the socket only (no download server).
+class SocketClient {
+public:
+    SocketClient() : folders_(std::make_shared<Folders>(folder().string() + "/")) {
+        QrLog::setLineSink([](int, const char*, int, const char*, std::string_view) {});
+        TqDevOptions options;
+        options.stateDir = tqbench::benchHome() / "devserver";
+        options.fixtures = TQ_DEVSERVER_FIXTURES;
+        server_ = std::make_unique<TqDevServer>(options);
+        std::string error;
+        if (!server_->start(error)) {
+            std::fprintf(stderr, "the dev server does not start: %s\n", error.c_str());
+            std::abort();
+        }
+        const auto status = server_->status();
+        ::setenv("TQ_SERVER_CERT", status["packetCertificateFile"].get<std::string>().c_str(), 1);
+        ::setenv("TQ_CA_FILE", status["caFile"].get<std::string>().c_str(), 1);
+        TqServiceManagerDelegateHolder::set(folders_);
+        sink_ = std::make_shared<NotifySink>();
+        framework_ = std::make_unique<TqProtocolFramework>(SocketConnection::Environment{
+            std::make_shared<TqDNSCache>(TqUserDefaults::standard()),
+            [weak = std::weak_ptr<NotifySink>(sink_)] {
+                return std::static_pointer_cast<TqPtclNotifySink>(weak.lock());
+            }});
+        transport_ = std::make_shared<TqFrameworkTransport>(*framework_);
+        dispatch_ = std::make_shared<TqPtclNotifyDispatch>(transport_, registry_);
+        dispatch_->registeNotifyProtocol();
+        sink_->dispatch = dispatch_;
+        manager_ = std::make_unique<TqServiceManager>(transport_, *dispatch_);
+        tqRegisterServices(*manager_);
+
+        auto port = [&](const std::string& name) {
+            for (const auto& listener : status["listeners"]) {
+                if (listener["name"] == name) {
+                    return listener["port"].get<std::uint16_t>();
+                }
+            }
+            return std::uint16_t{0};
+        };
+        auto org = TqOrganization::organizationWithDomain(kDomain);
+        org->updateInfo([&](TqOrgServerInfo& info) {
+            info.orgId = 1001;
+            info.serverIdentity = "alpha-01";
+            info.serverIp = "127.0.0.1";
+            info.serverPort = port(std::string(kDomain) + ".plain");
+            info.serverAttr.encryptType = 3;
+            info.serverAttr.enableSSL = 1;
+            info.serverAttr.sslIP = "127.0.0.1";
+            info.serverAttr.sslPort = port(std::string(kDomain) + ".tls");
+        });
+        std::promise<std::int32_t> login;
+        manager_->getAccountService()->loginWithMobile(
+            "13800000001", "demo1234", std::nullopt, std::nullopt, std::nullopt, org,
+            [&login](std::shared_ptr<TqRespLoginMobilePassword> answer) {
+                login.set_value(answer->stateCode);
+            });
+        if (login.get_future().get() != 0) {
+            std::fprintf(stderr, "the login to the dev server failed\n");
+            std::abort();
+        }
+        // The socket path alone: no download server, whatever the login said.
+        org->updateInfo([](TqOrgServerInfo& info) { info.serverAttr.resDownloadServer.reset(); });
+        service_ = manager_->findService<TqReqResource>();
+    }
+
+    static fs::path folder() { return tqbench::benchHome() / "socket"; }
+
+    // Runs one transfer to its end; its code.
+    std::int64_t run(TqResLoadInfo request, bool upload) {
+        std::promise<std::int64_t> ended;
+        request.finishBlock = [&ended](const TqModelResourceInfo&, std::int64_t code,
+                                       const std::optional<std::string>&) {
+            ended.set_value(code);
+        };
+        upload ? service_->uploadResource(std::move(request), kDomain)
+               : service_->downloadResource(std::move(request), kDomain);
+        return ended.get_future().get();
+    }
+
+private:
+    std::shared_ptr<Folders> folders_;
+    std::unique_ptr<TqDevServer> server_;
+    TqResponseRegistry registry_;
+    std::shared_ptr<NotifySink> sink_;
+    std::unique_ptr<TqProtocolFramework> framework_;
+    std::shared_ptr<TqFrameworkTransport> transport_;
+    std::shared_ptr<TqPtclNotifyDispatch> dispatch_;
+    std::unique_ptr<TqServiceManager> manager_;
+    std::shared_ptr<TqReqResource> service_;
+};
+
+SocketClient& socketClient() {
+    fs::create_directories(SocketClient::folder());
+    static SocketClient* client = new SocketClient;  // lives as long as its threads
+    return *client;
+}
+
+// The upload's source: the benchmark's bytes with a round number in front,
+// so that each round's content is new to the server (no copy by digest).
+fs::path uploadSource(std::uint64_t round) {
+    const fs::path path = tqbench::benchHome() / "upload-source.bin";
+    static bool written = false;
+    if (!written) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(fileBytes().data()),
+                   static_cast<std::streamsize>(fileBytes().size()));
+        written = true;
+    }
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.write(reinterpret_cast<const char*>(&round), sizeof round);
+    return path;
+}
+
+// Uploads the source as `id` through the upload worker: the caller's MD5 of
+// the file first, as a sender does.
+std::int64_t uploadThroughWorker(const fs::path& source, const std::string& id) {
+    auto described = TqModelResourceInfo::generateResInfo(source.string());
+    if (!described) {
+        return -1;
+    }
+    described->resourceId = id;
+    described->md5 = EncryptUtils::fileMD5(source, 1 << 20).value_or("");
+    described->provider = "tq-pc";
+    TqResLoadInfo request;
+    request.resouceInfo = *described;
+    request.resType = TqResLoadInfo::kFile;
+    return socketClient().run(std::move(request), true);
+}
+
+void BM_SocketUploadWorker(benchmark::State& state) {
+    ::signal(SIGPIPE, SIG_IGN);
+    auto& client = socketClient();
+    (void)client;
+    std::uint64_t round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path source = uploadSource(++round);
+        state.ResumeTiming();
+        if (uploadThroughWorker(source, "upload-" + std::to_string(round)) != 0) {
+            state.SkipWithError("the upload failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+}
+
+// A verified TLS connection to the range server, from a context the caller keeps.
+SSL* connectFloor(SSL_CTX* context, int& fd) {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto url = server().url();
+    address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1))));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        return nullptr;
+    }
+    SSL* ssl = SSL_new(context);
+    SSL_set_fd(ssl, fd);
+    SSL_set1_host(ssl, "127.0.0.1");
+    if (SSL_connect(ssl) != 1) {
+        SSL_free(ssl);
+        return nullptr;
+    }
+    return ssl;
+}
+
+SSL_CTX* floorClientContext() {
+    static SSL_CTX* context = [] {
+        SSL_CTX* made = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_load_verify_locations(made, server().caFile().c_str(), nullptr);
+        SSL_CTX_set_verify(made, SSL_VERIFY_PEER, nullptr);
+        return made;
+    }();
+    return context;
+}
+
+std::string hex(const unsigned char* digest) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (int i = 0; i < 16; ++i) {
+        out += kDigits[digest[i] >> 4];
+        out += kDigits[digest[i] & 15];
+    }
+    return out;
+}
+
+void BM_SocketUploadTlsFloor(benchmark::State& state) {
+    ::signal(SIGPIPE, SIG_IGN);
+    const fs::path source = uploadSource(0);
+    static tq::Bytes piece(1u << 20);
+    for (auto _ : state) {
+        int fd = -1;
+        SSL* ssl = connectFloor(floorClientContext(), fd);
+        const int file = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        if (ssl == nullptr || file < 0) {
+            state.SkipWithError("no connection or no source");
+            break;
+        }
+        const std::string head =
+            "PUT /upload.bin HTTP/1.1\r\nContent-Length: " + std::to_string(kFileSize) + "\r\n\r\n";
+        SSL_write(ssl, head.data(), static_cast<int>(head.size()));
+        EVP_MD_CTX* md5 = EVP_MD_CTX_new();
+        EVP_DigestInit_ex(md5, EVP_md5(), nullptr);
+        ssize_t n = 0;
+        bool sent = true;
+        while (sent && (n = ::read(file, piece.data(), piece.size())) > 0) {
+            EVP_DigestUpdate(md5, piece.data(), static_cast<std::size_t>(n));
+            sent = SSL_write(ssl, piece.data(), static_cast<int>(n)) == n;
+        }
+        unsigned char digest[16];
+        EVP_DigestFinal_ex(md5, digest, nullptr);
+        EVP_MD_CTX_free(md5);
+        char answer[256];
+        const int got = SSL_read(ssl, answer, sizeof answer);
+        ::close(file);
+        SSL_free(ssl);
+        ::close(fd);
+        benchmark::DoNotOptimize(digest);
+        if (!sent || got < 12 || std::string_view(answer + 9, 3) != "201") {
+            state.SkipWithError("the floor's upload failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+}
+
+// The resource the socket path downloads: uploaded once, outside the timing.
+const std::string& socketResource() {
+    static const std::string id = [] {
+        const std::string made = "socket-download";
+        if (uploadThroughWorker(uploadSource(1u << 30), made) != 0) {
+            std::fprintf(stderr, "the download's resource cannot be uploaded\n");
+            std::abort();
+        }
+        return made;
+    }();
+    return id;
+}
+
+void BM_SocketDownloadWorker(benchmark::State& state) {
+    ::signal(SIGPIPE, SIG_IGN);
+    const std::string& id = socketResource();
+    const std::string expected =
+        EncryptUtils::fileMD5(uploadSource(1u << 30), 1 << 20).value_or("-");
+    const fs::path target = SocketClient::folder() / "downloaded.bin";
+    for (auto _ : state) {
+        TqResLoadInfo request;
+        request.resouceInfo.resourceId = id;
+        request.resouceInfo.localPath = target.string();
+        request.resType = TqResLoadInfo::kFile;
+        if (socketClient().run(std::move(request), false) != 0) {
+            state.SkipWithError("the download failed");
+            break;
+        }
+        state.PauseTiming();
+        const bool same = EncryptUtils::fileMD5(target, 1 << 20).value_or("") == expected;
+        std::error_code ignored;
+        fs::remove(target, ignored);
+        fs::remove(SocketClient::folder() / id, ignored);
+        state.ResumeTiming();
+        if (!same) {
+            state.SkipWithError("the downloaded file differs");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+}
+
+void BM_SocketDownloadTlsFloor(benchmark::State& state) {
+    ::signal(SIGPIPE, SIG_IGN);
+    const fs::path folder = tqbench::benchHome() / "floor";
+    fs::create_directories(folder);
+    static tq::Bytes piece(1u << 20);
+    for (auto _ : state) {
+        int fd = -1;
+        SSL* ssl = connectFloor(floorClientContext(), fd);
+        const fs::path temp = folder / "socket.tmp";
+        const int file = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (ssl == nullptr || file < 0) {
+            state.SkipWithError("no connection or no file");
+            break;
+        }
+        const std::string head = "GET /res/file/x HTTP/1.1\r\nRange: bytes=0-\r\n\r\n";
+        SSL_write(ssl, head.data(), static_cast<int>(head.size()));
+        // The answer's head, then the bytes in pieces of 1 MiB.
+        std::string answer;
+        std::size_t filled = 0;
+        while (answer.find("\r\n\r\n") == std::string::npos) {
+            char buffer[4096];
+            const int n = SSL_read(ssl, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            answer.append(buffer, static_cast<std::size_t>(n));
+        }
+        const auto bodyAt = answer.find("\r\n\r\n");
+        if (bodyAt != std::string::npos) {
+            filled = answer.size() - bodyAt - 4;
+            std::memcpy(piece.data(), answer.data() + bodyAt + 4, filled);
+        }
+        EVP_MD_CTX* md5 = EVP_MD_CTX_new();
+        EVP_DigestInit_ex(md5, EVP_md5(), nullptr);
+        std::uint64_t received = filled;
+        bool ok = bodyAt != std::string::npos;
+        while (ok && (received < kFileSize || filled > 0)) {
+            if (received < kFileSize && filled < piece.size()) {
+                const int n =
+                    SSL_read(ssl, piece.data() + filled, static_cast<int>(piece.size() - filled));
+                if (n <= 0) {
+                    ok = false;
+                    break;
+                }
+                filled += static_cast<std::size_t>(n);
+                received += static_cast<std::uint64_t>(n);
+            }
+            if (filled == piece.size() || received == kFileSize) {
+                EVP_DigestUpdate(md5, piece.data(), filled);
+                ok = ::write(file, piece.data(), filled) == static_cast<ssize_t>(filled);
+                filled = 0;
+            }
+        }
+        unsigned char digest[16];
+        EVP_DigestFinal_ex(md5, digest, nullptr);
+        EVP_MD_CTX_free(md5);
+        ::close(file);
+        SSL_free(ssl);
+        ::close(fd);
+        if (!ok || hex(digest) != fileMd5()) {
+            state.SkipWithError("the floor's download failed");
+            break;
+        }
+        fs::rename(temp, folder / "socket.bin");
+        state.PauseTiming();
+        fs::remove(folder / "socket.bin");
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+}
+
 }  // namespace
 
 BENCHMARK(BM_HttpDownloadCurlFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_HttpDownloadWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_SocketDownloadTlsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_SocketDownloadWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+// Each round stores 100 MB more on the dev server: a fixed, small number of rounds.
+BENCHMARK(BM_SocketUploadTlsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_SocketUploadWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);

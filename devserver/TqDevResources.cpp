@@ -167,6 +167,7 @@ json TqDevResources::getPart(const Caller& caller, Request& request) {
     if (!bytes) {
         return tqDevFailure(kNoSuchResource);
     }
+    served_[{caller.org.orgId, found->resourceId}] += bytes->size();
     const std::string md5 = md5Hex(*bytes);
     request.answerAttachment = std::move(*bytes);
     return tqDevSuccess({{"md5", md5}});
@@ -322,6 +323,7 @@ TqDevHttpResponse TqDevResources::web(const TqDevHttpRequest& request) {
     if (!bytes) {
         return httpError(500, "the stored file cannot be read");
     }
+    served_[{org->orgId, found->resourceId}] += bytes->size();
     response.raw = std::string(bytes->begin(), bytes->end());
     response.contentType = found->isEncrypted() ? "application/octet-stream" : found->mimeType;
     response.headers.emplace_back("Accept-Ranges", "bytes");
@@ -427,6 +429,8 @@ std::optional<TqDevHttpResponse> TqDevResources::control(const TqDevHttpRequest&
     auto full = [&](const TqDevResource& r) {
         json out = r.describe(org->domain);
         out["cipherKey"] = r.cipherKey;
+        const auto served = served_.find({r.orgId, r.resourceId});
+        out["servedBytes"] = served == served_.end() ? 0 : served->second;
         return out;
     };
     if (parts.size() == 1 && request.method == "GET") {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <deque>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -84,5 +85,8 @@ private:
     TqDevState& state_;
     TqDevProtocol& protocol_;
     std::deque<TqDevResourceFault> faults_;
+    // Bytes of each resource answered so far (socket parts and HTTP bodies),
+    // by organisation id and resource id: what a resumed download fetched.
+    std::map<std::pair<std::int64_t, std::string>, std::uint64_t> served_;
     std::atomic<std::size_t> otherHostConnections_{0};
 };
