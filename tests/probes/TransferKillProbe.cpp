@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
     QrLog::setLineSink([](int, const char*, int, const char*, std::string_view) {});
     TqTestMainLoop::shared();
     TqNetworkMonitor::install(std::make_shared<TqFakeNetworkMonitor>());
-    TqServiceManagerDelegateHolder::set(std::make_shared<TqSixFolderDelegate>(root));
+    // The holder keeps its delegate weakly.
+    const auto folders = std::make_shared<TqSixFolderDelegate>(root);
+    TqServiceManagerDelegateHolder::set(folders);
 
     auto org = TqOrganization::organizationWithDomain(kDomain);
     org->updateInfo([&](TqOrgServerInfo& info) {
