@@ -64,6 +64,7 @@
 #include "TqProtocol/TqServicesRegistration.h"
 #include "TqProtocol/Util/EncryptUtils.h"
 #include "TqProtocol/Util/QrLog.h"
+#include "support/TqResourcePacketService.h"
 
 namespace fs = std::filesystem;
 
@@ -258,20 +259,8 @@ private:
 
 // The resource packets the HTTP path asks: only the description, answered at
 // once with the file's size, digest and HTTP location.
-class DescribingService final : public TqResourceServiceProtocol {
+class DescribingService final : public TqResourcePacketService {
 public:
-    bool isResUploading(const std::string&, const std::string&) override { return false; }
-    bool isResDownloading(const std::string&, const std::string&) override { return false; }
-    void downloadResource(TqResLoadInfo, const std::string&) override {}
-    void uploadResource(TqResLoadInfo, const std::string&) override {}
-    void pauseUpload(const std::string&, const std::string&) override {}
-    void pauseDownload(const std::string&, const std::string&) override {}
-    void cancelUpload(const std::string&, const std::string&) override {}
-    void cancelDownload(const std::string&, const std::string&) override {}
-    void responseFromUrl(const std::string&, const std::string&,
-                         TqResNetMgrProtocol::UrlResponse) override {}
-    void getImageFromUrl(const std::string&, const std::string&, const std::string&,
-                         FileResponse) override {}
     void queryResourceInfo(const std::optional<std::string>& resourceId,
                            const std::optional<std::string>&, const std::string&,
                            TqRespCallback<TqRespQueryResourceInfo> cb) override {
