@@ -4,20 +4,22 @@
 //   requests into one temp file, the MD5 check, the move to the final path)
 //   beside three ranged libcurl requests on one multi handle, written with
 //   pwrite into a file of full length, then hashed with OpenSSL and renamed;
-//   both from one bare OpenSSL range server in the process;
-// - the socket path of a download (parts of 1 MiB asked one after the other
-//   on the organisation's short-session TLS connection, each checked by its
-//   digest and appended to the partial file, then the file's MD5 and the
-//   move) from the dev server running in the process, beside a bare TLS
-//   read of the same bytes from the range server, written to a file in
-//   pieces of 1 MiB, hashed and renamed;
+//   both from one bare OpenSSL range server in the process.
+// - the socket path of a download (the description, then parts of 1 MiB
+//   asked one after the other on the organisation's short-session TLS
+//   connection and appended to the partial file, then the file's MD5 and
+//   the move) from the dev server running in the process;
 // - an upload (the file's MD5 computed by the caller, the digest lookup,
-//   the part list, 100 parts of 1 MiB posted, the join) to the dev server in
-//   the process, beside a bare TLS write of the same file (read in pieces of
-//   1 MiB and hashed) to the range server, which writes it to a file and
-//   answers once it has all of it.
-// The dev server's own work (packets, digests of parts, its store) counts
-// in the workers' figures; the floors' server only copies bytes.
+//   the part list, 100 parts of 1 MiB posted, the join) to the dev server
+//   in the process;
+// both beside the same part protocol written with OpenSSL and zlib alone:
+// the same requests and answers one at a time on one TLS connection, each
+// packet's body and attachment gzip-compressed and AES-128-ECB enciphered
+// as the wire protocol has them, and a small server that does what a
+// resource server must for each (the digest of a part it serves or
+// receives, parts written to files, the join read back, hashed and
+// checked). A careful caller's shortcuts are the floor's: the download is
+// hashed as it arrives instead of read back; the join is streamed.
 //
 //   MB/s   bytes of the file per second, first request to final file
 #include <arpa/inet.h>
@@ -25,12 +27,14 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -40,6 +44,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -146,9 +151,6 @@ private:
                 head.append(buffer, static_cast<std::size_t>(n));
             }
         }
-        if (head.rfind("PUT ", 0) == 0) {
-            receive(ssl, head);
-        }
         const auto at = head.find("Range: bytes=");
         if (at != std::string::npos) {
             std::uint64_t first = 0;
@@ -176,50 +178,6 @@ private:
         }
         SSL_free(ssl);
         ::close(fd);
-    }
-
-    // The floor of an upload: the body of "PUT /<name>" with its
-    // Content-Length, written to <bench home>/received/<name> in pieces of
-    // 1 MiB; 201 once all of it is in the file.
-    static void receive(SSL* ssl, const std::string& head) {
-        const auto bodyAt = head.find("\r\n\r\n") + 4;
-        const auto nameEnd = head.find(' ', 5);
-        const auto lengthAt = head.find("Content-Length: ");
-        if (bodyAt < 4 || nameEnd == std::string::npos || lengthAt == std::string::npos) {
-            return;
-        }
-        std::uint64_t length = 0;
-        std::from_chars(head.data() + lengthAt + 16, head.data() + head.size(), length);
-        const fs::path folder = tqbench::benchHome() / "received";
-        fs::create_directories(folder);
-        const int fd = ::open((folder / head.substr(5, nameEnd - 5)).c_str(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        static thread_local tq::Bytes piece(1u << 20);
-        std::size_t filled = head.size() - bodyAt;
-        std::memcpy(piece.data(), head.data() + bodyAt, filled);
-        std::uint64_t received = filled;
-        bool ok = fd >= 0;
-        while (ok && received < length) {
-            const int n = SSL_read(ssl, piece.data() + filled,
-                                   static_cast<int>(std::min<std::uint64_t>(piece.size() - filled,
-                                                                            length - received)));
-            if (n <= 0) {
-                ok = false;
-                break;
-            }
-            filled += static_cast<std::size_t>(n);
-            received += static_cast<std::uint64_t>(n);
-            if (filled == piece.size() || received == length) {
-                ok = ::write(fd, piece.data(), filled) == static_cast<ssize_t>(filled);
-                filled = 0;
-            }
-        }
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        const std::string answer = ok ? "HTTP/1.1 201 Created\r\nContent-Length: 0\r\n\r\n"
-                                      : "HTTP/1.1 500 Failed\r\nContent-Length: 0\r\n\r\n";
-        SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
     }
 
     std::optional<TqDevCertificates> certificates_;
@@ -609,87 +567,6 @@ void BM_SocketUploadWorker(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
 }
 
-// A verified TLS connection to the range server, from a context the caller keeps.
-SSL* connectFloor(SSL_CTX* context, int& fd) {
-    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const auto url = server().url();
-    address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1))));
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        return nullptr;
-    }
-    SSL* ssl = SSL_new(context);
-    SSL_set_fd(ssl, fd);
-    SSL_set1_host(ssl, "127.0.0.1");
-    if (SSL_connect(ssl) != 1) {
-        SSL_free(ssl);
-        return nullptr;
-    }
-    return ssl;
-}
-
-SSL_CTX* floorClientContext() {
-    static SSL_CTX* context = [] {
-        SSL_CTX* made = SSL_CTX_new(TLS_client_method());
-        SSL_CTX_load_verify_locations(made, server().caFile().c_str(), nullptr);
-        SSL_CTX_set_verify(made, SSL_VERIFY_PEER, nullptr);
-        return made;
-    }();
-    return context;
-}
-
-std::string hex(const unsigned char* digest) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (int i = 0; i < 16; ++i) {
-        out += kDigits[digest[i] >> 4];
-        out += kDigits[digest[i] & 15];
-    }
-    return out;
-}
-
-void BM_SocketUploadTlsFloor(benchmark::State& state) {
-    ::signal(SIGPIPE, SIG_IGN);
-    const fs::path source = uploadSource(0);
-    static tq::Bytes piece(1u << 20);
-    for (auto _ : state) {
-        int fd = -1;
-        SSL* ssl = connectFloor(floorClientContext(), fd);
-        const int file = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-        if (ssl == nullptr || file < 0) {
-            state.SkipWithError("no connection or no source");
-            break;
-        }
-        const std::string head =
-            "PUT /upload.bin HTTP/1.1\r\nContent-Length: " + std::to_string(kFileSize) + "\r\n\r\n";
-        SSL_write(ssl, head.data(), static_cast<int>(head.size()));
-        EVP_MD_CTX* md5 = EVP_MD_CTX_new();
-        EVP_DigestInit_ex(md5, EVP_md5(), nullptr);
-        ssize_t n = 0;
-        bool sent = true;
-        while (sent && (n = ::read(file, piece.data(), piece.size())) > 0) {
-            EVP_DigestUpdate(md5, piece.data(), static_cast<std::size_t>(n));
-            sent = SSL_write(ssl, piece.data(), static_cast<int>(n)) == n;
-        }
-        unsigned char digest[16];
-        EVP_DigestFinal_ex(md5, digest, nullptr);
-        EVP_MD_CTX_free(md5);
-        char answer[256];
-        const int got = SSL_read(ssl, answer, sizeof answer);
-        ::close(file);
-        SSL_free(ssl);
-        ::close(fd);
-        benchmark::DoNotOptimize(digest);
-        if (!sent || got < 12 || std::string_view(answer + 9, 3) != "201") {
-            state.SkipWithError("the floor's upload failed");
-            break;
-        }
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
-}
-
 // The resource the socket path downloads: uploaded once, outside the timing.
 const std::string& socketResource() {
     static const std::string id = [] {
@@ -732,72 +609,527 @@ void BM_SocketDownloadWorker(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
 }
 
+// --- The floors of the socket path: the same part protocol, libraries alone ---
+//
+// A packet as the wire protocol frames it: a 32-byte header (of which the
+// floor uses the length and the gzip flag), then the JSON body and the
+// attachment, each length-prefixed, gzip-compressed when the two hold at
+// least 257 bytes, then AES-128-ECB enciphered under the session key; over a
+// TLS connection that stays open from one transfer to the next, one request
+// and its answer at a time.
+
+constexpr std::size_t kHeaderSize = 32;
+constexpr std::size_t kZipThreshold = 257;
+constexpr std::size_t kPartSize = 1u << 20;
+constexpr unsigned char kSessionKey[16] = {7, 1, 8, 2, 8, 1, 8, 2, 8, 4, 5, 9, 0, 4, 5, 2};
+
+void putLength(std::uint8_t* at, std::uint32_t value) {
+    at[0] = static_cast<std::uint8_t>(value >> 24);
+    at[1] = static_cast<std::uint8_t>(value >> 16);
+    at[2] = static_cast<std::uint8_t>(value >> 8);
+    at[3] = static_cast<std::uint8_t>(value);
+}
+
+std::uint32_t getLength(const std::uint8_t* at) {
+    return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 |
+           at[3];
+}
+
+std::string hex(const unsigned char* digest) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (int i = 0; i < 16; ++i) {
+        out += kDigits[digest[i] >> 4];
+        out += kDigits[digest[i] & 15];
+    }
+    return out;
+}
+
+std::string md5Hex(const std::uint8_t* data, std::size_t size) {
+    unsigned char digest[16];
+    unsigned int length = 0;
+    EVP_Digest(data, size, digest, &length, EVP_md5(), nullptr);
+    return hex(digest);
+}
+
+// Seals and opens packets; its zlib streams, cipher context and buffers are
+// kept from one packet to the next, as a careful caller keeps them.
+class FloorCodec {
+public:
+    FloorCodec() {
+        deflateInit2(&deflater_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+        inflateInit2(&inflater_, 47);
+    }
+    ~FloorCodec() {
+        deflateEnd(&deflater_);
+        inflateEnd(&inflater_);
+        EVP_CIPHER_CTX_free(cipher_);
+    }
+    FloorCodec(const FloorCodec&) = delete;
+    FloorCodec& operator=(const FloorCodec&) = delete;
+
+    // The whole packet of a body and an attachment.
+    const tq::Bytes& seal(const std::string& body, const std::uint8_t* attachment,
+                          std::size_t size) {
+        const bool zip = body.size() + size >= kZipThreshold;
+        frame_.resize(kHeaderSize);
+        std::fill(frame_.begin(), frame_.end(), 0);
+        frame_[4] = zip ? 1 : 0;
+        sealPart(reinterpret_cast<const std::uint8_t*>(body.data()), body.size(), zip);
+        if (size != 0) {
+            sealPart(attachment, size, zip);
+        }
+        putLength(frame_.data(), static_cast<std::uint32_t>(frame_.size() - 4));
+        return frame_;
+    }
+
+    // Reads one packet from the connection into the body and the attachment.
+    bool receive(SSL* ssl, nlohmann::json& body, tq::Bytes& attachment) {
+        frame_.resize(kHeaderSize);
+        if (!readExactly(ssl, frame_.data(), kHeaderSize)) {
+            return false;
+        }
+        const std::size_t total = getLength(frame_.data()) + 4;
+        if (total < kHeaderSize + 4 || total > (8u << 20)) {
+            return false;
+        }
+        frame_.resize(total);
+        if (!readExactly(ssl, frame_.data() + kHeaderSize, total - kHeaderSize)) {
+            return false;
+        }
+        const bool zip = frame_[4] != 0;
+        std::size_t at = kHeaderSize;
+        std::string text;
+        if (!openPart(at, zip, text)) {
+            return false;
+        }
+        body = nlohmann::json::parse(text, nullptr, false);
+        attachment.clear();
+        return (at == frame_.size() || openPart(at, zip, attachment)) && body.is_object();
+    }
+
+    static bool send(SSL* ssl, const tq::Bytes& frame) {
+        return SSL_write(ssl, frame.data(), static_cast<int>(frame.size())) ==
+               static_cast<int>(frame.size());
+    }
+
+private:
+    static bool readExactly(SSL* ssl, std::uint8_t* out, std::size_t size) {
+        while (size > 0) {
+            const int n =
+                SSL_read(ssl, out, static_cast<int>(std::min<std::size_t>(size, 1 << 30)));
+            if (n <= 0) {
+                return false;
+            }
+            out += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    void sealPart(const std::uint8_t* data, std::size_t size, bool zip) {
+        if (zip) {
+            deflateReset(&deflater_);
+            zipped_.resize(deflateBound(&deflater_, static_cast<uLong>(size)));
+            deflater_.next_in = const_cast<std::uint8_t*>(data);
+            deflater_.avail_in = static_cast<uInt>(size);
+            deflater_.next_out = zipped_.data();
+            deflater_.avail_out = static_cast<uInt>(zipped_.size());
+            deflate(&deflater_, Z_FINISH);
+            data = zipped_.data();
+            size = deflater_.total_out;
+        }
+        const std::size_t at = frame_.size();
+        frame_.resize(at + 4 + size + 16);
+        int written = 0;
+        int last = 0;
+        EVP_EncryptInit_ex(cipher_, EVP_aes_128_ecb(), nullptr, kSessionKey, nullptr);
+        EVP_EncryptUpdate(cipher_, frame_.data() + at + 4, &written, data, static_cast<int>(size));
+        EVP_EncryptFinal_ex(cipher_, frame_.data() + at + 4 + written, &last);
+        frame_.resize(at + 4 + static_cast<std::size_t>(written + last));
+        putLength(frame_.data() + at, static_cast<std::uint32_t>(written + last));
+    }
+
+    template <class Out>
+    bool openPart(std::size_t& at, bool zip, Out& out) {
+        if (frame_.size() - at < 4) {
+            return false;
+        }
+        const std::size_t size = getLength(frame_.data() + at);
+        at += 4;
+        if (size > frame_.size() - at) {
+            return false;
+        }
+        tq::Bytes& plain = zip ? zipped_ : deciphered_;
+        plain.resize(size + 16);
+        int written = 0;
+        int last = 0;
+        EVP_DecryptInit_ex(cipher_, EVP_aes_128_ecb(), nullptr, kSessionKey, nullptr);
+        const bool deciphered =
+            EVP_DecryptUpdate(cipher_, plain.data(), &written, frame_.data() + at,
+                              static_cast<int>(size)) == 1 &&
+            EVP_DecryptFinal_ex(cipher_, plain.data() + written, &last) == 1;
+        at += size;
+        if (!deciphered) {
+            return false;
+        }
+        const std::size_t plainSize = static_cast<std::size_t>(written + last);
+        if (!zip) {
+            out.assign(plain.begin(), plain.begin() + static_cast<long>(plainSize));
+            return true;
+        }
+        // The gzip trailer gives the length, bounded by a packet's.
+        if (plainSize < 18) {
+            return false;
+        }
+        const std::uint8_t* trailer = plain.data() + plainSize - 4;
+        const std::size_t unzipped = std::size_t{trailer[0]} | std::size_t{trailer[1]} << 8 |
+                                     std::size_t{trailer[2]} << 16 | std::size_t{trailer[3]} << 24;
+        if (unzipped > (8u << 20)) {
+            return false;
+        }
+        out.resize(unzipped);
+        inflateReset(&inflater_);
+        inflater_.next_in = plain.data();
+        inflater_.avail_in = static_cast<uInt>(plainSize);
+        inflater_.next_out = reinterpret_cast<std::uint8_t*>(out.data());
+        inflater_.avail_out = static_cast<uInt>(out.size());
+        return inflate(&inflater_, Z_FINISH) == Z_STREAM_END && inflater_.avail_out == 0;
+    }
+
+    z_stream deflater_{};
+    z_stream inflater_{};
+    EVP_CIPHER_CTX* cipher_ = EVP_CIPHER_CTX_new();
+    tq::Bytes frame_;
+    tq::Bytes zipped_;
+    tq::Bytes deciphered_;
+};
+
+// The server of the floors: a store of files in a folder; for each packet
+// the work a resource server does for it. "describe" (size and digest of a
+// file), "query" (by digest: none here), "parts" (none stored), "get" (a
+// range read from the file, with its digest), "post" (a part: its digest,
+// written to its own file), "join" (the parts read in order into the whole
+// file, hashed on the way and checked against the digest given).
+class PartServer {
+public:
+    PartServer() {
+        std::string error;
+        certificates_ = TqDevCertificates::loadOrCreate(tqbench::benchHome() / "certs", error);
+        context_ = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate_chain_file(context_, certificates_->serverCertFile().c_str());
+        SSL_CTX_use_PrivateKey_file(context_, certificates_->serverKeyFile().c_str(),
+                                    SSL_FILETYPE_PEM);
+        fs::create_directories(folder());
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 16);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        std::thread([this] { acceptLoop(); }).detach();
+    }
+
+    static fs::path folder() { return tqbench::benchHome() / "part-store"; }
+    std::uint16_t port() const { return port_; }
+    std::string caFile() const { return certificates_->caFile().string(); }
+
+private:
+    void acceptLoop() {
+        for (;;) {
+            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                std::thread([this, fd] { serve(fd); }).detach();
+            }
+        }
+    }
+
+    void serve(int fd) {
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        SSL* ssl = SSL_new(context_);
+        SSL_set_fd(ssl, fd);
+        FloorCodec codec;
+        nlohmann::json body;
+        tq::Bytes attachment;
+        tq::Bytes answer;
+        const bool accepted = SSL_accept(ssl) == 1;
+        while (accepted && codec.receive(ssl, body, attachment)) {
+            const nlohmann::json reply = handle(body, attachment, answer);
+            if (!FloorCodec::send(ssl, codec.seal(reply.dump(), answer.data(), answer.size()))) {
+                break;
+            }
+        }
+        SSL_free(ssl);
+        ::close(fd);
+    }
+
+    static nlohmann::json handle(const nlohmann::json& body, const tq::Bytes& attachment,
+                                 tq::Bytes& answer) {
+        answer.clear();
+        const std::string op = body.value("op", "");
+        const fs::path file = folder() / body.value("resourceId", "-");
+        if (op == "describe") {
+            // A stored file's digest is worked out once, as a store keeps it.
+            static std::mutex mutex;
+            static std::map<fs::path, std::string> digests;
+            std::lock_guard lock(mutex);
+            auto& md5 = digests[file];
+            if (md5.empty()) {
+                md5 = fileMd5Of(file);
+            }
+            return {{"stateCode", 0}, {"size", fs::file_size(file)}, {"md5", md5}};
+        }
+        if (op == "get") {
+            answer.resize(body.value("length", std::size_t{0}));
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            const ssize_t n = ::pread(fd, answer.data(), answer.size(), body.value("position", 0));
+            ::close(fd);
+            answer.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+            return {{"stateCode", n > 0 ? 0 : 805}, {"md5", md5Hex(answer.data(), answer.size())}};
+        }
+        if (op == "post") {
+            const std::string md5 = md5Hex(attachment.data(), attachment.size());
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            const bool ok = fd >= 0 &&
+                            ::write(fd, attachment.data(), attachment.size()) ==
+                                static_cast<ssize_t>(attachment.size()) &&
+                            ::fsync(fd) == 0;
+            ::close(fd);
+            return {{"stateCode", ok ? 0 : 500},
+                    {"resourceInfo", {{"resourceId", body["resourceId"]}, {"md5", md5}}}};
+        }
+        if (op == "join") {
+            return join(file, body.value("parts", 0), body.value("md5", ""));
+        }
+        if (op == "parts") {
+            return {{"stateCode", 0}, {"resourceInfoList", nlohmann::json::array()}};
+        }
+        return {{"stateCode", 800}};
+    }
+
+    static std::string fileMd5Of(const fs::path& path) {
+        EVP_MD_CTX* md5 = EVP_MD_CTX_new();
+        EVP_DigestInit_ex(md5, EVP_md5(), nullptr);
+        static thread_local tq::Bytes piece(kPartSize);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ssize_t n = 0;
+        while ((n = ::read(fd, piece.data(), piece.size())) > 0) {
+            EVP_DigestUpdate(md5, piece.data(), static_cast<std::size_t>(n));
+        }
+        ::close(fd);
+        unsigned char digest[16];
+        EVP_DigestFinal_ex(md5, digest, nullptr);
+        EVP_MD_CTX_free(md5);
+        return hex(digest);
+    }
+
+    static nlohmann::json join(const fs::path& whole, int parts, const std::string& md5) {
+        const int out = ::open(whole.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        EVP_MD_CTX* context = EVP_MD_CTX_new();
+        EVP_DigestInit_ex(context, EVP_md5(), nullptr);
+        static thread_local tq::Bytes piece(kPartSize);
+        bool ok = out >= 0;
+        for (int n = 0; ok && n < parts; ++n) {
+            const fs::path part = whole.string() + "@" + std::to_string(n);
+            const int in = ::open(part.c_str(), O_RDONLY | O_CLOEXEC);
+            ssize_t got = 0;
+            while (ok && (got = ::read(in, piece.data(), piece.size())) > 0) {
+                EVP_DigestUpdate(context, piece.data(), static_cast<std::size_t>(got));
+                ok = ::write(out, piece.data(), static_cast<std::size_t>(got)) == got;
+            }
+            ok = ok && in >= 0 && got == 0;
+            ::close(in);
+        }
+        unsigned char digest[16];
+        EVP_DigestFinal_ex(context, digest, nullptr);
+        EVP_MD_CTX_free(context);
+        ok = ok && ::fsync(out) == 0 && hex(digest) == md5;
+        ::close(out);
+        return {{"stateCode", ok ? 0 : 802}, {"resourceInfo", {{"md5", hex(digest)}}}};
+    }
+
+    std::optional<TqDevCertificates> certificates_;
+    SSL_CTX* context_ = nullptr;
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+PartServer& partServer() {
+    static PartServer* instance = new PartServer;  // lives as long as its threads
+    return *instance;
+}
+
+// The floors' client: one verified TLS connection to the part server, kept
+// from one transfer to the next, and its codec.
+class FloorClient {
+public:
+    FloorClient() {
+        context_ = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_load_verify_locations(context_, partServer().caFile().c_str(), nullptr);
+        SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, nullptr);
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(partServer().port());
+        const int on = 1;
+        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            return;
+        }
+        ssl_ = SSL_new(context_);
+        SSL_set_fd(ssl_, fd_);
+        SSL_set1_host(ssl_, "127.0.0.1");
+        if (SSL_connect(ssl_) != 1) {
+            SSL_free(ssl_);
+            ssl_ = nullptr;
+        }
+    }
+    ~FloorClient() {
+        SSL_free(ssl_);
+        ::close(fd_);
+        SSL_CTX_free(context_);
+    }
+    FloorClient(const FloorClient&) = delete;
+    FloorClient& operator=(const FloorClient&) = delete;
+
+    bool connected() const { return ssl_ != nullptr; }
+
+    // One request and its answer; the answer's state code (-1: no answer).
+    int ask(const nlohmann::json& body, const std::uint8_t* data = nullptr, std::size_t size = 0) {
+        if (!FloorCodec::send(ssl_, codec_.seal(body.dump(), data, size)) ||
+            !codec_.receive(ssl_, answer, attachment)) {
+            return -1;
+        }
+        return answer.value("stateCode", -1);
+    }
+
+    nlohmann::json answer;
+    tq::Bytes attachment;
+
+private:
+    SSL_CTX* context_ = nullptr;
+    int fd_ = -1;
+    SSL* ssl_ = nullptr;
+    FloorCodec codec_;
+};
+
+// The floor of a download: the description, then parts of 1 MiB one after
+// the other, each appended to the file as it arrives and hashed on the way;
+// the digest checked and the file renamed.
 void BM_SocketDownloadTlsFloor(benchmark::State& state) {
     ::signal(SIGPIPE, SIG_IGN);
     const fs::path folder = tqbench::benchHome() / "floor";
     fs::create_directories(folder);
-    static tq::Bytes piece(1u << 20);
+    partServer();
+    std::ofstream(PartServer::folder() / "socket-download", std::ios::binary)
+        .write(reinterpret_cast<const char*>(fileBytes().data()),
+               static_cast<std::streamsize>(fileBytes().size()));
+    FloorClient client;
+    if (!client.connected()) {
+        state.SkipWithError("no connection");
+        return;
+    }
     for (auto _ : state) {
-        int fd = -1;
-        SSL* ssl = connectFloor(floorClientContext(), fd);
-        const fs::path temp = folder / "socket.tmp";
+        const fs::path temp = folder / "socket.lcl";
         const int file = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (ssl == nullptr || file < 0) {
-            state.SkipWithError("no connection or no file");
+        if (file < 0 || client.ask({{"op", "describe"}, {"resourceId", "socket-download"}}) != 0) {
+            state.SkipWithError("no file or no description");
             break;
         }
-        const std::string head = "GET /res/file/x HTTP/1.1\r\nRange: bytes=0-\r\n\r\n";
-        SSL_write(ssl, head.data(), static_cast<int>(head.size()));
-        // The answer's head, then the bytes in pieces of 1 MiB.
-        std::string answer;
-        std::size_t filled = 0;
-        while (answer.find("\r\n\r\n") == std::string::npos) {
-            char buffer[4096];
-            const int n = SSL_read(ssl, buffer, sizeof buffer);
-            if (n <= 0) {
-                break;
-            }
-            answer.append(buffer, static_cast<std::size_t>(n));
-        }
-        const auto bodyAt = answer.find("\r\n\r\n");
-        if (bodyAt != std::string::npos) {
-            filled = answer.size() - bodyAt - 4;
-            std::memcpy(piece.data(), answer.data() + bodyAt + 4, filled);
-        }
+        const std::uint64_t size = client.answer.value("size", std::uint64_t{0});
+        const std::string expected = client.answer.value("md5", "");
         EVP_MD_CTX* md5 = EVP_MD_CTX_new();
         EVP_DigestInit_ex(md5, EVP_md5(), nullptr);
-        std::uint64_t received = filled;
-        bool ok = bodyAt != std::string::npos;
-        while (ok && (received < kFileSize || filled > 0)) {
-            if (received < kFileSize && filled < piece.size()) {
-                const int n =
-                    SSL_read(ssl, piece.data() + filled, static_cast<int>(piece.size() - filled));
-                if (n <= 0) {
-                    ok = false;
-                    break;
-                }
-                filled += static_cast<std::size_t>(n);
-                received += static_cast<std::uint64_t>(n);
-            }
-            if (filled == piece.size() || received == kFileSize) {
-                EVP_DigestUpdate(md5, piece.data(), filled);
-                ok = ::write(file, piece.data(), filled) == static_cast<ssize_t>(filled);
-                filled = 0;
+        bool ok = true;
+        for (std::uint64_t at = 0; ok && at < size;) {
+            const std::uint64_t length = std::min<std::uint64_t>(kPartSize, size - at);
+            ok = client.ask({{"op", "get"},
+                             {"resourceId", "socket-download"},
+                             {"position", at},
+                             {"length", length}}) == 0 &&
+                 !client.attachment.empty() && client.attachment.size() <= length;
+            if (ok) {
+                EVP_DigestUpdate(md5, client.attachment.data(), client.attachment.size());
+                ok = ::write(file, client.attachment.data(), client.attachment.size()) ==
+                     static_cast<ssize_t>(client.attachment.size());
+                at += client.attachment.size();
             }
         }
         unsigned char digest[16];
         EVP_DigestFinal_ex(md5, digest, nullptr);
         EVP_MD_CTX_free(md5);
         ::close(file);
-        SSL_free(ssl);
-        ::close(fd);
-        if (!ok || hex(digest) != fileMd5()) {
+        if (!ok || hex(digest) != expected) {
             state.SkipWithError("the floor's download failed");
             break;
         }
         fs::rename(temp, folder / "socket.bin");
         state.PauseTiming();
         fs::remove(folder / "socket.bin");
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+}
+
+// The floor of an upload: the caller's digest of the file, the lookup by
+// digest and the part list, the parts of 1 MiB read and posted one after the
+// other, then the join.
+void BM_SocketUploadTlsFloor(benchmark::State& state) {
+    ::signal(SIGPIPE, SIG_IGN);
+    FloorClient client;
+    if (!client.connected()) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    static tq::Bytes piece(kPartSize);
+    std::uint64_t round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path source = uploadSource(++round);
+        const std::string id = "upload-" + std::to_string(round);
+        state.ResumeTiming();
+        const int file = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        EVP_MD_CTX* md5 = EVP_MD_CTX_new();
+        EVP_DigestInit_ex(md5, EVP_md5(), nullptr);
+        ssize_t n = 0;
+        while ((n = ::read(file, piece.data(), piece.size())) > 0) {
+            EVP_DigestUpdate(md5, piece.data(), static_cast<std::size_t>(n));
+        }
+        unsigned char digest[16];
+        EVP_DigestFinal_ex(md5, digest, nullptr);
+        EVP_MD_CTX_free(md5);
+        const std::string fileMd5 = hex(digest);
+        bool ok = file >= 0 && client.ask({{"op", "query"}, {"md5", fileMd5}}) == 800 &&
+                  client.ask({{"op", "parts"}, {"resourceId", id}}) == 0;
+        const std::uint64_t size = fs::file_size(source);
+        int parts = 0;
+        for (std::uint64_t at = 0; ok && at < size; at += kPartSize, ++parts) {
+            const std::size_t length = std::min<std::uint64_t>(kPartSize, size - at);
+            ok = ::pread(file, piece.data(), length, static_cast<off_t>(at)) ==
+                     static_cast<ssize_t>(length) &&
+                 client.ask({{"op", "post"},
+                             {"resourceId", id + "@" + std::to_string(parts)},
+                             {"fileSize", size}},
+                            piece.data(), length) == 0;
+        }
+        ::close(file);
+        if (!ok ||
+            client.ask({{"op", "join"}, {"resourceId", id}, {"parts", parts}, {"md5", fileMd5}}) !=
+                0) {
+            state.SkipWithError("the floor's upload failed");
+            break;
+        }
+        state.PauseTiming();
+        for (const auto& entry : fs::directory_iterator(PartServer::folder())) {
+            if (entry.path().filename().string().rfind(id, 0) == 0) {
+                fs::remove(entry.path());
+            }
+        }
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));

@@ -73,9 +73,10 @@ private:
     json saveAs(const Caller& caller, const json& body);
     json key(const Caller& caller, const json& body);
     // Stores plain bytes under the id, named and typed as the body says;
-    // answers the stored description.
+    // answers the stored description. `md5`: the bytes' digest when it is
+    // known already.
     json store(const Caller& caller, const std::string& id, const json& body,
-               const tq::Bytes& bytes);
+               const tq::Bytes& bytes, std::string md5 = {});
 
     // The scripted fault for the next answer of that kind ("file" or
     // "info"), if any; counts it.
