@@ -43,6 +43,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -102,11 +103,11 @@ const std::string& fileMd5() {
     return md5;
 }
 
-// Serves byte ranges of fileBytes() over TLS, one request per connection,
-// a thread per connection.
-class RangeServer {
+// A TLS server on a loopback port of its own with the dev certificates: a
+// thread per connection, handed to `serve` once its handshake is done.
+class TlsListener {
 public:
-    RangeServer() {
+    explicit TlsListener(std::function<void(SSL*)> serve) : serve_(std::move(serve)) {
         std::string error;
         certificates_ = TqDevCertificates::loadOrCreate(tqbench::benchHome() / "certs", error);
         context_ = SSL_CTX_new(TLS_server_method());
@@ -125,7 +126,7 @@ public:
         std::thread([this] { acceptLoop(); }).detach();
     }
 
-    std::string url() const { return "https://127.0.0.1:" + std::to_string(port_); }
+    std::uint16_t port() const { return port_; }
     std::string caFile() const { return certificates_->caFile().string(); }
 
 private:
@@ -133,23 +134,45 @@ private:
         for (;;) {
             const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0) {
-                std::thread([this, fd] { serve(fd); }).detach();
+                std::thread([this, fd] { connection(fd); }).detach();
             }
         }
     }
-    void serve(int fd) {
+    void connection(int fd) {
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         SSL* ssl = SSL_new(context_);
         SSL_set_fd(ssl, fd);
+        if (SSL_accept(ssl) == 1) {
+            serve_(ssl);
+        }
+        SSL_free(ssl);
+        ::close(fd);
+    }
+
+    std::function<void(SSL*)> serve_;
+    std::optional<TqDevCertificates> certificates_;
+    SSL_CTX* context_ = nullptr;
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+// Serves byte ranges of fileBytes() over TLS, one request per connection.
+class RangeServer {
+public:
+    std::string url() const { return "https://127.0.0.1:" + std::to_string(listener_.port()); }
+    std::string caFile() const { return listener_.caFile(); }
+
+private:
+    static void serve(SSL* ssl) {
         std::string head;
         char buffer[4096];
-        if (SSL_accept(ssl) == 1) {
-            while (head.find("\r\n\r\n") == std::string::npos) {
-                const int n = SSL_read(ssl, buffer, sizeof buffer);
-                if (n <= 0) {
-                    break;
-                }
-                head.append(buffer, static_cast<std::size_t>(n));
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            const int n = SSL_read(ssl, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
             }
+            head.append(buffer, static_cast<std::size_t>(n));
         }
         const auto at = head.find("Range: bytes=");
         if (at != std::string::npos) {
@@ -176,14 +199,9 @@ private:
             }
             SSL_shutdown(ssl);
         }
-        SSL_free(ssl);
-        ::close(fd);
     }
 
-    std::optional<TqDevCertificates> certificates_;
-    SSL_CTX* context_ = nullptr;
-    int listener_ = -1;
-    std::uint16_t port_ = 0;
+    TlsListener listener_{&RangeServer::serve};
 };
 
 RangeServer& server() {
@@ -813,58 +831,24 @@ private:
 // file, hashed on the way and checked against the digest given).
 class PartServer {
 public:
-    PartServer() {
-        std::string error;
-        certificates_ = TqDevCertificates::loadOrCreate(tqbench::benchHome() / "certs", error);
-        context_ = SSL_CTX_new(TLS_server_method());
-        SSL_CTX_use_certificate_chain_file(context_, certificates_->serverCertFile().c_str());
-        SSL_CTX_use_PrivateKey_file(context_, certificates_->serverKeyFile().c_str(),
-                                    SSL_FILETYPE_PEM);
-        fs::create_directories(folder());
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 16);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        std::thread([this] { acceptLoop(); }).detach();
-    }
+    PartServer() { fs::create_directories(folder()); }
 
     static fs::path folder() { return tqbench::benchHome() / "part-store"; }
-    std::uint16_t port() const { return port_; }
-    std::string caFile() const { return certificates_->caFile().string(); }
+    std::uint16_t port() const { return listener_.port(); }
+    std::string caFile() const { return listener_.caFile(); }
 
 private:
-    void acceptLoop() {
-        for (;;) {
-            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) {
-                std::thread([this, fd] { serve(fd); }).detach();
-            }
-        }
-    }
-
-    void serve(int fd) {
-        const int on = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        SSL* ssl = SSL_new(context_);
-        SSL_set_fd(ssl, fd);
+    static void serve(SSL* ssl) {
         FloorCodec codec;
         nlohmann::json body;
         tq::Bytes attachment;
         tq::Bytes answer;
-        const bool accepted = SSL_accept(ssl) == 1;
-        while (accepted && codec.receive(ssl, body, attachment)) {
+        while (codec.receive(ssl, body, attachment)) {
             const nlohmann::json reply = handle(body, attachment, answer);
             if (!FloorCodec::send(ssl, codec.seal(reply.dump(), answer.data(), answer.size()))) {
                 break;
             }
         }
-        SSL_free(ssl);
-        ::close(fd);
     }
 
     static nlohmann::json handle(const nlohmann::json& body, const tq::Bytes& attachment,
@@ -952,10 +936,7 @@ private:
         return {{"stateCode", ok ? 0 : 802}, {"resourceInfo", {{"md5", hex(digest)}}}};
     }
 
-    std::optional<TqDevCertificates> certificates_;
-    SSL_CTX* context_ = nullptr;
-    int listener_ = -1;
-    std::uint16_t port_ = 0;
+    TlsListener listener_{&PartServer::serve};
 };
 
 PartServer& partServer() {
