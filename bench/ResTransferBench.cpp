@@ -70,7 +70,7 @@
 #include "TqProtocol/TqServicesRegistration.h"
 #include "TqProtocol/Util/EncryptUtils.h"
 #include "TqProtocol/Util/QrLog.h"
-#include "support/TqResourcePacketService.h"
+#include "support/TqNoRouteResourceService.h"
 
 namespace fs = std::filesystem;
 
@@ -235,7 +235,7 @@ private:
 
 // The resource packets the HTTP path asks: only the description, answered at
 // once with the file's size, digest and HTTP location.
-class DescribingService final : public TqResourcePacketService {
+class DescribingService final : public TqNoRouteResourceService {
 public:
     void queryResourceInfo(const std::optional<std::string>& resourceId,
                            const std::optional<std::string>&, const std::string&,
@@ -248,39 +248,6 @@ public:
         answer->resourceInfo.md5 = fileMd5();
         answer->resourceInfo.resUrl = "/res/file/" + resourceId.value_or("");
         cb(answer);
-    }
-    template <class Response>
-    static void refuse(TqRespCallback<Response> cb) {
-        auto answer = std::make_shared<Response>();
-        answer->setStateCode(-13, std::string("no route"));
-        cb(answer);
-    }
-    void getPartResource(const std::string&, std::uint64_t, std::uint64_t, const std::string&,
-                         TqRespCallback<TqRespGetPartResource> cb) override {
-        refuse(std::move(cb));
-    }
-    void saveAsResourceFromResourceId(const std::string&, const std::string&,
-                                      const std::optional<std::string>&,
-                                      const std::optional<std::string>&, const std::string&,
-                                      TqRespCallback<TqRespSaveAsResource> cb) override {
-        refuse(std::move(cb));
-    }
-    void postResourceData(tq::Bytes, const TqModelResourceInfo&, const std::string&,
-                          TqRespCallback<TqRespPostResource> cb) override {
-        refuse(std::move(cb));
-    }
-    void queryPartsResourceInfo(const std::string&, const std::string&,
-                                TqRespCallback<TqRespQueryPartsResourceInfo> cb) override {
-        refuse(std::move(cb));
-    }
-    void completePartResource(const TqModelResourceInfo&, std::vector<std::string>,
-                              const std::string&,
-                              TqRespCallback<TqRespCompletePartResource> cb) override {
-        refuse(std::move(cb));
-    }
-    void queryResouceKey(const std::string&, const std::string&,
-                         TqRespCallback<TqRespQueryResourceKey> cb) override {
-        refuse(std::move(cb));
     }
 };
 

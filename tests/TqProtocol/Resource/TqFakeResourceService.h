@@ -13,7 +13,7 @@
 #include "TqProtocol/Resource/TqReqResource.h"
 #include "TqProtocol/Util/EncryptUtils.h"
 #include "TqProtocol/Util/TqQueue.h"
-#include "support/TqResourcePacketService.h"
+#include "support/TqNoRouteResourceService.h"
 
 // The resource packets as the workers see them, answered by a small
 // resource store of its own (on the protocol-response queue, as the real
@@ -22,7 +22,7 @@
 // lists, joins of parts 0, 1, 2 … in order, copies (801 for an id taken)
 // and plain keys. Every call is noted ("8104 R 0+1048576"); a test may
 // twist an answer or hold it back.
-class TqFakeResourceService final : public TqResourcePacketService {
+class TqFakeResourceService final : public TqNoRouteResourceService {
 public:
     // What a test changes of one answer.
     struct Twist {
