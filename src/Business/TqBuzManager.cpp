@@ -52,6 +52,21 @@ std::mutex g_installMutex;
 std::shared_ptr<ShellHooks> g_installedShell;
 std::shared_ptr<SoundPlayer> g_installedSounds;
 
+// What the message bus asks of its neighbours.
+TqUserMessageBus::Peers userMessagePeers(const TqBuzEnvironment& environment,
+                                         const std::weak_ptr<TqBuzManager>& manager) {
+    TqUserMessageBus::Peers peers;
+    peers.queryUserDialog = [manager](std::vector<std::string> dialogIds,
+                                      std::shared_ptr<LocalOrganization> org,
+                                      TqUserMessageBus::DialogsCallback cb) {
+        if (auto self = manager.lock()) {
+            self->conversationBuz().queryUserDialog(std::move(dialogIds), org, std::move(cb));
+        }
+    };
+    peers.abstractMessage = environment.abstractMessage;
+    return peers;
+}
+
 }  // namespace
 
 // --- Creation --------------------------------------------------------------------
@@ -128,7 +143,8 @@ void TqBuzManager::init() {
     make(conversationBuz_, "TqConversationBus", *env.serviceManager, *env.platMgr);
     make(organizationMgr_, "TqOrganizationManager", *globalSettingsBuz_, shell_);
     make(orgBuz_, "TqOrgBus");
-    make(userMsgBuz_, "TqUserMessageBus");
+    make(userMsgBuz_, "TqUserMessageBus", *env.serviceManager, *env.platMgr, *organizationMgr_,
+         *globalSettingsBuz_, env.notifier, userMessagePeers(env, weak_from_this()));
     make(resourceBuz_, "TqResourceBus");
     make(groupBuz_, "TqGroupBus");
     make(activityBuz_, "TqActivityBus");
