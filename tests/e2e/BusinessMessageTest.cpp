@@ -84,12 +84,16 @@ TEST_F(BusinessMessageTest, AnotherClientsMessagesAreStoredOnceRemovedAndRead) {
     EXPECT_EQ(unread_["u20002"], 1);
 
     // The same message pushed again: stored once, announced again.
+    // The acknowledgement follows the handler: wait for it to arrive.
     std::optional<std::uint64_t> connection;
-    for (const auto& push : pushesOf(TqPtclNotifyInstantMessage::kNotifyType)) {
-        if (push["acknowledged"].get<bool>()) {
-            connection = push["connection"].get<std::uint64_t>();
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& push : pushesOf(TqPtclNotifyInstantMessage::kNotifyType)) {
+            if (push["acknowledged"].get<bool>()) {
+                connection = push["connection"].get<std::uint64_t>();
+            }
         }
-    }
+        return connection.has_value();
+    }));
     ASSERT_TRUE(connection);
     const auto stored =
         platMgr_->platformWithDomain(kAlpha)->dbWithClass<TqDBUserMessage>()->getHistoryMsgs(
