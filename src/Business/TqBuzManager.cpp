@@ -128,7 +128,7 @@ void TqBuzManager::init() {
     make(conversationBuz_, "TqConversationBus", *env.serviceManager, *env.platMgr);
     make(organizationMgr_, "TqOrganizationManager", *globalSettingsBuz_, shell_);
     make(orgBuz_, "TqOrgBus");
-    make(userMsgBuz_, "TqUserMessageBus");
+    make(userMsgBuz_, "TqUserMessageBus", *env.serviceManager, *env.platMgr);
     make(resourceBuz_, "TqResourceBus");
     make(groupBuz_, "TqGroupBus");
     make(activityBuz_, "TqActivityBus");

@@ -25,3 +25,17 @@ inline constexpr const char* kNFCForceLogout = "NFCForceLogout";
 // (std::int32_t): 0 unread counts, 1 new messages, 3 draft, 4 dialog records
 // from the server, 6 group data, 7 last message from a history page.
 inline constexpr const char* kNFCUpdateConversation = "NFCUpdateConversation";
+// Messages stored, changed or removed; object the domain. "messages"
+// (std::map<std::string, std::vector<TqModelUserMessage>>, by dialog id).
+// Added ones also "mute" (std::int32_t) and "atReplys" (std::map<std::string,
+// std::vector<std::int64_t>>, a group's at-reply list after the batch's
+// mentions).
+inline constexpr const char* kNFCAddMessages = "NFCAddMessages";
+inline constexpr const char* kNFCUpdateMessages = "NFCUpdateMessages";
+inline constexpr const char* kNFCRemoveMessages = "NFCRemoveMessages";
+// Read counts of messages changed: "messages" as above, models carrying
+// msgId, serverId, dialogId, allCount and readedCount.
+inline constexpr const char* kNFCUpdateMessageUnread = "NFCUpdateMessageUnread";
+// A transfer of a message's attachment or a document moved on; object the
+// domain. "resId" (std::string) and "progress" (double, 0 to 100).
+inline constexpr const char* kNFCResourceState = "NFCResourceState";
