@@ -36,3 +36,6 @@ inline constexpr const char* kNFCRemoveMessages = "NFCRemoveMessages";
 // Read counts of messages changed: "messages" as above, models carrying
 // msgId, serverId, dialogId, allCount and readedCount.
 inline constexpr const char* kNFCUpdateMessageUnread = "NFCUpdateMessageUnread";
+// A transfer of a message's attachment or a document moved on; object the
+// domain. "resId" (std::string) and "progress" (double, 0 to 100).
+inline constexpr const char* kNFCResourceState = "NFCResourceState";

@@ -2,6 +2,7 @@
 
 #include "Business/Organization/TqOrganizationManager.h"
 #include "Business/UserMessage/TqUserMessageBusState.h"
+#include "Business/UserMessage/TqUserMessageRequests.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Group/TqDBGroup.h"
 #include "TqDB/TqPlatMgr.h"
@@ -9,17 +10,25 @@
 #include "TqDB/UserMessage/TqDBUserMessage.h"
 #include "TqProtocol/Base/TqServiceManager.h"
 #include "TqProtocol/ProtocolNotify/TqPtclNotifyProtocol.h"
+#include "TqProtocol/UserMessage/TqReqUserMessage.h"
 #include "TqProtocol/UserMessage/TqUserMessageNotifications.h"
+#include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/QrLog.h"
 
 bool tqIsGroupDialog(std::string_view dialogId) { return dialogId.starts_with("Qun-"); }
+
+std::string tqRecordDomainOfDialog(const std::string& dialogId, std::string domain) {
+    CoreUtils::groupIdFromDialogId(dialogId, domain);
+    return domain;
+}
 
 TqUserMessageBus::TqUserMessageBus(TqServiceManager& serviceManager, TqPlatMgr& platMgr,
                                    TqOrganizationManager& organizations,
                                    TqGlobalSettingsBus& settings,
                                    std::shared_ptr<UserNotifier> notifier, Peers peers)
     : state_(std::make_shared<State>(serviceManager, platMgr, organizations, settings,
-                                     std::move(notifier), std::move(peers))) {
+                                     std::move(notifier), std::move(peers))),
+      requests_(std::make_shared<Requests>(state_)) {
     registNotifyBlock(serviceManager);
 }
 
@@ -156,4 +165,25 @@ bool TqUserMessageBus::dealMessageUnreadCount(
 
 void TqUserMessageBus::busLoginSuccessOrg(const std::shared_ptr<LocalOrganization>& org) {
     state_->resendReadReceipts(org);
+}
+
+// --- The requests' inside ----------------------------------------------------------
+
+std::optional<TqUserMessageBus::Requests::Stores> TqUserMessageBus::Requests::storesOf(
+    const std::string& domain, const char* operation) const {
+    return state->storesOf(domain, operation);
+}
+
+std::shared_ptr<TqReqUserMessage> TqUserMessageBus::Requests::messageService(
+    const char* operation) const {
+    auto service = serviceManager.findService<TqReqUserMessage>();
+    if (!service) {
+        TQLOG_ERROR("%s without message service", operation);
+    }
+    return service;
+}
+
+void TqUserMessageBus::Requests::removeMessages(std::vector<TqModelUserMessage> messages,
+                                                const std::string& domain, bool notifyRead) const {
+    (void)state->dealInnerRemoveMessages(std::move(messages), domain, notifyRead);
 }

@@ -89,7 +89,7 @@ bool TqUserMessageBus::State::dealInnerRemoveMessages(std::vector<TqModelUserMes
         removed.clear();
         conversations.clear();
         for (const auto& message : messages) {
-            const std::string recordDomain = message.recordDomain.value_or("");
+            const std::string recordDomain = message.recordDomain.value_or(domain);
             // A failed statement fails the whole transaction.
             (void)stores->messages->removeMediabyServerId(message.serverId, recordDomain);
             std::optional<TqModelUserMessage> gone;
