@@ -4,6 +4,8 @@
 #   make run     release build of what it runs, then the development server (and the client once it exists)
 #   make try-login  a password login against the server `make run` started
 #   make bench   release build of the benchmarks, then run them
+#   make check-release  optimised build of everything, tests and benchmarks
+#                included, compiled but not run
 #   make format  reformat the sources in place
 #   make fuzz    clang build of the libFuzzer targets (client and dev server), then a bounded run of each
 #   make logread FILES=…  print the lines of day log files
@@ -12,6 +14,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 TEST_DIR ?= build/test
 RELEASE_DIR ?= build/release
+CHECK_RELEASE_DIR ?= build/check-release
 FUZZ_DIR ?= build/fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := frame_decoder response_conversion devserver_frames
@@ -21,7 +24,8 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 
 SOURCES_CMD := git ls-files --cached --others --exclude-standard -- '*.h' '*.cpp' 2>/dev/null
 
-.PHONY: test run try-login bench fuzz logread deps format format-check configure-test configure-release
+.PHONY: test run try-login bench fuzz logread deps format format-check configure-test \
+  configure-release check-release
 
 deps:
 	@scripts/install-deps
@@ -50,6 +54,16 @@ test: deps format-check configure-test
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS) $(CTEST_ARGS); rc=$$?; \
 	echo "Tests took $$(( $$(date +%s) - built )) s."; exit $$rc
+
+# The optimiser finds what the unoptimised test build cannot (GCC's
+# "may be used uninitialised" above all), so with -Werror every build type
+# must compile: this compiles the release flavour of every target.
+check-release: deps
+	@cmake -S . -B $(CHECK_RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DTQ_BUILD_TESTS=ON -DTQ_BUILD_BENCH=ON >/dev/null
+	@start=$$(date +%s); \
+	cmake --build $(CHECK_RELEASE_DIR) -j $(JOBS) || exit 1; \
+	echo "Release build of every target took $$(( $$(date +%s) - start )) s."
 
 DEVSERVER_STATE ?= build/devserver-state
 DEVSERVER_PORT_BASE ?= 62716

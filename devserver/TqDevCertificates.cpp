@@ -151,6 +151,8 @@ std::optional<TqDevCertificates> TqDevCertificates::loadOrCreate(const fs::path&
     const fs::path caKeyFile = folder / "ca-key.pem";
     out.serverCertFile_ = folder / "server.pem";
     out.serverKeyFile_ = folder / "server-key.pem";
+    out.otherHostCertFile_ = folder / "other-host.pem";
+    out.otherHostKeyFile_ = folder / "other-host-key.pem";
     out.packetCertFile_ = folder / "packet-cert.pem";
     const fs::path packetKeyFile = folder / "packet-key.pem";
     const fs::path packetBase64File = folder / "packet-cert.b64";
@@ -171,21 +173,33 @@ std::optional<TqDevCertificates> TqDevCertificates::loadOrCreate(const fs::path&
         TQLOG_INFO("made a new test CA: %s", out.caFile_.c_str());
     }
 
-    CertPtr server = readCert(out.serverCertFile_);
-    KeyPtr serverKey = readKey(out.serverKeyFile_);
-    if (newCa || !server || !serverKey ||
-        X509_check_private_key(server.get(), serverKey.get()) != 1 ||
-        X509_check_issued(ca.get(), server.get()) != X509_V_OK) {
-        serverKey.reset(EVP_EC_gen("P-256"));
-        server = serverKey ? makeCert(serverKey.get(), "localhost", ca.get(), caKey.get(),
-                                      kLeafDays, false, "DNS:localhost,IP:127.0.0.1,IP:::1")
-                           : nullptr;
-        if (!server || !writePrivate(out.serverKeyFile_, keyPem(serverKey.get())) ||
-            !writePublic(out.serverCertFile_, certPem(server.get()) + certPem(ca.get()))) {
-            error = "cannot make the server certificate in " + folder.string();
-            return std::nullopt;
+    // A leaf certificate signed by the CA, made again when it is missing or
+    // does not belong to this CA.
+    auto leaf = [&](const fs::path& certFile, const fs::path& keyFile, const char* commonName,
+                    const char* altNames) {
+        CertPtr cert = readCert(certFile);
+        KeyPtr key = readKey(keyFile);
+        if (!newCa && cert && key && X509_check_private_key(cert.get(), key.get()) == 1 &&
+            X509_check_issued(ca.get(), cert.get()) == X509_V_OK) {
+            return true;
         }
-        TQLOG_INFO("made a new server certificate: %s", out.serverCertFile_.c_str());
+        key.reset(EVP_EC_gen("P-256"));
+        cert =
+            key ? makeCert(key.get(), commonName, ca.get(), caKey.get(), kLeafDays, false, altNames)
+                : nullptr;
+        if (!cert || !writePrivate(keyFile, keyPem(key.get())) ||
+            !writePublic(certFile, certPem(cert.get()) + certPem(ca.get()))) {
+            error = "cannot make the certificate " + certFile.string();
+            return false;
+        }
+        TQLOG_INFO("made a new certificate: %s", certFile.c_str());
+        return true;
+    };
+    if (!leaf(out.serverCertFile_, out.serverKeyFile_, "localhost",
+              "DNS:localhost,IP:127.0.0.1,IP:::1") ||
+        !leaf(out.otherHostCertFile_, out.otherHostKeyFile_, "other.example",
+              "DNS:other.example")) {
+        return std::nullopt;
     }
 
     CertPtr packet = readCert(out.packetCertFile_);

@@ -235,10 +235,7 @@ int TqDevClient::handshake(const std::string& packetCertificateBase64) {
     }
     const int code = answer->body->value("stateCode", -1);
     if (code == 0) {
-        const auto digest = tqdev::md5(seed);
-        tqdev::Key16 key{};
-        std::copy(digest.begin(), digest.end(), key.begin());
-        key_ = key;
+        key_ = tqdev::packetKeyFor(seed);
     }
     return code;
 }

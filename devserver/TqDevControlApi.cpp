@@ -6,7 +6,9 @@
 #include "TqDevContacts.h"
 #include "TqDevGroups.h"
 #include "TqDevJson.h"
+#include "TqDevLibrary.h"
 #include "TqDevMessages.h"
+#include "TqDevOrgs.h"
 #include "TqDevResources.h"
 #include "TqDevWorkspace.h"
 #include "TqProtocol/Util/QrLog.h"
@@ -139,6 +141,13 @@ TqDevHttpResponse TqDevControlApi::handle(const TqDevHttpRequest& request) {
         return std::move(*reply);
     }
     if (auto reply = protocol_.workspace().control(request, parts, body)) {
+        return std::move(*reply);
+    }
+    if (auto reply = protocol_.orgs().control(request, parts, body)) {
+        return std::move(*reply);
+    }
+    if (auto reply =
+            state_.library ? state_.library->control(request, parts, body) : std::nullopt) {
         return std::move(*reply);
     }
     const std::string& method = request.method;

@@ -60,6 +60,13 @@ tq::Bytes md5(const std::uint8_t* data, std::size_t size) {
     return EncryptUtils::getDataMD5Data(tq::Bytes(data, data + size));
 }
 
+Key16 packetKeyFor(const tq::Bytes& seed) {
+    const tq::Bytes digest = md5(seed);
+    Key16 key{};
+    std::copy_n(digest.begin(), std::min(digest.size(), key.size()), key.begin());
+    return key;
+}
+
 std::string md5Hex(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;

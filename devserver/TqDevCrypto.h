@@ -27,6 +27,11 @@ std::string md5Hex(std::string_view text);
 inline std::string md5Hex(const tq::Bytes& data) {
     return md5Hex(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
+// The packet key both sides derive from the handshake seed: its MD5.
+Key16 packetKeyFor(const tq::Bytes& seed);
+inline Key16 packetKeyFor(std::string_view seed) {
+    return packetKeyFor(tq::Bytes(seed.begin(), seed.end()));
+}
 
 // RSA PKCS#1 v1.5 in blocks of the key size: undoes what the client
 // encrypted with the public key of the packet certificate.

@@ -267,7 +267,7 @@ void TqDevHttpSession::respond(const TqDevHttpResponse& response) {
         out_ += name + ": " + value + "\r\n";
     }
     out_ += "\r\n";
-    out_ += body;
+    out_ += response.dropAfter ? body.substr(0, *response.dropAfter) : body;
     auto write = [&](auto& stream) {
         return asio::async_write(
             stream, asio::buffer(out_),

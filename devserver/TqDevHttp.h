@@ -37,6 +37,9 @@ struct TqDevHttpResponse {
     std::string contentType = "application/octet-stream";
     // Further header lines ("Content-Range", ...).
     std::vector<std::pair<std::string, std::string>> headers;
+    // A scripted fault: the connection closes after this many bytes of the
+    // body, the head having announced all of it.
+    std::optional<std::size_t> dropAfter;
 };
 
 // {"error": reason} with the status.

@@ -29,24 +29,6 @@ std::optional<std::string> text(const json& body, const char* key) {
     return found->get<std::string>();
 }
 
-// A list of ids the body must carry: numbers, at most kMaxIds.
-std::optional<std::vector<std::int64_t>> ids(const json& body, const char* key) {
-    const auto found = body.find(key);
-    if (found == body.end() || !found->is_array() || found->size() > kMaxIds) {
-        return std::nullopt;
-    }
-    std::vector<std::int64_t> out;
-    for (const auto& element : *found) {
-        const json holder = {{"id", element}};
-        const auto id = tqDevInteger(holder, "id", true);
-        if (!id) {
-            return std::nullopt;
-        }
-        out.push_back(*id);
-    }
-    return out;
-}
-
 // A receipt packed as the server sends it: receivers high, readers low.
 std::int64_t packCounts(std::int64_t receivers, std::int64_t readers) {
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(receivers) << 32) |
@@ -408,7 +390,7 @@ json TqDevMessages::history(const Caller& caller, const json& body, bool before)
 std::optional<json> TqDevMessages::readIdsInDialog(const Caller& caller, const json& body,
                                                    IdsInDialog& out) {
     const auto dialogId = text(body, "dialogId");
-    auto list = ids(body, "userMessageIdList");
+    auto list = tqDevIdList(body, "userMessageIdList", true, kMaxIds);
     if (!dialogId || !list) {
         return tqDevFailure(kBadRequest);
     }

@@ -9,6 +9,7 @@
 #include "TqDevFavorites.h"
 #include "TqDevGroups.h"
 #include "TqDevMessages.h"
+#include "TqDevOrgs.h"
 #include "TqDevResources.h"
 #include "TqDevWorkspace.h"
 #include "TqProtocol/Util/QrLog.h"
@@ -53,6 +54,25 @@ std::optional<std::int64_t> tqDevInteger(const json& body, const char* key, bool
     return unsignedValue && value < 0 ? std::nullopt : std::optional(value);
 }
 
+std::optional<std::vector<std::int64_t>> tqDevIdList(const json& body, const char* key,
+                                                     bool unsignedValue, std::size_t most) {
+    const auto found = body.find(key);
+    if (found == body.end() || !found->is_array() || found->size() > most) {
+        return std::nullopt;
+    }
+    std::vector<std::int64_t> ids;
+    ids.reserve(found->size());
+    for (const auto& element : *found) {
+        const json holder = {{"id", element}};
+        const auto id = tqDevInteger(holder, "id", unsignedValue);
+        if (!id) {
+            return std::nullopt;
+        }
+        ids.push_back(*id);
+    }
+    return ids;
+}
+
 json TqDevState::profileOf(const TqDevOrg& org) const {
     TqDevOrgEndpoint endpoint;
     for (const auto& candidate : endpoints) {
@@ -74,6 +94,9 @@ json TqDevState::profileOf(const TqDevOrg& org) const {
     }
     if (resourceServerPort != 0) {
         attributes["resDownloadServer"] = "https://127.0.0.1:" + std::to_string(resourceServerPort);
+        // The work-document library answers beside the resource server.
+        attributes["knowledgeBaseServer"] =
+            "https://127.0.0.1:" + std::to_string(resourceServerPort);
     }
     return {{"orgId", org.orgId},
             {"orgName", org.name},
@@ -110,7 +133,8 @@ TqDevProtocol::TqDevProtocol(TqDevState& state, std::shared_ptr<TqExecutor> stat
       favorites_(std::make_unique<TqDevFavorites>(state_, *this)),
       resources_(std::make_unique<TqDevResources>(state_, *this)),
       groups_(std::make_unique<TqDevGroups>(state_, *this)),
-      workspace_(std::make_unique<TqDevWorkspace>(state_, *this)) {}
+      workspace_(std::make_unique<TqDevWorkspace>(state_, *this)),
+      orgs_(std::make_unique<TqDevOrgs>(state_, *this)) {}
 
 TqDevProtocol::~TqDevProtocol() = default;
 
@@ -242,6 +266,9 @@ json TqDevProtocol::dispatch(Request& request) {
         if (auto answer = workspace_->handle(request)) {
             return std::move(*answer);
         }
+        if (auto answer = orgs_->handle(request)) {
+            return std::move(*answer);
+        }
         switch (command) {
             case kBindSession:
                 return bindSession(request);
@@ -277,14 +304,6 @@ json TqDevProtocol::dispatch(Request& request) {
                 return syncUserMessage(request);
             case kSyncGroup:
                 return syncGroup(request);
-            case kQueryCard:
-                return queryCard(request);
-            case kQueryOrgDefaultData:
-                return queryOrgDefaultData(request);
-            case kQueryModifiedStruct:
-                return queryModifiedStruct(request);
-            case kQueryOrgConfig:
-                return queryOrgConfig(request);
             default:
                 break;
         }
@@ -309,10 +328,7 @@ json TqDevProtocol::initConnection(Request& request) {
                    static_cast<unsigned long long>(request.connection->id()));
         return tqDevFailure(kHandshakeFailed);
     }
-    const auto digest = md5(*seed);
-    Key16 key;
-    std::copy(digest.begin(), digest.end(), key.begin());
-    request.connection->setPacketKey(key);
+    request.connection->setPacketKey(packetKeyFor(*seed));
     request.peer.handshaken = true;
     return tqDevSuccess();
 }

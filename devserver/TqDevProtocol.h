@@ -18,6 +18,7 @@ class TqDevGroups;
 class TqDevMessages;
 class TqDevResources;
 class TqDevWorkspace;
+class TqDevOrgs;
 
 // The server side of the protocol: the connection handshake and binding,
 // the account operations of the directory and organisation servers, the
@@ -66,6 +67,8 @@ public:
     TqDevGroups& groups() { return *groups_; }
     // The workspace areas (notices, activities, spokespersons, search, web lists).
     TqDevWorkspace& workspace() { return *workspace_; }
+    // The directory area (its requests and control routes).
+    TqDevOrgs& orgs() { return *orgs_; }
 
 private:
     void handle(const std::shared_ptr<TqDevConnection>& connection, const TqDevFrame& frame,
@@ -97,14 +100,11 @@ private:
     // Synchronisation: the sync-state request, the message and group
     // batches (scripted through the control API; without a script they
     // come from the stored messages and groups) and small canned answers
-    // for the other items; the message and contact areas answer their own.
+    // for the other items; the message, contact and directory areas answer
+    // their own.
     json syncRequest(Request& request);
     json syncUserMessage(Request& request);
     json syncGroup(Request& request);
-    json queryCard(Request& request);
-    json queryOrgDefaultData(Request& request);
-    json queryModifiedStruct(Request& request);
-    json queryOrgConfig(Request& request);
 
     // Issues a session and binds the connection to it: the login answer.
     json issueSession(Request& request, const TqDevUser& user, const tq::Bytes& sessionKey);
@@ -121,6 +121,7 @@ private:
     std::unique_ptr<TqDevResources> resources_;
     std::unique_ptr<TqDevGroups> groups_;
     std::unique_ptr<TqDevWorkspace> workspace_;
+    std::unique_ptr<TqDevOrgs> orgs_;
 };
 
 // {"stateCode": code, "stateDesc": text}
@@ -135,6 +136,12 @@ std::uint64_t tqDevUnsigned(const nlohmann::ordered_json& body, const char* key)
 // integer, beyond 64 signed bits, or negative for an unsigned field.
 std::optional<std::int64_t> tqDevInteger(const nlohmann::ordered_json& body, const char* key,
                                          bool unsignedValue);
+// A list of ids a body carries under `key`: every element an integer (not
+// negative for unsigned ids); nothing when the list is missing, holds more
+// than `most` elements or anything else.
+std::optional<std::vector<std::int64_t>> tqDevIdList(const nlohmann::ordered_json& body,
+                                                     const char* key, bool unsignedValue,
+                                                     std::size_t most = 1000);
 // {"stateCode": 0} followed by the given fields.
 nlohmann::ordered_json tqDevSuccess(
     nlohmann::ordered_json fields = nlohmann::ordered_json::object());

@@ -42,8 +42,8 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> byteRange(const std::stri
     if (value.rfind(kUnit, 0) != 0) {
         return std::nullopt;
     }
-    const std::string_view spec = std::string_view(value).substr(kUnit.size());
-    const auto dash = spec.find('-');
+    const std::string_view range = std::string_view(value).substr(kUnit.size());
+    const auto dash = range.find('-');
     if (dash == std::string_view::npos || dash == 0) {
         return std::nullopt;
     }
@@ -53,8 +53,8 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> byteRange(const std::stri
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
         return ec == std::errc() && end == text.data() + text.size();
     };
-    if (!number(spec.substr(0, dash), first) ||
-        (dash + 1 < spec.size() && !number(spec.substr(dash + 1), last))) {
+    if (!number(range.substr(0, dash), first) ||
+        (dash + 1 < range.size() && !number(range.substr(dash + 1), last))) {
         return std::nullopt;
     }
     if (first >= size || last < first) {
@@ -281,18 +281,30 @@ TqDevHttpResponse TqDevResources::web(const TqDevHttpRequest& request) {
         return httpError(403, why);
     }
     const std::string id = request.path.substr(kFile.size());
+    const auto fault = takeFault(file);
+    if (fault && fault->mode == "status") {
+        return httpError(fault->status, "a scripted fault");
+    }
     const auto found = state_.resources->find(org->orgId, id);
     if (!found) {
         return httpError(404, "no such resource");
     }
     if (info) {
+        if (fault && fault->mode == "htmlJson") {
+            TqDevHttpResponse html;
+            html.raw = found->describe(org->domain).dump();
+            html.contentType = "text/html; charset=utf-8";
+            return html;
+        }
         return {200, found->describe(org->domain)};
     }
     const auto size = static_cast<std::uint64_t>(found->fileSize);
     std::uint64_t first = 0;
     std::uint64_t length = size;
     TqDevHttpResponse response;
-    if (const auto range = request.headers.find("range"); range != request.headers.end()) {
+    const auto range = fault && fault->mode == "ignoreRange" ? request.headers.end()
+                                                             : request.headers.find("range");
+    if (range != request.headers.end()) {
         const auto bounds = byteRange(range->second, size);
         if (!bounds) {
             TqDevHttpResponse refused = httpError(416, "one range within the file");
@@ -313,7 +325,78 @@ TqDevHttpResponse TqDevResources::web(const TqDevHttpRequest& request) {
     response.raw = std::string(bytes->begin(), bytes->end());
     response.contentType = found->isEncrypted() ? "application/octet-stream" : found->mimeType;
     response.headers.emplace_back("Accept-Ranges", "bytes");
+    if (fault && fault->mode == "drop") {
+        response.dropAfter = fault->bytes;
+    }
+    if (fault && fault->mode == "disposition") {
+        response.headers.emplace_back("Content-Disposition",
+                                      "attachment; filename=\"" + fault->name + "\"");
+    }
     return response;
+}
+
+std::optional<TqDevResourceFault> TqDevResources::takeFault(bool file) {
+    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+        const bool forInfo = it->mode == "htmlJson";
+        if (forInfo == file && it->mode != "status") {
+            continue;
+        }
+        TqDevResourceFault fault = *it;
+        if (--it->count == 0) {
+            faults_.erase(it);
+        }
+        return fault;
+    }
+    return std::nullopt;
+}
+
+bool TqDevResources::takeOtherHostConnection() {
+    std::size_t waiting = otherHostConnections_.load();
+    while (waiting > 0) {
+        if (otherHostConnections_.compare_exchange_weak(waiting, waiting - 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// POST {"mode", "count", "bytes", "status", "name"} adds a fault ("otherHost"
+// for the next `count` connections' certificate); DELETE clears them all.
+TqDevHttpResponse TqDevResources::faultRoute(const TqDevHttpRequest& request, const json& body) {
+    if (request.method == "DELETE") {
+        faults_.clear();
+        otherHostConnections_ = 0;
+        return TqDevHttpResponse{200, {{"faults", 0}}};
+    }
+    if (request.method != "POST") {
+        return httpError(405, "POST or DELETE");
+    }
+    TqDevResourceFault fault;
+    fault.mode = tqDevText(body, "mode");
+    const auto count = tqDevInteger(body, "count", true);
+    fault.count = count && *count > 0 ? static_cast<std::size_t>(*count) : 1;
+    if (const auto bytes = tqDevInteger(body, "bytes", true); bytes && *bytes >= 0) {
+        fault.bytes = static_cast<std::size_t>(*bytes);
+    }
+    if (const auto status = tqDevInteger(body, "status", true)) {
+        fault.status = static_cast<int>(*status);
+    }
+    fault.name = tqDevText(body, "name");
+    static const char* const kModes[] = {"ignoreRange", "drop",        "status",
+                                         "htmlJson",    "disposition", "otherHost"};
+    if (std::find(std::begin(kModes), std::end(kModes), fault.mode) == std::end(kModes) ||
+        fault.status < 100 || fault.status > 599) {
+        return TqDevHttpResponse{
+            400,
+            {{"error", "mode is ignoreRange, drop, status, htmlJson, disposition or otherHost"},
+             {"field", "mode"}}};
+    }
+    if (fault.mode == "otherHost") {
+        otherHostConnections_ += fault.count;
+    } else {
+        faults_.push_back(std::move(fault));
+    }
+    return TqDevHttpResponse{200, {{"faults", faults_.size()}}};
 }
 
 // --- Control routes ---
@@ -326,6 +409,9 @@ std::optional<TqDevHttpResponse> TqDevResources::control(const TqDevHttpRequest&
     }
     if (state_.resources == nullptr) {
         return httpError(500, "no resource store");
+    }
+    if (parts.size() == 2 && parts[1] == "faults") {
+        return faultRoute(request, body);
     }
     const std::string domain =
         request.method == "POST"

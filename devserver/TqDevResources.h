@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <deque>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -17,7 +19,21 @@
 // key (8108). These requests are served only on a short-session connection
 // bound to a live session. It also serves the organisations' resource
 // download server over HTTPS (signed URLs only) and its control routes.
-// State queue only.
+// State queue only, but for takeOtherHostConnection.
+//
+// The download server can be scripted to misbehave for its next answers
+// (control route /resources/faults): ignore the Range header and answer the
+// whole file with 200, drop the connection after some bytes of the body,
+// answer a given status, answer a description as text/html, offer a hostile
+// Content-Disposition file name, or present the certificate of another host.
+struct TqDevResourceFault {
+    std::string mode;       // "ignoreRange", "drop", "status", "htmlJson", "disposition"
+    std::size_t count = 1;  // answers it applies to
+    std::size_t bytes = 0;  // drop: body bytes sent before the connection closes
+    int status = 500;       // status: what is answered
+    std::string name;       // disposition: the file name offered
+};
+
 class TqDevResources {
 public:
     using json = nlohmann::ordered_json;
@@ -38,6 +54,10 @@ public:
     // each with the session's signature in its query.
     TqDevHttpResponse web(const TqDevHttpRequest& request);
 
+    // Whether a connection just accepted by the download server must show
+    // the other host's certificate (a script asked for it). Any thread.
+    bool takeOtherHostConnection();
+
 private:
     struct Caller {
         TqDevOrg org;
@@ -56,6 +76,13 @@ private:
     json store(const Caller& caller, const std::string& id, const json& body,
                const tq::Bytes& bytes);
 
+    // The scripted fault for the next answer of that kind ("file" or
+    // "info"), if any; counts it.
+    std::optional<TqDevResourceFault> takeFault(bool file);
+    TqDevHttpResponse faultRoute(const TqDevHttpRequest& request, const json& body);
+
     TqDevState& state_;
     TqDevProtocol& protocol_;
+    std::deque<TqDevResourceFault> faults_;
+    std::atomic<std::size_t> otherHostConnections_{0};
 };

@@ -20,8 +20,10 @@
 #include "TqDevDocumentStore.h"
 #include "TqDevFavoriteStore.h"
 #include "TqDevGroupStore.h"
+#include "TqDevLibrary.h"
 #include "TqDevListener.h"
 #include "TqDevMessageStore.h"
+#include "TqDevOrgStore.h"
 #include "TqDevResourceStore.h"
 #include "TqDevResources.h"
 #include "TqDevWorkspace.h"
@@ -91,6 +93,26 @@ int lockStateFolder(const fs::path& folder, std::string& error) {
 
 }  // namespace
 
+// A TLS server context with a certificate chain and its key; nothing (and
+// why) when they cannot be loaded.
+static std::unique_ptr<asio::ssl::context> serverTls(const fs::path& chain, const fs::path& key,
+                                                     std::string& error) {
+    auto tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+    boost::system::error_code tlsError;
+    tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                     asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                     asio::ssl::context::no_tlsv1_1);
+    tls->use_certificate_chain_file(chain.string(), tlsError);
+    if (!tlsError) {
+        tls->use_private_key_file(key.string(), asio::ssl::context::pem, tlsError);
+    }
+    if (tlsError) {
+        error = "cannot load the certificate " + chain.string() + ": " + tlsError.message();
+        return nullptr;
+    }
+    return tls;
+}
+
 struct TqDevServer::Impl {
     TqDevOptions options;
     std::optional<TqDevCertificates> certificates;
@@ -102,6 +124,8 @@ struct TqDevServer::Impl {
     std::unique_ptr<TqDevFavoriteStore> favoriteStore;
     std::unique_ptr<TqDevResourceStore> resourceStore;
     std::unique_ptr<TqDevWorkspaceStore> workspaceStore;
+    std::unique_ptr<TqDevOrgStore> orgStore;
+    std::unique_ptr<TqDevLibrary> library;
     TqDevState state;
     TqDevFrameLog frameLog;
     TqDevFaultBook faultBook;
@@ -109,6 +133,8 @@ struct TqDevServer::Impl {
     std::shared_ptr<TqDevProtocol> protocol;
     std::unique_ptr<TqDevControlApi> controlApi;
     std::unique_ptr<asio::ssl::context> tls;
+    // The resource server's identity when a script asks for another host's.
+    std::unique_ptr<asio::ssl::context> otherHostTls;
     std::unique_ptr<TqIoLoop> loop;
     std::vector<std::pair<TqDevListenerInfo, std::shared_ptr<TqDevListener>>> listeners;
     std::shared_ptr<TqDevListener> controlListener;
@@ -136,9 +162,12 @@ struct TqDevServer::Impl {
     bool openControl(std::uint16_t port, std::string& error);
     // The organisations' HTTPS servers: resource downloads and the open API.
     bool openWebServers(std::uint16_t resourcePort, std::uint16_t openApiPort, std::string& error);
+    // `scripted` lets the resource area's fault script pick the certificate
+    // of each connection.
     std::shared_ptr<TqDevListener> openWebServer(
         const char* name, std::uint16_t port,
-        std::function<TqDevHttpResponse(const TqDevHttpRequest&)> handle, std::string& error);
+        std::function<TqDevHttpResponse(const TqDevHttpRequest&)> handle, std::string& error,
+        bool scripted = false);
     // One HTTP session whose requests `handle` answers on the state queue.
     void serveHttp(asio::ip::tcp::socket socket, asio::ssl::context* tlsContext,
                    std::function<TqDevHttpResponse(const TqDevHttpRequest&)> handle);
@@ -199,18 +228,19 @@ bool TqDevServer::start(std::string& error) {
     if (!d.workspaceStore) {
         return false;
     }
-    d.tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
-    boost::system::error_code tlsError;
-    d.tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
-                       asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
-                       asio::ssl::context::no_tlsv1_1);
-    d.tls->use_certificate_chain_file(d.certificates->serverCertFile().string(), tlsError);
-    if (!tlsError) {
-        d.tls->use_private_key_file(d.certificates->serverKeyFile().string(),
-                                    asio::ssl::context::pem, tlsError);
+    d.orgStore = TqDevOrgStore::open(*d.store, d.options.fixtures, error);
+    if (!d.orgStore) {
+        return false;
     }
-    if (tlsError) {
-        error = "cannot load the server certificate: " + tlsError.message();
+    d.library = TqDevLibrary::open(*d.store, d.options.fixtures, error);
+    if (!d.library) {
+        return false;
+    }
+    d.tls = serverTls(d.certificates->serverCertFile(), d.certificates->serverKeyFile(), error);
+    d.otherHostTls = d.tls ? serverTls(d.certificates->otherHostCertFile(),
+                                       d.certificates->otherHostKeyFile(), error)
+                           : nullptr;
+    if (!d.otherHostTls) {
         return false;
     }
 
@@ -226,6 +256,8 @@ bool TqDevServer::start(std::string& error) {
     d.state.resources = d.resourceStore.get();
     d.state.groups = d.groupStore.get();
     d.state.workspace = d.workspaceStore.get();
+    d.state.orgs = d.orgStore.get();
+    d.state.library = d.library.get();
     d.state.certificates = &*d.certificates;
     d.stateQueue = std::make_shared<TqSerialQueue>("TqDevState");
     d.protocol = std::make_shared<TqDevProtocol>(d.state, d.stateQueue);
@@ -373,8 +405,14 @@ bool TqDevServer::Impl::openWebServers(std::uint16_t resourcePort, std::uint16_t
                                        std::string& error) {
     resourceListener = openWebServer(
         "resource server", resourcePort,
-        [this](const TqDevHttpRequest& request) { return protocol->resources().web(request); },
-        error);
+        [this](const TqDevHttpRequest& request) {
+            // The work-document library answers beside the resources.
+            if (TqDevLibrary::serves(request.path)) {
+                return state.library->web(state, request);
+            }
+            return protocol->resources().web(request);
+        },
+        error, true);
     openApiListener = openWebServer(
         "open-API server", openApiPort,
         [this](const TqDevHttpRequest& request) { return protocol->workspace().web(request); },
@@ -389,11 +427,13 @@ bool TqDevServer::Impl::openWebServers(std::uint16_t resourcePort, std::uint16_t
 
 std::shared_ptr<TqDevListener> TqDevServer::Impl::openWebServer(
     const char* name, std::uint16_t port,
-    std::function<TqDevHttpResponse(const TqDevHttpRequest&)> handle, std::string& error) {
+    std::function<TqDevHttpResponse(const TqDevHttpRequest&)> handle, std::string& error,
+    bool scripted) {
     auto listener = TqDevListener::open(
         loop->context(), port,
-        [this, handle = std::move(handle)](asio::ip::tcp::socket socket) {
-            serveHttp(std::move(socket), tls.get(), handle);
+        [this, handle = std::move(handle), scripted](asio::ip::tcp::socket socket) {
+            const bool otherHost = scripted && protocol->resources().takeOtherHostConnection();
+            serveHttp(std::move(socket), otherHost ? otherHostTls.get() : tls.get(), handle);
         },
         error);
     if (!listener) {

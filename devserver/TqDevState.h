@@ -17,9 +17,11 @@ class TqDevContactStore;
 class TqDevDocumentStore;
 class TqDevFavoriteStore;
 class TqDevGroupStore;
+class TqDevLibrary;
 class TqDevMessageStore;
 class TqDevResourceStore;
 class TqDevWorkspaceStore;
+class TqDevOrgStore;
 
 // Where one organisation's server listens.
 struct TqDevOrgEndpoint {
@@ -69,6 +71,7 @@ struct TqDevState {
     TqDevDocumentStore* documents = nullptr;
     TqDevFavoriteStore* favorites = nullptr;
     TqDevResourceStore* resources = nullptr;  // the resource area's table and files
+    TqDevLibrary* library = nullptr;          // the work-document library
     // The HTTPS resource download server of every organisation (0: none).
     std::uint16_t resourceServerPort = 0;
     TqDevGroupStore* groups = nullptr;  // the group area's tables
@@ -76,6 +79,7 @@ struct TqDevState {
     // in the fixtures (0: none).
     std::uint16_t openApiServerPort = 0;
     TqDevWorkspaceStore* workspace = nullptr;  // notices, activities, spokespersons, web lists
+    TqDevOrgStore* orgs = nullptr;             // the directory area's tables
     const TqDevCertificates* certificates = nullptr;
     std::vector<TqDevOrgEndpoint> endpoints;
     std::map<std::uint64_t, TqDevPeer> peers;

@@ -5,7 +5,9 @@
 #include <memory>
 
 class LocalOrganization;
+class TqPlatMgr;
 class TqPtclNotifyBatchSync;
+class TqRespQueryContactList;
 
 // One synchronisation run of one organisation: its stored times to a new
 // synchronisation service, the answers into its store. The starter keeps the
@@ -28,4 +30,11 @@ public:
     virtual void startNotifyBatchSync(std::shared_ptr<LocalOrganization> org,
                                       std::shared_ptr<TqPtclNotifyBatchSync> batchSync,
                                       Callback cb);
+
+    // A contact-list answer into the organisation's store: in one
+    // transaction the stored contacts become the answer's list and the
+    // contact time its server time; then "NFCContactList". A failed answer
+    // is logged and stores nothing.
+    void onSyncContactList(TqPlatMgr& platMgr, const std::shared_ptr<LocalOrganization>& org,
+                           const TqRespQueryContactList& answer);
 };

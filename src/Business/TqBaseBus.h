@@ -44,6 +44,15 @@ protected:
     // Step 1: the work on the service queue (inline when already there).
     static void dispatchService(TqTask work) { TqQueue::dispatchOnServiceQueue(std::move(work)); }
 
+    // A completion that takes plain values, called with them on the main
+    // queue; an empty one is not called.
+    template <class Callback, class... Args>
+    static void answerOnMain(const Callback& cb, Args... args) {
+        if (cb) {
+            TqQueue::dispatchOnMainQueue([cb, args...]() mutable { cb(std::move(args)...); });
+        }
+    }
+
     // Step 3: the completion, moved to the main queue. A missing completion
     // stays missing: the answer is then dropped.
     template <class Response>

@@ -63,6 +63,42 @@ TqUserMessageBus::Peers userMessagePeers(const TqBuzEnvironment& environment,
             self->conversationBuz().queryUserDialog(std::move(dialogIds), org, std::move(cb));
         }
     };
+    peers.queryQunMember = [manager](std::string userUniId, std::string dialogId,
+                                     std::shared_ptr<LocalOrganization> org,
+                                     TqUserMessageBus::MemberCallback cb) {
+        auto self = manager.lock();
+        if (!self) {
+            TqQueue::dispatchOnMainQueue([cb = std::move(cb)] {
+                cb(std::nullopt, tq::kStateNetworkError, tq::kStateNetworkErrorText);
+            });
+            return;
+        }
+        self->groupBuz().queryQunMember(
+            userUniId, dialogId, org,
+            [cb = std::move(cb)](std::optional<TqModelGroupMember> member, std::int32_t code,
+                                 std::optional<std::string> desc) {
+                cb(std::move(member), code, desc.value_or(""));
+            });
+    };
+    peers.uploadResourceInfo = [manager](TqModelResourceInfo info,
+                                         std::shared_ptr<LocalOrganization> org,
+                                         TqUserMessageBus::UploadFinish finish,
+                                         TqUserMessageBus::UploadProgress progress) {
+        auto self = manager.lock();
+        if (!self) {
+            TqQueue::dispatchOnMainQueue([finish = std::move(finish)] {
+                finish(tq::kStateNetworkError, std::string(tq::kStateNetworkErrorText));
+            });
+            return;
+        }
+        self->resourceBuz().uploadResourceInfo(
+            std::move(info), org,
+            [finish = std::move(finish)](std::int32_t code, std::optional<std::string> desc,
+                                         const TqModelResourceInfo&) {
+                finish(code, std::move(desc));
+            },
+            std::move(progress));
+    };
     peers.abstractMessage = environment.abstractMessage;
     return peers;
 }
@@ -142,15 +178,19 @@ void TqBuzManager::init() {
          weak_from_this());
     make(conversationBuz_, "TqConversationBus", *env.serviceManager, *env.platMgr);
     make(organizationMgr_, "TqOrganizationManager", *globalSettingsBuz_, shell_);
-    make(orgBuz_, "TqOrgBus");
+    make(orgBuz_, "TqOrgBus", *env.serviceManager, *env.platMgr);
     make(userMsgBuz_, "TqUserMessageBus", *env.serviceManager, *env.platMgr, *organizationMgr_,
          *globalSettingsBuz_, env.notifier, userMessagePeers(env, weak_from_this()));
-    make(resourceBuz_, "TqResourceBus");
-    make(groupBuz_, "TqGroupBus");
-    make(activityBuz_, "TqActivityBus");
-    make(contactBuz_, "TqContactBus");
-    make(favoriteBuz_, "TqFavoriteBus");
-    make(documentBuz_, "TqDocumentBus");
+    make(resourceBuz_, "TqResourceBus", *env.serviceManager, *env.platMgr);
+    make(groupBuz_, "TqGroupBus", *env.serviceManager, *env.platMgr,
+         [organizations = organizationMgr_.get()](const std::string& domain) {
+             auto org = organizations->getLocalOrganizaton(domain);
+             return org ? org->userUniId() : std::nullopt;
+         });
+    make(activityBuz_, "TqActivityBus", *env.serviceManager);
+    make(contactBuz_, "TqContactBus", *env.serviceManager, *env.platMgr, env.makeSyncTask);
+    make(favoriteBuz_, "TqFavoriteBus", *env.serviceManager);
+    make(documentBuz_, "TqDocumentBus", *env.serviceManager, *resourceBuz_, *organizationMgr_);
 
     registNotifyBatchSyn();
     crossServerObserver_ = TqNotification::addObserver(

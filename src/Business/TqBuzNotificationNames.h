@@ -20,6 +20,22 @@ inline constexpr const char* kNFCLoginWithQRCode = "NFCLoginWithQRCode";
 // organisation is logged out by then; "domain" (std::string) names the
 // connection it came from.
 inline constexpr const char* kNFCForceLogout = "NFCForceLogout";
+// Conversations that are gone; object the domain, "conversations"
+// (std::vector<std::string>, dialog ids).
+inline constexpr const char* kNFCRemoveConversation = "NFCRemoveConversation";
+// A group's data changed; object the domain. The group's dialog id to the
+// TqModelGroup, and "type" (std::string) when the change says where it came
+// from ("groupSetting": the user's own group settings).
+inline constexpr const char* kNFCUpdateGroup = "NFCUpdateGroup";
+inline constexpr const char* kNFCUpdateGroupTypeKey = "type";
+inline constexpr const char* kGroupSettingType = "groupSetting";
+// A group's members changed; object the domain. Exactly one entry: the
+// group's dialog id to std::vector<TqModelGroupMember>, the members as they
+// now are, or empty when members were removed.
+inline constexpr const char* kNFCModifyGroupMembers = "NFCModifyGroupMembers";
+// The stored contacts were replaced; object the domain, "contactList"
+// (std::vector<TqModelContact>) when the list is not empty.
+inline constexpr const char* kNFCContactList = "NFCContactList";
 // Conversations changed; object the domain. "conversations"
 // (std::vector<TqModelConversation>, possibly partial) and "update"
 // (std::int32_t): 0 unread counts, 1 new messages, 3 draft, 4 dialog records
@@ -36,6 +52,9 @@ inline constexpr const char* kNFCRemoveMessages = "NFCRemoveMessages";
 // Read counts of messages changed: "messages" as above, models carrying
 // msgId, serverId, dialogId, allCount and readedCount.
 inline constexpr const char* kNFCUpdateMessageUnread = "NFCUpdateMessageUnread";
-// A transfer of a message's attachment or a document moved on; object the
-// domain. "resId" (std::string) and "progress" (double, 0 to 100).
+// Progress of an upload of a message's attachment or of the documents:
+// object the domain, values "resId" (std::string, the resource id the caller
+// gave) and "progress" (double, 0 to 100).
 inline constexpr const char* kNFCResourceState = "NFCResourceState";
+// The own card changed: object the domain, value "card" (TqModelOrgCard).
+inline constexpr const char* kNFCQueryOrgCard = "NFCQueryOrgCard";

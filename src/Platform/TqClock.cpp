@@ -32,8 +32,22 @@ void TqTimerHandle::cancel() {
 
 namespace {
 
-std::mutex g_clockMutex;
-std::shared_ptr<TqClock> g_clockOwner;
+// shared() hands out a plain reference that any thread may be using when
+// another installs a new clock (a test's virtual clock ending while a
+// writer thread reads the time), and threads still read the time while the
+// process exits. So every clock ever installed lives until the process
+// ends, and so does this registry: it is never destroyed.
+struct ClockRegistry {
+    std::mutex mutex;
+    std::shared_ptr<TqClock> current;
+    std::vector<std::shared_ptr<TqClock>> retired;
+};
+
+ClockRegistry& registry() {
+    static auto* clocks = new ClockRegistry();
+    return *clocks;
+}
+
 std::atomic<TqClock*> g_clock{nullptr};
 
 }  // namespace
@@ -49,19 +63,25 @@ TqClock& TqClock::shared() {
     if (TqClock* clock = g_clock.load(std::memory_order_acquire)) {
         return *clock;
     }
-    std::lock_guard lock(g_clockMutex);
-    if (!g_clockOwner) {
-        g_clockOwner = std::make_shared<TqSystemClock>();
-        g_clock.store(g_clockOwner.get(), std::memory_order_release);
+    ClockRegistry& clocks = registry();
+    std::lock_guard lock(clocks.mutex);
+    if (!clocks.current) {
+        clocks.current = std::make_shared<TqSystemClock>();
+        g_clock.store(clocks.current.get(), std::memory_order_release);
     }
-    return *g_clockOwner;
+    return *clocks.current;
 }
 
 std::shared_ptr<TqClock> TqClock::install(std::shared_ptr<TqClock> clock) {
-    std::lock_guard lock(g_clockMutex);
-    auto previous = std::move(g_clockOwner);
-    g_clockOwner = std::move(clock);
-    g_clock.store(g_clockOwner.get(), std::memory_order_release);
+    ClockRegistry& clocks = registry();
+    std::lock_guard lock(clocks.mutex);
+    auto previous = std::move(clocks.current);
+    if (previous &&
+        std::find(clocks.retired.begin(), clocks.retired.end(), previous) == clocks.retired.end()) {
+        clocks.retired.push_back(previous);
+    }
+    clocks.current = std::move(clock);
+    g_clock.store(clocks.current.get(), std::memory_order_release);
     return previous;
 }
 
@@ -248,10 +268,9 @@ struct TqVirtualClock::Impl {
 
 TqVirtualClock::TqVirtualClock(WallTime wallStart) : impl_(std::make_unique<Impl>()) {
     impl_->wall = wallStart;
-    TqExecutor::setCountingTasks(true);
 }
 
-TqVirtualClock::~TqVirtualClock() { TqExecutor::setCountingTasks(false); }
+TqVirtualClock::~TqVirtualClock() = default;
 
 TqClock::TimePoint TqVirtualClock::now() const {
     std::lock_guard lock(impl_->mutex);
@@ -326,7 +345,14 @@ std::size_t TqVirtualClock::pendingCount() const {
 
 // ---------------------------------------------------------------------------
 
+// While a virtual clock is in use, executors count their tasks, so that
+// advance() can wait until the work a firing started has settled.
 TqScopedVirtualClock::TqScopedVirtualClock(TqClock::WallTime wallStart)
-    : clock_(std::make_shared<TqVirtualClock>(wallStart)), previous_(TqClock::install(clock_)) {}
+    : clock_(std::make_shared<TqVirtualClock>(wallStart)), previous_(TqClock::install(clock_)) {
+    TqExecutor::setCountingTasks(true);
+}
 
-TqScopedVirtualClock::~TqScopedVirtualClock() { TqClock::install(std::move(previous_)); }
+TqScopedVirtualClock::~TqScopedVirtualClock() {
+    TqClock::install(std::move(previous_));
+    TqExecutor::setCountingTasks(false);
+}

@@ -67,6 +67,9 @@ public:
     // Milliseconds since 1970, the unit of every model and packet.
     std::int64_t wallMillis() const;
 
+    // The installed clock. The reference stays valid for the life of the
+    // process: a clock once installed is never destroyed, since another
+    // thread may be reading it when the next one is installed.
     static TqClock& shared();
     // Replaces the shared clock; answers the one it replaced.
     static std::shared_ptr<TqClock> install(std::shared_ptr<TqClock> clock);
@@ -117,7 +120,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Installs a virtual clock for the life of a test scope.
+// Installs a virtual clock for the life of a test scope, with the
+// executors counting their tasks meanwhile (TqExecutor::waitForIdle).
 class TQ_EXPORT TqScopedVirtualClock {
 public:
     explicit TqScopedVirtualClock(TqClock::WallTime wallStart = std::chrono::system_clock::now());

@@ -34,7 +34,9 @@ thread_local std::vector<HeldLine> t_held;
 
 }  // namespace
 
-void setPlatformLogSink(PlatformLogSink sink) { g_sink.store(sink ? sink : &stderrSink); }
+PlatformLogSink setPlatformLogSink(PlatformLogSink sink) {
+    return g_sink.exchange(sink ? sink : &stderrSink);
+}
 
 void platformLog(int level, const char* file, int line, const char* function,
                  std::string_view message) {

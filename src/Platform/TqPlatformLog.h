@@ -15,7 +15,9 @@ enum LogLevel : int { kLogError = 1, kLogWarning = 2, kLogInfo = 3 };
 using PlatformLogSink = void (*)(int level, const char* file, int line, const char* function,
                                  std::string_view message);
 
-TQ_EXPORT void setPlatformLogSink(PlatformLogSink sink);
+// Installs `sink` (the standard-error one for null); answers the one it
+// replaced.
+TQ_EXPORT PlatformLogSink setPlatformLogSink(PlatformLogSink sink);
 // `file` and `function` must live as long as the process (the __FILE__ and
 // __func__ of the call): a held line keeps them.
 TQ_EXPORT void platformLog(int level, const char* file, int line, const char* function,

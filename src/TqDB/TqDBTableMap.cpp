@@ -5,6 +5,8 @@
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Favorite/TqDBFavorite.h"
 #include "TqDB/Group/TqDBGroup.h"
+#include "TqDB/Org/TqDBOrg.h"
+#include "TqDB/Org/TqDBPayAccount.h"
 #include "TqDB/Resource/TqDBResource.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
 
@@ -15,7 +17,8 @@ const std::vector<TqDBTableClass>& tqDBTableMap() {
     //   then TqDBFavorite, so that the favourites' table exists too.
     static const std::vector<TqDBTableClass> map = {
         TqDBTableClass::of<TqDBSettings>(),    TqDBTableClass::of<TqDBConversation>(),
-        TqDBTableClass::of<TqDBUserMessage>(), TqDBTableClass::of<TqDBGroup>(),
+        TqDBTableClass::of<TqDBUserMessage>(), TqDBTableClass::of<TqDBOrg>(),
+        TqDBTableClass::of<TqDBPayAccount>(),  TqDBTableClass::of<TqDBGroup>(),
         TqDBTableClass::of<TqDBContact>(),     TqDBTableClass::of<TqDBResource>(),
         TqDBTableClass::of<TqDBFavorite>(),
     };

@@ -6,7 +6,9 @@
 #include "TqProtocol/Favorite/TqReqFavorite.h"
 #include "TqProtocol/Group/TqReqGroup.h"
 #include "TqProtocol/Notice/TqReqNotice.h"
+#include "TqProtocol/Org/TqReqOrg.h"
 #include "TqProtocol/Resource/TqReqResource.h"
+#include "TqProtocol/Resource/TqResNetTransferWorkers.h"
 #include "TqProtocol/Searcher/TqFTSSearcher.h"
 #include "TqProtocol/SpokesPerson/TqReqSpokesPerson.h"
 #include "TqProtocol/UserMessage/TqReqUserMessage.h"
@@ -18,9 +20,10 @@ void tqRegisterServices(TqServiceManager& manager) {
     TqReqDocument::registerWith(manager);
     TqReqFavorite::registerWith(manager);
     TqReqGroup::registerWith(manager);
-    TqReqResource::registerWith(manager);
+    TqReqResource::registerWith(manager, TqResNetTransferWorkers::forManager(manager));
     TqReqActivity::registerWith(manager);
     TqReqSpokesPerson::registerWith(manager);
     TqReqNotice::registerWith(manager);
     TqFTSSearcher::registerWith(manager);
+    TqReqOrg::registerWith(manager);
 }

@@ -81,6 +81,8 @@ std::shared_ptr<TqOrganization> TqBusinessTest::profile(const std::string& domai
         info.orgId = 10001;
         info.serverIp = "127.0.0.1";
         info.serverPort = 62715;
+        // Password logins go only over a protected connection.
+        info.serverAttr.enableSSL = 1;
     });
     TqOrgSession session;
     session.userUniId = userUniId;

@@ -65,6 +65,18 @@ TEST(TqVirtualClockTest, WallTimeMovesWithTheClock) {
                                                   .count());
 }
 
+// Threads that read the time (the log writer) hold the shared clock by
+// reference while a test's virtual clock ends, and while the process exits.
+TEST(TqVirtualClockTest, AClockStaysUsableAfterAnotherReplacesIt) {
+    TqClock* replaced = nullptr;
+    {
+        TqScopedVirtualClock clock(TqClock::WallTime(std::chrono::milliseconds(1700000000123)));
+        replaced = &TqClock::shared();
+    }
+    EXPECT_NE(&TqClock::shared(), replaced);
+    EXPECT_EQ(replaced->wallMillis(), 1700000000123);
+}
+
 TEST(TqSystemClockTest, FiresOnTheExecutorAndCancelStopsIt) {
     TqSystemClock clock;
     auto queue = std::make_shared<TqSerialQueue>("clock-test");

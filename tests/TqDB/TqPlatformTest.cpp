@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "Platform/TqPaths.h"
 #include "Platform/TqUserDefaults.h"
 #include "TqDB/Base/TqDBSettings.h"
+#include "TqDB/Org/TqDBOrgSchema.h"
 #include "TqDB/TqDBTableMap.h"
 #include "TqDB/TqPlatMgr.h"
 #include "TqDB/TqStandardPaths.h"
@@ -111,6 +113,22 @@ const std::vector<std::pair<std::string, std::string>> kSchema = {
      "text, type integer, photoResId text, createTime integer, modifyTime integer, "
      "recordDomain text, PRIMARY KEY (qunId, recordDomain, groupId))"},
 };
+
+// With the directory's tables (TqDBOrg, TqDBPayAccount).
+std::vector<std::pair<std::string, std::string>> schema() {
+    auto tables = kSchema;
+    tables.emplace_back("payAccount",
+                        "CREATE TABLE payAccount (payAccount text PRIMARY KEY, payAccountName "
+                        "text, type integer, isMyAccount integer)");
+    for (auto& table : tqDBOrgSchemaTables()) {
+        // sqlite_sequence once, whichever table made it.
+        if (std::none_of(tables.begin(), tables.end(),
+                         [&](const auto& known) { return known.first == table.first; })) {
+            tables.push_back(std::move(table));
+        }
+    }
+    return tables;
+}
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -289,9 +307,9 @@ TEST_F(TqPlatformTest, TheSqlcipherShellOpensTheStoreWithTheKeyAlone) {
     ASSERT_EQ(status, 0) << "the sqlcipher shell (scripts/install-deps installs it)";
 
     std::string expected = "4\n";
-    auto schema = kSchema;
-    std::sort(schema.begin(), schema.end());
-    for (const auto& [name, sql] : schema) {
+    auto tables = schema();
+    std::sort(tables.begin(), tables.end());
+    for (const auto& [name, sql] : tables) {
         expected += name + "|" + sql + "\n";
     }
     expected += "123\n";

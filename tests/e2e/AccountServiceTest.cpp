@@ -368,13 +368,9 @@ TEST_F(AccountServiceTest, ReconnectIsResentOnItsScheduleAndTimesOutAt36Seconds)
                                                             {23900, 4}, {24000, 5}, {35900, 5}};
     int now = 0;
     for (const auto& [at, expected] : steps) {
-        // Small steps, so that heartbeat echoes arrive between them.
-        while (now < at) {
-            const int step = std::min(500, at - now);
-            clock_->advance(std::chrono::milliseconds(step));
-            now += step;
-            waitFor([] { return false; }, 5ms);
-        }
+        advanceWithRoundTrips(std::chrono::milliseconds(at - now),
+                              [&] { EXPECT_EQ(onlineStatus(kAlpha), 0); });
+        now = at;
         ASSERT_TRUE(waitFor([&] { return reconnectsIn() >= expected; })) << at << " ms";
         EXPECT_EQ(reconnectsIn(), expected) << at << " ms";
         EXPECT_FALSE(reconnect.ready()) << at << " ms";

@@ -4,6 +4,7 @@
 
 #include "Business/Conversation/TqUnReadCalculator.h"
 #include "Business/Organization/LocalOrganization.h"
+#include "Business/Organization/TqOrgBus.h"
 #include "Business/Organization/TqOrganizationManager.h"
 #include "Business/TqAccountBus.h"
 #include "Business/TqBuzManager.h"
@@ -217,6 +218,83 @@ TEST_F(BusinessAccountTest, LogoutOfOneOrganisationLeavesTheOtherOnline) {
     EXPECT_EQ(onlineStatus(orgs[0]), -13) << "no route once logged out";
     EXPECT_EQ(count(3102), 0u) << "no re-login of the organisation that left";
     EXPECT_EQ(connectionsOn(std::string(kBeta) + ".tls").size(), 1u);
+}
+
+// The organisation tree through the organisation bus after a login: the
+// store first, then the server; a node the server changed answers twice.
+TEST_F(BusinessAccountTest, TheDirectoryTreeOpensFromTheStoreThenFromTheServer) {
+    const auto alpha = accounts()[0];
+    ASSERT_EQ(logIn(alpha, true), 0);
+    ASSERT_TRUE(storeOpen(kAlpha));
+    auto& tree = manager_->orgBuz();
+    const auto node = [&](std::int64_t id) {
+        std::optional<std::optional<TqModelOrgStruct>> found;
+        tree.getOrganizationStructById(id, alpha, [&](auto answer) { found = std::move(answer); });
+        EXPECT_TRUE(waitFor([&] { return found.has_value(); }));
+        return found ? *found : std::nullopt;
+    };
+    // The names of the departments and members of each answer, once `count`
+    // answers came.
+    const auto open = [&](const TqModelOrgStruct& parent, std::size_t count) {
+        std::vector<std::vector<std::string>> answers;
+        tree.childrenOrgStructWithParent(
+            parent, alpha, [&](auto members, auto nodes, std::int32_t code, auto) {
+                EXPECT_EQ(code, 0);
+                std::vector<std::string> names;
+                for (const auto& n : nodes) {
+                    names.push_back(n.name.value_or(""));
+                }
+                for (const auto& m : members) {
+                    names.push_back(m.orgMember ? m.orgMember->name.value_or("") : "?");
+                }
+                answers.push_back(std::move(names));
+            });
+        EXPECT_TRUE(waitFor([&] { return answers.size() >= count; }));
+        TqTestMainLoop::shared().drain();
+        return answers;
+    };
+
+    // Nothing stored: the user's own department after the default data.
+    const auto own = node(0);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->name, "客户端组");
+    std::optional<std::optional<std::vector<TqModelOrgStruct>>> chain;
+    tree.orgStructChainWithOrgStruct(*own, alpha, [&](auto answer) { chain = std::move(answer); });
+    ASSERT_TRUE(waitFor([&] { return chain.has_value(); }));
+    ASSERT_TRUE(*chain);
+    ASSERT_EQ((*chain)->size(), 3u);
+    EXPECT_EQ((*chain)->front().name, "阿尔法科技");
+    EXPECT_EQ((*chain)->back().name, "客户端组");
+
+    // The division is stale with its stored rows: those, then the server's.
+    const auto division = node(2);
+    ASSERT_TRUE(division);
+    ASSERT_EQ(division->needRefresh, 1);
+    auto answers = open(*division, 2);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0], (std::vector<std::string>{"客户端组", "李娜"}));
+    EXPECT_EQ(answers[1], answers[0]);
+    // Now fresh: the store's one answer.
+    const auto fresh = node(2);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->needRefresh, 0);
+    EXPECT_EQ(open(*fresh, 1).size(), 1u);
+
+    // The server renames the department; the changed nodes mark the division
+    // stale and it opens twice again, the second time with the new name.
+    ASSERT_EQ(server_.control("PUT", "/org-nodes/4", {{"domain", kAlpha}, {"name", "客户端研发组"}})
+                  .status,
+              200);
+    TqE2eCompletion<TqRespQueryModifiedStruct> changed;
+    tree.queryModifiedStruct(alpha, changed.callback());
+    ASSERT_EQ(changed.get()->stateCode, 0);
+    const auto stale = node(2);
+    ASSERT_TRUE(stale);
+    ASSERT_EQ(stale->needRefresh, 1);
+    answers = open(*stale, 2);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].front(), "客户端组");
+    EXPECT_EQ(answers[1].front(), "客户端研发组");
 }
 
 }  // namespace

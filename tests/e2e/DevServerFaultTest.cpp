@@ -73,7 +73,9 @@ TEST_F(TqE2eFaultTest, CloseMidFrameCutsTheRawBytes) {
 
 TEST_F(TqE2eFaultTest, SplitFramesArriveInPiecesAndStillDecode) {
     TqE2eClient client;
-    connectWith(client, {{"split", {{"chunk", 3}, {"gapMs", 20}}}});
+    // The pieces are told apart only by the pause between them: long
+    // enough here that a reader late on a loaded machine still sees two.
+    connectWith(client, {{"split", {{"chunk", 3}, {"gapMs", 500}}}});
     ASSERT_TRUE(client.sendBytes(kHeartbeat));
     auto first = client.readSome(10s);
     ASSERT_TRUE(first);
@@ -81,7 +83,14 @@ TEST_F(TqE2eFaultTest, SplitFramesArriveInPiecesAndStillDecode) {
     auto rest = client.readSome(10s);
     ASSERT_TRUE(rest);
     EXPECT_EQ(rest->size(), 1u);
-    // A whole answer still decodes when it comes in pieces.
+    // A whole answer still decodes when it comes in pieces (short pauses,
+    // as an answer has many).
+    ASSERT_EQ(
+        server_
+            .control("POST", "/connections/" + std::to_string(onlyConnection(server_)) + "/faults",
+                     {{"split", {{"chunk", 3}, {"gapMs", 20}}}})
+            .status,
+        200);
     auto answer = client.request(1002101, {{"operationType", "login"}});
     ASSERT_TRUE(answer) << client.error();
     EXPECT_EQ((*answer->body)["stateCode"], 3);

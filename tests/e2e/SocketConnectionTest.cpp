@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 
 #include "TqProtocol/Base/TqStateCodes.h"
@@ -100,6 +101,72 @@ TEST_F(SocketConnectionTest, SessionConnectionReopensAtOnceAndReportsOnlyReconne
     EXPECT_EQ(reported(kAlpha), (std::vector<std::int32_t>{1, 3, 1, 2}));
     EXPECT_EQ(delegate_->stateChanges()[1].reason, "网络异常");
     EXPECT_EQ(commandsIn(), (std::vector<std::uint32_t>{7108, 7108}));
+}
+
+// A server that refuses the key handshake at once: the first failure
+// reopens at once, the next ones wait 1 s, doubling up to 60 s; a
+// connection that succeeds, or a network change, starts over.
+TEST_F(SocketConnectionTest, SessionConnectionBacksOffWhileTheServerRefusesAtOnce) {
+    const std::string listener = std::string(kAlpha) + ".tls";
+    auto refuseHandshakes = [&](int count) {
+        const json faults = {{"stateCode", {{"code", 9}, {"commands", {7108}}}}};
+        const auto reply = server_.control(
+            "POST", "/faults/next", {{"listener", listener}, {"count", count}, {"faults", faults}});
+        ASSERT_EQ(reply.status, 200) << reply.body.dump();
+    };
+    auto alpha = connection(profile(kAlpha, true));
+    auto failures = [&] { return std::ranges::count(reported(kAlpha), KwSocket::kStateFailed); };
+    // Waits until `count` failures are reported and no proxy is at work.
+    auto failedTimes = [&](std::ptrdiff_t count) {
+        return waitFor([&] { return failures() == count && !alpha->hasProxy(); });
+    };
+    // Nothing reopens a moment before `delay` has passed; at `delay` it does.
+    auto reopensAfter = [&](std::chrono::milliseconds delay) {
+        const auto before = failures();
+        clock_->advance(delay - 1ms);
+        onQueue(alpha->socketQueue(), [] {});
+        EXPECT_EQ(failures(), before);
+        EXPECT_FALSE(alpha->hasProxy()) << "too early";
+        clock_->advance(1ms);
+        EXPECT_TRUE(waitFor([&] { return failures() == before + 1 && !alpha->hasProxy(); }))
+            << "reopened and refused again after " << delay.count() << " ms";
+    };
+
+    refuseHandshakes(9);
+    alpha->openSocket();
+    ASSERT_TRUE(failedTimes(2)) << "the first failure reopens at once";
+    onQueue(alpha->socketQueue(), [] {});
+    EXPECT_EQ(failures(), 2);
+    EXPECT_FALSE(alpha->hasProxy()) << "the second waits";
+    for (const auto delay : {1s, 2s, 4s, 8s, 16s, 32s, 60s}) {
+        reopensAfter(delay);
+    }
+    // The script is used up: the next reopen, 60 s on, connects. A package
+    // sent meanwhile waits for it rather than dialling at once.
+    TqAnswers answers;
+    alpha->sendPackage(request(), answers.block());
+    clock_->advance(59s);
+    onQueue(alpha->socketQueue(), [] {});
+    EXPECT_FALSE(connected(alpha));
+    EXPECT_EQ(answers.size(), 0u);
+    clock_->advance(1s);
+    ASSERT_TRUE(waitFor([&] { return connected(alpha) && answers.size() == 1; }));
+    EXPECT_EQ(answers.all()[0].code, 101) << "the server's answer";
+    EXPECT_EQ(std::ranges::count(commandsIn(), 7108u), 10);
+
+    // A success starts over: the next failure reopens at once.
+    refuseHandshakes(2);
+    dropConnections(listener);
+    ASSERT_TRUE(failedTimes(11)) << "dropped, then refused at once";
+    reopensAfter(1s);
+
+    // So does a network change (the pool resets and reopens).
+    refuseHandshakes(1);
+    alpha->resetSocket();
+    alpha->openSocket();
+    ASSERT_TRUE(waitFor([&] { return connected(alpha); }))
+        << "refused once, reopened at once, connected";
+    EXPECT_EQ(failures(), 14) << "the reset reports one of its own";
 }
 
 TEST_F(SocketConnectionTest, FailureWithoutNetworkWaitsForTheNetwork) {

@@ -13,7 +13,7 @@
 #include "TqProtocol/TqServicesRegistration.h"
 #include "TqProtocol/WorkBench/TqModelJSVerifyInfo.h"
 #include "TqProtocol/WorkBench/TqModelWorkBench.h"
-#include "e2e/TqE2eSyncServices.h"
+#include "e2e/TqE2eCompletion.h"
 #include "e2e/TqNetworkE2eFixture.h"
 #include "support/TqRecordingSyncDelegate.h"
 
@@ -26,8 +26,7 @@ constexpr const char* kMobile = "13800000001";
 constexpr const char* kPassword = "demo1234";
 
 // The synchronisation over the real connections, against the dev server,
-// with the real message service and stand-ins of the other neighbouring
-// services speaking their packets.
+// with the real message, directory, group and contact services.
 class SyncServiceTest : public TqNetworkE2eTest {
 protected:
     void SetUp() override {
@@ -41,7 +40,6 @@ protected:
         dispatch_ = std::make_shared<TqPtclNotifyDispatch>(transport_, registry_);
         manager_ = std::make_unique<TqServiceManager>(transport_, *dispatch_);
         tqRegisterServices(*manager_);
-        tqE2eAddSyncServices(*manager_, transport_);
         login();
     }
 
@@ -244,18 +242,17 @@ TEST_F(SyncServiceTest, TimedOutBatchEndsTheRunOnceWithMinus12) {
     ASSERT_TRUE(
         waitFor([&] { return delegate->has("contacts:0") && delegate->has("orgDefaultData:0"); }));
     EXPECT_FALSE(delegate->end()) << "the message batch is still open";
-    // Small steps, so that heartbeat echoes arrive between them; the batch
-    // times out 45 seconds after it was written.
-    auto advanceTo = [&, now = 0](int until) mutable {
-        for (; now < until; now += 500) {
-            clock_->advance(500ms);
-            waitFor([] { return false; }, 2ms);
-        }
+    // The batch times out 45 seconds after it was written.
+    auto roundTrip = [&] {
+        TqE2eCompletion<TqRespQueryOnlineStatusByUserUniId> answer;
+        manager_->getAccountService()->queryOnlineStatusByUserUniId(kAlpha, "u20001",
+                                                                    answer.callback());
+        EXPECT_EQ(answer.get()->stateCode, 0);
     };
-    advanceTo(44000);
+    advanceWithRoundTrips(44000ms, roundTrip);
     settleFor(50ms);
     EXPECT_FALSE(delegate->end());
-    advanceTo(45500);
+    advanceWithRoundTrips(1500ms, roundTrip);
     ASSERT_TRUE(waitFor([&] { return delegate->end().has_value(); }));
     settleFor(100ms);
     EXPECT_EQ(delegate->end(), "-12");

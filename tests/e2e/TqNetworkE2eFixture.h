@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -129,7 +130,11 @@ private:
 class TqNetworkE2eTest : public TqE2eTest {
 protected:
     using Clock = std::chrono::steady_clock;
-    static constexpr auto kIo = std::chrono::seconds(20);
+    // How long real input and output may take before a wait fails. Only a
+    // failing wait takes it all; on a loaded machine (CI, parallel tests) a
+    // synchronisation of thousands of messages under the sanitizers has
+    // taken 35 s.
+    static constexpr auto kIo = std::chrono::seconds(60);
 
     // The process already runs in a home of its own (the test main gives
     // each test process one): the settings store, the DNS cache and the
@@ -153,6 +158,23 @@ protected:
     static bool waitFor(const std::function<bool()>& done,
                         std::chrono::milliseconds timeout = kIo) {
         return TqTestMainLoop::shared().runUntil(done, timeout);
+    }
+
+    // Moves the virtual clock on by `by`, in half-second steps, while a
+    // request of the test waits unanswered on a connection. Without reads,
+    // the connection probes with heartbeats 5, 8 and 10 s after its last
+    // write and ends itself if no echo has been read by then; an echo read
+    // late (a loaded machine) would end the connection the test watches.
+    // So after each step `roundTrip` makes an answered request on the same
+    // connection: its answer comes after any echo, and once it is read, so
+    // is the echo.
+    void advanceWithRoundTrips(std::chrono::milliseconds by,
+                               const std::function<void()>& roundTrip) {
+        constexpr std::chrono::milliseconds kStep(500);
+        for (std::chrono::milliseconds moved(0); moved < by; moved += kStep) {
+            clock_->advance(std::min(kStep, by - moved));
+            roundTrip();
+        }
     }
 
     // Runs `task` on `queue` and waits until it has run.
@@ -248,9 +270,9 @@ protected:
     // A profile of an organisation of the dev server, as its server list has it.
     std::shared_ptr<TqOrganization> profile(const std::string& domain, bool tls) const {
         auto org = TqOrganization::organizationWithDomain(domain);
-        const bool encrypted = domain == kAlpha;
+        const bool encrypted = domain != kBeta;
         org->updateInfo([&](TqOrgServerInfo& info) {
-            info.orgId = encrypted ? 1001 : 1002;
+            info.orgId = domain == kAlpha ? 1001 : domain == kBeta ? 1002 : 1003;
             info.serverIp = "127.0.0.1";
             info.serverPort = port(domain + ".plain");
             info.serverAttr.encryptType = encrypted ? 3 : 0;
@@ -286,6 +308,7 @@ protected:
 
     static constexpr const char* kAlpha = "alpha.tuqora.test";  // encrypted packets
     static constexpr const char* kBeta = "beta.tuqora.test";    // plain packets
+    static constexpr const char* kGamma = "gamma.tuqora.test";  // encrypted, 20,000 members
 
     TqScopedVirtualClock clock_;
     std::shared_ptr<TqFakeNetworkMonitor> monitor_;

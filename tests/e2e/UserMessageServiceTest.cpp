@@ -11,7 +11,6 @@
 #include "TqProtocol/UserMessage/TqUserMessageNotifications.h"
 #include "e2e/TqE2eCompletion.h"
 #include "e2e/TqE2eServiceClient.h"
-#include "e2e/TqE2eSyncServices.h"
 #include "e2e/TqNetworkE2eFixture.h"
 #include "support/TqRecordingSyncDelegate.h"
 
@@ -372,17 +371,9 @@ TEST_F(UserMessageServiceTest, SendAnsweredByASilentServerTimesOutAt45Seconds) {
     message.message = "没人回";
     TqE2eCompletion<TqRespSendInstantMessage> answer;
     messages(*zhang)->sendMessage(message, -1, kAlpha, answer.callback());
-    // Small steps, so that heartbeat echoes arrive between them.
-    auto advanceTo = [&, now = 0](int until) mutable {
-        for (; now < until; now += 500) {
-            clock_->advance(500ms);
-            waitFor([] { return false; }, 2ms);
-        }
-    };
-    advanceTo(44500);
-    waitFor([] { return false; }, 50ms);
+    advanceWithRoundTrips(44500ms, [&] { roundTrip(*zhang); });
     EXPECT_FALSE(answer.ready());
-    advanceTo(45500);
+    advanceWithRoundTrips(1000ms, [&] { roundTrip(*zhang); });
     const auto response = answer.get();
     EXPECT_EQ(response->stateCode, -12);
     EXPECT_EQ(response->stateDesc, "网络超时");
@@ -392,7 +383,6 @@ TEST_F(UserMessageServiceTest, SendAnsweredByASilentServerTimesOutAt45Seconds) {
 
 TEST_F(UserMessageServiceTest, SynchronisationFetchesTheStoredMessagesIn500sAndStopsByTheRule) {
     auto zhang = client(kZhang);
-    tqE2eAddSyncServices(zhang->manager(), zhang->manager().transport());
     server_.control("PUT", "/sync-flags", json::object());
     server_.control("DELETE", "/frames");
 

@@ -8,6 +8,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -86,6 +87,8 @@ const char* reason(int status) {
     switch (status) {
         case 200:
             return "OK";
+        case 206:
+            return "Partial Content";
         case 400:
             return "Bad Request";
         case 404:
@@ -187,7 +190,7 @@ struct TlsIdentity {
         return ok;
     }
 
-    bool create() {
+    bool create(const char* commonName, const char* altNames) {
         EVP_PKEY* key = EVP_EC_gen("P-256");
         X509* cert = X509_new();
         bool ok = key && cert;
@@ -200,10 +203,10 @@ struct TlsIdentity {
             X509_set_pubkey(cert, key);
             X509_NAME* name = X509_get_subject_name(cert);
             X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                       reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                                       reinterpret_cast<const unsigned char*>(commonName), -1, -1,
                                        0);
             X509_set_issuer_name(cert, name);
-            ok = addExtension(cert, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost") &&
+            ok = addExtension(cert, NID_subject_alt_name, altNames) &&
                  addExtension(cert, NID_basic_constraints, "critical,CA:TRUE") &&
                  addExtension(cert, NID_key_usage, "critical,digitalSignature,keyCertSign") &&
                  addExtension(cert, NID_subject_key_identifier, "hash") &&
@@ -420,9 +423,17 @@ struct TqHttpFixture::Impl {
         char status[128];
         std::snprintf(status, sizeof(status), "HTTP/1.1 %d %s\r\n", response.status,
                       reason(response.status));
-        connection.write(std::string(status) + "Content-Type: " + response.contentType +
-                         "\r\nContent-Length: " + std::to_string(response.body.size()) +
-                         "\r\nConnection: close\r\n\r\n" + response.body);
+        std::string headText = std::string(status) + "Content-Type: " + response.contentType +
+                               "\r\nContent-Length: " + std::to_string(response.body.size()) +
+                               "\r\nConnection: close\r\n";
+        for (const auto& [name, value] : response.headers) {
+            headText += name + ": " + value + "\r\n";
+        }
+        if (response.dropAfter && *response.dropAfter < response.body.size()) {
+            connection.write(headText + "\r\n" + response.body.substr(0, *response.dropAfter));
+            return;
+        }
+        connection.write(headText + "\r\n" + response.body);
     }
 };
 
@@ -430,9 +441,13 @@ TqHttpFixture::TqHttpFixture(Responder responder, Transport transport)
     : impl_(std::make_unique<Impl>()) {
     impl_->transport = transport;
     impl_->responder = std::move(responder);
-    if (transport == Transport::kTls) {
+    // A client that hangs up on an answer it refuses must not end the test.
+    ::signal(SIGPIPE, SIG_IGN);
+    if (transport != Transport::kPlain) {
         impl_->tls = std::make_unique<TlsIdentity>();
-        if (!impl_->tls->create()) {
+        const bool otherHost = transport == Transport::kTlsOtherHost;
+        if (!impl_->tls->create(otherHost ? "other.example" : "127.0.0.1",
+                                otherHost ? "DNS:other.example" : "IP:127.0.0.1,DNS:localhost")) {
             std::fprintf(stderr, "TqHttpFixture: no TLS identity\n");
             std::abort();
         }
@@ -465,7 +480,7 @@ TqHttpFixture::~TqHttpFixture() {
 std::uint16_t TqHttpFixture::port() const { return impl_->port; }
 
 std::string TqHttpFixture::baseUrl() const {
-    return std::string(impl_->transport == Transport::kTls ? "https" : "http") +
+    return std::string(impl_->transport != Transport::kPlain ? "https" : "http") +
            "://127.0.0.1:" + std::to_string(impl_->port);
 }
 

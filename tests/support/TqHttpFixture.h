@@ -27,10 +27,10 @@ public:
 
     struct Request {
         std::string method;
-        std::string target;                                        // as sent: path and query
-        std::string path;                                          // before "?"
-        std::string rawQuery;                                      // after "?", as sent
-        std::vector<std::pair<std::string, std::string>> headers;  // in order, as sent
+        std::string target;                                             // as sent: path and query
+        std::string path;                                               // before "?"
+        std::string rawQuery;                                           // after "?", as sent
+        std::vector<std::pair<std::string, std::string>> headers = {};  // in order, as sent
         std::string body;
 
         // The value of the first header of that name (any case).
@@ -45,11 +45,17 @@ public:
         int status = 200;  // 0: close the connection without answering
         std::string body;
         std::string contentType = "application/json";
+        // Further header lines ("Content-Range", …).
+        std::vector<std::pair<std::string, std::string>> headers = {};
+        // Close the connection after this many bytes of the body (the head
+        // still announces all of it).
+        std::optional<std::size_t> dropAfter = std::nullopt;
     };
 
     using Responder = std::function<Response(const Request&)>;
 
-    enum class Transport { kPlain, kTls };
+    // kTlsOtherHost presents a certificate for "other.example" only.
+    enum class Transport { kPlain, kTls, kTlsOtherHost };
 
     // Starts listening on 127.0.0.1 at a free port. A TLS fixture makes a
     // fresh self-signed certificate for 127.0.0.1 and localhost; caFile()

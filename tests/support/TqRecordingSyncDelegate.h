@@ -27,6 +27,9 @@ public:
     std::uint64_t nextMaxId = 0;
     // When set, answers the largest id of a message batch instead of nextMaxId.
     std::function<std::uint64_t(const std::shared_ptr<TqRespSyncUserMessageBase>&)> userMsgMaxId;
+    // When set, gets every single item's answer ("selfCard", "orgDefaultData",
+    // …) before it is noted, as the business layer would store it.
+    std::function<void(const std::string& item, const std::shared_ptr<TqRespDataBase>&)> onItem;
 
     void onStartSync() override { note("start"); }
     std::uint64_t onSyncUserMsg(std::shared_ptr<TqRespSyncUserMessageBase> resp,
@@ -111,6 +114,9 @@ public:
 private:
     template <class Response>
     void item(const std::string& name, const std::shared_ptr<Response>& response) {
+        if (onItem) {
+            onItem(name, response);
+        }
         {
             std::lock_guard lock(mutex_);
             responses_[name] = response;

@@ -1,11 +1,31 @@
 #pragma once
 
-#include "Business/TqBaseBus.h"
+#include <cstdint>
+#include <memory>
+#include <string>
 
-// The business object of group activities. Created ninth by the business
-// manager; its operations come with the activity area.
+#include "Business/TqBaseBus.h"
+#include "TqProtocol/Activity/TqActivityResponses.h"
+
+class LocalOrganization;
+class TqServiceManager;
+
+// The business object of group activities (votes and the like), as the
+// activity service reports them; it stores nothing. Created ninth by the
+// business manager.
 class TqActivityBus final : public TqBaseBus {
 public:
-    TqActivityBus();
+    explicit TqActivityBus(TqServiceManager& serviceManager);
     ~TqActivityBus() override;
+
+    // The group's activities changed since `lastSynchTime` (the group
+    // notice window asks 0, count 0, category -1). The answer, whatever its
+    // state code, reaches `cb` once on the main queue.
+    void queryNewActivityWithDialogId(const std::string& dialogId, std::uint64_t lastSynchTime,
+                                      std::int32_t count, std::int32_t category,
+                                      const std::shared_ptr<LocalOrganization>& org,
+                                      TqRespCallback<TqRespQueryNewActivity> cb);
+
+private:
+    TqServiceManager& serviceManager_;
 };

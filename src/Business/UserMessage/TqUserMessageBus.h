@@ -106,8 +106,7 @@ public:
         // The one-line summary of a message (the UI utilities'); empty: the
         // text trimmed.
         std::function<std::string(const TqModelUserMessage&)> abstractMessage;
-        // The resource bus's upload. Empty: the resource service's transfer
-        // manager directly.
+        // The resource bus's upload. Empty: every upload fails (-13).
         std::function<void(TqModelResourceInfo info, std::shared_ptr<LocalOrganization> org,
                            UploadFinish finish, UploadProgress progress)>
             uploadResourceInfo;

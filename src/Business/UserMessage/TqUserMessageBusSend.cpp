@@ -12,11 +12,11 @@
 #include "TqDB/TqPlatform.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
 #include "TqProtocol/Base/TqServiceManager.h"
-#include "TqProtocol/Resource/TqReqResource.h"
 #include "TqProtocol/UserMessage/TqReqUserMessage.h"
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
 #include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/QrLog.h"
+#include "TqProtocol/Util/TqSecurityScopedBookmarks.h"
 #include "TqProtocol/Util/TqNotification.h"
 
 namespace {
@@ -59,17 +59,6 @@ void postMessage(const std::string& domain, const TqModelUserMessage& message) {
         {message.dialogId.value_or(""), {message}}};
     TqNotification::postOnMainThread(kNFCUpdateMessages, domain,
                                      {{"messages", std::move(messages)}, {"mute", 1}});
-}
-
-std::int32_t resourceTypeOf(const std::optional<std::string>& mimeType) {
-    const std::string type = mimeType.value_or("");
-    if (type.rfind("image/", 0) == 0) {
-        return TqResLoadInfo::kPicture;
-    }
-    if (type.rfind("audio/", 0) == 0) {
-        return TqResLoadInfo::kVoice;
-    }
-    return TqResLoadInfo::kFile;
 }
 
 // The answer applied and stored; the caller's block first, then the
@@ -180,14 +169,21 @@ void TqUserMessageBus::sendMessage(TqModelUserMessage& message,
             message.messageType == kGroup
                 ? CoreUtils::recordDomainFromDialogId(message.dialogId.value_or(""))
                 : domain;
+        const auto attachments =
+            message.attachmentFileList().value_or(std::vector<TqModelAttachmentFile>{});
+        // The files stay reachable for the upload and for a later resend.
+        for (const auto& attachment : attachments) {
+            if (auto path = attachment.filePath(); path && !path->empty()) {
+                (void)TqSecurityScopedBookmarks::instance().saveOpenFileToBookmarkWithFilePath(
+                    *path);
+            }
+        }
         if (auto stores = requests->storesOf(domain, "sendMessage")) {
             if (stores->messages->insertMessage(message) == TqDBUserMessage::StoreResult::kFailed) {
                 TQLOG_ERROR("send message not stored:%s",
                             message.clientRecordId.value_or("").c_str());
             }
         }
-        const auto attachments =
-            message.attachmentFileList().value_or(std::vector<TqModelAttachmentFile>{});
         if (attachments.empty()) {
             sendUserMsgInner(requests, message, domain, cb);
             return;
@@ -226,41 +222,20 @@ void TqUserMessageBus::sendMessage(TqModelUserMessage& message,
                     sendUserMsgInner(requests, message, domain, cb);
                 }
             };
-            requests->upload(std::move(info), org, resourceTypeOf(attachment.mimeType),
-                             std::move(finish), std::move(progress));
+            requests->upload(std::move(info), org, std::move(finish), std::move(progress));
         }
     });
 }
 
 void TqUserMessageBus::Requests::upload(TqModelResourceInfo info,
                                         const std::shared_ptr<LocalOrganization>& org,
-                                        std::int32_t resType, UploadFinish finish,
-                                        UploadProgress progress) const {
+                                        UploadFinish finish, UploadProgress progress) const {
     if (peers.uploadResourceInfo) {
         peers.uploadResourceInfo(std::move(info), org, std::move(finish), std::move(progress));
         return;
     }
-    const std::string domain = org->domain();
-    auto service = serviceManager.findService<TqReqResource>();
-    if (!service) {
-        TQLOG_ERROR("upload without resource service");
-        TqQueue::dispatchOnMainQueue([finish = std::move(finish)] {
-            finish(tq::kStateNetworkError, std::string(tq::kStateNetworkErrorText));
-        });
-        return;
-    }
-    // The transfer's blocks run on its own queue; the send goes on on the
-    // main queue.
-    TqResLoadInfo request;
-    request.resouceInfo = std::move(info);
-    request.resType = resType;
-    request.progressBlock = [progress](const TqModelResourceInfo&, double percent) {
-        TqQueue::dispatchOnMainQueue([progress, percent] { progress(percent); });
-    };
-    request.finishBlock = [finish](const TqModelResourceInfo&, std::int64_t code,
-                                   const std::optional<std::string>& desc) {
-        TqQueue::dispatchOnMainQueue(
-            [finish, code = static_cast<std::int32_t>(code), desc] { finish(code, desc); });
-    };
-    service->uploadResource(std::move(request), domain);
+    TQLOG_ERROR("upload without the resource bus, resId:%s", info.resourceId.value_or("").c_str());
+    TqQueue::dispatchOnMainQueue([finish = std::move(finish)] {
+        finish(tq::kStateNetworkError, std::string(tq::kStateNetworkErrorText));
+    });
 }

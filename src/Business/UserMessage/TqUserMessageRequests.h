@@ -36,10 +36,10 @@ struct TqUserMessageBus::Requests {
     // The bus's removal of messages, posted with the incoming side's.
     void removeMessages(std::vector<TqModelUserMessage> messages, const std::string& domain,
                         bool notifyRead) const;
-    // An attachment's upload through the peer, or the resource service's
-    // transfer manager; `finish` and `progress` run on the main queue.
+    // An attachment's upload through the resource bus (none: it fails with
+    // -13); `finish` and `progress` run on the main queue.
     void upload(TqModelResourceInfo info, const std::shared_ptr<LocalOrganization>& org,
-                std::int32_t resType, UploadFinish finish, UploadProgress progress) const;
+                UploadFinish finish, UploadProgress progress) const;
     // The dialog's read mark; on the caller's thread.
     void markDialogBeenRead(const std::string& dialogId,
                             const std::shared_ptr<LocalOrganization>& org) const;

@@ -16,6 +16,15 @@ class TqOrganization;
 inline constexpr std::string_view kTqDomainMobile = "TqDomainMobile";
 inline constexpr std::string_view kTqDomainQrcode = "TqDomainQrcode";
 
+// The answer to a password login refused because the organisation's
+// connection is neither TLS nor packet-encrypted: there the login packet
+// could be replayed by anyone on the path, since its token follows from the
+// password form alone. A deployment allows such logins only by setting
+// $TQ_ALLOW_UNPROTECTED_LOGIN to 1.
+inline constexpr std::int32_t kTqStateUnprotectedLogin = -18;
+inline constexpr const char* kTqStateUnprotectedLoginText = "连接未加密，不能用密码登录";
+inline constexpr const char* kTqAllowUnprotectedLoginVariable = "TQ_ALLOW_UNPROTECTED_LOGIN";
+
 // The account service as the business layer sees it: server list,
 // password and QR-code logins, session upkeep and the smaller account
 // requests. Every completion runs exactly once: at once on the caller's
@@ -31,6 +40,8 @@ public:
                                      TqRespCallback<TqRespQueryRealServerList> cb) = 0;
 
     // The password login to the organisation of `org` (added to the hub).
+    // Over an unprotected connection it is refused at once, on the
+    // caller's thread, with kTqStateUnprotectedLogin (nothing is sent).
     // `pwdMD5WithSValue` is the remembered password form, given only when
     // the password the caller was handed is that form; on success the
     // answer's pwdMD5WithSValue is the form to remember.

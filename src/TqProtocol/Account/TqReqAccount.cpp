@@ -1,5 +1,7 @@
 #include "TqProtocol/Account/TqReqAccount.h"
 
+#include <cstdlib>
+
 #include "TqProtocol/Account/TqAccountNotifications.h"
 #include "TqProtocol/Account/TqAccountPackets.h"
 #include "TqProtocol/Base/TqOrganization.h"
@@ -31,6 +33,29 @@ bool answerWithoutProfile(const std::shared_ptr<TqOrganization>& org,
     return true;
 }
 
+// Neither TLS nor encrypted packets (type 2 and above; 0 and 1 travel
+// plain), unless the deployment explicitly allows it: the caller gets
+// the refusal at once and nothing is sent.
+bool refuseUnprotectedLogin(const TqOrganization& org,
+                            const TqRespCallback<TqRespLoginMobilePassword>& cb) {
+    const auto info = org.info();
+    if (info->serverAttr.enableSSL > 0 || info->serverAttr.encryptType >= 2) {
+        return false;
+    }
+    const char* allowed = std::getenv(kTqAllowUnprotectedLoginVariable);
+    if (allowed != nullptr && std::string_view(allowed) == "1") {
+        TQLOG_WARN("password login over an unprotected connection, domain:%s",
+                   org.domain().c_str());
+        return false;
+    }
+    TQLOG_ERROR("password login refused, connection unprotected, domain:%s", org.domain().c_str());
+    if (cb) {
+        cb(TqRespDataBase::createResp<TqRespLoginMobilePassword>(kTqStateUnprotectedLogin,
+                                                                 kTqStateUnprotectedLoginText));
+    }
+    return true;
+}
+
 }  // namespace
 
 TqReqAccount::TqReqAccount(std::shared_ptr<TqServiceTransport> transport, ResNetMgrLookup resNetMgr)
@@ -54,6 +79,12 @@ void TqReqAccount::installNotifyChecks(TqPtclNotifyDispatch& dispatch) {
             return confirmation->QrCode == self->shownQRCode();
         },
         TqPtclNotifyClientLoginWithQRCode::jsonClass());
+    // A code's progress is news only from the connection that fetched it.
+    dispatch.registerPtclNotifyCheck(
+        [](const std::string& domain, const TqPtclNotifyDataBase&) {
+            return domain == kTqDomainQrcode;
+        },
+        TqPtclNotifyQRCodeStatusChanged::jsonClass());
     auto loggedIn = [weak](const std::string& domain, const TqPtclNotifyDataBase&) {
         auto self = weak.lock();
         return self && self->isLoggedInConnection(domain);
@@ -121,7 +152,7 @@ void TqReqAccount::loginWithMobile(const std::string& mobile, const std::string&
                                    const std::optional<std::string>& svalue,
                                    std::shared_ptr<TqOrganization> org,
                                    TqRespCallback<TqRespLoginMobilePassword> cb) {
-    if (answerWithoutProfile(org, cb)) {
+    if (answerWithoutProfile(org, cb) || refuseUnprotectedLogin(*org, cb)) {
         return;
     }
     transport()->addRoute(org);
@@ -171,7 +202,7 @@ void TqReqAccount::login(const std::string& mobile, const std::optional<std::str
                          const std::optional<std::string>& pwdMD5WithSValue,
                          std::shared_ptr<TqOrganization> org,
                          TqRespCallback<TqRespLoginMobilePassword> cb) {
-    if (answerWithoutProfile(org, cb)) {
+    if (answerWithoutProfile(org, cb) || refuseUnprotectedLogin(*org, cb)) {
         return;
     }
     LoginTicket ticket = beginLogin(org->domain());

@@ -18,8 +18,8 @@ class TqResNetMgrProtocol;
 // The account service: everything around a login. Besides the service
 // pattern it keeps two small pieces of state that make the account
 // notifications safe to act on: the login code currently shown (a QR-code
-// confirmation is accepted only for it, and only from the QR-code
-// pre-login connection) and the logins in flight per domain (so that two
+// confirmation is accepted only for it, and, like a code's status change,
+// only from the QR-code pre-login connection) and the logins in flight per domain (so that two
 // overlapping logins to one domain each get their own answer, and one
 // that fails does not take away the route another is using).
 class TqReqAccount final : public TqService,
@@ -37,7 +37,8 @@ public:
 
     // Installs the acceptance checks of the account notifications with the
     // dispatcher: a confirmation of a login code only for the code shown
-    // and from the QR-code connection; a forced logout or a change of the
+    // and from the QR-code connection, a code's status change only from
+    // that connection; a forced logout or a change of the
     // organisation list only from a logged-in organisation's connection.
     void installNotifyChecks(TqPtclNotifyDispatch& dispatch);
 

@@ -138,8 +138,8 @@ TqUrlSigningInfo TqOrganization::urlSigningInfo() const {
         if (!*url) {
             continue;
         }
-        if (auto host = URLHelper::hostOfUrl(**url)) {
-            signing.ownHosts.push_back(std::move(*host));
+        if (auto origin = URLHelper::originOfUrl(**url)) {
+            signing.ownServers.push_back(std::move(*origin));
         }
     }
     return signing;

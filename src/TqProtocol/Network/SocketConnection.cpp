@@ -1,5 +1,8 @@
 #include "TqProtocol/Network/SocketConnection.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "Platform/TqIoLoop.h"
 #include "TqProtocol/Base/TqOrganization.h"
 #include "TqProtocol/Base/TqRequestPackage.h"
@@ -105,6 +108,7 @@ void SocketConnection::sendPackage(std::shared_ptr<TqRequestPackage> package,
 void SocketConnection::closeSocket() {
     enqueue([self = shared_from_this()] {
         self->closed_ = true;
+        self->reopenTimer_.cancel();
         self->socketCurState_ = KwSocket::kStateFailed;
         if (auto proxy = self->detachProxy()) {
             proxy->closeConnection();
@@ -118,6 +122,9 @@ void SocketConnection::closeSocket() {
 void SocketConnection::resetSocket() {
     enqueue([self = shared_from_this()] {
         self->socketCurState_ = KwSocket::kStateFailed;
+        // Another network: whatever failed before may work now.
+        self->consecutiveFailures_ = 0;
+        self->reopenTimer_.cancel();
         self->notifyDelayFailure();
         if (auto proxy = self->detachProxy()) {
             proxy->resetConnection();
@@ -136,7 +143,7 @@ std::vector<TqDialAddress> SocketConnection::socketAddresses() {
 }
 
 void SocketConnection::openSocketOnQueue() {
-    if (userExit_ || realSocket_ || closed_) {
+    if (userExit_ || realSocket_ || closed_ || reopenTimer_.isScheduled()) {
         return;
     }
     const auto info = org_->info();
@@ -169,7 +176,7 @@ void SocketConnection::sendPackageOnQueue(std::shared_ptr<TqRequestPackage> pack
     waitingTasks_.push_back(TqSendPackageTask::make(std::move(package), std::move(block)));
     if (!realSocket_) {
         // As the pool does before every send: a waiting package always has
-        // a proxy at work that will send it or fail it.
+        // a proxy at work, or a reopen due, that will send it or fail it.
         openSocketOnQueue();
     }
 }
@@ -206,6 +213,40 @@ void SocketConnection::reportState(std::int32_t state, const std::optional<std::
     }
 }
 
+TqClock::Duration SocketConnection::reopenDelay(std::uint32_t failures) {
+    constexpr auto kFirst = std::chrono::seconds(1);
+    constexpr auto kLongest = std::chrono::seconds(60);
+    if (failures <= 1) {
+        return failures == 0 ? TqClock::Duration::zero() : kFirst;
+    }
+    // 1 s << 6 is past the longest wait already.
+    const auto delay = kFirst * (1u << std::min<std::uint32_t>(failures - 1, 6));
+    return std::min<TqClock::Duration>(delay, kLongest);
+}
+
+void SocketConnection::scheduleReopen() {
+    const TqClock::Duration delay = reopenDelay(consecutiveFailures_++);
+    std::weak_ptr<SocketConnection> weak = weak_from_this();
+    if (delay == TqClock::Duration::zero()) {
+        socketQueue_->post([weak] {
+            if (auto self = weak.lock()) {
+                self->openSocketOnQueue();
+            }
+        });
+        return;
+    }
+    TQLOG_INFO("reopen in %lld ms, failures:%u, domain:%s",
+               static_cast<long long>(
+                   std::chrono::duration_cast<std::chrono::milliseconds>(delay).count()),
+               consecutiveFailures_, domain_.c_str());
+    reopenTimer_ = TqClock::shared().scheduleAfter(delay, socketQueue_, [weak] {
+        if (auto self = weak.lock()) {
+            self->reopenTimer_.release();
+            self->openSocketOnQueue();
+        }
+    });
+}
+
 void SocketConnection::onNotifySocketState(std::int32_t state,
                                            const std::optional<std::string>& desc,
                                            const std::shared_ptr<KwSocket>& socket) {
@@ -226,16 +267,13 @@ void SocketConnection::onNotifySocketState(std::int32_t state,
         if (socketType_ == KwSocket::kTypeSession) {
             reportState(state, desc);
             if (dialable && CoreUtils::connectedToNetwork()) {
-                socketQueue_->post([weak = weak_from_this()] {
-                    if (auto self = weak.lock()) {
-                        self->openSocketOnQueue();
-                    }
-                });
+                scheduleReopen();
             }
         }
         return;
     }
     if (state == KwSocket::kStateConnected) {
+        consecutiveFailures_ = 0;
         if (socket) {
             org_->setCacheServer(socket->url(), socket->port());
         }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/TqClock.h"
 #include "Platform/TqExecutor.h"
 #include "TqProtocol/Base/TqResponseBlock.h"
 #include "TqProtocol/Network/TqSocketAddressList.h"
@@ -27,8 +28,10 @@ class TqStrandQueue;
 // each open builds the address list afresh and hands it to a new address
 // proxy. It keeps the packages that arrive while it is not connected and
 // sends them in order once it is; fails them with -12 when the connection
-// fails, is reset or is closed; reopens a failed session connection at once
-// while the computer has a network; remembers the address that connected
+// fails, is reset or is closed; reopens a failed session connection while
+// the computer has a network (at once after the first failure, then after
+// 1 s, doubling up to 60 s while the failures go on, so that a server that
+// refuses at once is not dialled in a tight loop); remembers the address that connected
 // last; reports the session connection's states to the service manager's
 // delegate; and hands server notifications to the notification dispatcher.
 //
@@ -67,7 +70,7 @@ public:
     // packages are answered -12.
     void closeSocket();
     // Resets (network change): waiting packages -12, the proxy reset, state
-    // 3 reported for either socket type.
+    // 3 reported for either socket type; the next failure reopens at once.
     void resetSocket();
     void setSessionSocketUserExitState(bool userExit);
 
@@ -95,6 +98,10 @@ public:
     const std::shared_ptr<TqSocketProxy>& realSocket() const { return realSocket_; }
     std::size_t waitingCount() const { return waitingTasks_.size(); }
 
+    // The wait before reopening after `failures` failures in a row: none
+    // after the first, then 1 s doubling up to 60 s.
+    static TqClock::Duration reopenDelay(std::uint32_t failures);
+
 private:
     SocketConnection(std::shared_ptr<TqOrganization> org, std::int32_t socketType,
                      Environment environment);
@@ -108,6 +115,7 @@ private:
     // Takes the proxy off the connection; it reports nothing more.
     std::shared_ptr<TqSocketProxy> detachProxy();
     void reportState(std::int32_t state, const std::optional<std::string>& reason);
+    void scheduleReopen();
 
     const std::shared_ptr<TqOrganization> org_;
     const std::int32_t socketType_;
@@ -129,4 +137,8 @@ private:
     std::vector<TqTask> draining_;
     std::shared_ptr<TqSocketProxy> realSocket_;
     std::vector<std::shared_ptr<TqSendPackageTask>> waitingTasks_;
+    // Session failures since the last connect or reset, and the reopen
+    // they wait for; an open waits for it too.
+    std::uint32_t consecutiveFailures_ = 0;
+    TqTimerHandle reopenTimer_;
 };

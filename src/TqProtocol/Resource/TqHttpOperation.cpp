@@ -46,6 +46,7 @@ void TqHttpOperation::finish(const TqHttpOutcome& outcome) {
     }
     Completion completion = std::move(completion_);
     body_ = nullptr;
+    headCheck_ = nullptr;
     {
         std::lock_guard lock(link_->mutex);
         link_->wake = nullptr;

@@ -62,6 +62,11 @@ public:
     // False stops the transfer with kCannotWriteToFile.
     using Body = std::function<bool(const std::uint8_t* data, std::size_t size)>;
     using Completion = std::function<void(const TqHttpOutcome& outcome)>;
+    // Judges the head of a 2xx answer (status and header lines; no code or
+    // reason yet) before its first body block, or at its end when it has no
+    // body. A reason refuses the answer: the transfer stops and completes
+    // with kBadServerResponse and that reason, and no block reaches `body`.
+    using HeadCheck = std::function<std::optional<std::string>(const TqHttpOutcome& head)>;
 
     TqHttpOperation(TqHttpRequest request, Body body, Completion completion);
     ~TqHttpOperation();
@@ -69,6 +74,9 @@ public:
     TqHttpOperation& operator=(const TqHttpOperation&) = delete;
 
     const TqHttpRequest& request() const { return request_; }
+
+    // Set before the operation is added to a queue.
+    void setHeadCheck(HeadCheck check) { headCheck_ = std::move(check); }
 
     // Any thread: the operation ends with kCancelled as soon as its queue
     // sees it (at once when it has not started); nothing once it finished.
@@ -92,6 +100,7 @@ private:
     const TqHttpRequest request_;
     Body body_;
     Completion completion_;
+    HeadCheck headCheck_;
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> finished_{false};
     // How cancel() wakes the queue it was added to.

@@ -8,8 +8,10 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 
 #include "Platform/TqThreadName.h"
 #include "TqLogger/TqLoggerHttpClient.h"
@@ -73,6 +75,9 @@ struct TqHttpOperationQueue::Impl {
         std::vector<std::pair<std::string, std::string>> headers;
         std::size_t headerBytes = 0;
         bool refused = false;
+        // The head check ran (it runs once), and why it refused the answer.
+        bool headChecked = false;
+        std::optional<std::string> headRefusal;
 
         ~Transfer() {
             if (easy) {
@@ -159,12 +164,31 @@ struct TqHttpOperationQueue::Impl {
         if (status < 200 || status > 299) {
             return bytes;  // an error page: nobody wants it
         }
+        if (!checkHead(*transfer, status)) {
+            return 0;
+        }
         auto& body = transfer->operation->body_;
         if (body && !body(reinterpret_cast<const std::uint8_t*>(data), bytes)) {
             transfer->refused = true;
             return 0;
         }
         return bytes;
+    }
+
+    // Runs the operation's head check once; false when it refused the answer.
+    static bool checkHead(Transfer& transfer, long status) {
+        if (std::exchange(transfer.headChecked, true)) {
+            return !transfer.headRefusal;
+        }
+        const auto& check = transfer.operation->headCheck_;
+        if (!check) {
+            return true;
+        }
+        TqHttpOutcome head;
+        head.status = status;
+        head.headers = transfer.headers;
+        transfer.headRefusal = check(head);
+        return !transfer.headRefusal;
     }
 
     static size_t onHeader(char* data, size_t size, size_t count, void* context) {
@@ -243,9 +267,15 @@ struct TqHttpOperationQueue::Impl {
         stopTransfer(easy);
         TqHttpOutcome outcome;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &outcome.status);
+        if (result == CURLE_OK && outcome.status >= 200 && outcome.status <= 299) {
+            checkHead(*transfer, outcome.status);  // an answer without a body
+        }
         outcome.headers = std::move(transfer->headers);
         if (transfer->operation->isCancelled()) {
             outcome = cancelled();
+        } else if (transfer->headRefusal) {
+            outcome.code = TqHttpOperation::kBadServerResponse;
+            outcome.reason = *transfer->headRefusal;
         } else if (transfer->refused) {
             outcome.code = TqHttpOperation::kCannotWriteToFile;
             outcome.reason = "the body could not be written";

@@ -1,5 +1,6 @@
 #include "TqProtocol/Resource/TqNetFileProcessInfo.h"
 
+#include <algorithm>
 #include <utility>
 
 TqNetFileProcessInfo::TqNetFileProcessInfo(std::string resourceId)
@@ -31,6 +32,8 @@ void TqNetFileProcessInfo::callProgress(double percent) {
     {
         std::lock_guard lock(mutex_);
         blocks = progressBlocks_;
+        percent = std::max(percent, reportedPercent_);
+        reportedPercent_ = percent;
     }
     const TqModelResourceInfo snapshot = resouceInfo;
     for (const auto& block : blocks) {
@@ -57,6 +60,7 @@ void TqNetFileProcessInfo::callFinish(std::int64_t code, const std::optional<std
         blocks = std::exchange(finishBlocks_, {});
         progressBlocks_.clear();
         updateInfoBlocks_.clear();
+        reportedPercent_ = 0;
     }
     const TqModelResourceInfo snapshot = resouceInfo;
     for (const auto& block : blocks) {

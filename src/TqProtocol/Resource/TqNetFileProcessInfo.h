@@ -46,7 +46,10 @@ public:
     void updateWithResourceInfo(const TqResLoadInfo& request);
 
     // Calls every progress block, every update-info block, with a snapshot
-    // of the resource. Manager's queue.
+    // of the resource. Manager's queue. Progress never goes back within a
+    // transfer: a later attempt that starts lower (a resumed range, the
+    // socket after HTTP) reports the highest value reached until it passes
+    // it.
     void callProgress(double percent);
     void callUpdateInfo();
     // The transfer has ended for the requests that joined it so far: each
@@ -67,6 +70,7 @@ private:
     const std::string resourceId_;
     mutable std::mutex mutex_;
     bool hasResource_ = false;
+    double reportedPercent_ = 0;
     std::vector<TqResLoadInfo::ProgressBlock> progressBlocks_;
     std::vector<TqResLoadInfo::UpdateInfoBlock> updateInfoBlocks_;
     std::vector<TqResLoadInfo::FinishBlock> finishBlocks_;

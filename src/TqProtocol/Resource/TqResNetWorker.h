@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,22 @@ class TqHttpOperation;
 class TqNetFileProcessInfo;
 class TqResourceServiceProtocol;
 struct TqModelResourceInfo;
+
+// The workers' own outcome codes, besides those the answers carry.
+namespace tq {
+// A part or the finished file was not written, deciphered or moved.
+inline constexpr std::int32_t kResStateWriteFailed = -15;
+inline constexpr const char* kResStateWriteFailedText = "写数据失败";
+// A download's digest differs (its data is deleted); an HTTP range failed
+// (-1005 when its connection was lost, else -9999).
+inline constexpr std::int32_t kResStateDownloadFailed = -16;
+inline constexpr std::int32_t kResStateRangeLost = -1005;
+inline constexpr std::int32_t kResStateRangeFailed = -9999;
+inline constexpr const char* kResStateDownloadFailedText = "下载失败";
+// The file to upload is missing or cannot be read whole.
+inline constexpr std::int32_t kResStateFileMissing = -17;
+inline constexpr const char* kResStateFileMissingText = "文件不存在或损坏";
+}  // namespace tq
 
 // What a download worker asks of its manager. Called on the manager's queue.
 class TqResNetDownloadWorkerDelegate {
@@ -76,12 +93,46 @@ public:
     void updateDownLoadFileInfo(const TqModelResourceInfo& serverInfo);
 
 protected:
-    void setInfo(std::shared_ptr<TqNetFileProcessInfo> info) { info_ = std::move(info); }
+    // Every transfer taken (or dropped) starts a new turn of the worker.
+    void setInfo(std::shared_ptr<TqNetFileProcessInfo> info) {
+        info_ = std::move(info);
+        ++turn_;
+    }
+
+    // A block for an answer (a service response, an HTTP callback) to what
+    // the worker is doing now: it holds the worker weakly, re-enters on the
+    // manager's queue and runs `handle` there only while the worker is still
+    // in the same turn. A later transfer, or the same resource taken again
+    // after a pause, is another turn: an answer meant for an earlier one
+    // never touches its files. Made on the manager's queue.
+    template <class Arg>
+    std::function<void(Arg)> whileCurrent(std::function<void(Arg)> handle) {
+        return [weak = weak_from_this(), turn = turn_,
+                handle = std::make_shared<std::function<void(Arg)>>(std::move(handle))](Arg arg) {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            self->dispatchOnQueue([weak, turn, handle, arg = std::move(arg)]() mutable {
+                auto self = weak.lock();
+                if (self && self->turn_ == turn && self->info_) {
+                    (*handle)(std::move(arg));
+                }
+            });
+        };
+    }
+    // The same for a callback without an argument.
+    std::function<void()> whileCurrent(std::function<void()> handle) {
+        auto wrapped = whileCurrent<bool>([handle = std::move(handle)](bool) { handle(); });
+        return [wrapped = std::move(wrapped)] { wrapped(true); };
+    }
 
 private:
     const std::string domain_;
     const std::shared_ptr<TqExecutor> maintainerQueue_;
     std::shared_ptr<TqNetFileProcessInfo> info_;
+    // Manager's queue only.
+    std::uint64_t turn_ = 0;
 };
 
 // What a worker is made with.

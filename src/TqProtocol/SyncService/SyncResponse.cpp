@@ -7,7 +7,12 @@
 TQ_JSON_FIELDS(SyncResponse, serverSynchTime, synchStatusList);
 
 void SyncResponse::parseBody(const nlohmann::ordered_json* body) {
-    TqRespDataBase::parseBody(body);
+    // Read by hand: an answer without "stateCode" is a success (0), not
+    // an unparsed one.
+    parseState(body);
+    if (body != nullptr) {
+        tq::parseProperties(*this, *body);
+    }
     synchStatusDict.clear();
     for (const TqModelDataItem& item : synchStatusList) {
         if (!item.name) {

@@ -1,4 +1,5 @@
 // The redaction of secrets in logged bodies, a part of the log front.
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -26,8 +27,13 @@ bool isSecretName(std::string_view name) {
             return true;
         }
     }
-    // A chat message's text (base64 on the wire, which hides nothing).
-    return folded == "sign" || folded == "sig" || folded == "message";
+    // A chat message's text (base64 on the wire, which hides nothing); a
+    // person's card or member record (the nodes of the tree, with their
+    // ids, stay readable).
+    static constexpr std::array<std::string_view, 8> kWhole = {
+        "sign",     "sig",       "message",       "card",
+        "usercard", "orgmember", "orgmemberlist", "bizcarddetail"};
+    return std::find(kWhole.begin(), kWhole.end(), folded) != kWhole.end();
 }
 
 bool isNameChar(char c) {

@@ -174,7 +174,7 @@ std::optional<std::string> URLHelper::TuqoraSecureUrl(TqQueryParams& params,
     } else {
         params.erase(kRecordDomain);
     }
-    if (isOwnHost(*srcUrl, serInfo.ownHosts)) {
+    if (isOwnServer(*srcUrl, serInfo.ownServers)) {
         _getSignature(params, serInfo.sessionId, serInfo.sessionKey);
     } else if (serInfo.sessionId && serInfo.sessionKey) {
         // The session must not reach anyone else, however the link is marked.
@@ -293,29 +293,59 @@ bool URLHelper::URLIsWebFileType(const std::string& url) {
     return dot != std::string_view::npos && dot + 1 < name.size();
 }
 
-std::optional<std::string> URLHelper::hostOfUrl(std::string_view url) {
-    const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
-    if (!handle) {
-        return std::nullopt;
-    }
+namespace {
+
+using CurlUrl = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+
+CurlUrl parsedUrl(std::string_view url) {
+    CurlUrl handle(curl_url(), &curl_url_cleanup);
     const std::string text(url);
-    if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(),
-                     CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE) != CURLUE_OK) {
+    if (handle && curl_url_set(handle.get(), CURLUPART_URL, text.c_str(),
+                               CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE) != CURLUE_OK) {
+        handle.reset();
+    }
+    return handle;
+}
+
+std::optional<std::string> urlPart(const CurlUrl& handle, CURLUPart part, unsigned int flags = 0) {
+    char* value = nullptr;
+    if (curl_url_get(handle.get(), part, &value, flags) != CURLUE_OK || value == nullptr) {
         return std::nullopt;
     }
-    char* host = nullptr;
-    if (curl_url_get(handle.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || host == nullptr) {
-        return std::nullopt;
-    }
-    std::string out = lower(host);
-    curl_free(host);
+    std::string out = lower(value);
+    curl_free(value);
     if (out.empty()) {
         return std::nullopt;
     }
     return out;
 }
 
-bool URLHelper::isOwnHost(std::string_view url, const std::vector<std::string>& ownHosts) {
+}  // namespace
+
+std::optional<std::string> URLHelper::hostOfUrl(std::string_view url) {
+    const CurlUrl handle = parsedUrl(url);
+    return handle ? urlPart(handle, CURLUPART_HOST) : std::nullopt;
+}
+
+std::optional<TqUrlOrigin> URLHelper::originOfUrl(std::string_view url) {
+    const CurlUrl handle = parsedUrl(url);
+    if (!handle) {
+        return std::nullopt;
+    }
+    auto scheme = urlPart(handle, CURLUPART_SCHEME);
+    auto host = urlPart(handle, CURLUPART_HOST);
+    if (!scheme || !host) {
+        return std::nullopt;
+    }
+    TqUrlOrigin origin{std::move(*scheme), std::move(*host), 0};
+    // libcurl has already refused ports above 65535.
+    if (const auto port = urlPart(handle, CURLUPART_PORT, CURLU_DEFAULT_PORT)) {
+        origin.port = static_cast<std::uint16_t>(std::stoul(*port));
+    }
+    return origin;
+}
+
+bool URLHelper::isOwnServer(std::string_view url, const std::vector<TqUrlOrigin>& ownServers) {
     // Where URL readers disagree (a backslash read as a path separator by
     // browsers but as part of the user name by others, blanks, control
     // characters), the host is not trusted.
@@ -323,12 +353,8 @@ bool URLHelper::isOwnHost(std::string_view url, const std::vector<std::string>& 
                     [](unsigned char c) { return c == '\\' || c <= 0x20 || c == 0x7F; })) {
         return false;
     }
-    const std::optional<std::string> host = hostOfUrl(url);
-    if (!host) {
-        return false;
-    }
-    return std::any_of(ownHosts.begin(), ownHosts.end(),
-                       [&](const std::string& own) { return !own.empty() && lower(own) == *host; });
+    const std::optional<TqUrlOrigin> origin = originOfUrl(url);
+    return origin && std::find(ownServers.begin(), ownServers.end(), *origin) != ownServers.end();
 }
 
 std::string URLHelper::escapeQueryValue(std::string_view text) {

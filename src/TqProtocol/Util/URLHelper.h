@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,6 +13,16 @@
 // Query parameters by name.
 using TqQueryParams = std::map<std::string, std::string>;
 
+// Where a URL goes: scheme and host in lower case, and the port (the
+// scheme's default when the URL names none; 0 for a scheme without one).
+struct TqUrlOrigin {
+    std::string scheme;
+    std::string host;
+    std::uint16_t port = 0;
+
+    bool operator==(const TqUrlOrigin&) const = default;
+};
+
 // What signing a URL needs from an organisation's server profile, as a
 // snapshot the profile hands over (the profile itself lives in the protocol
 // layer).
@@ -19,9 +30,9 @@ struct TqUrlSigningInfo {
     std::optional<std::string> domain;
     std::optional<std::string> sessionId;
     std::optional<tq::Bytes> sessionKey;
-    // Host names of the organisation's own servers. Only URLs to one of
-    // these ever carry the session's signature.
-    std::vector<std::string> ownHosts;
+    // The organisation's own servers. Only URLs to one of these (same
+    // scheme, host and port) ever carry the session's signature.
+    std::vector<TqUrlOrigin> ownServers;
 };
 
 // Signed URLs for the organisation's web servers (session id, time, nonce
@@ -42,7 +53,7 @@ public:
                               const std::optional<tq::Bytes>& sessionKey);
 
     // The source URL with `params`, "record_domain" and, for a URL to one of
-    // the organisation's own hosts, the signature parameters appended (all
+    // the organisation's own servers, the signature parameters appended (all
     // also added to `params`). Names and values are escaped; with
     // `encoding`, characters of the source URL that may not stand in a URL
     // are escaped too. Nothing for no source URL.
@@ -84,8 +95,11 @@ public:
 
     // The host of an absolute URL in lower case, as libcurl reads it.
     static std::optional<std::string> hostOfUrl(std::string_view url);
-    // True when the URL goes to one of `ownHosts` (compared case-insensitively).
-    static bool isOwnHost(std::string_view url, const std::vector<std::string>& ownHosts);
+    // Scheme, host and port of an absolute URL, as libcurl reads them.
+    static std::optional<TqUrlOrigin> originOfUrl(std::string_view url);
+    // True when the URL goes to one of `ownServers`: a plain-http URL to an
+    // own host is not one unless that very address is an own server.
+    static bool isOwnServer(std::string_view url, const std::vector<TqUrlOrigin>& ownServers);
     // One query name or value: everything but letters, digits and "-_.~"
     // percent-escaped as UTF-8.
     static std::string escapeQueryValue(std::string_view text);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -18,6 +19,7 @@
 #include "TqProtocol/TqServicesRegistration.h"
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
 #include "TqProtocol/Util/TqNotification.h"
+#include "TqProtocol/Util/TqSecurityScopedBookmarks.h"
 
 namespace {
 
@@ -362,12 +364,16 @@ TEST_F(TqUserMessageRequestsTest, DeletingGroupMessagesSendsOneRequestPerDialogA
 // --- Sending ---
 
 TEST_F(TqUserMessageRequestsTest, AttachmentsAreUploadedBeforeTheSendAndOneFailureFailsItOnce) {
-    auto make = [](const std::string& tag) {
+    // The files exist: each path gets its bookmark before the uploads.
+    std::vector<std::string> paths;
+    auto make = [&](const std::string& tag) {
         auto message = TqModelUserMessage::createUserMessageDialogId(kPeer, 2);
         std::vector<TqModelAttachmentFile> files;
         for (int i = 0; i < 3; ++i) {
-            files.emplace_back("/tmp/" + tag + std::to_string(i) + ".png", tag + std::to_string(i),
-                               "image/png");
+            const auto path = (home() / (tag + std::to_string(i) + ".png")).string();
+            std::ofstream(path) << "png";
+            paths.push_back(path);
+            files.emplace_back(path, tag + std::to_string(i), "image/png");
         }
         message.contentType = TqModelUserMessage::kContentFile;
         message.setAttachmentFileList(files);
@@ -381,6 +387,10 @@ TEST_F(TqUserMessageRequestsTest, AttachmentsAreUploadedBeforeTheSendAndOneFailu
     EXPECT_EQ(posts_, std::vector<std::string>{kNFCUpdateConversation});  // before returning
     settle();
     ASSERT_EQ(uploads_.size(), 3u);
+    const auto bookmarks = TqSecurityScopedBookmarks::instance().dictBookmarks();
+    for (const auto& path : paths) {
+        EXPECT_TRUE(bookmarks.contains(path)) << path;
+    }
     uploads_[0].finish(0, std::nullopt);
     uploads_[2].finish(0, std::nullopt);
     settle();

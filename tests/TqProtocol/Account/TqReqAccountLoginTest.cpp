@@ -38,6 +38,24 @@ void expectConsistentLogin(const json& body, const std::string& form) {
     EXPECT_TRUE(body.contains("clientInfo"));
 }
 
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (value != nullptr) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedEnv() { ::unsetenv(name_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+};
+
 using TqReqAccountLoginTest = TqAccountTest;
 
 TEST_F(TqReqAccountLoginTest, ServerListQueryGoesToThePreLoginProfileWithoutARoute) {
@@ -88,6 +106,8 @@ TEST_F(TqReqAccountLoginTest, PasswordFormFollowsTheDecisionTable) {
         {"password, encrypted, svalue", std::nullopt, 3, "S1", false, saltedForm("S1"), 1},
         {"password, encrypted, no svalue", std::nullopt, 3, "", true, saltedForm("SRV"), 1},
     };
+    // The plain cases deliberately log in over an unprotected connection.
+    const ScopedEnv allowPlain(kTqAllowUnprotectedLoginVariable, "1");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto transport = std::make_shared<TqFakeServiceTransport>();
@@ -114,6 +134,57 @@ TEST_F(TqReqAccountLoginTest, PasswordFormFollowsTheDecisionTable) {
         EXPECT_EQ(login["isSecLogin"], c.isSecLogin);
         EXPECT_FALSE(login.contains("checkCode"));
         transport->releaseAll();
+    }
+}
+
+// Neither TLS nor encrypted packets: the login could be replayed, so it is
+// refused unless the deployment allows it.
+TEST_F(TqReqAccountLoginTest, PasswordLoginOverAnUnprotectedConnectionIsRefusedUnlessAllowed) {
+    struct Case {
+        const char* name;
+        std::int32_t encryptType;
+        std::int32_t enableSSL;
+        const char* allow;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"plain packets", 0, 0, nullptr, true},
+        {"handshake, plain packets", 1, 0, nullptr, true},
+        {"setting not exactly 1", 0, 0, "yes", true},
+        {"encrypted packets", 2, 0, nullptr, false},
+        {"TLS", 0, 1, nullptr, false},
+        {"allowed by the deployment", 0, 0, "1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedEnv allow(kTqAllowUnprotectedLoginVariable, c.allow);
+        auto transport = std::make_shared<TqFakeServiceTransport>();
+        auto account = std::make_shared<TqReqAccount>(transport, nullptr);
+        auto org = organization(kAlpha, c.encryptType);
+        org->updateInfo([&](TqOrgServerInfo& info) { info.serverAttr.enableSSL = c.enableSSL; });
+        TqAnswer<TqRespLoginMobilePassword> first;
+        TqAnswer<TqRespLoginMobilePassword> second;
+        account->loginWithMobile(kMobile, kPassword, std::nullopt, std::nullopt, "S1", org,
+                                 first.callback());
+        account->login(kMobile, std::nullopt, kPassword, "S1", std::nullopt, org,
+                       second.callback());
+        if (c.refused) {
+            for (auto* answer : {&first, &second}) {
+                ASSERT_TRUE(answer->answered()) << "at once";
+                EXPECT_TRUE(answer->onCallerThread());
+                EXPECT_EQ(answer->get()->stateCode, kTqStateUnprotectedLogin);
+                EXPECT_EQ(answer->get()->stateDesc, kTqStateUnprotectedLoginText);
+            }
+            EXPECT_TRUE(transport->sent().empty());
+            EXPECT_EQ(transport->findOrganization(kAlpha), nullptr);
+        } else {
+            ASSERT_EQ(transport->sent().size(), 2u);
+            EXPECT_EQ(transport->sent()[0].package->getPtclModelType(), 3106u);
+            EXPECT_EQ(transport->findOrganization(kAlpha), org);
+            EXPECT_FALSE(first.answered());
+        }
+        transport->releaseAll();
+        settle();
     }
 }
 
@@ -268,6 +339,10 @@ TEST_F(TqReqAccountLoginTest, AccountNotificationsAreAcceptedOnlyFromTheirConnec
         [&](const std::string& domain, const auto& n) {
             handled.push_back("confirm:" + domain + ":" + n->QrCode.value_or(""));
         });
+    dispatch_.registerPtclNotifyBlock<TqPtclNotifyQRCodeStatusChanged>(
+        [&](const std::string& domain, const auto& n) {
+            handled.push_back("status:" + domain + ":" + std::to_string(n->status));
+        });
     dispatch_.registerPtclNotifyBlock<TqPtclNotifyForceLogout>(
         [&](const std::string& domain, const auto&) { handled.push_back("logout:" + domain); });
     dispatch_.registerPtclNotifyBlock<TqPtclNotifyCrossServerOrgModified>(
@@ -292,13 +367,18 @@ TEST_F(TqReqAccountLoginTest, AccountNotificationsAreAcceptedOnlyFromTheirConnec
     push(1002202, confirmation, "TqDomainMobile");
     push(1002202, confirmation, kAlpha);
     push(1002202, confirmation, "TqDomainQrcode");
+    const json scanned = {{"QrCode", "tqqr-shown"}, {"status", 1}};
+    push(1002201, scanned, "TqDomainMobile");
+    push(1002201, scanned, kAlpha);
+    push(1002201, scanned, "TqDomainQrcode");
     push(3203, {{"reason", "x"}}, "TqDomainQrcode");
     push(3203, {{"reason", "x"}}, "pending.example");
     push(3203, {{"reason", "x"}}, kAlpha);
     push(14203, {{"orgId", 1}}, "elsewhere.example");
     push(14203, {{"orgId", 1}}, kAlpha);
     EXPECT_EQ(handled, (std::vector<std::string>{"confirm:TqDomainQrcode:tqqr-shown",
-                                                 "logout:alpha.example", "orgs:alpha.example"}));
+                                                 "status:TqDomainQrcode:1", "logout:alpha.example",
+                                                 "orgs:alpha.example"}));
 }
 
 }  // namespace

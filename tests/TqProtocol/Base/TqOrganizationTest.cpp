@@ -253,8 +253,8 @@ TEST(TqOrganizationTest, UrlSigningTrustsOnlyTheProfilesOwnServers) {
     EXPECT_EQ(before.domain, "alpha.example");
     EXPECT_FALSE(before.sessionId);
     EXPECT_FALSE(before.sessionKey) << "no key before a login";
-    EXPECT_EQ(before.ownHosts,
-              (std::vector<std::string>{"open.alpha.example", "web.alpha.example"}));
+    EXPECT_EQ(before.ownServers, (std::vector<TqUrlOrigin>{{"https", "open.alpha.example", 8443},
+                                                           {"http", "web.alpha.example", 80}}));
 
     TqOrgSession session;
     session.sessionId = "S-1";
@@ -266,10 +266,16 @@ TEST(TqOrganizationTest, UrlSigningTrustsOnlyTheProfilesOwnServers) {
     TqQueryParams own;
     URLHelper::TuqoraSecureUrl(own, "https://open.alpha.example:8443/api/x?", signing);
     EXPECT_EQ(own.count("signature"), 1u);
-    TqQueryParams foreign;
-    URLHelper::TuqoraSecureUrl(foreign, "https://elsewhere.example/x?", signing);
-    EXPECT_EQ(foreign.count("signature"), 0u);
-    EXPECT_EQ(foreign.count("sessionId"), 0u);
+    for (const char* url : {"https://elsewhere.example/x?", "https://open.alpha.example/x?",
+                            "http://open.alpha.example:8443/x?"}) {
+        TqQueryParams foreign;
+        URLHelper::TuqoraSecureUrl(foreign, url, signing);
+        EXPECT_EQ(foreign.count("signature"), 0u) << url;
+        EXPECT_EQ(foreign.count("sessionId"), 0u) << url;
+    }
+    TqQueryParams plain;
+    URLHelper::TuqoraSecureUrl(plain, "http://web.alpha.example/x", signing);
+    EXPECT_EQ(plain.count("signature"), 1u) << "the configured plain address itself";
 }
 
 TEST(TqOrganizationTest, ReadersAlwaysSeeAWholeSnapshot) {

@@ -67,6 +67,15 @@ protected:
     static constexpr int Q = 7002;
     static constexpr const char* C = "192.0.2.10";
 
+    // An address to dial and the name its certificate must show.
+    static TqDialAddress dial(std::string host, int port, std::string serverName) {
+        TqDialAddress address;
+        address.addressUrl = std::move(host);
+        address.addressPort = port;
+        address.serverName = std::move(serverName);
+        return address;
+    }
+
     void SetUp() override {
         TqDNSCacheTest::SetUp();
         cache = std::make_shared<TqDNSCache>(TqUserDefaults::standard());
@@ -89,7 +98,7 @@ protected:
 
 TEST_F(TqSocketAddressListTest, LastGoodAddressLeadsAndCachedIpsPrecedeTheirNames) {
     // A cached IP keeps the name it stands for, which its certificate must show.
-    const std::vector<TqDialAddress> expected = {{{C, P}, A}, {{A, P}, A}, {{B, Q}, B}};
+    const std::vector<TqDialAddress> expected = {dial(C, P, A), dial(A, P, A), dial(B, Q, B)};
     struct Case {
         const char* name;
         std::optional<std::string> lastGood;
@@ -105,7 +114,8 @@ TEST_F(TqSocketAddressListTest, LastGoodAddressLeadsAndCachedIpsPrecedeTheirName
         cache->storeIPAddress("192.0.2.1", "192.0.2.99");
         auto addresses = list(c.lastGood, c.port);
         if (c.name == std::string("last good is the backup")) {
-            const std::vector<TqDialAddress> backupFirst = {{{B, Q}, B}, {{C, P}, A}, {{A, P}, A}};
+            const std::vector<TqDialAddress> backupFirst = {dial(B, Q, B), dial(C, P, A),
+                                                            dial(A, P, A)};
             EXPECT_EQ(addresses, backupFirst);
         } else {
             EXPECT_EQ(addresses, expected);
@@ -121,7 +131,7 @@ TEST_F(TqSocketAddressListTest, LastGoodAddressLeadsAndCachedIpsPrecedeTheirName
 
 TEST_F(TqSocketAddressListTest, StaleCacheEntryLeavesTheNameAlone) {
     clock->advance(std::chrono::seconds(43201));
-    const std::vector<TqDialAddress> expected = {{{A, P}, A}, {{B, Q}, B}};
+    const std::vector<TqDialAddress> expected = {dial(A, P, A), dial(B, Q, B)};
     EXPECT_EQ(list(A, P), expected);
     EXPECT_TRUE(TqUserDefaults::standard().objectForKey("TqDNSCache").empty());
 }
@@ -132,11 +142,11 @@ TEST_F(TqSocketAddressListTest, TlsSwitchPicksTheTlsAddressAndAnEmptyOneLeavesTh
         info.serverAttr.sslIP = "tls.example.org";
         info.serverAttr.sslPort = 443;
     });
-    EXPECT_EQ(
-        list(std::nullopt, 0),
-        (std::vector<TqDialAddress>{{{"tls.example.org", 443}, "tls.example.org"}, {{B, Q}, B}}));
+    EXPECT_EQ(list(std::nullopt, 0),
+              (std::vector<TqDialAddress>{dial("tls.example.org", 443, "tls.example.org"),
+                                          dial(B, Q, B)}));
     org->updateInfo([](TqOrgServerInfo& info) { info.serverAttr.sslIP = ""; });
-    EXPECT_EQ(list(std::nullopt, 0), (std::vector<TqDialAddress>{{{B, Q}, B}}));
+    EXPECT_EQ(list(std::nullopt, 0), (std::vector<TqDialAddress>{dial(B, Q, B)}));
     org->updateInfo([](TqOrgServerInfo& info) { info.backupAddrs.clear(); });
     EXPECT_TRUE(list(std::nullopt, 0).empty());
 }

@@ -155,4 +155,14 @@ TEST(SyncResponseTest, StatusesByNameWithTheLastOfANameWinning) {
     }
 }
 
+TEST(SyncResponseTest, AnAnswerWithoutStateCodeIsASuccess) {
+    auto response = parse(json::parse(R"({"stateDesc": "ok",
+        "synchStatusList": [{"itemName": "QUN", "itemValue": "1"}]})"));
+    EXPECT_EQ(response->stateCode, 0);
+    EXPECT_EQ(response->stateDesc, "ok");
+    EXPECT_TRUE(response->shouldSyncGroup());
+
+    EXPECT_EQ(parse(json::parse(R"({"stateCode": 803})"))->stateCode, 803);
+}
+
 }  // namespace

@@ -219,6 +219,10 @@ TEST(QrLogRedact, SecretValuesAreMaskedWhereverTheyStand) {
         {R"({"password":"unterminated)", R"({"password":"***")"},
         {R"({"userMessages":[{"id":1,"messageType":1,"message":"5aW9"}],"transactionId":"C"})",
          R"({"userMessages":[{"id":1,"messageType":1,"message":"***"}],"transactionId":"C"})"},
+        {R"({"orgStructList":[{"id":7,"orgMemberId":9}],"orgMemberList":[{"id":9,"mobile":"1"}]})",
+         R"({"orgStructList":[{"id":7,"orgMemberId":9}],"orgMemberList":"***"})"},
+        {R"({"card":{"id":3,"name":"张"},"bizcardDetail":{"userCard":{}},"orgMember":{"id":1}})",
+         R"({"card":"***","bizcardDetail":"***","orgMember":"***"})"},
         {"", ""},
     };
     for (const Case& c : cases) {

@@ -52,7 +52,9 @@ protected:
         info.domain = "org.example";
         info.sessionId = "S-1";
         info.sessionKey = tq::Bytes{0x01, 0x02, 0xFE, 0xFF, 0x10};
-        info.ownHosts = {"web.org.example", "OPEN.org.example"};
+        for (const char* server : {"https://web.org.example", "https://OPEN.org.example"}) {
+            info.ownServers.push_back(*URLHelper::originOfUrl(server));
+        }
         return info;
     }
 
@@ -131,7 +133,8 @@ TEST_F(URLHelperTest, ForeignHostsNeverGetTheSession) {
          {"https://evil.example/steal", "https://web.org.example.evil.example/",
           "http://web.org.example@evil.example/", "http://evil.example\\@web.org.example/",
           "https://evil.example/?to=https://web.org.example/", "web.org.example/app",
-          "/relative/path"}) {
+          "/relative/path", "http://web.org.example/app", "https://web.org.example:8443/app",
+          "ftp://web.org.example/app"}) {
         TqQueryParams params{{"x", "1"}};
         const auto url = URLHelper::TuqoraSecureUrl(params, source, info);
         ASSERT_TRUE(url.has_value());
@@ -281,8 +284,25 @@ TEST(URLQueryTest, HostsAsLibcurlReadsThem) {
     EXPECT_EQ(URLHelper::hostOfUrl("https://Web.Example:8443/a?x=中文"), "web.example");
     EXPECT_EQ(URLHelper::hostOfUrl("http://own.example@evil.example/"), "evil.example");
     EXPECT_EQ(URLHelper::hostOfUrl("no host"), std::nullopt);
-    EXPECT_FALSE(URLHelper::isOwnHost("http://evil.example\\@own.example/", {"own.example"}));
-    EXPECT_TRUE(URLHelper::isOwnHost("http://OWN.example/", {"own.example"}));
+}
+
+TEST(URLQueryTest, OwnServersMatchBySchemeHostAndPort) {
+    const TqUrlOrigin own{"https", "own.example", 443};
+    EXPECT_EQ(URLHelper::originOfUrl("HTTPS://OWN.example/a"), own);
+    EXPECT_EQ(URLHelper::originOfUrl("http://own.example:8080/"),
+              (TqUrlOrigin{"http", "own.example", 8080}));
+    EXPECT_EQ(URLHelper::originOfUrl("/relative"), std::nullopt);
+
+    const std::vector<TqUrlOrigin> servers = {own, {"http", "plain.example", 8080}};
+    const std::pair<const char*, bool> cases[] = {
+        {"https://OWN.example/", true},          {"https://own.example:443/x", true},
+        {"http://own.example/", false},          {"https://own.example:8443/", false},
+        {"http://plain.example:8080/x", true},   {"http://plain.example/x", false},
+        {"https://plain.example:8080/x", false}, {"http://evil.example\\@own.example/", false},
+    };
+    for (const auto& [url, isOwn] : cases) {
+        EXPECT_EQ(URLHelper::isOwnServer(url, servers), isOwn) << url;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,323 @@
+#include "TqDevLibrary.h"
+
+#include <charconv>
+
+#include "Platform/TqClock.h"
+#include "TqDevArea.h"
+#include "TqDevSql.h"
+#include "TqDevState.h"
+#include "TqDevStore.h"
+#include "TqProtocol/Util/QrLog.h"
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS lib_folders (
+  folder_id INTEGER PRIMARY KEY, org_id INTEGER NOT NULL, parent_id INTEGER NOT NULL,
+  name TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS lib_files (
+  file_id INTEGER PRIMARY KEY, org_id INTEGER NOT NULL, folder_id INTEGER NOT NULL,
+  name TEXT NOT NULL, resource_id TEXT NOT NULL, mime_type TEXT NOT NULL, md5 TEXT NOT NULL,
+  file_size INTEGER NOT NULL, tags TEXT NOT NULL, uploader_id INTEGER NOT NULL,
+  created INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS lib_files_folder ON lib_files (org_id, folder_id);
+)sql";
+
+constexpr const char* kApi = "/dms/api/tqclient/";
+constexpr const char* kApp = "/dms/app";
+
+TqDevHttpResponse httpError(int status, const std::string& reason) {
+    return {status, {{"error", reason}}};
+}
+
+// {"response": {"state", "description", …fields}}
+json envelope(const std::string& state, const std::string& description,
+              json fields = json::object()) {
+    json response = {{"state", state}, {"description", description}};
+    for (auto& [key, value] : fields.items()) {
+        response[key] = std::move(value);
+    }
+    return {{"response", std::move(response)}};
+}
+
+std::optional<std::int64_t> integerParam(const TqDevHttpRequest& request, const char* name,
+                                         std::int64_t fallback) {
+    const auto found = request.query.find(name);
+    if (found == request.query.end() || found->second.empty()) {
+        return fallback;
+    }
+    std::int64_t value = 0;
+    const auto* end = found->second.data() + found->second.size();
+    const auto [at, ec] = std::from_chars(found->second.data(), end, value);
+    if (ec != std::errc() || at != end || value < 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string param(const TqDevHttpRequest& request, const char* name) {
+    const auto found = request.query.find(name);
+    return found != request.query.end() ? found->second : std::string();
+}
+
+json action(const std::string& url, const char* type) {
+    return {{"action", url}, {"actionType", type}};
+}
+
+json fileCell(TqDevStatement& s) {
+    // file_id, name, resource_id, mime_type, file_size, tags
+    return {{"id", s.integer(0)},
+            {"title", s.text(1)},
+            {"subTitle", s.text(5)},
+            {"cellType", "file"},
+            {"fileSize", std::to_string(s.integer(4))},
+            {"fileType", s.text(3)},
+            {"value", s.text(2)}};
+}
+
+constexpr const char* kFileColumns =
+    "SELECT file_id, name, resource_id, mime_type, file_size, tags FROM lib_files";
+
+}  // namespace
+
+std::unique_ptr<TqDevLibrary> TqDevLibrary::open(TqDevStore& store,
+                                                 const std::filesystem::path& fixtures,
+                                                 std::string& error) {
+    std::unique_ptr<TqDevLibrary> library(new TqDevLibrary(store));
+    if (!tqDevOpenAreaTables(
+            store, fixtures, "lib_files", kSchema, "library",
+            [&](const json& section) { library->seed(section); }, error)) {
+        return nullptr;
+    }
+    return library;
+}
+
+void TqDevLibrary::seed(const json& section) {
+    // {"folders": [{"domain", "name"}], "files": [{"domain", "folder" (a
+    // folder's name, or none for the top), "name", "mimeType", "size",
+    // "uploader", "tags"}]}
+    const std::int64_t now = TqClock::shared().wallMillis();
+    for (const auto& entry : section.value("folders", json::array())) {
+        const auto org = store_.organisation(entry.at("domain").get<std::string>());
+        if (!org) {
+            throw std::runtime_error("a library folder names a known organisation");
+        }
+        TqDevStatement s(store_.db(),
+                         "INSERT INTO lib_folders (org_id, parent_id, name) VALUES (?, 0, ?)");
+        if (!s.bind(1, org->orgId).bind(2, entry.at("name").get<std::string>()).run()) {
+            throw std::runtime_error("cannot store a library folder");
+        }
+    }
+    for (const auto& entry : section.value("files", json::array())) {
+        const auto org = store_.organisation(entry.at("domain").get<std::string>());
+        const auto uploader = entry.at("uploader").get<std::int64_t>();
+        if (!org || !store_.isMember(org->orgId, uploader)) {
+            throw std::runtime_error("a library file's uploader is a member of its organisation");
+        }
+        std::int64_t folderId = 0;
+        if (const auto folder = entry.value("folder", std::string()); !folder.empty()) {
+            TqDevStatement s(store_.db(),
+                             "SELECT folder_id FROM lib_folders WHERE org_id = ? AND name = ?");
+            if (!s.bind(1, org->orgId).bind(2, folder).step()) {
+                throw std::runtime_error("a library file names a folder of the fixtures");
+            }
+            folderId = s.integer(0);
+        }
+        TqDevStatement s(
+            store_.db(),
+            "INSERT INTO lib_files (org_id, folder_id, name, resource_id, mime_type, "
+            "md5, file_size, tags, uploader_id, created) VALUES (?,?,?,?,?,?,?,?,?,?)");
+        const std::string name = entry.at("name").get<std::string>();
+        s.bind(1, org->orgId).bind(2, folderId).bind(3, name).bind(4, "res-lib-" + name);
+        s.bind(5, entry.value("mimeType", std::string())).bind(6, std::string());
+        s.bind(7, entry.value("size", std::int64_t{0})).bind(8, entry.value("tags", std::string()));
+        s.bind(9, uploader).bind(10, now);
+        if (!s.run()) {
+            throw std::runtime_error("cannot store a library file");
+        }
+    }
+}
+
+bool TqDevLibrary::serves(const std::string& path) { return path.rfind("/dms/", 0) == 0; }
+
+std::optional<json> TqDevLibrary::folderPage(std::int64_t orgId, std::int64_t folderId,
+                                             const std::string& base, const std::string& state) {
+    std::string title = "工作文档";
+    if (folderId != 0) {
+        TqDevStatement s(store_.db(),
+                         "SELECT name FROM lib_folders WHERE folder_id = ? AND org_id = ?");
+        if (!s.bind(1, folderId).bind(2, orgId).step()) {
+            return std::nullopt;
+        }
+        title = s.text(0);
+    }
+    const std::string api = base + kApi;
+    const std::string folder = std::to_string(folderId);
+    json cells = json::array();
+    {
+        TqDevStatement s(
+            store_.db(),
+            "SELECT folder_id, name FROM lib_folders WHERE org_id = ? AND parent_id = ? "
+            "ORDER BY folder_id");
+        s.bind(1, orgId).bind(2, folderId);
+        while (s.step()) {
+            cells.push_back({{"id", s.integer(0)},
+                             {"title", s.text(1)},
+                             {"cellType", "folder"},
+                             {"arrow", "1"}});
+        }
+    }
+    {
+        TqDevStatement s(store_.db(), (std::string(kFileColumns) +
+                                       " WHERE org_id = ? AND folder_id = ? ORDER BY file_id")
+                                          .c_str());
+        s.bind(1, orgId).bind(2, folderId);
+        while (s.step()) {
+            cells.push_back(fileCell(s));
+        }
+    }
+    json section = {{"id", "folder-" + folder},
+                    {"style", "list"},
+                    {"cells", std::move(cells)},
+                    {"actions", json::array({action(api + "list.do?folderId=" + folder, "refresh"),
+                                             action(api + "upload.do?folderId=" + folder, "upload"),
+                                             action(api + "remove.do", "delete"),
+                                             action(api + "search.do", "search")})},
+                    {"page", 1}};
+    return envelope(state, "",
+                    {{"id", "lib:" + std::to_string(orgId) + ":" + folder},
+                     {"classType", "folder"},
+                     {"title", title},
+                     {"content", json::array({std::move(section)})}});
+}
+
+json TqDevLibrary::searchPage(std::int64_t orgId, const std::string& key, const std::string& base) {
+    json cells = json::array();
+    TqDevStatement s(store_.db(), (std::string(kFileColumns) +
+                                   " WHERE org_id = ? AND instr(name, ?) > 0 ORDER BY file_id")
+                                      .c_str());
+    s.bind(1, orgId).bind(2, key);
+    while (s.step()) {
+        cells.push_back(fileCell(s));
+    }
+    json section = {{"id", "search"},
+                    {"style", "list"},
+                    {"cells", std::move(cells)},
+                    {"actions", json::array({action(base + kApi + "remove.do", "delete")})}};
+    return envelope("OK", "",
+                    {{"id", "lib:" + std::to_string(orgId) + ":search"},
+                     {"classType", "search"},
+                     {"title", key},
+                     {"content", json::array({std::move(section)})}});
+}
+
+TqDevHttpResponse TqDevLibrary::web(TqDevState& state, const TqDevHttpRequest& request) {
+    if (request.method != "GET") {
+        return httpError(405, "GET only");
+    }
+    json query = json::object();
+    for (const auto& [name, value] : request.query) {
+        const bool secret =
+            name == "sessionId" || name == "timestamp" || name == "nonce" || name == "signature";
+        query[name] = secret ? json("***") : json(value);
+    }
+    requests_.push_back({{"path", request.path}, {"query", std::move(query)}});
+    std::string why;
+    const auto caller = tqDevSignerOf(*state.store, request, why);
+    if (!caller) {
+        TQLOG_INFO("library: %s refused: %s", request.path.c_str(), why.c_str());
+        return httpError(403, why);
+    }
+    if (!replies_.empty()) {
+        json reply = std::move(replies_.front());
+        replies_.pop_front();
+        return {200, std::move(reply)};
+    }
+    const std::int64_t orgId = caller->org.orgId;
+    const std::string base = "https://127.0.0.1:" + std::to_string(state.resourceServerPort);
+    const std::string& path = request.path;
+    const auto refused = [](const char* stateText, const char* description) {
+        return TqDevHttpResponse{200, envelope(stateText, description)};
+    };
+    if (path == std::string(kApi) + "auth.do" || path == kApp) {
+        return {200, *folderPage(orgId, 0, base, "OK")};
+    }
+    if (path == std::string(kApi) + "list.do") {
+        const auto folder = integerParam(request, "folderId", 0);
+        auto page = folder ? folderPage(orgId, *folder, base, "0") : std::nullopt;
+        return page ? TqDevHttpResponse{200, std::move(*page)}
+                    : refused("NOT_FOUND", "文件夹不存在");
+    }
+    if (path == std::string(kApi) + "upload.do") {
+        const auto folder = integerParam(request, "folderId", 0);
+        const auto size = integerParam(request, "fileSize", 0);
+        const std::string name = param(request, "fileName");
+        const std::string resourceId = param(request, "resourceId");
+        if (!folder || !size || name.empty() || resourceId.empty()) {
+            return refused("BAD_PARAM", "缺少文件名、资源号或大小");
+        }
+        if (!folderPage(orgId, *folder, base, "OK")) {
+            return refused("NOT_FOUND", "文件夹不存在");
+        }
+        TqDevStatement s(
+            store_.db(),
+            "INSERT INTO lib_files (org_id, folder_id, name, resource_id, mime_type, "
+            "md5, file_size, tags, uploader_id, created) VALUES (?,?,?,?,?,?,?,?,?,?)");
+        s.bind(1, orgId).bind(2, *folder).bind(3, name).bind(4, resourceId);
+        s.bind(5, param(request, "mimeType")).bind(6, param(request, "md5")).bind(7, *size);
+        s.bind(8, param(request, "fileTags")).bind(9, caller->session.userId);
+        s.bind(10, TqClock::shared().wallMillis());
+        if (!s.run()) {
+            return httpError(500, "the file cannot be stored");
+        }
+        return {200, *folderPage(orgId, *folder, base, "OK")};
+    }
+    if (path == std::string(kApi) + "remove.do") {
+        const auto fileId = integerParam(request, "fileId", 0);
+        TqDevStatement s(store_.db(),
+                         "SELECT uploader_id FROM lib_files WHERE file_id = ? AND org_id = ?");
+        if (!fileId || !s.bind(1, *fileId).bind(2, orgId).step()) {
+            return refused("NOT_FOUND", "文件不存在");
+        }
+        if (s.integer(0) != caller->session.userId) {
+            return refused("NO_RIGHT", "无权删除该文件");
+        }
+        TqDevStatement remove(store_.db(), "DELETE FROM lib_files WHERE file_id = ?");
+        if (!remove.bind(1, *fileId).run()) {
+            return httpError(500, "the file cannot be removed");
+        }
+        return {200, envelope("OK", "", {{"fileId", *fileId}})};
+    }
+    if (path == std::string(kApi) + "search.do") {
+        return {200, searchPage(orgId, param(request, "searchKey"), base)};
+    }
+    return httpError(404, "no such library page");
+}
+
+std::optional<TqDevHttpResponse> TqDevLibrary::control(const TqDevHttpRequest& request,
+                                                       const std::vector<std::string>& parts,
+                                                       const json& body) {
+    if (parts.size() != 2 || parts[0] != "library") {
+        return std::nullopt;
+    }
+    if (parts[1] == "replies" && request.method == "POST") {
+        const auto replies = body.find("replies");
+        if (replies == body.end() || !replies->is_array()) {
+            return TqDevHttpResponse{400, {{"error", "replies is an array"}, {"field", "replies"}}};
+        }
+        for (const auto& reply : *replies) {
+            replies_.push_back(reply);
+        }
+        return TqDevHttpResponse{200, {{"waiting", replies_.size()}}};
+    }
+    if (parts[1] == "requests" && request.method == "GET") {
+        return TqDevHttpResponse{200, {{"requests", requests_}}};
+    }
+    if (parts[1] == "requests" && request.method == "DELETE") {
+        requests_ = json::array();
+        return TqDevHttpResponse{200, json::object()};
+    }
+    return httpError(404, "library routes: POST /library/replies, GET or DELETE /library/requests");
+}

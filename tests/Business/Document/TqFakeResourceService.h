@@ -1,0 +1,123 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "TqProtocol/Base/TqService.h"
+#include "TqProtocol/Resource/TqResourceServiceProtocol.h"
+#include "TqProtocol/Util/TqQueue.h"
+
+// The resource service as the buses see it: uploads kept for the test to
+// end (their blocks called as the transfer manager calls them), cancels
+// noted, and every URL fetch answered by a scripted responder (on the
+// protocol-response queue, as the real one answers). The packets are not
+// used by the buses under test and answer -13.
+class TqFakeResourceService final : public TqService, public TqResourceServiceProtocol {
+public:
+    using json = nlohmann::ordered_json;
+    struct Fetch {
+        std::int32_t code = 0;
+        std::optional<std::string> desc;
+        std::optional<json> object;
+    };
+
+    static constexpr std::string_view getName() { return kServiceName; }
+    std::string_view serviceName() const override { return getName(); }
+
+    explicit TqFakeResourceService(std::shared_ptr<TqServiceTransport> transport)
+        : TqService(std::move(transport)) {}
+
+    // Answers each fetched URL; without one every fetch answers 0 and {}.
+    std::function<Fetch(const std::string& url)> responder;
+
+    std::vector<TqResLoadInfo> uploads() const {
+        std::lock_guard lock(mutex_);
+        return uploads_;
+    }
+    std::vector<std::string> urls() const {
+        std::lock_guard lock(mutex_);
+        return urls_;
+    }
+    std::vector<std::string> cancelled() const {
+        std::lock_guard lock(mutex_);
+        return cancelled_;
+    }
+
+    bool isResUploading(const std::string&, const std::string&) override { return false; }
+    bool isResDownloading(const std::string&, const std::string&) override { return false; }
+    void downloadResource(TqResLoadInfo, const std::string&) override {}
+    void uploadResource(TqResLoadInfo request, const std::string&) override {
+        std::lock_guard lock(mutex_);
+        uploads_.push_back(std::move(request));
+    }
+    void pauseUpload(const std::string&, const std::string&) override {}
+    void pauseDownload(const std::string&, const std::string&) override {}
+    void cancelUpload(const std::string& resourceId, const std::string&) override {
+        std::lock_guard lock(mutex_);
+        cancelled_.push_back(resourceId);
+    }
+    void cancelDownload(const std::string&, const std::string&) override {}
+    void responseFromUrl(const std::string& url, const std::string&,
+                         TqResNetMgrProtocol::UrlResponse cb) override {
+        {
+            std::lock_guard lock(mutex_);
+            urls_.push_back(url);
+        }
+        Fetch fetch = responder ? responder(url) : Fetch{0, std::nullopt, json::object()};
+        TqQueue::dispatchOnPtclRespQueue([cb, fetch] {
+            cb(fetch.code, fetch.desc,
+               fetch.object ? std::make_shared<const json>(*fetch.object) : nullptr);
+        });
+    }
+    void getImageFromUrl(const std::string&, const std::string&, const std::string&,
+                         FileResponse cb) override {
+        cb(tq::kStateNetworkError, std::nullopt, std::nullopt);
+    }
+    void queryResourceInfo(const std::optional<std::string>&, const std::optional<std::string>&,
+                           const std::string&,
+                           TqRespCallback<TqRespQueryResourceInfo> cb) override {
+        fail(cb);
+    }
+    void getPartResource(const std::string&, std::uint64_t, std::uint64_t, const std::string&,
+                         TqRespCallback<TqRespGetPartResource> cb) override {
+        fail(cb);
+    }
+    void saveAsResourceFromResourceId(const std::string&, const std::string&,
+                                      const std::optional<std::string>&,
+                                      const std::optional<std::string>&, const std::string&,
+                                      TqRespCallback<TqRespSaveAsResource> cb) override {
+        fail(cb);
+    }
+    void postResourceData(tq::Bytes, const TqModelResourceInfo&, const std::string&,
+                          TqRespCallback<TqRespPostResource> cb) override {
+        fail(cb);
+    }
+    void queryPartsResourceInfo(const std::string&, const std::string&,
+                                TqRespCallback<TqRespQueryPartsResourceInfo> cb) override {
+        fail(cb);
+    }
+    void completePartResource(const TqModelResourceInfo&, std::vector<std::string>,
+                              const std::string&,
+                              TqRespCallback<TqRespCompletePartResource> cb) override {
+        fail(cb);
+    }
+    void queryResouceKey(const std::string&, const std::string&,
+                         TqRespCallback<TqRespQueryResourceKey> cb) override {
+        fail(cb);
+    }
+
+private:
+    template <class Response>
+    static void fail(const TqRespCallback<Response>& cb) {
+        cb(TqRespDataBase::createResp<Response>(tq::kStateNetworkError, std::nullopt));
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<TqResLoadInfo> uploads_;
+    std::vector<std::string> urls_;
+    std::vector<std::string> cancelled_;
+};

@@ -1,0 +1,479 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "Business/Group/TqGroupBus.h"
+#include "Business/TqBusinessFixture.h"
+#include "Business/TqBuzNotificationNames.h"
+#include "TqDB/Conversation/TqDBConversation.h"
+#include "TqDB/Conversation/TqModelConversation.h"
+#include "TqDB/Group/TqDBGroup.h"
+#include "TqDB/TqPlatform.h"
+#include "TqDB/UserMessage/TqDBUserMessage.h"
+#include "TqProtocol/Group/TqGroupNotifications.h"
+#include "TqProtocol/Group/TqGroupPackets.h"
+#include "TqProtocol/TqServicesRegistration.h"
+#include "TqProtocol/Util/TqNotification.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr const char* kDomain = "a.example";
+constexpr const char* kOwn = "u20001";
+constexpr std::uint32_t kQueryQunList = 9123;
+constexpr std::uint32_t kQueryQunMembers = 9112;
+
+json member(const std::string& userUniId, const std::string& name, std::int32_t sequence = 0,
+            const std::string& role = "QUN-MEMBER", std::int32_t forbidSmsDown = 0) {
+    return {{"userUniId", userUniId},
+            {"name", name},
+            {"sequence", sequence},
+            {"roleCode", role},
+            {"forbidSmsDown", forbidSmsDown}};
+}
+
+json group(std::int64_t id, const std::string& name, json members = json::array(),
+           const std::string& domain = kDomain) {
+    const std::string dialogId = "Qun-" + std::to_string(id) + "@" + domain;
+    for (auto& m : members) {
+        m["dialogId"] = dialogId;
+    }
+    return {{"id", id},  {"dialogId", dialogId}, {"recordDomain", domain}, {"name", name},
+            {"mode", 3}, {"members", members}};
+}
+
+// As an answer or a push carries it.
+TqModelGroup model(const json& body) {
+    TqModelGroup g;
+    g.parseJsonData(body);
+    return g;
+}
+
+std::string dialogOf(std::int64_t id, const std::string& domain = kDomain) {
+    return "Qun-" + std::to_string(id) + "@" + domain;
+}
+
+// The group bus over the manager on fakes, with the store of one
+// organisation open; every notification posted for it is noted in order.
+class TqGroupBusTest : public TqBusinessTest {
+protected:
+    void SetUp() override {
+        TqBusinessTest::SetUp();
+        tqRegisterServices(*serviceManager_);
+        makeManager();
+        org_ = onlineAccount(kDomain);
+        platMgr_->setLoginMobile("13800000001");
+        platform_ = platMgr_->createPlatformWithOrg(org_->organization());
+        ASSERT_TRUE(platform_);
+        platform_->afterPlatformLogin();
+        groups_ = platform_->dbWithClass<TqDBGroup>();
+        messages_ = platform_->dbWithClass<TqDBUserMessage>();
+        ASSERT_TRUE(groups_ && messages_);
+        observer_ = TqNotification::addObserver(
+            [this](const TqNotification& n) {
+                if (n.name.rfind("NFC", 0) == 0) {
+                    posted_.push_back(n);
+                }
+            },
+            "", std::string(kDomain));
+    }
+
+    TqGroupBus& bus() { return manager_->groupBuz(); }
+
+    void push(std::uint32_t command, json body) {
+        auto frame = TqFakeServiceTransport::frame(std::move(body));
+        frame->packageHeader.msgAction = 1;
+        frame->packageHeader.ptclModelType = command;
+        const std::size_t before = posted_.size();
+        dispatch_->dispatchPtclNotify(frame, kDomain);
+        // Every push of these tests posts once it is stored.
+        EXPECT_TRUE(TqTestMainLoop::shared().runUntil([&] { return posted_.size() > before; }))
+            << command;
+        settle();
+    }
+
+    // "name" for each post, with its details: the conversations' groups and
+    // their mute value, the member count, the removed ids, the type.
+    std::vector<std::string> posts() {
+        std::vector<std::string> lines;
+        for (const auto& n : posted_) {
+            std::string line = n.name;
+            if (n.name == kNFCRemoveConversation) {
+                for (const auto& id : *n.info<std::vector<std::string>>("conversations")) {
+                    line += " " + id;
+                }
+            }
+            for (const auto& [key, value] : n.userInfo) {
+                if (const auto* members = std::any_cast<std::vector<TqModelGroupMember>>(&value)) {
+                    line += " " + key + ":" + std::to_string(members->size());
+                }
+                if (key == "type") {
+                    line += " type=" + std::any_cast<std::string>(value);
+                }
+            }
+            lines.push_back(line);
+        }
+        posted_.clear();
+        return lines;
+    }
+
+    void addMessage(const std::string& dialogId) {
+        TqModelUserMessage message;
+        message.dialogId = dialogId;
+        message.messageType = 1;
+        message.clientRecordId = "crid-" + std::to_string(++messageCount_);
+        message.serverId = static_cast<std::uint64_t>(messageCount_);
+        message.recordDomain = kDomain;
+        message.message = "text";
+        message.sendTime = 1000;
+        (void)messages_->insertMessage(message);
+    }
+
+    std::vector<std::string> conversationNames() {
+        std::vector<std::string> names;
+        for (const auto& c : platform_->dbWithClass<TqDBConversation>()->getAllConversationList()) {
+            names.push_back(c.name.value_or(""));
+        }
+        return names;
+    }
+
+    std::int32_t memberStatus(const std::string& userUniId, std::int64_t id) {
+        auto m = groups_->getGroupMemberByUserUniId(userUniId, dialogOf(id));
+        return m ? m->status : -1;
+    }
+
+    std::shared_ptr<LocalOrganization> org_;
+    std::shared_ptr<TqPlatform> platform_;
+    TqDBGroup* groups_ = nullptr;
+    TqDBUserMessage* messages_ = nullptr;
+    int messageCount_ = 0;
+    std::vector<TqNotification> posted_;
+    TqSubscription observer_;
+};
+
+TEST_F(TqGroupBusTest, EachGroupPushWritesItsRowsAndPostsInOrder) {
+    push(TqPtclNotifyCreateQun::kNotifyType,
+         {{"qun", group(5, "研发部",
+                        {member(kOwn, "张伟", 0, "QUN-CREATOR", 1), member("u2", "b"),
+                         member("u3", "c")})}});
+    ASSERT_TRUE(groups_->getGroupInfoByDialogId(dialogOf(5)));
+    EXPECT_EQ(groups_->getGroupMemberCount(dialogOf(5)), 3);
+    EXPECT_EQ(conversationNames(), std::vector<std::string>{"研发部"});
+    ASSERT_EQ(posted_.size(), 1u);
+    EXPECT_EQ(posted_[0].name, kNFCUpdateConversation);
+    EXPECT_EQ(*posted_[0].info<std::int32_t>("update"), 6);
+    posts();
+
+    push(9202, {{"qunId", 5},
+                {"recordDomain", kDomain},
+                {"inviterUserUniId", "u2"},
+                {"qunMembers", {member("u4", "d")}}});
+    EXPECT_EQ(memberStatus("u4", 5), 0);
+    push(9203, {{"qunId", 5}, {"recordDomain", kDomain}, {"userUniIds", {"u2"}}});
+    push(9204, {{"qunId", 5}, {"recordDomain", kDomain}, {"removedUserUniIds", {"u3"}}});
+    // Members who went keep their rows, marked; the counts leave them out.
+    EXPECT_EQ(memberStatus("u2", 5), 1);
+    EXPECT_EQ(memberStatus("u3", 5), 1);
+    EXPECT_EQ(groups_->getGroupMemberCount(dialogOf(5)), 2);
+    json renamed = group(5, "研发一部");
+    renamed.erase("members");
+    push(9205, {{"qun", renamed}});
+    EXPECT_EQ(groups_->getGroupInfoByDialogId(dialogOf(5))->name, "研发一部");
+    EXPECT_EQ(conversationNames(), std::vector<std::string>{"研发一部"});
+    push(9207, {{"qunId", 5}, {"recordDomain", kDomain}, {"qunMember", member("u2", "b2")}});
+    push(9208, {{"qunId", 5},
+                {"recordDomain", kDomain},
+                {"qunMembers", {member("u3", "c2"), member("u4", "d2")}}});
+    // A changed member's row is replaced: the removed mark goes.
+    EXPECT_EQ(memberStatus("u2", 5), 0);
+    EXPECT_EQ(groups_->getGroupMemberByUserUniId("u4", dialogOf(5))->name, "d2");
+    EXPECT_EQ(posts(), (std::vector<std::string>{
+                           "NFCModifyGroupMembers Qun-5@a.example:1",
+                           "NFCModifyGroupMembers Qun-5@a.example:0",
+                           "NFCModifyGroupMembers Qun-5@a.example:0",
+                           "NFCUpdateConversation",
+                           "NFCUpdateGroup",
+                           "NFCModifyGroupMembers Qun-5@a.example:1",
+                           "NFCModifyGroupMembers Qun-5@a.example:2",
+                       }));
+
+    addMessage(dialogOf(5));
+    push(9206, {{"qunId", 5}, {"recordDomain", kDomain}});
+    EXPECT_FALSE(groups_->getGroupInfoByDialogId(dialogOf(5)));
+    EXPECT_EQ(groups_->getGroupMembersByDialogIdIncludeDeleted(dialogOf(5)).size(), 0u);
+    EXPECT_FALSE(messages_->getLastMessageByDialogId(dialogOf(5)));
+    EXPECT_TRUE(conversationNames().empty());
+    EXPECT_EQ(posts(), std::vector<std::string>{"NFCRemoveConversation Qun-5@a.example"});
+
+    // A group not stored: dismissed, it is still announced.
+    push(9206, {{"qunId", 77}, {"recordDomain", kDomain}});
+    EXPECT_EQ(posts(), std::vector<std::string>{"NFCRemoveConversation Qun-77@a.example"});
+}
+
+TEST_F(TqGroupBusTest, TheOwnUsersLeavingRemovesTheWholeGroup) {
+    bus().dealAddGroups({model(group(6, "g", {member(kOwn, "a"), member("u2", "b")}))}, kDomain);
+    addMessage(dialogOf(6));
+    settle();
+    posts();
+
+    push(9204, {{"qunId", 6}, {"recordDomain", kDomain}, {"removedUserUniIds", {"u2", kOwn}}});
+
+    EXPECT_FALSE(groups_->getGroupInfoByDialogId(dialogOf(6)));
+    EXPECT_FALSE(groups_->getGroupMemberByUserUniId("u2", dialogOf(6)));
+    EXPECT_FALSE(messages_->getLastMessageByDialogId(dialogOf(6)));
+    EXPECT_EQ(posts(), std::vector<std::string>{"NFCRemoveConversation Qun-6@a.example"});
+}
+
+TEST_F(TqGroupBusTest, TheConversationEntryCarriesTheOwnMuteValue) {
+    struct Case {
+        json members;
+        std::int32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {json::array({member("u2", "b", 0, "QUN-MEMBER", 1)}), -1},
+        {json::array({member(kOwn, "a", 0, "QUN-MEMBER", 1)}), 1},
+        {json::array({member(kOwn, "a", 0, "QUN-MEMBER", 0)}), 0},
+    };
+    std::int64_t id = 10;
+    for (const auto& c : cases) {
+        push(9201, {{"qun", group(++id, "g", c.members)}});
+        ASSERT_EQ(posted_.size(), 1u);
+        const auto* entries = posted_[0].info<std::vector<TqModelConversation>>("conversations");
+        ASSERT_TRUE(entries);
+        ASSERT_EQ(entries->size(), 1u);
+        EXPECT_EQ(entries->front().dialogId, dialogOf(id));
+        ASSERT_TRUE(entries->front().group);
+        EXPECT_EQ(entries->front().group->isForbidSMS, c.expected) << id;
+        posts();
+    }
+}
+
+TEST_F(TqGroupBusTest, EmptyListsStoreAndPostNothing) {
+    bus().dealAddGroups({}, kDomain);
+    bus().dealRemoveGroups({}, kDomain);
+    bus().dealRemoveQunMembers({}, dialogOf(5), kDomain);
+    bus().dealModifyQunMembers({}, dialogOf(5), kDomain);
+    // A store that is not open takes nothing and announces nothing.
+    bus().dealAddGroups({model(group(5, "g"))}, "closed.example");
+    settle();
+    EXPECT_TRUE(posts().empty());
+    EXPECT_TRUE(groups_->allGroupArray().empty());
+}
+
+TEST_F(TqGroupBusTest, AChangeForAGroupNotStoredWritesNoRowButPostsBoth) {
+    bus().dealUpdateGroup(model(group(8, "g")), kDomain, kGroupSettingType);
+    settle();
+    EXPECT_FALSE(groups_->getGroupInfoByDialogId(dialogOf(8)));
+    EXPECT_EQ(conversationNames(), std::vector<std::string>{"g"});
+    EXPECT_EQ(posts(), (std::vector<std::string>{"NFCUpdateConversation",
+                                                 "NFCUpdateGroup type=groupSetting"}));
+}
+
+// The worked list: the own member, the creator, sequences, Latin names,
+// names with numbers and a removed member.
+TEST_F(TqGroupBusTest, MembersComeInDisplayOrder) {
+    struct Case {
+        const char* title;
+        json members;
+        std::vector<std::string> order;
+    };
+    const std::vector<Case> cases = {
+        {"sequences first, then names",
+         {member("s3", "x", 3), member("s1", "y", 1), member("b", "b"), member("a", "a")},
+         {"s1", "s3", "a", "b"}},
+        {"own member first, creator second, whatever their sequences",
+         {member("s3", "x", 3), member("s1", "y", 1), member("b", "b"),
+          member("c", "c", 0, "QUN-CREATOR"), member(kOwn, "z", 9)},
+         {kOwn, "c", "s1", "s3", "b"}},
+        {"own member is the creator: nobody else moves",
+         {member("s1", "y", 1), member(kOwn, "z", 0, "QUN-CREATOR"), member("a", "a")},
+         {kOwn, "s1", "a"}},
+        {"equal sequences by name; numbers by value; case does not decide",
+         {member("f10", "file10", 2), member("f2", "file2", 2), member("B", "Bob"),
+          member("al", "alice"), member("F1", "File1")},
+         {"f2", "f10", "al", "B", "F1"}},
+    };
+    for (const auto& c : cases) {
+        const std::string dialogId = dialogOf(20);
+        bus().dealRemoveGroups({dialogId}, kDomain);
+        json withGone = c.members;
+        json gone = member("gone", "0gone");
+        withGone.push_back(gone);
+        bus().dealAddGroups({model(group(20, "g", withGone))}, kDomain);
+        bus().dealRemoveQunMembers({"gone"}, dialogId, kDomain);
+
+        std::vector<std::string> order;
+        int calls = 0;
+        bus().groupMembersByDialogId(dialogId, org_, [&](std::vector<TqModelGroupMember> members) {
+            ++calls;
+            EXPECT_TRUE(TqTestMainLoop::shared().isCurrent());
+            for (const auto& m : members) {
+                order.push_back(m.userUniId.value_or(""));
+            }
+        });
+        settle();
+        EXPECT_EQ(calls, 1) << c.title;
+        EXPECT_EQ(order, c.order) << c.title;
+    }
+}
+
+TEST_F(TqGroupBusTest, AFormerMemberIsFoundWithoutTheServerAndAnEmptyIdAnswersNothingOnce) {
+    bus().dealAddGroups({model(group(5, "g", {member(kOwn, "a"), member("u2", "b")}))}, kDomain);
+    bus().dealRemoveQunMembers({"u2"}, dialogOf(5), kDomain);
+
+    std::vector<std::optional<TqModelGroupMember>> former;
+    std::vector<std::optional<TqModelGroupMember>> nobody;
+    bus().groupMemberByUserUniId("u2", dialogOf(5), org_,
+                                 [&](std::optional<TqModelGroupMember> m) { former.push_back(m); });
+    bus().groupMemberByUserUniId("", dialogOf(5), org_,
+                                 [&](std::optional<TqModelGroupMember> m) { nobody.push_back(m); });
+    settle();
+    ASSERT_EQ(former.size(), 1u);
+    ASSERT_TRUE(former[0]);
+    EXPECT_EQ(former[0]->status, 1);
+    ASSERT_EQ(nobody.size(), 1u);
+    EXPECT_FALSE(nobody[0]);
+    EXPECT_EQ(transportCount("send:" + std::to_string(kQueryQunMembers)), 0);
+
+    // Not stored: asked from the server, and what comes back is stored.
+    transport_->responder = [](const TqRequestPackage&) -> std::optional<json> {
+        return json{{"stateCode", 0}, {"qunMembers", {member("u9", "new")}}};
+    };
+    std::optional<TqModelGroupMember> fetched;
+    bus().groupMemberByUserUniId("u9", dialogOf(5), org_,
+                                 [&](std::optional<TqModelGroupMember> m) { fetched = m; });
+    settle();
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(fetched->dialogId, dialogOf(5));
+    EXPECT_TRUE(groups_->getGroupMemberByUserUniId("u9", dialogOf(5)));
+}
+
+TEST_F(TqGroupBusTest, CountsComeFromTheServerForBroadcastGroupsElseFromTheStore) {
+    bus().dealAddGroups({model(group(5, "g", {member(kOwn, "a"), member("u2", "b")}))}, kDomain);
+    for (const std::int32_t mode : {0, 2}) {
+        auto g = std::make_shared<TqModelGroup>();
+        g->mode = mode;
+        g->memberCount = 500;
+        std::int64_t count = -1;
+        bus().countGroupMembersByGroup(g, dialogOf(5), org_, [&](std::int64_t n) { count = n; });
+        settle();
+        EXPECT_EQ(count, mode == 2 ? 500 : 2) << mode;
+        EXPECT_EQ(g->memberCount, mode == 2 ? 500 : 2) << mode;
+    }
+}
+
+TEST_F(TqGroupBusTest, ServerOperationsStoreOnlyWhatASuccessfulAnswerChanges) {
+    bus().dealAddGroups(
+        {model(group(5, "g",
+                     {member(kOwn, "a"), member("m1", "b", 0, "QUN-MANAGER"), member("u3", "c")}))},
+        kDomain);
+    std::int32_t state = 0;
+    transport_->responder = [&](const TqRequestPackage&) -> std::optional<json> {
+        return json{{"stateCode", state}};
+    };
+    int answers = 0;
+    auto count = [&](auto) { ++answers; };
+    settle();
+    posts();
+
+    state = 1001;
+    bus().setQunManager(dialogOf(5), {}, org_, count);
+    bus().modifyGroupMute(1, dialogOf(5), org_, count);
+    settle();
+    EXPECT_TRUE(groups_->getGroupMemberByUserUniId("m1", dialogOf(5))->isAssistant());
+    EXPECT_EQ(groups_->getGroupMemberByUserUniId(kOwn, dialogOf(5))->forbidSmsDown, 0);
+    EXPECT_TRUE(posts().empty());
+
+    state = 0;
+    // The complete list of managers: an empty one leaves none.
+    bus().setQunManager(dialogOf(5), {}, org_, count);
+    bus().modifyGroupMute(1, dialogOf(5), org_, count);
+    bus().removeGroupMembers({"u3"}, dialogOf(5), org_, count);
+    settle();
+    EXPECT_FALSE(groups_->getGroupMemberByUserUniId("m1", dialogOf(5))->isAssistant());
+    EXPECT_EQ(groups_->getGroupMemberByUserUniId(kOwn, dialogOf(5))->forbidSmsDown, 1);
+    EXPECT_EQ(memberStatus("u3", 5), 1);
+    EXPECT_EQ(posts(), std::vector<std::string>{"NFCModifyGroupMembers Qun-5@a.example:1"});
+
+    bus().modifyGroupInfo(model(group(5, "new name")), org_, count);
+    settle();
+    EXPECT_EQ(posts(), (std::vector<std::string>{"NFCUpdateConversation",
+                                                 "NFCUpdateGroup type=groupSetting"}));
+    bus().exitGroup(dialogOf(5), org_, count);
+    settle();
+    EXPECT_FALSE(groups_->getGroupInfoByDialogId(dialogOf(5)));
+    EXPECT_EQ(answers, 7);
+}
+
+TEST_F(TqGroupBusTest, AGroupListPrunesOnlyGroupsAWellFormedAnswerLeavesOut) {
+    struct Case {
+        const char* title;
+        json answer;
+        std::vector<std::int64_t> remaining;
+    };
+    const std::vector<Case> cases = {
+        {"group 6 left out of a good answer",
+         {{"stateCode", 0}, {"qunList", {group(5, "five")}}},
+         {5}},
+        {"time-out", {{"stateCode", -12}}, {5, 6}},
+        {"a server refusal", {{"stateCode", 1001}}, {5, 6}},
+        {"a group not asked", {{"stateCode", 0}, {"qunList", {group(9, "nine")}}}, {5, 6, 9}},
+        {"groups of another domain",
+         {{"stateCode", 0}, {"qunList", {group(5, "five", json::array(), "b.example")}}},
+         {5, 6}},
+    };
+    for (const auto& c : cases) {
+        bus().dealRemoveGroups({dialogOf(5), dialogOf(6), dialogOf(9)}, kDomain);
+        bus().dealAddGroups({model(group(5, "g")), model(group(6, "g"))}, kDomain);
+        transport_->responder = [&](const TqRequestPackage&) -> std::optional<json> {
+            return c.answer;
+        };
+        int calls = 0;
+        bus().queryQunListWithDialogIds({dialogOf(5), "u77@a.example", dialogOf(6)}, org_,
+                                        [&](auto) { ++calls; });
+        settle();
+        EXPECT_EQ(calls, 1) << c.title;
+        std::vector<std::int64_t> remaining;
+        for (const auto& g : groups_->allGroupArray()) {
+            remaining.push_back(g.groupId);
+        }
+        std::sort(remaining.begin(), remaining.end());
+        EXPECT_EQ(remaining, c.remaining) << c.title;
+    }
+    const auto sent = transport_->sent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().body["qunIdList"], json({5, 6}));
+}
+
+TEST_F(TqGroupBusTest, AGroupListAsksEachDomainOnceAndAnswersOnceWithAllGroups) {
+    transport_->responder = [](const TqRequestPackage& package) -> std::optional<json> {
+        const auto* query = dynamic_cast<const TqPtclQueryQunListRequest*>(&package);
+        if (!query) {
+            return std::nullopt;
+        }
+        json list = json::array();
+        for (const auto id : query->qunIdList.value_or(std::vector<std::int64_t>{})) {
+            list.push_back(group(id, "g", json::array(), query->recordDomain.value_or("")));
+        }
+        return json{{"stateCode", 0}, {"qunList", list}};
+    };
+    std::vector<std::size_t> answers;
+    bus().queryQunListWithDialogIds({dialogOf(5), dialogOf(7, "b.example"), dialogOf(6)}, org_,
+                                    [&](std::shared_ptr<TqRespQueryQunListRequest> r) {
+                                        answers.push_back(r->qunList->size());
+                                    });
+    // Nothing to ask: answered all the same, once.
+    bus().queryQunListWithDialogIds({"u1@a.example"}, org_,
+                                    [&](std::shared_ptr<TqRespQueryQunListRequest> r) {
+                                        answers.push_back(100 + r->qunList->size());
+                                    });
+    settle();
+    EXPECT_EQ(transportCount("send:" + std::to_string(kQueryQunList)), 2);
+    std::sort(answers.begin(), answers.end());
+    EXPECT_EQ(answers, (std::vector<std::size_t>{3, 100}));
+}
+
+}  // namespace
