@@ -400,17 +400,22 @@ namespace {
 // A peer's link is fetched only over http(s), from the organisation's own
 // servers, and never with credentials in it.
 bool fetchableContentUrl(const std::string& url, const LocalOrganization& org) {
-    const bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-    const std::size_t authority = url.find("://") + 3;
-    const std::size_t authorityEnd = url.find_first_of("/?#", authority);
-    const std::string_view hostPart = std::string_view(url).substr(
-        authority,
-        authorityEnd == std::string::npos ? std::string::npos : authorityEnd - authority);
-    if (!web || hostPart.find('@') != std::string_view::npos) {
+    const auto origin = URLHelper::originOfUrl(url);
+    if (!origin || (origin->scheme != "http" && origin->scheme != "https")) {
+        return false;
+    }
+    const std::size_t authority = url.find("://");
+    if (authority == std::string::npos) {
+        return false;
+    }
+    const std::size_t authorityEnd = url.find_first_of("/?#", authority + 3);
+    if (url.substr(authority + 3, authorityEnd == std::string::npos ? std::string::npos
+                                                                    : authorityEnd - authority - 3)
+            .find('@') != std::string::npos) {
         return false;
     }
     auto profile = org.organization();
-    return profile && URLHelper::isOwnHost(url, profile->urlSigningInfo().ownHosts);
+    return profile && URLHelper::isOwnServer(url, profile->urlSigningInfo().ownServers);
 }
 
 }  // namespace
