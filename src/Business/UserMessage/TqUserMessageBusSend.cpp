@@ -16,8 +16,8 @@
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
 #include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/QrLog.h"
-#include "TqProtocol/Util/TqSecurityScopedBookmarks.h"
 #include "TqProtocol/Util/TqNotification.h"
+#include "TqProtocol/Util/TqSecurityScopedBookmarks.h"
 
 namespace {
 
