@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -12,6 +14,9 @@
 #include "TqDB/UserMessage/TqDBUserMessage.h"
 #include "TqProtocol/UserMessage/TqReqUserMessage.h"
 #include "TqProtocol/UserMessage/TqUserMessageNotifications.h"
+#include "TqProtocol/UserMessage/TqUserMessageResponses.h"
+#include "TqProtocol/Util/CoreUtils.h"
+#include "TqProtocol/Util/EncryptUtils.h"
 #include "TqProtocol/Util/TqNotification.h"
 #include "e2e/TqBusinessE2eFixture.h"
 
@@ -127,6 +132,93 @@ TEST_F(BusinessMessageTest, AnotherClientsMessagesAreStoredOnceRemovedAndRead) {
     ASSERT_TRUE(waitFor([&] { return count("NFCUpdateConversation:0") == 1; }));
     EXPECT_EQ(posted_, (std::vector<std::string>{"NFCRemoveMessages", "NFCUpdateConversation:0"}));
     EXPECT_EQ(rows("u20002"), 1u);
+}
+
+// Files in the home, each a little different; their paths.
+std::vector<std::string> attachmentFiles(const std::string& tag, int count) {
+    std::vector<std::string> paths;
+    const std::filesystem::path home = std::getenv("HOME");
+    for (int i = 0; i < count; ++i) {
+        const auto path = home / (tag + std::to_string(i) + ".txt");
+        std::ofstream(path) << "附件 " << tag << " " << i << std::string(1000 * (i + 1), 'x');
+        paths.push_back(path.string());
+    }
+    return paths;
+}
+
+TqModelUserMessage withAttachments(const std::vector<std::string>& paths) {
+    auto message = TqModelUserMessage::createUserMessageDialogId("u20002", 2);
+    message.contentType = TqModelUserMessage::kContentFile;
+    std::vector<TqModelAttachmentFile> files;
+    for (const auto& path : paths) {
+        files.emplace_back(path, CoreUtils::getUUID(), "text/plain");
+    }
+    message.setAttachmentFileList(files);
+    return message;
+}
+
+TEST_F(BusinessMessageTest, AttachmentsAreUploadedFirstAndAFailedOneSendsNothingUntilTheResend) {
+    const auto orgs = accounts();
+    ASSERT_EQ(logIn(orgs[0], true), 0);
+    auto li = client(kLi);
+    TqReceived got;
+    got.listen<TqPtclNotifyInstantMessage>(*li);
+    auto& bus = manager_->userMsgBuz();
+    const auto resource = [&](const std::string& id) {
+        return server_.control("GET", "/resources/" + id + "?domain=" + kAlpha).body;
+    };
+
+    // Three files: each uploaded through the resource bus's workers, then
+    // the message, which 李娜 receives with the three resources.
+    const auto paths = attachmentFiles("ok", 3);
+    auto message = withAttachments(paths);
+    TqE2eCompletion<TqRespSendInstantMessage> sent;
+    bus.sendMessage(message, std::nullopt, orgs[0], sent.callback());
+    ASSERT_EQ(sent.get()->stateCode, 0) << sent.get()->stateDesc.value_or("");
+    ASSERT_TRUE(waitFor([&] { return li->notificationsDone() == 1; }));
+    auto arrived = got.of<TqPtclNotifyInstantMessage>();
+    ASSERT_EQ(arrived.size(), 1u);
+    const auto files = arrived[0]->userMessage->attachmentFileList();
+    ASSERT_TRUE(files);
+    ASSERT_EQ(files->size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto id = (*files)[i].resourceId.value_or("");
+        EXPECT_EQ(resource(id)["md5"], EncryptUtils::fileMD5(paths[i], 1 << 20).value_or("")) << id;
+    }
+    EXPECT_EQ(sent.calls(), 1);
+
+    // One of three files missing: the message fails once, and is not sent.
+    auto failingPaths = attachmentFiles("bad", 3);
+    std::filesystem::remove(failingPaths[1]);
+    auto failing = withAttachments(failingPaths);
+    TqE2eCompletion<TqRespSendInstantMessage> failed;
+    bus.sendMessage(failing, std::nullopt, orgs[0], failed.callback());
+    EXPECT_NE(failed.get()->stateCode, 0);
+    const auto stored = [&] {
+        for (const auto& row :
+             platMgr_->platformWithDomain(kAlpha)->dbWithClass<TqDBUserMessage>()->getHistoryMsgs(
+                 "u20002", 0, 50)) {
+            if (row.clientRecordId == failing.clientRecordId) {
+                return row.sendingState;
+            }
+        }
+        return 99;
+    };
+    EXPECT_EQ(stored(), -2);
+
+    // The file is back: the resend keeps its id and arrives; the failed
+    // attempt never did.
+    std::ofstream(failingPaths[1]) << "附件 again";
+    failing.sendingState = -2;
+    TqE2eCompletion<TqRespSendInstantMessage> resent;
+    bus.sendMessage(failing, std::nullopt, orgs[0], resent.callback());
+    ASSERT_EQ(resent.get()->stateCode, 0) << resent.get()->stateDesc.value_or("");
+    ASSERT_TRUE(waitFor([&] { return li->notificationsDone() == 2; }));
+    arrived = got.of<TqPtclNotifyInstantMessage>();
+    ASSERT_EQ(arrived.size(), 2u);
+    EXPECT_EQ(arrived[1]->userMessage->clientRecordId, failing.clientRecordId);
+    EXPECT_EQ(stored(), 0);
+    EXPECT_EQ(failed.calls(), 1);
 }
 
 }  // namespace

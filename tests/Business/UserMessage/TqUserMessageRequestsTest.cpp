@@ -14,9 +14,11 @@
 #include "TqDB/Group/TqDBGroup.h"
 #include "TqDB/TqPlatform.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
+#include "TqProtocol/Group/TqModelGroup.h"
 #include "TqProtocol/Group/TqModelGroupMember.h"
 #include "TqProtocol/Resource/TqModelResourceInfo.h"
 #include "TqProtocol/TqServicesRegistration.h"
+#include "TqProtocol/UserMessage/TqMessageContentModels.h"
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
 #include "TqProtocol/Util/TqNotification.h"
 #include "TqProtocol/Util/TqSecurityScopedBookmarks.h"
@@ -34,6 +36,8 @@ constexpr std::uint32_t kNewMedia = 5105;
 constexpr std::uint32_t kReadReport = 5127;
 constexpr std::uint32_t kReadDetail = 9130;
 constexpr std::uint32_t kDeleteQun = 5110;
+constexpr std::uint32_t kMarkRead = 5116;
+constexpr std::uint32_t kUnreadCount = 5128;
 
 class TqUserMessageRequestsTest : public TqBusinessTest {
 protected:
@@ -476,6 +480,92 @@ TEST_F(TqUserMessageRequestsTest, SendingCorrectsTheTypeAndCountsAGroupsReceipts
     single.messageType = 2;
     bus_->sendMessage(single, std::nullopt, org_, {});
     EXPECT_EQ(single.messageType, 1);
+}
+
+// --- Drafts, read marks and receipt counts ---
+
+TEST_F(TqUserMessageRequestsTest, ADraftIsAnnouncedThenStoredAndClearedByNone) {
+    TqModelUserMessage draft;
+    draft.dialogId = kPeer;
+    draft.message = "未写完的话";
+    int calls = 0;
+    bus_->resetDraftMessage(draft, kPeer, org_, [&] { ++calls; });
+    settle();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(posts_, std::vector<std::string>{kNFCUpdateConversation});
+    const auto stored = messages_->getDraftMessageByDialogId(kPeer);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->message, "未写完的话");
+    EXPECT_EQ(stored->sender, org_->userUniId());
+    EXPECT_FALSE(stored->clientRecordId.value_or("").empty());
+
+    bus_->resetDraftMessage(std::nullopt, kPeer, org_, [&] { ++calls; });
+    settle();
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(messages_->getDraftMessageByDialogId(kPeer));
+}
+
+TEST_F(TqUserMessageRequestsTest,
+       MarkingADialogReadGoesUpToItsNewestStoredMessageAndClearsMentions) {
+    TqModelGroup group;
+    group.dialogId = kGroup;
+    ASSERT_TRUE(groups_->addGroup(group));
+    for (const std::uint64_t id : {60, 80, 70}) {
+        stored(kGroup, id, id * 100);
+    }
+    (void)groups_->addAtReplyMeWithDialogId(kGroup, 70, 1);
+    ASSERT_EQ(messages_->getUnreadMessageCountByDialogId(kGroup), 3);
+
+    bus_->markDialogBeenRead(kGroup, org_, false);
+    settle();
+    EXPECT_EQ(messages_->getUnreadMessageCountByDialogId(kGroup), 0);
+    const auto marks = groups_->getGroupByDialogId(kGroup)->atReplyMeArray;
+    EXPECT_TRUE(!marks || marks->empty());
+    ASSERT_EQ(sentOf(kMarkRead).size(), 1u);
+    EXPECT_EQ(body(sentOf(kMarkRead)[0])["dialogId"], kGroup);
+    EXPECT_EQ(body(sentOf(kMarkRead)[0])["lastReadMessageId"], 80);
+
+    // A dialog with nothing stored tells the server nothing; on the
+    // caller's thread too.
+    bus_->markDialogBeenRead("u404@a.example", org_, true);
+    settle();
+    EXPECT_EQ(sentOf(kMarkRead).size(), 1u);
+}
+
+TEST_F(TqUserMessageRequestsTest, ReceiptCountsAreStoredOnlyFromASuccessfulAnswer) {
+    const auto own = stored(kPeer, 90, 9000, 1);
+    const auto other = stored(kPeer, 91, 9100, 1);
+    for (const std::int32_t code : {5, 0}) {
+        int calls = 0;
+        bus_->queryMessageUnreadCount({own, other}, kPeer, org_, [&](auto) { ++calls; });
+        settle();
+        ASSERT_TRUE(transport_->answer(
+            sentOf(kUnreadCount).back(),
+            {{"stateCode", code},
+             {"dataItemList", {{{"itemName", 90}, {"itemValue", TqReadCounts{1, 1}.pack()}}}}}));
+        settle();
+        EXPECT_EQ(calls, 1);
+        const auto row = messages_->getMessageById(static_cast<std::int64_t>(own.msgId));
+        EXPECT_EQ(row->readedCount, code == 0 ? 1 : 0) << code;
+        EXPECT_EQ(messages_->getMessageById(static_cast<std::int64_t>(other.msgId))->readedCount,
+                  0);
+    }
+}
+
+TEST_F(TqUserMessageRequestsTest, ARichMessagesLinkOutsideTheOrganisationIsNeverFetched) {
+    for (const char* text : {"看 ftp://files.example/a/b", "看 https://elsewhere.example/a/b",
+                             "看 https://user:pw@elsewhere.example/a/b", "没有链接"}) {
+        auto message = stored(kPeer, 95, 9500);
+        message.contentType = TqModelUserMessage::kContentRichMedia;
+        message.message = text;
+        std::vector<std::int32_t> codes;
+        bus_->getUrlFromMessage(message, org_, [&](std::int32_t code, auto json) {
+            codes.push_back(code);
+            EXPECT_FALSE(json);
+        });
+        settle();
+        EXPECT_EQ(codes, std::vector<std::int32_t>{1}) << text;
+    }
 }
 
 // --- URLs ---
