@@ -71,7 +71,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kMobile = "13800000000";
-constexpr const char* kUserUniId = "u1";
 constexpr const char* kMyName = "张伟";
 constexpr int kBatch = 500;
 constexpr int kDialogs = 40;
@@ -96,10 +95,13 @@ TqModelUserMessage messageOf(std::uint64_t index, const std::string& domain) {
     return message;
 }
 
+// The user of each side's organisation; its store file is named after it.
+std::string userOf(const std::string& domain) { return domain.substr(0, domain.find('.')); }
+
 std::shared_ptr<TqOrganization> organization(const std::string& domain) {
     auto org = TqOrganization::organizationWithDomain(domain);
     TqOrgSession session;
-    session.userUniId = kUserUniId;
+    session.userUniId = userOf(domain);
     org->setSession(session);
     return org;
 }
@@ -126,7 +128,7 @@ void seed(TqPlatform& platform, const std::string& domain) {
                 groups->addGroup(db, group);
                 TqModelGroupMember me;
                 me.dialogId = dialogId;
-                me.userUniId = kUserUniId;
+                me.userUniId = userOf(domain);
                 me.name = kMyName;
                 groups->addGroupMember(db, me);
             }
@@ -223,6 +225,22 @@ World& world() {
     return made;
 }
 
+// One side's seeded store and the index of its next push: the benchmark
+// library runs each function more than once, and every batch must be new.
+struct Side {
+    std::shared_ptr<TqPlatform> platform;
+    std::uint64_t next = kSeeded;
+};
+
+Side& side(const std::string& domain) {
+    static std::map<std::string, Side> sides;
+    auto [it, made] = sides.try_emplace(domain);
+    if (made) {
+        it->second.platform = world().open(domain);
+    }
+    return it->second;
+}
+
 // --- The floor ---------------------------------------------------------------------------
 
 struct PlainMessage {
@@ -257,7 +275,7 @@ std::string decodeBase64(const std::string& text, std::vector<unsigned char>& bu
 class RawIncoming {
 public:
     RawIncoming(const std::string& path, const std::string& key, const std::string& domain)
-        : store_(path, key, domain) {
+        : store_(path, key, domain), user_(userOf(domain)) {
         for (const auto& [statement, sql] :
              {std::pair{&conversation_, "select * from conversation where dialogId=?"},
               std::pair{&unread_,
@@ -313,7 +331,7 @@ public:
         for (auto& [dialogId, count] : unread) {
             if (dialogId.starts_with("Qun-")) {
                 bindText(member_, 1, dialogId);
-                sqlite3_bind_text(member_, 2, kUserUniId, -1, SQLITE_STATIC);
+                bindText(member_, 2, user_);
                 while (sqlite3_step(member_) == SQLITE_ROW) {
                     benchmark::DoNotOptimize(sqlite3_column_text(member_, 0));
                 }
@@ -337,6 +355,7 @@ public:
 
 private:
     RawStore store_;
+    std::string user_;
     sqlite3_stmt* conversation_ = nullptr;
     sqlite3_stmt* unread_ = nullptr;
     sqlite3_stmt* member_ = nullptr;
@@ -346,9 +365,11 @@ private:
 void BM_IncomingBatchRawSQLCipher(benchmark::State& state) {
     const std::string domain = "floor.example";
     // Our store made and seeded it; the floor keeps its own connection.
-    auto platform = world().open(domain);
-    RawIncoming raw(platform->databasePath().string(), platform->getDBCryptKey(), domain);
-    std::uint64_t next = kSeeded;
+    Side& floor = side(domain);
+    RawIncoming raw(floor.platform->databasePath().string(), floor.platform->getDBCryptKey(),
+                    domain);
+    std::uint64_t& next = floor.next;
+    const std::uint64_t first = next;
     for (auto _ : state) {
         state.PauseTiming();
         const auto frame = frameOf(next, domain);
@@ -359,7 +380,7 @@ void BM_IncomingBatchRawSQLCipher(benchmark::State& state) {
         }
         next += kBatch;
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(next - kSeeded));
+    state.SetItemsProcessed(static_cast<std::int64_t>(next - first));
 }
 BENCHMARK(BM_IncomingBatchRawSQLCipher)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
@@ -367,9 +388,10 @@ BENCHMARK(BM_IncomingBatchRawSQLCipher)->Unit(benchmark::kMillisecond)->MinTime(
 
 void BM_IncomingBatchMessageTable(benchmark::State& state) {
     const std::string domain = "table.example";
-    auto platform = world().open(domain);
-    auto* table = platform->dbWithClass<TqDBUserMessage>();
-    std::uint64_t next = kSeeded;
+    Side& ours = side(domain);
+    auto* table = ours.platform->dbWithClass<TqDBUserMessage>();
+    std::uint64_t& next = ours.next;
+    const std::uint64_t first = next;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<TqModelUserMessage> batch;
@@ -392,7 +414,7 @@ void BM_IncomingBatchMessageTable(benchmark::State& state) {
         }
         next += kBatch;
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(next - kSeeded));
+    state.SetItemsProcessed(static_cast<std::int64_t>(next - first));
 }
 BENCHMARK(BM_IncomingBatchMessageTable)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
@@ -401,7 +423,7 @@ BENCHMARK(BM_IncomingBatchMessageTable)->Unit(benchmark::kMillisecond)->MinTime(
 void BM_IncomingBatchThroughTheBus(benchmark::State& state) {
     const std::string domain = "bus.example";
     World& w = world();
-    auto platform = w.open(domain);
+    Side& ours = side(domain);
     w.organizations->setOrganizations({organization(domain)});
     TqUserMessageBus bus(*w.services, *w.registry, *w.organizations, *w.settings, nullptr, {});
 
@@ -416,7 +438,8 @@ void BM_IncomingBatchThroughTheBus(benchmark::State& state) {
         },
         kNFCAddMessages, domain);
 
-    std::uint64_t next = kSeeded;
+    std::uint64_t& next = ours.next;
+    const std::uint64_t first = next;
     for (auto _ : state) {
         state.PauseTiming();
         const auto frame = frameOf(next, domain);
@@ -427,8 +450,8 @@ void BM_IncomingBatchThroughTheBus(benchmark::State& state) {
         done.wait(lock, [&] { return posted >= expected; });
         next += kBatch;
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(next - kSeeded));
-    auto* table = platform->dbWithClass<TqDBUserMessage>();
+    state.SetItemsProcessed(static_cast<std::int64_t>(next - first));
+    auto* table = ours.platform->dbWithClass<TqDBUserMessage>();
     if (table->getUnreadMessageCountByDialogId(dialogIdOf(1, domain)) == 0) {
         state.SkipWithError("the bus did not store the batches");
     }
