@@ -64,16 +64,23 @@ TqModelResourceInfo TqDBResource::getResourceInfoFromResultSet(const TqDBResultS
 }
 
 std::optional<TqModelResourceInfo> TqDBResource::getResoureInfoById(const std::string& resId) {
-    std::optional<TqModelResourceInfo> info;
+    return std::move(getResourceInfosByIds({resId}).front());
+}
+
+std::vector<std::optional<TqModelResourceInfo>> TqDBResource::getResourceInfosByIds(
+    const std::vector<std::string>& resIds) {
+    std::vector<std::optional<TqModelResourceInfo>> infos(resIds.size());
     dbQueue()->queryInDatabase([&](TqDBConnection& db) {
-        auto rows = db.executeQuery("SELECT * FROM resource WHERE resId = ?", resId);
-        if (rows.next()) {
-            info = getResourceInfoFromResultSet(rows);
-        } else if (db.hadError()) {
-            logFailure("getResoureInfoById", resId, db);
+        for (std::size_t i = 0; i < resIds.size(); ++i) {
+            auto rows = db.executeQuery("SELECT * FROM resource WHERE resId = ?", resIds[i]);
+            if (rows.next()) {
+                infos[i] = getResourceInfoFromResultSet(rows);
+            } else if (db.hadError()) {
+                logFailure("getResourceInfosByIds", resIds[i], db);
+            }
         }
     });
-    return info;
+    return infos;
 }
 
 void TqDBResource::insertResource(TqModelResourceInfo& info) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "TqDB/Base/TqDBBase.h"
 #include "TqProtocol/Resource/TqModelResourceInfo.h"
@@ -35,6 +36,10 @@ public:
 
     // The stored record, or nothing.
     std::optional<TqModelResourceInfo> getResoureInfoById(const std::string& resId);
+    // The stored records of many ids, in their order, read in one visit to
+    // the store (a chat's pictures asked together).
+    std::vector<std::optional<TqModelResourceInfo>> getResourceInfosByIds(
+        const std::vector<std::string>& resIds);
     // Stores the record. Where the stored row knows what the record lacks (a
     // size of 0; an empty digest, key, local path or display size), the
     // record is completed from it first, in place, and stored so.

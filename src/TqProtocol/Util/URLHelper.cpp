@@ -270,6 +270,10 @@ std::optional<std::string> URLHelper::StringDecode(std::string_view text) {
     return percentDecode(plus);
 }
 
+std::optional<std::string> URLHelper::PercentDecode(std::string_view text) {
+    return percentDecode(text);
+}
+
 bool URLHelper::URLIsWebFileType(const std::string& url) {
     if (isWellFormedUrl(url)) {
         const auto colon = url.find(':');

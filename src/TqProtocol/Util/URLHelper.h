@@ -89,6 +89,9 @@ public:
     // "+" as a blank and the UTF-8 percent escapes decoded; nothing when they
     // do not decode.
     static std::optional<std::string> StringDecode(std::string_view text);
+    // Only the UTF-8 percent escapes decoded ("+" stays): a path component
+    // as a server names it. Nothing when they do not decode.
+    static std::optional<std::string> PercentDecode(std::string_view text);
     // True for a web URL whose query names a file with an extension
     // ("fileName=report.pdf").
     static bool URLIsWebFileType(const std::string& url);

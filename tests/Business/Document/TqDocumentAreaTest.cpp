@@ -5,10 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "Business/Document/TqDocumentBus.h"
-#include "Business/Document/TqFakeResourceService.h"
 #include "Business/Document/TqFavoriteBus.h"
 #include "Business/TqBusinessFixture.h"
 #include "Business/TqBuzNotificationNames.h"
+#include "Business/TqFakeResourceService.h"
 #include "TqProtocol/TqServicesRegistration.h"
 #include "TqProtocol/Util/QrLog.h"
 #include "TqProtocol/Util/TqNotification.h"

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,12 @@
 #include "TqProtocol/Resource/TqResourceServiceProtocol.h"
 #include "TqProtocol/Util/TqQueue.h"
 
-// The resource service as the buses see it: uploads kept for the test to
+// The resource service as the buses see it: transfers kept for the test to
 // end (their blocks called as the transfer manager calls them), cancels
-// noted, and every URL fetch answered by a scripted responder (on the
-// protocol-response queue, as the real one answers). The packets are not
-// used by the buses under test and answer -13.
+// noted, every URL fetch answered by a scripted responder (on the
+// protocol-response queue, as the real one answers) and every file fetch by
+// a scripted fetcher (at once). The packets are not used by the buses under
+// test and answer -13.
 class TqFakeResourceService final : public TqService, public TqResourceServiceProtocol {
 public:
     using json = nlohmann::ordered_json;
@@ -28,28 +30,30 @@ public:
     static constexpr std::string_view getName() { return kServiceName; }
     std::string_view serviceName() const override { return getName(); }
 
-    explicit TqFakeResourceService(std::shared_ptr<TqServiceTransport> transport)
+    explicit TqFakeResourceService(std::shared_ptr<TqServiceTransport> transport = nullptr)
         : TqService(std::move(transport)) {}
 
     // Answers each fetched URL; without one every fetch answers 0 and {}.
     std::function<Fetch(const std::string& url)> responder;
+    // Stores a file fetched from a URL (`defaultPath`, or a place of its
+    // own when empty) and answers where; without one, or when it answers
+    // nothing, the fetch fails with -13.
+    std::function<std::optional<std::string>(const std::string& url,
+                                             const std::string& defaultPath)>
+        fileFetcher;
 
-    std::vector<TqResLoadInfo> uploads() const {
-        std::lock_guard lock(mutex_);
-        return uploads_;
-    }
-    std::vector<std::string> urls() const {
-        std::lock_guard lock(mutex_);
-        return urls_;
-    }
-    std::vector<std::string> cancelled() const {
-        std::lock_guard lock(mutex_);
-        return cancelled_;
-    }
+    std::vector<TqResLoadInfo> uploads() const { return copy(uploads_); }
+    std::vector<TqResLoadInfo> downloads() const { return copy(downloads_); }
+    std::vector<std::string> urls() const { return copy(urls_); }
+    std::vector<std::string> fileUrls() const { return copy(fileUrls_); }
+    std::vector<std::string> cancelled() const { return copy(cancelled_); }
 
     bool isResUploading(const std::string&, const std::string&) override { return false; }
     bool isResDownloading(const std::string&, const std::string&) override { return false; }
-    void downloadResource(TqResLoadInfo, const std::string&) override {}
+    void downloadResource(TqResLoadInfo request, const std::string&) override {
+        std::lock_guard lock(mutex_);
+        downloads_.push_back(std::move(request));
+    }
     void uploadResource(TqResLoadInfo request, const std::string&) override {
         std::lock_guard lock(mutex_);
         uploads_.push_back(std::move(request));
@@ -73,9 +77,18 @@ public:
                fetch.object ? std::make_shared<const json>(*fetch.object) : nullptr);
         });
     }
-    void getImageFromUrl(const std::string&, const std::string&, const std::string&,
+    void getImageFromUrl(const std::string& url, const std::string& defaultPath, const std::string&,
                          FileResponse cb) override {
-        cb(tq::kStateNetworkError, std::nullopt, std::nullopt);
+        {
+            std::lock_guard lock(mutex_);
+            fileUrls_.push_back(url);
+        }
+        auto path = fileFetcher ? fileFetcher(url, defaultPath) : std::nullopt;
+        if (path) {
+            cb(tq::kStateSuccess, std::nullopt, std::move(path));
+        } else {
+            cb(tq::kStateNetworkError, std::nullopt, std::nullopt);
+        }
     }
     void queryResourceInfo(const std::optional<std::string>&, const std::optional<std::string>&,
                            const std::string&,
@@ -115,9 +128,16 @@ private:
     static void fail(const TqRespCallback<Response>& cb) {
         cb(TqRespDataBase::createResp<Response>(tq::kStateNetworkError, std::nullopt));
     }
+    template <class T>
+    std::vector<T> copy(const std::vector<T>& kept) const {
+        std::lock_guard lock(mutex_);
+        return kept;
+    }
 
     mutable std::mutex mutex_;
     std::vector<TqResLoadInfo> uploads_;
+    std::vector<TqResLoadInfo> downloads_;
     std::vector<std::string> urls_;
+    std::vector<std::string> fileUrls_;
     std::vector<std::string> cancelled_;
 };
