@@ -243,8 +243,9 @@ public:
     // last "/" unless it holds one already.
     static std::optional<std::string> contentUrlForCurrentMessage(
         const TqModelUserMessage& message);
-    // Where the picture of a URL is kept: the MD5 of the URL (one trailing
-    // "/" dropped) in the image folder; nothing for an empty URL.
+    // Where the picture of a URL is kept, as the resource bus keeps it: the
+    // MD5 of the URL (one trailing "/" dropped) in the image folder; nothing
+    // for an empty URL.
     std::optional<std::string> filePathForURL(const std::string& url,
                                               const std::string& domain) const;
 

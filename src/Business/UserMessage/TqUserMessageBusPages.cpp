@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Business/Organization/LocalOrganization.h"
+#include "Business/Resource/TqResourceBus.h"
 #include "Business/TqBuzNotificationNames.h"
 #include "Business/UserMessage/TqUserMessageRequests.h"
 #include "TqDB/Conversation/TqDBConversation.h"
@@ -15,7 +16,6 @@
 #include "TqProtocol/UserMessage/TqReqUserMessage.h"
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
 #include "TqProtocol/Util/CoreUtils.h"
-#include "TqProtocol/Util/MD5Addition.h"
 #include "TqProtocol/Util/QrLog.h"
 #include "TqProtocol/Util/TqNotification.h"
 
@@ -355,12 +355,5 @@ std::optional<std::string> TqUserMessageBus::contentUrlForCurrentMessage(
 
 std::optional<std::string> TqUserMessageBus::filePathForURL(const std::string& url,
                                                             const std::string& /*domain*/) const {
-    if (url.empty()) {
-        return std::nullopt;
-    }
-    std::string_view key = url;
-    if (key.back() == '/') {
-        key.remove_suffix(1);
-    }
-    return requests_->platMgr.imagePath() + tq::MD5(key);
+    return TqResourceBus::filePathForURL(url, requests_->platMgr.imagePath());
 }
