@@ -260,7 +260,7 @@ std::vector<TqDevResource> TqDevResourceStore::all(std::int64_t orgId) {
 std::optional<TqDevResource> TqDevResourceStore::put(
     std::int64_t orgId, const std::string& resourceId, const std::string& fileName,
     const std::string& mimeType, const std::string& appId, const tq::Bytes& plain, int cipher,
-    std::string key) {
+    std::string key, std::string plainMd5) {
     TqDevResource r;
     r.orgId = orgId;
     r.resourceId = resourceId;
@@ -268,36 +268,40 @@ std::optional<TqDevResource> TqDevResourceStore::put(
     r.mimeType = mimeType;
     r.appId = appId;
     r.size = static_cast<std::int64_t>(plain.size());
-    r.md5 = tqdev::md5Hex(plain);
+    r.md5 = plainMd5.empty() ? tqdev::md5Hex(plain) : std::move(plainMd5);
     r.cipher = cipher;
-    tq::Bytes stored;
+    // A plain file is stored as it came: no copy of it, and its digest is the
+    // stored file's.
+    tq::Bytes sealed;
+    const tq::Bytes* stored = &plain;
     switch (cipher) {
         case TqDevResource::kPlain:
-            stored = plain;
+            r.fileMd5 = r.md5;
             break;
         case TqDevResource::kRc4:
         case TqDevResource::kSm4: {
             r.cipherKey = key.empty() ? tqdev::randomHex(8) : std::move(key);
-            auto sealed = cipher == TqDevResource::kRc4
-                              ? std::optional(tqdev::rc4PerChunk(plain, r.cipherKey))
-                              : tqdev::sm4EncryptPadded(plain, r.cipherKey);
-            if (!sealed) {
+            auto enciphered = cipher == TqDevResource::kRc4
+                                  ? std::optional(tqdev::rc4PerChunk(plain, r.cipherKey))
+                                  : tqdev::sm4EncryptPadded(plain, r.cipherKey);
+            if (!enciphered) {
                 return std::nullopt;
             }
-            stored = std::move(*sealed);
+            sealed = std::move(*enciphered);
+            stored = &sealed;
+            r.fileMd5 = tqdev::md5Hex(sealed);
             break;
         }
         default:
             return std::nullopt;
     }
-    r.fileSize = static_cast<std::int64_t>(stored.size());
-    r.fileMd5 = tqdev::md5Hex(stored);
+    r.fileSize = static_cast<std::int64_t>(stored->size());
     r.created = TqClock::shared().wallMillis();
     const auto old = find(orgId, resourceId);
     if (old) {
         r.created = old->created;
     }
-    auto kept = keep(std::move(r), stored, true);
+    auto kept = keep(std::move(r), *stored, true);
     if (kept && old) {
         std::error_code ignored;
         fs::remove(folder_ / old->blob, ignored);

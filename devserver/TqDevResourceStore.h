@@ -72,10 +72,13 @@ public:
     // Stores plain bytes under the id (replacing what was there), enciphered
     // as `cipher` asks under `key` (a fresh key when it is empty). Nothing
     // when the cipher or key cannot be used or the file cannot be written.
+    // `plainMd5` is the bytes' digest when the caller has worked it out
+    // already: a large file is not hashed twice.
     std::optional<TqDevResource> put(std::int64_t orgId, const std::string& resourceId,
                                      const std::string& fileName, const std::string& mimeType,
                                      const std::string& appId, const tq::Bytes& plain,
-                                     int cipher = TqDevResource::kPlain, std::string key = {});
+                                     int cipher = TqDevResource::kPlain, std::string key = {},
+                                     std::string plainMd5 = {});
     // A new resource with the stored file of another.
     std::optional<TqDevResource> copy(const TqDevResource& from, const std::string& toId,
                                       const std::string& toFileName, const std::string& toAppId);

@@ -117,10 +117,11 @@ json TqDevResources::post(const Caller& caller, Request& request) {
     if (!isPart) {
         // A whole file must be what its description says.
         const auto size = tqDevInteger(body, "fileSize", true);
-        if ((!md5.empty() && md5 != md5Hex(bytes)) ||
-            (size && *size != std::int64_t(bytes.size()))) {
+        std::string digest = md5Hex(bytes);
+        if ((!md5.empty() && md5 != digest) || (size && *size != std::int64_t(bytes.size()))) {
             return tqDevFailure(kResourceDigest);
         }
+        return store(caller, id, body, bytes, std::move(digest));
     }
     return store(caller, id, body, bytes);
 }
@@ -167,6 +168,7 @@ json TqDevResources::getPart(const Caller& caller, Request& request) {
     if (!bytes) {
         return tqDevFailure(kNoSuchResource);
     }
+    served_[{caller.org.orgId, found->resourceId}] += bytes->size();
     const std::string md5 = md5Hex(*bytes);
     request.answerAttachment = std::move(*bytes);
     return tqDevSuccess({{"md5", md5}});
@@ -180,26 +182,36 @@ json TqDevResources::complete(const Caller& caller, const json& body) {
         return tqDevFailure(kBadRequest);
     }
     // Parts 0, 1, 2 … of this very file, in that order, each stored.
-    tq::Bytes whole;
+    std::vector<TqDevResource> parts;
+    std::uint64_t total = 0;
     for (std::size_t n = 0; n < list->size(); ++n) {
         const auto& partId = (*list)[n];
         if (!partId.is_string() || partId.get<std::string>() != id + "@" + std::to_string(n)) {
             return tqDevFailure(kResourceParts);
         }
-        const auto part = state_.resources->find(caller.org.orgId, partId.get<std::string>());
+        auto part = state_.resources->find(caller.org.orgId, partId.get<std::string>());
+        if (!part) {
+            return tqDevFailure(kResourceParts);
+        }
+        total += static_cast<std::uint64_t>(part->fileSize);
+        parts.push_back(std::move(*part));
+    }
+    tq::Bytes whole;
+    whole.reserve(total);
+    for (const auto& part : parts) {
         const auto bytes =
-            part ? state_.resources->read(*part, 0, static_cast<std::uint64_t>(part->fileSize))
-                 : std::nullopt;
+            state_.resources->read(part, 0, static_cast<std::uint64_t>(part.fileSize));
         if (!bytes) {
             return tqDevFailure(kResourceParts);
         }
         whole.insert(whole.end(), bytes->begin(), bytes->end());
     }
-    const std::string md5 = tqDevText(body, "md5");
-    if (!md5.empty() && md5 != md5Hex(whole)) {
+    std::string md5 = md5Hex(whole);
+    const std::string asked = tqDevText(body, "md5");
+    if (!asked.empty() && asked != md5) {
         return tqDevFailure(kResourceDigest);
     }
-    return store(caller, id, body, whole);
+    return store(caller, id, body, whole, std::move(md5));
 }
 
 json TqDevResources::parts(const Caller& caller, const json& body) {
@@ -250,10 +262,10 @@ json TqDevResources::key(const Caller& caller, const json& body) {
 }
 
 json TqDevResources::store(const Caller& caller, const std::string& id, const json& body,
-                           const tq::Bytes& bytes) {
-    const auto stored =
-        state_.resources->put(caller.org.orgId, id, tqDevText(body, "fileName"),
-                              tqDevText(body, "mimeType"), tqDevText(body, "appId"), bytes);
+                           const tq::Bytes& bytes, std::string md5) {
+    const auto stored = state_.resources->put(caller.org.orgId, id, tqDevText(body, "fileName"),
+                                              tqDevText(body, "mimeType"), tqDevText(body, "appId"),
+                                              bytes, TqDevResource::kPlain, {}, std::move(md5));
     if (!stored) {
         return tqDevFailure(kBadRequest);
     }
@@ -322,6 +334,7 @@ TqDevHttpResponse TqDevResources::web(const TqDevHttpRequest& request) {
     if (!bytes) {
         return httpError(500, "the stored file cannot be read");
     }
+    served_[{org->orgId, found->resourceId}] += bytes->size();
     response.raw = std::string(bytes->begin(), bytes->end());
     response.contentType = found->isEncrypted() ? "application/octet-stream" : found->mimeType;
     response.headers.emplace_back("Accept-Ranges", "bytes");
@@ -427,6 +440,8 @@ std::optional<TqDevHttpResponse> TqDevResources::control(const TqDevHttpRequest&
     auto full = [&](const TqDevResource& r) {
         json out = r.describe(org->domain);
         out["cipherKey"] = r.cipherKey;
+        const auto served = served_.find({r.orgId, r.resourceId});
+        out["servedBytes"] = served == served_.end() ? 0 : served->second;
         return out;
     };
     if (parts.size() == 1 && request.method == "GET") {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <deque>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -72,9 +73,10 @@ private:
     json saveAs(const Caller& caller, const json& body);
     json key(const Caller& caller, const json& body);
     // Stores plain bytes under the id, named and typed as the body says;
-    // answers the stored description.
+    // answers the stored description. `md5`: the bytes' digest when it is
+    // known already.
     json store(const Caller& caller, const std::string& id, const json& body,
-               const tq::Bytes& bytes);
+               const tq::Bytes& bytes, std::string md5 = {});
 
     // The scripted fault for the next answer of that kind ("file" or
     // "info"), if any; counts it.
@@ -84,5 +86,8 @@ private:
     TqDevState& state_;
     TqDevProtocol& protocol_;
     std::deque<TqDevResourceFault> faults_;
+    // Bytes of each resource answered so far (socket parts and HTTP bodies),
+    // by organisation id and resource id: what a resumed download fetched.
+    std::map<std::pair<std::int64_t, std::string>, std::uint64_t> served_;
     std::atomic<std::size_t> otherHostConnections_{0};
 };

@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "TqProtocol/Base/TqService.h"
-#include "TqProtocol/Resource/TqResourceServiceProtocol.h"
 #include "TqProtocol/Util/TqQueue.h"
+#include "support/TqNoRouteResourceService.h"
 
 // The resource service as the buses see it: transfers kept for the test to
 // end (their blocks called as the transfer manager calls them), cancels
 // noted, every URL fetch answered by a scripted responder (on the
 // protocol-response queue, as the real one answers) and every file fetch by
 // a scripted fetcher (at once). The packets are not used by the buses under
-// test and answer -13.
-class TqFakeResourceService final : public TqService, public TqResourceServiceProtocol {
+// test and answer -13, as the base has them.
+class TqFakeResourceService final : public TqService, public TqNoRouteResourceService {
 public:
     using json = nlohmann::ordered_json;
     struct Fetch {
@@ -48,8 +48,6 @@ public:
     std::vector<std::string> fileUrls() const { return copy(fileUrls_); }
     std::vector<std::string> cancelled() const { return copy(cancelled_); }
 
-    bool isResUploading(const std::string&, const std::string&) override { return false; }
-    bool isResDownloading(const std::string&, const std::string&) override { return false; }
     void downloadResource(TqResLoadInfo request, const std::string&) override {
         std::lock_guard lock(mutex_);
         downloads_.push_back(std::move(request));
@@ -58,13 +56,10 @@ public:
         std::lock_guard lock(mutex_);
         uploads_.push_back(std::move(request));
     }
-    void pauseUpload(const std::string&, const std::string&) override {}
-    void pauseDownload(const std::string&, const std::string&) override {}
     void cancelUpload(const std::string& resourceId, const std::string&) override {
         std::lock_guard lock(mutex_);
         cancelled_.push_back(resourceId);
     }
-    void cancelDownload(const std::string&, const std::string&) override {}
     void responseFromUrl(const std::string& url, const std::string&,
                          TqResNetMgrProtocol::UrlResponse cb) override {
         {
@@ -90,44 +85,8 @@ public:
             cb(tq::kStateNetworkError, std::nullopt, std::nullopt);
         }
     }
-    void queryResourceInfo(const std::optional<std::string>&, const std::optional<std::string>&,
-                           const std::string&,
-                           TqRespCallback<TqRespQueryResourceInfo> cb) override {
-        fail(cb);
-    }
-    void getPartResource(const std::string&, std::uint64_t, std::uint64_t, const std::string&,
-                         TqRespCallback<TqRespGetPartResource> cb) override {
-        fail(cb);
-    }
-    void saveAsResourceFromResourceId(const std::string&, const std::string&,
-                                      const std::optional<std::string>&,
-                                      const std::optional<std::string>&, const std::string&,
-                                      TqRespCallback<TqRespSaveAsResource> cb) override {
-        fail(cb);
-    }
-    void postResourceData(tq::Bytes, const TqModelResourceInfo&, const std::string&,
-                          TqRespCallback<TqRespPostResource> cb) override {
-        fail(cb);
-    }
-    void queryPartsResourceInfo(const std::string&, const std::string&,
-                                TqRespCallback<TqRespQueryPartsResourceInfo> cb) override {
-        fail(cb);
-    }
-    void completePartResource(const TqModelResourceInfo&, std::vector<std::string>,
-                              const std::string&,
-                              TqRespCallback<TqRespCompletePartResource> cb) override {
-        fail(cb);
-    }
-    void queryResouceKey(const std::string&, const std::string&,
-                         TqRespCallback<TqRespQueryResourceKey> cb) override {
-        fail(cb);
-    }
 
 private:
-    template <class Response>
-    static void fail(const TqRespCallback<Response>& cb) {
-        cb(TqRespDataBase::createResp<Response>(tq::kStateNetworkError, std::nullopt));
-    }
     template <class T>
     std::vector<T> copy(const std::vector<T>& kept) const {
         std::lock_guard lock(mutex_);

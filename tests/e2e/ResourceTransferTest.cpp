@@ -1,12 +1,18 @@
 // The download and upload workers end to end: the domain's transfer
 // manager over the real connections against the dev server's resource
 // store, its HTTPS download server and that server's scripted faults.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 
+#include "Platform/TqFileIO.h"
 #include "Platform/TqPaths.h"
+#include "TqProtocol/Resource/TqNetFileWorkerStatus.h"
 #include "TqProtocol/Resource/TqReqResource.h"
 #include "TqProtocol/Resource/TqResNetMgr.h"
 #include "TqProtocol/UserMessage/TqReqUserMessage.h"
@@ -23,6 +29,26 @@ namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
 constexpr const char* kZhang = "13800000001";
+
+// Runs the kill probe to its end; answers its exit status, or 128 + the
+// signal that ended it.
+int runKillProbe(const std::vector<std::string>& arguments) {
+    std::string path = TQ_TRANSFER_KILL_PROBE;
+    std::vector<std::string> copies = arguments;
+    std::vector<char*> args{path.data()};
+    for (auto& a : copies) {
+        args.push_back(a.data());
+    }
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, args.data(), environ) != 0) {
+        return -1;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
 
 std::string md5Of(const fs::path& path) {
     return EncryptUtils::fileMD5(path, 1 << 20).value_or("");
@@ -233,6 +259,59 @@ TEST_F(ResourceTransferTest, AHostileFileNameAndJsonServedAsHtmlAreHandledSafely
     EXPECT_EQ(*answer->code, 0);
     ASSERT_TRUE(answer->object);
     EXPECT_EQ((*answer->object)["fileName"], "欢迎使用.txt");
+}
+
+TEST_F(ResourceTransferTest, ADownloadKilledMidTransferResumesWhereItStoppedWithTheRightFile) {
+    constexpr std::uint64_t kSize = 16u << 20;
+    for (const bool overHttp : {true, false}) {
+        SCOPED_TRACE(overHttp ? "over HTTP" : "over the socket");
+        const std::string id = overHttp ? "kill-http" : "kill-socket";
+        const auto created = server_.control("POST", "/resources",
+                                             {{"domain", kAlpha},
+                                              {"resourceId", id},
+                                              {"fileName", id + ".bin"},
+                                              {"mimeType", "application/octet-stream"},
+                                              {"cipher", "plain"},
+                                              {"size", kSize}});
+        ASSERT_EQ(created.status, 200) << created.body.dump();
+        const std::string md5 = stored(id)["md5"];
+        const fs::path probeRoot = root_ / id;
+        const std::vector<std::string> arguments = {
+            probeRoot.string(),
+            id,
+            "40",
+            std::to_string(port(std::string(kAlpha) + ".plain")),
+            std::to_string(port(std::string(kAlpha) + ".tls")),
+            overHttp ? server_.status().value("resourceServerUrl", "") : "-"};
+        ASSERT_EQ(runKillProbe(arguments), 128 + SIGKILL) << "killed mid-transfer";
+
+        // What the killed process left: the temp file with its ranges'
+        // status, or the socket's partial file.
+        const fs::path temp = probeRoot / "temp";
+        std::uint64_t kept = 0;
+        if (overHttp) {
+            const auto text = tq::readSmallFile(temp / (id + ".sts"), 1 << 16);
+            ASSERT_TRUE(text);
+            const auto ranges = TqNetFileWorkerStatus::unarchive(*text, kSize);
+            ASSERT_TRUE(ranges) << *text;
+            for (const auto& range : *ranges) {
+                kept += range.currentLength;
+            }
+        } else {
+            kept = fs::file_size(temp / (id + ".lcl"));
+        }
+        EXPECT_GT(kept, 0u);
+        EXPECT_LT(kept, kSize);
+        EXPECT_FALSE(fs::exists(probeRoot / "received.bin"));
+
+        const std::uint64_t servedBefore = stored(id)["servedBytes"];
+        auto resumed = arguments;
+        resumed[2] = "0";
+        ASSERT_EQ(runKillProbe(resumed), 0);
+        EXPECT_EQ(md5Of(probeRoot / "received.bin"), md5);
+        // Only what the killed run had not kept was fetched again.
+        EXPECT_EQ(stored(id)["servedBytes"].get<std::uint64_t>() - servedBefore, kSize - kept);
+    }
 }
 
 }  // namespace

@@ -89,6 +89,8 @@ void TqResNetDownloadWorker::initNewFileInfo(std::shared_ptr<TqNetFileProcessInf
     workersStatus_.reset();
     completionOperation_.reset();
     folders_.reset();
+    received_.reset();
+    unhashed_.reset();
 }
 
 void TqResNetDownloadWorker::reportFinish(std::int64_t code, const std::optional<std::string>& desc,
@@ -263,6 +265,11 @@ void TqResNetDownloadWorker::startSocketTransfer() {
         }
         currentStart_ = 0;
     }
+    received_.emplace();
+    const auto path = localFileName();
+    if (currentStart_ > 0 && (!path || !received_->updateFromFile(*path, kDigestChunk))) {
+        received_.reset();  // the file is read back at the end instead
+    }
     checkAndGetFile();
 }
 
@@ -282,11 +289,22 @@ void TqResNetDownloadWorker::checkAndGetFile() {
                                                        "getPart");
                                           return;
                                       }
-                                      writePartData(answer->getAttachData(), length);
+                                      writePartData(std::move(answer), length);
                                   }));
 }
 
-void TqResNetDownloadWorker::writePartData(const tq::Bytes& bytes, std::uint64_t asked) {
+void TqResNetDownloadWorker::flushDigest() {
+    if (unhashed_ && received_) {
+        const tq::Bytes& bytes = unhashed_->getAttachData();
+        received_->update(bytes.data(), bytes.size());
+    }
+    unhashed_.reset();
+}
+
+void TqResNetDownloadWorker::writePartData(std::shared_ptr<TqRespGetPartResource> part,
+                                           std::uint64_t asked) {
+    flushDigest();
+    const tq::Bytes& bytes = part->getAttachData();
     // An empty part would be asked for again and again; a longer one is not
     // the range asked for.
     const auto path = localFileName();
@@ -308,13 +326,17 @@ void TqResNetDownloadWorker::writePartData(const tq::Bytes& bytes, std::uint64_t
         return;
     }
     currentStart_ += bytes.size();
+    // The next part is asked for first; this one is hashed while it comes.
+    unhashed_ = std::move(part);
     checkAndGetFile();
+    flushDigest();
 }
 
 // --- Completion ---
 
 void TqResNetDownloadWorker::normalFileDone() {
     auto& resource = info()->resouceInfo;
+    const bool overSocket = !workersStatus_;
     std::optional<fs::path> received;
     if (workersStatus_) {
         received = tempFileName();
@@ -333,7 +355,16 @@ void TqResNetDownloadWorker::normalFileDone() {
         // An empty file is finished before any byte moves.
         TqFileAppend empty(*received, true);
     }
-    if (!checkMD5(*received, resource.downloadMd5())) {
+    bool matches = false;
+    if (overSocket && received_) {
+        flushDigest();
+        const std::string expected = resource.downloadMd5();
+        matches = !expected.empty() && received_->hexDigest() == expected;
+        received_.reset();
+    } else {
+        matches = checkMD5(*received, resource.downloadMd5());
+    }
+    if (!matches) {
         removeFile(*received);
         reportFinish(tq::kResStateDownloadFailed, tq::kResStateDownloadFailedText, "checkMd5");
         return;

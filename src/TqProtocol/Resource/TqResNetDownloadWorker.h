@@ -11,6 +11,7 @@
 #include "TqProtocol/Resource/TqResNetTransferWorkers.h"
 #include "TqProtocol/Resource/TqResNetWorker.h"
 #include "TqProtocol/Resource/TqResourceResponses.h"
+#include "TqProtocol/Util/EncryptUtils.h"
 
 class TqHTTPDownloadRequestOperation;
 class TqResourceServiceProtocol;
@@ -98,7 +99,9 @@ private:
     void doGetHTTPFile();
     void startSocketTransfer();
     void checkAndGetFile();
-    void writePartData(const tq::Bytes& bytes, std::uint64_t asked);
+    void writePartData(std::shared_ptr<TqRespGetPartResource> part, std::uint64_t asked);
+    // Adds the part appended last to the partial file's digest.
+    void flushDigest();
     void normalFileDone();
     // Moves the plain file to the final path, or to the first free place of
     // the fallbacks; the path it reached.
@@ -130,4 +133,10 @@ private:
     std::shared_ptr<RangeBatch> completionOperation_;
     // The ranges being fetched over HTTP; unset on the socket path.
     std::optional<std::vector<TqNetFileWorkerStatus>> workersStatus_;
+    // Socket path: the MD5 of the partial file's bytes, worked out as they
+    // are appended (while the next part is on its way) instead of read back
+    // at the end; unset when the file could not be read when resuming. The
+    // part appended last may not be in it yet: it is in unhashed_.
+    std::optional<TqMd5Stream> received_;
+    std::shared_ptr<TqRespGetPartResource> unhashed_;
 };

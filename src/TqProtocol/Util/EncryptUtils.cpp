@@ -136,33 +136,58 @@ std::string EncryptUtils::sha1Hex(std::string_view text) {
     return tq::crypto::hexLower(digestOf(sha1Digest(), bytesOf(text), text.size()));
 }
 
-std::optional<std::string> EncryptUtils::fileMD5(const std::filesystem::path& path,
-                                                 std::size_t chunkSize) {
+struct TqMd5Stream::Impl {
+    std::unique_ptr<EVP_MD_CTX, DigestContextFree> context{EVP_MD_CTX_new()};
+    bool ok = context && EVP_DigestInit_ex2(context.get(), md5Digest(), nullptr) == 1;
+};
+
+TqMd5Stream::TqMd5Stream() : impl_(std::make_unique<Impl>()) {}
+TqMd5Stream::~TqMd5Stream() = default;
+TqMd5Stream::TqMd5Stream(TqMd5Stream&&) noexcept = default;
+TqMd5Stream& TqMd5Stream::operator=(TqMd5Stream&&) noexcept = default;
+
+void TqMd5Stream::update(const std::uint8_t* data, std::size_t size) {
+    impl_->ok = impl_->ok && EVP_DigestUpdate(impl_->context.get(), data, size) == 1;
+}
+
+bool TqMd5Stream::updateFromFile(const std::filesystem::path& path, std::size_t chunkSize) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return std::nullopt;
+        impl_->ok = false;
+        return false;
     }
-    std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
-    bool ok = context && EVP_DigestInit_ex2(context.get(), md5Digest(), nullptr) == 1;
     tq::Bytes chunk(chunkSize == 0 ? 4096 : chunkSize);
-    while (ok) {
+    while (impl_->ok) {
         const ssize_t n = ::read(fd, chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            ok = n == 0;
+            impl_->ok = n == 0;
             break;
         }
-        ok = EVP_DigestUpdate(context.get(), chunk.data(), static_cast<std::size_t>(n)) == 1;
+        update(chunk.data(), static_cast<std::size_t>(n));
     }
     ::close(fd);
-    tq::Bytes digest(kMD5Length);
-    if (!ok || EVP_DigestFinal_ex(context.get(), digest.data(), nullptr) != 1) {
+    return impl_->ok;
+}
+
+std::optional<std::string> TqMd5Stream::hexDigest() {
+    tq::Bytes digest(EncryptUtils::kMD5Length);
+    const bool ok =
+        impl_->ok && EVP_DigestFinal_ex(impl_->context.get(), digest.data(), nullptr) == 1;
+    impl_->ok = false;
+    if (!ok) {
         ERR_clear_error();
         return std::nullopt;
     }
     return tq::crypto::hexLower(digest);
+}
+
+std::optional<std::string> EncryptUtils::fileMD5(const std::filesystem::path& path,
+                                                 std::size_t chunkSize) {
+    TqMd5Stream md5;
+    return md5.updateFromFile(path, chunkSize) ? md5.hexDigest() : std::nullopt;
 }
 
 // --- AES ---

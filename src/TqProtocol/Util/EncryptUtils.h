@@ -24,6 +24,28 @@ private:
     std::shared_ptr<const Impl> impl_;
 };
 
+// An MD5 worked out piece by piece: a file hashed as it is written instead
+// of read back afterwards.
+class TqMd5Stream {
+public:
+    TqMd5Stream();
+    ~TqMd5Stream();
+    TqMd5Stream(TqMd5Stream&&) noexcept;
+    TqMd5Stream& operator=(TqMd5Stream&&) noexcept;
+
+    void update(const std::uint8_t* data, std::size_t size);
+    // Adds the whole file, read in chunks of `chunkSize` (4096 when 0);
+    // false, and the stream failed, when it cannot be read.
+    bool updateFromFile(const std::filesystem::path& path, std::size_t chunkSize = 4096);
+    // 32 lower-case hexadecimal characters of what was added; nothing when a
+    // step failed. Ends the stream: nothing may be added afterwards.
+    std::optional<std::string> hexDigest();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 // The direction of a symmetric cipher call.
 enum class TqCipherOperation { Encrypt = 0, Decrypt = 1 };
 

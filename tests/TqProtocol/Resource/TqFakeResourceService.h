@@ -11,9 +11,9 @@
 
 #include "TqProtocol/Base/TqResponsePackage.h"
 #include "TqProtocol/Resource/TqReqResource.h"
-#include "TqProtocol/Resource/TqResourceServiceProtocol.h"
 #include "TqProtocol/Util/EncryptUtils.h"
 #include "TqProtocol/Util/TqQueue.h"
+#include "support/TqNoRouteResourceService.h"
 
 // The resource packets as the workers see them, answered by a small
 // resource store of its own (on the protocol-response queue, as the real
@@ -22,7 +22,7 @@
 // lists, joins of parts 0, 1, 2 … in order, copies (801 for an id taken)
 // and plain keys. Every call is noted ("8104 R 0+1048576"); a test may
 // twist an answer or hold it back.
-class TqFakeResourceService final : public TqResourceServiceProtocol {
+class TqFakeResourceService final : public TqNoRouteResourceService {
 public:
     // What a test changes of one answer.
     struct Twist {
@@ -99,20 +99,6 @@ public:
         }
         return out;
     }
-
-    // --- Transfer control: not the workers' business ---
-    bool isResUploading(const std::string&, const std::string&) override { return false; }
-    bool isResDownloading(const std::string&, const std::string&) override { return false; }
-    void downloadResource(TqResLoadInfo, const std::string&) override {}
-    void uploadResource(TqResLoadInfo, const std::string&) override {}
-    void pauseUpload(const std::string&, const std::string&) override {}
-    void pauseDownload(const std::string&, const std::string&) override {}
-    void cancelUpload(const std::string&, const std::string&) override {}
-    void cancelDownload(const std::string&, const std::string&) override {}
-    void responseFromUrl(const std::string&, const std::string&,
-                         TqResNetMgrProtocol::UrlResponse) override {}
-    void getImageFromUrl(const std::string&, const std::string&, const std::string&,
-                         FileResponse) override {}
 
     // --- Packets ---
     void queryResourceInfo(const std::optional<std::string>& resourceId,

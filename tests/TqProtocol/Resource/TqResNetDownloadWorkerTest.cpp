@@ -106,6 +106,19 @@ TEST_F(TqResNetDownloadWorkerTest, APartialFileResumesByItsLengthAndOneTooLongSt
                   c.parts);
         EXPECT_EQ(readFile(target), bytes);
     }
+    // A partial file of a fitting length but the wrong bytes: the digest
+    // catches it, the file goes, and the next attempt fetches the whole.
+    const tq::Bytes bytes = pattern(2500000, 9);
+    putPlain("c", bytes);
+    writeFile(folder("temp") / "c.lcl", tq::Bytes(1048576, 0xee));
+    const fs::path target = folder("download") / "c.bin";
+    const auto end = download("c", TqResLoadInfo::kFile, target.string());
+    EXPECT_EQ(end.code, 0);
+    EXPECT_EQ(readFile(target), bytes);
+    EXPECT_EQ(service_->callsOf("8104 c"),
+              (std::vector<std::string>{"8104 c 1048576+1048576", "8104 c 2097152+402848",
+                                        "8104 c 0+1048576", "8104 c 1048576+1048576",
+                                        "8104 c 2097152+402848"}));
 }
 
 TEST_F(TqResNetDownloadWorkerTest, DefaultPathsFollowTheKindAndStayInsideTheirFolder) {

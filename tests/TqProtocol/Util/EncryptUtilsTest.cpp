@@ -59,6 +59,19 @@ TEST(EncryptUtilsTest, FileDigestStreamsTheFileAndFailsOnUnreadablePaths) {
     EXPECT_EQ(EncryptUtils::fileMD5(dir / "empty"), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_FALSE(EncryptUtils::fileMD5(dir / "missing").has_value());
     EXPECT_FALSE(EncryptUtils::fileMD5(dir).has_value());  // a folder cannot be read
+
+    // A file's beginning read back, then the rest piece by piece: the digest
+    // of the whole; a file that cannot be read fails the stream.
+    writeFile(dir / "beginning", tq::Bytes(content.begin(), content.begin() + 3000));
+    TqMd5Stream stream;
+    ASSERT_TRUE(stream.updateFromFile(dir / "beginning", 1000));
+    stream.update(content.data() + 3000, 4000);
+    stream.update(content.data() + 7000, content.size() - 7000);
+    EXPECT_EQ(stream.hexDigest(), tq::MD5(content));
+    TqMd5Stream failed;
+    EXPECT_FALSE(failed.updateFromFile(dir / "missing"));
+    failed.update(content.data(), content.size());
+    EXPECT_FALSE(failed.hexDigest().has_value());
     fs::remove_all(dir);
 }
 
