@@ -158,9 +158,12 @@ inline void bindText(sqlite3_stmt* stmt, int index, const std::optional<std::str
 
 class RawStore {
 public:
-    explicit RawStore(const fs::path& path) {
+    // `key` and `domain`: the store's and its messages' (the generated
+    // history's by default).
+    explicit RawStore(const fs::path& path, std::string key = kKey, std::string domain = kDomain)
+        : domain_(std::move(domain)) {
         sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        sqlite3_key(db_, kKey, static_cast<int>(std::string_view(kKey).size()));
+        sqlite3_key(db_, key.data(), static_cast<int>(key.size()));
         sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
         (void)TqDBTokenizerRegistry::installModule(db_);
         for (const auto& [name, sql] :
@@ -180,10 +183,11 @@ public:
     }
 
     bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == 0; }
+    sqlite3* db() const { return db_; }
 
     // The store's algorithm for a message not stored yet: both lookups, the
     // text, the row.
-    bool insert(const BenchMessage& m) {
+    bool insert(const BenchMessage& m, std::int32_t messageType = 1) {
         if (found(byClientId_,
                   [&] {
                       sqlite3_bind_text(byClientId_, 1, m.clientRecordId.data(),
@@ -191,7 +195,8 @@ public:
                   }) ||
             found(byServerId_, [&] {
                 sqlite3_bind_int64(byServerId_, 1, static_cast<sqlite3_int64>(m.serverId));
-                sqlite3_bind_text(byServerId_, 2, kDomain, -1, SQLITE_STATIC);
+                sqlite3_bind_text(byServerId_, 2, domain_.data(), static_cast<int>(domain_.size()),
+                                  SQLITE_STATIC);
             })) {
             return false;
         }
@@ -212,10 +217,10 @@ public:
         };
         const std::optional<std::string> dialogId = m.dialogId;
         const std::optional<std::string> sender = m.sender;
-        const std::optional<std::string> domain = std::string(kDomain);
+        const std::optional<std::string> domain = domain_;
         const std::optional<std::string> clientRecordId = m.clientRecordId;
         integer(static_cast<sqlite3_int64>(m.serverId));
-        integer(1);
+        integer(messageType);
         integer(m.contentType);
         integer(m.direction);
         integer(0);
@@ -311,6 +316,7 @@ private:
         return row;
     }
 
+    std::string domain_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* fts_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;

@@ -351,8 +351,23 @@ std::uint64_t ClientServerSyncTask::onSyncUserMsg(std::shared_ptr<TqRespSyncUser
     // of the run was stored: a lost batch is asked for again next time.
     const std::uint64_t time = finished && !userMsgBatchFailed_.load() ? resp->serverSynchTime : 0;
     const std::size_t counts[] = {added.size(), changed.size(), removed.size()};
-    if (!TqUserMessageStore(*parts_.platMgr)
-             .dealSyncMessages(std::move(added), std::move(changed), removed, name, time)) {
+    bool stored = false;
+    if (parts_.messageWriter.batch) {
+        // The bus stores each list in a transaction of its own; the time
+        // follows once all three committed.
+        stored = parts_.messageWriter.batch(std::move(added), std::move(changed),
+                                            std::move(removed), name);
+        if (stored && time != 0) {
+            auto db = platform();
+            auto* settings = db ? db->dbWithClass<TqDBSettings>() : nullptr;
+            stored = settings &&
+                     settings->storeWithTime(TqDBSettings::kUserMsg, time, [](TqDBConnection&) {});
+        }
+    } else {
+        stored = TqUserMessageStore(*parts_.platMgr)
+                     .dealSyncMessages(std::move(added), std::move(changed), removed, name, time);
+    }
+    if (!stored) {
         userMsgBatchFailed_.store(true);
         storeFailed("SyncUserMsg");
     }
@@ -540,8 +555,11 @@ void ClientServerSyncTask::onSyncDialogBeenRead(std::shared_ptr<TqRespDataBase> 
     if (resp->dialogBeenReadList.empty()) {
         return;
     }
-    if (!TqUserMessageStore(*parts_.platMgr)
-             .dealSyncDialogBeenReads(resp->dialogBeenReadList, name)) {
+    const bool stored = parts_.messageWriter.reads
+                            ? parts_.messageWriter.reads(resp->dialogBeenReadList, name)
+                            : TqUserMessageStore(*parts_.platMgr)
+                                  .dealSyncDialogBeenReads(resp->dialogBeenReadList, name);
+    if (!stored) {
         storeFailed("onSyncDialogBeenRead");
         return;
     }

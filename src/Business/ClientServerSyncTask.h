@@ -18,7 +18,9 @@ class TqPlatMgr;
 class TqPlatform;
 class TqPtclNotifyBatchSync;
 class TqServiceManager;
+struct TqModelDialogBeedReadInfo;
 struct TqModelGroup;
+class TqModelUserMessage;
 
 // One synchronisation run of one organisation: its stored times to a new
 // synchronisation service, every answer of the run into its store through
@@ -59,6 +61,20 @@ public:
                                            const std::vector<std::string>& removedDialogIds,
                                            const std::string& domain)>;
 
+    // A batch's added, changed and removed messages, and read positions,
+    // into the store and announced; true when stored. The business manager
+    // hands in the message bus's deal operations; a task without them
+    // writes through a TqUserMessageStore of its own.
+    struct MessageWriter {
+        std::function<bool(std::vector<TqModelUserMessage> added,
+                           std::vector<TqModelUserMessage> changed,
+                           std::vector<TqModelUserMessage> removed, const std::string& domain)>
+            batch;
+        std::function<bool(const std::vector<TqModelDialogBeedReadInfo>& positions,
+                           const std::string& domain)>
+            reads;
+    };
+
     // What the task works with; the business manager hands in its own.
     struct Parts {
         TqServiceManager* serviceManager = nullptr;
@@ -69,6 +85,7 @@ public:
             saveOrgConfig;
         // The group bus's store; null: the default above.
         GroupWriter groupWriter;
+        MessageWriter messageWriter;
         // Fetches the names of dialogs stored without one (the conversation
         // bus); null: they stay nameless until the list asks.
         std::function<void(std::vector<std::string> dialogIds,

@@ -53,6 +53,57 @@ std::mutex g_installMutex;
 std::shared_ptr<ShellHooks> g_installedShell;
 std::shared_ptr<SoundPlayer> g_installedSounds;
 
+// What the message bus asks of its neighbours.
+TqUserMessageBus::Peers userMessagePeers(const TqBuzEnvironment& environment,
+                                         const std::weak_ptr<TqBuzManager>& manager) {
+    TqUserMessageBus::Peers peers;
+    peers.queryUserDialog = [manager](std::vector<std::string> dialogIds,
+                                      std::shared_ptr<LocalOrganization> org,
+                                      TqUserMessageBus::DialogsCallback cb) {
+        if (auto self = manager.lock()) {
+            self->conversationBuz().queryUserDialog(std::move(dialogIds), org, std::move(cb));
+        }
+    };
+    peers.queryQunMember = [manager](std::string userUniId, std::string dialogId,
+                                     std::shared_ptr<LocalOrganization> org,
+                                     TqUserMessageBus::MemberCallback cb) {
+        auto self = manager.lock();
+        if (!self) {
+            TqQueue::dispatchOnMainQueue([cb = std::move(cb)] {
+                cb(std::nullopt, tq::kStateNetworkError, tq::kStateNetworkErrorText);
+            });
+            return;
+        }
+        self->groupBuz().queryQunMember(
+            userUniId, dialogId, org,
+            [cb = std::move(cb)](std::optional<TqModelGroupMember> member, std::int32_t code,
+                                 std::optional<std::string> desc) {
+                cb(std::move(member), code, desc.value_or(""));
+            });
+    };
+    peers.uploadResourceInfo = [manager](TqModelResourceInfo info,
+                                         std::shared_ptr<LocalOrganization> org,
+                                         TqUserMessageBus::UploadFinish finish,
+                                         TqUserMessageBus::UploadProgress progress) {
+        auto self = manager.lock();
+        if (!self) {
+            TqQueue::dispatchOnMainQueue([finish = std::move(finish)] {
+                finish(tq::kStateNetworkError, std::string(tq::kStateNetworkErrorText));
+            });
+            return;
+        }
+        self->resourceBuz().uploadResourceInfo(
+            std::move(info), org,
+            [finish = std::move(finish)](std::int32_t code, std::optional<std::string> desc,
+                                         const TqModelResourceInfo&) {
+                finish(code, std::move(desc));
+            },
+            std::move(progress));
+    };
+    peers.abstractMessage = environment.abstractMessage;
+    return peers;
+}
+
 }  // namespace
 
 // --- Creation --------------------------------------------------------------------
@@ -149,6 +200,26 @@ void TqBuzManager::init() {
                 const bool added = self->groupBuz_->dealAddGroups(groups, domain);
                 return self->groupBuz_->dealRemoveGroups(removed, domain) && added;
             };
+            // Messages take the message bus's deal operations, in their
+            // order and also when empty.
+            parts.messageWriter.batch = [weak](std::vector<TqModelUserMessage> added,
+                                               std::vector<TqModelUserMessage> changed,
+                                               std::vector<TqModelUserMessage> removed,
+                                               const std::string& domain) {
+                auto self = weak.lock();
+                if (!self) {
+                    return false;
+                }
+                auto& bus = *self->userMsgBuz_;
+                const bool stored = bus.dealAddMessages(std::move(added), domain);
+                const bool updated = bus.dealUpdateMessages(std::move(changed), domain);
+                return bus.dealRemoveMessages(std::move(removed), domain) && stored && updated;
+            };
+            parts.messageWriter.reads = [weak](const std::vector<TqModelDialogBeedReadInfo>& reads,
+                                               const std::string& domain) {
+                auto self = weak.lock();
+                return self && self->userMsgBuz_->dealSyncDialogBeenReads(reads, domain);
+            };
             parts.saveOrgConfig = [weak, platMgr](const nlohmann::ordered_json& config,
                                                   const std::string& domain) {
                 if (auto self = weak.lock()) {
@@ -161,7 +232,8 @@ void TqBuzManager::init() {
     }
     make(organizationMgr_, "TqOrganizationManager", *globalSettingsBuz_, shell_);
     make(orgBuz_, "TqOrgBus", *env.serviceManager, *env.platMgr);
-    make(userMsgBuz_, "TqUserMessageBus");
+    make(userMsgBuz_, "TqUserMessageBus", *env.serviceManager, *env.platMgr, *organizationMgr_,
+         *globalSettingsBuz_, env.notifier, userMessagePeers(env, weak_from_this()));
     make(resourceBuz_, "TqResourceBus", *env.serviceManager, *env.platMgr);
     make(groupBuz_, "TqGroupBus", *env.serviceManager, *env.platMgr,
          [organizations = organizationMgr_.get()](const std::string& domain) {

@@ -35,6 +35,8 @@ class TqServiceManager;
 class TqUnReadCalculator;
 class TqUserDefaults;
 class TqUserMessageBus;
+class TqModelUserMessage;
+class UserNotifier;
 
 // What the business manager is built on: the layers below, the shell above
 // (through ShellHooks) and the platform's stand-ins. standard() is the
@@ -51,6 +53,11 @@ struct TqBuzEnvironment {
     std::shared_ptr<SoundPlayer> sounds;
     // Asked once for the push token at creation; null asks nobody.
     std::shared_ptr<TqPushTokenProvider> pushTokens;
+    // Null: no desktop notifications of new messages.
+    std::shared_ptr<UserNotifier> notifier;
+    // The one-line summary of a message in its notification (the UI
+    // utilities'); null: its text trimmed.
+    std::function<std::string(const TqModelUserMessage&)> abstractMessage;
     std::filesystem::path soundsFolder;
     std::filesystem::path extraInfoFile;
     // A new synchronisation task for each run.

@@ -41,19 +41,24 @@ inline constexpr const char* kNFCContactList = "NFCContactList";
 // (std::int32_t): 0 unread counts, 1 new messages, 3 draft, 4 dialog records
 // from the server, 6 group data, 7 last message from a history page.
 inline constexpr const char* kNFCUpdateConversation = "NFCUpdateConversation";
-// Progress of an upload that the documents started: object the domain,
-// values "resId" (std::string, the resource id the caller gave) and
-// "progress" (double, 0 to 100).
+// Messages stored, changed or removed; object the domain. "messages"
+// (std::map<std::string, std::vector<TqModelUserMessage>>, by dialog id).
+// Added ones also "mute" (std::int32_t) and "atReplys" (std::map<std::string,
+// std::vector<std::int64_t>>, a group's at-reply list after the batch's
+// mentions).
+inline constexpr const char* kNFCAddMessages = "NFCAddMessages";
+inline constexpr const char* kNFCUpdateMessages = "NFCUpdateMessages";
+inline constexpr const char* kNFCRemoveMessages = "NFCRemoveMessages";
+// Read counts of messages changed: "messages" as above, models carrying
+// msgId, serverId, dialogId, allCount and readedCount.
+inline constexpr const char* kNFCUpdateMessageUnread = "NFCUpdateMessageUnread";
+// Progress of an upload of a message's attachment or of the documents:
+// object the domain, values "resId" (std::string, the resource id the caller
+// gave) and "progress" (double, 0 to 100).
 inline constexpr const char* kNFCResourceState = "NFCResourceState";
 // The own card changed: object the domain, value "card" (TqModelOrgCard).
 inline constexpr const char* kNFCQueryOrgCard = "NFCQueryOrgCard";
 
-// Messages stored, changed or removed: object the domain, "messages" (dialog
-// id to std::vector<TqModelUserMessage>); the added ones also "mute"
-// (std::int32_t, 0 for synchronised ones).
-inline constexpr const char* kNFCAddMessages = "NFCAddMessages";
-inline constexpr const char* kNFCUpdateMessages = "NFCUpdateMessages";
-inline constexpr const char* kNFCRemoveMessages = "NFCRemoveMessages";
 // The contact invitations were replaced: "contactInvitationList" and
 // "unReadCount" when there are any.
 inline constexpr const char* kNFCContactInvitationList = "NFCContactInvitationList";

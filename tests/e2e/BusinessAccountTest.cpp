@@ -17,6 +17,7 @@
 #include "TqProtocol/Account/TqAccountNotifications.h"
 #include "TqProtocol/Network/SocketMaintainer.h"
 #include "TqProtocol/Util/TqNotification.h"
+#include "e2e/TqBusinessE2eFixture.h"
 #include "e2e/TqE2eCompletion.h"
 #include "e2e/TqE2eServiceClient.h"
 #include "e2e/TqNetworkE2eFixture.h"
@@ -25,80 +26,9 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr const char* kMobile = "13800000001";  // member of both organisations
-constexpr const char* kPassword = "demo1234";
-
-// The business layer over real connections to the dev server: the business
-// manager with its account bus, over a client's service manager, with the
-// store and settings in the test process's own home. The login panes' part
-// (choosing the organisation, reporting the result to the manager) is the
-// test's.
-class BusinessAccountTest : public TqNetworkE2eTest {
+// The account bus over real connections.
+class BusinessAccountTest : public TqBusinessE2eTest {
 protected:
-    void SetUp() override {
-        TqNetworkE2eTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        client_ = std::make_unique<TqE2eServiceClient>(dnsCache_);
-        const std::filesystem::path home = std::getenv("HOME");
-        platMgr_ =
-            std::make_unique<TqPlatMgr>(TqUserDefaults::standard(), std::getenv("XDG_DATA_HOME"));
-        credentials_ = std::make_unique<TqCredentialFile>(home / ".config/Tuqora/credentials.json");
-        TqBuzEnvironment environment;
-        environment.serviceManager = &client_->manager();
-        environment.defaults = &TqUserDefaults::standard();
-        environment.platMgr = platMgr_.get();
-        environment.credentials = credentials_.get();
-        environment.unread = &unread_;
-        environment.soundsFolder = home / "sounds";
-        // The directory server of the dev server, as a deployment names it.
-        environment.extraInfoFile = server_.status().value("clientConfig", std::string());
-        manager_ = TqBuzManager::create(std::move(environment));
-    }
-
-    void TearDown() override {
-        manager_.reset();
-        client_.reset();
-        // The synchronisation runs that the logins started answer on their
-        // queues until the connections are gone; the store outlives them.
-        TqExecutor::waitForIdle(std::chrono::seconds(10));
-        TqTestMainLoop::shared().drain();
-        TqNetworkE2eTest::TearDown();
-    }
-
-    TqAccountBus& bus() { return manager_->accountBuz(); }
-    TqGlobalSettingsBus& settings() { return manager_->globalSettingsBuz(); }
-
-    // The accounts of the number, as the login pane makes them.
-    std::vector<std::shared_ptr<LocalOrganization>> accounts() {
-        TqE2eCompletion<TqRespQueryRealServerList> list;
-        bus().queryRealServerList(kMobile, list.callback());
-        const auto answer = list.get();
-        EXPECT_EQ(answer->stateCode, 0) << answer->stateDesc.value_or("");
-        manager_->organizationMgr().setOrganizations(answer->serverList);
-        return {account(kAlpha), account(kBeta)};
-    }
-    std::shared_ptr<LocalOrganization> account(const std::string& domain) {
-        auto org = manager_->organizationMgr().getLocalOrganizaton(domain);
-        EXPECT_TRUE(org) << domain;
-        return org;
-    }
-
-    // A password login reported to the manager as the pane does.
-    std::int32_t logIn(const std::shared_ptr<LocalOrganization>& org, bool current) {
-        TqE2eCompletion<TqRespLoginMobilePassword> login;
-        bus().login(kMobile, kPassword, std::nullopt, std::nullopt, true, false, org,
-                    login.callback());
-        const auto code = login.get()->stateCode;
-        if (code == 0) {
-            manager_->onLoginSuccess(org, current);
-        } else {
-            manager_->onLoginFailed(org);
-        }
-        return code;
-    }
-
     // A request that needs the organisation's session.
     std::int32_t onlineStatus(const std::shared_ptr<LocalOrganization>& org) {
         TqE2eCompletion<TqRespQueryOnlineStatusByUserUniId> answer;
@@ -115,12 +45,6 @@ protected:
         const auto commands = commandsIn();
         return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), command));
     }
-
-    std::unique_ptr<TqE2eServiceClient> client_;
-    std::unique_ptr<TqPlatMgr> platMgr_;
-    std::unique_ptr<TqCredentialFile> credentials_;
-    TqUnReadCalculator unread_;
-    std::shared_ptr<TqBuzManager> manager_;
 };
 
 TEST_F(BusinessAccountTest, PasswordLoginToTwoOrganisationsAtOnce) {

@@ -1,5 +1,189 @@
 #include "Business/UserMessage/TqUserMessageBus.h"
 
-TqUserMessageBus::TqUserMessageBus() = default;
+#include "Business/Organization/TqOrganizationManager.h"
+#include "Business/UserMessage/TqUserMessageBusState.h"
+#include "Business/UserMessage/TqUserMessageRequests.h"
+#include "TqDB/Conversation/TqDBConversation.h"
+#include "TqDB/Group/TqDBGroup.h"
+#include "TqDB/TqPlatMgr.h"
+#include "TqDB/TqPlatform.h"
+#include "TqDB/UserMessage/TqDBUserMessage.h"
+#include "TqProtocol/Base/TqServiceManager.h"
+#include "TqProtocol/ProtocolNotify/TqPtclNotifyProtocol.h"
+#include "TqProtocol/UserMessage/TqReqUserMessage.h"
+#include "TqProtocol/UserMessage/TqUserMessageNotifications.h"
+#include "TqProtocol/Util/CoreUtils.h"
+#include "TqProtocol/Util/QrLog.h"
+
+bool tqIsGroupDialog(std::string_view dialogId) { return dialogId.starts_with("Qun-"); }
+
+std::string tqRecordDomainOfDialog(const std::string& dialogId, std::string domain) {
+    CoreUtils::groupIdFromDialogId(dialogId, domain);
+    return domain;
+}
+
+TqUserMessageBus::TqUserMessageBus(TqServiceManager& serviceManager, TqPlatMgr& platMgr,
+                                   TqOrganizationManager& organizations,
+                                   TqGlobalSettingsBus& settings,
+                                   std::shared_ptr<UserNotifier> notifier, Peers peers)
+    : state_(std::make_shared<State>(serviceManager, platMgr, organizations, settings,
+                                     std::move(notifier), std::move(peers))),
+      requests_(std::make_shared<Requests>(state_)) {
+    registNotifyBlock(serviceManager);
+}
 
 TqUserMessageBus::~TqUserMessageBus() = default;
+
+void TqUserMessageBus::registNotifyBlock(TqServiceManager& serviceManager) {
+    auto& dispatcher = serviceManager.getPtclNotifyProtocol();
+    const std::weak_ptr<State> weak = state_;
+    // A pushed batch that was not stored stays unacknowledged: the server
+    // sends it again.
+    dispatcher.registerPtclNotifyBlock<TqPtclNotifyInstantMessage>(
+        [weak](const std::string& domain, const auto& notification) {
+            auto state = weak.lock();
+            if (!state || !notification->userMessage) {
+                return;
+            }
+            notification->withholdAcknowledgement = !state->dealInnerAddMessages(
+                {*notification->userMessage}, domain, notification->mute, false);
+        });
+    dispatcher.registerPtclNotifyBlock<TqPtclNotifyInstantMessages>(
+        [weak](const std::string& domain, const auto& notification) {
+            if (auto state = weak.lock()) {
+                notification->withholdAcknowledgement =
+                    !state->dealInnerAddMessages(notification->userMessages, domain, 0, false);
+            }
+        });
+    dispatcher.registerPtclNotifyBlock<TqPtclNotifyDialogBeenRead>(
+        [weak](const std::string& domain, const auto& notification) {
+            if (auto state = weak.lock()) {
+                TqModelDialogBeedReadInfo position;
+                position.dialogId = notification->dialogId;
+                position.lastReadMessageId =
+                    static_cast<std::uint64_t>(notification->lastReadMessageId);
+                (void)state->dealSyncDialogBeenReads({position}, domain);
+            }
+        });
+    dispatcher.registerPtclNotifyBlock<TqPtclNotifyRevokeMessage>(
+        [weak](const std::string& domain, const auto& notification) {
+            if (auto state = weak.lock()) {
+                TqModelUserMessage revoked;
+                revoked.serverId = notification->messageId;
+                revoked.recordDomain = notification->recordDomain;
+                (void)state->dealInnerRemoveMessages({std::move(revoked)}, domain, true);
+            }
+        });
+    dispatcher.registerPtclNotifyBlock<TqPtclNotifyMessageUnreadCount>(
+        [weak](const std::string& domain, const auto& notification) {
+            if (auto state = weak.lock()) {
+                (void)state->dealMessageUnreadCount(notification->messageReadItemList, domain);
+            }
+        });
+}
+
+std::optional<TqUserMessageBus::State::Stores> TqUserMessageBus::State::storesOf(
+    const std::string& domain, const char* operation) const {
+    Stores stores;
+    stores.platform = platMgr.platformWithDomain(domain);
+    if (stores.platform) {
+        stores.messages = stores.platform->dbWithClass<TqDBUserMessage>();
+        stores.groups = stores.platform->dbWithClass<TqDBGroup>();
+        stores.conversations = stores.platform->dbWithClass<TqDBConversation>();
+    }
+    if (!stores.messages || !stores.groups || !stores.conversations) {
+        TQLOG_ERROR("%s without an open store:%s", operation, domain.c_str());
+        return std::nullopt;
+    }
+    return stores;
+}
+
+std::shared_ptr<LocalOrganization> TqUserMessageBus::State::organization(
+    const std::string& domain) const {
+    return organizations.getLocalOrganizaton(domain);
+}
+
+// --- The operations, on the shared inside ----------------------------------------------
+
+bool TqUserMessageBus::dealAddMessages(std::vector<TqModelUserMessage> messages,
+                                       const std::string& domain) {
+    return state_->dealInnerAddMessages(std::move(messages), domain, 0, true);
+}
+
+bool TqUserMessageBus::dealInnerAddMessages(std::vector<TqModelUserMessage> messages,
+                                            const std::string& domain, std::int32_t mute,
+                                            bool fromSync) {
+    return state_->dealInnerAddMessages(std::move(messages), domain, mute, fromSync);
+}
+
+std::int32_t TqUserMessageBus::isPushableConversation(const TqModelConversation& conversation,
+                                                      const std::string& domain) const {
+    return state_->isPushableConversation(conversation, domain);
+}
+
+void TqUserMessageBus::pushLocalNotificationMsg(TqModelUserMessage message, std::string domain,
+                                                std::int32_t mute, TqModelConversation conversation,
+                                                std::int32_t type) {
+    state_->pushLocalNotificationMsg(std::move(message), std::move(domain), mute,
+                                     std::move(conversation), type);
+}
+
+void TqUserMessageBus::pushpushLocalNotificationSyncMsgs(std::int32_t count,
+                                                         const std::string& domain,
+                                                         const TqModelConversation& conversation) {
+    state_->pushpushLocalNotificationSyncMsgs(count, domain, conversation);
+}
+
+void TqUserMessageBus::removePushNotification(const std::string& dialogId, std::uint64_t serverId) {
+    state_->removePushNotification(dialogId, serverId);
+}
+
+bool TqUserMessageBus::dealUpdateMessages(std::vector<TqModelUserMessage> messages,
+                                          const std::string& domain) {
+    return state_->dealUpdateMessages(std::move(messages), domain);
+}
+
+bool TqUserMessageBus::dealRemoveMessages(std::vector<TqModelUserMessage> messages,
+                                          const std::string& domain) {
+    return state_->dealInnerRemoveMessages(std::move(messages), domain, true);
+}
+
+bool TqUserMessageBus::dealInnerRemoveMessages(std::vector<TqModelUserMessage> messages,
+                                               const std::string& domain, bool notifyRead) {
+    return state_->dealInnerRemoveMessages(std::move(messages), domain, notifyRead);
+}
+
+bool TqUserMessageBus::dealSyncDialogBeenReads(
+    const std::vector<TqModelDialogBeedReadInfo>& positions, const std::string& domain) {
+    return state_->dealSyncDialogBeenReads(positions, domain);
+}
+
+bool TqUserMessageBus::dealMessageUnreadCount(
+    const std::vector<TqModelMessageReadNotifyItem>& items, const std::string& domain) {
+    return state_->dealMessageUnreadCount(items, domain);
+}
+
+void TqUserMessageBus::busLoginSuccessOrg(const std::shared_ptr<LocalOrganization>& org) {
+    state_->resendReadReceipts(org);
+}
+
+// --- The requests' inside ----------------------------------------------------------
+
+std::optional<TqUserMessageBus::Requests::Stores> TqUserMessageBus::Requests::storesOf(
+    const std::string& domain, const char* operation) const {
+    return state->storesOf(domain, operation);
+}
+
+std::shared_ptr<TqReqUserMessage> TqUserMessageBus::Requests::messageService(
+    const char* operation) const {
+    auto service = serviceManager.findService<TqReqUserMessage>();
+    if (!service) {
+        TQLOG_ERROR("%s without message service", operation);
+    }
+    return service;
+}
+
+void TqUserMessageBus::Requests::removeMessages(std::vector<TqModelUserMessage> messages,
+                                                const std::string& domain, bool notifyRead) const {
+    (void)state->dealInnerRemoveMessages(std::move(messages), domain, notifyRead);
+}

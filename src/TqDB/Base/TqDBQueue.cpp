@@ -65,9 +65,13 @@ TqDBQueue::TqDBQueue(std::filesystem::path path, std::string dbKey)
     }
     // Every page read is deciphered and checked; lists that read across the
     // whole store (the conversation list above all) keep theirs deciphered
-    // here instead of again on each read. A bound, not an allocation.
-    if (!read_->executeUpdate("PRAGMA cache_size = -" + std::to_string(kReadCacheKiB))) {
-        TQLOG_WARN("_db_read cache size not set: %s", read_->lastErrorMessage().c_str());
+    // here instead of again on each read, and so do batches, which read the
+    // dialogs they wrote to (their unread counts) inside their transaction.
+    // A bound, not an allocation.
+    for (auto* db : {read_.get(), write_.get()}) {
+        if (!db->executeUpdate("PRAGMA cache_size = -" + std::to_string(kReadCacheKiB))) {
+            TQLOG_WARN("cache size not set: %s", db->lastErrorMessage().c_str());
+        }
     }
     update_ = std::move(update);
     query_ = std::move(query);

@@ -23,4 +23,9 @@ public:
 
     // The acknowledgement class name for a notification class name.
     static std::string acknowledgementClassName(std::string_view notifyClassName);
+
+    // Set by a handler that could not keep what the notification brought
+    // (a batch of messages that was not stored): the dispatcher then leaves
+    // it unacknowledged, so that the server sends it again. Not on the wire.
+    bool withholdAcknowledgement = false;
 };

@@ -117,6 +117,10 @@ void TqPtclNotifyDispatch::dispatchPtclNotify(const std::shared_ptr<TqResponsePa
     if (!organization) {
         return;
     }
+    if (notification->withholdAcknowledgement) {
+        TQLOG_WARN("not acknowledged, ptcl type:%u, domain:%s", code, domain.c_str());
+        return;
+    }
     auto acknowledgement = notification->respondProtocol(registry_);
     acknowledgement->initWithNotifyProtocol(*notification, code);
     transport_->sendPackage(std::move(acknowledgement), organization, TqResponseBlock());

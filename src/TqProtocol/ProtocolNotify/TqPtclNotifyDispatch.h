@@ -25,7 +25,8 @@ class TqServiceTransport;
 // handled nor acknowledged; so is a notification that an area's
 // acceptance check refuses (for example a session-changing notification
 // from a connection that is not the organisation's logged-in one). A
-// notification for a domain without route is handled but not acknowledged.
+// notification for a domain without route is handled but not acknowledged,
+// and so is one whose handler withheld its acknowledgement.
 class TqPtclNotifyDispatch final : public TqPtclNotifyProtocol, public TqPtclNotifySink {
 public:
     // One row of the notification table: a command code and the class the

@@ -6,9 +6,9 @@
 TqNetFileProcessInfo::TqNetFileProcessInfo(std::string resourceId)
     : resourceId_(std::move(resourceId)) {}
 
-void TqNetFileProcessInfo::updateWithResourceInfo(const TqResLoadInfo& request) {
+void TqNetFileProcessInfo::updateWithResourceInfo(const TqResLoadInfo& request, bool renew) {
     std::lock_guard lock(mutex_);
-    if (!hasResource_) {
+    if (!hasResource_ || renew) {
         hasResource_ = true;
         resouceInfo = request.resouceInfo;
         resType = request.resType;

@@ -41,9 +41,10 @@ public:
     // A download that failed three attempts gets a fourth.
     bool isNeedTryingTcp() const { return true; }
 
-    // Adds a request: the first one brings the resource; every one adds its
-    // blocks, in the order requests came.
-    void updateWithResourceInfo(const TqResLoadInfo& request);
+    // Adds a request: the first one brings the resource (with `renew`, this
+    // one brings it again); every one adds its blocks, in the order requests
+    // came.
+    void updateWithResourceInfo(const TqResLoadInfo& request, bool renew = false);
 
     // Calls every progress block, every update-info block, with a snapshot
     // of the resource. Manager's queue. Progress never goes back within a

@@ -294,7 +294,10 @@ void TqResNetMgr::start(Direction& direction, TqResLoadInfo request) {
                 direction.order.push_back(std::move(record));
             }
         } else {
-            record->updateWithResourceInfo(request);
+            // An upload that ended is described anew: its file may have
+            // changed since (a resend after the file came back).
+            record->updateWithResourceInfo(
+                request, !direction.isDownload && record->state == TqNetFileProcessInfo::kStopped);
             if (record->state == TqNetFileProcessInfo::kStopped) {
                 record->state = TqNetFileProcessInfo::kWaiting;
             } else if (record->state == TqNetFileProcessInfo::kWorking) {

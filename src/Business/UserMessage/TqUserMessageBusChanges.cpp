@@ -1,0 +1,286 @@
+// Changed and removed messages, read positions and read counts from the
+// server, and the read receipts still pending after a login.
+
+#include <map>
+#include <stdexcept>
+#include <utility>
+
+#include "Business/Organization/LocalOrganization.h"
+#include "Business/TqBuzNotificationNames.h"
+#include "Business/UserMessage/TqUserMessageBusState.h"
+#include "TqDB/Group/TqDBGroup.h"
+#include "TqDB/UserMessage/TqDBUserMessage.h"
+#include "TqProtocol/Base/TqServiceManager.h"
+#include "TqProtocol/Group/TqModelGroup.h"
+#include "TqProtocol/UserMessage/TqMessageContentModels.h"
+#include "TqProtocol/UserMessage/TqMessageSyncModels.h"
+#include "TqProtocol/UserMessage/TqReqUserMessage.h"
+#include "TqProtocol/Util/CoreUtils.h"
+#include "TqProtocol/Util/QrLog.h"
+#include "TqProtocol/Util/TqNotification.h"
+#include "TqProtocol/Util/TqQueue.h"
+
+namespace {
+
+using ByDialog = std::map<std::string, std::vector<TqModelUserMessage>>;
+
+// A received message's receipt once the server took it.
+constexpr std::int32_t kReceiptAcknowledged = 3;
+
+// A conversation carrying only what changed: its unread count and, when
+// its marks changed, a group holding only them.
+TqModelConversation partialConversation(const std::string& dialogId, std::int64_t unread,
+                                        std::optional<std::vector<std::int64_t>> atReplys) {
+    TqModelConversation conversation;
+    conversation.dialogId = dialogId;
+    conversation.unReadCount = static_cast<std::int32_t>(unread);
+    if (atReplys) {
+        auto group = std::make_shared<TqModelGroup>();
+        group->atReplyMeArray = std::move(atReplys);
+        conversation.group = std::move(group);
+    }
+    return conversation;
+}
+
+}  // namespace
+
+bool TqUserMessageBus::State::dealUpdateMessages(std::vector<TqModelUserMessage> messages,
+                                                 const std::string& domain) {
+    if (messages.empty()) {
+        return true;
+    }
+    auto stores = storesOf(domain, "dealUpdateMessages");
+    if (!stores) {
+        return false;
+    }
+    ByDialog changed;
+    const bool committed = stores->messages->inTransactionCatchException([&](TqDBConnection& db) {
+        changed.clear();
+        for (auto& message : messages) {
+            if (stores->messages->insertMessageDB(db, message) ==
+                TqDBUserMessage::StoreResult::kFailed) {
+                throw std::runtime_error("a changed message was not stored");
+            }
+            changed[message.dialogId.value_or("")].push_back(message);
+        }
+    });
+    if (!committed) {
+        TQLOG_ERROR("dealUpdateMessages rolled back, domain:%s, count:%zu", domain.c_str(),
+                    messages.size());
+        return false;
+    }
+    TqNotification::postOnMainThread(kNFCUpdateMessages, domain,
+                                     {{"messages", std::move(changed)}});
+    return true;
+}
+
+bool TqUserMessageBus::State::dealInnerRemoveMessages(std::vector<TqModelUserMessage> messages,
+                                                      const std::string& domain, bool notifyRead) {
+    if (messages.empty()) {
+        return true;
+    }
+    auto stores = storesOf(domain, "dealInnerRemoveMessages");
+    if (!stores) {
+        return false;
+    }
+    ByDialog removed;
+    std::map<std::string, TqModelConversation> conversations;
+    const bool committed = stores->messages->inTransactionCatchException([&](TqDBConnection& db) {
+        removed.clear();
+        conversations.clear();
+        for (const auto& message : messages) {
+            const std::string recordDomain = message.recordDomain.value_or(domain);
+            // A failed statement fails the whole transaction.
+            (void)stores->messages->removeMediabyServerId(message.serverId, recordDomain);
+            std::optional<TqModelUserMessage> gone;
+            if (message.msgId != 0) {
+                if (!stores->messages->removeMessageById(
+                        db, static_cast<std::int64_t>(message.msgId)) &&
+                    db.hadError()) {
+                    throw std::runtime_error("a removed message stays");
+                }
+                gone = message;
+            } else {
+                gone = stores->messages->removeMessageDB(db, message.serverId, recordDomain);
+                if (!gone && db.hadError()) {
+                    throw std::runtime_error("a removed message stays");
+                }
+            }
+            if (!gone || !gone->dialogId || gone->dialogId->empty()) {
+                continue;
+            }
+            const std::string dialogId = *gone->dialogId;
+            std::optional<std::vector<std::int64_t>> atReplys;
+            if (tqIsGroupDialog(dialogId)) {
+                atReplys = stores->groups->removeAtReplyMeWithDialogId(
+                    dialogId, static_cast<std::int64_t>(gone->serverId), false);
+            }
+            if (notifyRead) {
+                auto& conversation =
+                    conversations.try_emplace(dialogId, partialConversation(dialogId, 0, {}))
+                        .first->second;
+                conversation.unReadCount = static_cast<std::int32_t>(
+                    stores->messages->getUnreadMessageCountByDialogId(dialogId));
+                if (atReplys) {
+                    auto group = std::make_shared<TqModelGroup>();
+                    group->atReplyMeArray = std::move(atReplys);
+                    conversation.group = std::move(group);
+                }
+            }
+            removed[dialogId].push_back(std::move(*gone));
+        }
+    });
+    if (!committed) {
+        TQLOG_ERROR("dealInnerRemoveMessages rolled back, domain:%s, count:%zu", domain.c_str(),
+                    messages.size());
+        return false;
+    }
+    if (!removed.empty()) {
+        TqNotification::postOnMainThread(kNFCRemoveMessages, domain,
+                                         {{"messages", std::move(removed)}});
+    }
+    if (notifyRead) {
+        std::vector<TqModelConversation> partial;
+        for (auto& [dialogId, conversation] : conversations) {
+            partial.push_back(std::move(conversation));
+        }
+        TqNotification::postOnMainThread(
+            kNFCUpdateConversation, domain,
+            {{"conversations", std::move(partial)}, {"update", kConversationUnreadCounts}});
+    }
+    return true;
+}
+
+bool TqUserMessageBus::State::dealSyncDialogBeenReads(
+    const std::vector<TqModelDialogBeedReadInfo>& positions, const std::string& domain) {
+    if (positions.empty()) {
+        return true;
+    }
+    auto stores = storesOf(domain, "dealSyncDialogBeenReads");
+    if (!stores) {
+        return false;
+    }
+    std::vector<TqModelConversation> partial;
+    const bool committed = stores->messages->inTransactionCatchException([&](TqDBConnection&) {
+        partial.clear();
+        for (const auto& position : positions) {
+            const std::string dialogId = position.dialogId.value_or("");
+            if (!stores->messages->setTheMsgAndBeforeToReaded(position.lastReadMessageId,
+                                                              dialogId)) {
+                throw std::runtime_error("a read position was not stored");
+            }
+            std::optional<std::vector<std::int64_t>> atReplys;
+            if (tqIsGroupDialog(dialogId)) {
+                atReplys = stores->groups->removeAtReplyMeWithDialogId(
+                    dialogId, static_cast<std::int64_t>(position.lastReadMessageId), true);
+            }
+            partial.push_back(partialConversation(
+                dialogId, stores->messages->getUnreadMessageCountByDialogId(dialogId),
+                std::move(atReplys)));
+            removePushNotification(dialogId, position.lastReadMessageId);
+        }
+    });
+    if (!committed) {
+        TQLOG_ERROR("dealSyncDialogBeenReads rolled back, domain:%s, count:%zu", domain.c_str(),
+                    positions.size());
+        return false;
+    }
+    TqNotification::postOnMainThread(
+        kNFCUpdateConversation, domain,
+        {{"conversations", std::move(partial)}, {"update", kConversationUnreadCounts}});
+    return true;
+}
+
+bool TqUserMessageBus::State::dealMessageUnreadCount(
+    const std::vector<TqModelMessageReadNotifyItem>& items, const std::string& domain) {
+    if (items.empty()) {
+        return true;
+    }
+    auto stores = storesOf(domain, "dealMessageUnreadCount");
+    if (!stores) {
+        return false;
+    }
+    ByDialog counted;
+    const bool committed = stores->messages->inTransactionCatchException([&](TqDBConnection&) {
+        counted.clear();
+        for (const auto& item : items) {
+            const std::string dialogId = item.dialogId.value_or("");
+            TqModelUserMessage message;
+            message.serverId = static_cast<std::uint64_t>(item.serverId);
+            message.dialogId = item.dialogId;
+            message.allCount = item.allCount;
+            message.readedCount = item.readedCount;
+            message.msgId = static_cast<std::uint64_t>(stores->messages->updateServerId(
+                message.serverId, dialogId, item.allCount, item.readedCount));
+            counted[dialogId].push_back(std::move(message));
+        }
+    });
+    if (!committed) {
+        TQLOG_ERROR("dealMessageUnreadCount rolled back, domain:%s, count:%zu", domain.c_str(),
+                    items.size());
+        return false;
+    }
+    TqNotification::postOnMainThread(kNFCUpdateMessageUnread, domain,
+                                     {{"messages", std::move(counted)}});
+    return true;
+}
+
+void TqUserMessageBus::State::resendReadReceipts(const std::shared_ptr<LocalOrganization>& org) {
+    if (!org) {
+        return;
+    }
+    TqQueue::dispatchOnServiceQueue([weak = weak_from_this(), org] {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        const std::string domain = org->domain();
+        auto stores = self->storesOf(domain, "busLoginSuccessOrg");
+        if (!stores) {
+            return;
+        }
+        ByDialog pending;
+        for (auto& message : stores->messages->getNeedModifyBeenRead()) {
+            pending[message.dialogId.value_or("")].push_back(std::move(message));
+        }
+        auto service = self->serviceManager.findService<TqReqUserMessage>();
+        if (pending.empty() || !service) {
+            return;
+        }
+        for (auto& [dialogId, messages] : pending) {
+            std::vector<std::uint64_t> serverIds;
+            for (const auto& message : messages) {
+                serverIds.push_back(message.serverId);
+            }
+            // A group's messages live on the domain its id names.
+            std::string recordDomain = domain;
+            CoreUtils::groupIdFromDialogId(dialogId, recordDomain);
+            service->modifyMessageBeenReadIdList(
+                std::move(serverIds), dialogId, recordDomain, domain,
+                [weak, domain,
+                 messages = std::move(messages)](std::shared_ptr<TqRespDataBase> response) {
+                    auto self = weak.lock();
+                    if (!self || !response || response->stateCode != tq::kStateSuccess) {
+                        return;
+                    }
+                    auto stores = self->storesOf(domain, "modifyMessageBeenReadIdList");
+                    if (!stores) {
+                        return;
+                    }
+                    const bool committed =
+                        stores->messages->inTransactionCatchException([&](TqDBConnection&) {
+                            for (const auto& message : messages) {
+                                if (!stores->messages->updateMsgId(
+                                        static_cast<std::int64_t>(message.msgId),
+                                        kReceiptAcknowledged, 0)) {
+                                    throw std::runtime_error("a receipt stays pending");
+                                }
+                            }
+                        });
+                    if (!committed) {
+                        TQLOG_ERROR("receipts stay pending, domain:%s", domain.c_str());
+                    }
+                });
+        }
+    });
+}

@@ -1,0 +1,564 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "Business/TqBusinessFixture.h"
+#include "Business/TqBuzNotificationNames.h"
+#include "Business/UserMessage/TqUserMessageBus.h"
+#include "TqDB/Conversation/TqDBConversation.h"
+#include "TqDB/Group/TqDBGroup.h"
+#include "TqDB/TqPlatform.h"
+#include "TqDB/UserMessage/TqDBUserMessage.h"
+#include "TqProtocol/Group/TqModelGroup.h"
+#include "TqProtocol/TqServicesRegistration.h"
+#include "TqProtocol/UserMessage/TqMessageContentModels.h"
+#include "TqProtocol/UserMessage/TqMessageSyncModels.h"
+#include "TqProtocol/UserMessage/TqUserMessageNotifications.h"
+#include "TqProtocol/UserMessage/TqUserMessagePackets.h"
+#include "TqProtocol/UserMessage/TqUserMessageResponses.h"
+#include "TqProtocol/Util/TqNotification.h"
+#include "support/TqFakeUserNotifier.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+using ByDialog = std::map<std::string, std::vector<TqModelUserMessage>>;
+
+constexpr const char* kDomain = "a.example";
+constexpr const char* kMe = "u20001";
+constexpr const char* kGroup = "Qun-7@a.example";
+constexpr const char* kPeer = "u30001";
+
+// The message bus over an opened store of one online organisation, with a
+// recording notifier and scripted neighbours; every post of the bus's
+// notifications noted in order.
+class TqUserMessageBusTest : public TqBusinessTest {
+protected:
+    void SetUp() override {
+        TqBusinessTest::SetUp();
+        tqRegisterServices(*serviceManager_);
+        makeManager();
+        org_ = onlineAccount(kDomain);
+        platMgr_->setLoginMobile("13800000001");
+        auto platform = platMgr_->createPlatformWithOrg(org_->organization());
+        ASSERT_TRUE(platform);
+        platform->afterPlatformLogin();
+        messages_ = platform->dbWithClass<TqDBUserMessage>();
+        groups_ = platform->dbWithClass<TqDBGroup>();
+        conversations_ = platform->dbWithClass<TqDBConversation>();
+        ASSERT_TRUE(messages_ && groups_ && conversations_);
+
+        TqUserMessageBus::Peers peers;
+        peers.queryUserDialog = [this](std::vector<std::string> ids,
+                                       std::shared_ptr<LocalOrganization>,
+                                       TqUserMessageBus::DialogsCallback cb) {
+            dialogQueries_.push_back(ids);
+            auto response = std::make_shared<TqRespQueryUserDialog>();
+            for (const auto& id : ids) {
+                TqModelUserDialog dialog;
+                dialog.dialogId = id;
+                dialog.dialogType = 2;
+                dialog.name = "Named " + id;
+                response->userDialogList.push_back(dialog);
+            }
+            TqQueue::dispatchOnMainQueue([cb, response] { cb(response); });
+        };
+        peers.queryQunMember = [this](std::string userUniId, std::string dialogId,
+                                      std::shared_ptr<LocalOrganization>,
+                                      TqUserMessageBus::MemberCallback cb) {
+            memberQueries_.push_back(userUniId);
+            std::optional<TqModelGroupMember> found;
+            if (!memberOnQuery_.empty()) {
+                addMember(dialogId, userUniId, memberOnQuery_);
+                found = groups_->getGroupMemberByUserUniId(userUniId, dialogId);
+            }
+            TqQueue::dispatchOnMainQueue([cb, found] { cb(found, 0, ""); });
+        };
+        // Replaces the manager's bus as the handler of the pushes.
+        bus_ = std::make_unique<TqUserMessageBus>(*serviceManager_, *platMgr_,
+                                                  manager_->organizationMgr(),
+                                                  manager_->globalSettingsBuz(), notifier_, peers);
+        for (const char* name : {kNFCUpdateConversation, kNFCAddMessages, kNFCUpdateMessages,
+                                 kNFCRemoveMessages, kNFCUpdateMessageUnread}) {
+            observers_.push_back(TqNotification::addObserver(
+                [this](const TqNotification& n) { posted_.push_back(n); }, name));
+        }
+    }
+    void TearDown() override {
+        settle();
+        bus_.reset();
+        TqBusinessTest::TearDown();
+    }
+
+    void addMember(const std::string& dialogId, const std::string& userUniId,
+                   const std::string& name, std::int32_t forbidSmsDown = 0) {
+        TqModelGroupMember member;
+        member.dialogId = dialogId;
+        member.userUniId = userUniId;
+        member.name = name;
+        member.forbidSmsDown = forbidSmsDown;
+        ASSERT_TRUE(groups_->addGroupMember(member));
+    }
+    void addGroup(const std::string& dialogId, const std::string& name) {
+        TqModelGroup group;
+        group.dialogId = dialogId;
+        group.name = name;
+        ASSERT_TRUE(groups_->addGroup(group));
+        ASSERT_TRUE(conversations_->inTransactionCatchException(
+            [&](TqDBConnection& db) { conversations_->addConversationGroup(db, group); }));
+    }
+    void nameDialog(const std::string& dialogId, const std::string& name, std::int32_t mute = 0) {
+        TqModelUserDialog dialog;
+        dialog.dialogId = dialogId;
+        dialog.dialogType = 2;
+        dialog.name = name;
+        dialog.muteFlag = mute;
+        ASSERT_TRUE(conversations_->inTransactionCatchException(
+            [&](TqDBConnection& db) { conversations_->addConversationUserDialog(db, dialog); }));
+    }
+    void serverVersion(std::int64_t version) {
+        org_->organization()->updateInfo(
+            [&](TqOrgServerInfo& info) { info.serverAttr.tuqoraServerVersion = version; });
+    }
+
+    static TqModelUserMessage received(const std::string& dialogId, std::uint64_t serverId,
+                                       std::string text, std::uint64_t sendTime = 0) {
+        TqModelUserMessage message;
+        message.dialogId = dialogId;
+        message.messageType = tqIsGroup(dialogId) ? 2 : 1;
+        message.serverId = serverId;
+        message.recordDomain = kDomain;
+        message.clientRecordId = "crid-" + std::to_string(serverId);
+        message.sender = tqIsGroup(dialogId) ? kPeer : dialogId;
+        message.direction = 2;
+        message.message = std::move(text);
+        message.sendTime = sendTime != 0 ? sendTime : 1700000000000 + serverId;
+        return message;
+    }
+    static bool tqIsGroup(const std::string& dialogId) { return dialogId.rfind("Qun-", 0) == 0; }
+
+    // The posts so far, "name" or "name:update", and forgets them.
+    std::vector<std::string> takePosted() {
+        settle();
+        std::vector<std::string> names;
+        for (const auto& n : posted_) {
+            const auto* update = n.info<std::int32_t>("update");
+            names.push_back(n.name + (update ? ":" + std::to_string(*update) : ""));
+        }
+        last_ = std::move(posted_);
+        posted_.clear();
+        return names;
+    }
+    const TqNotification* lastPost(const std::string& name) const {
+        for (auto it = last_.rbegin(); it != last_.rend(); ++it) {
+            if (it->name == name) {
+                return &*it;
+            }
+        }
+        return nullptr;
+    }
+    std::vector<TqModelConversation> postedConversations() const {
+        const auto* post = lastPost(kNFCUpdateConversation);
+        return post ? *post->info<std::vector<TqModelConversation>>("conversations")
+                    : std::vector<TqModelConversation>{};
+    }
+    std::vector<std::string> texts() const {
+        std::vector<std::string> result;
+        for (const auto& shown : notifier_->shown()) {
+            result.push_back(shown.title + "|" + shown.informativeText);
+        }
+        return result;
+    }
+
+    std::shared_ptr<LocalOrganization> org_;
+    TqDBUserMessage* messages_ = nullptr;
+    TqDBGroup* groups_ = nullptr;
+    TqDBConversation* conversations_ = nullptr;
+    std::shared_ptr<TqFakeUserNotifier> notifier_ = std::make_shared<TqFakeUserNotifier>();
+    std::unique_ptr<TqUserMessageBus> bus_;
+    std::vector<std::vector<std::string>> dialogQueries_;
+    std::vector<std::string> memberQueries_;
+    std::string memberOnQuery_;
+    std::vector<TqSubscription> observers_;
+    std::vector<TqNotification> posted_;
+    std::vector<TqNotification> last_;
+};
+
+TEST(TqUserMessageMentionTest, OnlyTheFirstOccurrenceCountsAndOnlyBeforeASeparator) {
+    struct Case {
+        const char* text;
+        bool found;
+        std::size_t location;
+    };
+    const Case cases[] = {
+        {"hi @张三", true, 3},      {"@张三, come", true, 0},       {"@张三 come", true, 0},
+        {"@张三\ncome", true, 0},   {"@张三。", true, 0},           {"@张三：看", true, 0},
+        {"@张三丰 come", false, 0}, {"@张三abc @张三 x", false, 0}, {"no mention", false, 0},
+        {"😀@张三!", true, 2},
+    };
+    for (const auto& c : cases) {
+        auto range = TqUserMessageBus::includeAtMeStrInText(c.text, "@张三");
+        EXPECT_EQ(range.has_value(), c.found) << c.text;
+        if (range && c.found) {
+            EXPECT_EQ(range->location, c.location) << c.text;
+            EXPECT_EQ(range->length, 3u) << c.text;
+        }
+    }
+}
+
+TEST_F(TqUserMessageBusTest, MentionsOfAGroupMessageTakeTheKindOfTheFirstTestThatFindsIt) {
+    addGroup(kGroup, "Team");
+    addMember(kGroup, kMe, "张三");
+    struct Case {
+        std::string text;
+        std::int32_t kind;  // 0: no mention recorded
+    };
+    const std::vector<Case> cases = {
+        {"@张三", 1},
+        {"@张三, the report", 1},
+        {"@张三丰 please", 0},
+        {"@张三丰 and @张三 again", 0},
+        {"@全体成员 meeting at 3", 3},
+        {"@全体成员meeting", 0},
+        {"@张三 @全体成员 look", 1},
+        {"@全体成员 and @张三 too", 1},
+        {"【引文】\n张三: what was that", 2},
+        {"", 0},
+    };
+    std::uint64_t serverId = 100;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(
+            bus_->dealInnerAddMessages({received(kGroup, ++serverId, c.text)}, kDomain, 0, false));
+        takePosted();
+        const auto* added = lastPost(kNFCAddMessages);
+        ASSERT_TRUE(added) << c.text;
+        const auto& atReplys =
+            *added->info<std::map<std::string, std::vector<std::int64_t>>>("atReplys");
+        if (c.kind == 0) {
+            EXPECT_FALSE(atReplys.contains(kGroup)) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(atReplys.contains(kGroup)) << c.text;
+        const auto& list = atReplys.at(kGroup);
+        ASSERT_GE(list.size(), 2u);
+        EXPECT_EQ(list[list.size() - 2], static_cast<std::int64_t>(serverId)) << c.text;
+        EXPECT_EQ(list.back(), c.kind) << c.text;
+    }
+    // A message already read is not searched.
+    auto read = received(kGroup, 200, "@张三");
+    read.beenRead = 1;
+    ASSERT_TRUE(bus_->dealInnerAddMessages({read}, kDomain, 0, false));
+    takePosted();
+    using AtReplys = std::map<std::string, std::vector<std::int64_t>>;
+    EXPECT_FALSE(lastPost(kNFCAddMessages)->info<AtReplys>("atReplys")->contains(kGroup));
+}
+
+TEST_F(TqUserMessageBusTest, MentionNamesAreThoseOfEachGroup) {
+    const std::string other = "Qun-8@a.example";
+    addGroup(kGroup, "Team");
+    addGroup(other, "Other");
+    addMember(kGroup, kMe, "张三");
+    addMember(other, kMe, "Zhang");
+    ASSERT_TRUE(bus_->dealInnerAddMessages(
+        {received(kGroup, 1, "@Zhang hi"), received(other, 2, "@Zhang hi")}, kDomain, 0, false));
+    takePosted();
+    const auto& atReplys =
+        *lastPost(kNFCAddMessages)
+             ->info<std::map<std::string, std::vector<std::int64_t>>>("atReplys");
+    EXPECT_FALSE(atReplys.contains(kGroup));
+    ASSERT_TRUE(atReplys.contains(other));
+    EXPECT_EQ(atReplys.at(other), (std::vector<std::int64_t>{2, 1}));
+}
+
+TEST_F(TqUserMessageBusTest, ABatchIsStoredOnceAndPostedInOrderWithTypesCorrected) {
+    addGroup(kGroup, "Team");
+    addMember(kGroup, kMe, "张三");
+    nameDialog(kPeer, "Li Si");
+    auto wrongInGroup = received(kGroup, 1, "@张三 hi");
+    wrongInGroup.messageType = 1;
+    auto wrongInSingle = received(kPeer, 2, "hello");
+    wrongInSingle.messageType = 2;
+    const std::vector<TqModelUserMessage> batch = {wrongInGroup, wrongInSingle};
+
+    ASSERT_TRUE(bus_->dealInnerAddMessages(batch, kDomain, 0, false));
+    EXPECT_EQ(takePosted(),
+              (std::vector<std::string>{"NFCUpdateConversation:1", "NFCAddMessages"}));
+    const auto& messages = *lastPost(kNFCAddMessages)->info<ByDialog>("messages");
+    EXPECT_EQ(messages.at(kGroup).front().messageType, 2);
+    EXPECT_EQ(messages.at(kPeer).front().messageType, 1);
+    EXPECT_EQ(*lastPost(kNFCAddMessages)->info<std::int32_t>("mute"), 0);
+    const auto conversations = postedConversations();
+    ASSERT_EQ(conversations.size(), 2u);
+    EXPECT_EQ(conversations[0].dialogId, kGroup);
+    EXPECT_EQ(conversations[0].unReadCount, 1);
+    ASSERT_TRUE(conversations[0].group);
+    EXPECT_EQ(*conversations[0].group->atReplyMeArray, (std::vector<std::int64_t>{1, 1}));
+    EXPECT_EQ(conversations[1].lastMsg->serverId, 2u);
+
+    // Pushed again: the rows are rewritten, not doubled, and both posts come again.
+    ASSERT_TRUE(bus_->dealInnerAddMessages(batch, kDomain, 0, false));
+    EXPECT_EQ(takePosted(),
+              (std::vector<std::string>{"NFCUpdateConversation:1", "NFCAddMessages"}));
+    EXPECT_EQ(messages_->getHistoryMsgs(kGroup, 0, 10).size(), 1u);
+    EXPECT_EQ(messages_->getHistoryMsgs(kPeer, 0, 10).size(), 1u);
+    EXPECT_EQ(postedConversations()[1].unReadCount, 1);
+
+    // An empty batch posts nothing.
+    ASSERT_TRUE(bus_->dealInnerAddMessages({}, kDomain, 0, false));
+    EXPECT_TRUE(takePosted().empty());
+}
+
+TEST_F(TqUserMessageBusTest, ALiveBatchNotifiesEachDialogsNewestPushableMessageOnce) {
+    nameDialog(kPeer, "Li Si");
+    const std::string other = "u30002";
+    nameDialog(other, "Wang Wu");
+    // Equal send times: the first of the batch wins.
+    ASSERT_TRUE(bus_->dealInnerAddMessages(
+        {received(kPeer, 1, "  first  ", 5000), received(kPeer, 2, "second", 5000),
+         received(other, 3, "earlier", 4000)},
+        kDomain, 0, false));
+    settle();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Wang Wu|earlier", "Li Si|first"}));
+    const auto shown = notifier_->shown();
+    EXPECT_EQ(shown[1].domain, kDomain);
+    EXPECT_EQ(shown[1].dialogId, kPeer);
+    EXPECT_EQ(shown[1].serverId, 1u);
+    EXPECT_TRUE(shown[1].hasReplyButton && shown[1].hasActionButton);
+    EXPECT_EQ(shown[1].responsePlaceholder, "快速回复");
+    EXPECT_EQ(sounds_->created.size(), 1u);
+
+    // A later message of the dialog takes the place of the earlier one;
+    // with the sound off it still shows.
+    manager_->globalSettingsBuz().setMsgIncommingSound(false);
+    ASSERT_TRUE(bus_->dealInnerAddMessages({received(kPeer, 4, "later")}, kDomain, 0, false));
+    settle();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Wang Wu|earlier", "Li Si|later"}));
+    EXPECT_EQ(sounds_->created.size(), 1u);
+
+    // A read position takes the dialog's notifications away, no other's.
+    TqModelDialogBeedReadInfo position;
+    position.dialogId = kPeer;
+    position.lastReadMessageId = 4;
+    ASSERT_TRUE(bus_->dealSyncDialogBeenReads({position}, kDomain));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Wang Wu|earlier"}));
+    EXPECT_EQ(takePosted().back(), "NFCUpdateConversation:0");
+    EXPECT_EQ(postedConversations().at(0).unReadCount, 0);
+}
+
+TEST_F(TqUserMessageBusTest, MuteRulesFollowTheMessageTheCallAndTheServersVersion) {
+    nameDialog(kPeer, "Muted", 2);
+    struct Case {
+        std::int64_t version;
+        std::int32_t mute;
+        bool ignoreMute;
+        bool beenRead;
+        bool notified;
+    };
+    const Case cases[] = {
+        {397999, 0, false, false, true},  // the old server's conversation flag is not honoured
+        {398000, 0, false, false, false}, {398000, 0, true, false, true},
+        {398000, 1, false, false, false}, {398000, 1, true, false, true},
+        {397999, 0, true, true, false},  // read: never
+    };
+    std::uint64_t serverId = 10;
+    for (const auto& c : cases) {
+        serverVersion(c.version);
+        auto message = received(kPeer, ++serverId, "text");
+        message.ignoreMute = c.ignoreMute ? 1 : 0;
+        message.beenRead = c.beenRead ? 1 : 0;
+        const auto before = notifier_->events().size();
+        ASSERT_TRUE(bus_->dealInnerAddMessages({message}, kDomain, c.mute, false));
+        settle();
+        EXPECT_EQ(notifier_->events().size() > before, c.notified)
+            << c.version << " mute " << c.mute << " ignore " << c.ignoreMute;
+    }
+}
+
+TEST_F(TqUserMessageBusTest, AGroupNotificationNamesTheSenderAfterFetchingTheMember) {
+    addGroup(kGroup, "Team");
+    addMember(kGroup, kMe, "张三");
+    memberOnQuery_ = "李四";
+    ASSERT_TRUE(bus_->dealInnerAddMessages({received(kGroup, 1, "@张三 look")}, kDomain, 0, false));
+    settle();
+    EXPECT_EQ(memberQueries_, (std::vector<std::string>{kPeer}));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Team|[有人@我]李四: @张三 look"}));
+
+    // Member known: no query.
+    ASSERT_TRUE(bus_->dealInnerAddMessages({received(kGroup, 2, "plain")}, kDomain, 0, false));
+    settle();
+    EXPECT_EQ(memberQueries_.size(), 1u);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Team|李四: plain"}));
+
+    // A sender the server does not know either: one query, no notification.
+    memberOnQuery_.clear();
+    auto stranger = received(kGroup, 3, "who");
+    stranger.sender = "u99999";
+    ASSERT_TRUE(bus_->dealInnerAddMessages({stranger}, kDomain, 0, false));
+    settle();
+    EXPECT_EQ(memberQueries_.size(), 2u);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Team|李四: plain"}));
+}
+
+TEST_F(TqUserMessageBusTest, ANamelessDialogIsNotifiedOnceItsNameCame) {
+    ASSERT_TRUE(bus_->dealInnerAddMessages({received(kPeer, 1, "hi")}, kDomain, 0, false));
+    settle();
+    EXPECT_EQ(dialogQueries_, (std::vector<std::vector<std::string>>{{kPeer}}));
+    EXPECT_EQ(texts(), (std::vector<std::string>{std::string("Named ") + kPeer + "|hi"}));
+}
+
+TEST_F(TqUserMessageBusTest, ASynchronisedBatchRaisesOneSummaryLeavingOutSilencedGroups) {
+    nameDialog(kPeer, "Li Si");
+    addGroup(kGroup, "Team");
+    addMember(kGroup, kMe, "张三", 1);
+    ASSERT_TRUE(bus_->dealAddMessages(
+        {received(kPeer, 1, "a"), received(kPeer, 2, "b"), received(kGroup, 3, "c")}, kDomain));
+    settle();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Tuqora|2个新通知"}));
+    EXPECT_EQ(messages_->getHistoryMsgs(kGroup, 0, 10).size(), 1u);
+    // Known messages again: nothing new, no summary.
+    ASSERT_TRUE(bus_->dealAddMessages({received(kPeer, 1, "a")}, kDomain));
+    settle();
+    EXPECT_EQ(notifier_->shown().size(), 1u);
+}
+
+TEST_F(TqUserMessageBusTest, RemovalsPostTheRemovedThenTheUnreadCountsAndMarks) {
+    addGroup(kGroup, "Team");
+    addMember(kGroup, kMe, "张三");
+    ASSERT_TRUE(bus_->dealInnerAddMessages(
+        {received(kGroup, 1, "@张三 one"), received(kGroup, 2, "@全体成员 two")}, kDomain, 0,
+        false));
+    takePosted();
+
+    TqModelUserMessage unknown;
+    unknown.serverId = 999;
+    unknown.recordDomain = kDomain;
+    ASSERT_TRUE(bus_->dealInnerRemoveMessages({unknown}, kDomain, false));
+    EXPECT_TRUE(takePosted().empty());
+
+    TqModelUserMessage revoked;
+    revoked.serverId = 1;
+    revoked.recordDomain = kDomain;
+    ASSERT_TRUE(bus_->dealRemoveMessages({revoked}, kDomain));
+    EXPECT_EQ(takePosted(),
+              (std::vector<std::string>{"NFCRemoveMessages", "NFCUpdateConversation:0"}));
+    EXPECT_EQ(lastPost(kNFCRemoveMessages)->info<ByDialog>("messages")->at(kGroup).at(0).serverId,
+              1u);
+    const auto conversations = postedConversations();
+    ASSERT_EQ(conversations.size(), 1u);
+    EXPECT_EQ(conversations[0].unReadCount, 1);
+    EXPECT_EQ(*conversations[0].group->atReplyMeArray, (std::vector<std::int64_t>{2, 3}));
+
+    // Named by row id, without the unread counts.
+    auto stored = messages_->getHistoryMsgs(kGroup, 0, 10);
+    ASSERT_EQ(stored.size(), 1u);
+    TqModelUserMessage byRow;
+    byRow.msgId = stored[0].msgId;
+    byRow.dialogId = kGroup;
+    ASSERT_TRUE(bus_->dealInnerRemoveMessages({byRow}, kDomain, false));
+    EXPECT_EQ(takePosted(), (std::vector<std::string>{"NFCRemoveMessages"}));
+    EXPECT_TRUE(messages_->getHistoryMsgs(kGroup, 0, 10).empty());
+}
+
+TEST_F(TqUserMessageBusTest, AGroupReadPositionClearsTheMarksUpToIt) {
+    addGroup(kGroup, "Team");
+    addMember(kGroup, kMe, "张三");
+    ASSERT_TRUE(bus_->dealInnerAddMessages(
+        {received(kGroup, 1, "@张三 one"), received(kGroup, 2, "@张三 two"),
+         received(kGroup, 3, "@张三 three")},
+        kDomain, 0, false));
+    takePosted();
+    notifier_->show(kGroup, 2);
+    notifier_->show("u40000", 1);
+    TqModelDialogBeedReadInfo position;
+    position.dialogId = kGroup;
+    position.lastReadMessageId = 2;
+    ASSERT_TRUE(bus_->dealSyncDialogBeenReads({position}, kDomain));
+    EXPECT_EQ(takePosted(), (std::vector<std::string>{"NFCUpdateConversation:0"}));
+    const auto conversations = postedConversations();
+    EXPECT_EQ(conversations.at(0).unReadCount, 1);
+    EXPECT_EQ(*conversations.at(0).group->atReplyMeArray, (std::vector<std::int64_t>{3, 1}));
+    for (const auto& shown : notifier_->shown()) {
+        EXPECT_TRUE(shown.dialogId != kGroup || shown.serverId > 2u);
+    }
+    EXPECT_EQ(notifier_->shown().back().dialogId, "u40000");
+}
+
+TEST_F(TqUserMessageBusTest, ReadCountsAreStoredAndPostedWithTheRowIds) {
+    auto mine = received(kPeer, 5, "mine");
+    mine.direction = 1;
+    ASSERT_TRUE(bus_->dealInnerAddMessages({mine}, kDomain, 0, false));
+    takePosted();
+    TqModelMessageReadNotifyItem known;
+    known.dialogId = kPeer;
+    known.serverId = 5;
+    known.allCount = 1;
+    known.readedCount = 1;
+    auto missing = known;
+    missing.serverId = 6;
+    ASSERT_TRUE(bus_->dealMessageUnreadCount({known, missing}, kDomain));
+    EXPECT_EQ(takePosted(), (std::vector<std::string>{"NFCUpdateMessageUnread"}));
+    const auto& posted = lastPost(kNFCUpdateMessageUnread)->info<ByDialog>("messages")->at(kPeer);
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_NE(posted[0].msgId, 0u);
+    EXPECT_EQ(posted[1].msgId, 0u);
+    EXPECT_EQ(messages_->getMessageById(static_cast<std::int64_t>(posted[0].msgId))->readedCount,
+              1);
+}
+
+TEST_F(TqUserMessageBusTest, PendingReceiptsAreSentPerDialogAndOnlyAcknowledgedOnesLeave) {
+    for (const auto& [dialogId, serverId] :
+         std::vector<std::pair<std::string, std::uint64_t>>{{kPeer, 1}, {kPeer, 2}, {kGroup, 3}}) {
+        auto message = received(dialogId, serverId, "receipt");
+        message.beenRead = 1;
+        ASSERT_EQ(messages_->insertMessage(message), TqDBUserMessage::StoreResult::kInserted);
+        ASSERT_TRUE(messages_->updateMsgId(static_cast<std::int64_t>(message.msgId), 1, 0));
+    }
+    transport_->responder = [](const TqRequestPackage& package) -> std::optional<json> {
+        const auto* receipts = dynamic_cast<const TqPtclModifyMessageBeenRead*>(&package);
+        if (receipts && receipts->dialogId == kGroup) {
+            return json{{"stateCode", -3}};
+        }
+        return json{{"stateCode", 0}};
+    };
+    bus_->busLoginSuccessOrg(org_);
+    settle();
+    std::vector<std::string> sent;
+    for (const auto& package : transport_->sent()) {
+        if (package.package->getPtclModelType() == 5127) {
+            sent.push_back(package.body.value("dialogId", "") + "@" +
+                           package.body.value("recordDomain", ""));
+        }
+    }
+    EXPECT_EQ(sent, (std::vector<std::string>{std::string(kGroup) + "@a.example",
+                                              std::string(kPeer) + "@a.example"}));
+    const auto pending = messages_->getNeedModifyBeenRead();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].dialogId, kGroup);
+}
+
+TEST_F(TqUserMessageBusTest, APushThatWasNotStoredIsNotAcknowledged) {
+    auto push = [&](const std::string& domain) {
+        auto frame = TqFakeServiceTransport::frame(
+            {{"userMessage", received(kPeer, 1, "hi").packJsonData()}, {"mute", 0}});
+        frame->packageHeader.msgAction = 1;
+        frame->packageHeader.ptclModelType = TqPtclNotifyInstantMessage::kNotifyType;
+        dispatch_->dispatchPtclNotify(frame, domain);
+    };
+    profile("b.example");  // a route, but no store
+    push("b.example");
+    push(kDomain);
+    settle();
+    std::vector<std::string> acknowledged;
+    for (const auto& package : transport_->sent()) {
+        if (package.package->getPtclModelType() == TqPtclNotifyInstantMessage::kNotifyType) {
+            acknowledged.push_back(package.domain);
+        }
+    }
+    EXPECT_EQ(acknowledged, (std::vector<std::string>{kDomain}));
+    EXPECT_EQ(messages_->getHistoryMsgs(kPeer, 0, 10).size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Business/TqBuzNotificationNames.h"
+#include "Business/UserMessage/TqUserMessageBus.h"
+#include "TqDB/Conversation/TqModelConversation.h"
+#include "TqDB/TqPlatform.h"
+#include "TqDB/UserMessage/TqDBUserMessage.h"
+#include "TqProtocol/UserMessage/TqReqUserMessage.h"
+#include "TqProtocol/UserMessage/TqUserMessageNotifications.h"
+#include "TqProtocol/UserMessage/TqUserMessageResponses.h"
+#include "TqProtocol/Util/CoreUtils.h"
+#include "TqProtocol/Util/EncryptUtils.h"
+#include "TqProtocol/Util/TqNotification.h"
+#include "e2e/TqBusinessE2eFixture.h"
+
+namespace {
+
+constexpr const char* kLi = "13800000002";  // u20002
+
+// The message bus of 张伟's business layer over a real connection, while 李娜
+// and 张伟's other device use the message service of clients of their own.
+class BusinessMessageTest : public TqBusinessE2eTest {
+protected:
+    // The dialogs' history would come with a login's synchronisation.
+    bool synchronises() const override { return false; }
+
+    void SetUp() override {
+        TqBusinessE2eTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        for (const char* name : {kNFCUpdateConversation, kNFCAddMessages, kNFCRemoveMessages}) {
+            observers_.push_back(TqNotification::addObserver(
+                [this](const TqNotification& n) {
+                    const auto* update = n.info<std::int32_t>("update");
+                    posted_.push_back(n.name + (update ? ":" + std::to_string(*update) : ""));
+                    if (const auto* conversations =
+                            n.info<std::vector<TqModelConversation>>("conversations")) {
+                        for (const auto& conversation : *conversations) {
+                            unread_[conversation.dialogId.value_or("")] = conversation.unReadCount;
+                        }
+                    }
+                },
+                name));
+        }
+    }
+
+    static std::shared_ptr<TqReqUserMessage> messages(TqE2eServiceClient& client) {
+        return client.manager().findService<TqReqUserMessage>();
+    }
+    std::uint64_t send(TqE2eServiceClient& from, const std::string& dialogId,
+                       const std::string& text) {
+        auto message = TqModelUserMessage::createUserMessageDialogId(dialogId, 2);
+        message.message = text;
+        message.recordDomain = kAlpha;
+        TqE2eCompletion<TqRespSendInstantMessage> answer;
+        messages(from)->sendMessage(message, -1, kAlpha, answer.callback());
+        EXPECT_EQ(answer.get()->stateCode, 0);
+        return answer.get()->userMessageId;
+    }
+    std::size_t rows(const std::string& dialogId) {
+        return platMgr_->platformWithDomain(kAlpha)
+            ->dbWithClass<TqDBUserMessage>()
+            ->getHistoryMsgs(dialogId, 0, 50)
+            .size();
+    }
+    std::size_t count(const std::string& post) const {
+        return static_cast<std::size_t>(std::count(posted_.begin(), posted_.end(), post));
+    }
+
+    std::vector<TqSubscription> observers_;
+    std::vector<std::string> posted_;
+    std::map<std::string, std::int32_t> unread_;
+};
+
+TEST_F(BusinessMessageTest, AnotherClientsMessagesAreStoredOnceRemovedAndRead) {
+    const auto orgs = accounts();
+    ASSERT_EQ(logIn(orgs[0], true), 0);
+    auto li = client(kLi);
+
+    const auto first = send(*li, "u20001", "你好，张伟");
+    ASSERT_TRUE(waitFor([&] { return count("NFCAddMessages") == 1; }));
+    EXPECT_EQ(posted_, (std::vector<std::string>{"NFCUpdateConversation:1", "NFCAddMessages"}));
+    EXPECT_EQ(rows("u20002"), 1u);
+    EXPECT_EQ(unread_["u20002"], 1);
+
+    // The same message pushed again: stored once, announced again.
+    // The acknowledgement follows the handler: wait for it to arrive.
+    std::optional<std::uint64_t> connection;
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& push : pushesOf(TqPtclNotifyInstantMessage::kNotifyType)) {
+            if (push["acknowledged"].get<bool>()) {
+                connection = push["connection"].get<std::uint64_t>();
+            }
+        }
+        return connection.has_value();
+    }));
+    ASSERT_TRUE(connection);
+    const auto stored =
+        platMgr_->platformWithDomain(kAlpha)->dbWithClass<TqDBUserMessage>()->getHistoryMsgs(
+            "u20002", 0, 1);
+    ASSERT_EQ(stored.size(), 1u);
+    const nlohmann::ordered_json again = {
+        {"command", TqPtclNotifyInstantMessage::kNotifyType},
+        {"body", {{"userMessage", stored[0].packJsonData()}, {"mute", 0}}},
+        {"connection", *connection}};
+    ASSERT_EQ(server_.control("POST", "/push", again).status, 200);
+    ASSERT_TRUE(waitFor([&] { return count("NFCAddMessages") == 2; }));
+    EXPECT_EQ(rows("u20002"), 1u);
+
+    // Read up to a second message on 张伟's other device.
+    const auto second = send(*li, "u20001", "在吗？");
+    ASSERT_TRUE(waitFor([&] { return count("NFCAddMessages") == 3; }));
+    EXPECT_EQ(unread_["u20002"], 2);
+    auto otherDevice = client(kMobile);
+    TqE2eCompletion<TqRespDataBase> read;
+    messages(*otherDevice)->markDialogBeenRead("u20002", second, kAlpha, read.callback());
+    ASSERT_EQ(read.get()->stateCode, 0);
+    ASSERT_TRUE(waitFor([&] { return count("NFCUpdateConversation:0") == 1; }));
+    EXPECT_EQ(unread_["u20002"], 0);
+    EXPECT_TRUE(notifier_->shown().empty());
+
+    // 李娜 revokes the first: removed, then the unread counts.
+    posted_.clear();
+    TqE2eCompletion<TqRespDataBase> revoke;
+    messages(*li)->revokeMessageWithServerId(first, kAlpha, kAlpha, revoke.callback());
+    ASSERT_EQ(revoke.get()->stateCode, 0);
+    ASSERT_TRUE(waitFor([&] { return count("NFCUpdateConversation:0") == 1; }));
+    EXPECT_EQ(posted_, (std::vector<std::string>{"NFCRemoveMessages", "NFCUpdateConversation:0"}));
+    EXPECT_EQ(rows("u20002"), 1u);
+}
+
+// Files in the home, each a little different; their paths.
+std::vector<std::string> attachmentFiles(const std::string& tag, int count) {
+    std::vector<std::string> paths;
+    const std::filesystem::path home = std::getenv("HOME");
+    for (int i = 0; i < count; ++i) {
+        const auto path = home / (tag + std::to_string(i) + ".txt");
+        std::ofstream(path) << "附件 " << tag << " " << i << std::string(1000 * (i + 1), 'x');
+        paths.push_back(path.string());
+    }
+    return paths;
+}
+
+TqModelUserMessage withAttachments(const std::vector<std::string>& paths) {
+    auto message = TqModelUserMessage::createUserMessageDialogId("u20002", 2);
+    message.contentType = TqModelUserMessage::kContentFile;
+    std::vector<TqModelAttachmentFile> files;
+    for (const auto& path : paths) {
+        files.emplace_back(path, CoreUtils::getUUID(), "text/plain");
+    }
+    message.setAttachmentFileList(files);
+    return message;
+}
+
+TEST_F(BusinessMessageTest, AttachmentsAreUploadedFirstAndAFailedOneSendsNothingUntilTheResend) {
+    const auto orgs = accounts();
+    ASSERT_EQ(logIn(orgs[0], true), 0);
+    auto li = client(kLi);
+    TqReceived got;
+    got.listen<TqPtclNotifyInstantMessage>(*li);
+    auto& bus = manager_->userMsgBuz();
+    const auto resource = [&](const std::string& id) {
+        return server_.control("GET", "/resources/" + id + "?domain=" + kAlpha).body;
+    };
+
+    // Three files: each uploaded through the resource bus's workers, then
+    // the message, which 李娜 receives with the three resources.
+    const auto paths = attachmentFiles("ok", 3);
+    auto message = withAttachments(paths);
+    TqE2eCompletion<TqRespSendInstantMessage> sent;
+    bus.sendMessage(message, std::nullopt, orgs[0], sent.callback());
+    ASSERT_EQ(sent.get()->stateCode, 0) << sent.get()->stateDesc.value_or("");
+    ASSERT_TRUE(waitFor([&] { return li->notificationsDone() == 1; }));
+    auto arrived = got.of<TqPtclNotifyInstantMessage>();
+    ASSERT_EQ(arrived.size(), 1u);
+    const auto files = arrived[0]->userMessage->attachmentFileList();
+    ASSERT_TRUE(files);
+    ASSERT_EQ(files->size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto id = (*files)[i].resourceId.value_or("");
+        EXPECT_EQ(resource(id)["md5"], EncryptUtils::fileMD5(paths[i], 1 << 20).value_or("")) << id;
+    }
+    EXPECT_EQ(sent.calls(), 1);
+
+    // One of three files missing: the message fails once, and is not sent.
+    auto failingPaths = attachmentFiles("bad", 3);
+    std::filesystem::remove(failingPaths[1]);
+    auto failing = withAttachments(failingPaths);
+    TqE2eCompletion<TqRespSendInstantMessage> failed;
+    bus.sendMessage(failing, std::nullopt, orgs[0], failed.callback());
+    EXPECT_NE(failed.get()->stateCode, 0);
+    const auto stored = [&] {
+        for (const auto& row :
+             platMgr_->platformWithDomain(kAlpha)->dbWithClass<TqDBUserMessage>()->getHistoryMsgs(
+                 "u20002", 0, 50)) {
+            if (row.clientRecordId == failing.clientRecordId) {
+                return row.sendingState;
+            }
+        }
+        return 99;
+    };
+    EXPECT_EQ(stored(), -2);
+
+    // The file is back: the resend keeps its id and arrives; the failed
+    // attempt never did.
+    std::ofstream(failingPaths[1]) << "附件 again";
+    failing.sendingState = -2;
+    TqE2eCompletion<TqRespSendInstantMessage> resent;
+    bus.sendMessage(failing, std::nullopt, orgs[0], resent.callback());
+    ASSERT_EQ(resent.get()->stateCode, 0) << resent.get()->stateDesc.value_or("");
+    ASSERT_TRUE(waitFor([&] { return li->notificationsDone() == 2; }));
+    arrived = got.of<TqPtclNotifyInstantMessage>();
+    ASSERT_EQ(arrived.size(), 2u);
+    EXPECT_EQ(arrived[1]->userMessage->clientRecordId, failing.clientRecordId);
+    EXPECT_EQ(stored(), 0);
+    EXPECT_EQ(failed.calls(), 1);
+}
+
+}  // namespace
