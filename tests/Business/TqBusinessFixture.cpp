@@ -1,5 +1,6 @@
 #include "Business/TqBusinessFixture.h"
 
+#include "TqDB/TqPlatform.h"
 #include "TqProtocol/Base/TqPtclNotifyBatchSync.h"
 
 void TqRecordingSyncTask::startNotifyBatchSync(std::shared_ptr<LocalOrganization> org,
@@ -120,6 +121,16 @@ std::shared_ptr<LocalOrganization> TqBusinessTest::onlineAccount(const std::stri
     }
     org->updateUserStatus(LocalOrganization::kOnline);
     return org;
+}
+
+std::shared_ptr<TqPlatform> TqBusinessTest::openStore(
+    const std::shared_ptr<LocalOrganization>& org) {
+    platMgr_->setLoginMobile("13800000001");
+    auto platform = platMgr_->createPlatformWithOrg(org->organization());
+    if (platform) {
+        platform->afterPlatformLogin();
+    }
+    return platform;
 }
 
 std::vector<std::shared_ptr<TqRecordingSyncTask>> TqBusinessTest::syncTasks() const {

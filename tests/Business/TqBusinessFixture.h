@@ -179,6 +179,9 @@ protected:
         const std::vector<std::string>& domains);
     // An account that has been online and is still (state 2).
     std::shared_ptr<LocalOrganization> onlineAccount(const std::string& domain);
+    // The account's store opened as a login of 13800000001 opens it: the
+    // tables a bus reads and writes. Null when it could not be opened.
+    std::shared_ptr<TqPlatform> openStore(const std::shared_ptr<LocalOrganization>& org);
 
     // The sync tasks made so far (null where one has been let go).
     std::vector<std::shared_ptr<TqRecordingSyncTask>> syncTasks() const;

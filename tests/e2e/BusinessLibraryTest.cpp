@@ -2,14 +2,8 @@
 #include <filesystem>
 #include <future>
 
-#include "Business/Conversation/TqUnReadCalculator.h"
 #include "Business/Document/TqDocumentBus.h"
-#include "Business/Organization/LocalOrganization.h"
-#include "Business/Organization/TqOrganizationManager.h"
-#include "Business/TqBuzManager.h"
-#include "Platform/TqCredentialStore.h"
-#include "TqDB/TqPlatMgr.h"
-#include "e2e/TqE2eServiceClient.h"
+#include "e2e/TqBusinessE2eFixture.h"
 
 namespace {
 
@@ -18,29 +12,16 @@ using json = nlohmann::ordered_json;
 // The work-document library of the dev server (beside its resource server)
 // through the document bus, logged in as 张伟 (u20001) in alpha: the
 // library's pages and actions, its states, and links it may not follow.
-class BusinessLibraryTest : public TqServiceE2eTest {
+class BusinessLibraryTest : public TqBusinessE2eTest {
 protected:
     void SetUp() override {
-        TqServiceE2eTest::SetUp();
+        TqBusinessE2eTest::SetUp();
         if (HasFatalFailure()) {
             return;
         }
-        client_ = std::make_unique<TqE2eServiceClient>(dnsCache_);
         auto profile = this->profile(kAlpha, true);
         profile->updateInfo([](TqOrgServerInfo& info) { info.serverIdentity = "alpha-01"; });
-        ASSERT_EQ(client_->login("13800000001", profile), 0);
-        const std::filesystem::path home = std::getenv("HOME");
-        platMgr_ =
-            std::make_unique<TqPlatMgr>(TqUserDefaults::standard(), std::getenv("XDG_DATA_HOME"));
-        credentials_ = std::make_unique<TqCredentialFile>(home / ".config/Tuqora/credentials.json");
-        TqBuzEnvironment environment;
-        environment.serviceManager = &client_->manager();
-        environment.defaults = &TqUserDefaults::standard();
-        environment.platMgr = platMgr_.get();
-        environment.credentials = credentials_.get();
-        environment.unread = &unread_;
-        environment.soundsFolder = home / "sounds";
-        manager_ = TqBuzManager::create(std::move(environment));
+        ASSERT_EQ(client_->login(kMobile, profile), 0);
 
         // The profile the login filled, with the library's address the
         // server list gives.
@@ -51,11 +32,7 @@ protected:
         org_ = manager_->organizationMgr().getLocalOrganizaton(kAlpha);
         ASSERT_TRUE(org_);
     }
-    void TearDown() override {
-        manager_.reset();
-        client_.reset();
-        TqServiceE2eTest::TearDown();
-    }
+    bool synchronises() const override { return false; }
 
     TqDocumentBus& bus() { return manager_->documentBuz(); }
 
@@ -102,11 +79,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<TqE2eServiceClient> client_;
-    std::unique_ptr<TqPlatMgr> platMgr_;
-    std::unique_ptr<TqCredentialFile> credentials_;
-    TqUnReadCalculator unread_;
-    std::shared_ptr<TqBuzManager> manager_;
     std::shared_ptr<LocalOrganization> org_;
     std::string library_;
 };

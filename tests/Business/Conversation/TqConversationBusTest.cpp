@@ -30,10 +30,8 @@ protected:
         tqRegisterServices(*serviceManager_);
         makeManager();
         org_ = onlineAccount(kDomain);
-        platMgr_->setLoginMobile("13800000001");
-        auto platform = platMgr_->createPlatformWithOrg(org_->organization());
+        auto platform = openStore(org_);
         ASSERT_TRUE(platform);
-        platform->afterPlatformLogin();
         conversations_ = platform->dbWithClass<TqDBConversation>();
         messages_ = platform->dbWithClass<TqDBUserMessage>();
         ASSERT_TRUE(conversations_ && messages_);

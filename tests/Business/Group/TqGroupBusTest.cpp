@@ -65,10 +65,8 @@ protected:
         tqRegisterServices(*serviceManager_);
         makeManager();
         org_ = onlineAccount(kDomain);
-        platMgr_->setLoginMobile("13800000001");
-        platform_ = platMgr_->createPlatformWithOrg(org_->organization());
+        platform_ = openStore(org_);
         ASSERT_TRUE(platform_);
-        platform_->afterPlatformLogin();
         groups_ = platform_->dbWithClass<TqDBGroup>();
         messages_ = platform_->dbWithClass<TqDBUserMessage>();
         ASSERT_TRUE(groups_ && messages_);

@@ -52,10 +52,8 @@ protected:
         tqRegisterServices(*serviceManager_);
         makeManager();
         org_ = onlineAccount(kDomain);
-        platMgr_->setLoginMobile("13800000001");
-        platform_ = platMgr_->createPlatformWithOrg(org_->organization());
+        platform_ = openStore(org_);
         ASSERT_TRUE(platform_);
-        platform_->afterPlatformLogin();
         contacts_ = platform_->dbWithClass<TqDBContact>();
         settings_ = platform_->dbWithClass<TqDBSettings>();
         messages_ = platform_->dbWithClass<TqDBUserMessage>();

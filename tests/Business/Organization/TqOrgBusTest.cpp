@@ -44,9 +44,8 @@ protected:
         tqRegisterServices(*serviceManager_);
         makeManager();
         org_ = onlineAccount(kDomain);
-        platMgr_->setLoginMobile("13800000001");
-        platform_ = platMgr_->createPlatformWithOrg(org_->organization());
-        platform_->afterPlatformLogin();
+        platform_ = openStore(org_);
+        ASSERT_TRUE(platform_);
         table_ = platform_->dbWithClass<TqDBOrg>();
         settings_ = platform_->dbWithClass<TqDBSettings>();
         ASSERT_TRUE(table_ && settings_);

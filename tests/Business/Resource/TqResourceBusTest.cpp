@@ -43,10 +43,8 @@ protected:
         serviceManager_->addService(service_);
         makeManager();
         org_ = onlineAccount(kDomain);
-        platMgr_->setLoginMobile("13800000001");
-        auto platform = platMgr_->createPlatformWithOrg(org_->organization());
+        auto platform = openStore(org_);
         ASSERT_TRUE(platform);
-        platform->afterPlatformLogin();
         table_ = platform->dbWithClass<TqDBResource>();
         ASSERT_TRUE(table_);
     }

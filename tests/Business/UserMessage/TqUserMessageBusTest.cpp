@@ -42,10 +42,8 @@ protected:
         tqRegisterServices(*serviceManager_);
         makeManager();
         org_ = onlineAccount(kDomain);
-        platMgr_->setLoginMobile("13800000001");
-        auto platform = platMgr_->createPlatformWithOrg(org_->organization());
+        auto platform = openStore(org_);
         ASSERT_TRUE(platform);
-        platform->afterPlatformLogin();
         messages_ = platform->dbWithClass<TqDBUserMessage>();
         groups_ = platform->dbWithClass<TqDBGroup>();
         conversations_ = platform->dbWithClass<TqDBConversation>();
