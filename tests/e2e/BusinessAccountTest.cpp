@@ -222,7 +222,14 @@ TEST_F(BusinessAccountTest, LogoutOfOneOrganisationLeavesTheOtherOnline) {
 
 // The organisation tree through the organisation bus after a login: the
 // store first, then the server; a node the server changed answers twice.
-TEST_F(BusinessAccountTest, TheDirectoryTreeOpensFromTheStoreThenFromTheServer) {
+// The directory tree's own answers, with no start-up synchronisation storing
+// the same structures while the test looks at what the store holds.
+class BusinessDirectoryTest : public BusinessAccountTest {
+protected:
+    bool synchronises() const override { return false; }
+};
+
+TEST_F(BusinessDirectoryTest, TheDirectoryTreeOpensFromTheStoreThenFromTheServer) {
     const auto alpha = accounts()[0];
     ASSERT_EQ(logIn(alpha, true), 0);
     ASSERT_TRUE(storeOpen(kAlpha));
