@@ -196,6 +196,20 @@ std::optional<json> TqDevGroups::target(const Caller& caller, const json& body, 
     return std::nullopt;
 }
 
+std::optional<json> TqDevGroups::targetAndIds(const Caller& caller, const json& body,
+                                              const char* idsKey, Target& out,
+                                              std::vector<std::string>& ids) {
+    if (auto refusal = target(caller, body, out)) {
+        return refusal;
+    }
+    auto listed = texts(body, idsKey);
+    if (!listed) {
+        return tqDevFailure(kBadRequest);
+    }
+    ids = std::move(*listed);
+    return std::nullopt;
+}
+
 std::optional<std::vector<TqDevGroupMember>> TqDevGroups::usersOf(
     const Caller& caller, const std::vector<std::string>& ids) {
     std::vector<TqDevGroupMember> out;
@@ -363,18 +377,18 @@ json TqDevGroups::create(const Caller& caller, const json& body) {
 
 json TqDevGroups::addMembers(const Caller& caller, const json& body) {
     Target t;
-    if (auto refusal = target(caller, body, t)) {
+    std::vector<std::string> ids;
+    if (auto refusal = targetAndIds(caller, body, "userUniIdList", t, ids)) {
         return std::move(*refusal);
     }
-    const auto ids = texts(body, "userUniIdList");
     const auto units = body.value("invitedGroups", json::array());
-    if (!ids || !units.is_array() || units.size() > kMaxIds) {
+    if (!units.is_array() || units.size() > kMaxIds) {
         return tqDevFailure(kBadRequest);
     }
     if (t.group.attributes.value("maintainType", 0) == 1 && !isManager(t.me)) {
         return tqDevFailure(kNotAllowed);
     }
-    auto users = usersOf(caller, *ids);
+    auto users = usersOf(caller, ids);
     if (!users) {
         return tqDevFailure(kNoSuchUser);
     }
@@ -425,18 +439,15 @@ json TqDevGroups::exit(const Caller& caller, const json& body) {
 
 json TqDevGroups::removeMembers(const Caller& caller, const json& body) {
     Target t;
-    if (auto refusal = target(caller, body, t)) {
+    std::vector<std::string> ids;
+    if (auto refusal = targetAndIds(caller, body, "userUniIdList", t, ids)) {
         return std::move(*refusal);
-    }
-    const auto ids = texts(body, "userUniIdList");
-    if (!ids) {
-        return tqDevFailure(kBadRequest);
     }
     if (!isManager(t.me)) {
         return tqDevFailure(kNotAllowed);
     }
     std::vector<TqDevGroupMember> leaving;
-    for (const auto& id : std::set<std::string>(ids->begin(), ids->end())) {
+    for (const auto& id : std::set<std::string>(ids.begin(), ids.end())) {
         auto m = state_.groups->member(caller.org.orgId, t.group.qunId, id);
         if (!m || m->status != 0) {
             continue;
@@ -574,17 +585,14 @@ json TqDevGroups::updateData(const Caller& caller, const json& body) {
 
 json TqDevGroups::setManagers(const Caller& caller, const json& body) {
     Target t;
-    if (auto refusal = target(caller, body, t)) {
+    std::vector<std::string> ids;
+    if (auto refusal = targetAndIds(caller, body, "userUniIdList", t, ids)) {
         return std::move(*refusal);
-    }
-    const auto ids = texts(body, "userUniIdList");
-    if (!ids) {
-        return tqDevFailure(kBadRequest);
     }
     if (t.me.roleCode != kCreator) {
         return tqDevFailure(kNotAllowed);
     }
-    const std::set<std::string> chosen(ids->begin(), ids->end());
+    const std::set<std::string> chosen(ids.begin(), ids.end());
     for (const auto& id : chosen) {
         const auto m = state_.groups->member(caller.org.orgId, t.group.qunId, id);
         if (!m || m->status != 0) {
@@ -609,21 +617,18 @@ json TqDevGroups::setManagers(const Caller& caller, const json& body) {
 
 json TqDevGroups::queryMembers(const Caller& caller, const json& body) {
     Target t;
-    if (auto refusal = target(caller, body, t)) {
+    std::vector<std::string> ids;
+    if (auto refusal = targetAndIds(caller, body, "userUniIdList", t, ids)) {
         return std::move(*refusal);
-    }
-    const auto ids = texts(body, "userUniIdList");
-    if (!ids) {
-        return tqDevFailure(kBadRequest);
     }
     // None named: every current member.
     json members = json::array();
-    if (ids->empty()) {
+    if (ids.empty()) {
         for (const auto& m : state_.groups->members(caller.org.orgId, t.group.qunId)) {
             members.push_back(memberJson(m, caller.org.domain));
         }
     }
-    for (const auto& id : *ids) {
+    for (const auto& id : ids) {
         if (auto m = state_.groups->member(caller.org.orgId, t.group.qunId, id)) {
             members.push_back(memberJson(*m, caller.org.domain));
         }
@@ -633,17 +638,14 @@ json TqDevGroups::queryMembers(const Caller& caller, const json& body) {
 
 json TqDevGroups::gag(const Caller& caller, const json& body) {
     Target t;
-    if (auto refusal = target(caller, body, t)) {
+    std::vector<std::string> ids;
+    if (auto refusal = targetAndIds(caller, body, "qunMemberUserUniIdList", t, ids)) {
         return std::move(*refusal);
-    }
-    const auto ids = texts(body, "qunMemberUserUniIdList");
-    if (!ids) {
-        return tqDevFailure(kBadRequest);
     }
     if (!isManager(t.me)) {
         return tqDevFailure(kNotAllowed);
     }
-    const std::set<std::string> chosen(ids->begin(), ids->end());
+    const std::set<std::string> chosen(ids.begin(), ids.end());
     std::vector<TqDevGroupMember> changed;
     for (auto m : state_.groups->members(caller.org.orgId, t.group.qunId)) {
         const bool silenced = chosen.count(m.userUniId) != 0;

@@ -69,6 +69,10 @@ private:
     // refusal to answer.
     std::optional<json> target(const Caller& caller, const json& body, Target& out,
                                const char* idKey = "qunId");
+    // target(), then the user ids the body lists under `idsKey` into `ids`;
+    // a list that is no list of texts is a bad request.
+    std::optional<json> targetAndIds(const Caller& caller, const json& body, const char* idsKey,
+                                     Target& out, std::vector<std::string>& ids);
     // Users of the organisation by their ids; nothing when one is unknown.
     std::optional<std::vector<TqDevGroupMember>> usersOf(const Caller& caller,
                                                          const std::vector<std::string>& ids);
