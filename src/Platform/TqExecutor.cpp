@@ -121,18 +121,26 @@ bool TqExecutor::isCurrent() const { return t_current == this; }
 
 TqExecutor* TqExecutor::current() { return t_current; }
 
-void TqExecutor::runMarked(const TqTask& task) noexcept {
-    CurrentScope scope(this);
+namespace {
+
+// Runs a task as `executor`'s (null: no executor's); a throw is logged with
+// `label`, which must outlive the call.
+void runAs(TqExecutor* executor, const std::string& label, const TqTask& task) noexcept {
+    TqExecutor::CurrentScope scope(executor);
     try {
         task();
     } catch (const std::exception& e) {
         tq::platformLog(tq::kLogError, __FILE__, __LINE__, __func__,
-                        "task on " + label_ + " threw: " + e.what());
+                        "task on " + label + " threw: " + e.what());
     } catch (...) {
         tq::platformLog(tq::kLogError, __FILE__, __LINE__, __func__,
-                        "task on " + label_ + " threw a non-standard exception");
+                        "task on " + label + " threw a non-standard exception");
     }
 }
+
+}  // namespace
+
+void TqExecutor::runMarked(const TqTask& task) noexcept { runAs(this, label_, task); }
 
 TqExecutor::CurrentScope::CurrentScope(TqExecutor* executor)
     : previous_(std::exchange(t_current, executor)) {}
@@ -161,16 +169,22 @@ bool TqExecutor::waitForIdle(std::chrono::milliseconds deadline) {
 // ---------------------------------------------------------------------------
 
 struct TqSerialQueue::Impl {
+    explicit Impl(std::string name) : label(std::move(name)) {}
     boost::asio::io_context context{1};
+    // Set, on the queue's own thread, once the queue object is gone while
+    // its thread goes on: the tasks queued before then still run, as no
+    // executor's, and must not touch the freed object.
+    bool orphaned = false;
+    std::string label;
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{
         context.get_executor()};
     std::thread thread;
 };
 
 TqSerialQueue::TqSerialQueue(std::string label)
-    : TqExecutor(std::move(label)), impl_(std::make_unique<Impl>()) {
-    impl_->thread = std::thread([this, impl = impl_.get()] {
-        tq::setCurrentThreadName(this->label());
+    : TqExecutor(label), impl_(std::make_unique<Impl>(std::move(label))) {
+    impl_->thread = std::thread([impl = impl_.get()] {
+        tq::setCurrentThreadName(impl->label);
         impl->context.run();
     });
 }
@@ -183,6 +197,7 @@ TqSerialQueue::~TqSerialQueue() {
         // its state for the rest of the process.
         tq::platformLog(tq::kLogWarning, __FILE__, __LINE__, __func__,
                         "serial queue " + label() + " released from its own thread");
+        impl_->orphaned = true;
         impl_->thread.detach();
         (void)impl_.release();
         return;
@@ -191,7 +206,13 @@ TqSerialQueue::~TqSerialQueue() {
 }
 
 void TqSerialQueue::enqueue(TqTask task) {
-    boost::asio::post(impl_->context, [this, task = std::move(task)] { runMarked(task); });
+    boost::asio::post(impl_->context, [this, impl = impl_.get(), task = std::move(task)] {
+        if (impl->orphaned) {
+            runAs(nullptr, impl->label, task);
+        } else {
+            runMarked(task);
+        }
+    });
 }
 
 // ---------------------------------------------------------------------------

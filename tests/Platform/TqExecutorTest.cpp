@@ -84,6 +84,32 @@ TEST(TqExecutorTest, DestroyingASerialQueueRunsWhatIsQueued) {
     EXPECT_EQ(ran, 50);
 }
 
+TEST(TqExecutorTest, ASerialQueueReleasedByItsOwnTaskStillRunsWhatWasQueued) {
+    // A worker holding the last reference to the queue it runs on lets go
+    // from one of its tasks: the tasks behind it run on without touching
+    // the freed queue object (the address sanitizer build checks that).
+    std::atomic<int> ran{0};
+    std::promise<void> last;
+    auto queue = std::make_shared<TqSerialQueue>("released");
+    auto* raw = queue.get();
+    std::latch queued(1);
+    raw->post([&queued, holder = std::move(queue)]() mutable {
+        queued.wait();
+        holder.reset();
+    });
+    for (int i = 0; i < 20; ++i) {
+        raw->post([&ran] { ++ran; });
+    }
+    raw->post([&last, &ran] {
+        ++ran;
+        EXPECT_EQ(TqExecutor::current(), nullptr);
+        last.set_value();
+    });
+    queued.count_down();
+    ASSERT_EQ(last.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(ran, 21);
+}
+
 TEST(TqExecutorTest, ConcurrentQueueRunsTasksAtTheSameTime) {
     TqConcurrentQueue pool("pool", 2);
     // Each task waits for the other: this only finishes if both run at once.
