@@ -186,6 +186,11 @@ TqSerialQueue::TqSerialQueue(std::string label)
     impl_->thread = std::thread([impl = impl_.get()] {
         tq::setCurrentThreadName(impl->label);
         impl->context.run();
+        if (impl->orphaned) {
+            // Nothing else owns the state of a queue released from its own
+            // thread, and nothing is queued on it any more.
+            delete impl;
+        }
     });
 }
 
@@ -193,8 +198,8 @@ TqSerialQueue::~TqSerialQueue() {
     impl_->work.reset();
     if (impl_->thread.get_id() == std::this_thread::get_id()) {
         // The last owner let go from inside one of our own tasks: the thread
-        // cannot join itself, so it finishes the queue on its own and keeps
-        // its state for the rest of the process.
+        // cannot join itself, so it finishes the queue on its own and then
+        // frees its state.
         tq::platformLog(tq::kLogWarning, __FILE__, __LINE__, __func__,
                         "serial queue " + label() + " released from its own thread");
         impl_->orphaned = true;
