@@ -148,6 +148,12 @@ inline constexpr const char* kNewestPage =
     "select * from userMessage left join FTS_userMessage on messageDocid=docid where dialogId = "
     "? and sendingState != ? order by sendTime desc limit 0,?";
 
+// A text that outlives the statement's step, bound without a copy; a plain
+// string binds itself here rather than through a temporary optional.
+inline void bindText(sqlite3_stmt* stmt, int index, const std::string& text) {
+    sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
 inline void bindText(sqlite3_stmt* stmt, int index, const std::optional<std::string>& text) {
     if (text) {
         sqlite3_bind_text(stmt, index, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);

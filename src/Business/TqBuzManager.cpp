@@ -100,6 +100,14 @@ TqUserMessageBus::Peers userMessagePeers(const TqBuzEnvironment& environment,
             },
             std::move(progress));
     };
+    peers.responseFromUrl = [manager](std::string url, std::shared_ptr<LocalOrganization> org,
+                                      TqResNetMgrProtocol::UrlResponse cb) {
+        if (auto self = manager.lock()) {
+            self->resourceBuz().responseFromUrl(url, org, std::move(cb));
+        } else if (cb) {
+            cb(tq::kStateNetworkError, std::nullopt, nullptr);
+        }
+    };
     peers.abstractMessage = environment.abstractMessage;
     return peers;
 }

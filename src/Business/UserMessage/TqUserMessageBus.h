@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Business/TqBaseBus.h"
+#include "TqProtocol/Base/TqResNetMgrProtocol.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
 
 class TqDBGroup;
@@ -110,6 +111,11 @@ public:
         std::function<void(TqModelResourceInfo info, std::shared_ptr<LocalOrganization> org,
                            UploadFinish finish, UploadProgress progress)>
             uploadResourceInfo;
+        // The resource bus's fetch of JSON from a URL, answering once on the
+        // protocol-response queue. Empty: every fetch fails (-13).
+        std::function<void(std::string url, std::shared_ptr<LocalOrganization> org,
+                           TqResNetMgrProtocol::UrlResponse cb)>
+            responseFromUrl;
     };
 
     // Registers the five message pushes with the service manager's

@@ -159,6 +159,12 @@ bool TqUserMessageBus::State::dealInnerAddMessages(std::vector<TqModelUserMessag
             }
             batch.all[dialogId].push_back(message);
         }
+        std::vector<std::string> dialogIds;
+        dialogIds.reserve(batch.all.size());
+        for (const auto& entry : batch.all) {
+            dialogIds.push_back(entry.first);
+        }
+        const auto unread = stores->messages->getUnreadMessageCountsDB(db, dialogIds);
         // The user's names differ from group to group: looked up per dialog.
         std::map<std::string, std::optional<std::array<std::string, 2>>> mentionStrings;
         for (auto& [dialogId, list] : batch.all) {
@@ -205,8 +211,7 @@ bool TqUserMessageBus::State::dealInnerAddMessages(std::vector<TqModelUserMessag
             }
             auto conversation = stores->conversations->addConversationUserMessage(db, *newest);
             conversation.lastMsg = std::make_shared<const TqModelUserMessage>(*newest);
-            conversation.unReadCount = static_cast<std::int32_t>(
-                stores->messages->getUnreadMessageCountByDialogId(dialogId));
+            conversation.unReadCount = static_cast<std::int32_t>(unread.at(dialogId));
             if (auto marks = batch.atReplys.find(dialogId); marks != batch.atReplys.end()) {
                 conversation.group = groupWithAtReplys(marks->second);
             }

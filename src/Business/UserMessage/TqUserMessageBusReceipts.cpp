@@ -16,7 +16,6 @@
 #include "TqProtocol/Group/TqGroupResponses.h"
 #include "TqProtocol/Group/TqModelGroupMember.h"
 #include "TqProtocol/Group/TqReqGroup.h"
-#include "TqProtocol/Resource/TqReqResource.h"
 #include "TqProtocol/UserMessage/TqReqUserMessage.h"
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
 #include "TqProtocol/Util/CoreUtils.h"
@@ -446,14 +445,15 @@ void TqUserMessageBus::getUrlFromMessage(
             answer(kNoContentUrl, std::nullopt);
             return;
         }
-        auto service = requests->serviceManager.findService<TqReqResource>();
-        if (!service) {
+        if (!requests->peers.responseFromUrl) {
+            TQLOG_ERROR("getUrlFromMessage without the resource bus, msg:%llu",
+                        static_cast<unsigned long long>(message.msgId));
             answer(tq::kStateNetworkError, std::nullopt);
             return;
         }
         const std::string domain = org->domain();
-        service->responseFromUrl(
-            *url, domain,
+        requests->peers.responseFromUrl(
+            *url, org,
             [requests, msgId = message.msgId, domain, answer](
                 std::int32_t code, std::optional<std::string>,
                 std::shared_ptr<const nlohmann::ordered_json> object) {

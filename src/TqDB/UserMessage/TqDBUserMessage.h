@@ -141,6 +141,10 @@ public:
     // Incoming messages not read.
     std::int64_t getUnreadMessageCountByDialogId(std::string_view dialogId);
     std::map<std::string, std::int64_t> getUnreadMessageCountDict();
+    // Incoming messages not read of each dialog given (0 for one with none),
+    // in the caller's transaction: a few grouped queries, not one a dialog.
+    std::map<std::string, std::int64_t> getUnreadMessageCountsDB(
+        TqDBConnection& db, std::span<const std::string> dialogIds);
     // At most `count` messages sent before `sendTime` (0: the newest),
     // newest first; drafts left out.
     std::vector<TqModelUserMessage> getHistoryMsgs(std::string_view dialogId, std::int64_t sendTime,

@@ -210,6 +210,48 @@ std::map<std::string, std::int64_t> TqDBUserMessage::getUnreadMessageCountDict()
     return counts;
 }
 
+std::map<std::string, std::int64_t> TqDBUserMessage::getUnreadMessageCountsDB(
+    TqDBConnection& db, std::span<const std::string> dialogIds) {
+    // A fixed number of ids a query (the last repeated to fill it): one
+    // cached statement serves batches of any size.
+    constexpr std::size_t kIdsPerQuery = 32;
+    static const std::string sql = [] {
+        std::string text =
+            "select dialogId,count(*) from userMessage where beenRead=0 and direction=? and "
+            "dialogId in (?";
+        for (std::size_t i = 1; i < kIdsPerQuery; ++i) {
+            text += ",?";
+        }
+        return text + ") group by dialogId";
+    }();
+    std::map<std::string, std::int64_t> counts;
+    for (const auto& dialogId : dialogIds) {
+        if (!dialogId.empty()) {
+            counts.emplace(dialogId, 0);
+        }
+    }
+    std::array<TqDBValue, kIdsPerQuery + 1> arguments;
+    arguments[0] = kIncoming;
+    for (auto next = counts.begin(); next != counts.end();) {
+        for (std::size_t i = 1; i <= kIdsPerQuery; ++i) {
+            arguments[i] = std::string_view(next->first);
+            if (i < kIdsPerQuery && std::next(next) != counts.end()) {
+                ++next;
+            }
+        }
+        ++next;
+        auto rows = db.executeQueryWithArguments(sql, arguments);
+        while (rows.next()) {
+            if (auto dialogId = rows.stringForColumnIndex(0)) {
+                if (auto found = counts.find(*dialogId); found != counts.end()) {
+                    found->second = rows.longLongIntForColumnIndex(1);
+                }
+            }
+        }
+    }
+    return counts;
+}
+
 std::vector<TqModelUserMessage> TqDBUserMessage::readPage(std::string_view fromEnd,
                                                           std::string_view fromTime,
                                                           std::span<const TqDBValue> arguments,

@@ -13,8 +13,9 @@
 //
 // Who touches what: `state` and `retryCount` belong to the manager and are
 // read and written under its table lock; `resouceInfo`, `resType` and
-// `absSaveAsPath` are set by the first request and afterwards changed only
-// by the worker, on the manager's queue; the requests' blocks are guarded
+// `absSaveAsPath` are set by the first request (an upload that ended: by
+// the request that starts it again) and otherwise changed only by the
+// worker, on the manager's queue; the requests' blocks are guarded
 // by the record's own lock.
 class TqNetFileProcessInfo {
 public:
@@ -31,7 +32,8 @@ public:
     // Times a worker took the download; back to 0 when it fails for good.
     std::int64_t retryCount = 0;
 
-    // Taken from the first request; the workers update it in place.
+    // Taken from the first request (see above); the workers update it in
+    // place.
     TqModelResourceInfo resouceInfo;
     std::int32_t resType = TqResLoadInfo::kPicture;
     // The first request named the target file (its resource had a local

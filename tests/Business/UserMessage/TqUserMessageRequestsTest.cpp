@@ -14,6 +14,7 @@
 #include "TqDB/Group/TqDBGroup.h"
 #include "TqDB/TqPlatform.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
+#include "TqProtocol/Base/TqOrganization.h"
 #include "TqProtocol/Group/TqModelGroup.h"
 #include "TqProtocol/Group/TqModelGroupMember.h"
 #include "TqProtocol/Resource/TqModelResourceInfo.h"
@@ -67,6 +68,13 @@ protected:
                    TqUserMessageBus::UploadFinish finish, TqUserMessageBus::UploadProgress) {
                 uploads_.push_back({info.resourceId.value_or(""), std::move(finish)});
             };
+        peers.responseFromUrl = [this](std::string url, std::shared_ptr<LocalOrganization>,
+                                       TqResNetMgrProtocol::UrlResponse cb) {
+            fetches_.push_back(url);
+            cb(0, std::nullopt,
+               std::make_shared<const nlohmann::ordered_json>(
+                   nlohmann::ordered_json{{"title", "周报"}}));
+        };
         bus_ = std::make_unique<TqUserMessageBus>(*serviceManager_, *platMgr_,
                                                   manager_->organizationMgr(),
                                                   manager_->globalSettingsBuz(), nullptr, peers);
@@ -128,6 +136,8 @@ protected:
     std::vector<std::string> memberQueries_;
     std::vector<std::function<void()>> pendingMembers_;
     std::vector<Upload> uploads_;
+    // The URLs the resource bus was asked to fetch.
+    std::vector<std::string> fetches_;
     std::vector<std::string> posts_;
     std::vector<TqSubscription> subscriptions_;
 };
@@ -550,9 +560,11 @@ TEST_F(TqUserMessageRequestsTest, ReceiptCountsAreStoredOnlyFromASuccessfulAnswe
     }
 }
 
-TEST_F(TqUserMessageRequestsTest, ARichMessagesLinkOutsideTheOrganisationIsNeverFetched) {
+TEST_F(TqUserMessageRequestsTest, ARichMessagesJsonIsFetchedOnlyFromTheOrganisationsServers) {
+    org_->organization()->updateInfo(
+        [](TqOrgServerInfo& info) { info.serverAttr.webBaseUrl = "https://web.a.example"; });
     for (const char* text : {"看 ftp://files.example/a/b", "看 https://elsewhere.example/a/b",
-                             "看 https://user:pw@elsewhere.example/a/b", "没有链接"}) {
+                             "看 https://user:pw@web.a.example/a/b", "没有链接"}) {
         auto message = stored(kPeer, 95, 9500);
         message.contentType = TqModelUserMessage::kContentRichMedia;
         message.message = text;
@@ -564,6 +576,24 @@ TEST_F(TqUserMessageRequestsTest, ARichMessagesLinkOutsideTheOrganisationIsNever
         settle();
         EXPECT_EQ(codes, std::vector<std::int32_t>{1}) << text;
     }
+    EXPECT_TRUE(fetches_.empty());
+
+    // The organisation's own server: through the resource bus, the answer
+    // kept with the message.
+    auto message = stored(kPeer, 96, 9600);
+    message.contentType = TqModelUserMessage::kContentRichMedia;
+    message.message = "看 https://web.a.example/a/b";
+    std::vector<std::optional<std::string>> answers;
+    bus_->getUrlFromMessage(message, org_, [&](std::int32_t code, auto json) {
+        EXPECT_EQ(code, 0);
+        answers.push_back(json);
+    });
+    settle();
+    EXPECT_EQ(fetches_, std::vector<std::string>{"https://web.a.example/a/json/b"});
+    const std::string expected = R"({"title":"周报"})";
+    EXPECT_EQ(answers, std::vector<std::optional<std::string>>{expected});
+    EXPECT_EQ(messages_->getMessageById(static_cast<std::int64_t>(message.msgId))->extraCache,
+              expected);
 }
 
 // --- URLs ---

@@ -375,19 +375,39 @@ TEST_F(TqDBConversationTest, UnreadCountsFollowMessagesAddedReadAndDeleted) {
     stored(own);
     stored(message("u2", 7, "other", 800));
 
+    // A batch's counts, grouped, over more dialogs than one query takes:
+    // they agree with the list's, and a dialog without any counts 0.
+    const auto grouped = [&] {
+        std::vector<std::string> ids{"u2", ""};
+        for (int i = 0; i < 40; ++i) {
+            ids.push_back("none" + std::to_string(i));
+        }
+        ids.push_back("u1");
+        std::map<std::string, std::int64_t> counts;
+        inWrite([&](TqDBConnection& db) { counts = table_->getUnreadMessageCountsDB(db, ids); });
+        EXPECT_EQ(counts.size(), 42u);
+        for (const auto& [id, count] : counts) {
+            EXPECT_EQ(count, id.starts_with("none") ? 0 : table_->getUnreadMessageCountDict()[id])
+                << id;
+        }
+        return counts;
+    };
     const auto unread = [&](const std::string& id) {
         return table_->getUnreadMessageCountDict()[id];
     };
     EXPECT_EQ(unread("u1"), 5);
     EXPECT_EQ(unread("u2"), 1);
     EXPECT_EQ(table_->getUnreadMessageCountByDialogId("u1"), 5);
+    EXPECT_EQ(grouped()["u1"], 5);
 
     ASSERT_TRUE(table_->setTheMsgAndBeforeToReaded(3, "u1"));
     EXPECT_EQ(unread("u1"), 2);
     EXPECT_EQ(unread("u2"), 1);
+    EXPECT_EQ(grouped()["u1"], 2);
 
     inWrite([&](TqDBConnection& db) { ASSERT_TRUE(table_->removeMessageDB(db, 5, kDomain)); });
     EXPECT_EQ(unread("u1"), 1);
+    EXPECT_EQ(grouped()["u1"], 1);
 
     ASSERT_TRUE(table_->removeMessageByDialogId("u1"));
     EXPECT_EQ(table_->getUnreadMessageCountDict().count("u1"), 0u);

@@ -206,6 +206,34 @@ TEST_F(TqResNetMgrTest, AnUploadIsTriedOnceAndAFailureStopsIt) {
     EXPECT_EQ(log().back(), "take:U") << "a new request starts it again";
 }
 
+TEST_F(TqResNetMgrTest, AnUploadStartedAgainAfterItEndedTakesTheNewRequestsFile) {
+    // The file's details as a request gives them; what the worker uploads
+    // is the record's.
+    auto withFile = [this](std::uint64_t size, const std::string& path) {
+        auto load = request("U");
+        load.resouceInfo.fileSize = size;
+        load.resouceInfo.localPath = path;
+        manager_->startUpload(std::move(load));
+        settle();
+    };
+    auto recorded = [this] {
+        const auto record = manager_->uploadRecord("U");
+        return std::pair{record->resouceInfo.fileSize, record->resouceInfo.localPath.value_or("")};
+    };
+    withFile(0, "/gone/a.txt");
+    withFile(9, "/joined/a.txt");
+    EXPECT_EQ(recorded(), (std::pair<std::uint64_t, std::string>{0, "/gone/a.txt"}))
+        << "a request joining the running upload changes nothing of it";
+    endUpload(0, -17);
+    ASSERT_EQ(manager_->uploadRecord("U")->state, TqNetFileProcessInfo::kStopped);
+
+    withFile(42, "/back/a.txt");
+    EXPECT_EQ(recorded(), (std::pair<std::uint64_t, std::string>{42, "/back/a.txt"}));
+    EXPECT_EQ(log(), (Events{"take:U", "take:U"}));
+    endUpload(0, 0);
+    EXPECT_EQ(finished(), (Events{"U:-17:U", "U:-17:U", "U:0:U"}));
+}
+
 TEST_F(TqResNetMgrTest, CancellingEverythingForgetsEveryTransferSilently) {
     download("A");
     download("B");
