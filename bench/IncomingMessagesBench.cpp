@@ -34,6 +34,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,20 @@ Side& side(const std::string& domain) {
     return it->second;
 }
 
+// Every run pushes into the same store of kSeeded messages: what the runs
+// before stored is taken away again, with the clock stopped, so that unread
+// messages and indexes do not grow from one run to the next.
+bool forgetPushes(Side& side) {
+    static const std::int64_t firstPushed =
+        static_cast<std::int64_t>(makeMessage(kSeeded).serverId);
+    auto* table = side.platform->dbWithClass<TqDBUserMessage>();
+    return table->inTransactionCatchException([](TqDBConnection& db) {
+        if (!db.executeUpdate("delete from userMessage where serverId >= ?", firstPushed)) {
+            throw std::runtime_error("pushed messages not removed");
+        }
+    });
+}
+
 // --- The floor ---------------------------------------------------------------------------
 
 struct PlainMessage {
@@ -372,6 +387,10 @@ void BM_IncomingBatchRawSQLCipher(benchmark::State& state) {
     const std::uint64_t first = next;
     for (auto _ : state) {
         state.PauseTiming();
+        if (!forgetPushes(floor)) {
+            state.SkipWithError("the pushes before could not be removed");
+            break;
+        }
         const auto frame = frameOf(next, domain);
         state.ResumeTiming();
         if (!raw.push(*frame->body())) {
@@ -394,6 +413,10 @@ void BM_IncomingBatchMessageTable(benchmark::State& state) {
     const std::uint64_t first = next;
     for (auto _ : state) {
         state.PauseTiming();
+        if (!forgetPushes(ours)) {
+            state.SkipWithError("the pushes before could not be removed");
+            break;
+        }
         std::vector<TqModelUserMessage> batch;
         batch.reserve(kBatch);
         for (std::uint64_t i = next; i < next + kBatch; ++i) {
@@ -442,6 +465,10 @@ void BM_IncomingBatchThroughTheBus(benchmark::State& state) {
     const std::uint64_t first = next;
     for (auto _ : state) {
         state.PauseTiming();
+        if (!forgetPushes(ours)) {
+            state.SkipWithError("the pushes before could not be removed");
+            break;
+        }
         const auto frame = frameOf(next, domain);
         const std::size_t expected = posted + 1;
         state.ResumeTiming();
