@@ -254,8 +254,9 @@ void TqDevConnection::send(TqDevFrame frame) {
             return;
         }
         if (frame.ptclModelType != tqdev::kEcho) {
-            self->log_.addFrame(self->id_, self->listener_.name, false, frame,
-                                TqDevDecodeIssue::none, bytes->size());
+            const std::size_t size = bytes->size();
+            self->log_.addFrame(self->id_, self->listener_.name, false, std::move(frame),
+                                TqDevDecodeIssue::none, size);
         }
         self->enqueue(std::move(*bytes));
     });

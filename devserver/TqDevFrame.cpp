@@ -138,7 +138,8 @@ TqDevDecoded decodeFrame(const std::uint8_t* data, std::size_t size,
     return out;
 }
 
-std::optional<tq::Bytes> encodeFrame(TqDevFrame frame, const std::optional<tqdev::Key16>& key) {
+std::optional<tq::Bytes> encodeFrame(const TqDevFrame& frame,
+                                     const std::optional<tqdev::Key16>& key) {
     if (frame.ptclEncrypt >= tq::kFirstEncryptedType && !key) {
         return std::nullopt;
     }

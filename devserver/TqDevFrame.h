@@ -67,7 +67,8 @@ TqDevDecoded decodeFrame(const std::uint8_t* data, std::size_t size,
 // Encodes a frame: body as compact JSON, gzip from the threshold on,
 // AES when `ptclEncrypt` is 2 or more. Nothing when the body cannot be
 // enciphered (type 5, or no key) or the frame is too large.
-std::optional<tq::Bytes> encodeFrame(TqDevFrame frame, const std::optional<tqdev::Key16>& key);
+std::optional<tq::Bytes> encodeFrame(const TqDevFrame& frame,
+                                     const std::optional<tqdev::Key16>& key);
 
 // The heartbeat: four zero bytes.
 tq::Bytes heartbeatFrame();

@@ -26,25 +26,42 @@ bool isSecret(std::string_view key) {
 }  // namespace
 
 json TqDevFrameLog::redact(const json& body) {
+    json out = body;
+    redactInPlace(out);
+    return out;
+}
+
+void TqDevFrameLog::redactInPlace(json& body) {
     if (body.is_object()) {
-        json out = json::object();
-        for (const auto& [key, value] : body.items()) {
-            out[key] = isSecret(key) && !value.is_null() ? json("***") : redact(value);
+        for (auto& [key, value] : body.items()) {
+            if (isSecret(key) && !value.is_null()) {
+                value = "***";
+            } else {
+                redactInPlace(value);
+            }
         }
-        return out;
-    }
-    if (body.is_array()) {
-        json out = json::array();
-        for (const auto& value : body) {
-            out.push_back(redact(value));
+    } else if (body.is_array()) {
+        for (auto& value : body) {
+            redactInPlace(value);
         }
-        return out;
     }
-    return body;
 }
 
 void TqDevFrameLog::addFrame(std::uint64_t connection, const std::string& listener, bool incoming,
                              const TqDevFrame& frame, TqDevDecodeIssue issue,
+                             std::size_t bodySize) {
+    addEntry(connection, listener, incoming, frame, frame.body ? *frame.body : json(nullptr), issue,
+             bodySize);
+}
+
+void TqDevFrameLog::addFrame(std::uint64_t connection, const std::string& listener, bool incoming,
+                             TqDevFrame&& frame, TqDevDecodeIssue issue, std::size_t bodySize) {
+    json body = frame.body ? std::move(*frame.body) : json(nullptr);
+    addEntry(connection, listener, incoming, frame, std::move(body), issue, bodySize);
+}
+
+void TqDevFrameLog::addEntry(std::uint64_t connection, const std::string& listener, bool incoming,
+                             const TqDevFrame& frame, json body, TqDevDecodeIssue issue,
                              std::size_t bodySize) {
     json entry = {{"connection", connection},
                   {"listener", listener},
@@ -60,7 +77,8 @@ void TqDevFrameLog::addFrame(std::uint64_t connection, const std::string& listen
     if (issue != TqDevDecodeIssue::none) {
         entry["issue"] = toString(issue);
     }
-    entry["body"] = frame.body ? redact(*frame.body) : json(nullptr);
+    redactInPlace(body);
+    entry["body"] = std::move(body);
     if (!frame.attachment.empty()) {
         entry["attachmentSize"] = frame.attachment.size();
     }

@@ -20,6 +20,9 @@ public:
     // `bodySize`: the bytes of the frame's body, what the entry counts against the budget.
     void addFrame(std::uint64_t connection, const std::string& listener, bool incoming,
                   const TqDevFrame& frame, TqDevDecodeIssue issue, std::size_t bodySize);
+    // The same for a frame no longer needed: its body is kept, not copied.
+    void addFrame(std::uint64_t connection, const std::string& listener, bool incoming,
+                  TqDevFrame&& frame, TqDevDecodeIssue issue, std::size_t bodySize);
     void addHeartbeat(std::uint64_t connection, const std::string& listener, bool incoming);
 
     // Entries with an index from `since` on, optionally of one connection.
@@ -30,6 +33,11 @@ public:
     static nlohmann::ordered_json redact(const nlohmann::ordered_json& body);
 
 private:
+    static void redactInPlace(nlohmann::ordered_json& body);
+    void addEntry(std::uint64_t connection, const std::string& listener, bool incoming,
+                  const TqDevFrame& frame, nlohmann::ordered_json body, TqDevDecodeIssue issue,
+                  std::size_t bodySize);
+
     struct Entry {
         std::uint64_t index = 0;  // consecutive
         std::uint64_t connection = 0;

@@ -366,20 +366,19 @@ bool TqDevMessageStore::seed(const json& chat, std::string& error) {
 
 // Groups and their current members are the group area's (TqDevGroupStore).
 std::optional<TqDevChatGroup> TqDevMessageStore::group(std::int64_t orgId, std::int64_t qunId) {
-    TqDevStatement s(store_.db(),
-                     "SELECT name FROM qun_groups WHERE org_id = ? AND qun_id = ? AND "
-                     "dismissed = 0");
-    s.bind(1, orgId).bind(2, qunId);
-    if (!s.step()) {
+    auto s = store_.statements().get(
+        "SELECT name FROM qun_groups WHERE org_id = ? AND qun_id = ? AND dismissed = 0");
+    s->bind(1, orgId).bind(2, qunId);
+    if (!s->step()) {
         return std::nullopt;
     }
-    TqDevChatGroup group{orgId, qunId, s.text(0), {}};
-    TqDevStatement m(store_.db(),
-                     "SELECT user_id FROM qun_members WHERE org_id = ? AND qun_id = ? AND "
-                     "status = 0 ORDER BY user_id");
-    m.bind(1, orgId).bind(2, qunId);
-    while (m.step()) {
-        group.members.push_back(m.integer(0));
+    TqDevChatGroup group{orgId, qunId, s->text(0), {}};
+    auto m = store_.statements().get(
+        "SELECT user_id FROM qun_members WHERE org_id = ? AND qun_id = ? AND status = 0 ORDER BY "
+        "user_id");
+    m->bind(1, orgId).bind(2, qunId);
+    while (m->step()) {
+        group.members.push_back(m->integer(0));
     }
     return group;
 }
@@ -467,17 +466,15 @@ std::vector<TqDevMessage> TqDevMessageStore::changedSince(std::int64_t orgId, st
                                                           std::int64_t limit, bool withRemoved) {
     // "changed >= ?3" gives the index on (org_id, changed) its lower bound:
     // without it every batch scans the organisation's messages from the first.
-    TqDevStatement s(
-        store_.db(),
-        (std::string(kMessageColumns) +
-         " WHERE org_id = ?1 AND (peer_low = ?2 OR peer_high = ?2 OR qun_id IN (SELECT qun_id "
-         "FROM qun_members WHERE org_id = ?1 AND user_id = ?2 AND status = 0)) AND changed >= ?3 "
-         "AND (changed > ?3 OR server_id > ?4) AND (removed = 0 OR ?5) ORDER BY changed, "
-         "server_id LIMIT ?6")
-            .c_str());
-    s.bind(1, orgId).bind(2, userId).bind(3, time).bind(4, afterId).bind(5, withRemoved ? 1 : 0);
-    s.bind(6, limit);
-    return readMessages(s);
+    auto s = store_.statements().get(
+        std::string(kMessageColumns) +
+        " WHERE org_id = ?1 AND (peer_low = ?2 OR peer_high = ?2 OR qun_id IN (SELECT qun_id "
+        "FROM qun_members WHERE org_id = ?1 AND user_id = ?2 AND status = 0)) AND changed >= ?3 "
+        "AND (changed > ?3 OR server_id > ?4) AND (removed = 0 OR ?5) ORDER BY changed, "
+        "server_id LIMIT ?6");
+    s->bind(1, orgId).bind(2, userId).bind(3, time).bind(4, afterId).bind(5, withRemoved ? 1 : 0);
+    s->bind(6, limit);
+    return readMessages(*s);
 }
 
 std::vector<TqDevMessage> TqDevMessageStore::page(const TqDevDialogKey& dialog,
@@ -505,11 +502,11 @@ std::vector<TqDevMessage> TqDevMessageStore::page(const TqDevDialogKey& dialog,
 
 std::int64_t TqDevMessageStore::readPosition(std::int64_t orgId, std::int64_t userId,
                                              const TqDevDialogKey& dialog) {
-    TqDevStatement s(store_.db(),
-                     "SELECT last_read FROM chat_reads WHERE org_id = ? AND peer_low = ? AND "
-                     "peer_high = ? AND qun_id = ? AND user_id = ?");
-    bindDialog(s, 1, {orgId, dialog.peerLow, dialog.peerHigh, dialog.qunId}).bind(5, userId);
-    return s.step() ? s.integer(0) : 0;
+    auto s = store_.statements().get(
+        "SELECT last_read FROM chat_reads WHERE org_id = ? AND peer_low = ? AND peer_high = ? AND "
+        "qun_id = ? AND user_id = ?");
+    bindDialog(*s, 1, {orgId, dialog.peerLow, dialog.peerHigh, dialog.qunId}).bind(5, userId);
+    return s->step() ? s->integer(0) : 0;
 }
 
 std::int64_t TqDevMessageStore::setReadPosition(std::int64_t orgId, std::int64_t userId,
@@ -539,13 +536,13 @@ std::int64_t TqDevMessageStore::setReadPosition(std::int64_t orgId, std::int64_t
 
 std::vector<TqDevMessageStore::ReadPosition> TqDevMessageStore::readPositions(std::int64_t orgId,
                                                                               std::int64_t userId) {
-    TqDevStatement s(store_.db(),
-                     "SELECT peer_low, peer_high, qun_id, last_read FROM chat_reads WHERE "
-                     "org_id = ? AND user_id = ? ORDER BY qun_id, peer_low, peer_high");
-    s.bind(1, orgId).bind(2, userId);
+    auto s = store_.statements().get(
+        "SELECT peer_low, peer_high, qun_id, last_read FROM chat_reads WHERE org_id = ? AND "
+        "user_id = ? ORDER BY qun_id, peer_low, peer_high");
+    s->bind(1, orgId).bind(2, userId);
     std::vector<ReadPosition> out;
-    while (s.step()) {
-        out.push_back({{orgId, s.integer(0), s.integer(1), s.integer(2)}, s.integer(3)});
+    while (s->step()) {
+        out.push_back({{orgId, s->integer(0), s->integer(1), s->integer(2)}, s->integer(3)});
     }
     return out;
 }
@@ -557,9 +554,9 @@ bool TqDevMessageStore::addReceipt(std::int64_t serverId, std::int64_t userId) {
 }
 
 std::int64_t TqDevMessageStore::receiptCount(std::int64_t serverId) {
-    TqDevStatement s(store_.db(), "SELECT COUNT(*) FROM chat_receipts WHERE server_id = ?");
-    s.bind(1, serverId);
-    return s.step() ? s.integer(0) : 0;
+    auto s = store_.statements().get("SELECT COUNT(*) FROM chat_receipts WHERE server_id = ?");
+    s->bind(1, serverId);
+    return s->step() ? s->integer(0) : 0;
 }
 
 void TqDevMessageStore::setTop(std::int64_t orgId, std::int64_t userId, const std::string& dialogId,

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Platform/TqClock.h"
+#include "TqDevSql.h"
 #include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/QrLog.h"
 
@@ -141,26 +142,58 @@ std::optional<TqDevDialogKey> TqDevMessages::dialogOf(const Caller& caller,
 }
 
 json TqDevMessages::view(const TqDevMessage& message, std::int64_t viewerId) {
-    json out = message.body;
+    ViewMemo memo;
+    return view(TqDevMessage(message), viewerId, memo);
+}
+
+json TqDevMessages::view(TqDevMessage&& message, std::int64_t viewerId, ViewMemo& memo) {
+    json out = std::move(message.body);
     const auto dialog = keyOf(message);
     const bool own = message.senderId == viewerId;
-    out["sender"] = uniIdOf(message.senderId);
+    auto uniId = memo.uniIds.find(message.senderId);
+    if (uniId == memo.uniIds.end()) {
+        uniId = memo.uniIds.emplace(message.senderId, uniIdOf(message.senderId)).first;
+    }
+    out["sender"] = uniId->second;
     out["direction"] = own ? 1 : 2;
-    out["dialogId"] = dialogIdFor(dialog, viewerId, out.value("recordDomain", std::string()));
+    std::string domain = out.value("recordDomain", std::string());
+    auto dialogId = memo.dialogIds.find({dialog.peerLow, dialog.peerHigh, dialog.qunId, domain});
+    if (dialogId == memo.dialogIds.end()) {
+        const std::string id = dialogIdFor(dialog, viewerId, domain);
+        dialogId = memo.dialogIds
+                       .emplace(std::tuple{dialog.peerLow, dialog.peerHigh, dialog.qunId,
+                                           std::move(domain)},
+                                id)
+                       .first;
+    }
+    out["dialogId"] = dialogId->second;
     out["sendingState"] = 0;
     if (own) {
         out["beenRead"] = 1;
         // The sender's receipt: in a group everyone, the sender having read it.
         const auto receipts = state_.messages->receiptCount(message.serverId);
-        out["readStatus"] =
-            dialog.isGroup()
-                ? packCounts(static_cast<std::int64_t>(state_.messages->membersOf(dialog).size()),
-                             receipts + 1)
-                : packCounts(1, receipts);
+        if (dialog.isGroup()) {
+            auto members = memo.memberCounts.find(dialog.qunId);
+            if (members == memo.memberCounts.end()) {
+                members = memo.memberCounts
+                              .emplace(dialog.qunId, static_cast<std::int64_t>(
+                                                         state_.messages->membersOf(dialog).size()))
+                              .first;
+            }
+            out["readStatus"] = packCounts(members->second, receipts + 1);
+        } else {
+            out["readStatus"] = packCounts(1, receipts);
+        }
     } else {
-        out["beenRead"] =
-            message.serverId <= state_.messages->readPosition(message.orgId, viewerId, dialog) ? 1
-                                                                                               : 0;
+        const std::tuple key{dialog.peerLow, dialog.peerHigh, dialog.qunId};
+        auto position = memo.readPositions.find(key);
+        if (position == memo.readPositions.end()) {
+            position =
+                memo.readPositions
+                    .emplace(key, state_.messages->readPosition(message.orgId, viewerId, dialog))
+                    .first;
+        }
+        out["beenRead"] = message.serverId <= position->second ? 1 : 0;
     }
     return out;
 }
@@ -325,6 +358,7 @@ json TqDevMessages::syncBatch(Request& request, const TqDevSession& session,
         return tqDevFailure(kBadSession);
     }
     const std::int64_t limit = std::min(batchSize, kMaxBatch);
+    const TqDevReadTransaction snapshot(state_.store->db());
     // A run starts with what changed after its sync time; its next batches
     // continue after the previous batch's last change (time, then id).
     const bool continuing = beginTime > 0;
@@ -341,13 +375,16 @@ json TqDevMessages::syncBatch(Request& request, const TqDevSession& session,
     const std::string& domain = request.org->domain;
     json commands = json::array();
     std::set<std::tuple<std::int64_t, std::int64_t, std::int64_t>> dialogs;
-    for (const auto& row : rows) {
-        commands.push_back({{"action", row.removed ? 1 : 0},
-                            {"clientRecId", row.serverId},
-                            {"serverRecId", row.serverId},
-                            {"recordDomain", domain},
-                            {"userMessage", view(row, session.userId)}});
+    ViewMemo memo;
+    for (auto& row : rows) {
         dialogs.insert({row.peerLow, row.peerHigh, row.qunId});
+        const std::int64_t serverId = row.serverId;
+        const bool removed = row.removed;
+        commands.push_back({{"action", removed ? 1 : 0},
+                            {"clientRecId", serverId},
+                            {"serverRecId", serverId},
+                            {"recordDomain", domain},
+                            {"userMessage", view(std::move(row), session.userId, memo)}});
     }
     // The read positions of the dialogs this batch touches.
     json read = json::array();
@@ -379,10 +416,11 @@ json TqDevMessages::history(const Caller& caller, const json& body, bool before)
         return tqDevFailure(kNoSuchDialog);
     }
     json messages = json::array();
-    for (const auto& message :
+    ViewMemo memo;
+    for (auto& message :
          state_.messages->page(*dialog, *position, before, std::min(*count, kMaxPage),
                                *type == 1 ? kind : std::string())) {
-        messages.push_back(view(message, caller.user.userId));
+        messages.push_back(view(std::move(message), caller.user.userId, memo));
     }
     return tqDevSuccess({{"userMessages", std::move(messages)}});
 }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "TqDevHttp.h"
@@ -80,8 +81,20 @@ private:
     std::optional<TqDevDialogKey> dialogOf(const Caller& caller, const std::string& dialogId);
     // The dialog's record as the user sees it (5114, 5117, 4107).
     json dialogRecord(const Caller& caller, const TqDevDialogKey& dialog);
+    // What one answer's views look up again for every message of a dialog:
+    // the sender's user id, the dialog's id, read position and members.
+    // Lives for one answer only (nothing in it changes while it is built).
+    struct ViewMemo {
+        std::map<std::int64_t, std::string> uniIds;
+        std::map<std::tuple<std::int64_t, std::int64_t, std::int64_t, std::string>, std::string>
+            dialogIds;
+        std::map<std::tuple<std::int64_t, std::int64_t, std::int64_t>, std::int64_t> readPositions;
+        std::map<std::int64_t, std::int64_t> memberCounts;
+    };
     // The message as `viewerId` sees it: direction, dialog id, read marks.
     json view(const TqDevMessage& message, std::int64_t viewerId);
+    // The same for a message read for this answer alone: its body is moved, not copied.
+    json view(TqDevMessage&& message, std::int64_t viewerId, ViewMemo& memo);
     std::string dialogIdFor(const TqDevDialogKey& dialog, std::int64_t viewerId,
                             const std::string& domain);
     std::string uniIdOf(std::int64_t userId);

@@ -3,8 +3,10 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 
 #include "Platform/TqTypes.h"
 
@@ -72,3 +74,76 @@ inline bool tqDevExec(sqlite3* db, const char* sql, std::string& error) {
     }
     return true;
 }
+
+// The hot statements of one connection, prepared once and reused. A lease
+// resets its statement when it ends, so no read stays open between uses; a
+// statement already leased (a nested use of the same text) is prepared anew
+// for the inner lease. Clear it before the connection closes.
+class TqDevStatementCache {
+public:
+    explicit TqDevStatementCache(sqlite3* db) : db_(db) {}
+
+    class Lease {
+    public:
+        Lease(TqDevStatement* shared, std::unique_ptr<TqDevStatement> own, bool* busy)
+            : own_(std::move(own)), statement_(own_ ? own_.get() : shared), busy_(busy) {}
+        ~Lease() {
+            statement_->reset();
+            if (busy_ != nullptr) {
+                *busy_ = false;
+            }
+        }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        TqDevStatement& operator*() const { return *statement_; }
+        TqDevStatement* operator->() const { return statement_; }
+
+    private:
+        std::unique_ptr<TqDevStatement> own_;
+        TqDevStatement* statement_;
+        bool* busy_;
+    };
+
+    Lease get(const std::string& sql) {
+        auto& entry = entries_[sql];
+        if (!entry.statement) {
+            entry.statement = std::make_unique<TqDevStatement>(db_, sql.c_str());
+        } else if (entry.busy) {
+            return Lease(nullptr, std::make_unique<TqDevStatement>(db_, sql.c_str()), nullptr);
+        }
+        entry.busy = true;
+        return Lease(entry.statement.get(), nullptr, &entry.busy);
+    }
+
+    void clear() { entries_.clear(); }
+
+private:
+    struct Entry {
+        std::unique_ptr<TqDevStatement> statement;
+        bool busy = false;
+    };
+    sqlite3* db_;
+    std::unordered_map<std::string, Entry> entries_;
+};
+
+// Many reads as one snapshot: one read transaction instead of one per
+// statement (the shared-memory locks of each). Inside a transaction that is
+// already open it does nothing.
+class TqDevReadTransaction {
+public:
+    explicit TqDevReadTransaction(sqlite3* db)
+        : db_(sqlite3_get_autocommit(db) != 0 &&
+                      sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK
+                  ? db
+                  : nullptr) {}
+    ~TqDevReadTransaction() {
+        if (db_ != nullptr) {
+            sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        }
+    }
+    TqDevReadTransaction(const TqDevReadTransaction&) = delete;
+    TqDevReadTransaction& operator=(const TqDevReadTransaction&) = delete;
+
+private:
+    sqlite3* db_;
+};

@@ -62,9 +62,14 @@ TqDevUser readUser(S& s) {
 
 }  // namespace
 
-TqDevStore::TqDevStore(sqlite3* db) : db_(db) {}
+TqDevStore::TqDevStore(sqlite3* db)
+    : db_(db), statements_(std::make_unique<TqDevStatementCache>(db)) {}
 
-TqDevStore::~TqDevStore() { sqlite3_close(db_); }
+TqDevStore::~TqDevStore() {
+    // Its statements must be finalised before the connection can close.
+    statements_.reset();
+    sqlite3_close(db_);
+}
 
 bool TqDevStore::exec(const char* sql, std::string& error) {
     char* message = nullptr;
@@ -276,9 +281,9 @@ std::optional<TqDevUser> TqDevStore::userByMobileMd5(const std::string& md5Hex) 
 }
 
 std::optional<TqDevUser> TqDevStore::userById(std::int64_t userId) {
-    Statement s(db_, (std::string(kUserColumns) + " WHERE user_id = ?").c_str());
-    s.bind(1, userId);
-    return s.step() ? std::optional(readUser(s)) : std::nullopt;
+    auto s = statements_->get(std::string(kUserColumns) + " WHERE user_id = ?");
+    s->bind(1, userId);
+    return s->step() ? std::optional(readUser(*s)) : std::nullopt;
 }
 
 std::optional<TqDevUser> TqDevStore::userByUniId(const std::string& userUniId) {

@@ -12,6 +12,7 @@
 
 struct sqlite3;
 struct TqDevStatement;
+class TqDevStatementCache;
 
 struct TqDevOrg {
     std::int64_t orgId = 0;
@@ -81,6 +82,8 @@ public:
     // The connection, for the areas that keep tables of their own beside
     // these (the message area). State queue only.
     sqlite3* db() const { return db_; }
+    // The connection's reused statements, for the queries every answer asks.
+    TqDevStatementCache& statements() { return *statements_; }
 
 private:
     explicit TqDevStore(sqlite3* db);
@@ -93,4 +96,5 @@ private:
 
     using Statement = TqDevStatement;
     sqlite3* db_;
+    std::unique_ptr<TqDevStatementCache> statements_;
 };
