@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "BenchMessageStore.h"
+#include "BenchTransport.h"
 #include "Business/Organization/TqOrganizationManager.h"
 #include "Business/TqBuzNotificationNames.h"
 #include "Business/TqGlobalSettingsBus.h"
@@ -161,29 +162,6 @@ std::shared_ptr<TqResponsePackage> frameOf(std::uint64_t first, const std::strin
     frame->setBody(Json{{"userMessages", std::move(list)}});
     return frame;
 }
-
-// A hub with one route and a pool that only builds the acknowledgement's body.
-class BenchTransport final : public TqServiceTransport {
-public:
-    explicit BenchTransport(std::shared_ptr<TqOrganization> org) : org_(std::move(org)) {}
-    bool addRoute(std::shared_ptr<TqOrganization>) override { return true; }
-    std::shared_ptr<TqOrganization> findOrganization(const std::string&) override { return org_; }
-    void removeOrganization(const std::string&) override {}
-    bool sendPackage(std::shared_ptr<TqRequestPackage> package,
-                     const std::shared_ptr<TqOrganization>&, TqResponseBlock) override {
-        benchmark::DoNotOptimize(package->genBody());
-        return true;
-    }
-    bool sendShortSessionPackage(std::shared_ptr<TqRequestPackage>,
-                                 const std::shared_ptr<TqOrganization>&, TqResponseBlock) override {
-        return true;
-    }
-    void closeSessionSocket(const std::string&) override {}
-    void setSessionSocketUserExitState(bool, const std::string&) override {}
-
-private:
-    std::shared_ptr<TqOrganization> org_;
-};
 
 // The layers the bus stands on, in a home of this process.
 struct World {

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BenchTransport.h"
 #include "TqProtocol/Base/TqOrganization.h"
 #include "TqProtocol/Base/TqRespNotifyPackage.h"
 #include "TqProtocol/Base/TqResponsePackage.h"
@@ -38,28 +39,6 @@ public:
 };
 TQ_JSON_FIELDS(TqRespNotifyBenchMessage, userMessageId);
 
-// A hub with one route and a pool that only builds the acknowledgement's body.
-class BenchTransport final : public TqServiceTransport {
-public:
-    bool addRoute(std::shared_ptr<TqOrganization>) override { return true; }
-    std::shared_ptr<TqOrganization> findOrganization(const std::string&) override { return org_; }
-    void removeOrganization(const std::string&) override {}
-    bool sendPackage(std::shared_ptr<TqRequestPackage> package,
-                     const std::shared_ptr<TqOrganization>&, TqResponseBlock) override {
-        benchmark::DoNotOptimize(package->genBody());
-        return true;
-    }
-    bool sendShortSessionPackage(std::shared_ptr<TqRequestPackage>,
-                                 const std::shared_ptr<TqOrganization>&, TqResponseBlock) override {
-        return true;
-    }
-    void closeSessionSocket(const std::string&) override {}
-    void setSessionSocketUserExitState(bool, const std::string&) override {}
-
-private:
-    std::shared_ptr<TqOrganization> org_ = TqOrganization::organizationWithDomain("alpha.example");
-};
-
 std::shared_ptr<TqResponsePackage> frame() {
     auto frame = std::make_shared<TqResponsePackage>();
     frame->packageHeader.msgAction = 1;
@@ -76,7 +55,9 @@ void BM_DispatchNotification(benchmark::State& state) {
     TqResponseRegistry registry;
     registry.registerNotifyType<TqPtclNotifyBenchMessage>(5201);
     registry.registerAcknowledgement<TqRespNotifyBenchMessage>();
-    TqPtclNotifyDispatch dispatch(std::make_shared<BenchTransport>(), registry);
+    TqPtclNotifyDispatch dispatch(
+        std::make_shared<BenchTransport>(TqOrganization::organizationWithDomain("alpha.example")),
+        registry);
     std::uint64_t handled = 0;
     dispatch.registerPtclNotifyBlock<TqPtclNotifyBenchMessage>(
         [&](const std::string&, const auto& message) { handled += message->serverId; });
