@@ -55,9 +55,19 @@ struct TqJsonMutableObjectRef {
     TQ_JSON_MODEL_PICK_(__VA_ARGS__, TQ_JSON_MODEL_DERIVED_, TQ_JSON_MODEL_ROOT_, )(__VA_ARGS__)
 
 // The same for a polymorphic hierarchy converted through references to its
-// base (packets): conversion then walks the object's own class.
-#define TQ_JSON_DYNAMIC_MODEL(...)                                                 \
-    TQ_JSON_MODEL(__VA_ARGS__);                                                    \
+// base (packets): conversion then walks the object's own class. A derived
+// level overrides its base's accessors.
+#define TQ_JSON_DYNAMIC_MODEL_ROOT_(Class)                                         \
+    TQ_JSON_MODEL_ROOT_(Class);                                                    \
     virtual ::TqJsonObjectRef jsonObject() const { return {&jsonClass(), this}; }  \
     virtual ::TqJsonMutableObjectRef jsonObject() { return {&jsonClass(), this}; } \
     static_assert(true, "")
+#define TQ_JSON_DYNAMIC_MODEL_DERIVED_(Class, Base)                                 \
+    TQ_JSON_MODEL_DERIVED_(Class, Base);                                            \
+    ::TqJsonObjectRef jsonObject() const override { return {&jsonClass(), this}; }  \
+    ::TqJsonMutableObjectRef jsonObject() override { return {&jsonClass(), this}; } \
+    static_assert(true, "")
+#define TQ_JSON_DYNAMIC_MODEL(...)                                   \
+    TQ_JSON_MODEL_PICK_(__VA_ARGS__, TQ_JSON_DYNAMIC_MODEL_DERIVED_, \
+                        TQ_JSON_DYNAMIC_MODEL_ROOT_, )               \
+    (__VA_ARGS__)
