@@ -62,6 +62,7 @@
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
 #include "TqProtocol/Util/JsonText.h"
 #include "TqProtocol/Util/ObjectFastJson.h"
+#include "support/TqStandaloneMessageBus.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
@@ -185,8 +186,11 @@ struct Environment {
     struct Store {
         std::unique_ptr<TqPlatMgr> platMgr;
         std::shared_ptr<TqPlatform> platform;
+        // The client's road for synchronised messages.
+        std::unique_ptr<TqStandaloneMessageBus> messageBus;
         fs::path folder;
         ~Store() {
+            messageBus.reset();
             platform.reset();
             platMgr.reset();
             std::error_code ignored;
@@ -205,6 +209,8 @@ struct Environment {
             std::abort();
         }
         store->platform->afterPlatformLogin();
+        store->messageBus =
+            std::make_unique<TqStandaloneMessageBus>(*services, *store->platMgr, store->folder);
         return store;
     }
 };
@@ -279,10 +285,7 @@ std::int32_t synchronise(Environment::Store& store, const std::shared_ptr<TimedT
 }
 
 std::shared_ptr<TimedTask> newTask(Environment::Store& store) {
-    ClientServerSyncTask::Parts parts;
-    parts.serviceManager = environment().services.get();
-    parts.platMgr = store.platMgr.get();
-    return std::make_shared<TimedTask>(std::move(parts));
+    return std::make_shared<TimedTask>(store.messageBus->syncParts());
 }
 
 std::int64_t storedMessages(Environment::Store& store) {

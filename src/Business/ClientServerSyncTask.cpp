@@ -12,7 +12,6 @@
 #include "Business/Organization/TqJsVerifyManager.h"
 #include "Business/Organization/TqOrgBus.h"
 #include "Business/TqBuzNotificationNames.h"
-#include "Business/UserMessage/TqUserMessageStore.h"
 #include "TqDB/Base/TqDBSettings.h"
 #include "TqDB/Contact/TqDBContact.h"
 #include "TqDB/Conversation/TqDBConversation.h"
@@ -364,8 +363,7 @@ std::uint64_t ClientServerSyncTask::onSyncUserMsg(std::shared_ptr<TqRespSyncUser
                      settings->storeWithTime(TqDBSettings::kUserMsg, time, [](TqDBConnection&) {});
         }
     } else {
-        stored = TqUserMessageStore(*parts_.platMgr)
-                     .dealSyncMessages(std::move(added), std::move(changed), removed, name, time);
+        TQLOG_ERROR("SyncUserMsg without a message writer:%s", name.c_str());
     }
     if (!stored) {
         userMsgBatchFailed_.store(true);
@@ -555,10 +553,11 @@ void ClientServerSyncTask::onSyncDialogBeenRead(std::shared_ptr<TqRespDataBase> 
     if (resp->dialogBeenReadList.empty()) {
         return;
     }
-    const bool stored = parts_.messageWriter.reads
-                            ? parts_.messageWriter.reads(resp->dialogBeenReadList, name)
-                            : TqUserMessageStore(*parts_.platMgr)
-                                  .dealSyncDialogBeenReads(resp->dialogBeenReadList, name);
+    if (!parts_.messageWriter.reads) {
+        TQLOG_ERROR("onSyncDialogBeenRead without a message writer:%s", name.c_str());
+    }
+    const bool stored =
+        parts_.messageWriter.reads && parts_.messageWriter.reads(resp->dialogBeenReadList, name);
     if (!stored) {
         storeFailed("onSyncDialogBeenRead");
         return;

@@ -62,9 +62,9 @@ public:
                                            const std::string& domain)>;
 
     // A batch's added, changed and removed messages, and read positions,
-    // into the store and announced; true when stored. The business manager
-    // hands in the message bus's deal operations; a task without them
-    // writes through a TqUserMessageStore of its own.
+    // into the store and announced; true when stored. The message bus's
+    // deal operations are the one writer (TqUserMessageBus::syncMessageWriter);
+    // a task without one stores no message and reports kStoreFailed.
     struct MessageWriter {
         std::function<bool(std::vector<TqModelUserMessage> added,
                            std::vector<TqModelUserMessage> changed,

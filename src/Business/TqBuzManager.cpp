@@ -208,26 +208,11 @@ void TqBuzManager::init() {
                 const bool added = self->groupBuz_->dealAddGroups(groups, domain);
                 return self->groupBuz_->dealRemoveGroups(removed, domain) && added;
             };
-            // Messages take the message bus's deal operations, in their
-            // order and also when empty.
-            parts.messageWriter.batch = [weak](std::vector<TqModelUserMessage> added,
-                                               std::vector<TqModelUserMessage> changed,
-                                               std::vector<TqModelUserMessage> removed,
-                                               const std::string& domain) {
-                auto self = weak.lock();
-                if (!self) {
-                    return false;
-                }
-                auto& bus = *self->userMsgBuz_;
-                const bool stored = bus.dealAddMessages(std::move(added), domain);
-                const bool updated = bus.dealUpdateMessages(std::move(changed), domain);
-                return bus.dealRemoveMessages(std::move(removed), domain) && stored && updated;
-            };
-            parts.messageWriter.reads = [weak](const std::vector<TqModelDialogBeedReadInfo>& reads,
-                                               const std::string& domain) {
-                auto self = weak.lock();
-                return self && self->userMsgBuz_->dealSyncDialogBeenReads(reads, domain);
-            };
+            // Messages take the message bus's road; a task made once the
+            // manager is gone has none, and its run reports the loss.
+            if (auto self = weak.lock(); self && self->userMsgBuz_) {
+                parts.messageWriter = self->userMsgBuz_->syncMessageWriter();
+            }
             parts.saveOrgConfig = [weak, platMgr](const nlohmann::ordered_json& config,
                                                   const std::string& domain) {
                 if (auto self = weak.lock()) {

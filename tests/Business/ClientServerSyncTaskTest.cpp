@@ -23,6 +23,7 @@
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
 #include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/TqNotification.h"
+#include "support/TqStandaloneMessageBus.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ protected:
         settings_ = platform_->dbWithClass<TqDBSettings>();
         messages_ = platform_->dbWithClass<TqDBUserMessage>();
         ASSERT_TRUE(settings_ && messages_);
+        messageBus_ = std::make_unique<TqStandaloneMessageBus>(*serviceManager_, *platMgr_, home());
         task_ = makeTask();
         observer_ = TqNotification::addObserver(
             [this](const TqNotification& n) { posted_.push_back(n); }, "");
@@ -51,15 +53,15 @@ protected:
     void TearDown() override {
         observer_.reset();
         task_.reset();
+        settle();
+        messageBus_.reset();
         platform_.reset();
         TqBusinessTest::TearDown();
     }
 
+    // A task whose messages take the message bus's road, as the client's do.
     std::shared_ptr<ClientServerSyncTask> makeTask() {
-        ClientServerSyncTask::Parts parts;
-        parts.serviceManager = serviceManager_.get();
-        parts.platMgr = platMgr_.get();
-        auto task = std::make_shared<ClientServerSyncTask>(std::move(parts));
+        auto task = std::make_shared<ClientServerSyncTask>(messageBus_->syncParts());
         task->setLocalOrg(org_);
         return task;
     }
@@ -126,6 +128,7 @@ protected:
         return nullptr;
     }
 
+    std::unique_ptr<TqStandaloneMessageBus> messageBus_;
     std::shared_ptr<LocalOrganization> org_;
     std::shared_ptr<TqPlatform> platform_;
     TqDBSettings* settings_ = nullptr;
@@ -426,6 +429,30 @@ TEST_F(ClientServerSyncTaskTest, AnAnswerNotStoredMakesTheEndReportAFailure) {
     EXPECT_EQ(endCodes_[1], ClientServerSyncTask::kStoreFailed);
     EXPECT_EQ(settings_->syncGroupTime(), 0u);
     EXPECT_EQ(postsOf(kNFCUpdateConversation), 0);
+}
+
+TEST_F(ClientServerSyncTaskTest, ATaskWithoutAMessageWriterStoresNoMessageAndReportsTheLoss) {
+    ClientServerSyncTask::Parts parts;
+    parts.serviceManager = serviceManager_.get();
+    parts.platMgr = platMgr_.get();
+    auto task = std::make_shared<ClientServerSyncTask>(std::move(parts));
+    task->startSync(org_, [this](std::int32_t code) { endCodes_.push_back(code); });
+    settle();
+    ASSERT_TRUE(task->started());
+    EXPECT_EQ(task->onSyncUserMsg(messageBatch({messageCmd(0, 82, "d1")}, 20), true), 82u);
+    auto reads = TqRespDataBase::createResp<TqRespQueryDialogBeenRead>(0, std::nullopt);
+    TqModelDialogBeedReadInfo read;
+    read.dialogId = "d1";
+    read.lastReadMessageId = 81;
+    reads->dialogBeenReadList = {read};
+    reads->serverSynchTime = 30;
+    task->onSyncDialogBeenRead(reads);
+    task->onEndSync(0);
+    ASSERT_EQ(endCodes_.size(), 1u);
+    EXPECT_EQ(endCodes_[0], ClientServerSyncTask::kStoreFailed);
+    EXPECT_FALSE(stored(82));
+    EXPECT_EQ(settings_->syncUserMsgTime(), 0u);
+    EXPECT_EQ(settings_->syncDialogBeenReadTime(), 0u);
 }
 
 }  // namespace

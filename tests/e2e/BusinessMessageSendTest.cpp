@@ -2,10 +2,7 @@
 #include <filesystem>
 
 #include "Business/Organization/LocalOrganization.h"
-#include "Business/Organization/TqOrganizationManager.h"
-#include "Business/TqGlobalSettingsBus.h"
 #include "Business/UserMessage/TqUserMessageBus.h"
-#include "Platform/TqCredentialStore.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqDB/TqPlatMgr.h"
@@ -16,6 +13,7 @@
 #include "e2e/TqE2eCompletion.h"
 #include "e2e/TqE2eServiceClient.h"
 #include "e2e/TqNetworkE2eFixture.h"
+#include "support/TqStandaloneMessageBus.h"
 
 namespace {
 
@@ -28,10 +26,8 @@ struct Device {
     std::unique_ptr<TqE2eServiceClient> client;
     std::shared_ptr<LocalOrganization> org;
     std::unique_ptr<TqPlatMgr> platMgr;
-    std::unique_ptr<TqCredentialFile> credentials;
-    std::unique_ptr<TqGlobalSettingsBus> settings;
-    std::unique_ptr<TqOrganizationManager> organizations;
-    std::unique_ptr<TqUserMessageBus> bus;
+    std::unique_ptr<TqStandaloneMessageBus> stack;
+    TqUserMessageBus* bus = nullptr;
     TqDBUserMessage* messages = nullptr;
     TqDBConversation* conversations = nullptr;
 };
@@ -54,20 +50,15 @@ protected:
         made->org = std::make_shared<LocalOrganization>(alpha);
         const auto home = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / mobile;
         made->platMgr = std::make_unique<TqPlatMgr>(TqUserDefaults::standard(), home.string());
-        made->credentials = std::make_unique<TqCredentialFile>(home / "credentials.json");
-        made->settings = std::make_unique<TqGlobalSettingsBus>(
-            TqUserDefaults::standard(), *made->platMgr, *made->credentials, nullptr,
-            home / "sounds", home / "none.json");
-        made->organizations = std::make_unique<TqOrganizationManager>(*made->settings, nullptr);
         made->platMgr->setLoginMobile(mobile);
         auto platform = made->platMgr->createPlatformWithOrg(alpha);
         EXPECT_TRUE(platform);
         platform->afterPlatformLogin();
         made->messages = platform->dbWithClass<TqDBUserMessage>();
         made->conversations = platform->dbWithClass<TqDBConversation>();
-        made->bus = std::make_unique<TqUserMessageBus>(made->client->manager(), *made->platMgr,
-                                                       *made->organizations, *made->settings,
-                                                       nullptr, TqUserMessageBus::Peers{});
+        made->stack =
+            std::make_unique<TqStandaloneMessageBus>(made->client->manager(), *made->platMgr, home);
+        made->bus = &made->stack->bus();
         devices_.push_back(std::move(made));
         return *devices_.back();
     }

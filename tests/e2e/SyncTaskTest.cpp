@@ -25,6 +25,7 @@
 #include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
 #include "TqProtocol/TqServicesRegistration.h"
 #include "e2e/TqNetworkE2eFixture.h"
+#include "support/TqStandaloneMessageBus.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ protected:
         ASSERT_TRUE(platform_);
         platform_->afterPlatformLogin();
         ASSERT_TRUE(platform_->dbWithClass<TqDBSettings>());
+        messageBus_ = std::make_unique<TqStandaloneMessageBus>(*manager_, *platMgr_, home());
     }
 
     void TearDown() override {
@@ -78,6 +80,7 @@ protected:
             }
         }
         waitFor([] { return false; }, 100ms);
+        messageBus_.reset();
         platform_.reset();
         TqNetworkE2eTest::TearDown();
     }
@@ -107,11 +110,8 @@ protected:
     // With `timeOut`, time goes on while it waits, so that requests the
     // server leaves unanswered time out; without, the clock stands still.
     std::optional<std::int32_t> run(bool timeOut = false) {
-        ClientServerSyncTask::Parts parts;
-        parts.serviceManager = manager_.get();
-        parts.platMgr = platMgr_.get();
         auto holder = std::make_shared<std::shared_ptr<ClientServerSyncTask>>(
-            std::make_shared<ClientServerSyncTask>(std::move(parts)));
+            std::make_shared<ClientServerSyncTask>(messageBus_->syncParts()));
         auto code = std::make_shared<std::atomic<std::int32_t>>(1);
         auto ended = std::make_shared<std::atomic<bool>>(false);
         (*holder)->startSync(org_, [holder, code, ended](std::int32_t value) {
@@ -252,6 +252,7 @@ protected:
     std::unique_ptr<TqServiceManager> manager_;
     std::unique_ptr<TqPlatMgr> platMgr_;
     std::shared_ptr<TqPlatform> platform_;
+    std::unique_ptr<TqStandaloneMessageBus> messageBus_;
     std::shared_ptr<LocalOrganization> org_;
 };
 

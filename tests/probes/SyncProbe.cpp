@@ -27,6 +27,7 @@
 #include "TqProtocol/TqServicesRegistration.h"
 #include "support/TqFakeNetworkMonitor.h"
 #include "support/TqFakeServiceManagerDelegate.h"
+#include "support/TqStandaloneMessageBus.h"
 #include "support/TqTestMainLoop.h"
 
 int main(int argc, char** argv) {
@@ -84,10 +85,9 @@ int main(int argc, char** argv) {
     }
     platform->afterPlatformLogin();
 
-    ClientServerSyncTask::Parts parts;
-    parts.serviceManager = &manager;
-    parts.platMgr = &platMgr;
-    auto task = std::make_shared<ClientServerSyncTask>(std::move(parts));
+    // Messages reach the store through the message bus, as in the client.
+    TqStandaloneMessageBus messageBus(manager, platMgr, home);
+    auto task = std::make_shared<ClientServerSyncTask>(messageBus.syncParts());
     std::atomic<bool> ended{false};
     std::atomic<std::int32_t> code{1};
     task->startSync(std::make_shared<LocalOrganization>(profile), [&](std::int32_t value) {

@@ -163,6 +163,36 @@ bool TqUserMessageBus::dealMessageUnreadCount(
     return state_->dealMessageUnreadCount(items, domain);
 }
 
+ClientServerSyncTask::MessageWriter TqUserMessageBus::syncMessageWriter() const {
+    const std::weak_ptr<State> weak = state_;
+    ClientServerSyncTask::MessageWriter writer;
+    // All three lists are tried, also after one failed: what did commit is
+    // announced, and the failure keeps the run's time where it was.
+    writer.batch = [weak](std::vector<TqModelUserMessage> added,
+                          std::vector<TqModelUserMessage> changed,
+                          std::vector<TqModelUserMessage> removed, const std::string& domain) {
+        auto state = weak.lock();
+        if (!state) {
+            TQLOG_ERROR("synchronised messages after the message bus went:%s", domain.c_str());
+            return false;
+        }
+        const bool stored = state->dealInnerAddMessages(std::move(added), domain, 0, true);
+        const bool updated = state->dealUpdateMessages(std::move(changed), domain);
+        return state->dealInnerRemoveMessages(std::move(removed), domain, true) && stored &&
+               updated;
+    };
+    writer.reads = [weak](const std::vector<TqModelDialogBeedReadInfo>& positions,
+                          const std::string& domain) {
+        auto state = weak.lock();
+        if (!state) {
+            TQLOG_ERROR("read positions after the message bus went:%s", domain.c_str());
+            return false;
+        }
+        return state->dealSyncDialogBeenReads(positions, domain);
+    };
+    return writer;
+}
+
 void TqUserMessageBus::busLoginSuccessOrg(const std::shared_ptr<LocalOrganization>& org) {
     state_->resendReadReceipts(org);
 }

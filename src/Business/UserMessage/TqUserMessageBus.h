@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Business/ClientServerSyncTask.h"
 #include "Business/TqBaseBus.h"
 #include "TqProtocol/Base/TqResNetMgrProtocol.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
@@ -182,6 +183,14 @@ public:
     // Read counts of messages; "NFCUpdateMessageUnread".
     bool dealMessageUnreadCount(const std::vector<TqModelMessageReadNotifyItem>& items,
                                 const std::string& domain);
+
+    // The synchronisation task's road into the store: a batch's added,
+    // changed and removed messages through dealAddMessages,
+    // dealUpdateMessages and dealRemoveMessages (each its own transaction,
+    // in that order), read positions through dealSyncDialogBeenReads. The
+    // writer holds the bus weakly: once the bus is gone it stores nothing
+    // and answers false, so the run reports the loss.
+    ClientServerSyncTask::MessageWriter syncMessageWriter() const;
 
     // Sends again, per dialog, the read receipts the server has not
     // acknowledged; on the service queue.
