@@ -9,7 +9,7 @@
 #   make format  reformat the sources in place
 #   make fuzz    clang build of the libFuzzer targets (client and dev server), then a bounded run of each
 #   make logread FILES=…  print the lines of day log files
-#   make sync-faults  the long fault and kill suites of the start-up synchronisation (ROUNDS, EXTRA, KILLS, SEED)
+#   make sync-faults  the long fault and kill suites of the start-up synchronisation (ROUNDS, EXTRA, KILLS, KILL_MESSAGES, SEED)
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -60,13 +60,14 @@ test: deps format-check configure-test
 ROUNDS ?= 60
 EXTRA ?= 2500
 KILLS ?= 40
+KILL_MESSAGES ?= 501
 SEED ?= $(shell date +%s)
 sync-faults: deps configure-test
 	@cmake --build $(TEST_DIR) -j $(JOBS) --target tq_e2e_tests tuqora-devserver
 	@# One process per suite: a process keeps the first server's packet key.
 	@for suite in 'SyncTaskTest.Faults*' 'SyncTaskTest.AClientKilled*'; do \
 	  TQ_SYNC_FAULT_ROUNDS=$(ROUNDS) TQ_SYNC_FAULT_EXTRA_MESSAGES=$(EXTRA) TQ_SYNC_FAULT_SEED=$(SEED) \
-	  TQ_SYNC_KILLS=$(KILLS) $(TEST_DIR)/tests/tq_e2e_tests --gtest_filter="$$suite" || exit 1; \
+	  TQ_SYNC_KILLS=$(KILLS) TQ_SYNC_KILL_MESSAGES=$(KILL_MESSAGES) $(TEST_DIR)/tests/tq_e2e_tests --gtest_filter="$$suite" || exit 1; \
 	done
 
 # The optimiser finds what the unoptimised test build cannot (GCC's

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +45,104 @@ int fromEnvironment(const char* name, int fallback) {
     const char* value = std::getenv(name);
     return value && *value ? std::atoi(value) : fallback;
 }
+
+// The synchronisation probe as a child process, its progress lines
+// ("sync-event <what it is about to store>") coming on a pipe from its
+// standard output, so that a kill can follow a chosen one.
+class ProbeProcess {
+public:
+    explicit ProbeProcess(const std::vector<std::string>& args) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        std::vector<char*> argv;
+        for (const auto& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            pid_ = 0;
+        }
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        progress_ = fds[0];
+    }
+    ~ProbeProcess() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            wait();
+        }
+        if (progress_ >= 0) {
+            ::close(progress_);
+        }
+    }
+    ProbeProcess(const ProbeProcess&) = delete;
+    ProbeProcess& operator=(const ProbeProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+
+    // Reads progress until the `k`-th event or the end of the output (the
+    // probe ended, or stays silent past `limit`); the events read.
+    std::vector<std::string> readEvents(std::size_t k, std::chrono::milliseconds limit = 120s) {
+        std::vector<std::string> events;
+        const std::string mark = "sync-event ";
+        while (events.size() < k) {
+            pollfd ready{progress_, POLLIN, 0};
+            if (::poll(&ready, 1, static_cast<int>(limit.count())) <= 0) {
+                break;
+            }
+            char chunk[256];
+            const auto n = ::read(progress_, chunk, sizeof chunk);
+            if (n <= 0) {
+                break;
+            }
+            pending_.append(chunk, static_cast<std::size_t>(n));
+            for (auto end = pending_.find('\n'); end != std::string::npos;
+                 end = pending_.find('\n')) {
+                if (pending_.compare(0, mark.size(), mark) == 0) {
+                    events.push_back(pending_.substr(mark.size(), end - mark.size()));
+                }
+                pending_.erase(0, end + 1);
+            }
+        }
+        return events;
+    }
+
+    // SIGKILL, unless it ended first; true when the kill is what ended it.
+    bool kill() {
+        if (!status_) {
+            ::kill(pid_, SIGKILL);
+        }
+        const auto status = wait();
+        return status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL;
+    }
+
+    // Its exit code once it ended by itself, else nothing.
+    std::optional<int> exitCode() {
+        readEvents(std::numeric_limits<std::size_t>::max());
+        const auto status = wait();
+        return status && WIFEXITED(*status) ? std::optional<int>(WEXITSTATUS(*status))
+                                            : std::nullopt;
+    }
+
+private:
+    std::optional<int> wait() {
+        int status = 0;
+        if (!status_ && pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) {
+            status_ = status;
+        }
+        return status_;
+    }
+
+    pid_t pid_ = 0;
+    int progress_ = -1;
+    std::string pending_;
+    std::optional<int> status_;
+};
 
 // The synchronisation task over the real connections into a keyed store of
 // its own, against the dev server's stored messages and groups.
@@ -206,7 +306,7 @@ protected:
                   {{"dialogId", "u20001"},
                    {"messageType", 1},
                    {"contentType", 0},
-                   {"clientRecordId", "peer-" + std::to_string(i) + "-" +
+                   {"clientRecordId", "peer-" + std::to_string(++peerMessages_) + "-" +
                                           std::to_string(clock_->now().time_since_epoch().count())},
                    {"message", "5paw5raI5oGv"}}}});
             EXPECT_EQ(reply.status, 200) << reply.body.dump();
@@ -246,6 +346,9 @@ protected:
     }
 
     TqResponseRegistry registry_;
+    // Makes each message the peer sends a new one: the server takes a
+    // record id it has seen for a resend.
+    int peerMessages_ = 0;
     std::unique_ptr<TqProtocolFramework> framework_;
     std::shared_ptr<TqFrameworkTransport> transport_;
     std::shared_ptr<TqPtclNotifyDispatch> dispatch_;
@@ -347,42 +450,47 @@ TEST_F(SyncTaskTest, AClientKilledAtRandomPointsLosesAndDoublesNothing) {
     std::mt19937 random(static_cast<unsigned>(fromEnvironment("TQ_SYNC_FAULT_SEED", 29)));
     const auto probeHome = home() / "probe";
     std::filesystem::create_directories(probeHome);
-    const std::string plain = std::to_string(port(std::string(kAlpha) + ".plain"));
-    const std::string tls = std::to_string(port(std::string(kAlpha) + ".tls"));
-    auto start = [&]() -> pid_t {
-        const std::string program = TQ_SYNC_PROBE;
-        const std::string homeText = probeHome.string();
-        char* args[] = {const_cast<char*>(program.c_str()), const_cast<char*>(homeText.c_str()),
-                        const_cast<char*>(plain.c_str()), const_cast<char*>(tls.c_str()), nullptr};
-        pid_t pid = 0;
-        EXPECT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, args, environ), 0);
-        return pid;
-    };
-    auto exitCode = [](pid_t pid, int options) -> std::optional<int> {
-        int status = 0;
-        if (::waitpid(pid, &status, options) != pid) {
-            return std::nullopt;
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    };
+    const std::vector<std::string> args = {TQ_SYNC_PROBE, probeHome.string(),
+                                           std::to_string(port(std::string(kAlpha) + ".plain")),
+                                           std::to_string(port(std::string(kAlpha) + ".tls"))};
+    constexpr std::size_t kBatch = ClientServerSyncTask::kUserMsgBatchSize;
+    // What the peer sends between runs, so that no run is empty: a batch in
+    // the CI run, two in the long one.
+    const int fresh = fromEnvironment("TQ_SYNC_KILL_MESSAGES", kBatch / 5);
+    // Messages the probe has still to store, at the least: the kill point
+    // is drawn from the events a run surely has, its login and one per
+    // message batch (group and read-position stores come between them).
+    std::size_t pending = serverMessages().size();
     int killed = 0;
     for (int i = 0; i < kills; ++i) {
-        const pid_t pid = start();
-        ASSERT_GT(pid, 0);
-        // A random point of the run: the kill is the fault, not a time rule.
-        std::this_thread::sleep_for(std::chrono::milliseconds(150 + random() % 2500));
-        if (!exitCode(pid, WNOHANG)) {
-            ::kill(pid, SIGKILL);
-            (void)exitCode(pid, 0);
-            ++killed;
+        const std::size_t events = 1 + (pending + kBatch - 1) / kBatch;
+        const std::size_t k = 1 + random() % events;
+        // Past the announcement: into the store's transaction, or between
+        // its commit and the time written after it.
+        const auto delay = std::chrono::microseconds(random() % 4000);
+        ProbeProcess probe(args);
+        ASSERT_TRUE(probe.started());
+        const auto seen = probe.readEvents(k);
+        if (seen.size() == k) {
+            std::this_thread::sleep_for(delay);
         }
-        if (i % 2 == 1) {
-            sendFromPeer(2);
+        if (probe.kill()) {
+            ++killed;
+            // A batch announced may have been stored whole.
+            const auto batches =
+                static_cast<std::size_t>(std::count(seen.begin(), seen.end(), "messages"));
+            pending -= std::min(pending, batches * kBatch);
+        } else {
+            pending = 0;
+        }
+        if (i + 1 < kills) {
+            pending += sendFromPeer(fresh).size();
         }
     }
     std::optional<int> code;
     for (int attempt = 0; attempt < 3 && code != std::optional<int>(0); ++attempt) {
-        code = exitCode(start(), 0);
+        ProbeProcess probe(args);
+        code = probe.exitCode();
     }
     ASSERT_EQ(code, std::optional<int>(0));
 

@@ -4,6 +4,13 @@
 //   tq_sync_probe <home> <alpha plain port> <alpha TLS port>
 // Exit 0 when the run ended with 0, 3 when it ended otherwise, 2 on a
 // failed login or store. TQ_SERVER_CERT and TQ_CA_FILE come from the caller.
+// It tells its progress on standard output, one line just before each
+// store: "sync-event login" once logged in, before the store opens, then
+// "sync-event messages", "sync-event groups" or "sync-event reads" for
+// each batch, so that a killer reading them can land its kill at a chosen
+// one however fast the run is.
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +18,7 @@
 #include <string>
 
 #include "Business/ClientServerSyncTask.h"
+#include "Business/Group/TqGroupStore.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Platform/TqNetworkMonitor.h"
 #include "Platform/TqUserDefaults.h"
@@ -29,6 +37,50 @@
 #include "support/TqFakeServiceManagerDelegate.h"
 #include "support/TqStandaloneMessageBus.h"
 #include "support/TqTestMainLoop.h"
+
+namespace {
+
+// Unbuffered, so that the line is out before the store it announces begins:
+// a kill that follows it finds the store under way or still to come.
+void announce(const char* event) {
+    const std::string line = std::string("sync-event ") + event + "\n";
+    for (std::size_t done = 0; done < line.size();) {
+        const auto n = ::write(STDOUT_FILENO, line.data() + done, line.size() - done);
+        if (n <= 0) {
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// The task's parts with each store announced first.
+ClientServerSyncTask::Parts announced(ClientServerSyncTask::Parts parts,
+                                      std::shared_ptr<LocalOrganization> org) {
+    auto messages = parts.messageWriter;
+    parts.messageWriter.batch =
+        [messages](std::vector<TqModelUserMessage> added, std::vector<TqModelUserMessage> changed,
+                   std::vector<TqModelUserMessage> removed, const std::string& domain) {
+            announce("messages");
+            return messages.batch(std::move(added), std::move(changed), std::move(removed), domain);
+        };
+    parts.messageWriter.reads = [messages](const std::vector<TqModelDialogBeedReadInfo>& positions,
+                                           const std::string& domain) {
+        announce("reads");
+        return messages.reads(positions, domain);
+    };
+    // The group store the task uses when it is given none.
+    parts.groupWriter = [platMgr = parts.platMgr, org](const std::vector<TqModelGroup>& groups,
+                                                       const std::vector<std::string>& removed,
+                                                       const std::string& domain) {
+        announce("groups");
+        TqGroupStore store(*platMgr, [org](const std::string&) { return org->userUniId(); });
+        const bool added = store.dealAddGroups(groups, domain);
+        return store.dealRemoveGroups(removed, domain) && added;
+    };
+    return parts;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4) {
@@ -77,6 +129,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "login failed: %d\n", login.load());
         return 2;
     }
+    // Before the store is opened: a kill here finds it new or half made.
+    announce("login");
     TqPlatMgr platMgr(TqUserDefaults::standard(), home + "/.local/share");
     platMgr.setLoginMobile("13800000001");
     auto platform = platMgr.createPlatformWithOrg(profile);
@@ -87,10 +141,11 @@ int main(int argc, char** argv) {
 
     // Messages reach the store through the message bus, as in the client.
     TqStandaloneMessageBus messageBus(manager, platMgr, home);
-    auto task = std::make_shared<ClientServerSyncTask>(messageBus.syncParts());
+    auto org = std::make_shared<LocalOrganization>(profile);
+    auto task = std::make_shared<ClientServerSyncTask>(announced(messageBus.syncParts(), org));
     std::atomic<bool> ended{false};
     std::atomic<std::int32_t> code{1};
-    task->startSync(std::make_shared<LocalOrganization>(profile), [&](std::int32_t value) {
+    task->startSync(org, [&](std::int32_t value) {
         code = value;
         ended = true;
     });
