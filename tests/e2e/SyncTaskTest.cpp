@@ -1,6 +1,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -348,9 +349,9 @@ TEST_F(SyncTaskTest, AClientKilledAtRandomPointsLosesAndDoublesNothing) {
     std::filesystem::create_directories(probeHome);
     const std::string plain = std::to_string(port(std::string(kAlpha) + ".plain"));
     const std::string tls = std::to_string(port(std::string(kAlpha) + ".tls"));
-    auto start = [&]() -> pid_t {
+    auto start = [&](const std::filesystem::path& where) -> pid_t {
         const std::string program = TQ_SYNC_PROBE;
-        const std::string homeText = probeHome.string();
+        const std::string homeText = where.string();
         char* args[] = {const_cast<char*>(program.c_str()), const_cast<char*>(homeText.c_str()),
                         const_cast<char*>(plain.c_str()), const_cast<char*>(tls.c_str()), nullptr};
         pid_t pid = 0;
@@ -364,12 +365,23 @@ TEST_F(SyncTaskTest, AClientKilledAtRandomPointsLosesAndDoublesNothing) {
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     };
+    // The kill points fall inside a run, however fast the machine: a whole
+    // first synchronisation into a home of its own tells how long one takes
+    // here (a killed run never moves its time, so the next starts over).
+    const auto timingHome = home() / "probe-timing";
+    std::filesystem::create_directories(timingHome);
+    const auto begun = std::chrono::steady_clock::now();
+    ASSERT_EQ(exitCode(start(timingHome), 0), std::optional<int>(0));
+    const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - begun)
+                           .count();
+    const auto window = static_cast<unsigned>(std::max<std::int64_t>(whole * 8 / 10 - 150, 1));
     int killed = 0;
     for (int i = 0; i < kills; ++i) {
-        const pid_t pid = start();
+        const pid_t pid = start(probeHome);
         ASSERT_GT(pid, 0);
         // A random point of the run: the kill is the fault, not a time rule.
-        std::this_thread::sleep_for(std::chrono::milliseconds(150 + random() % 2500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150 + random() % window));
         if (!exitCode(pid, WNOHANG)) {
             ::kill(pid, SIGKILL);
             (void)exitCode(pid, 0);
@@ -381,7 +393,7 @@ TEST_F(SyncTaskTest, AClientKilledAtRandomPointsLosesAndDoublesNothing) {
     }
     std::optional<int> code;
     for (int attempt = 0; attempt < 3 && code != std::optional<int>(0); ++attempt) {
-        code = exitCode(start(), 0);
+        code = exitCode(start(probeHome), 0);
     }
     ASSERT_EQ(code, std::optional<int>(0));
 
