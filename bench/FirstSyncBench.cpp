@@ -7,8 +7,10 @@
 //   BM_FirstSyncOurs            the synchronisation task from its start to
 //                               its end report, over the real connection
 //                               and services; counters: the share of the
-//                               run spent in the item handlers' stores
-//                               (store_share) and what was stored
+//                               run in which the item handlers held the
+//                               protocol-response thread (handler_share;
+//                               message batches are stored on the run's
+//                               writer queue meanwhile) and what was stored
 //   BM_FirstSyncCodec           the run's answers, as JSON text, read into
 //                               the answer classes as the frame decoder and
 //                               the services read them (the codec's share)
@@ -220,15 +222,21 @@ Environment& environment() {
     return *env;
 }
 
-// The task as the manager makes it, timing its handlers and keeping the
-// decoded batches of the first run.
+// The task as the manager makes it, timing its handlers and keeping copies
+// of the decoded batches of the first run (the handler takes the messages
+// out of the answers it is handed).
 class TimedTask final : public ClientServerSyncTask {
 public:
     using ClientServerSyncTask::ClientServerSyncTask;
 
     std::uint64_t onSyncUserMsg(std::shared_ptr<TqRespSyncUserMessageBase> resp,
                                 bool finished) override {
-        keep(messages, resp);
+        if (capture) {
+            auto typed = std::dynamic_pointer_cast<TqRespSyncUserMessage>(resp);
+            keep(messages, typed ? std::static_pointer_cast<TqRespSyncUserMessageBase>(
+                                       std::make_shared<TqRespSyncUserMessage>(*typed))
+                                 : resp);
+        }
         return timed([&] { return ClientServerSyncTask::onSyncUserMsg(resp, finished); });
     }
     std::uint64_t onSyncGroup(std::shared_ptr<TqRespSyncGroupBase> resp, bool finished) override {
@@ -242,7 +250,7 @@ public:
         });
     }
 
-    std::atomic<std::int64_t> storeNanos{0};
+    std::atomic<std::int64_t> handlerNanos{0};
     bool capture = false;
     std::mutex mutex;
     std::vector<std::shared_ptr<TqRespSyncUserMessageBase>> messages;
@@ -260,9 +268,9 @@ private:
     std::uint64_t timed(Work&& work) {
         const auto start = std::chrono::steady_clock::now();
         const std::uint64_t result = work();
-        storeNanos += std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::steady_clock::now() - start)
-                          .count();
+        handlerNanos += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
         return result;
     }
 };
@@ -354,7 +362,7 @@ std::vector<std::vector<TqModelUserMessage>> messageBatches() {
 
 void BM_FirstSyncOurs(benchmark::State& state) {
     (void)captured();
-    double storeShare = 0;
+    double handlerShare = 0;
     std::int64_t messages = 0;
     std::size_t groups = 0;
     for (auto _ : state) {
@@ -370,8 +378,8 @@ void BM_FirstSyncOurs(benchmark::State& state) {
             state.SkipWithError("the synchronisation failed");
             break;
         }
-        storeShare +=
-            static_cast<double>(task->storeNanos.load()) /
+        handlerShare +=
+            static_cast<double>(task->handlerNanos.load()) /
             static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count());
         messages = storedMessages(*store);
         groups = store->platform->dbWithClass<TqDBGroup>()->allGroupArray().size();
@@ -379,7 +387,7 @@ void BM_FirstSyncOurs(benchmark::State& state) {
         state.ResumeTiming();
     }
     if (state.iterations() > 0) {
-        state.counters["store_share"] = storeShare / static_cast<double>(state.iterations());
+        state.counters["handler_share"] = handlerShare / static_cast<double>(state.iterations());
     }
     state.counters["messages"] = static_cast<double>(messages);
     state.counters["groups"] = static_cast<double>(groups);

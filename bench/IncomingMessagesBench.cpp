@@ -22,6 +22,11 @@
 // for it). Desktop notifications are built later on the service queue; the
 // benchmark has no notifier.
 //
+// Ours from a synchronisation: the same 500 models, read, handed to the
+// bus's deal operation as the start-up synchronisation hands a batch (its
+// store, conversations and posts; no frame, no acknowledgement), timed to
+// its return; the message table alone is its reference too.
+//
 // The batch: 40 dialogs, 10 of them groups the user is a member of, every
 // dialog named; realistic text (15 % Chinese, 10 % attachments).
 #include <benchmark/benchmark.h>
@@ -202,6 +207,18 @@ struct World {
 World& world() {
     static World made;
     return made;
+}
+
+// The batch of messages from `first`, read or not.
+std::vector<TqModelUserMessage> batchOf(std::uint64_t first, const std::string& domain,
+                                        std::int32_t beenRead) {
+    std::vector<TqModelUserMessage> batch;
+    batch.reserve(kBatch);
+    for (std::uint64_t i = first; i < first + kBatch; ++i) {
+        batch.push_back(messageOf(i, domain));
+        batch.back().beenRead = beenRead;
+    }
+    return batch;
 }
 
 // One side's seeded store and the index of its next push: the benchmark
@@ -395,11 +412,7 @@ void BM_IncomingBatchMessageTable(benchmark::State& state) {
             state.SkipWithError("the pushes before could not be removed");
             break;
         }
-        std::vector<TqModelUserMessage> batch;
-        batch.reserve(kBatch);
-        for (std::uint64_t i = next; i < next + kBatch; ++i) {
-            batch.push_back(messageOf(i, domain));
-        }
+        auto batch = batchOf(next, domain, 0);
         state.ResumeTiming();
         const bool stored = table->inTransactionCatchException([&](TqDBConnection& db) {
             for (auto& message : batch) {
@@ -462,5 +475,31 @@ void BM_IncomingBatchThroughTheBus(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_IncomingBatchThroughTheBus)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+
+void BM_SyncBatchThroughTheBus(benchmark::State& state) {
+    const std::string domain = "sync.example";
+    World& w = world();
+    Side& ours = side(domain);
+    w.organizations->setOrganizations({organization(domain)});
+    TqUserMessageBus bus(*w.services, *w.registry, *w.organizations, *w.settings, nullptr, {});
+    std::uint64_t& next = ours.next;
+    const std::uint64_t first = next;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!forgetPushes(ours)) {
+            state.SkipWithError("the batches before could not be removed");
+            break;
+        }
+        auto batch = batchOf(next, domain, 1);
+        state.ResumeTiming();
+        if (!bus.dealAddMessages(std::move(batch), domain)) {
+            state.SkipWithError("the bus did not store the batch");
+            break;
+        }
+        next += kBatch;
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(next - first));
+}
+BENCHMARK(BM_SyncBatchThroughTheBus)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 }  // namespace

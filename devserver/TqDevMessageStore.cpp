@@ -559,6 +559,19 @@ std::int64_t TqDevMessageStore::receiptCount(std::int64_t serverId) {
     return s->step() ? s->integer(0) : 0;
 }
 
+std::map<std::int64_t, std::int64_t> TqDevMessageStore::receiptCounts(std::int64_t first,
+                                                                      std::int64_t last) {
+    auto s = store_.statements().get(
+        "SELECT server_id, COUNT(*) FROM chat_receipts WHERE server_id BETWEEN ? AND ? GROUP BY "
+        "server_id");
+    s->bind(1, first).bind(2, last);
+    std::map<std::int64_t, std::int64_t> counts;
+    while (s->step()) {
+        counts.emplace(s->integer(0), s->integer(1));
+    }
+    return counts;
+}
+
 void TqDevMessageStore::setTop(std::int64_t orgId, std::int64_t userId, const std::string& dialogId,
                                bool pinned, std::int64_t now) {
     TqDevStatement s(store_.db(),

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -105,6 +106,9 @@ public:
     // The read receipt of one reader; false when it was there already.
     bool addReceipt(std::int64_t serverId, std::int64_t userId);
     std::int64_t receiptCount(std::int64_t serverId);
+    // The receipt counts of the messages from `first` to `last` that have
+    // any, in one read.
+    std::map<std::int64_t, std::int64_t> receiptCounts(std::int64_t first, std::int64_t last);
 
     struct TopDialog {
         std::int64_t rowId = 0;

@@ -171,7 +171,13 @@ json TqDevMessages::view(TqDevMessage&& message, std::int64_t viewerId, ViewMemo
     if (own) {
         out["beenRead"] = 1;
         // The sender's receipt: in a group everyone, the sender having read it.
-        const auto receipts = state_.messages->receiptCount(message.serverId);
+        std::int64_t receipts = 0;
+        if (memo.receipts) {
+            const auto found = memo.receipts->find(message.serverId);
+            receipts = found != memo.receipts->end() ? found->second : 0;
+        } else {
+            receipts = state_.messages->receiptCount(message.serverId);
+        }
         if (dialog.isGroup()) {
             auto members = memo.memberCounts.find(dialog.qunId);
             if (members == memo.memberCounts.end()) {
@@ -376,6 +382,17 @@ json TqDevMessages::syncBatch(Request& request, const TqDevSession& session,
     json commands = json::array();
     std::set<std::tuple<std::int64_t, std::int64_t, std::int64_t>> dialogs;
     ViewMemo memo;
+    // The receipts of the user's own messages in one read, not one per row.
+    std::int64_t firstOwn = std::numeric_limits<std::int64_t>::max();
+    std::int64_t lastOwn = std::numeric_limits<std::int64_t>::min();
+    for (const auto& row : rows) {
+        if (row.senderId == session.userId) {
+            firstOwn = std::min(firstOwn, row.serverId);
+            lastOwn = std::max(lastOwn, row.serverId);
+        }
+    }
+    memo.receipts = firstOwn <= lastOwn ? state_.messages->receiptCounts(firstOwn, lastOwn)
+                                        : std::map<std::int64_t, std::int64_t>{};
     for (auto& row : rows) {
         dialogs.insert({row.peerLow, row.peerHigh, row.qunId});
         const std::int64_t serverId = row.serverId;

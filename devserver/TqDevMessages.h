@@ -90,6 +90,9 @@ private:
             dialogIds;
         std::map<std::tuple<std::int64_t, std::int64_t, std::int64_t>, std::int64_t> readPositions;
         std::map<std::int64_t, std::int64_t> memberCounts;
+        // Read beforehand for a whole answer: the receipt counts of the
+        // viewer's own messages (absent: none); else read one by one.
+        std::optional<std::map<std::int64_t, std::int64_t>> receipts;
     };
     // The message as `viewerId` sees it: direction, dialog id, read marks.
     json view(const TqDevMessage& message, std::int64_t viewerId);

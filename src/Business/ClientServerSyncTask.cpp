@@ -12,6 +12,7 @@
 #include "Business/Organization/TqJsVerifyManager.h"
 #include "Business/Organization/TqOrgBus.h"
 #include "Business/TqBuzNotificationNames.h"
+#include "Platform/TqExecutor.h"
 #include "TqDB/Base/TqDBSettings.h"
 #include "TqDB/Contact/TqDBContact.h"
 #include "TqDB/Conversation/TqDBConversation.h"
@@ -265,14 +266,21 @@ bool ClientServerSyncTask::createSyncData() {
     service->setUserMsgBatchSize(kUserMsgBatchSize);
     service->setGroupBatchSize(kGroupBatchSize);
     service->setDelegate(weak_from_this());
+    auto writer = std::make_shared<TqSerialQueue>("SyncStore." + domain());
     std::lock_guard lock(mutex_);
     syncService_ = std::move(service);
+    writer_ = std::move(writer);
     return true;
 }
 
 void ClientServerSyncTask::onStartSync() { TQLOG_INFO("start sync domain:%s", domain().c_str()); }
 
 void ClientServerSyncTask::onEndSync(std::int32_t stateCode) {
+    // Behind every store the run queued: the report tells whether they held.
+    inOrder([stateCode](ClientServerSyncTask& self) { self.reportEnd(stateCode); });
+}
+
+void ClientServerSyncTask::reportEnd(std::int32_t stateCode) {
     Callback cb;
     {
         std::lock_guard lock(mutex_);
@@ -288,6 +296,44 @@ void ClientServerSyncTask::onEndSync(std::int32_t stateCode) {
     TQLOG_INFO("end sync domain:%s, code:%d", name.c_str(), stateCode);
 }
 
+void ClientServerSyncTask::inOrder(std::function<void(ClientServerSyncTask&)> work) {
+    std::shared_ptr<TqSerialQueue> writer;
+    {
+        std::lock_guard lock(mutex_);
+        writer = writer_;
+    }
+    if (!writer) {
+        work(*this);
+        return;
+    }
+    writer->post([self = shared_from_this(), work = std::move(work)]() mutable {
+        work(*self);
+        // This job may hold the task last, and the task owns the writer: a
+        // queue cannot join its own thread, so the task is let go elsewhere.
+        TqQueue::dispatchOnPtclRespQueue([self = std::move(self)] {});
+    });
+}
+
+bool ClientServerSyncTask::reserveRoom() {
+    std::unique_lock lock(mutex_);
+    if (!writer_) {
+        return false;
+    }
+    if (!TqMainThread::isMainThread()) {
+        room_.wait(lock, [this] { return queuedBatches_ < kQueuedBatches; });
+    }
+    ++queuedBatches_;
+    return true;
+}
+
+void ClientServerSyncTask::releaseRoom() {
+    {
+        std::lock_guard lock(mutex_);
+        --queuedBatches_;
+    }
+    room_.notify_all();
+}
+
 // --- Messages and groups ----------------------------------------------------
 
 std::uint64_t ClientServerSyncTask::onSyncUserMsg(std::shared_ptr<TqRespSyncUserMessageBase> base,
@@ -297,7 +343,7 @@ std::uint64_t ClientServerSyncTask::onSyncUserMsg(std::shared_ptr<TqRespSyncUser
     if (failed(resp ? resp.get() : base.get(), "SyncUserMsg", name) || !resp) {
         return 0;
     }
-    const auto& cmds = resp->synchUserMessageCmds;
+    auto& cmds = resp->synchUserMessageCmds;
     const auto& reads = resp->dialogBeenReadList;
     if (cmds.empty() && reads.empty()) {
         TQLOG_ERROR("SyncUserMsg count0:%s, code:%d, desc:%s", name.c_str(), resp->stateCode,
@@ -316,9 +362,14 @@ std::uint64_t ClientServerSyncTask::onSyncUserMsg(std::shared_ptr<TqRespSyncUser
     std::vector<TqModelUserMessage> added;
     std::vector<TqModelUserMessage> changed;
     std::vector<TqModelUserMessage> removed;
+    added.reserve(cmds.size());
     std::uint64_t maxId = 0;
-    for (const auto& cmd : cmds) {
-        TqModelUserMessage message = cmd.userMsg;
+    for (auto& cmd : cmds) {
+        // The answer's messages are this handler's to take (the service
+        // reads only its state and time after it).
+        TqModelUserMessage message = std::move(cmd.userMsg);
+        maxId = std::max(maxId, cmd.action == TqModelSyncUserMsgCmd::kRemoved ? cmd.serverRecId
+                                                                              : message.serverId);
         if (firstSync) {
             message.beenRead = 1;
         } else if (auto it = readTo.find(message.dialogId.value_or(""));
@@ -342,13 +393,29 @@ std::uint64_t ClientServerSyncTask::onSyncUserMsg(std::shared_ptr<TqRespSyncUser
             default:
                 break;
         }
-        maxId =
-            std::max(maxId, cmd.action == TqModelSyncUserMsgCmd::kRemoved ? cmd.serverRecId
-                                                                          : cmd.userMsg.serverId);
     }
+    const bool counted = reserveRoom();
+    inOrder([added = std::move(added), changed = std::move(changed), removed = std::move(removed),
+             name, finished, time = resp->serverSynchTime, maxId,
+             counted](ClientServerSyncTask& self) mutable {
+        if (counted) {
+            self.releaseRoom();
+        }
+        self.storeUserMessages(std::move(added), std::move(changed), std::move(removed), name,
+                               finished, time, maxId);
+    });
+    return maxId;
+}
+
+void ClientServerSyncTask::storeUserMessages(std::vector<TqModelUserMessage> added,
+                                             std::vector<TqModelUserMessage> changed,
+                                             std::vector<TqModelUserMessage> removed,
+                                             const std::string& name, bool finished,
+                                             std::uint64_t serverSynchTime, std::uint64_t maxId) {
     // The time moves with the last batch's rows, and only when every batch
     // of the run was stored: a lost batch is asked for again next time.
-    const std::uint64_t time = finished && !userMsgBatchFailed_.load() ? resp->serverSynchTime : 0;
+    // Decided here, when the store runs: every earlier batch has run.
+    const std::uint64_t time = finished && !userMsgBatchFailed_.load() ? serverSynchTime : 0;
     const std::size_t counts[] = {added.size(), changed.size(), removed.size()};
     bool stored = false;
     if (parts_.messageWriter.batch) {
@@ -357,7 +424,7 @@ std::uint64_t ClientServerSyncTask::onSyncUserMsg(std::shared_ptr<TqRespSyncUser
         stored = parts_.messageWriter.batch(std::move(added), std::move(changed),
                                             std::move(removed), name);
         if (stored && time != 0) {
-            auto db = platform();
+            auto db = parts_.platMgr ? parts_.platMgr->platformWithDomain(name) : nullptr;
             auto* settings = db ? db->dbWithClass<TqDBSettings>() : nullptr;
             stored = settings &&
                      settings->storeWithTime(TqDBSettings::kUserMsg, time, [](TqDBConnection&) {});
@@ -373,9 +440,8 @@ std::uint64_t ClientServerSyncTask::onSyncUserMsg(std::shared_ptr<TqRespSyncUser
         "SyncUserMsg add:%zu, update:%zu, remove:%zu, maxId:%llu, time:%llu, base:%llu, "
         "domain:%s, finished:%d",
         counts[0], counts[1], counts[2], static_cast<unsigned long long>(maxId),
-        static_cast<unsigned long long>(resp->serverSynchTime),
+        static_cast<unsigned long long>(serverSynchTime),
         static_cast<unsigned long long>(localSyncTime_.message), name.c_str(), finished ? 1 : 0);
-    return maxId;
 }
 
 std::uint64_t ClientServerSyncTask::onSyncGroup(std::shared_ptr<TqRespSyncGroupBase> base,
@@ -553,6 +619,14 @@ void ClientServerSyncTask::onSyncDialogBeenRead(std::shared_ptr<TqRespDataBase> 
     if (resp->dialogBeenReadList.empty()) {
         return;
     }
+    // Behind the run's queued batches: the rows they mark must be there.
+    inOrder([resp = std::move(resp), name](ClientServerSyncTask& self) {
+        self.storeDialogBeenRead(resp, name);
+    });
+}
+
+void ClientServerSyncTask::storeDialogBeenRead(
+    const std::shared_ptr<TqRespQueryDialogBeenRead>& resp, const std::string& name) {
     if (!parts_.messageWriter.reads) {
         TQLOG_ERROR("onSyncDialogBeenRead without a message writer:%s", name.c_str());
     }
@@ -562,7 +636,7 @@ void ClientServerSyncTask::onSyncDialogBeenRead(std::shared_ptr<TqRespDataBase> 
         storeFailed("onSyncDialogBeenRead");
         return;
     }
-    auto db = platform();
+    auto db = parts_.platMgr ? parts_.platMgr->platformWithDomain(name) : nullptr;
     if (auto* settings = db ? db->dbWithClass<TqDBSettings>() : nullptr) {
         settings->setSyncDialogBeenReadTime(resp->serverSynchTime);
     }
@@ -609,7 +683,15 @@ void ClientServerSyncTask::onSyncTopDialog(std::shared_ptr<TqRespDataBase> base)
     if (resp->synchTopDialogCmds.empty()) {
         return;
     }
-    auto db = platform();
+    // Behind the run's queued batches: they make the conversations pinned.
+    inOrder([resp = std::move(resp), name](ClientServerSyncTask& self) {
+        self.storeTopDialogs(resp, name);
+    });
+}
+
+void ClientServerSyncTask::storeTopDialogs(const std::shared_ptr<TqRespSyncTopDialog>& resp,
+                                           const std::string& name) {
+    auto db = parts_.platMgr ? parts_.platMgr->platformWithDomain(name) : nullptr;
     auto* conversations = db ? db->dbWithClass<TqDBConversation>() : nullptr;
     auto* settings = db ? db->dbWithClass<TqDBSettings>() : nullptr;
     std::vector<TqModelConversation> changed;

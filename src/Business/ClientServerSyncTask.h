@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +18,9 @@ class SyncServiceProtocol;
 class TqPlatMgr;
 class TqPlatform;
 class TqPtclNotifyBatchSync;
+class TqRespQueryDialogBeenRead;
+class TqRespSyncTopDialog;
+class TqSerialQueue;
 class TqServiceManager;
 struct TqModelDialogBeedReadInfo;
 struct TqModelGroup;
@@ -42,6 +46,16 @@ class TqModelUserMessage;
 //
 // Handlers run on the protocol-response queue and may run at the same time;
 // they share only `localOrg` and `localSyncTime`, fixed once the run starts.
+//
+// During a run, message batches are stored on a writer queue of the run's
+// own, so that the next batch is fetched while one is stored: the handler
+// answers the batch's largest id at once. The writer keeps the rules above
+// by order: batches are stored as they came, the time is decided when the
+// last batch's store runs (after every earlier one), read positions and
+// pinned dialogs, which mark rows of the run, follow the batches before
+// them, and the end report follows everything queued. At most
+// kQueuedBatches wait; a further batch holds its protocol-response thread
+// until one is stored. Outside a run the handlers store at once.
 class ClientServerSyncTask : public SyncNotificationProtocol,
                              public std::enable_shared_from_this<ClientServerSyncTask> {
 public:
@@ -53,6 +67,8 @@ public:
     static constexpr std::int32_t kStoreFailed = -40;
     static constexpr std::int32_t kUserMsgBatchSize = 500;
     static constexpr std::int32_t kGroupBatchSize = 50;
+    // Message batches received but not yet stored, at most (memory).
+    static constexpr int kQueuedBatches = 2;
 
     // Groups of a batch into the store: added and changed groups, then the
     // dialog ids of removed ones; true when both committed. The default is
@@ -148,11 +164,32 @@ private:
                      const std::vector<std::string>& removed, const std::string& name) const;
     // Notes a store that failed: the run's report says so.
     void storeFailed(const char* item);
+    // Runs the work behind what the run has queued on its writer, or at
+    // once outside a run. The work gets the task, held until it ran.
+    void inOrder(std::function<void(ClientServerSyncTask&)> work);
+    // During a run, counts a message batch as waiting for the writer, after
+    // waiting until fewer than kQueuedBatches do (never on the main thread);
+    // false outside a run. releaseRoom: the batch's store has started.
+    bool reserveRoom();
+    void releaseRoom();
+    void storeUserMessages(std::vector<TqModelUserMessage> added,
+                           std::vector<TqModelUserMessage> changed,
+                           std::vector<TqModelUserMessage> removed, const std::string& name,
+                           bool finished, std::uint64_t serverSynchTime, std::uint64_t maxId);
+    void storeDialogBeenRead(const std::shared_ptr<TqRespQueryDialogBeenRead>& resp,
+                             const std::string& name);
+    void storeTopDialogs(const std::shared_ptr<TqRespSyncTopDialog>& resp, const std::string& name);
+    void reportEnd(std::int32_t stateCode);
 
     Parts parts_;
     mutable std::mutex mutex_;
     std::shared_ptr<LocalOrganization> localOrg_;
     std::shared_ptr<SyncServiceProtocol> syncService_;
+    // The run's ordered stores; made with the service.
+    std::shared_ptr<TqSerialQueue> writer_;
+    // Message batches queued on the writer and not yet stored (mutex_).
+    int queuedBatches_ = 0;
+    std::condition_variable room_;
     Callback cb_;
     // Written by createSyncData before the service starts; read-only after.
     LocalSyncTime localSyncTime_;

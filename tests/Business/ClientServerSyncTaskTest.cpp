@@ -1,4 +1,7 @@
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "Business/ClientServerSyncTask.h"
@@ -178,6 +181,7 @@ TEST_F(ClientServerSyncTaskTest, LaterSynchronisationMarksReadUpToEachDialogsRea
     read.dialogId = "d1";
     read.lastReadMessageId = 21;
     EXPECT_EQ(task->onSyncUserMsg(messageBatch(cmds, 7000, {read}), true), 23u);
+    settle();
     for (const auto& c : cases) {
         auto m = stored(c.id);
         ASSERT_TRUE(m) << c.id;
@@ -221,6 +225,64 @@ TEST_F(ClientServerSyncTaskTest, ABatchThatWasNotStoredKeepsTheTimeOfTheWholeSer
     (void)task_->onSyncUserMsg(messageBatch({messageCmd(0, 52, "d1")}, 20), true);
     EXPECT_TRUE(stored(52));
     EXPECT_EQ(settings_->syncUserMsgTime(), 0u);
+}
+
+TEST_F(ClientServerSyncTaskTest, ARunsStoresFollowTheHandlersInOrderAndTheEndReportLast) {
+    // The first batch's store is held at a gate and then fails; meanwhile
+    // the handlers have handed on the last batch, read positions and the end.
+    std::mutex mutex;
+    std::condition_variable gate;
+    bool open = false;
+    std::vector<std::string> order;
+    ClientServerSyncTask::Parts parts;
+    parts.serviceManager = serviceManager_.get();
+    parts.platMgr = platMgr_.get();
+    parts.messageWriter.batch = [&](std::vector<TqModelUserMessage> added, auto, auto,
+                                    const std::string&) {
+        std::unique_lock lock(mutex);
+        // Bounded, so that a store run on the handler's own thread fails
+        // the test instead of hanging it.
+        gate.wait_for(lock, std::chrono::seconds(5), [&] { return open; });
+        order.push_back("batch " + std::to_string(added.at(0).serverId));
+        return added.at(0).serverId != 81;
+    };
+    parts.messageWriter.reads = [&](const auto&, const std::string&) {
+        std::lock_guard lock(mutex);
+        order.emplace_back("reads");
+        return true;
+    };
+    auto task = std::make_shared<ClientServerSyncTask>(std::move(parts));
+    task->startSync(org_, [&](std::int32_t code) {
+        std::lock_guard lock(mutex);
+        order.push_back("end " + std::to_string(code));
+    });
+    settle();
+    ASSERT_TRUE(task->started());
+
+    EXPECT_EQ(task->onSyncUserMsg(messageBatch({messageCmd(0, 81, "d1")}, 10), false), 81u);
+    EXPECT_EQ(task->onSyncUserMsg(messageBatch({messageCmd(0, 82, "d1")}, 20), true), 82u);
+    auto reads = TqRespDataBase::createResp<TqRespQueryDialogBeenRead>(0, std::nullopt);
+    TqModelDialogBeedReadInfo read;
+    read.dialogId = "d1";
+    read.lastReadMessageId = 82;
+    reads->dialogBeenReadList = {read};
+    reads->serverSynchTime = 30;
+    task->onSyncDialogBeenRead(reads);
+    task->onEndSync(0);
+    // The starter lets go once the run has ended: what is queued holds on.
+    task.reset();
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(order.empty()) << "nothing is stored on the handlers' thread";
+        open = true;
+    }
+    gate.notify_all();
+    settle();
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(order, (std::vector<std::string>{"batch 81", "batch 82", "reads", "end -40"}));
+    EXPECT_EQ(settings_->syncUserMsgTime(), 0u)
+        << "the last batch came before the first one failed, yet the series keeps its time";
+    EXPECT_EQ(settings_->syncDialogBeenReadTime(), 30u);
 }
 
 TEST_F(ClientServerSyncTaskTest, GroupBatches) {
@@ -310,6 +372,7 @@ TEST_F(ClientServerSyncTaskTest, ReadPositionsMarkMessagesAndAdvanceTheTime) {
         messageBatch({messageCmd(0, 61, "d1"), messageCmd(0, 62, "d1"), messageCmd(0, 63, "d1")},
                      10),
         false);
+    settle();
     auto reads = TqRespDataBase::createResp<TqRespQueryDialogBeenRead>(0, std::nullopt);
     reads->serverSynchTime = 900;
     task_->onSyncDialogBeenRead(reads);
@@ -406,6 +469,7 @@ TEST_F(ClientServerSyncTaskTest, AnAnswerNotStoredMakesTheEndReportAFailure) {
     task->setLocalOrg(gone);
     (void)task->onSyncUserMsg(messageBatch({messageCmd(0, 71, "d1")}, 10), true);
     task->onEndSync(0);
+    settle();
     ASSERT_EQ(endCodes_.size(), 1u);
     EXPECT_EQ(endCodes_[0], ClientServerSyncTask::kStoreFailed);
 
@@ -425,6 +489,7 @@ TEST_F(ClientServerSyncTaskTest, AnAnswerNotStoredMakesTheEndReportAFailure) {
     groups->serverSynchTime = 40;
     EXPECT_EQ(failing->onSyncGroup(groups, true), 8u);
     failing->onEndSync(0);
+    settle();
     ASSERT_EQ(endCodes_.size(), 2u);
     EXPECT_EQ(endCodes_[1], ClientServerSyncTask::kStoreFailed);
     EXPECT_EQ(settings_->syncGroupTime(), 0u);

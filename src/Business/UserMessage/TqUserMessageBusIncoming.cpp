@@ -53,11 +53,19 @@ bool endsMention(char32_t c) {
 
 using ByDialog = std::map<std::string, std::vector<TqModelUserMessage>>;
 
+// A dialog's new synchronised messages that may be told about: always, or
+// unless its conversation is muted.
+struct FreshCount {
+    std::int32_t always = 0;
+    std::int32_t unlessMuted = 0;
+};
+
 // The working state of one batch, filled inside its transaction.
 struct Batch {
     ByDialog all;
-    // Synchronised batches: what the store took as new.
-    ByDialog fresh;
+    // Synchronised batches: per dialog, how many of the messages the store
+    // took as new may be told about (only their count is told).
+    std::map<std::string, FreshCount> fresh;
     std::map<std::string, TqModelConversation> conversations;
     std::map<std::string, std::vector<std::int64_t>> atReplys;
     std::vector<std::string> nameless;
@@ -155,9 +163,15 @@ bool TqUserMessageBus::State::dealInnerAddMessages(std::vector<TqModelUserMessag
             }
             const std::string dialogId = message.dialogId.value_or("");
             if (fromSync && stored == TqDBUserMessage::StoreResult::kInserted) {
-                batch.fresh[dialogId].push_back(message);
+                // As it came, before its type is checked below.
+                auto& fresh = batch.fresh[dialogId];
+                const std::int32_t rule = isPushableMessage(message, mute);
+                fresh.always += rule == kPushAlways ? 1 : 0;
+                fresh.unlessMuted += rule == kPushUnlessMuted ? 1 : 0;
             }
-            batch.all[dialogId].push_back(message);
+            // The batch's own copy is not read again: a failed transaction
+            // drops it whole.
+            batch.all[dialogId].push_back(std::move(message));
         }
         std::vector<std::string> dialogIds;
         dialogIds.reserve(batch.all.size());
@@ -241,19 +255,16 @@ bool TqUserMessageBus::State::dealInnerAddMessages(std::vector<TqModelUserMessag
     if (fromSync) {
         std::int32_t count = 0;
         const TqModelConversation* named = nullptr;
-        for (const auto& [dialogId, list] : batch.fresh) {
+        for (const auto& [dialogId, fresh] : batch.fresh) {
             auto conversation = batch.conversations.find(dialogId);
             if (conversation == batch.conversations.end()) {
                 continue;
             }
-            for (const auto& message : list) {
-                named = &conversation->second;
-                const std::int32_t rule = isPushableMessage(message, mute);
-                if (rule == kPushAlways ||
-                    (rule == kPushUnlessMuted &&
-                     isPushableConversation(conversation->second, domain) != kNotPushable)) {
-                    ++count;
-                }
+            named = &conversation->second;
+            count += fresh.always;
+            if (fresh.unlessMuted > 0 &&
+                isPushableConversation(conversation->second, domain) != kNotPushable) {
+                count += fresh.unlessMuted;
             }
         }
         if (count > 0 && named) {

@@ -26,7 +26,8 @@ public:
     virtual void onStartSync() = 0;
     // A message batch; `finished` tells whether it was the last. Answers
     // the largest message server id of the batch (0 for none): the next
-    // batch continues after it.
+    // batch continues after it. The commands are the delegate's to take:
+    // after the call the service reads only the answer's state and time.
     virtual std::uint64_t onSyncUserMsg(std::shared_ptr<TqRespSyncUserMessageBase> resp,
                                         bool finished) = 0;
     // A group batch; answers the largest group id of the batch.
