@@ -513,6 +513,7 @@ TEST_F(ClientServerSyncTaskTest, ATaskWithoutAMessageWriterStoresNoMessageAndRep
     reads->serverSynchTime = 30;
     task->onSyncDialogBeenRead(reads);
     task->onEndSync(0);
+    settle();
     ASSERT_EQ(endCodes_.size(), 1u);
     EXPECT_EQ(endCodes_[0], ClientServerSyncTask::kStoreFailed);
     EXPECT_FALSE(stored(82));

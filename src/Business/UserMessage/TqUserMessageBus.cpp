@@ -32,7 +32,24 @@ TqUserMessageBus::TqUserMessageBus(TqServiceManager& serviceManager, TqPlatMgr& 
     registNotifyBlock(serviceManager);
 }
 
-TqUserMessageBus::~TqUserMessageBus() = default;
+TqUserMessageBus::~TqUserMessageBus() { state_->detach(); }
+
+TqUserMessageBus::State::Entry TqUserMessageBus::State::enter(const std::weak_ptr<State>& weak) {
+    Entry entry;
+    entry.state_ = weak.lock();
+    if (entry.state_) {
+        entry.lock_ = std::shared_lock(entry.state_->life_);
+        if (entry.state_->detached_) {
+            entry.lock_.unlock();
+        }
+    }
+    return entry;
+}
+
+void TqUserMessageBus::State::detach() {
+    std::unique_lock lock(life_);
+    detached_ = true;
+}
 
 void TqUserMessageBus::registNotifyBlock(TqServiceManager& serviceManager) {
     auto& dispatcher = serviceManager.getPtclNotifyProtocol();
@@ -41,7 +58,7 @@ void TqUserMessageBus::registNotifyBlock(TqServiceManager& serviceManager) {
     // sends it again.
     dispatcher.registerPtclNotifyBlock<TqPtclNotifyInstantMessage>(
         [weak](const std::string& domain, const auto& notification) {
-            auto state = weak.lock();
+            auto state = State::enter(weak);
             if (!state || !notification->userMessage) {
                 return;
             }
@@ -50,14 +67,14 @@ void TqUserMessageBus::registNotifyBlock(TqServiceManager& serviceManager) {
         });
     dispatcher.registerPtclNotifyBlock<TqPtclNotifyInstantMessages>(
         [weak](const std::string& domain, const auto& notification) {
-            if (auto state = weak.lock()) {
+            if (auto state = State::enter(weak)) {
                 notification->withholdAcknowledgement =
                     !state->dealInnerAddMessages(notification->userMessages, domain, 0, false);
             }
         });
     dispatcher.registerPtclNotifyBlock<TqPtclNotifyDialogBeenRead>(
         [weak](const std::string& domain, const auto& notification) {
-            if (auto state = weak.lock()) {
+            if (auto state = State::enter(weak)) {
                 TqModelDialogBeedReadInfo position;
                 position.dialogId = notification->dialogId;
                 position.lastReadMessageId =
@@ -67,7 +84,7 @@ void TqUserMessageBus::registNotifyBlock(TqServiceManager& serviceManager) {
         });
     dispatcher.registerPtclNotifyBlock<TqPtclNotifyRevokeMessage>(
         [weak](const std::string& domain, const auto& notification) {
-            if (auto state = weak.lock()) {
+            if (auto state = State::enter(weak)) {
                 TqModelUserMessage revoked;
                 revoked.serverId = notification->messageId;
                 revoked.recordDomain = notification->recordDomain;
@@ -76,7 +93,7 @@ void TqUserMessageBus::registNotifyBlock(TqServiceManager& serviceManager) {
         });
     dispatcher.registerPtclNotifyBlock<TqPtclNotifyMessageUnreadCount>(
         [weak](const std::string& domain, const auto& notification) {
-            if (auto state = weak.lock()) {
+            if (auto state = State::enter(weak)) {
                 (void)state->dealMessageUnreadCount(notification->messageReadItemList, domain);
             }
         });
@@ -171,7 +188,7 @@ ClientServerSyncTask::MessageWriter TqUserMessageBus::syncMessageWriter() const 
     writer.batch = [weak](std::vector<TqModelUserMessage> added,
                           std::vector<TqModelUserMessage> changed,
                           std::vector<TqModelUserMessage> removed, const std::string& domain) {
-        auto state = weak.lock();
+        auto state = State::enter(weak);
         if (!state) {
             TQLOG_ERROR("synchronised messages after the message bus went:%s", domain.c_str());
             return false;
@@ -183,7 +200,7 @@ ClientServerSyncTask::MessageWriter TqUserMessageBus::syncMessageWriter() const 
     };
     writer.reads = [weak](const std::vector<TqModelDialogBeedReadInfo>& positions,
                           const std::string& domain) {
-        auto state = weak.lock();
+        auto state = State::enter(weak);
         if (!state) {
             TQLOG_ERROR("read positions after the message bus went:%s", domain.c_str());
             return false;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,4 +88,26 @@ struct TqUserMessageBus::State : std::enable_shared_from_this<TqUserMessageBus::
     TqGlobalSettingsBus& settings;
     const std::shared_ptr<UserNotifier> notifier;
     const Peers peers;
+
+    // The inside referred to the organisations and settings of the bus's
+    // owner, which go with the bus. Work arriving from other threads (pushes,
+    // a synchronisation run's stores) enters through here: the bus's
+    // destructor waits for calls under way and later ones find it gone.
+    class Entry {
+    public:
+        explicit operator bool() const { return lock_.owns_lock(); }
+        State* operator->() const { return state_.get(); }
+
+    private:
+        friend struct State;
+        std::shared_ptr<State> state_;
+        std::shared_lock<std::shared_mutex> lock_;
+    };
+    static Entry enter(const std::weak_ptr<State>& weak);
+    // Called by the bus's destructor.
+    void detach();
+
+private:
+    std::shared_mutex life_;
+    bool detached_ = false;  // under life_
 };
