@@ -10,7 +10,10 @@
 //                               run in which the item handlers held the
 //                               protocol-response thread (handler_share;
 //                               message batches are stored on the run's
-//                               writer queue meanwhile) and what was stored
+//                               writer queue meanwhile), the share in which
+//                               the message writer was storing
+//                               (writer_share; it overlaps the network's)
+//                               and what was stored
 //   BM_FirstSyncCodec           the run's answers, as JSON text, read into
 //                               the answer classes as the frame decoder and
 //                               the services read them (the codec's share)
@@ -23,8 +26,9 @@
 //                               same schema (BenchMessageStore.h's floor),
 //                               statements prepared once and reused
 //
-// The network's share is what remains of ours after the store and the
-// codec. Every store is made before its timing starts; the groups (200 rows
+// The store's share is handler_share + writer_share (the groups and the
+// other items are stored in their handlers); the network's runs alongside
+// the writer's. Every store is made before its timing starts; the groups (200 rows
 // and their members) are stored by ours only. Times are wall times.
 #include <benchmark/benchmark.h>
 
@@ -37,6 +41,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchHome.h"
@@ -251,6 +256,9 @@ public:
     }
 
     std::atomic<std::int64_t> handlerNanos{0};
+    // Filled by the message writer's calls (see newTask).
+    std::shared_ptr<std::atomic<std::int64_t>> writerNanos =
+        std::make_shared<std::atomic<std::int64_t>>(0);
     bool capture = false;
     std::mutex mutex;
     std::vector<std::shared_ptr<TqRespSyncUserMessageBase>> messages;
@@ -266,11 +274,17 @@ private:
     }
     template <class Work>
     std::uint64_t timed(Work&& work) {
+        return timedInto(handlerNanos, std::forward<Work>(work));
+    }
+
+public:
+    template <class Work>
+    static auto timedInto(std::atomic<std::int64_t>& nanos, Work&& work) {
         const auto start = std::chrono::steady_clock::now();
-        const std::uint64_t result = work();
-        handlerNanos += std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::steady_clock::now() - start)
-                            .count();
+        auto result = work();
+        nanos += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                     std::chrono::steady_clock::now() - start)
+                     .count();
         return result;
     }
 };
@@ -293,7 +307,19 @@ std::int32_t synchronise(Environment::Store& store, const std::shared_ptr<TimedT
 }
 
 std::shared_ptr<TimedTask> newTask(Environment::Store& store) {
-    return std::make_shared<TimedTask>(store.messageBus->syncParts());
+    auto parts = store.messageBus->syncParts();
+    auto nanos = std::make_shared<std::atomic<std::int64_t>>(0);
+    parts.messageWriter.batch =
+        [nanos, batch = std::move(parts.messageWriter.batch)](
+            std::vector<TqModelUserMessage> added, std::vector<TqModelUserMessage> changed,
+            std::vector<TqModelUserMessage> removed, const std::string& domain) {
+            return TimedTask::timedInto(*nanos, [&] {
+                return batch(std::move(added), std::move(changed), std::move(removed), domain);
+            });
+        };
+    auto task = std::make_shared<TimedTask>(std::move(parts));
+    task->writerNanos = std::move(nanos);
+    return task;
 }
 
 std::int64_t storedMessages(Environment::Store& store) {
@@ -363,6 +389,7 @@ std::vector<std::vector<TqModelUserMessage>> messageBatches() {
 void BM_FirstSyncOurs(benchmark::State& state) {
     (void)captured();
     double handlerShare = 0;
+    double writerShare = 0;
     std::int64_t messages = 0;
     std::size_t groups = 0;
     for (auto _ : state) {
@@ -378,9 +405,10 @@ void BM_FirstSyncOurs(benchmark::State& state) {
             state.SkipWithError("the synchronisation failed");
             break;
         }
-        handlerShare +=
-            static_cast<double>(task->handlerNanos.load()) /
+        const auto wallNanos =
             static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count());
+        handlerShare += static_cast<double>(task->handlerNanos.load()) / wallNanos;
+        writerShare += static_cast<double>(task->writerNanos->load()) / wallNanos;
         messages = storedMessages(*store);
         groups = store->platform->dbWithClass<TqDBGroup>()->allGroupArray().size();
         store.reset();
@@ -388,6 +416,7 @@ void BM_FirstSyncOurs(benchmark::State& state) {
     }
     if (state.iterations() > 0) {
         state.counters["handler_share"] = handlerShare / static_cast<double>(state.iterations());
+        state.counters["writer_share"] = writerShare / static_cast<double>(state.iterations());
     }
     state.counters["messages"] = static_cast<double>(messages);
     state.counters["groups"] = static_cast<double>(groups);
