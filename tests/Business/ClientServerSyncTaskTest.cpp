@@ -102,6 +102,18 @@ protected:
         resp->serverSynchTime = time;
         return resp;
     }
+    // The read-position answer of one dialog.
+    static std::shared_ptr<TqRespQueryDialogBeenRead> readPosition(const char* dialogId,
+                                                                   std::uint64_t lastRead,
+                                                                   std::uint64_t time) {
+        auto resp = TqRespDataBase::createResp<TqRespQueryDialogBeenRead>(0, std::nullopt);
+        TqModelDialogBeedReadInfo read;
+        read.dialogId = dialogId;
+        read.lastReadMessageId = lastRead;
+        resp->dialogBeenReadList = {read};
+        resp->serverSynchTime = time;
+        return resp;
+    }
     std::optional<TqModelUserMessage> stored(std::uint64_t serverId) {
         auto all = messages_->getHistoryMsgs("d1", 0, 1000);
         auto more = messages_->getHistoryMsgs("d2", 0, 1000);
@@ -261,13 +273,7 @@ TEST_F(ClientServerSyncTaskTest, ARunsStoresFollowTheHandlersInOrderAndTheEndRep
 
     EXPECT_EQ(task->onSyncUserMsg(messageBatch({messageCmd(0, 81, "d1")}, 10), false), 81u);
     EXPECT_EQ(task->onSyncUserMsg(messageBatch({messageCmd(0, 82, "d1")}, 20), true), 82u);
-    auto reads = TqRespDataBase::createResp<TqRespQueryDialogBeenRead>(0, std::nullopt);
-    TqModelDialogBeedReadInfo read;
-    read.dialogId = "d1";
-    read.lastReadMessageId = 82;
-    reads->dialogBeenReadList = {read};
-    reads->serverSynchTime = 30;
-    task->onSyncDialogBeenRead(reads);
+    task->onSyncDialogBeenRead(readPosition("d1", 82, 30));
     task->onEndSync(0);
     // The starter lets go once the run has ended: what is queued holds on.
     task.reset();
@@ -505,13 +511,7 @@ TEST_F(ClientServerSyncTaskTest, ATaskWithoutAMessageWriterStoresNoMessageAndRep
     settle();
     ASSERT_TRUE(task->started());
     EXPECT_EQ(task->onSyncUserMsg(messageBatch({messageCmd(0, 82, "d1")}, 20), true), 82u);
-    auto reads = TqRespDataBase::createResp<TqRespQueryDialogBeenRead>(0, std::nullopt);
-    TqModelDialogBeedReadInfo read;
-    read.dialogId = "d1";
-    read.lastReadMessageId = 81;
-    reads->dialogBeenReadList = {read};
-    reads->serverSynchTime = 30;
-    task->onSyncDialogBeenRead(reads);
+    task->onSyncDialogBeenRead(readPosition("d1", 81, 30));
     task->onEndSync(0);
     settle();
     ASSERT_EQ(endCodes_.size(), 1u);
