@@ -229,12 +229,12 @@ TqDevServerProcess::Reply tqDevHttp(std::uint16_t port, const std::string& metho
     return tqDevHttpRaw(port, request);
 }
 
-int tqDevConnectLoopback(std::uint16_t port) {
+int tqDevConnectLoopback(std::uint16_t port, int seconds) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return -1;
     }
-    timeval timeout{10, 0};
+    timeval timeout{seconds, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     sockaddr_in address{};
@@ -250,7 +250,9 @@ int tqDevConnectLoopback(std::uint16_t port) {
 
 TqDevServerProcess::Reply tqDevHttpRaw(std::uint16_t port, const std::string& request) {
     TqDevServerProcess::Reply reply;
-    const int fd = tqDevConnectLoopback(port);
+    // A listing of a large state (tens of thousands of messages) from a
+    // sanitised server on a busy machine can take more than the default.
+    const int fd = tqDevConnectLoopback(port, 60);
     if (fd < 0) {
         return reply;
     }

@@ -72,5 +72,5 @@ TqDevServerProcess::Reply tqDevHttp(std::uint16_t port, const std::string& metho
 TqDevServerProcess::Reply tqDevHttpRaw(std::uint16_t port, const std::string& request);
 
 // A blocking TCP connection to 127.0.0.1:`port` whose reads and writes give
-// up after 10 s; -1 when it cannot be made.
-int tqDevConnectLoopback(std::uint16_t port);
+// up after `seconds`; -1 when it cannot be made.
+int tqDevConnectLoopback(std::uint16_t port, int seconds = 10);
