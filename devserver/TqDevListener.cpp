@@ -32,14 +32,13 @@ std::unique_ptr<asio::ip::tcp::acceptor> bindLoopback(asio::io_context& context,
 
 }  // namespace
 
-TqDevListener::TqDevListener(asio::io_context& context, OnAccept onAccept)
-    : context_(context), onAccept_(std::move(onAccept)) {}
+TqDevListener::TqDevListener(OnAccept onAccept) : onAccept_(std::move(onAccept)) {}
 
 TqDevListener::~TqDevListener() { close(); }
 
 std::shared_ptr<TqDevListener> TqDevListener::open(asio::io_context& context, std::uint16_t port,
                                                    OnAccept onAccept, std::string& error) {
-    std::shared_ptr<TqDevListener> listener(new TqDevListener(context, std::move(onAccept)));
+    std::shared_ptr<TqDevListener> listener(new TqDevListener(std::move(onAccept)));
     // With a free port picked for 127.0.0.1, ::1 may find it taken: try again
     // with another.
     for (int attempt = 0; attempt < 20; ++attempt) {

@@ -23,10 +23,9 @@ public:
     void close();
 
 private:
-    TqDevListener(boost::asio::io_context& context, OnAccept onAccept);
+    explicit TqDevListener(OnAccept onAccept);
     void acceptNext(Tcp::acceptor& acceptor);
 
-    boost::asio::io_context& context_;
     OnAccept onAccept_;
     std::vector<std::unique_ptr<Tcp::acceptor>> acceptors_;
     std::uint16_t port_ = 0;

@@ -98,7 +98,7 @@ void TqOutputLogger::module(const char* module, std::int32_t level, const char* 
     }
     // Longer messages are cut to the line buffer anyway.
     thread_local char message[lf::kLineBufferSize];
-    const int written = std::vsnprintf(message, sizeof message, format ? format : "", args);
+    const int written = format ? std::vsnprintf(message, sizeof message, format, args) : 0;
     const std::string_view text(
         message, written < 0 ? 0 : std::min<std::size_t>(written, sizeof message - 1));
 
