@@ -36,11 +36,6 @@
 
 namespace {
 
-template <class Response, class Base>
-std::shared_ptr<Response> as(const std::shared_ptr<Base>& resp) {
-    return std::dynamic_pointer_cast<Response>(resp);
-}
-
 // A failing or missing answer is logged with the handler's prefix; true
 // when there is nothing to store.
 bool failed(const TqRespDataBase* resp, const char* prefix, const std::string& domain) {
@@ -54,6 +49,15 @@ bool failed(const TqRespDataBase* resp, const char* prefix, const std::string& d
         return true;
     }
     return false;
+}
+
+// The answer as the handler's class, or null (logged) when it failed or is
+// of another class.
+template <class Response, class Base>
+std::shared_ptr<Response> accepted(const std::shared_ptr<Base>& base, const char* prefix,
+                                   const std::string& domain) {
+    auto resp = std::dynamic_pointer_cast<Response>(base);
+    return failed(resp ? resp.get() : base.get(), prefix, domain) ? nullptr : resp;
 }
 
 std::uint64_t unsignedTime(std::int64_t time) {
@@ -339,8 +343,8 @@ void ClientServerSyncTask::releaseRoom() {
 std::uint64_t ClientServerSyncTask::onSyncUserMsg(std::shared_ptr<TqRespSyncUserMessageBase> base,
                                                   bool finished) {
     const std::string name = domain();
-    auto resp = as<TqRespSyncUserMessage>(base);
-    if (failed(resp ? resp.get() : base.get(), "SyncUserMsg", name) || !resp) {
+    auto resp = accepted<TqRespSyncUserMessage>(base, "SyncUserMsg", name);
+    if (!resp) {
         return 0;
     }
     auto& cmds = resp->synchUserMessageCmds;
@@ -447,8 +451,8 @@ void ClientServerSyncTask::storeUserMessages(std::vector<TqModelUserMessage> add
 std::uint64_t ClientServerSyncTask::onSyncGroup(std::shared_ptr<TqRespSyncGroupBase> base,
                                                 bool finished) {
     const std::string name = domain();
-    auto resp = as<TqRespSyncGroup>(base);
-    if (failed(resp ? resp.get() : base.get(), "SyncGroup", name) || !resp) {
+    auto resp = accepted<TqRespSyncGroup>(base, "SyncGroup", name);
+    if (!resp) {
         return 0;
     }
     if (resp->synchQunCmds.empty()) {
@@ -517,15 +521,18 @@ bool ClientServerSyncTask::writeGroups(const std::vector<TqModelGroup>& groups,
     if (parts_.groupWriter) {
         return parts_.groupWriter(groups, removed, name);
     }
-    if (!parts_.platMgr) {
-        return false;
-    }
-    TqGroupStore store(*parts_.platMgr, [org = localOrg()](const std::string&) {
-        return org ? org->userUniId() : std::nullopt;
-    });
-    // Both, so that a failed addition does not keep removals back.
-    const bool added = store.dealAddGroups(groups, name);
-    const bool removedAll = store.dealRemoveGroups(removed, name);
+    return parts_.platMgr && storeGroups(*parts_.platMgr, localOrg(), groups, removed, name);
+}
+
+bool ClientServerSyncTask::storeGroups(TqPlatMgr& platMgr,
+                                       const std::shared_ptr<LocalOrganization>& org,
+                                       const std::vector<TqModelGroup>& groups,
+                                       const std::vector<std::string>& removedDialogIds,
+                                       const std::string& domain) {
+    TqGroupStore store(platMgr,
+                       [org](const std::string&) { return org ? org->userUniId() : std::nullopt; });
+    const bool added = store.dealAddGroups(groups, domain);
+    const bool removedAll = store.dealRemoveGroups(removedDialogIds, domain);
     return added && removedAll;
 }
 
@@ -533,8 +540,8 @@ bool ClientServerSyncTask::writeGroups(const std::vector<TqModelGroup>& groups,
 
 void ClientServerSyncTask::onSyncContactList(std::shared_ptr<TqRespDataBase> base) {
     const std::string name = domain();
-    auto resp = as<TqRespQueryContactList>(base);
-    if (failed(resp ? resp.get() : base.get(), "onSyncContactList", name) || !resp) {
+    auto resp = accepted<TqRespQueryContactList>(base, "onSyncContactList", name);
+    if (!resp) {
         return;
     }
     auto db = platform();
@@ -560,8 +567,9 @@ void ClientServerSyncTask::onSyncContactList(std::shared_ptr<TqRespDataBase> bas
 
 void ClientServerSyncTask::onSyncContactInvitationList(std::shared_ptr<TqRespDataBase> base) {
     const std::string name = domain();
-    auto resp = as<TqRespQueryContactInvitationList>(base);
-    if (failed(resp ? resp.get() : base.get(), "onSyncContactInvitationList", name) || !resp) {
+    auto resp =
+        accepted<TqRespQueryContactInvitationList>(base, "onSyncContactInvitationList", name);
+    if (!resp) {
         return;
     }
     auto db = platform();
@@ -610,8 +618,8 @@ void ClientServerSyncTask::onSyncContactInvitationList(std::shared_ptr<TqRespDat
 
 void ClientServerSyncTask::onSyncDialogBeenRead(std::shared_ptr<TqRespDataBase> base) {
     const std::string name = domain();
-    auto resp = as<TqRespQueryDialogBeenRead>(base);
-    if (failed(resp ? resp.get() : base.get(), "onSyncDialogBeenRead", name) || !resp) {
+    auto resp = accepted<TqRespQueryDialogBeenRead>(base, "onSyncDialogBeenRead", name);
+    if (!resp) {
         return;
     }
     TQLOG_INFO("beenread sync:%zu, time:%llu, domain:%s", resp->dialogBeenReadList.size(),
@@ -646,8 +654,8 @@ void ClientServerSyncTask::storeDialogBeenRead(
 
 void ClientServerSyncTask::onSyncSelfCard(std::shared_ptr<TqRespDataBase> base) {
     const std::string name = domain();
-    auto resp = as<TqRespQueryCard>(base);
-    if (failed(resp ? resp.get() : base.get(), "onSyncSelfCard", name) || !resp) {
+    auto resp = accepted<TqRespQueryCard>(base, "onSyncSelfCard", name);
+    if (!resp) {
         return;
     }
     if (!resp->card) {
@@ -674,8 +682,8 @@ void ClientServerSyncTask::onSyncSelfCard(std::shared_ptr<TqRespDataBase> base) 
 
 void ClientServerSyncTask::onSyncTopDialog(std::shared_ptr<TqRespDataBase> base) {
     const std::string name = domain();
-    auto resp = as<TqRespSyncTopDialog>(base);
-    if (failed(resp ? resp.get() : base.get(), "SyncTopDialog", name) || !resp) {
+    auto resp = accepted<TqRespSyncTopDialog>(base, "SyncTopDialog", name);
+    if (!resp) {
         return;
     }
     TQLOG_INFO("topdialog sync:%zu, time:%llu, domain:%s", resp->synchTopDialogCmds.size(),
@@ -727,8 +735,8 @@ void ClientServerSyncTask::storeTopDialogs(const std::shared_ptr<TqRespSyncTopDi
 
 void ClientServerSyncTask::onSyncPermanentDialogIds(std::shared_ptr<TqRespDataBase> base) {
     const std::string name = domain();
-    auto resp = as<TqRespQueryPermanentDialogIds>(base);
-    if (failed(resp ? resp.get() : base.get(), "onSyncPermanentDialogIds", name) || !resp) {
+    auto resp = accepted<TqRespQueryPermanentDialogIds>(base, "onSyncPermanentDialogIds", name);
+    if (!resp) {
         return;
     }
     TQLOG_INFO("permanentDialog sync:%zu, time:%llu, domain:%s", resp->dialogIdList.size(),
@@ -766,8 +774,8 @@ void ClientServerSyncTask::onSyncPermanentDialogIds(std::shared_ptr<TqRespDataBa
 
 void ClientServerSyncTask::onSyncOrgConfig(std::shared_ptr<TqRespDataBase> base) {
     const std::string name = domain();
-    auto resp = as<TqRespQueryOrgConfig>(base);
-    if (failed(resp ? resp.get() : base.get(), "onSyncOrgConfig", name) || !resp) {
+    auto resp = accepted<TqRespQueryOrgConfig>(base, "onSyncOrgConfig", name);
+    if (!resp) {
         return;
     }
     const auto list = resp->orgConfigList.value_or(std::vector<TqModelOrgConfig>{});
@@ -797,8 +805,8 @@ void ClientServerSyncTask::onSyncOrgConfig(std::shared_ptr<TqRespDataBase> base)
 }
 
 void ClientServerSyncTask::onSyncOrgModifiedStruct(std::shared_ptr<TqRespDataBase> base) {
-    auto resp = as<TqRespQueryModifiedStruct>(base);
-    if (failed(resp ? resp.get() : base.get(), "onSyncOrgModifiedStruct", domain()) || !resp) {
+    auto resp = accepted<TqRespQueryModifiedStruct>(base, "onSyncOrgModifiedStruct", domain());
+    if (!resp) {
         return;
     }
     if (!parts_.platMgr || !TqOrgBus::storeModifiedStructs(*parts_.platMgr, domain(), *resp)) {
@@ -807,8 +815,8 @@ void ClientServerSyncTask::onSyncOrgModifiedStruct(std::shared_ptr<TqRespDataBas
 }
 
 void ClientServerSyncTask::onSyncOrgDefaultData(std::shared_ptr<TqRespDataBase> base) {
-    auto resp = as<TqRespQueryOrgDefaultData>(base);
-    if (failed(resp ? resp.get() : base.get(), "onSyncOrgDefaultData", domain()) || !resp) {
+    auto resp = accepted<TqRespQueryOrgDefaultData>(base, "onSyncOrgDefaultData", domain());
+    if (!resp) {
         return;
     }
     if (!parts_.platMgr || !TqOrgBus::storeOrgDefaultData(*parts_.platMgr, domain(), *resp)) {

@@ -72,10 +72,17 @@ public:
 
     // Groups of a batch into the store: added and changed groups, then the
     // dialog ids of removed ones; true when both committed. The default is
-    // a group store (TqGroupStore) of its own over `platMgr`.
+    // storeGroups below.
     using GroupWriter = std::function<bool(const std::vector<TqModelGroup>& groups,
                                            const std::vector<std::string>& removedDialogIds,
                                            const std::string& domain)>;
+    // The default: a group store of its own over `platMgr`, the user known
+    // from `org`. Both lists are tried, so that a failed addition does not
+    // keep removals back.
+    static bool storeGroups(TqPlatMgr& platMgr, const std::shared_ptr<LocalOrganization>& org,
+                            const std::vector<TqModelGroup>& groups,
+                            const std::vector<std::string>& removedDialogIds,
+                            const std::string& domain);
 
     // A batch's added, changed and removed messages, and read positions,
     // into the store and announced; true when stored. The message bus's

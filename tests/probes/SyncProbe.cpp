@@ -18,7 +18,6 @@
 #include <string>
 
 #include "Business/ClientServerSyncTask.h"
-#include "Business/Group/TqGroupStore.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Platform/TqNetworkMonitor.h"
 #include "Platform/TqUserDefaults.h"
@@ -73,9 +72,7 @@ ClientServerSyncTask::Parts announced(ClientServerSyncTask::Parts parts,
                                                        const std::vector<std::string>& removed,
                                                        const std::string& domain) {
         announce("groups");
-        TqGroupStore store(*platMgr, [org](const std::string&) { return org->userUniId(); });
-        const bool added = store.dealAddGroups(groups, domain);
-        return store.dealRemoveGroups(removed, domain) && added;
+        return ClientServerSyncTask::storeGroups(*platMgr, org, groups, removed, domain);
     };
     return parts;
 }
