@@ -11,7 +11,7 @@
 #include "Business/Organization/TqDataManager.h"
 #include "Business/Organization/TqJsVerifyManager.h"
 #include "Business/Organization/TqOrgBus.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "Platform/TqExecutor.h"
 #include "TqDB/Base/TqDBSettings.h"
 #include "TqDB/Contact/TqDBContact.h"
@@ -558,11 +558,7 @@ void ClientServerSyncTask::onSyncContactList(std::shared_ptr<TqRespDataBase> bas
         storeFailed("onSyncContactList");
         return;
     }
-    TqNotification::UserInfo info;
-    if (!list.empty()) {
-        info.emplace("contactList", list);
-    }
-    TqNotification::postOnMainThread(kNFCContactList, name, std::move(info));
+    TqNotification::post(name, TqContactListEvent{list});
 }
 
 void ClientServerSyncTask::onSyncContactInvitationList(std::shared_ptr<TqRespDataBase> base) {
@@ -606,12 +602,7 @@ void ClientServerSyncTask::onSyncContactInvitationList(std::shared_ptr<TqRespDat
         storeFailed("onSyncContactInvitationList");
         return;
     }
-    TqNotification::UserInfo info;
-    if (!list.empty()) {
-        info.emplace("contactInvitationList", std::move(list));
-        info.emplace("unReadCount", unread);
-    }
-    TqNotification::postOnMainThread(kNFCContactInvitationList, name, std::move(info));
+    TqNotification::post(name, TqContactInvitationListEvent{std::move(list), unread});
 }
 
 // --- Read positions ---------------------------------------------------------
@@ -677,7 +668,7 @@ void ClientServerSyncTask::onSyncSelfCard(std::shared_ptr<TqRespDataBase> base) 
         storeFailed("onSyncSelfCard");
         return;
     }
-    TqNotification::postOnMainThread(kNFCQueryOrgCard, name, {{"card", *resp->card}});
+    TqNotification::post(name, TqQueryOrgCardEvent{*resp->card});
 }
 
 void ClientServerSyncTask::onSyncTopDialog(std::shared_ptr<TqRespDataBase> base) {
@@ -728,9 +719,8 @@ void ClientServerSyncTask::storeTopDialogs(const std::shared_ptr<TqRespSyncTopDi
         storeFailed("SyncTopDialog");
         return;
     }
-    TqNotification::postOnMainThread(
-        kNFCUpdateConversation, name,
-        {{"conversations", std::move(changed)}, {"update", std::int32_t{4}}});
+    TqNotification::post(
+        name, TqUpdateConversationEvent{std::move(changed), TqConversationUpdate::dialogRecords});
 }
 
 void ClientServerSyncTask::onSyncPermanentDialogIds(std::shared_ptr<TqRespDataBase> base) {
@@ -842,7 +832,7 @@ void ClientServerSyncTask::onSyncUpdatePackage(std::shared_ptr<TqRespQueryUpdate
                                       update->updatePackageInfo->recordDomain->empty())) {
         update->updatePackageInfo->recordDomain = name;
     }
-    TqNotification::postOnMainThread(kNFCUpdatePackage, "", {{"update", std::move(update)}});
+    TqNotification::post("", TqUpdatePackageEvent{std::move(update)});
 }
 
 void ClientServerSyncTask::onSyncJsVerifyInfo(
@@ -886,6 +876,6 @@ void ClientServerSyncTask::onSyncWorkBenchList(
         if (auto manager = TqDataManager::instance().getJsVerifyManager(name)) {
             manager->setWorkBenchAppList(std::move(map));
         }
-        TqNotification::postOnMainThread(kNFCGetWorkBenchList, name);
+        TqNotification::post(name, TqGetWorkBenchListEvent{});
     });
 }

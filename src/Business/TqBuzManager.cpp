@@ -17,7 +17,7 @@
 #include "Business/Resource/TqResourceBus.h"
 #include "Business/ShellHooks.h"
 #include "Business/TqAccountBus.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "Business/TqGlobalSettingsBus.h"
 #include "Business/UserMessage/TqUserMessageBus.h"
 #include "Platform/SoundPlayer.h"
@@ -239,13 +239,12 @@ void TqBuzManager::init() {
     make(documentBuz_, "TqDocumentBus", *env.serviceManager, *resourceBuz_, *organizationMgr_);
 
     registNotifyBatchSyn();
-    crossServerObserver_ = TqNotification::addObserver(
-        [weak = weak_from_this()](const TqNotification&) {
+    crossServerObserver_ = TqNotification::observe<TqCrossServerEvent>(
+        [weak = weak_from_this()](const TqCrossServerEvent&) {
             if (auto self = weak.lock()) {
                 self->notifyCrossServerOrgChanged();
             }
-        },
-        kNFCCrossServer);
+        });
     ready_.store(true, std::memory_order_release);
     requestDeviceToken();
 }
@@ -474,11 +473,7 @@ void TqBuzManager::onSocketStateChange(std::int32_t state, const std::optional<s
     // Before the parts exist there are no accounts.
     auto org = ready() ? organizationMgr_->getLocalOrganizaton(domain) : nullptr;
     if (!org) {
-        TqNotification::UserInfo info{{"stateCode", state}};
-        if (reason) {
-            info.emplace("stateDesc", *reason);
-        }
-        TqNotification::postOnMainThread(kNFCSocketState, domain, std::move(info));
+        TqNotification::post(domain, TqSocketStateEvent{state, reason});
         return;
     }
     if (state == kSocketClosed && org->isLogined()) {

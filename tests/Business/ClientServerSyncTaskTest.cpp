@@ -8,7 +8,7 @@
 #include "Business/Organization/TqDataManager.h"
 #include "Business/Organization/TqJsVerifyManager.h"
 #include "Business/TqBusinessFixture.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "TqDB/Base/TqDBSettings.h"
 #include "TqDB/Contact/TqDBContact.h"
 #include "TqDB/Conversation/TqDBConversation.h"
@@ -25,7 +25,7 @@
 #include "TqProtocol/Org/TqOrgResponses.h"
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
 #include "TqProtocol/Util/CoreUtils.h"
-#include "TqProtocol/Util/TqNotification.h"
+#include "support/TqEventLog.h"
 #include "support/TqStandaloneMessageBus.h"
 
 namespace {
@@ -50,11 +50,10 @@ protected:
         ASSERT_TRUE(settings_ && messages_);
         messageBus_ = std::make_unique<TqStandaloneMessageBus>(*serviceManager_, *platMgr_, home());
         task_ = makeTask();
-        observer_ = TqNotification::addObserver(
-            [this](const TqNotification& n) { posted_.push_back(n); }, "");
+        posted_.emplace();
     }
     void TearDown() override {
-        observer_.reset();
+        posted_.reset();
         task_.reset();
         settle();
         messageBus_.reset();
@@ -125,18 +124,17 @@ protected:
         }
         return std::nullopt;
     }
-    int postsOf(const std::string& name) {
+    template <class Event>
+    int postsOf() {
         TqTestMainLoop::shared().drain();
-        int n = 0;
-        for (const auto& p : posted_) {
-            n += p.name == name ? 1 : 0;
-        }
-        return n;
+        return static_cast<int>(posted_->all<Event>().size());
     }
-    const TqNotification* lastPost(const std::string& name) {
+    template <class Event>
+    const TqEventLog::Entry* lastPost() {
         TqTestMainLoop::shared().drain();
-        for (auto it = posted_.rbegin(); it != posted_.rend(); ++it) {
-            if (it->name == name) {
+        const auto& entries = posted_->entries();
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+            if (it->as<Event>()) {
                 return &*it;
             }
         }
@@ -149,8 +147,7 @@ protected:
     TqDBSettings* settings_ = nullptr;
     TqDBUserMessage* messages_ = nullptr;
     std::shared_ptr<ClientServerSyncTask> task_;
-    TqSubscription observer_;
-    std::vector<TqNotification> posted_;
+    std::optional<TqEventLog> posted_;
     std::vector<std::int32_t> endCodes_;
 };
 
@@ -166,10 +163,8 @@ TEST_F(ClientServerSyncTaskTest, FirstSynchronisationStoresEveryMessageReadAndTh
         ASSERT_TRUE(m) << id;
         EXPECT_EQ(m->beenRead, 1) << id;
     }
-    EXPECT_EQ(postsOf(kNFCAddMessages), 2);
-    const auto* mute = lastPost(kNFCAddMessages)->info<std::int32_t>("mute");
-    ASSERT_TRUE(mute) << "the message bus's type";
-    EXPECT_EQ(*mute, 0);
+    EXPECT_EQ(postsOf<TqAddMessagesEvent>(), 2);
+    EXPECT_EQ(lastPost<TqAddMessagesEvent>()->as<TqAddMessagesEvent>()->mute, 0);
     // The same batch again stores nothing twice.
     (void)task_->onSyncUserMsg(messageBatch({messageCmd(0, 13, "d1")}, 6000), true);
     EXPECT_EQ(messages_->getHistoryMsgs("d1", 0, 1000).size(), 2u);
@@ -214,8 +209,8 @@ TEST_F(ClientServerSyncTaskTest, RemovalsChangesAndEmptyBatches) {
     EXPECT_EQ(task_->onSyncUserMsg(messageBatch({removal, changed}, 20), false), 32u);
     EXPECT_FALSE(stored(31));
     EXPECT_TRUE(stored(32));
-    EXPECT_EQ(postsOf(kNFCRemoveMessages), 1);
-    EXPECT_EQ(postsOf(kNFCUpdateMessages), 1);
+    EXPECT_EQ(postsOf<TqRemoveMessagesEvent>(), 1);
+    EXPECT_EQ(postsOf<TqUpdateMessagesEvent>(), 1);
     // An empty last batch answers 0 and leaves the time alone.
     EXPECT_EQ(task_->onSyncUserMsg(messageBatch({}, 30), true), 0u);
     EXPECT_EQ(settings_->syncUserMsgTime(), 0u);
@@ -343,8 +338,8 @@ TEST_F(ClientServerSyncTaskTest, ContactsAndInvitationsAreReplacedWhole) {
     empty->serverSynchTime = 200;
     task_->onSyncContactList(empty);
     EXPECT_TRUE(contacts->allContacts().empty());
-    ASSERT_TRUE(lastPost(kNFCContactList));
-    EXPECT_TRUE(lastPost(kNFCContactList)->userInfo.empty());
+    ASSERT_TRUE(lastPost<TqContactListEvent>());
+    EXPECT_TRUE(lastPost<TqContactListEvent>()->as<TqContactListEvent>()->contactList.empty());
 
     auto invitations =
         TqRespDataBase::createResp<TqRespQueryContactInvitationList>(0, std::nullopt);
@@ -365,10 +360,10 @@ TEST_F(ClientServerSyncTaskTest, ContactsAndInvitationsAreReplacedWhole) {
     EXPECT_EQ(contacts->getAllInvitations().size(), 3u);
     EXPECT_EQ(settings_->invitationLastReadedTime(), 500u);
     EXPECT_EQ(settings_->syncContactInvitationTime(), 300u);
-    const auto* post = lastPost(kNFCContactInvitationList);
+    const auto* post = lastPost<TqContactInvitationListEvent>();
     ASSERT_TRUE(post);
-    ASSERT_TRUE(post->info<std::int64_t>("unReadCount"));
-    EXPECT_EQ(*post->info<std::int64_t>("unReadCount"), 1);
+    EXPECT_EQ(post->as<TqContactInvitationListEvent>()->unReadCount, 1);
+    EXPECT_EQ(post->as<TqContactInvitationListEvent>()->contactInvitationList.size(), 3u);
 }
 
 TEST_F(ClientServerSyncTaskTest, ReadPositionsMarkMessagesAndAdvanceTheTime) {
@@ -432,23 +427,23 @@ TEST_F(ClientServerSyncTaskTest, WebListsBuildTheirMapsOnlyFromGoodAnswers) {
         R"({"errcode": 0, "result": [{"path": "/app/1", "name": "审批"}, {"name": "x"}]})")));
     settle();
     EXPECT_EQ(manager->workBenchAppList().size(), 1u);
-    EXPECT_EQ(postsOf(kNFCGetWorkBenchList), 1);
+    EXPECT_EQ(postsOf<TqGetWorkBenchListEvent>(), 1);
     TqDataManager::instance().setJsVerifyManagerFactory(nullptr);
 }
 
 TEST_F(ClientServerSyncTaskTest, UpdatePackageIsAnnouncedWithItsDomain) {
     auto answer = TqRespDataBase::createResp<TqRespQueryUpdatePackage>(0, std::nullopt);
     task_->onSyncUpdatePackage(answer);
-    EXPECT_EQ(postsOf(kNFCUpdatePackage), 0);
+    EXPECT_EQ(postsOf<TqUpdatePackageEvent>(), 0);
     answer->needUpdate = 1;
     answer->updatePackageInfo.emplace();
     task_->onSyncUpdatePackage(answer);
-    const auto* post = lastPost(kNFCUpdatePackage);
+    const auto* post = lastPost<TqUpdatePackageEvent>();
     ASSERT_TRUE(post);
-    EXPECT_EQ(post->object, "");
-    const auto* update = post->info<std::shared_ptr<TqRespQueryUpdatePackage>>("update");
-    ASSERT_TRUE(update && *update);
-    EXPECT_EQ((*update)->updatePackageInfo->recordDomain, std::optional<std::string>(kDomain));
+    EXPECT_EQ(post->domain, "");
+    const auto& update = post->as<TqUpdatePackageEvent>()->update;
+    ASSERT_TRUE(update);
+    EXPECT_EQ(update->updatePackageInfo->recordDomain, std::optional<std::string>(kDomain));
 }
 
 TEST_F(ClientServerSyncTaskTest, ASecondStartIsIgnoredAndTheFirstEndsOnce) {
@@ -499,7 +494,7 @@ TEST_F(ClientServerSyncTaskTest, AnAnswerNotStoredMakesTheEndReportAFailure) {
     ASSERT_EQ(endCodes_.size(), 2u);
     EXPECT_EQ(endCodes_[1], ClientServerSyncTask::kStoreFailed);
     EXPECT_EQ(settings_->syncGroupTime(), 0u);
-    EXPECT_EQ(postsOf(kNFCUpdateConversation), 0);
+    EXPECT_EQ(postsOf<TqUpdateConversationEvent>(), 0);
 }
 
 TEST_F(ClientServerSyncTaskTest, ATaskWithoutAMessageWriterStoresNoMessageAndReportsTheLoss) {
@@ -548,12 +543,11 @@ TEST_F(ClientServerSyncTaskTest, TopDialogsChangeOnlyStoredConversationsPermanen
     }
     task_->onSyncTopDialog(top);
     EXPECT_EQ(settings_->syncTopDialogTime(), 70u);
-    const auto* post = lastPost(kNFCUpdateConversation);
+    const auto* post = lastPost<TqUpdateConversationEvent>();
     ASSERT_TRUE(post);
-    EXPECT_EQ(*post->info<std::int32_t>("update"), 4);
-    const auto* changed = post->info<std::vector<TqModelConversation>>("conversations");
-    ASSERT_TRUE(changed);
-    ASSERT_EQ(changed->size(), 1u) << "the unknown dialog is not made";
+    EXPECT_EQ(post->as<TqUpdateConversationEvent>()->update, TqConversationUpdate::dialogRecords);
+    ASSERT_EQ(post->as<TqUpdateConversationEvent>()->conversations.size(), 1u)
+        << "the unknown dialog is not made";
     EXPECT_EQ(conversations->getAllConversationList().size(), 1u);
 
     auto permanent = TqRespDataBase::createResp<TqRespQueryPermanentDialogIds>(0, std::nullopt);
@@ -580,7 +574,7 @@ TEST_F(ClientServerSyncTaskTest, OrganisationItemsStoreWithTheirTimes) {
     card->serverTime = 90;
     task_->onSyncSelfCard(card);
     EXPECT_EQ(settings_->syncSelfCardTime(), 0u);
-    EXPECT_EQ(postsOf(kNFCQueryOrgCard), 0);
+    EXPECT_EQ(postsOf<TqQueryOrgCardEvent>(), 0);
     card->card = TqModelOrgCard{};
     card->card->cardId = 5;
     card->card->userUniId = "u-self";
@@ -588,7 +582,7 @@ TEST_F(ClientServerSyncTaskTest, OrganisationItemsStoreWithTheirTimes) {
     task_->onSyncSelfCard(card);
     ASSERT_TRUE(org->findOrgCard("u-self"));
     EXPECT_EQ(settings_->syncSelfCardTime(), 90u);
-    EXPECT_EQ(postsOf(kNFCQueryOrgCard), 1);
+    EXPECT_EQ(postsOf<TqQueryOrgCardEvent>(), 1);
 
     // Two configurations add up, the later one winning where both speak.
     std::vector<std::pair<json, std::string>> saved;

@@ -7,8 +7,8 @@
 #include "Business/Organization/TqOrgBus.h"
 #include "Business/Organization/TqOrganizationManager.h"
 #include "Business/TqAccountBus.h"
+#include "Business/TqBuzEvents.h"
 #include "Business/TqBuzManager.h"
-#include "Business/TqBuzNotificationNames.h"
 #include "Business/TqGlobalSettingsBus.h"
 #include "Platform/TqCredentialStore.h"
 #include "TqDB/Base/TqDBSettings.h"
@@ -113,25 +113,15 @@ TEST_F(BusinessAccountTest, AWrongPasswordStoresNothing) {
 TEST_F(BusinessAccountTest, QrCodeLogin) {
     std::mutex mutex;
     std::vector<std::int32_t> statuses;
-    std::shared_ptr<TqPtclNotifyClientLoginWithQRCode> confirmed;
+    std::shared_ptr<const TqPtclNotifyClientLoginWithQRCode> confirmed;
     std::string mobileWhenConfirmed;
-    auto statusObserver = TqNotification::addObserver(
-        [&](const TqNotification& n) {
-            if (auto status =
-                    n.info<std::shared_ptr<TqPtclNotifyQRCodeStatusChanged>>("userInfo")) {
-                statuses.push_back((*status)->status);
-            }
-        },
-        kNFCQRCodeStatus);
-    auto loginObserver = TqNotification::addObserver(
-        [&](const TqNotification& n) {
-            if (auto confirmation =
-                    n.info<std::shared_ptr<TqPtclNotifyClientLoginWithQRCode>>("userInfo")) {
-                confirmed = *confirmation;
-                mobileWhenConfirmed = platMgr_->loginMobile();
-            }
-        },
-        kNFCLoginWithQRCode);
+    auto statusObserver = TqNotification::observe<TqQRCodeStatusEvent>(
+        [&](const TqQRCodeStatusEvent& event) { statuses.push_back(event.notification->status); });
+    auto loginObserver =
+        TqNotification::observe<TqLoginWithQRCodeEvent>([&](const TqLoginWithQRCodeEvent& event) {
+            confirmed = event.notification;
+            mobileWhenConfirmed = platMgr_->loginMobile();
+        });
 
     TqE2eCompletion<TqRespGetQRCode> code;
     bus().queryQRCodeCallback(code.callback());

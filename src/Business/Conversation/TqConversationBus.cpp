@@ -4,7 +4,7 @@
 #include <map>
 
 #include "Business/Organization/LocalOrganization.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqDB/Group/TqDBGroup.h"
@@ -21,9 +21,6 @@
 #include "TqProtocol/Util/TqQueue.h"
 
 namespace {
-
-// "NFCUpdateConversation" kinds.
-constexpr std::int32_t kUpdateDialogRecords = 4;
 
 template <class T>
 const T* found(const std::map<std::string, T>& map, const std::optional<std::string>& key) {
@@ -236,9 +233,8 @@ void TqConversationBus::State::storeUserDialogs(const std::shared_ptr<LocalOrgan
         }
     });
     if (!stored.empty()) {
-        TqNotification::postOnMainThread(
-            kNFCUpdateConversation, domain,
-            {{"conversations", std::move(stored)}, {"update", kUpdateDialogRecords}});
+        TqNotification::post(domain, TqUpdateConversationEvent{
+                                         std::move(stored), TqConversationUpdate::dialogRecords});
     }
 }
 

@@ -8,7 +8,7 @@
 
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/TqBusStoredRequest.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "TqDB/Group/TqDBGroup.h"
 #include "TqDB/TqPlatMgr.h"
 #include "TqDB/TqPlatform.h"
@@ -229,9 +229,7 @@ void TqGroupBus::modifyGroupMute(std::int64_t mute, const std::string& dialogId,
             member.forbidSmsDown = static_cast<std::int32_t>(mute);
             member.dialogId = dialogId;
             member.userUniId = own;
-            TqNotification::postOnMainThread(
-                kNFCModifyGroupMembers, domain,
-                {{dialogId, std::vector<TqModelGroupMember>{std::move(member)}}});
+            TqNotification::post(domain, TqModifyGroupMembersEvent{dialogId, {std::move(member)}});
         });
 }
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "Business/Conversation/TqDialogRows.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqDB/Group/TqDBGroup.h"
@@ -14,9 +14,6 @@
 #include "TqProtocol/Util/TqNotification.h"
 
 namespace {
-
-// "NFCUpdateConversation" kind of changed group data.
-constexpr std::int32_t kUpdateGroupData = 6;
 
 // The group's conversation entry, made or refreshed in the caller's
 // transaction, showing the group with the own do-not-disturb value. Without
@@ -39,9 +36,8 @@ TqModelConversation groupConversation(const TqPlatform& platform, TqDBConnection
 }
 
 void postConversations(const std::string& domain, std::vector<TqModelConversation> entries) {
-    TqNotification::postOnMainThread(
-        kNFCUpdateConversation, domain,
-        {{"conversations", std::move(entries)}, {"update", kUpdateGroupData}});
+    TqNotification::post(
+        domain, TqUpdateConversationEvent{std::move(entries), TqConversationUpdate::groupData});
 }
 
 // The open store of the domain with its group table, or nothing (logged).
@@ -114,11 +110,7 @@ void TqGroupStore::dealUpdateGroup(const TqModelGroup& group, const std::string&
     });
     postConversations(domain, std::move(entries));
 
-    TqNotification::UserInfo info{{group.dialogId.value_or(""), group}};
-    if (!type.empty()) {
-        info.emplace(kNFCUpdateGroupTypeKey, type);
-    }
-    TqNotification::postOnMainThread(kNFCUpdateGroup, domain, std::move(info));
+    TqNotification::post(domain, TqUpdateGroupEvent{group.dialogId.value_or(""), group, type});
 }
 
 bool TqGroupStore::dealRemoveGroups(const std::vector<std::string>& dialogIds,
@@ -169,8 +161,7 @@ void TqGroupStore::dealRemoveQunMembers(const std::vector<std::string>& userUniI
             store->groups->removeGroupMemberByUserUniId(db, userUniId, dialogId);
         }
     });
-    TqNotification::postOnMainThread(kNFCModifyGroupMembers, domain,
-                                     {{dialogId, std::vector<TqModelGroupMember>{}}});
+    TqNotification::post(domain, TqModifyGroupMembersEvent{dialogId, {}});
 }
 
 void TqGroupStore::dealModifyQunMembers(std::vector<TqModelGroupMember> members,
@@ -195,6 +186,5 @@ void TqGroupStore::dealModifyQunMembers(std::vector<TqModelGroupMember> members,
             store->groups->addGroupMember(db, member);
         }
     });
-    TqNotification::postOnMainThread(kNFCModifyGroupMembers, domain,
-                                     {{dialogId, std::move(members)}});
+    TqNotification::post(domain, TqModifyGroupMembersEvent{dialogId, std::move(members)});
 }

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Business/Organization/LocalOrganization.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "Business/TqStoreTable.h"
 #include "Catalog/TqUtf16.h"
 #include "TqDB/Base/TqDBSettings.h"

@@ -2,7 +2,7 @@
 
 #include "Business/Organization/TqOrgBus.h"
 #include "Business/TqBusStoredRequest.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "Business/TqStoreTable.h"
 #include "TqDB/Org/TqDBOrg.h"
 #include "TqDB/Org/TqDBPayAccount.h"
@@ -93,19 +93,18 @@ void TqOrgBus::modifyCard(const std::string& userUniId, const Org& org, const st
         }
         card->sign = sign;
         card->photoResId = photoResId;
-        service->modifyCard(domain, *card,
-                            [platMgr, domain, answer](std::shared_ptr<TqRespModifyCard> response) {
-                                if (response->stateCode == tq::kStateSuccess && response->card) {
-                                    if (auto* table = tqStoreTable<TqDBOrg>(*platMgr, domain)) {
-                                        table->addOrgCard(*response->card);
-                                    }
-                                    TqNotification::postOnMainThread(kNFCQueryOrgCard, domain,
-                                                                     {{"card", *response->card}});
-                                }
-                                if (answer) {
-                                    answer(std::move(response));
-                                }
-                            });
+        service->modifyCard(
+            domain, *card, [platMgr, domain, answer](std::shared_ptr<TqRespModifyCard> response) {
+                if (response->stateCode == tq::kStateSuccess && response->card) {
+                    if (auto* table = tqStoreTable<TqDBOrg>(*platMgr, domain)) {
+                        table->addOrgCard(*response->card);
+                    }
+                    TqNotification::post(domain, TqQueryOrgCardEvent{*response->card});
+                }
+                if (answer) {
+                    answer(std::move(response));
+                }
+            });
     });
 }
 

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "Business/Organization/LocalOrganization.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "Business/UserMessage/TqUserMessageBusState.h"
 #include "Catalog/TqUtf16.h"
 #include "TqDB/Conversation/TqDBConversation.h"
@@ -51,7 +51,7 @@ bool endsMention(char32_t c) {
            kMentionEnds.find(c) != std::u32string_view::npos;
 }
 
-using ByDialog = std::map<std::string, std::vector<TqModelUserMessage>>;
+using ByDialog = TqMessagesByDialog;
 
 // A dialog's new synchronised messages that may be told about: always, or
 // unless its conversation is muted.
@@ -283,13 +283,10 @@ bool TqUserMessageBus::State::dealInnerAddMessages(std::vector<TqModelUserMessag
     for (auto& [dialogId, conversation] : batch.conversations) {
         conversations.push_back(std::move(conversation));
     }
-    TqNotification::postOnMainThread(
-        kNFCUpdateConversation, domain,
-        {{"conversations", std::move(conversations)}, {"update", kConversationNewMessages}});
-    TqNotification::postOnMainThread(kNFCAddMessages, domain,
-                                     {{"messages", std::move(batch.all)},
-                                      {"mute", mute},
-                                      {"atReplys", std::move(batch.atReplys)}});
+    TqNotification::post(domain, TqUpdateConversationEvent{std::move(conversations),
+                                                           TqConversationUpdate::newMessages});
+    TqNotification::post(domain,
+                         TqAddMessagesEvent{std::move(batch.all), mute, std::move(batch.atReplys)});
     return true;
 }
 

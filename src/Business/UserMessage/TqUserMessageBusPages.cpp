@@ -5,7 +5,7 @@
 
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/Resource/TqResourceBus.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "Business/UserMessage/TqUserMessageRequests.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Conversation/TqModelConversation.h"
@@ -20,10 +20,6 @@
 #include "TqProtocol/Util/TqNotification.h"
 
 namespace {
-
-// "NFCUpdateConversation" kinds.
-constexpr std::int32_t kUpdateDraft = 3;
-constexpr std::int32_t kUpdateHistoryPage = 7;
 
 constexpr std::uint64_t kOldestStored = std::numeric_limits<std::uint64_t>::max();
 
@@ -59,10 +55,8 @@ void storeServerPage(const TqUserMessageBus::Requests& requests, const std::stri
     TqModelConversation conversation;
     conversation.dialogId = dialogId;
     conversation.lastMsg = std::make_shared<const TqModelUserMessage>(messages.front());
-    TqNotification::postOnMainThread(
-        kNFCUpdateConversation, domain,
-        {{"conversations", std::vector<TqModelConversation>{conversation}},
-         {"update", kUpdateHistoryPage}});
+    TqNotification::post(domain, TqUpdateConversationEvent{{std::move(conversation)},
+                                                           TqConversationUpdate::historyPage});
 }
 
 // The server's page on the service queue; `cb` already moved to the main
@@ -172,10 +166,8 @@ void TqUserMessageBus::resetDraftMessage(std::optional<TqModelUserMessage> draft
         if (draft) {
             conversation.draftMsg = std::make_shared<const TqModelUserMessage>(*draft);
         }
-        TqNotification::postOnMainThread(
-            kNFCUpdateConversation, domain,
-            {{"conversations", std::vector<TqModelConversation>{conversation}},
-             {"update", kUpdateDraft}});
+        TqNotification::post(domain, TqUpdateConversationEvent{{std::move(conversation)},
+                                                               TqConversationUpdate::draft});
         if (auto stores = requests->storesOf(domain, "resetDraftMessage")) {
             stores->messages->resetDraftMessage(draft, dialogId);
         }

@@ -20,10 +20,6 @@ class TqDBGroup;
 class TqDBUserMessage;
 class TqPlatform;
 
-// Kinds of change of "NFCUpdateConversation".
-inline constexpr std::int32_t kConversationUnreadCounts = 0;
-inline constexpr std::int32_t kConversationNewMessages = 1;
-
 // A dialog whose id begins so is a group's.
 bool tqIsGroupDialog(std::string_view dialogId);
 

@@ -7,7 +7,7 @@
 
 #include "Business/Conversation/TqConversationBus.h"
 #include "Business/TqBusinessFixture.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Group/TqDBGroup.h"
 #include "TqDB/TqPlatform.h"
@@ -35,18 +35,15 @@ protected:
         conversations_ = platform->dbWithClass<TqDBConversation>();
         messages_ = platform->dbWithClass<TqDBUserMessage>();
         ASSERT_TRUE(conversations_ && messages_);
-        updates_ = TqNotification::addObserver(
-            [this](const TqNotification& n) {
-                auto posted = n.info<std::vector<TqModelConversation>>("conversations");
-                std::string line = n.object + ":" + std::to_string(*n.info<std::int32_t>("update"));
-                for (const auto& conversation :
-                     posted ? *posted : std::vector<TqModelConversation>{}) {
+        updates_ = TqNotification::observe<TqUpdateConversationEvent>(
+            [this](const TqUpdateConversationEvent& event, const std::string& domain) {
+                std::string line = domain + ":" + std::to_string(static_cast<int>(event.update));
+                for (const auto& conversation : event.conversations) {
                     line += ":" + conversation.dialogId.value_or("") + "=" +
                             conversation.name.value_or("");
                 }
                 posted_.push_back(line);
-            },
-            kNFCUpdateConversation);
+            });
     }
 
     TqConversationBus& bus() { return manager_->conversationBuz(); }

@@ -7,7 +7,7 @@
 #include "Business/Document/TqDocumentBus.h"
 #include "Business/Document/TqFavoriteBus.h"
 #include "Business/TqBusinessFixture.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "Business/TqFakeResourceService.h"
 #include "TqProtocol/TqServicesRegistration.h"
 #include "TqProtocol/Util/QrLog.h"
@@ -42,12 +42,11 @@ protected:
         org_ = onlineAccount(kDomain);
         org_->organization()->updateInfo(
             [](TqOrgServerInfo& info) { info.serverAttr.knowledgeBaseUrl = kLibrary; });
-        progress_ = TqNotification::addObserver(
-            [this](const TqNotification& n) {
-                progressSeen_.push_back(n.object + ":" + *n.info<std::string>("resId") + ":" +
-                                        std::to_string(int(*n.info<double>("progress"))));
-            },
-            kNFCResourceState);
+        progress_ = TqNotification::observe<TqResourceStateEvent>(
+            [this](const TqResourceStateEvent& event, const std::string& domain) {
+                progressSeen_.push_back(domain + ":" + event.resId + ":" +
+                                        std::to_string(int(event.progress)));
+            });
     }
     void TearDown() override {
         progress_.reset();

@@ -6,7 +6,7 @@
 
 #include "Business/Group/TqGroupBus.h"
 #include "Business/TqBusinessFixture.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqDB/Group/TqDBGroup.h"
@@ -15,7 +15,7 @@
 #include "TqProtocol/Group/TqGroupNotifications.h"
 #include "TqProtocol/Group/TqGroupPackets.h"
 #include "TqProtocol/TqServicesRegistration.h"
-#include "TqProtocol/Util/TqNotification.h"
+#include "support/TqEventLog.h"
 
 namespace {
 
@@ -70,13 +70,7 @@ protected:
         groups_ = platform_->dbWithClass<TqDBGroup>();
         messages_ = platform_->dbWithClass<TqDBUserMessage>();
         ASSERT_TRUE(groups_ && messages_);
-        observer_ = TqNotification::addObserver(
-            [this](const TqNotification& n) {
-                if (n.name.rfind("NFC", 0) == 0) {
-                    posted_.push_back(n);
-                }
-            },
-            "", std::string(kDomain));
+        posted_.clear();
     }
 
     TqGroupBus& bus() { return manager_->groupBuz(); }
@@ -97,20 +91,19 @@ protected:
     // their mute value, the member count, the removed ids, the type.
     std::vector<std::string> posts() {
         std::vector<std::string> lines;
-        for (const auto& n : posted_) {
-            std::string line = n.name;
-            if (n.name == kNFCRemoveConversation) {
-                for (const auto& id : *n.info<std::vector<std::string>>("conversations")) {
+        for (const auto& entry : posted_.entries()) {
+            std::string line = entry.name;
+            if (const auto* removed = entry.as<TqRemoveConversationEvent>()) {
+                for (const auto& id : removed->conversations) {
                     line += " " + id;
                 }
             }
-            for (const auto& [key, value] : n.userInfo) {
-                if (const auto* members = std::any_cast<std::vector<TqModelGroupMember>>(&value)) {
-                    line += " " + key + ":" + std::to_string(members->size());
-                }
-                if (key == "type") {
-                    line += " type=" + std::any_cast<std::string>(value);
-                }
+            if (const auto* members = entry.as<TqModifyGroupMembersEvent>()) {
+                line += " " + members->dialogId + ":" + std::to_string(members->members.size());
+            }
+            if (const auto* changed = entry.as<TqUpdateGroupEvent>();
+                changed && !changed->type.empty()) {
+                line += " type=" + changed->type;
             }
             lines.push_back(line);
         }
@@ -148,8 +141,7 @@ protected:
     TqDBGroup* groups_ = nullptr;
     TqDBUserMessage* messages_ = nullptr;
     int messageCount_ = 0;
-    std::vector<TqNotification> posted_;
-    TqSubscription observer_;
+    TqEventLog posted_{std::string(kDomain)};
 };
 
 TEST_F(TqGroupBusTest, EachGroupPushWritesItsRowsAndPostsInOrder) {
@@ -161,8 +153,9 @@ TEST_F(TqGroupBusTest, EachGroupPushWritesItsRowsAndPostsInOrder) {
     EXPECT_EQ(groups_->getGroupMemberCount(dialogOf(5)), 3);
     EXPECT_EQ(conversationNames(), std::vector<std::string>{"研发部"});
     ASSERT_EQ(posted_.size(), 1u);
-    EXPECT_EQ(posted_[0].name, kNFCUpdateConversation);
-    EXPECT_EQ(*posted_[0].info<std::int32_t>("update"), 6);
+    ASSERT_TRUE(posted_.entries()[0].as<TqUpdateConversationEvent>());
+    EXPECT_EQ(posted_.entries()[0].as<TqUpdateConversationEvent>()->update,
+              TqConversationUpdate::groupData);
     posts();
 
     push(9202, {{"qunId", 5},
@@ -239,8 +232,9 @@ TEST_F(TqGroupBusTest, TheConversationEntryCarriesTheOwnMuteValue) {
     for (const auto& c : cases) {
         push(9201, {{"qun", group(++id, "g", c.members)}});
         ASSERT_EQ(posted_.size(), 1u);
-        const auto* entries = posted_[0].info<std::vector<TqModelConversation>>("conversations");
-        ASSERT_TRUE(entries);
+        const auto* update = posted_.entries()[0].as<TqUpdateConversationEvent>();
+        ASSERT_TRUE(update);
+        const auto* entries = &update->conversations;
         ASSERT_EQ(entries->size(), 1u);
         EXPECT_EQ(entries->front().dialogId, dialogOf(id));
         ASSERT_TRUE(entries->front().group);

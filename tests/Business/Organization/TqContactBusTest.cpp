@@ -6,13 +6,13 @@
 
 #include "Business/Organization/TqContactBus.h"
 #include "Business/TqBusinessFixture.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "TqDB/Base/TqDBSettings.h"
 #include "TqDB/Contact/TqDBContact.h"
 #include "TqDB/TqPlatform.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
 #include "TqProtocol/TqServicesRegistration.h"
-#include "TqProtocol/Util/TqNotification.h"
+#include "support/TqEventLog.h"
 
 namespace {
 
@@ -58,13 +58,7 @@ protected:
         settings_ = platform_->dbWithClass<TqDBSettings>();
         messages_ = platform_->dbWithClass<TqDBUserMessage>();
         ASSERT_TRUE(contacts_ && settings_ && messages_);
-        observer_ = TqNotification::addObserver(
-            [this](const TqNotification& n) {
-                if (n.name.rfind("NFC", 0) == 0) {
-                    posted_.push_back(n.name);
-                }
-            },
-            "", std::string(kDomain));
+        posted_.clear();
     }
 
     TqContactBus& bus() { return manager_->contactBuz(); }
@@ -87,8 +81,7 @@ protected:
     TqDBContact* contacts_ = nullptr;
     TqDBSettings* settings_ = nullptr;
     TqDBUserMessage* messages_ = nullptr;
-    std::vector<std::string> posted_;
-    TqSubscription observer_;
+    TqEventLog posted_{std::string(kDomain)};
 };
 
 TEST_F(TqContactBusTest, UnreadInvitationsAreThoseTheOtherSideChangedSinceTheyWereRead) {
@@ -148,7 +141,7 @@ TEST_F(TqContactBusTest, DeletingAContactOfAnotherOrganisationTakesItsConversati
     EXPECT_TRUE(contacts_->allContacts().empty());
     EXPECT_FALSE(messages_->getLastMessageByDialogId("u-other"));
     EXPECT_TRUE(messages_->getLastMessageByDialogId("u-same"));
-    EXPECT_EQ(posted_, std::vector<std::string>{kNFCRemoveConversation});
+    EXPECT_EQ(posted_.names(), std::vector<std::string>{TqRemoveConversationEvent::kName});
 }
 
 TEST_F(TqContactBusTest, InvitationAnswersChangeOnlyWhatTheirCodeSays) {
@@ -204,7 +197,7 @@ TEST_F(TqContactBusTest, AnInviteToAContactAlreadyMadeRefreshesTheList) {
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].contactUniId, "u5");
     EXPECT_EQ(settings_->syncContactTime(), 4242u);
-    EXPECT_EQ(posted_, std::vector<std::string>{kNFCContactList});
+    EXPECT_EQ(posted_.names(), std::vector<std::string>{TqContactListEvent::kName});
 }
 
 TEST_F(TqContactBusTest, ContactsAreSortedAsAFileBrowserSortsNames) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Business/TqBusinessFixture.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "Business/UserMessage/TqUserMessageBus.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Group/TqDBGroup.h"
@@ -19,13 +19,12 @@
 #include "TqProtocol/UserMessage/TqUserMessageNotifications.h"
 #include "TqProtocol/UserMessage/TqUserMessagePackets.h"
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
-#include "TqProtocol/Util/TqNotification.h"
+#include "support/TqEventLog.h"
 #include "support/TqFakeUserNotifier.h"
 
 namespace {
 
 using json = nlohmann::ordered_json;
-using ByDialog = std::map<std::string, std::vector<TqModelUserMessage>>;
 
 constexpr const char* kDomain = "a.example";
 constexpr const char* kMe = "u20001";
@@ -79,11 +78,7 @@ protected:
         bus_ = std::make_unique<TqUserMessageBus>(*serviceManager_, *platMgr_,
                                                   manager_->organizationMgr(),
                                                   manager_->globalSettingsBuz(), notifier_, peers);
-        for (const char* name : {kNFCUpdateConversation, kNFCAddMessages, kNFCUpdateMessages,
-                                 kNFCRemoveMessages, kNFCUpdateMessageUnread}) {
-            observers_.push_back(TqNotification::addObserver(
-                [this](const TqNotification& n) { posted_.push_back(n); }, name));
-        }
+        posted_.clear();
     }
     void TearDown() override {
         settle();
@@ -142,26 +137,27 @@ protected:
     std::vector<std::string> takePosted() {
         settle();
         std::vector<std::string> names;
-        for (const auto& n : posted_) {
-            const auto* update = n.info<std::int32_t>("update");
-            names.push_back(n.name + (update ? ":" + std::to_string(*update) : ""));
+        for (const auto& entry : posted_.entries()) {
+            const auto* update = entry.as<TqUpdateConversationEvent>();
+            names.push_back(entry.name +
+                            (update ? ":" + std::to_string(static_cast<int>(update->update)) : ""));
         }
-        last_ = std::move(posted_);
+        last_ = posted_.entries();
         posted_.clear();
         return names;
     }
-    const TqNotification* lastPost(const std::string& name) const {
+    template <class Event>
+    const Event* lastPost() const {
         for (auto it = last_.rbegin(); it != last_.rend(); ++it) {
-            if (it->name == name) {
-                return &*it;
+            if (const auto* event = it->as<Event>()) {
+                return event;
             }
         }
         return nullptr;
     }
     std::vector<TqModelConversation> postedConversations() const {
-        const auto* post = lastPost(kNFCUpdateConversation);
-        return post ? *post->info<std::vector<TqModelConversation>>("conversations")
-                    : std::vector<TqModelConversation>{};
+        const auto* post = lastPost<TqUpdateConversationEvent>();
+        return post ? post->conversations : std::vector<TqModelConversation>{};
     }
     std::vector<std::string> texts() const {
         std::vector<std::string> result;
@@ -180,9 +176,10 @@ protected:
     std::vector<std::vector<std::string>> dialogQueries_;
     std::vector<std::string> memberQueries_;
     std::string memberOnQuery_;
-    std::vector<TqSubscription> observers_;
-    std::vector<TqNotification> posted_;
-    std::vector<TqNotification> last_;
+    TqEventLog posted_{
+        TqEventList<TqUpdateConversationEvent, TqAddMessagesEvent, TqUpdateMessagesEvent,
+                    TqRemoveMessagesEvent, TqUpdateMessageUnreadEvent>{}};
+    std::vector<TqEventLog::Entry> last_;
 };
 
 TEST(TqUserMessageMentionTest, OnlyTheFirstOccurrenceCountsAndOnlyBeforeASeparator) {
@@ -231,10 +228,9 @@ TEST_F(TqUserMessageBusTest, MentionsOfAGroupMessageTakeTheKindOfTheFirstTestTha
         ASSERT_TRUE(
             bus_->dealInnerAddMessages({received(kGroup, ++serverId, c.text)}, kDomain, 0, false));
         takePosted();
-        const auto* added = lastPost(kNFCAddMessages);
+        const auto* added = lastPost<TqAddMessagesEvent>();
         ASSERT_TRUE(added) << c.text;
-        const auto& atReplys =
-            *added->info<std::map<std::string, std::vector<std::int64_t>>>("atReplys");
+        const auto& atReplys = added->atReplys;
         if (c.kind == 0) {
             EXPECT_FALSE(atReplys.contains(kGroup)) << c.text;
             continue;
@@ -250,8 +246,7 @@ TEST_F(TqUserMessageBusTest, MentionsOfAGroupMessageTakeTheKindOfTheFirstTestTha
     read.beenRead = 1;
     ASSERT_TRUE(bus_->dealInnerAddMessages({read}, kDomain, 0, false));
     takePosted();
-    using AtReplys = std::map<std::string, std::vector<std::int64_t>>;
-    EXPECT_FALSE(lastPost(kNFCAddMessages)->info<AtReplys>("atReplys")->contains(kGroup));
+    EXPECT_FALSE(lastPost<TqAddMessagesEvent>()->atReplys.contains(kGroup));
 }
 
 TEST_F(TqUserMessageBusTest, MentionNamesAreThoseOfEachGroup) {
@@ -263,9 +258,7 @@ TEST_F(TqUserMessageBusTest, MentionNamesAreThoseOfEachGroup) {
     ASSERT_TRUE(bus_->dealInnerAddMessages(
         {received(kGroup, 1, "@Zhang hi"), received(other, 2, "@Zhang hi")}, kDomain, 0, false));
     takePosted();
-    const auto& atReplys =
-        *lastPost(kNFCAddMessages)
-             ->info<std::map<std::string, std::vector<std::int64_t>>>("atReplys");
+    const auto& atReplys = lastPost<TqAddMessagesEvent>()->atReplys;
     EXPECT_FALSE(atReplys.contains(kGroup));
     ASSERT_TRUE(atReplys.contains(other));
     EXPECT_EQ(atReplys.at(other), (std::vector<std::int64_t>{2, 1}));
@@ -284,10 +277,10 @@ TEST_F(TqUserMessageBusTest, ABatchIsStoredOnceAndPostedInOrderWithTypesCorrecte
     ASSERT_TRUE(bus_->dealInnerAddMessages(batch, kDomain, 0, false));
     EXPECT_EQ(takePosted(),
               (std::vector<std::string>{"NFCUpdateConversation:1", "NFCAddMessages"}));
-    const auto& messages = *lastPost(kNFCAddMessages)->info<ByDialog>("messages");
+    const auto& messages = lastPost<TqAddMessagesEvent>()->messages;
     EXPECT_EQ(messages.at(kGroup).front().messageType, 2);
     EXPECT_EQ(messages.at(kPeer).front().messageType, 1);
-    EXPECT_EQ(*lastPost(kNFCAddMessages)->info<std::int32_t>("mute"), 0);
+    EXPECT_EQ(lastPost<TqAddMessagesEvent>()->mute, 0);
     const auto conversations = postedConversations();
     ASSERT_EQ(conversations.size(), 2u);
     EXPECT_EQ(conversations[0].dialogId, kGroup);
@@ -442,8 +435,7 @@ TEST_F(TqUserMessageBusTest, RemovalsPostTheRemovedThenTheUnreadCountsAndMarks) 
     ASSERT_TRUE(bus_->dealRemoveMessages({revoked}, kDomain));
     EXPECT_EQ(takePosted(),
               (std::vector<std::string>{"NFCRemoveMessages", "NFCUpdateConversation:0"}));
-    EXPECT_EQ(lastPost(kNFCRemoveMessages)->info<ByDialog>("messages")->at(kGroup).at(0).serverId,
-              1u);
+    EXPECT_EQ(lastPost<TqRemoveMessagesEvent>()->messages.at(kGroup).at(0).serverId, 1u);
     const auto conversations = postedConversations();
     ASSERT_EQ(conversations.size(), 1u);
     EXPECT_EQ(conversations[0].unReadCount, 1);
@@ -498,7 +490,7 @@ TEST_F(TqUserMessageBusTest, ReadCountsAreStoredAndPostedWithTheRowIds) {
     missing.serverId = 6;
     ASSERT_TRUE(bus_->dealMessageUnreadCount({known, missing}, kDomain));
     EXPECT_EQ(takePosted(), (std::vector<std::string>{"NFCUpdateMessageUnread"}));
-    const auto& posted = lastPost(kNFCUpdateMessageUnread)->info<ByDialog>("messages")->at(kPeer);
+    const auto& posted = lastPost<TqUpdateMessageUnreadEvent>()->messages.at(kPeer);
     ASSERT_EQ(posted.size(), 2u);
     EXPECT_NE(posted[0].msgId, 0u);
     EXPECT_EQ(posted[1].msgId, 0u);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Business/TqBusinessFixture.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "Business/UserMessage/TqUserMessageBus.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Conversation/TqModelConversation.h"
@@ -21,8 +21,8 @@
 #include "TqProtocol/TqServicesRegistration.h"
 #include "TqProtocol/UserMessage/TqMessageContentModels.h"
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
-#include "TqProtocol/Util/TqNotification.h"
 #include "TqProtocol/Util/TqSecurityScopedBookmarks.h"
+#include "support/TqEventLog.h"
 
 namespace {
 
@@ -78,11 +78,7 @@ protected:
         bus_ = std::make_unique<TqUserMessageBus>(*serviceManager_, *platMgr_,
                                                   manager_->organizationMgr(),
                                                   manager_->globalSettingsBuz(), nullptr, peers);
-
-        for (const char* name : {kNFCUpdateConversation, kNFCUpdateMessages}) {
-            subscriptions_.push_back(TqNotification::addObserver(
-                [this](const TqNotification& n) { posts_.push_back(n.name); }, name));
-        }
+        posts_.clear();
     }
     void TearDown() override {
         settle();
@@ -138,8 +134,7 @@ protected:
     std::vector<Upload> uploads_;
     // The URLs the resource bus was asked to fetch.
     std::vector<std::string> fetches_;
-    std::vector<std::string> posts_;
-    std::vector<TqSubscription> subscriptions_;
+    TqEventLog posts_{TqEventList<TqUpdateConversationEvent, TqUpdateMessagesEvent>{}};
 };
 
 // --- Read detail ---
@@ -295,7 +290,7 @@ TEST_F(TqUserMessageRequestsTest, HistoryPagesComeFromTheStoreElseFromTheServerS
     EXPECT_EQ(heard.size, 1u);
     EXPECT_EQ(messages_->getUnreadMessageCountByDialogId(kPeer), 2);  // the two stored before
     EXPECT_EQ(messages_->getMinMessageServerIdByDialogId(kPeer), 30u);
-    EXPECT_EQ(posts_, std::vector<std::string>{kNFCUpdateConversation});
+    EXPECT_EQ(posts_.names(), std::vector<std::string>{TqUpdateConversationEvent::kName});
 
     // No newer messages: an empty page from the store.
     bus_->getNewMsgs(kPeer, 9000, 0, 10, org_, page);
@@ -396,7 +391,8 @@ TEST_F(TqUserMessageRequestsTest, AttachmentsAreUploadedBeforeTheSendAndOneFailu
     std::vector<std::int32_t> codes;
     bus_->sendMessage(message, std::nullopt, org_,
                       [&](auto answer) { codes.push_back(answer->stateCode); });
-    EXPECT_EQ(posts_, std::vector<std::string>{kNFCUpdateConversation});  // before returning
+    EXPECT_EQ(posts_.names(),
+              std::vector<std::string>{TqUpdateConversationEvent::kName});  // before returning
     settle();
     ASSERT_EQ(uploads_.size(), 3u);
     const auto bookmarks = TqSecurityScopedBookmarks::instance().dictBookmarks();
@@ -449,7 +445,8 @@ TEST_F(TqUserMessageRequestsTest, AttachmentsAreUploadedBeforeTheSendAndOneFailu
     const auto clientId = failing.clientRecordId;
     bus_->sendMessage(failing, std::nullopt, org_,
                       [&](auto answer) { codes.push_back(answer->stateCode); });
-    EXPECT_EQ(posts_, (std::vector<std::string>{kNFCUpdateConversation, kNFCUpdateMessages}));
+    EXPECT_EQ(posts_.names(), (std::vector<std::string>{TqUpdateConversationEvent::kName,
+                                                        TqUpdateMessagesEvent::kName}));
     EXPECT_EQ(failing.clientRecordId, clientId);
     settle();
     for (auto& upload : uploads_) {
@@ -500,7 +497,7 @@ TEST_F(TqUserMessageRequestsTest, ADraftIsAnnouncedThenStoredAndClearedByNone) {
     bus_->resetDraftMessage(draft, kPeer, org_, [&] { ++calls; });
     settle();
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(posts_, std::vector<std::string>{kNFCUpdateConversation});
+    EXPECT_EQ(posts_.names(), std::vector<std::string>{TqUpdateConversationEvent::kName});
     const auto stored = messages_->getDraftMessageByDialogId(kPeer);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->message, "未写完的话");
