@@ -205,8 +205,9 @@ void TqBuzManager::init() {
                 if (!self) {
                     return false;
                 }
-                const bool added = self->groupBuz_->dealAddGroups(groups, domain);
-                return self->groupBuz_->dealRemoveGroups(removed, domain) && added;
+                const TqGroupStore& store = self->groupBuz_->store();
+                const bool added = store.dealAddGroups(groups, domain);
+                return store.dealRemoveGroups(removed, domain) && added;
             };
             // Messages take the message bus's road; a task made once the
             // manager is gone has none, and its run reports the loss.

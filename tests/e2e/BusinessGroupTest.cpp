@@ -130,7 +130,7 @@ TEST_F(BusinessGroupTest, AGroupTheServerNoLongerListsIsRemovedAndTheOthersStore
     gone.groupId = 5999;
     gone.dialogId = dialogOf(5999);
     gone.recordDomain = kAlpha;
-    bus_->dealAddGroups({gone}, kAlpha);
+    bus_->store().dealAddGroups({gone}, kAlpha);
 
     std::shared_ptr<TqRespQueryQunListRequest> answer;
     bus_->queryQunListWithDialogIds(

@@ -182,32 +182,7 @@ void TqGroupBus::registNotifyBlock(TqServiceManager& serviceManager) {
 
 // --- The store ---------------------------------------------------------------------
 
-bool TqGroupBus::dealAddGroups(const std::vector<TqModelGroup>& groups,
-                               const std::string& domain) const {
-    return state_->store.dealAddGroups(groups, domain);
-}
-
-void TqGroupBus::dealUpdateGroup(const TqModelGroup& group, const std::string& domain,
-                                 const std::string& type) const {
-    state_->store.dealUpdateGroup(group, domain, type);
-}
-
-bool TqGroupBus::dealRemoveGroups(const std::vector<std::string>& dialogIds,
-                                  const std::string& domain) const {
-    return state_->store.dealRemoveGroups(dialogIds, domain);
-}
-
-void TqGroupBus::dealRemoveQunMembers(const std::vector<std::string>& userUniIds,
-                                      const std::string& dialogId,
-                                      const std::string& domain) const {
-    state_->store.dealRemoveQunMembers(userUniIds, dialogId, domain);
-}
-
-void TqGroupBus::dealModifyQunMembers(std::vector<TqModelGroupMember> members,
-                                      const std::string& dialogId,
-                                      const std::string& domain) const {
-    state_->store.dealModifyQunMembers(std::move(members), dialogId, domain);
-}
+const TqGroupStore& TqGroupBus::store() const { return state_->store; }
 
 // --- Server operations -------------------------------------------------------------
 

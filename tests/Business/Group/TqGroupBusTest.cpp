@@ -205,7 +205,8 @@ TEST_F(TqGroupBusTest, EachGroupPushWritesItsRowsAndPostsInOrder) {
 }
 
 TEST_F(TqGroupBusTest, TheOwnUsersLeavingRemovesTheWholeGroup) {
-    bus().dealAddGroups({model(group(6, "g", {member(kOwn, "a"), member("u2", "b")}))}, kDomain);
+    bus().store().dealAddGroups({model(group(6, "g", {member(kOwn, "a"), member("u2", "b")}))},
+                                kDomain);
     addMessage(dialogOf(6));
     settle();
     posts();
@@ -244,19 +245,19 @@ TEST_F(TqGroupBusTest, TheConversationEntryCarriesTheOwnMuteValue) {
 }
 
 TEST_F(TqGroupBusTest, EmptyListsStoreAndPostNothing) {
-    bus().dealAddGroups({}, kDomain);
-    bus().dealRemoveGroups({}, kDomain);
-    bus().dealRemoveQunMembers({}, dialogOf(5), kDomain);
-    bus().dealModifyQunMembers({}, dialogOf(5), kDomain);
+    bus().store().dealAddGroups({}, kDomain);
+    bus().store().dealRemoveGroups({}, kDomain);
+    bus().store().dealRemoveQunMembers({}, dialogOf(5), kDomain);
+    bus().store().dealModifyQunMembers({}, dialogOf(5), kDomain);
     // A store that is not open takes nothing and announces nothing.
-    bus().dealAddGroups({model(group(5, "g"))}, "closed.example");
+    bus().store().dealAddGroups({model(group(5, "g"))}, "closed.example");
     settle();
     EXPECT_TRUE(posts().empty());
     EXPECT_TRUE(groups_->allGroupArray().empty());
 }
 
 TEST_F(TqGroupBusTest, AChangeForAGroupNotStoredWritesNoRowButPostsBoth) {
-    bus().dealUpdateGroup(model(group(8, "g")), kDomain, kGroupSettingType);
+    bus().store().dealUpdateGroup(model(group(8, "g")), kDomain, kGroupSettingType);
     settle();
     EXPECT_FALSE(groups_->getGroupInfoByDialogId(dialogOf(8)));
     EXPECT_EQ(conversationNames(), std::vector<std::string>{"g"});
@@ -290,12 +291,12 @@ TEST_F(TqGroupBusTest, MembersComeInDisplayOrder) {
     };
     for (const auto& c : cases) {
         const std::string dialogId = dialogOf(20);
-        bus().dealRemoveGroups({dialogId}, kDomain);
+        bus().store().dealRemoveGroups({dialogId}, kDomain);
         json withGone = c.members;
         json gone = member("gone", "0gone");
         withGone.push_back(gone);
-        bus().dealAddGroups({model(group(20, "g", withGone))}, kDomain);
-        bus().dealRemoveQunMembers({"gone"}, dialogId, kDomain);
+        bus().store().dealAddGroups({model(group(20, "g", withGone))}, kDomain);
+        bus().store().dealRemoveQunMembers({"gone"}, dialogId, kDomain);
 
         std::vector<std::string> order;
         int calls = 0;
@@ -313,8 +314,9 @@ TEST_F(TqGroupBusTest, MembersComeInDisplayOrder) {
 }
 
 TEST_F(TqGroupBusTest, AFormerMemberIsFoundWithoutTheServerAndAnEmptyIdAnswersNothingOnce) {
-    bus().dealAddGroups({model(group(5, "g", {member(kOwn, "a"), member("u2", "b")}))}, kDomain);
-    bus().dealRemoveQunMembers({"u2"}, dialogOf(5), kDomain);
+    bus().store().dealAddGroups({model(group(5, "g", {member(kOwn, "a"), member("u2", "b")}))},
+                                kDomain);
+    bus().store().dealRemoveQunMembers({"u2"}, dialogOf(5), kDomain);
 
     std::vector<std::optional<TqModelGroupMember>> former;
     std::vector<std::optional<TqModelGroupMember>> nobody;
@@ -344,7 +346,8 @@ TEST_F(TqGroupBusTest, AFormerMemberIsFoundWithoutTheServerAndAnEmptyIdAnswersNo
 }
 
 TEST_F(TqGroupBusTest, CountsComeFromTheServerForBroadcastGroupsElseFromTheStore) {
-    bus().dealAddGroups({model(group(5, "g", {member(kOwn, "a"), member("u2", "b")}))}, kDomain);
+    bus().store().dealAddGroups({model(group(5, "g", {member(kOwn, "a"), member("u2", "b")}))},
+                                kDomain);
     for (const std::int32_t mode : {0, 2}) {
         auto g = std::make_shared<TqModelGroup>();
         g->mode = mode;
@@ -358,7 +361,7 @@ TEST_F(TqGroupBusTest, CountsComeFromTheServerForBroadcastGroupsElseFromTheStore
 }
 
 TEST_F(TqGroupBusTest, ServerOperationsStoreOnlyWhatASuccessfulAnswerChanges) {
-    bus().dealAddGroups(
+    bus().store().dealAddGroups(
         {model(group(5, "g",
                      {member(kOwn, "a"), member("m1", "b", 0, "QUN-MANAGER"), member("u3", "c")}))},
         kDomain);
@@ -418,8 +421,8 @@ TEST_F(TqGroupBusTest, AGroupListPrunesOnlyGroupsAWellFormedAnswerLeavesOut) {
          {5, 6}},
     };
     for (const auto& c : cases) {
-        bus().dealRemoveGroups({dialogOf(5), dialogOf(6), dialogOf(9)}, kDomain);
-        bus().dealAddGroups({model(group(5, "g")), model(group(6, "g"))}, kDomain);
+        bus().store().dealRemoveGroups({dialogOf(5), dialogOf(6), dialogOf(9)}, kDomain);
+        bus().store().dealAddGroups({model(group(5, "g")), model(group(6, "g"))}, kDomain);
         transport_->responder = [&](const TqRequestPackage&) -> std::optional<json> {
             return c.answer;
         };

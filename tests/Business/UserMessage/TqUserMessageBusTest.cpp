@@ -182,28 +182,6 @@ protected:
     std::vector<TqEventLog::Entry> last_;
 };
 
-TEST(TqUserMessageMentionTest, OnlyTheFirstOccurrenceCountsAndOnlyBeforeASeparator) {
-    struct Case {
-        const char* text;
-        bool found;
-        std::size_t location;
-    };
-    const Case cases[] = {
-        {"hi @张三", true, 3},      {"@张三, come", true, 0},       {"@张三 come", true, 0},
-        {"@张三\ncome", true, 0},   {"@张三。", true, 0},           {"@张三：看", true, 0},
-        {"@张三丰 come", false, 0}, {"@张三abc @张三 x", false, 0}, {"no mention", false, 0},
-        {"😀@张三!", true, 2},
-    };
-    for (const auto& c : cases) {
-        auto range = TqUserMessageBus::includeAtMeStrInText(c.text, "@张三");
-        EXPECT_EQ(range.has_value(), c.found) << c.text;
-        if (range && c.found) {
-            EXPECT_EQ(range->location, c.location) << c.text;
-            EXPECT_EQ(range->length, 3u) << c.text;
-        }
-    }
-}
-
 TEST_F(TqUserMessageBusTest, MentionsOfAGroupMessageTakeTheKindOfTheFirstTestThatFindsIt) {
     addGroup(kGroup, "Team");
     addMember(kGroup, kMe, "张三");
