@@ -1,11 +1,11 @@
 # The two commands: `make test` and `make run`. Both install what is
 # missing first (scripts/install-deps), then build.
-#   make test    sanitizer build of everything (optimised, benchmarks compiled too), then every test (ctest)
+#   make test    sanitizer build of everything, then every test (ctest)
 #   make run     release build of what it runs, then the development server (and the client once it exists)
 #   make try-login  a password login against the server `make run` started
 #   make bench   release build of the benchmarks, then run them
-#   make check-release  release build of everything, tests and benchmarks
-#                included, compiled but not run (not part of CI: `make test` covers it)
+#   make check-release  optimised build of everything, tests and benchmarks
+#                included, compiled but not run
 #   make format  reformat the sources in place
 #   make fuzz    clang build of the libFuzzer targets (client and dev server), then a bounded run of each
 #   make logread FILES=…  print the lines of day log files
@@ -40,17 +40,14 @@ format-check:
 format:
 	@$(SOURCES_CMD) | xargs -r clang-format -i
 
-# The test build is CI's one GCC build: sanitizers, optimisation (GCC's
-# optimiser reports what an unoptimised build cannot, "may be used
-# uninitialised" above all), warnings as errors, and every target, the
-# benchmarks compiled too. Line tables are all the sanitizers' reports need.
-# Unity batches make its clean build fit CI's budget (docs/architecture.md,
+# The test build: GCC with the sanitizers, unoptimised, line tables only
+# (all the sanitizers' reports need), in unity batches (docs/architecture.md,
 # "CI budget"). TEST_FLAGS="-O0 -g" gives a build for the debugger.
-TEST_FLAGS ?= -O1 -g1
+TEST_FLAGS ?= -O0 -g1
 configure-test:
-	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(TEST_FLAGS)" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(TEST_FLAGS)" \
-	  -DTQ_SANITIZE=ON -DCMAKE_UNITY_BUILD=ON -DTQ_BUILD_TESTS=ON -DTQ_BUILD_BENCH=ON >/dev/null
+	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS_DEBUG="$(TEST_FLAGS)" -DCMAKE_C_FLAGS_DEBUG="$(TEST_FLAGS)" \
+	  -DTQ_SANITIZE=ON -DCMAKE_UNITY_BUILD=ON -DTQ_BUILD_TESTS=ON -DTQ_BUILD_BENCH=OFF >/dev/null
 
 configure-release:
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_TESTS=OFF \
@@ -78,9 +75,10 @@ sync-faults: deps configure-test
 	  TQ_SYNC_KILLS=$(KILLS) TQ_SYNC_KILL_MESSAGES=$(KILL_MESSAGES) $(TEST_DIR)/tests/tq_e2e_tests --gtest_filter="$$suite" || exit 1; \
 	done
 
-# The release flavour of every target, compiled: the optimised test build
-# already reports the optimiser's warnings, so CI leaves this out; run it
-# after changing compiler flags or before a release.
+# The optimiser finds what the unoptimised test build cannot (GCC's
+# "may be used uninitialised" above all), so with -Werror every build type
+# must compile: this compiles the release flavour of every target. It stays
+# out of unity batches, which would let the optimiser see across sources.
 check-release: deps
 	@cmake -S . -B $(CHECK_RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DTQ_BUILD_TESTS=ON -DTQ_BUILD_BENCH=ON >/dev/null

@@ -55,7 +55,7 @@ if(TQ_LLD)
 endif()
 # GCC 12's optimiser reports out-of-bounds copies inside libstdc++'s own
 # inline string and vector code that cannot happen (its known false
-# positives). The unoptimised test build keeps these warnings on.
+# positives). A Debug build (unoptimised) keeps these warnings on.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
   add_compile_options(-Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict -Wno-array-bounds)
 endif()
