@@ -40,9 +40,9 @@ if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wno-subobject-linkage)
 endif()
 
-# Targets whose sources still repeat file-level names (the dev server's
-# table schemas, the message bus's message kinds, the tests' users and
-# domains) compile one source at a time until those names differ.
+# Library targets whose sources still repeat file-level names (the dev
+# server's table schemas, the message bus's message kinds) compile one source
+# at a time until those names differ. Tests never use unity batches.
 function(tq_no_unity)
   set_target_properties(${ARGN} PROPERTIES UNITY_BUILD OFF)
 endfunction()
