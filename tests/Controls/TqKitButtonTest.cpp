@@ -30,6 +30,19 @@ QImage filled(int width, int height, QColor colour) {
     return image;
 }
 
+// A transparent picture with one shape painted on it in `colour`.
+template <class Paint>
+QImage drawn(int width, int height, QColor colour, Paint paint) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(colour);
+    painter.setPen(Qt::NoPen);
+    paint(painter);
+    return image;
+}
+
 // A shown window for pointer tests.
 class ShownWindow {
 public:
@@ -37,13 +50,7 @@ public:
         QCursor::setPos(5000, 5000);
         window.resize(300, 120);
     }
-    bool show() {
-        window.show();
-        const bool exposed = tqUiRunUntil(
-            [&] { return window.windowHandle() != nullptr && window.windowHandle()->isExposed(); });
-        tqUiDrain();
-        return exposed;
-    }
+    bool show() { return tqUiShowWindow(window); }
     QWidget window;
 };
 
@@ -158,15 +165,9 @@ TEST(TqKitButtonTest, ScreenshotOfAButtonInItsStates) {
     for (int i = 0; i < 3; ++i) {
         auto* button = new TqKitButton(&shown.window);
         button->setGeometry(10 + i * 95, 10, 85, 32);
-        QImage background(20, 20, QImage::Format_ARGB32);
-        background.fill(Qt::transparent);
-        {
-            QPainter painter(&background);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setBrush(QColor(0x2b, 0x7c, 0xe9));
-            painter.setPen(Qt::NoPen);
+        const QImage background = drawn(20, 20, QColor(0x2b, 0x7c, 0xe9), [](QPainter& painter) {
             painter.drawRoundedRect(QRectF(0, 0, 20, 20), 5, 5);
-        }
+        });
         button->setBackgroundImage(TqKitImage::resizableImage(background, {6, 6, 6, 6}),
                                    kTqKitStateNormal);
         button->setBackgroundImage(
@@ -353,15 +354,9 @@ TEST(TqKitPopUpButtonTest, ScreenshotOfAPopUpButton) {
     shown.window.setStyleSheet(QStringLiteral("background: white"));
     auto* button = new TqKitPopUpButton(&shown.window);
     button->setGeometry(10, 10, 160, 26);
-    QImage arrow(9, 5, QImage::Format_ARGB32);
-    arrow.fill(Qt::transparent);
-    {
-        QPainter painter(&arrow);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(QColor(80, 80, 80));
-        painter.setPen(Qt::NoPen);
+    const QImage arrow = drawn(9, 5, QColor(80, 80, 80), [](QPainter& painter) {
         painter.drawPolygon(QPolygonF({QPointF(0, 0), QPointF(9, 0), QPointF(4.5, 5)}));
-    }
+    });
     button->setArrowImage(arrow, kTqKitStateNormal);
     button->setBackgroundImage(filled(4, 4, QColor(235, 235, 235)), kTqKitStateNormal);
     button->setTitleColor(QColor(17, 17, 17), kTqKitStateNormal);

@@ -96,6 +96,17 @@ QByteArray gif(const std::vector<int>& frameColours, int delayHundredths, int lo
     return out;
 }
 
+// A still picture of one colour, encoded as PNG.
+QByteArray png(QColor colour) {
+    QImage still(8, 8, QImage::Format_RGB32);
+    still.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    still.save(&buffer, "PNG");
+    return bytes;
+}
+
 QImage render(TqKitImageView& view) {
     QImage canvas(view.size(), QImage::Format_RGB32);
     canvas.fill(Qt::white);
@@ -277,13 +288,7 @@ TEST(TqKitImageTest, BrokenOversizedAndStillPictures) {
         TqKitImage::animatedImageFromData(gif({1, 2}, 10, 0, QSize(4, 4), QSize(30000, 30000)))
             .isNull());
     // Still: a PNG is marked animated but has no frames.
-    QImage still(8, 8, QImage::Format_RGB32);
-    still.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    still.save(&buffer, "PNG");
-    const TqKitImage image = TqKitImage::animatedImageFromData(png);
+    const TqKitImage image = TqKitImage::animatedImageFromData(png(Qt::red));
     ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(image.isAnimated());
     EXPECT_EQ(image.totalImageFrames(), 0u);
@@ -297,11 +302,7 @@ protected:
         window_->resize(100, 100);
         view_ = new TqKitImageView(window_.get());
         view_->setGeometry(10, 10, 40, 40);
-        window_->show();
-        ASSERT_TRUE(tqUiRunUntil([&] {
-            return window_->windowHandle() != nullptr && window_->windowHandle()->isExposed();
-        }));
-        tqUiDrain();
+        ASSERT_TRUE(tqUiShowWindow(*window_));
     }
     void TearDown() override {
         window_.reset();
@@ -372,13 +373,7 @@ TEST_F(PlaybackTest, ANewPictureStopsPlaybackAndShowsItself) {
     view_->setImage(TqKitImage::animatedImageFromData("broken"));
     tqUiDrain();
     EXPECT_TRUE(view_->displayedContents().isNull());
-    QImage stillPng(8, 8, QImage::Format_RGB32);
-    stillPng.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    stillPng.save(&buffer, "PNG");
-    view_->setImage(TqKitImage::animatedImageFromData(png));
+    view_->setImage(TqKitImage::animatedImageFromData(png(Qt::red)));
     tqUiDrain();
     EXPECT_FALSE(view_->isAnimationRunning());
     EXPECT_EQ(shown(), QColor(Qt::red));
