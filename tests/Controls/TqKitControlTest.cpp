@@ -39,11 +39,7 @@ protected:
         other_->setGeometry(120, 20, 60, 30);
         control_ = new TqKitControl(window_.get());
         control_->setGeometry(20, 20, 60, 30);
-        window_->show();
-        ASSERT_TRUE(tqUiRunUntil([&] {
-            return window_->windowHandle() != nullptr && window_->windowHandle()->isExposed();
-        }));
-        tqUiDrain();
+        ASSERT_TRUE(tqUiShowWindow(*window_));
         masks_.clear();
     }
 
