@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QtCore/QDir>
 #include <QtWidgets/QApplication>
 
 #include <vector>
@@ -8,6 +7,7 @@
 #include "Controls/TqKit.h"
 #include "UI/NSUIControl/TqBadgeView.h"
 #include "UI/NSUIControl/TqImages.h"
+#include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
 namespace {
@@ -137,8 +137,7 @@ TEST(TqBadgeViewTest, BadgesOnAPanelLookRight) {
     }
     panel.show();
     const QImage shot = panel.grab().toImage();
-    QDir().mkpath(QStringLiteral("screenshots/uikit"));
-    shot.save(QStringLiteral("screenshots/uikit/badges.png"));
+    shot.save(tqUiScreenshotPath(QStringLiteral("uikit"), QStringLiteral("badges")));
     // The first badge's body is the badge red, its middle the white text.
     const QRect first = down({20 + 40 - 8 - 1, -9 + (80 - 30 - 40) + 40, 16, 16}, 80);
     EXPECT_EQ(shot.pixelColor(first.left() + 2, first.center().y()), QColor(242, 65, 66));

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QtCore/QDir>
 #include <QtWidgets/QPushButton>
 
 #include <memory>
@@ -11,6 +10,7 @@
 #include "UI/NSUIControl/ButtonCategory.h"
 #include "UI/NSUIControl/TqBackgroundColorView.h"
 #include "UI/NSUIControl/TqViewController.h"
+#include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
 namespace {
@@ -119,6 +119,5 @@ TEST(TqBaseViewsTest, AButtonTitleTakesItsColourFontAndAlignmentAndKeepsThemOnAC
                  Qt::AlignHCenter);
     EXPECT_GT(leftmostColumnOf(button.grab().toImage(), QColor(220, 20, 20)), 60);
 
-    QDir().mkpath(QStringLiteral("screenshots/uikit"));
-    button.grab().save(QStringLiteral("screenshots/uikit/button-title.png"));
+    button.grab().save(tqUiScreenshotPath(QStringLiteral("uikit"), QStringLiteral("button-title")));
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QtCore/QDir>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -20,7 +19,7 @@
 #include "UI/NSUIControl/TqScrollView.h"
 #include "UI/NSUIControl/TqStateButton.h"
 #include "UI/NSUIControl/TqUIUtils.h"
-#include "uisupport/TqUiTestLoop.h"
+#include "uisupport/TqUiPointer.h"
 
 namespace {
 
@@ -28,11 +27,6 @@ QImage solid(const QColor& color, int side = 10) {
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(color);
     return image;
-}
-
-void saveShot(QWidget& widget, const char* name) {
-    QDir().mkpath(QStringLiteral("screenshots/uikit"));
-    widget.grab().save(QStringLiteral("screenshots/uikit/%1.png").arg(QLatin1String(name)));
 }
 
 class ScrollRecorder final : public TqScrollViewDelegate {
@@ -101,7 +95,7 @@ TEST(TqSmallViewsTest, TheBlankPageShowsItsPictureAndPlacesItByItsHeight) {
 
     controller.imageView()->setImage(tq::images::imgChathistoryMsgBlank());
     view->resize(400, 500);
-    saveShot(*view, "blank-page");
+    view->grab().save(tqUiScreenshotPath(QStringLiteral("uikit"), QStringLiteral("blank-page")));
 }
 
 TEST(TqSmallViewsTest, AFrameAnimationShowsEachPictureInTurnAndStopsAfterItsRepeats) {
