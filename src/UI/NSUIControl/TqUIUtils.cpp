@@ -8,6 +8,7 @@
 
 #include "Business/Organization/LocalOrganization.h"
 #include "Controls/TqKit.h"
+#include "Controls/TqTextSize.h"
 #include "Platform/TqMainBundle.h"
 #include "TqProtocol/Base/TqOrganization.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
@@ -91,14 +92,8 @@ void TqUIUtils::setFullSizeContentViewWindow(QWidget* window) {
 }
 
 QSizeF TqUIUtils::textSizeWithFont(const QFont& font, const QString& text, qreal maxWidth) {
-    if (text.isEmpty()) {
-        return {};
-    }
-    const QFontMetricsF metrics(font);
-    return metrics
-        .boundingRect(QRectF(0, 0, maxWidth, 9999), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                      text)
-        .size();
+    constexpr qreal kHeightLimit = 9999;
+    return tq::sizeWithFont(text, font, QSizeF(maxWidth, kHeightLimit));
 }
 
 QSizeF TqUIUtils::textSizeWithFontSize(qreal size, const QString& text, qreal maxWidth) {

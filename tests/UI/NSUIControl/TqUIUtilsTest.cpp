@@ -109,7 +109,7 @@ TEST(TqUIUtilsTest, TextMeasuringWrapsAtTheWidthAndMeasuresNothingForNoText) {
     const QSizeF wrapped = TqUIUtils::textSizeWithFontSize(14, text, 100);
     EXPECT_LE(wrapped.width(), 100);
     EXPECT_GT(wrapped.height(), oneLine.height() * 2);
-    EXPECT_EQ(TqUIUtils::textSizeWithFontSize(14, QString(), 100), QSizeF());
+    EXPECT_EQ(TqUIUtils::textSizeWithFontSize(14, QString(), 100), QSizeF(0, 0));
     EXPECT_GT(TqUIUtils::fontHeightWithFontSize(24), TqUIUtils::fontHeightWithFontSize(12));
     const qreal full = TqUIUtils::getTextFieldContentWidth(text, 10000, tq::kitFont(14));
     EXPECT_GT(full, 100);
