@@ -6,10 +6,12 @@
 #include <QtGui/QWindow>
 #include <QtWidgets/QWidget>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -82,6 +84,8 @@ struct Sequence {
     std::vector<TqKitEventMask> expected;
     bool highlightedAfter = false;
 };
+
+void PrintTo(const Sequence& sequence, std::ostream* out) { *out << sequence.name; }
 
 class PointerSequenceTest : public ControlFixture,
                             public ::testing::WithParamInterface<Sequence> {};
@@ -213,7 +217,23 @@ const Sequence kSequences[] = {
      {0x11, 0x21}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Control, PointerSequenceTest, ::testing::ValuesIn(kSequences));
+// Each case is named by its description, so a failure names the sequence.
+std::string sequenceName(const ::testing::TestParamInfo<Sequence>& info) {
+    std::string name;
+    bool capital = true;
+    for (const char* c = info.param.name; *c != '\0'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c)) == 0) {
+            capital = true;
+            continue;
+        }
+        name += capital ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+        capital = false;
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Control, PointerSequenceTest, ::testing::ValuesIn(kSequences),
+                         sequenceName);
 
 TEST_F(ControlFixture, AfterADragBackInAndReleaseALaterEntryDoesNotHighlight) {
     auto mouse = pointer();
