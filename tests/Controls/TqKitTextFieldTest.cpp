@@ -34,11 +34,6 @@ void enter(QWidget& widget) {
     QApplication::sendEvent(&widget, &event);
 }
 
-void leave(QWidget& widget) {
-    QEvent event(QEvent::Leave);
-    QApplication::sendEvent(&widget, &event);
-}
-
 using Step = std::function<void(QWidget&)>;
 const QPoint kInside(10, 10);
 const QPoint kOutside(500, 10);
@@ -275,7 +270,8 @@ TEST(TqKitTextFieldTest, PlaceholderStylingFollowsTheOrderOfTheCalls) {
 
     // A colour before any title shows nothing; the title then shows in it.
     TqKitTextField field;
-    field.resize(200, 30);
+    field.resize(240, 40);
+    field.setFont(tq::kitFont(24));
     field.setPlaceholderTextColor(red);
     auto hasRed = [](QWidget& w) {
         const QImage image = w.grab().toImage();

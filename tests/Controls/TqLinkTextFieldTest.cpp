@@ -104,12 +104,13 @@ TEST(TqLinkTextFieldTest, APressDoesNothingAndThePointerIsAHandOnlyOverLinks) {
     f.field.setParent(&window);
     window.show();
     other->setFocus();
+    ASSERT_EQ(window.focusWidget(), other);
     const QPointF on = f.field.hyperlinkInfos().at(0).rect.center();
     QMouseEvent press(QEvent::MouseButtonPress, on, f.field.mapToGlobal(on), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&f.field, &press);
     EXPECT_TRUE(f.clicks.urls.empty());
-    EXPECT_TRUE(other->hasFocus());
+    EXPECT_EQ(window.focusWidget(), other);
 
     auto moveTo = [&](QPointF at) {
         QMouseEvent move(QEvent::MouseMove, at, f.field.mapToGlobal(at), Qt::NoButton, Qt::NoButton,

@@ -50,7 +50,7 @@ void TqToastView::hideToastText() {
     if (savedStable_.isEmpty()) {
         hide();
     } else {
-        showStableText(savedStable_);
+        showStableText(QString(savedStable_));  // a copy: the call clears the member
     }
 }
 
@@ -67,6 +67,9 @@ void TqToastView::showStableText(const QString& text) {
     setText(text);
     show();
     stableShow_ = true;
+    // A stable text stays until it is hidden: the timer of the transient
+    // text it replaces must not end it.
+    timer_->invalidate();
 }
 
 void TqToastView::hideStableText() {
@@ -74,7 +77,7 @@ void TqToastView::hideStableText() {
     if (savedStable_.isEmpty()) {
         hide();
     } else {
-        showStableText(savedStable_);
+        showStableText(QString(savedStable_));  // a copy: the call clears the member
     }
 }
 

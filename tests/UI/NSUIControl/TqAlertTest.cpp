@@ -136,6 +136,7 @@ TEST(TqAlertTest, ASheetIsModalToItsWindowAndWithoutOneToTheApplication) {
     buttonTitled(*sheet, QStringLiteral("取消"))->click();
     EXPECT_EQ(response, 1001);
     tqUiDrain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // No window is active here: the "sheet" is modal to the application.
     response.reset();
@@ -147,6 +148,7 @@ TEST(TqAlertTest, ASheetIsModalToItsWindowAndWithoutOneToTheApplication) {
     buttonTitled(*modal, QStringLiteral("确定"))->click();
     EXPECT_EQ(response, 1000);
     tqUiDrain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(shownAlert(), nullptr);
 }
 

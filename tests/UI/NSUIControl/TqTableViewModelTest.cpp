@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtWidgets/QLabel>
 
 #include <memory>
@@ -121,6 +122,12 @@ TEST(TqTableViewModelTest, AStatusTextIsACriticalToastOverTheList) {
     EXPECT_EQ(toasts[0]->type(), TqToastGeneralView::kCritical);
     EXPECT_EQ(toasts[0]->text(), "加载失败");
     EXPECT_EQ(toasts[0]->y(), 0);
+    // Another status text replaces it.
+    fixture.model.setMsgStatusTooltip(QStringLiteral("已重试"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto now = fixture.holder->findChildren<TqToastGeneralView*>();
+    ASSERT_EQ(now.size(), 1);
+    EXPECT_EQ(now[0]->text(), "已重试");
 }
 
 TEST(TqTableViewModelTest, AModelThatGoesLeavesItsTableEmpty) {

@@ -222,8 +222,8 @@ TEST(TqTableViewTest, InsertedRowsKeepTheirOrderAndWhatTheUserReads) {
     };
     for (const Case& c : cases) {
         Fixture fixture(50);
-        fixture.table->verticalScrollBar()->setValue(c.offset);
         fixture.table->selectRowIndex(20);
+        fixture.table->verticalScrollBar()->setValue(c.offset);
         const QString firstBefore = fixture.shown(c.offset / 30);
         auto& texts = fixture.rows.texts;
         texts.insert(texts.begin() + c.insertAt, {"new a", "new b", "new c"});
@@ -296,6 +296,7 @@ TEST(TqTableViewTest, TheContextMenuBelongsToTheRowUnderThePointer) {
         popup->close();
     }
     tqUiDrain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(TqTableViewTest, SetUpRunsOncePerCellHoweverTheCellWasMade) {

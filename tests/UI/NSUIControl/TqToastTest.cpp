@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QLabel>
 
 #include <chrono>
@@ -23,6 +25,7 @@ namespace {
 
 std::vector<TqToastGeneralView*> toastsIn(QWidget& view) {
     tqUiDrain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const auto found = view.findChildren<TqToastGeneralView*>(Qt::FindDirectChildrenOnly);
     return {found.begin(), found.end()};
 }
@@ -55,28 +58,42 @@ TEST(TqToastTest, AToastMadeWithoutShowingStaysAndFollowsItsViewsWidth) {
     TqScopedVirtualClock clock;
     QWidget view;
     view.resize(400, 300);
+    view.show();
     auto* toast =
         new TqToastGeneralView(TqToastGeneralView::kNormal, QStringLiteral("提示"), &view, 0);
     clock->advance(10s);
     EXPECT_EQ(toastsIn(view).size(), 1u);
     view.resize(800, 300);
+    tqUiDrain();
     EXPECT_EQ(toast->x(), (800 - toast->width()) / 2);
 }
 
 TEST(TqToastTest, TheSizeIsTheTextWrappedAt209PlusTheInsets) {
-    const QFontMetricsF metrics(tq::kitFont(13));
+    const QFont font = tq::kitFont(13);
+    // The height of one laid-out line of `text` (its fall-back CJK font
+    // included), apart from the toast's own measuring.
+    auto lineHeight = [&](const QString& text) {
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1000);
+        layout.endLayout();
+        return line.height();
+    };
+    const QFontMetricsF metrics(font);
     const QString shortText = QStringLiteral("已保存");
     const QSize one = TqToastGeneralView::contentSize(shortText);
     EXPECT_EQ(one.width(), static_cast<int>(std::ceil(metrics.horizontalAdvance(shortText))) + 72);
-    EXPECT_EQ(one.height(), static_cast<int>(std::ceil(metrics.height())) + 23);
+    EXPECT_EQ(one.height(), static_cast<int>(std::ceil(lineHeight(shortText))) + 23);
 
     const QString longText =
         QStringLiteral("文件发送失败，对方不在线或网络连接已断开，请稍后再试一次");
     ASSERT_GT(metrics.horizontalAdvance(longText), 209);
+    ASSERT_LT(metrics.horizontalAdvance(longText), 2 * 209 - 20);
     const QSize wrapped = TqToastGeneralView::contentSize(longText);
     EXPECT_LE(wrapped.width(), 209 + 72);
     EXPECT_GE(wrapped.width(), 209 + 72 - metrics.maxWidth());
-    EXPECT_GE(wrapped.height(), static_cast<int>(2 * metrics.height()) + 23);
+    EXPECT_EQ(wrapped.height(), static_cast<int>(std::ceil(2 * lineHeight(longText))) + 23);
 }
 
 TEST(TqToastTest, AnyTypeButCriticalLooksNormal) {
