@@ -5,19 +5,14 @@
 
 TqKitLabel::TqKitLabel(QWidget* parent) : TqKitLabel(QString(), parent) {}
 
-TqKitLabel::TqKitLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+TqKitLabel::TqKitLabel(const QString& text, QWidget* parent) : TqKitFieldWidget<QLabel>(parent) {
+    setText(text);
     setTextInteractionFlags(Qt::NoTextInteraction);
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(false);
-    tracker_.setStateChanged([this] { update(); });
 }
 
 TqKitLabel::~TqKitLabel() = default;
-
-void TqKitLabel::addBlock(TqKitFieldTracker::Block block, TqKitEventMask events) {
-    tracker_.addBlock(std::move(block), events);
-    setMouseTracking(true);
-}
 
 QColor TqKitLabel::textColor() const { return palette().color(QPalette::WindowText); }
 
@@ -47,47 +42,4 @@ void TqKitLabel::paintEvent(QPaintEvent* event) {
     }
     const QRect box = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     tq::drawShadowedText(painter, QRectF(box), flags, text(), textColor(), textShadow_);
-}
-
-void TqKitLabel::mousePressEvent(QMouseEvent* event) {
-    QLabel::mousePressEvent(event);
-    tq::fieldMousePress(tracker_, *this, *event);
-    // A label with blocks takes its presses, so that their releases come to
-    // it; one without passes them on to the view under it (a list row).
-    if (tracker_.isTracking()) {
-        event->accept();
-    }
-}
-
-void TqKitLabel::mouseDoubleClickEvent(QMouseEvent* event) {
-    // Not the base: it would send the press a second time.
-    tq::fieldMouseDoubleClick(tracker_, *this, *event);
-    event->setAccepted(tracker_.isTracking());
-}
-
-void TqKitLabel::mouseMoveEvent(QMouseEvent* event) {
-    QLabel::mouseMoveEvent(event);
-    tq::fieldMouseMove(tracker_, *this, *event);
-}
-
-void TqKitLabel::mouseReleaseEvent(QMouseEvent* event) {
-    QLabel::mouseReleaseEvent(event);
-    tq::fieldMouseRelease(tracker_, *this, *event);
-}
-
-void TqKitLabel::enterEvent(QEnterEvent* event) {
-    QLabel::enterEvent(event);
-    tracker_.pointerInside(true);
-}
-
-void TqKitLabel::leaveEvent(QEvent* event) {
-    QLabel::leaveEvent(event);
-    tracker_.pointerInside(false);
-}
-
-void TqKitLabel::changeEvent(QEvent* event) {
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange) {
-        tracker_.setEnabled(isEnabled());
-    }
 }

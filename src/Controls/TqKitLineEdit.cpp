@@ -11,14 +11,13 @@ constexpr int kLineEditMargin = 2;
 
 }  // namespace
 
-TqKitLineEdit::TqKitLineEdit(QWidget* parent) : QLineEdit(parent) {
+TqKitLineEdit::TqKitLineEdit(QWidget* parent) : TqKitFieldWidget<QLineEdit>(parent) {
     setFrame(false);
     // The field paints its own background; Qt's panel stays clear.
     QPalette clear = palette();
     clear.setColor(QPalette::Base, Qt::transparent);
     setPalette(clear);
     setAttribute(Qt::WA_Hover);
-    tracker_.setStateChanged([this] { update(); });
 }
 
 TqKitLineEdit::~TqKitLineEdit() = default;
@@ -40,11 +39,6 @@ QImage TqKitLineEdit::backgroundImageForControlState(std::uint32_t state) const 
 void TqKitLineEdit::setDrawsBackground(bool draws) {
     drawsBackground_ = draws;
     update();
-}
-
-void TqKitLineEdit::addBlock(TqKitFieldTracker::Block block, TqKitEventMask events) {
-    tracker_.addBlock(std::move(block), events);
-    setMouseTracking(true);
 }
 
 void TqKitLineEdit::setPlaceholderTitle(const QString& title) {
@@ -136,36 +130,6 @@ void TqKitLineEdit::paintEvent(QPaintEvent* event) {
         placeholderTitle_, effectivePlaceholderColor(), effectivePlaceholderShadow());
 }
 
-void TqKitLineEdit::mousePressEvent(QMouseEvent* event) {
-    QLineEdit::mousePressEvent(event);
-    tq::fieldMousePress(tracker_, *this, *event);
-}
-
-void TqKitLineEdit::mouseDoubleClickEvent(QMouseEvent* event) {
-    QLineEdit::mouseDoubleClickEvent(event);
-    tq::fieldMouseDoubleClick(tracker_, *this, *event);
-}
-
-void TqKitLineEdit::mouseMoveEvent(QMouseEvent* event) {
-    QLineEdit::mouseMoveEvent(event);
-    tq::fieldMouseMove(tracker_, *this, *event);
-}
-
-void TqKitLineEdit::mouseReleaseEvent(QMouseEvent* event) {
-    QLineEdit::mouseReleaseEvent(event);
-    tq::fieldMouseRelease(tracker_, *this, *event);
-}
-
-void TqKitLineEdit::enterEvent(QEnterEvent* event) {
-    QLineEdit::enterEvent(event);
-    tracker_.pointerInside(true);
-}
-
-void TqKitLineEdit::leaveEvent(QEvent* event) {
-    QLineEdit::leaveEvent(event);
-    tracker_.pointerInside(false);
-}
-
 void TqKitLineEdit::focusInEvent(QFocusEvent* event) {
     tracker_.setEditing(true);
     QLineEdit::focusInEvent(event);
@@ -174,11 +138,4 @@ void TqKitLineEdit::focusInEvent(QFocusEvent* event) {
 void TqKitLineEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     tracker_.setEditing(false);
-}
-
-void TqKitLineEdit::changeEvent(QEvent* event) {
-    QLineEdit::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange) {
-        tracker_.setEnabled(isEnabled());
-    }
 }

@@ -18,8 +18,9 @@
 // per control state, a styled placeholder, the kit's event masks with block
 // actions, and the control state (highlighted while pressed or edited,
 // hovered once blocks are registered, disabled). A state change redraws at
-// once. One line, centred vertically.
-class TqKitLineEdit : public QLineEdit {
+// once. One line, centred vertically. The block actions and state come
+// from TqKitFieldWidget (TqKitFieldSupport.h).
+class TqKitLineEdit : public TqKitFieldWidget<QLineEdit> {
     Q_OBJECT
 
 public:
@@ -32,16 +33,7 @@ public:
     bool drawsBackground() const { return drawsBackground_; }
     void setDrawsBackground(bool draws);
 
-    // --- Block actions (the kit's event masks, TqKitTypes.h).
-    void addBlock(TqKitFieldTracker::Block block, TqKitEventMask events);
-    void sendActionsForControlEvents(TqKitEventMask mask) { tracker_.sendActions(mask); }
-    bool needsTrackingArea() const { return tracker_.isTracking(); }
-    void setNeedsTrackingArea(bool needs) { tracker_.setTracking(needs); }
-
-    std::uint32_t state() const { return tracker_.state(); }
-    bool isHighlighted() const { return tracker_.isHighlighted(); }
     bool isFirstResponder() const { return hasFocus(); }
-    const TqKitFieldTracker& tracker() const { return tracker_; }
 
     // --- Placeholder: shown while the field is empty; styled only through
     // these (a setter given the value it holds changes nothing).
@@ -76,17 +68,8 @@ protected:
     QRect textBox() const;
 
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-    TqKitFieldTracker tracker_;
 
 private:
     std::map<std::uint32_t, QImage> backgroundImages_;
