@@ -222,44 +222,48 @@ void TqTableView::noteHeightOfRowsChanged(const std::vector<int>& rows) {
     tile();
 }
 
-TqTableCellView* TqTableView::makeView(const QString& identifier) {
-    auto found = cellPool_.find(identifier);
-    if (found == cellPool_.end() || found->second.empty()) {
+namespace {
+
+// A view of that identifier from a pool, or null.
+template <class View>
+View* takeFrom(std::map<QString, std::vector<View*>>& pool, const QString& identifier) {
+    auto found = pool.find(identifier);
+    if (found == pool.end() || found->second.empty()) {
         return nullptr;
     }
-    auto* cell = found->second.back();
+    View* view = found->second.back();
     found->second.pop_back();
-    return cell;
+    return view;
+}
+
+}  // namespace
+
+TqTableCellView* TqTableView::makeView(const QString& identifier) {
+    return takeFrom(cellPool_, identifier);
 }
 
 TqTableRowView* TqTableView::makeRowView(const QString& identifier) {
-    auto found = rowViewPool_.find(identifier);
-    if (found == rowViewPool_.end() || found->second.empty()) {
+    return takeFrom(rowViewPool_, identifier);
+}
+
+const TqTableView::Placed* TqTableView::placedAt(int row, bool makeIfNecessary) {
+    if (auto found = placed_.find(row); found != placed_.end()) {
+        return &found->second;
+    }
+    if (!makeIfNecessary || row < 0 || row >= numberOfRows() || dataSource_ == nullptr || tiling_) {
         return nullptr;
     }
-    auto* rowView = found->second.back();
-    found->second.pop_back();
-    return rowView;
+    return &place(row);
 }
 
 TqTableCellView* TqTableView::viewAt(int row, bool makeIfNecessary) {
-    if (auto found = placed_.find(row); found != placed_.end()) {
-        return found->second.cell;
-    }
-    if (!makeIfNecessary || row < 0 || row >= numberOfRows() || dataSource_ == nullptr || tiling_) {
-        return nullptr;
-    }
-    return place(row).cell;
+    const Placed* placed = placedAt(row, makeIfNecessary);
+    return placed != nullptr ? placed->cell : nullptr;
 }
 
 TqTableRowView* TqTableView::rowViewAt(int row, bool makeIfNecessary) {
-    if (auto found = placed_.find(row); found != placed_.end()) {
-        return found->second.rowView;
-    }
-    if (!makeIfNecessary || row < 0 || row >= numberOfRows() || dataSource_ == nullptr || tiling_) {
-        return nullptr;
-    }
-    return place(row).rowView;
+    const Placed* placed = placedAt(row, makeIfNecessary);
+    return placed != nullptr ? placed->rowView : nullptr;
 }
 
 int TqTableView::rowAt(const QPoint& viewportPoint) const {

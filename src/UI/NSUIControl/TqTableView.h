@@ -210,6 +210,8 @@ private:
     // Places the rows in view and recycles the others.
     void tile();
     Placed& place(int row);
+    // The row's placed views; made when asked and the row is out of view.
+    const Placed* placedAt(int row, bool makeIfNecessary);
     void positionRow(int row, const Placed& placed) const;
     void recycle(const Placed& placed);
     void recycleAll();

@@ -47,11 +47,7 @@ void TqToastView::showToastText(const QString& text) {
 
 void TqToastView::hideToastText() {
     timer_->invalidate();
-    if (savedStable_.isEmpty()) {
-        hide();
-    } else {
-        showStableText(QString(savedStable_));  // a copy: the call clears the member
-    }
+    restoreSavedOrHide();
 }
 
 void TqToastView::showStableText(const QString& text) {
@@ -74,6 +70,10 @@ void TqToastView::showStableText(const QString& text) {
 
 void TqToastView::hideStableText() {
     stableShow_ = false;
+    restoreSavedOrHide();
+}
+
+void TqToastView::restoreSavedOrHide() {
     if (savedStable_.isEmpty()) {
         hide();
     } else {

@@ -39,6 +39,8 @@ protected:
 
 private:
     void setText(const QString& text);
+    // Brings the stable text waiting under what shows back, or hides the bar.
+    void restoreSavedOrHide();
 
     QLabel* textLabel_;
     QString text_;
