@@ -10,28 +10,16 @@
 #include "Controls/TqKit.h"
 #include "Platform/TqExecutor.h"
 #include "TqProtocol/Util/TqTimer.h"
+#include "UI/NSUIControl/TqImages.h"
 #include "UI/NSUIControl/TqPinnedPlacement.h"
 
 namespace {
 
 constexpr int kCapInset = 5;
 
-// Until the shared pictures exist: a rounded bubble of the toast's colour,
-// drawn once per type.
 const QImage& bubblePicture(int type) {
-    auto draw = [](QColor fill) {
-        QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(0.5, 0.5, 19, 19), 4, 4);
-        return image;
-    };
-    static const QImage normal = draw(QColor(0, 0, 0, 178));
-    static const QImage critical = draw(QColor(226, 76, 76, 235));
-    return type == TqToastGeneralView::kCritical ? critical : normal;
+    return type == TqToastGeneralView::kCritical ? tq::images::imgToastCritical()
+                                                 : tq::images::imgToastNormal();
 }
 
 QSize textSize(const QString& text) {
