@@ -3,10 +3,13 @@
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "TqProtocol/Util/QrLog.h"
 
@@ -52,6 +55,8 @@ TqTableView::TqTableView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(kScrollStep);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &TqTableView::verticalScrollChanged);
 }
 
 TqTableView::~TqTableView() = default;
@@ -66,7 +71,6 @@ void TqTableView::setDataSource(TqTableViewDataSource* dataSource) {
     recycleAll();
     dataSource_ = dataSource;
     heights_.clear();
-    recomputeTops(0);
     selectedRow_ = -1;
     setOffsetQuietly(0);
 }
@@ -91,11 +95,11 @@ void TqTableView::reloadData() {
     }
     recycleAll();
     const int count = dataSource_ != nullptr ? std::max(0, dataSource_->numberOfRows(*this)) : 0;
-    heights_.assign(static_cast<std::size_t>(count), 0);
+    std::vector<int> heights(static_cast<std::size_t>(count));
     for (int row = 0; row < count; ++row) {
-        heights_[static_cast<std::size_t>(row)] = clampedHeight(row);
+        heights[static_cast<std::size_t>(row)] = clampedHeight(row);
     }
-    recomputeTops(0);
+    heights_.assign(std::move(heights));
     if (selectedRow_ >= count) {
         setSelection(-1);
     }
@@ -103,14 +107,12 @@ void TqTableView::reloadData() {
     tile();
 }
 
-void TqTableView::recomputeTops(int fromRow) {
-    const auto count = heights_.size();
-    tops_.resize(count + 1);
-    tops_[0] = 0;
-    for (auto row = static_cast<std::size_t>(std::max(0, fromRow)); row < count; ++row) {
-        tops_[row + 1] = tops_[row] + heights_[row];
-    }
+TqTableView::Anchor TqTableView::anchor() const {
+    const int row = heights_.rowAt(offset());
+    return row < 0 ? Anchor{} : Anchor{row, offset() - heights_.top(row)};
 }
+
+void TqTableView::keepAnchor(int row, int above) { setOffsetQuietly(heights_.top(row) + above); }
 
 void TqTableView::updateScrollRange() {
     auto* bar = verticalScrollBar();
@@ -127,26 +129,23 @@ void TqTableView::insertRows(int row, int count) {
         TQLOG_WARN("TqTableView insertRows at %d of %d rows: ignored", row, numberOfRows());
         return;
     }
-    const int oldOffset = offset();
-    const int oldTop = tops_[static_cast<std::size_t>(row)];
+    const Anchor before = anchor();
     std::vector<int> fresh(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         fresh[static_cast<std::size_t>(i)] = clampedHeight(row + i);
     }
-    heights_.insert(heights_.begin() + row, fresh.begin(), fresh.end());
-    recomputeTops(row);
+    heights_.insert(row, fresh);
     shiftPlaced(row, count);
     if (selectedRow_ >= row) {
         selectedRow_ += count;
     }
-    // Rows that come in above the top of the view push the view down with
-    // them, so what the user reads stays where it is; at the very top the
-    // new rows show.
-    int newOffset = oldOffset;
-    if (oldOffset > 0 && oldTop <= oldOffset) {
-        newOffset += tops_[static_cast<std::size_t>(row + count)] - oldTop;
+    // Rows that come in above the first row in view push the view down with
+    // them, so what the user reads stays where it is.
+    if (before.row >= row) {
+        keepAnchor(before.row + count, before.above);
+    } else {
+        setOffsetQuietly(offset());
     }
-    setOffsetQuietly(newOffset);
     tile();
 }
 
@@ -159,15 +158,14 @@ void TqTableView::removeRows(int row, int count) {
         return;
     }
     const int oldOffset = offset();
-    const int oldTop = tops_[static_cast<std::size_t>(row)];
-    const int removedHeight = tops_[static_cast<std::size_t>(row + count)] - oldTop;
+    const int oldTop = heights_.top(row);
+    const int removedHeight = heights_.top(row + count) - oldTop;
     for (auto it = placed_.lower_bound(row); it != placed_.end() && it->first < row + count;) {
         recycle(it->second);
         it = placed_.erase(it);
     }
     shiftPlaced(row + count, -count);
-    heights_.erase(heights_.begin() + row, heights_.begin() + row + count);
-    recomputeTops(row);
+    heights_.erase(row, count);
     // What was removed above the top of the view takes the view up with it.
     const int removedAbove = std::clamp(oldOffset - oldTop, 0, removedHeight);
     setOffsetQuietly(oldOffset - removedAbove);
@@ -198,27 +196,25 @@ void TqTableView::noteHeightOfRowsChanged(const std::vector<int>& rows) {
     if (dataSource_ == nullptr || tiling_) {
         return;
     }
-    const int oldOffset = offset();
-    int first = numberOfRows();
-    int shiftAbove = 0;
+    const Anchor before = anchor();
+    bool changed = false;
     for (int row : rows) {
         if (row < 0 || row >= numberOfRows()) {
             continue;
         }
-        const auto index = static_cast<std::size_t>(row);
-        const int height = clampedHeight(row);
-        // A row wholly above the view keeps the rows in view where they are.
-        if (oldOffset > 0 && tops_[index + 1] <= oldOffset) {
-            shiftAbove += height - heights_[index];
-        }
-        heights_[index] = height;
-        first = std::min(first, row);
+        heights_.set(row, clampedHeight(row));
+        changed = true;
     }
-    if (first == numberOfRows()) {
+    if (!changed) {
         return;
     }
-    recomputeTops(first);
-    setOffsetQuietly(oldOffset + shiftAbove);
+    // Rows above the first row in view grow or shrink out of sight: that
+    // row stays where it is on screen.
+    if (before.row >= 0) {
+        keepAnchor(before.row, before.above);
+    } else {
+        setOffsetQuietly(offset());
+    }
     tile();
 }
 
@@ -267,30 +263,27 @@ TqTableRowView* TqTableView::rowViewAt(int row, bool makeIfNecessary) {
 }
 
 int TqTableView::rowAt(const QPoint& viewportPoint) const {
-    const int y = viewportPoint.y() + offset();
-    if (y < 0 || y >= contentHeight()) {
-        return -1;
-    }
-    return static_cast<int>(std::upper_bound(tops_.begin(), tops_.end(), y) - tops_.begin()) - 1;
+    return heights_.rowAt(viewportPoint.y() + offset());
 }
 
 QRect TqTableView::rectOfRow(int row) const {
     if (row < 0 || row >= numberOfRows()) {
         return {};
     }
-    const auto index = static_cast<std::size_t>(row);
-    return {0, tops_[index] - offset(), viewport()->width(), heights_[index]};
+    return {0, heights_.top(row) - offset(), viewport()->width(), heights_.height(row)};
 }
 
 std::pair<int, int> TqTableView::rowsInView() const {
     const int visible = viewport()->height();
-    if (numberOfRows() == 0 || visible <= 0) {
+    if (contentHeight() == 0 || visible <= 0) {
         return {0, -1};
     }
     const int top = offset();
+    // Below the last row (a list shorter than its view) the last row is the
+    // last in view.
     auto rowOf = [this](int y) {
-        const auto at = std::upper_bound(tops_.begin(), tops_.end(), y) - tops_.begin() - 1;
-        return std::clamp(static_cast<int>(at), 0, numberOfRows() - 1);
+        const int row = heights_.rowAt(std::clamp(y, 0, contentHeight() - 1));
+        return row < 0 ? numberOfRows() - 1 : row;
     };
     return {rowOf(top), rowOf(top + visible - 1)};
 }
@@ -299,14 +292,25 @@ void TqTableView::scrollRowToVisible(int row) {
     if (row < 0 || row >= numberOfRows()) {
         return;
     }
-    const auto index = static_cast<std::size_t>(row);
-    const int top = tops_[index];
-    const int bottom = tops_[index + 1];
+    const int top = heights_.top(row);
+    const int bottom = heights_.top(row + 1);
     const int visible = viewport()->height();
     if (top < offset()) {
         verticalScrollBar()->setValue(top);
     } else if (bottom > offset() + visible) {
         verticalScrollBar()->setValue(std::min(top, bottom - visible));
+    }
+}
+
+void TqTableView::scrollRowToTop(int row) {
+    if (row >= 0 && row < numberOfRows()) {
+        verticalScrollBar()->setValue(heights_.top(row));
+    }
+}
+
+void TqTableView::scrollRowToBottom(int row) {
+    if (row >= 0 && row < numberOfRows()) {
+        verticalScrollBar()->setValue(heights_.top(row + 1) - viewport()->height());
     }
 }
 
@@ -376,7 +380,14 @@ void TqTableView::tile() {
         return;
     }
     tiling_ = true;
-    const auto [first, last] = rowsInView();
+    auto [first, last] = rowsInView();
+    if (first <= last) {
+        // The margin: rows that a wheel step brings into view.
+        const int above = heights_.rowAt(std::max(0, offset() - kMargin));
+        const int below = heights_.rowAt(offset() + viewport()->height() - 1 + kMargin);
+        first = std::min(first, above < 0 ? first : above);
+        last = below < 0 ? numberOfRows() - 1 : std::max(last, below);
+    }
     for (auto it = placed_.begin(); it != placed_.end();) {
         if (it->first < first || it->first > last) {
             recycle(it->second);
@@ -474,6 +485,10 @@ void TqTableView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     setOffsetQuietly(offset());
     tile();
+    if (const int width = viewport()->width(); width != width_) {
+        width_ = width;
+        emit widthChanged(width);
+    }
 }
 
 void TqTableView::scrollContentsBy(int /*dx*/, int dy) {
@@ -486,23 +501,68 @@ void TqTableView::scrollContentsBy(int /*dx*/, int dy) {
     tile();
 }
 
+void TqTableView::wheelEvent(QWheelEvent* event) {
+    QAbstractScrollArea::wheelEvent(event);
+    const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() : event->pixelDelta();
+    if (delta.y() == 0 || std::abs(delta.x()) > std::abs(delta.y())) {
+        return;
+    }
+    auto* bar = verticalScrollBar();
+    if (delta.y() > 0 && bar->value() == bar->minimum()) {
+        emit wheelScrolledToTop();
+    } else if (delta.y() < 0 && bar->value() == bar->maximum()) {
+        emit wheelScrolledToBottom();
+    }
+}
+
 void TqTableView::mousePressEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    const int row = rowAt(point);
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        emit rowRightClicked(row, event->globalPosition().toPoint());
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
     event->accept();
-    const int row = rowAt(event->position().toPoint());
+    pressRow_ = row;
+    pressPoint_ = point;
     if (row < 0) {
         if (delegate_ != nullptr) {
             delegate_->clickBlank(*this, -1);
         }
+        emit rowClicked(-1);
         return;
     }
     setSelection(row);
     if (delegate_ != nullptr) {
         delegate_->clickRow(*this, row);
     }
+    emit rowClicked(row);
+}
+
+void TqTableView::mouseMoveEvent(QMouseEvent* event) {
+    if (pressRow_ < 0 || !(event->buttons() & Qt::LeftButton)) {
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    const QPoint moved = event->position().toPoint() - pressPoint_;
+    if (moved.manhattanLength() >= QApplication::startDragDistance()) {
+        const int row = pressRow_;
+        pressRow_ = -2;
+        emit dragStarted(row, pressPoint_);
+    }
+}
+
+void TqTableView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        pressRow_ = -2;
+    }
+    QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
 void TqTableView::keyPressEvent(QKeyEvent* event) {

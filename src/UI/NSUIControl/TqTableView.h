@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "UI/NSUIControl/TqRowHeights.h"
 #include "UI/NSUIControl/TqTableCellView.h"
 #include "UI/NSUIControl/TqTableRowView.h"
 
@@ -105,16 +106,27 @@ public:
 //   highlight: it tells the row views (which fill their selection colour)
 //   and the cells (background style dark for the selected row, light
 //   otherwise) when the selected row changes.
-// - Inserting or removing rows above the first visible row while the list is
-//   scrolled keeps the visible rows where they are on screen; at the very top
-//   inserted rows show.
+// - Inserting rows above the first visible row, or a change of height of a
+//   row above it, keeps that row where it is on screen (also at the very
+//   top: a page of older rows loaded above does not move what the user
+//   reads); removing rows above it takes the view up with them.
+// - Cells exist for the rows in view and for the rows within kMargin pixels
+//   above and below, so a wheel step shows cells that are already laid out.
 // - Keys: Return and Enter report the selected row as clicked, Up and Down
 //   select the previous and next row; every other key scrolls as in any
 //   scroll area.
+// - Signals tell what the owner reacts to besides the delegate: the width
+//   (to measure its rows again), every change of the vertical offset, a
+//   wheel step that ends at the top or the bottom (also when already there:
+//   load older or newer rows), clicks, right clicks and drag starts.
 class TqTableView : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
+    // Cells are kept for rows this far (pixels) beyond the top and bottom
+    // of the view.
+    static constexpr int kMargin = 100;
+
     explicit TqTableView(QWidget* parent = nullptr);
     ~TqTableView() override;
 
@@ -127,7 +139,7 @@ public:
     // Asks the data source for everything again; the selection stays when
     // its row still exists.
     void reloadData();
-    int numberOfRows() const { return static_cast<int>(heights_.size()); }
+    int numberOfRows() const { return heights_.count(); }
 
     // `count` rows came in at `row` (rows at and after it move down), or
     // went from `row` on. Indexes outside the table are ignored with a log
@@ -178,7 +190,13 @@ public:
     QRect rectOfRow(int row) const;
     // The first and last row in view ({0, -1} for an empty table).
     std::pair<int, int> rowsInView() const;
+    // Scrolls the least that shows the whole row (its top when it is taller
+    // than the view).
     void scrollRowToVisible(int row);
+    // Scrolls the row's top to the view's top, or its bottom to the view's
+    // bottom, as far as the rows reach.
+    void scrollRowToTop(int row);
+    void scrollRowToBottom(int row);
 
     int selectedRow() const { return selectedRow_; }
     // Selects exactly that row (-1: none), redraws the old and new rows and
@@ -190,12 +208,31 @@ public:
     void selectPreviousRow();
 
     // Total height of the rows.
-    int contentHeight() const { return tops_.empty() ? 0 : tops_.back(); }
+    int contentHeight() const { return heights_.total(); }
+
+signals:
+    // The width rows are laid out in changed.
+    void widthChanged(int width);
+    // The vertical offset changed, by the user or by the rows.
+    void verticalScrollChanged(int offset);
+    // A wheel step up (down) left the view at its top (bottom).
+    void wheelScrolledToTop();
+    void wheelScrolledToBottom();
+    // A left press on a row, or below the rows (-1), after the delegate.
+    void rowClicked(int row);
+    // A right press, on a row or -1; the context menu follows separately.
+    void rowRightClicked(int row, const QPoint& globalPos);
+    // The pointer moved the platform's drag distance with the left button
+    // held since a press on `row`; once per press.
+    void dragStarted(int row, const QPoint& viewportPos);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -205,7 +242,14 @@ private:
         TqTableCellView* cell = nullptr;
     };
 
-    void recomputeTops(int fromRow);
+    // The first row in view and how far above the view's top it starts.
+    struct Anchor {
+        int row = -1;
+        int above = 0;
+    };
+    Anchor anchor() const;
+    // Scrolls so that `row` starts `above` pixels above the view's top.
+    void keepAnchor(int row, int above);
     void updateScrollRange();
     // Places the rows in view and recycles the others.
     void tile();
@@ -226,9 +270,7 @@ private:
 
     TqTableViewDataSource* dataSource_ = nullptr;
     TqTableViewDelegate* delegate_ = nullptr;
-    std::vector<int> heights_;
-    // tops_[i] is the top of row i; tops_[n] the total height.
-    std::vector<int> tops_{0};
+    TqRowHeights heights_;
     std::map<int, Placed> placed_;
     std::map<QString, std::vector<TqTableCellView*>> cellPool_;
     std::map<QString, std::vector<TqTableRowView*>> rowViewPool_;
@@ -239,4 +281,8 @@ private:
     // Set while the offset changes with the rows: the rows are placed anew
     // rather than scrolled.
     bool quietScroll_ = false;
+    int width_ = -1;
+    // The row of the left press in progress (-2: none) and where it was.
+    int pressRow_ = -2;
+    QPoint pressPoint_;
 };

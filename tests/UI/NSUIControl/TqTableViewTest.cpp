@@ -3,6 +3,7 @@
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
@@ -10,10 +11,12 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "UI/NSUIControl/TqKitScreenshot.h"
 #include "UI/NSUIControl/TqTableView.h"
+#include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
 namespace {
@@ -126,14 +129,19 @@ TEST(TqTableViewTest, TenThousandRowsScrollWithCellsOnlyForTheRowsInView) {
         const auto [first, last] = fixture.table->rowsInView();
         ASSERT_EQ(first, offset / 30);
         ASSERT_EQ(last, (offset + 299) / 30);
-        for (int row = first; row <= last; ++row) {
-            ASSERT_EQ(fixture.shown(row), QStringLiteral("row %1").arg(row));
-            ASSERT_EQ(fixture.table->viewAt(row)->geometry(), fixture.table->rectOfRow(row));
+        // Cells for the rows in view and those within the margin, no others.
+        const QRect kept(0, -TqTableView::kMargin, 300, 300 + 2 * TqTableView::kMargin);
+        for (int row = std::max(0, first - 8); row <= std::min(9999, last + 8); ++row) {
+            auto* cell = fixture.table->viewAt(row);
+            ASSERT_EQ(cell != nullptr, fixture.table->rectOfRow(row).intersects(kept)) << row;
+            if (cell != nullptr) {
+                ASSERT_EQ(fixture.shown(row), QStringLiteral("row %1").arg(row));
+                ASSERT_EQ(cell->geometry(), fixture.table->rectOfRow(row));
+            }
         }
-        ASSERT_EQ(fixture.table->viewAt(first - 1), nullptr);
     }
-    // Eleven rows at most are in view at once: only they ever got cells.
-    EXPECT_LE(TextCell::setUps, 12);
+    // Rows in view and in the margins at once: only they ever got cells.
+    EXPECT_LE(TextCell::setUps, (300 + 2 * TqTableView::kMargin) / 30 + 2);
 }
 
 TEST(TqTableViewTest, VariableHeightsPlaceRowsAndFindThemByPoint) {
@@ -215,29 +223,31 @@ TEST(TqTableViewTest, InsertedRowsKeepTheirOrderAndWhatTheUserReads) {
         int expectedFirstRow;
     };
     const std::vector<Case> cases = {
-        {0, 0, 0, 0},        // at the top, the new rows show
+        {0, 0, 90, 3},       // at the top too: older rows loaded above stay above
         {300, 0, 390, 13},   // scrolled: the rows in view stay where they are
         {300, 10, 390, 13},  // inserted right at the first visible row
+        {315, 5, 405, 13},   // a row half out of view keeps its half
         {300, 12, 300, 10},  // inserted below the first visible row: it stays
+        {0, 50, 0, 0},       // appended below
     };
     for (const Case& c : cases) {
         Fixture fixture(50);
         fixture.table->selectRowIndex(20);
         fixture.table->verticalScrollBar()->setValue(c.offset);
         const QString firstBefore = fixture.shown(c.offset / 30);
+        const int topBefore = fixture.table->rectOfRow(c.offset / 30).top();
         auto& texts = fixture.rows.texts;
         texts.insert(texts.begin() + c.insertAt, {"new a", "new b", "new c"});
         fixture.table->insertRows(c.insertAt, 3);
         EXPECT_EQ(fixture.table->verticalScrollBar()->value(), c.expectedOffset) << c.insertAt;
         EXPECT_EQ(fixture.table->rowsInView().first, c.expectedFirstRow);
         EXPECT_EQ(fixture.table->selectedRow(), c.insertAt <= 20 ? 23 : 20);
-        if (c.offset == 0) {
-            EXPECT_EQ(fixture.shown(0), "new a");
-            EXPECT_EQ(fixture.shown(1), "new b");
-            EXPECT_EQ(fixture.shown(2), "new c");
-            EXPECT_EQ(fixture.shown(3), "row 0");
-        } else {
-            EXPECT_EQ(fixture.shown(c.expectedFirstRow), firstBefore);
+        EXPECT_EQ(fixture.shown(c.expectedFirstRow), firstBefore);
+        EXPECT_EQ(fixture.table->rectOfRow(c.expectedFirstRow).top(), topBefore);
+        for (int i = 0; i < 3; ++i) {
+            fixture.table->viewAt(c.insertAt + i, true);
+            EXPECT_EQ(fixture.shown(c.insertAt + i),
+                      texts[static_cast<std::size_t>(c.insertAt + i)]);
         }
         for (int row = 0; row < fixture.table->numberOfRows(); ++row) {
             if (auto* rowView = fixture.table->rowViewAt(row)) {
@@ -246,6 +256,130 @@ TEST(TqTableViewTest, InsertedRowsKeepTheirOrderAndWhatTheUserReads) {
             }
         }
     }
+}
+
+TEST(TqTableViewTest, ARowAboveTheViewThatChangesHeightMovesNothingInView) {
+    Fixture fixture(100);
+    fixture.table->verticalScrollBar()->setValue(315);  // row 10, 15 pixels out of view
+    const std::vector<std::pair<int, int>> changes = {{3, 70}, {9, 5}, {10, 60}, {20, 90}};
+    for (const auto& [row, height] : changes) {
+        fixture.rows.heights.assign(100, 30);
+        fixture.table->reloadData();
+        fixture.table->verticalScrollBar()->setValue(315);
+        fixture.rows.heights[static_cast<std::size_t>(row)] = height;
+        fixture.table->noteHeightOfRowsChanged({row});
+        EXPECT_EQ(fixture.table->rectOfRow(10).top(), -15) << "row " << row;
+        EXPECT_EQ(fixture.table->rowsInView().first, 10);
+        EXPECT_EQ(fixture.table->viewAt(10)->geometry(), fixture.table->rectOfRow(10));
+        EXPECT_EQ(fixture.table->viewAt(11)->geometry().top(), -15 + (row == 10 ? 60 : 30));
+    }
+}
+
+TEST(TqTableViewTest, ARowScrollsToTheTopOrTheBottomAsFarAsTheRowsReach) {
+    struct Case {
+        int row;
+        bool toTop;
+        int expectedOffset;
+    };
+    // 50 rows of 30 in a view of 300: the offset runs from 0 to 1200.
+    const std::vector<Case> cases = {
+        {20, true, 600},  {20, false, 330}, {0, false, 0},
+        {49, true, 1200}, {45, true, 1200}, {49, false, 1200},
+    };
+    for (const Case& c : cases) {
+        Fixture fixture(50);
+        fixture.table->verticalScrollBar()->setValue(500);
+        if (c.toTop) {
+            fixture.table->scrollRowToTop(c.row);
+        } else {
+            fixture.table->scrollRowToBottom(c.row);
+        }
+        EXPECT_EQ(fixture.table->verticalScrollBar()->value(), c.expectedOffset)
+            << c.row << (c.toTop ? " to top" : " to bottom");
+        EXPECT_NE(fixture.table->viewAt(c.row), nullptr);
+    }
+}
+
+// What the table signals, in order.
+struct Signals {
+    std::vector<std::string> seen;
+    explicit Signals(TqTableView* table) {
+        auto note = [this](std::string what) { seen.push_back(std::move(what)); };
+        QObject::connect(table, &TqTableView::widthChanged,
+                         [note](int width) { note("width " + std::to_string(width)); });
+        QObject::connect(table, &TqTableView::verticalScrollChanged,
+                         [note](int offset) { note("offset " + std::to_string(offset)); });
+        QObject::connect(table, &TqTableView::wheelScrolledToTop, [note] { note("top"); });
+        QObject::connect(table, &TqTableView::wheelScrolledToBottom, [note] { note("bottom"); });
+        QObject::connect(table, &TqTableView::rowClicked,
+                         [note](int row) { note("click " + std::to_string(row)); });
+        QObject::connect(table, &TqTableView::rowRightClicked,
+                         [note](int row, const QPoint&) { note("right " + std::to_string(row)); });
+        QObject::connect(table, &TqTableView::dragStarted, [note](int row, const QPoint& at) {
+            note("drag " + std::to_string(row) + " at " + std::to_string(at.y()));
+        });
+    }
+    std::vector<std::string> take() { return std::exchange(seen, {}); }
+};
+
+void wheel(TqTableView* table, int notches) {
+    const QPointF at(50, 50);
+    QWheelEvent event(at, table->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(table->viewport(), &event);
+}
+
+TEST(TqTableViewTest, WheelStepsSignalTheOffsetAndBothEnds) {
+    Fixture fixture(20);  // 600 high in 300: the offset runs from 0 to 300
+    Signals heard(fixture.table);
+    wheel(fixture.table, 1);  // already at the top: still the top, to load more above
+    EXPECT_EQ(heard.take(), (std::vector<std::string>{"top"}));
+    wheel(fixture.table, -2);
+    EXPECT_EQ(heard.take(), (std::vector<std::string>{"offset 120"}));
+    wheel(fixture.table, -3);
+    EXPECT_EQ(heard.take(), (std::vector<std::string>{"offset 300", "bottom"}));
+    wheel(fixture.table, -1);
+    EXPECT_EQ(heard.take(), (std::vector<std::string>{"bottom"}));
+    wheel(fixture.table, 1);
+    EXPECT_EQ(heard.take(), (std::vector<std::string>{"offset 240"}));
+    // Rows that come in above move the offset too.
+    auto& texts = fixture.rows.texts;
+    texts.insert(texts.begin(), QStringLiteral("new"));
+    fixture.table->insertRows(0, 1);
+    EXPECT_EQ(heard.take(), (std::vector<std::string>{"offset 270"}));
+}
+
+TEST(TqTableViewTest, ResizesClicksRightClicksAndDragsAreSignalled) {
+    Fixture fixture(5);
+    Signals heard(fixture.table);
+    fixture.table->resize(280, 300);
+    fixture.table->resize(280, 250);  // the width stays: nothing
+    EXPECT_EQ(heard.take(), (std::vector<std::string>{"width 280"}));
+
+    TqUiPointer pointer(fixture.window.get());
+    QWidget* viewport = fixture.table->viewport();
+    // Presses land on the cells (real widgets) and reach the table.
+    pointer.click(fixture.table->viewAt(1), {10, 10});
+    pointer.click(viewport, {10, 200});
+    pointer.click(fixture.table->viewAt(2), {10, 10}, Qt::RightButton);
+    if (auto* popup = QApplication::activePopupWidget()) {
+        popup->close();
+    }
+    EXPECT_EQ(heard.take(), (std::vector<std::string>{"click 1", "click -1", "right 2"}));
+
+    // A drag starts once the pointer went the drag distance, once a press.
+    const int distance = QApplication::startDragDistance();
+    pointer.press(fixture.table->viewAt(3), {10, 5});
+    pointer.moveTo(fixture.table->viewAt(3), {10, 5 + distance - 1});
+    EXPECT_EQ(heard.take(), (std::vector<std::string>{"click 3"}));
+    pointer.moveTo(fixture.table->viewAt(3), {10, 5 + distance});
+    pointer.moveTo(fixture.table->viewAt(3), {10, 5 + 3 * distance});
+    pointer.release(fixture.table->viewAt(3), {10, 5 + 3 * distance});
+    // A move after the release starts nothing.
+    pointer.moveTo(fixture.table->viewAt(3), {10, 20});
+    EXPECT_EQ(heard.take(), (std::vector<std::string>{"drag 3 at 95"}));
+    tqUiDrain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(TqTableViewTest, RemovingTheSelectedRowClearsTheSelectionAndRowsCloseUp) {
