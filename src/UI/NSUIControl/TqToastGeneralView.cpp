@@ -1,13 +1,12 @@
 #include "UI/NSUIControl/TqToastGeneralView.h"
 
 #include <QtCore/QPointer>
-#include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 
 #include <cmath>
-#include <limits>
 
 #include "Controls/TqKit.h"
+#include "Controls/TqTextSize.h"
 #include "Platform/TqExecutor.h"
 #include "TqProtocol/Util/TqTimer.h"
 #include "UI/NSUIControl/TqImages.h"
@@ -23,9 +22,9 @@ const QImage& bubblePicture(int type) {
 }
 
 QSize textSize(const QString& text) {
-    const QFontMetricsF metrics(tq::kitFont(TqToastGeneralView::kTextFontSize));
-    const QRectF box(0, 0, TqToastGeneralView::kWrapWidth, std::numeric_limits<int>::max());
-    const QSizeF size = metrics.boundingRect(box, Qt::TextWordWrap, text).size();
+    const QSizeF size =
+        tq::sizeWithFont(text, tq::kitFont(TqToastGeneralView::kTextFontSize),
+                         TqToastGeneralView::kWrapWidth, TqLineBreakMode::WordWrapping);
     return {static_cast<int>(std::ceil(static_cast<float>(size.width()))),
             static_cast<int>(std::ceil(static_cast<float>(size.height())))};
 }
@@ -93,8 +92,8 @@ void TqToastGeneralView::startHideTimer() {
 void TqToastGeneralView::paintEvent(QPaintEvent* event) {
     TqBubbleBackgroudImageView::paintEvent(event);
     QPainter painter(this);
-    painter.setFont(tq::kitFont(kTextFontSize));
-    painter.setPen(Qt::white);
-    painter.drawText(QRectF(rect().marginsRemoved(kTextInsets)),
-                     Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text_);
+    // Laid out as it was measured, so the text fills the size it asked for.
+    tq::drawInRect(painter, text_, QRectF(rect().marginsRemoved(kTextInsets)),
+                   tq::kitFont(kTextFontSize), Qt::white, TqLineBreakMode::WordWrapping,
+                   TqTextAlignment::Left);
 }

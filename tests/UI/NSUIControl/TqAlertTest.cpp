@@ -14,6 +14,7 @@
 
 #include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqKitScreenshot.h"
+#include "UI/NSUIControl/TqViewIndicatorController.h"
 #include "uisupport/TqUiTestLoop.h"
 
 namespace {
@@ -158,6 +159,44 @@ TEST(TqAlertTest, AddedButtonsAnswerInTheirOrder) {
     alert->addButtonWithTitle(QStringLiteral("退出"));
     EXPECT_EQ(alert->responseOf(buttonTitled(*alert, QStringLiteral("重连"))), 1000);
     EXPECT_EQ(alert->responseOf(buttonTitled(*alert, QStringLiteral("退出"))), 1001);
+}
+
+TEST(TqAlertTest, OneLoadingIndicatorAtATimeCentredInTheFirstView) {
+    QWidget window;
+    window.resize(300, 200);
+    QPalette white = window.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    window.setPalette(white);
+    window.setAutoFillBackground(true);
+    auto* first = new QWidget(&window);
+    first->setGeometry(0, 0, 300, 120);
+    auto* second = new QWidget(&window);
+    second->setGeometry(0, 120, 300, 80);
+    window.show();
+
+    TqViewIndicatorController controller;
+    controller.stopLoadingIndicator();  // none: nothing happens
+    EXPECT_EQ(controller.progressIndicator(), nullptr);
+    controller.startLoadingIndicator(first);
+    TqBusyIndicator* indicator = controller.progressIndicator();
+    ASSERT_NE(indicator, nullptr);
+    controller.startLoadingIndicator(second);
+    EXPECT_EQ(controller.progressIndicator(), indicator);
+    EXPECT_EQ(first->findChildren<TqBusyIndicator*>().size(), 1);
+    EXPECT_TRUE(second->findChildren<TqBusyIndicator*>().empty());
+    EXPECT_TRUE(indicator->isVisible());
+    EXPECT_TRUE(indicator->isAnimating());
+    // Centred, also after the view resized.
+    EXPECT_EQ(indicator->geometry().center(), first->rect().center());
+    first->resize(200, 100);
+    EXPECT_EQ(indicator->geometry().center(), first->rect().center());
+    tqSaveScreenshot(window, "uikit", "loading-indicator");
+
+    controller.stopLoadingIndicator();
+    EXPECT_EQ(controller.progressIndicator(), nullptr);
+    EXPECT_TRUE(first->findChildren<TqBusyIndicator*>().empty());
+    controller.startLoadingIndicator(second);
+    EXPECT_EQ(second->findChildren<TqBusyIndicator*>().size(), 1);
 }
 
 }  // namespace
