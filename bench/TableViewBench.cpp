@@ -23,6 +23,7 @@
 
 #include "BenchHome.h"
 #include "Controls/TqKit.h"
+#include "UI/NSUIControl/TqRowHeights.h"
 #include "UI/NSUIControl/TqTableView.h"
 
 namespace {
@@ -99,11 +100,16 @@ private:
 
 class ConversationRows : public TqTableViewDataSource {
 public:
-    int numberOfRows(TqTableView&) override { return kRows; }
-    int heightOfRow(TqTableView&, int) override { return kRowHeight; }
+    // The rows' heights, kRowHeight each until a benchmark changes them.
+    std::vector<int> heights = std::vector<int>(kRows, kRowHeight);
+
+    int numberOfRows(TqTableView&) override { return static_cast<int>(heights.size()); }
+    int heightOfRow(TqTableView&, int row) override {
+        return heights[static_cast<std::size_t>(row)];
+    }
     TqTableCellView* viewForRow(TqTableView& table, int row) override {
         auto* cell = table.makeView<ConversationCell>(QStringLiteral("ConversationCell"));
-        cell->show(conversations()[static_cast<std::size_t>(row)]);
+        cell->show(conversations()[static_cast<std::size_t>(row) % kRows]);
         return cell;
     }
 };
@@ -225,6 +231,56 @@ void BM_TableViewReloadData(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// A row far above the view changes height (a picture that loaded): the
+// rows below move, the rows in view stay where they are on screen.
+void BM_TableViewHeightChange(benchmark::State& state) {
+    TableList list;
+    list.bar()->setValue(list.bar()->maximum() / 2);
+    paintNow();
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        const int row = 100 + step % 1000;
+        list.rows.heights[static_cast<std::size_t>(row)] = kRowHeight + (step % 2) * 40;
+        list.table->noteHeightOfRowsChanged({row});
+        paintNow();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The floor of a height change: the prefix sums alone, one change and the
+// lookup of the first row in view.
+void BM_RowHeightsChangeFloor(benchmark::State& state) {
+    TqRowHeights heights;
+    heights.assign(std::vector<int>(kRows, kRowHeight));
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        heights.set(100 + step % 1000, kRowHeight + (step % 2) * 40);
+        benchmark::DoNotOptimize(heights.rowAt(kRows * kRowHeight / 2));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// A page of older rows loaded above while the user reads in the middle,
+// and taken away again (so the table keeps its size).
+void BM_TableViewInsertPageAbove(benchmark::State& state) {
+    TableList list;
+    const int page = static_cast<int>(state.range(0));
+    list.bar()->setValue(list.bar()->maximum() / 2);
+    paintNow();
+    auto& heights = list.rows.heights;
+    for (auto _ : state) {
+        heights.insert(heights.begin(), static_cast<std::size_t>(page), kRowHeight);
+        list.table->insertRows(0, page);
+        paintNow();
+        heights.erase(heights.begin(), heights.begin() + page);
+        list.table->removeRows(0, page);
+        paintNow();
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+
 }  // namespace
 
 // Pixels per step: a wheel notch (60), a page (600).
@@ -233,6 +289,9 @@ BENCHMARK(BM_FloorListViewScroll)->Arg(60)->Arg(600);
 BENCHMARK(BM_TableViewJump);
 BENCHMARK(BM_FloorListViewJump);
 BENCHMARK(BM_TableViewReloadData);
+BENCHMARK(BM_TableViewHeightChange);
+BENCHMARK(BM_RowHeightsChangeFloor);
+BENCHMARK(BM_TableViewInsertPageAbove)->Arg(20);
 
 int main(int argc, char** argv) {
     tqbench::benchHome();
