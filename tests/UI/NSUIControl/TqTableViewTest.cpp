@@ -275,6 +275,31 @@ TEST(TqTableViewTest, ARowAboveTheViewThatChangesHeightMovesNothingInView) {
     }
 }
 
+TEST(TqTableViewTest, RowsRemovedAboveTakeTheViewUpWithThem) {
+    struct Case {
+        int first;
+        int count;
+        QString expectedFirst;  // the row at the top of the view afterwards
+        int expectedTop;        // where that row starts on screen
+    };
+    // Scrolled to 315: row 10 is first in view, 15 pixels of it above.
+    const std::vector<Case> cases = {
+        {2, 3, "row 10", -15},   // wholly above: row 10 stays where it is
+        {9, 3, "row 12", 0},     // the block holding the first row: the next row at the top
+        {12, 5, "row 10", -15},  // below the first row in view: nothing moves
+    };
+    for (const Case& c : cases) {
+        Fixture fixture(50);
+        fixture.table->verticalScrollBar()->setValue(315);
+        auto& texts = fixture.rows.texts;
+        texts.erase(texts.begin() + c.first, texts.begin() + c.first + c.count);
+        fixture.table->removeRows(c.first, c.count);
+        const int first = fixture.table->rowsInView().first;
+        EXPECT_EQ(fixture.shown(first), c.expectedFirst) << c.first;
+        EXPECT_EQ(fixture.table->rectOfRow(first).top(), c.expectedTop) << c.first;
+    }
+}
+
 TEST(TqTableViewTest, ARowScrollsToTheTopOrTheBottomAsFarAsTheRowsReach) {
     struct Case {
         int row;
