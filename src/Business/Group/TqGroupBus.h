@@ -46,13 +46,13 @@ public:
 
     // --- The store (synchronous; see TqGroupStore) ---
     bool dealAddGroups(const std::vector<TqModelGroup>& groups, const std::string& domain) const;
-    void dealUpdateGroup(const TqModelGroup& group, const std::string& domain,
+    bool dealUpdateGroup(const TqModelGroup& group, const std::string& domain,
                          const std::string& type = {}) const;
     bool dealRemoveGroups(const std::vector<std::string>& dialogIds,
                           const std::string& domain) const;
-    void dealRemoveQunMembers(const std::vector<std::string>& userUniIds,
+    bool dealRemoveQunMembers(const std::vector<std::string>& userUniIds,
                               const std::string& dialogId, const std::string& domain) const;
-    void dealModifyQunMembers(std::vector<TqModelGroupMember> members, const std::string& dialogId,
+    bool dealModifyQunMembers(std::vector<TqModelGroupMember> members, const std::string& dialogId,
                               const std::string& domain) const;
 
     // --- Server operations ---
