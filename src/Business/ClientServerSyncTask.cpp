@@ -319,23 +319,39 @@ void ClientServerSyncTask::inOrder(std::function<void(ClientServerSyncTask&)> wo
 }
 
 bool ClientServerSyncTask::reserveRoom() {
-    std::unique_lock lock(mutex_);
+    std::lock_guard lock(mutex_);
     if (!writer_) {
         return false;
-    }
-    if (!TqMainThread::isMainThread()) {
-        room_.wait(lock, [this] { return queuedBatches_ < kQueuedBatches; });
     }
     ++queuedBatches_;
     return true;
 }
 
 void ClientServerSyncTask::releaseRoom() {
+    std::function<void()> next;
     {
         std::lock_guard lock(mutex_);
         --queuedBatches_;
+        if (queuedBatches_ < kQueuedBatches) {
+            next = std::exchange(nextBatch_, nullptr);
+        }
     }
-    room_.notify_all();
+    if (next) {
+        next();
+    }
+}
+
+void ClientServerSyncTask::whenReadyForNextUserMsgBatch(std::function<void()> next) {
+    {
+        std::lock_guard lock(mutex_);
+        if (writer_ && queuedBatches_ >= kQueuedBatches) {
+            // Asked for once a store has started (releaseRoom): no thread
+            // waits meanwhile.
+            nextBatch_ = std::move(next);
+            return;
+        }
+    }
+    next();
 }
 
 // --- Messages and groups ----------------------------------------------------
@@ -784,8 +800,10 @@ void ClientServerSyncTask::onSyncOrgConfig(std::shared_ptr<TqRespDataBase> base)
         if (auto profile = org ? org->organization() : nullptr) {
             profile->loadOrgConfig(merged);
         }
-        if (parts_.saveOrgConfig) {
-            parts_.saveOrgConfig(merged, name);
+        if (parts_.saveOrgConfig && !parts_.saveOrgConfig(merged, name)) {
+            // The time stays, so that the next run fetches it again.
+            TQLOG_ERROR("orgconfig not saved, domain:%s", name.c_str());
+            return;
         }
     }
     auto db = platform();

@@ -26,7 +26,9 @@
 #include "Platform/TqMainBundle.h"
 #include "Platform/TqPushTokenProvider.h"
 #include "Platform/TqUserDefaults.h"
+#include "TqDB/Base/TqDBSettings.h"
 #include "TqDB/TqPlatMgr.h"
+#include "TqDB/TqPlatform.h"
 #include "TqProtocol/Base/TqOrganization.h"
 #include "TqProtocol/Base/TqPtclNotifyBatchSync.h"
 #include "TqProtocol/Base/TqServiceManager.h"
@@ -112,6 +114,23 @@ TqUserMessageBus::Peers userMessagePeers(const TqBuzEnvironment& environment,
     return peers;
 }
 
+// What the conversation bus asks of the group bus, made after it.
+TqConversationBus::Peers conversationPeers(const std::weak_ptr<TqBuzManager>& manager) {
+    TqConversationBus::Peers peers;
+    peers.queryQunList = [manager](std::vector<std::string> dialogIds,
+                                   std::shared_ptr<LocalOrganization> org) {
+        if (auto self = manager.lock()) {
+            self->groupBuz().queryQunListWithDialogIds(dialogIds, org, {});
+        }
+    };
+    peers.removeDialogs = [manager](const std::vector<std::string>& dialogIds,
+                                    const std::string& domain) {
+        auto self = manager.lock();
+        return self && self->groupBuz().store().dealRemoveGroups(dialogIds, domain);
+    };
+    return peers;
+}
+
 }  // namespace
 
 // --- Creation --------------------------------------------------------------------
@@ -181,7 +200,8 @@ void TqBuzManager::init() {
          env.sounds, env.soundsFolder, env.extraInfoFile);
     make(accountBuz_, "TqAccountBus", *env.serviceManager, *globalSettingsBuz_, *env.platMgr,
          weak_from_this());
-    make(conversationBuz_, "TqConversationBus", *env.serviceManager, *env.platMgr);
+    make(conversationBuz_, "TqConversationBus", *env.serviceManager, *env.platMgr,
+         conversationPeers(weak_from_this()));
     if (!env.makeSyncTask) {
         // Nameless conversations of a run get their names through the
         // conversation bus, while the manager lives.
@@ -216,10 +236,9 @@ void TqBuzManager::init() {
             }
             parts.saveOrgConfig = [weak, platMgr](const nlohmann::ordered_json& config,
                                                   const std::string& domain) {
-                if (auto self = weak.lock()) {
-                    self->globalSettingsBuz_->setOrgConfigForMobile(platMgr->loginMobile(), config,
-                                                                    domain);
-                }
+                auto self = weak.lock();
+                return self && self->globalSettingsBuz_->setOrgConfigForMobile(
+                                   platMgr->loginMobile(), config, domain);
             };
             return std::make_shared<ClientServerSyncTask>(std::move(parts));
         };
@@ -295,6 +314,42 @@ void TqBuzManager::startSyncTask(
     }
     ClientServerSyncTask& task = **holder;
     start(task, [holder](std::int32_t) { holder->reset(); });
+}
+
+void TqBuzManager::forceSyncData(const std::shared_ptr<LocalOrganization>& org,
+                                 std::function<void(std::int32_t)> done) {
+    auto answer = [done = std::move(done)](std::int32_t code) {
+        if (done) {
+            TqQueue::dispatchOnMainQueue([done, code] { done(code); });
+        }
+    };
+    if (!org || org->domain().empty()) {
+        TQLOG_ERROR("forceSyncData without organisation skipped");
+        answer(tq::kStateNetworkError);
+        return;
+    }
+    TqQueue::dispatchOnServiceQueue([weak = weak_from_this(), org, answer = std::move(answer)] {
+        auto self = weak.lock();
+        if (!self) {
+            answer(tq::kStateNetworkError);
+            return;
+        }
+        const std::string domain = org->domain();
+        auto platform = self->environment_.platMgr->platformWithDomain(domain);
+        if (auto* settings = platform ? platform->dbWithClass<TqDBSettings>() : nullptr) {
+            settings->setAllValueZero();
+        } else {
+            TQLOG_ERROR("forceSyncData without store:%s; the run starts all the same",
+                        domain.c_str());
+        }
+        TQLOG_INFO("forceSyncData domain:%s", domain.c_str());
+        self->startSyncTask([&](ClientServerSyncTask& task, auto finished) {
+            task.startSync(org, [finished = std::move(finished), answer](std::int32_t code) {
+                finished(code);
+                answer(code);
+            });
+        });
+    });
 }
 
 // --- Logins ------------------------------------------------------------------------

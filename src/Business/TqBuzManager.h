@@ -138,6 +138,14 @@ public:
     void logoutAllOrganizations();
     // Sends the push token for every online organisation that lacks it.
     void checkDeviceToken();
+    // A synchronisation from the beginning (the diagnostic window's): the
+    // organisation's synchronisation times go to 0 (a missing store skips
+    // that), then a run starts with a task of the manager's own making (its
+    // message writer, configuration saver and name fetch). `done`, when
+    // given, hears the run's state code once on the main queue (-13 at once
+    // without an organisation).
+    void forceSyncData(const std::shared_ptr<LocalOrganization>& org,
+                       std::function<void(std::int32_t stateCode)> done = {});
 
     // --- TqServiceManagerDelegate ---
     void onSocketStateChange(std::int32_t state, const std::optional<std::string>& reason,

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -286,6 +287,59 @@ TEST_F(ClientServerSyncTaskTest, ARunsStoresFollowTheHandlersInOrderAndTheEndRep
     EXPECT_EQ(settings_->syncDialogBeenReadTime(), 30u);
 }
 
+TEST_F(ClientServerSyncTaskTest, BatchesWaitingForTheWriterHoldTheNextRequestButNoThread) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    bool storing = false;
+    ClientServerSyncTask::Parts parts;
+    parts.serviceManager = serviceManager_.get();
+    parts.platMgr = platMgr_.get();
+    parts.messageWriter.batch = [&](auto, auto, auto, const std::string&) {
+        std::unique_lock lock(mutex);
+        storing = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return open; });
+        return true;
+    };
+    parts.messageWriter.reads = [](const auto&, const std::string&) { return true; };
+    auto task = std::make_shared<ClientServerSyncTask>(std::move(parts));
+    task->startSync(org_, [](std::int32_t) {});
+    settle();
+    ASSERT_TRUE(task->started());
+
+    // As the service hands batches on, on a protocol-response thread: each
+    // batch, then the request of the next once the task lets it go.
+    std::atomic<int> requested{0};
+    auto handOn = [&](std::uint64_t id) {
+        task->onSyncUserMsg(messageBatch({messageCmd(0, id, "d1")}, id), false);
+        task->whenReadyForNextUserMsgBatch([&] { ++requested; });
+    };
+    auto responses = std::async(std::launch::async, [&] {
+        handOn(91);
+        {
+            std::unique_lock lock(mutex);
+            changed.wait_for(lock, std::chrono::seconds(10), [&] { return storing; });
+        }
+        handOn(92);  // the first is being stored, this one waits
+        handOn(93);  // a second one waits: the writer is full
+    });
+    const bool returned = responses.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "a protocol-response thread waited for the store";
+    EXPECT_EQ(requested.load(), 2) << "the request after a full writer is held";
+
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+    }
+    changed.notify_all();
+    responses.wait();
+    settle();
+    EXPECT_EQ(requested.load(), 3) << "sent once a store started";
+    task->onEndSync(0);
+    settle();
+}
+
 TEST_F(ClientServerSyncTaskTest, GroupBatches) {
     auto group = [](std::int32_t action, std::uint64_t id, std::optional<std::string> domain) {
         TqModelSyncGroupCmd cmd;
@@ -390,9 +444,11 @@ TEST_F(ClientServerSyncTaskTest, ReadPositionsMarkMessagesAndAdvanceTheTime) {
 }
 
 TEST_F(ClientServerSyncTaskTest, WebListsBuildTheirMapsOnlyFromGoodAnswers) {
-    auto manager = std::make_shared<TqJsVerifyManager>();
-    TqDataManager::instance().setJsVerifyManagerFactory(
-        [manager](const std::string&) { return manager; });
+    // No window has installed anything: the lists still have their holder.
+    auto manager = TqDataManager::instance().getJsVerifyManager(kDomain);
+    ASSERT_TRUE(manager);
+    manager->setJsVerifyInfo({});
+    manager->setWorkBenchAppList({});
     auto setBase = [&](std::string url) {
         org_->organization()->updateInfo(
             [&](TqOrgServerInfo& info) { info.serverAttr.publicPlatformBaseUrl = url; });
@@ -586,10 +642,12 @@ TEST_F(ClientServerSyncTaskTest, OrganisationItemsStoreWithTheirTimes) {
 
     // Two configurations add up, the later one winning where both speak.
     std::vector<std::pair<json, std::string>> saved;
+    bool saves = true;
     ClientServerSyncTask::Parts parts;
     parts.platMgr = platMgr_.get();
     parts.saveOrgConfig = [&](const json& config, const std::string& domain) {
         saved.emplace_back(config, domain);
+        return saves;
     };
     auto task = std::make_shared<ClientServerSyncTask>(std::move(parts));
     task->setLocalOrg(org_);
@@ -615,6 +673,14 @@ TEST_F(ClientServerSyncTaskTest, OrganisationItemsStoreWithTheirTimes) {
     configs->serverSynchTime = 120;
     task->onSyncOrgConfig(configs);
     EXPECT_EQ(saved.size(), 1u);
+    EXPECT_EQ(settings_->syncOrgConfigTime(), 120u);
+    // A configuration that could not be kept leaves the time where it was,
+    // so that the next run fetches it again.
+    saves = false;
+    configs->orgConfigList = std::vector<TqModelOrgConfig>{config({{"EnableDataSearch", false}})};
+    configs->serverSynchTime = 130;
+    task->onSyncOrgConfig(configs);
+    EXPECT_EQ(saved.size(), 2u);
     EXPECT_EQ(settings_->syncOrgConfigTime(), 120u);
 
     // The default data leave the changed-structure time at 1; the changed

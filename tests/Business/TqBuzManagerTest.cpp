@@ -12,6 +12,8 @@
 #include "Business/TqBusinessFixture.h"
 #include "Business/TqBuzEvents.h"
 #include "Platform/TqPushTokenProvider.h"
+#include "TqDB/Base/TqDBSettings.h"
+#include "TqDB/TqPlatform.h"
 #include "TqProtocol/Base/TqPtclNotifyBatchSync.h"
 #include "TqProtocol/Base/TqServiceManagerDelegate.h"
 #include "TqProtocol/Util/TqNotification.h"
@@ -154,6 +156,39 @@ TEST_F(TqBuzManagerTest, ASyncTaskLivesUntilItsCompletion) {
     watch.lock()->finish(0);
 
     EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(TqBuzManagerTest, AForcedSynchronisationStartsFromTheBeginningWithTheManagersTask) {
+    auto org = accounts({"a.example"})[0];
+    auto platform = openStore(org);
+    ASSERT_TRUE(platform);
+    auto* settings = platform->dbWithClass<TqDBSettings>();
+    settings->setSyncUserMsgTime(900);
+    settings->setSyncGroupTime(800);
+    shell_->clear();
+    std::vector<std::int32_t> codes;
+
+    manager_->forceSyncData(org, [&](std::int32_t code) {
+        EXPECT_TRUE(TqTestMainLoop::shared().isCurrent());
+        codes.push_back(code);
+    });
+    settle();
+
+    EXPECT_EQ(shell_->events(), std::vector<std::string>{"sync:a.example"});
+    EXPECT_EQ(settings->syncUserMsgTime(), 0u);
+    EXPECT_EQ(settings->syncGroupTime(), 0u);
+    ASSERT_EQ(syncTasks().size(), 1u);
+    std::weak_ptr<TqRecordingSyncTask> task = syncTasks()[0];
+    EXPECT_TRUE(codes.empty());
+    task.lock()->finish(0);
+    settle();
+    EXPECT_EQ(codes, std::vector<std::int32_t>{0});
+    EXPECT_TRUE(task.expired()) << "held by its completion alone";
+
+    manager_->forceSyncData(nullptr, [&](std::int32_t code) { codes.push_back(code); });
+    settle();
+    EXPECT_EQ(codes, (std::vector<std::int32_t>{0, -13}));
+    EXPECT_EQ(syncTasks().size(), 1u);
 }
 
 TEST_F(TqBuzManagerTest, TenDropsGiveOneCloseAndOneQuestion) {

@@ -135,47 +135,49 @@ void TqGroupBus::registNotifyBlock(TqServiceManager& serviceManager) {
     auto& dispatcher = serviceManager.getPtclNotifyProtocol();
     // The handlers hold the state, not the bus: the dispatcher may outlive it.
     const std::shared_ptr<State> state = state_;
-    // Each works on the domain the push arrived on, not the group's.
+    // Each works on the domain the push arrived on, not the group's. A push
+    // whose store failed stays unacknowledged: the server sends it again.
     dispatcher.registerPtclNotifyBlock<TqPtclNotifyCreateQun>(
         [state](const std::string& domain, const auto& push) {
             if (push->qun) {
-                state->store.dealAddGroups({*push->qun}, domain);
+                push->withholdAcknowledgement = !state->store.dealAddGroups({*push->qun}, domain);
             }
         });
     dispatcher.registerPtclNotifyBlock<TqPtclNotifAddQunMember>(
         [state](const std::string& domain, const auto& push) {
-            state->store.dealModifyQunMembers(
+            push->withholdAcknowledgement = !state->store.dealModifyQunMembers(
                 orEmpty(push->qunMembers), groupDialogId(push->qunId, push->recordDomain), domain);
         });
     dispatcher.registerPtclNotifyBlock<TqPtclNotifyMemberExitQun>(
         [state](const std::string& domain, const auto& push) {
-            state->store.dealRemoveQunMembers(
+            push->withholdAcknowledgement = !state->store.dealRemoveQunMembers(
                 orEmpty(push->userUniIds), groupDialogId(push->qunId, push->recordDomain), domain);
         });
     dispatcher.registerPtclNotifyBlock<TqPtclNotifyRemoveQunMember>(
         [state](const std::string& domain, const auto& push) {
-            state->store.dealRemoveQunMembers(orEmpty(push->removedUserUniIds),
-                                              groupDialogId(push->qunId, push->recordDomain),
-                                              domain);
+            push->withholdAcknowledgement = !state->store.dealRemoveQunMembers(
+                orEmpty(push->removedUserUniIds), groupDialogId(push->qunId, push->recordDomain),
+                domain);
         });
-    dispatcher.registerPtclNotifyBlock<TqPtclNotifyModifyQun>(
-        [state](const std::string& domain, const auto& push) {
-            if (push->qun) {
-                state->store.dealUpdateGroup(*push->qun, domain, {});
-            }
-        });
+    dispatcher.registerPtclNotifyBlock<TqPtclNotifyModifyQun>([state](const std::string& domain,
+                                                                      const auto& push) {
+        if (push->qun) {
+            push->withholdAcknowledgement = !state->store.dealUpdateGroup(*push->qun, domain, {});
+        }
+    });
     dispatcher.registerPtclNotifyBlock<TqPtclNotifyDismissQun>(
         [state](const std::string& domain, const auto& push) {
-            state->store.dealRemoveGroups({groupDialogId(push->qunId, push->recordDomain)}, domain);
+            push->withholdAcknowledgement = !state->store.dealRemoveGroups(
+                {groupDialogId(push->qunId, push->recordDomain)}, domain);
         });
     dispatcher.registerPtclNotifyBlock<TqPtclNotifyModifyQunMember>(
         [state](const std::string& domain, const auto& push) {
-            state->store.dealModifyQunMembers(
+            push->withholdAcknowledgement = !state->store.dealModifyQunMembers(
                 {push->qunMember}, groupDialogId(push->qunId, push->recordDomain), domain);
         });
     dispatcher.registerPtclNotifyBlock<TqPtclNotifyModifyQunMembers>(
         [state](const std::string& domain, const auto& push) {
-            state->store.dealModifyQunMembers(
+            push->withholdAcknowledgement = !state->store.dealModifyQunMembers(
                 orEmpty(push->qunMembers), groupDialogId(push->qunId, push->recordDomain), domain);
         });
 }

@@ -97,20 +97,25 @@ bool TqGroupStore::dealAddGroups(const std::vector<TqModelGroup>& groups,
     return committed;
 }
 
-void TqGroupStore::dealUpdateGroup(const TqModelGroup& group, const std::string& domain,
+bool TqGroupStore::dealUpdateGroup(const TqModelGroup& group, const std::string& domain,
                                    const std::string& type) const {
     auto store = openStore(platMgr_, domain, "dealUpdateGroup");
     if (!store) {
-        return;
+        return false;
     }
     std::vector<TqModelConversation> entries;
-    store->groups->inTransactionCatchException([&](TqDBConnection& db) {
+    const bool committed = store->groups->inTransactionCatchException([&](TqDBConnection& db) {
         store->groups->updateGroup(db, group);
         entries.push_back(groupConversation(*store->platform, db, group, -1));
     });
+    if (!committed) {
+        TQLOG_ERROR("dealUpdateGroup rolled back:%s", group.dialogId.value_or("").c_str());
+        return false;
+    }
     postConversations(domain, std::move(entries));
 
     TqNotification::post(domain, TqUpdateGroupEvent{group.dialogId.value_or(""), group, type});
+    return true;
 }
 
 bool TqGroupStore::dealRemoveGroups(const std::vector<std::string>& dialogIds,
@@ -137,44 +142,48 @@ bool TqGroupStore::dealRemoveGroups(const std::vector<std::string>& dialogIds,
     return committed;
 }
 
-void TqGroupStore::dealRemoveQunMembers(const std::vector<std::string>& userUniIds,
+bool TqGroupStore::dealRemoveQunMembers(const std::vector<std::string>& userUniIds,
                                         const std::string& dialogId,
                                         const std::string& domain) const {
     if (userUniIds.empty()) {
-        return;
+        return true;
     }
     if (const auto own = ownUserUniId(domain)) {
         for (const auto& userUniId : userUniIds) {
             if (userUniId == *own) {
                 // The user left or was removed: the group is no longer theirs.
-                dealRemoveGroups({dialogId}, domain);
-                return;
+                return dealRemoveGroups({dialogId}, domain);
             }
         }
     }
     auto store = openStore(platMgr_, domain, "dealRemoveQunMembers");
     if (!store) {
-        return;
+        return false;
     }
-    store->groups->inTransactionCatchException([&](TqDBConnection& db) {
+    const bool committed = store->groups->inTransactionCatchException([&](TqDBConnection& db) {
         for (const auto& userUniId : userUniIds) {
             store->groups->removeGroupMemberByUserUniId(db, userUniId, dialogId);
         }
     });
+    if (!committed) {
+        TQLOG_ERROR("dealRemoveQunMembers rolled back:%s", dialogId.c_str());
+        return false;
+    }
     TqNotification::post(domain, TqModifyGroupMembersEvent{dialogId, {}});
+    return true;
 }
 
-void TqGroupStore::dealModifyQunMembers(std::vector<TqModelGroupMember> members,
+bool TqGroupStore::dealModifyQunMembers(std::vector<TqModelGroupMember> members,
                                         const std::string& dialogId,
                                         const std::string& domain) const {
     if (members.empty()) {
-        return;
+        return true;
     }
     auto store = openStore(platMgr_, domain, "dealModifyQunMembers");
     if (!store) {
-        return;
+        return false;
     }
-    store->groups->inTransactionCatchException([&](TqDBConnection& db) {
+    const bool committed = store->groups->inTransactionCatchException([&](TqDBConnection& db) {
         for (auto& member : members) {
             if (!member.dialogId) {
                 member.dialogId = dialogId;
@@ -186,5 +195,10 @@ void TqGroupStore::dealModifyQunMembers(std::vector<TqModelGroupMember> members,
             store->groups->addGroupMember(db, member);
         }
     });
+    if (!committed) {
+        TQLOG_ERROR("dealModifyQunMembers rolled back:%s", dialogId.c_str());
+        return false;
+    }
     TqNotification::post(domain, TqModifyGroupMembersEvent{dialogId, std::move(members)});
+    return true;
 }

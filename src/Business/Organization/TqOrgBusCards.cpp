@@ -77,14 +77,21 @@ void TqOrgBus::modifyCard(const std::string& userUniId, const Org& org, const st
     if (!service || !org) {
         TQLOG_ERROR("modifyCard without service or organisation");
         if (answer) {
-            answer(nullptr);
+            answer(notSent<TqRespModifyCard>());
         }
         return;
     }
     dispatchService([service, platMgr = &platMgr_, domain = org->domain(), userUniId, sign,
                      photoResId, answer] {
         auto* table = tqStoreTable<TqDBOrg>(*platMgr, domain);
-        auto card = table ? table->findOrgCard(userUniId) : std::nullopt;
+        if (!table) {
+            // Logged out since: no store to find the card in.
+            if (answer) {
+                answer(notSent<TqRespModifyCard>());
+            }
+            return;
+        }
+        auto card = table->findOrgCard(userUniId);
         if (!card) {
             if (answer) {
                 answer(nullptr);

@@ -174,13 +174,16 @@ bool TqUserMessageBus::State::dealSyncDialogBeenReads(
             partial.push_back(partialConversation(
                 dialogId, stores->messages->getUnreadMessageCountByDialogId(dialogId),
                 std::move(atReplys)));
-            removePushNotification(dialogId, position.lastReadMessageId);
         }
     });
     if (!committed) {
         TQLOG_ERROR("dealSyncDialogBeenReads rolled back, domain:%s, count:%zu", domain.c_str(),
                     positions.size());
         return false;
+    }
+    // Only what was read for good takes its desktop notifications away.
+    for (const auto& position : positions) {
+        removePushNotification(position.dialogId.value_or(""), position.lastReadMessageId);
     }
     TqNotification::post(
         domain, TqUpdateConversationEvent{std::move(partial), TqConversationUpdate::unreadCounts});
@@ -197,7 +200,7 @@ bool TqUserMessageBus::State::dealMessageUnreadCount(
         return false;
     }
     ByDialog counted;
-    const bool committed = stores->messages->inTransactionCatchException([&](TqDBConnection&) {
+    const bool committed = stores->messages->inTransactionCatchException([&](TqDBConnection& db) {
         counted.clear();
         for (const auto& item : items) {
             const std::string dialogId = item.dialogId.value_or("");
@@ -208,6 +211,9 @@ bool TqUserMessageBus::State::dealMessageUnreadCount(
             message.readedCount = item.readedCount;
             message.msgId = static_cast<std::uint64_t>(stores->messages->updateServerId(
                 message.serverId, dialogId, item.allCount, item.readedCount));
+            if (message.msgId == 0 && db.hadError()) {
+                throw std::runtime_error("a read count was not stored");
+            }
             counted[dialogId].push_back(std::move(message));
         }
     });

@@ -135,6 +135,10 @@ void TqUserMessageBus::sendMessage(TqModelUserMessage& message,
                                    const std::optional<TqModelConversation>& conversation,
                                    const std::shared_ptr<LocalOrganization>& org,
                                    TqRespCallback<TqRespSendInstantMessage> cb) {
+    if (withoutOrganization(org, "sendMessage")) {
+        answerOnMain(cb, notSent<TqRespSendInstantMessage>());
+        return;
+    }
     message.sendTime = static_cast<std::uint64_t>(CoreUtils::getLongFormatWithNowDate());
     if (message.clientRecordId.value_or("").empty()) {
         message.clientRecordId = CoreUtils::getUUID();
@@ -159,7 +163,8 @@ void TqUserMessageBus::sendMessage(TqModelUserMessage& message,
         postMessage(domain, message);
     }
 
-    dispatchService([requests = requests_, message, org, domain, cb = std::move(cb)]() mutable {
+    dispatchService([requests = requests_, message, org, domain, announceMessage,
+                     cb = std::move(cb)]() mutable {
         message.recordDomain =
             message.messageType == kGroup
                 ? CoreUtils::recordDomainFromDialogId(message.dialogId.value_or(""))
@@ -174,6 +179,16 @@ void TqUserMessageBus::sendMessage(TqModelUserMessage& message,
             }
         }
         if (auto stores = requests->storesOf(domain, "sendMessage")) {
+            // A resend is judged by its stored row, whatever copy the caller
+            // passed: a window resending its own stale copy (still marked
+            // sending) is told of the resend all the same.
+            if (!announceMessage) {
+                const auto stored = stores->messages->sendingStateByClientRecordId(
+                    message.clientRecordId.value_or(""));
+                if (stored && *stored != kSending) {
+                    postMessage(domain, message);
+                }
+            }
             if (stores->messages->insertMessage(message) == TqDBUserMessage::StoreResult::kFailed) {
                 TQLOG_ERROR("send message not stored:%s",
                             message.clientRecordId.value_or("").c_str());

@@ -15,7 +15,9 @@
 #include "TqProtocol/Group/TqGroupNotifications.h"
 #include "TqProtocol/Group/TqGroupPackets.h"
 #include "TqProtocol/TqServicesRegistration.h"
+#include "TqProtocol/Util/TqNotification.h"
 #include "support/TqEventLog.h"
+#include "support/TqRefusedWrites.h"
 
 namespace {
 
@@ -202,6 +204,54 @@ TEST_F(TqGroupBusTest, EachGroupPushWritesItsRowsAndPostsInOrder) {
     // A group not stored: dismissed, it is still announced.
     push(9206, {{"qunId", 77}, {"recordDomain", kDomain}});
     EXPECT_EQ(posts(), std::vector<std::string>{"NFCRemoveConversation Qun-77@a.example"});
+}
+
+TEST_F(TqGroupBusTest, APushWhoseStoreRolledBackPostsNothingAndIsNotAcknowledged) {
+    bus().store().dealAddGroups(
+        {model(group(5, "研发部", {member(kOwn, "张伟"), member("u2", "b")}))}, kDomain);
+    settle();
+    posts();
+    json renamed = group(5, "研发一部");
+    renamed.erase("members");
+    const std::pair<std::uint32_t, json> pushes[] = {
+        {9201, {{"qun", group(8, "新群", {member(kOwn, "张伟")})}}},
+        {9202, {{"qunId", 5}, {"recordDomain", kDomain}, {"qunMembers", {member("u4", "d")}}}},
+        {9203, {{"qunId", 5}, {"recordDomain", kDomain}, {"userUniIds", {"u2"}}}},
+        {9204, {{"qunId", 5}, {"recordDomain", kDomain}, {"removedUserUniIds", {"u2"}}}},
+        {9205, {{"qun", renamed}}},
+        {9207, {{"qunId", 5}, {"recordDomain", kDomain}, {"qunMember", member("u2", "b2")}}},
+        {9208, {{"qunId", 5}, {"recordDomain", kDomain}, {"qunMembers", {member("u2", "b3")}}}},
+        {9206, {{"qunId", 5}, {"recordDomain", kDomain}}},
+    };
+    const auto acknowledged = [&](std::uint32_t command) {
+        int count = 0;
+        for (const auto& sent : transport_->sent()) {
+            count += sent.package->getPtclModelType() == command ? 1 : 0;
+        }
+        return count;
+    };
+    for (const auto& [command, body] : pushes) {
+        SCOPED_TRACE(command);
+        {
+            TqRefusedWrites groups(platform_->dbQueue(), "qunGroup",
+                                   {"INSERT", "UPDATE", "DELETE"});
+            TqRefusedWrites members(platform_->dbQueue(), "groupMember",
+                                    {"INSERT", "UPDATE", "DELETE"});
+            auto frame = TqFakeServiceTransport::frame(body);
+            frame->packageHeader.msgAction = 1;
+            frame->packageHeader.ptclModelType = command;
+            dispatch_->dispatchPtclNotify(frame, kDomain);
+            settle();
+            EXPECT_TRUE(posts().empty()) << "nothing was stored";
+            EXPECT_EQ(acknowledged(command), 0) << "the server sends it again";
+        }
+        // Sent again once the store takes it: stored, posted, acknowledged.
+        push(command, body);
+        EXPECT_FALSE(posts().empty());
+        EXPECT_EQ(acknowledged(command), 1);
+    }
+    EXPECT_FALSE(groups_->getGroupInfoByDialogId(dialogOf(5)));
+    EXPECT_TRUE(groups_->getGroupInfoByDialogId(dialogOf(8)));
 }
 
 TEST_F(TqGroupBusTest, TheOwnUsersLeavingRemovesTheWholeGroup) {

@@ -9,10 +9,14 @@
 #include "Business/TqBuzEvents.h"
 #include "TqDB/Base/TqDBSettings.h"
 #include "TqDB/Contact/TqDBContact.h"
+#include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/TqPlatform.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
 #include "TqProtocol/TqServicesRegistration.h"
+#include "TqProtocol/UserMessage/TqMessageSyncModels.h"
+#include "TqProtocol/Util/TqNotification.h"
 #include "support/TqEventLog.h"
+#include "support/TqRefusedWrites.h"
 
 namespace {
 
@@ -142,6 +146,28 @@ TEST_F(TqContactBusTest, DeletingAContactOfAnotherOrganisationTakesItsConversati
     EXPECT_FALSE(messages_->getLastMessageByDialogId("u-other"));
     EXPECT_TRUE(messages_->getLastMessageByDialogId("u-same"));
     EXPECT_EQ(posted_.names(), std::vector<std::string>{TqRemoveConversationEvent::kName});
+}
+
+TEST_F(TqContactBusTest, ARemovalThatRolledBackIsNotAnnounced) {
+    auto* conversations = platform_->dbWithClass<TqDBConversation>();
+    ASSERT_TRUE(conversations);
+    TqModelUserDialog dialog;
+    dialog.dialogId = "u-other";
+    dialog.dialogType = 2;
+    dialog.name = "Other";
+    ASSERT_TRUE(conversations->inTransactionCatchException(
+        [&](TqDBConnection& db) { conversations->addConversationUserDialog(db, dialog); }));
+    {
+        TqRefusedWrites refused(platform_->dbQueue(), "conversation", {"DELETE"});
+        bus().dealRemoveContact("u-other", kDomain);
+        settle();
+        EXPECT_TRUE(posted_.empty());
+        EXPECT_EQ(conversations->getAllConversationList().size(), 1u);
+    }
+    bus().dealRemoveContact("u-other", kDomain);
+    settle();
+    EXPECT_EQ(posted_.names(), std::vector<std::string>{TqRemoveConversationEvent::kName});
+    EXPECT_TRUE(conversations->getAllConversationList().empty());
 }
 
 TEST_F(TqContactBusTest, InvitationAnswersChangeOnlyWhatTheirCodeSays) {

@@ -21,6 +21,7 @@
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
 #include "support/TqEventLog.h"
 #include "support/TqFakeUserNotifier.h"
+#include "support/TqRefusedWrites.h"
 
 namespace {
 
@@ -527,6 +528,84 @@ TEST_F(TqUserMessageBusTest, APushThatWasNotStoredIsNotAcknowledged) {
     }
     EXPECT_EQ(acknowledged, (std::vector<std::string>{kDomain}));
     EXPECT_EQ(messages_->getHistoryMsgs(kPeer, 0, 10).size(), 1u);
+}
+
+TEST_F(TqUserMessageBusTest,
+       RevokeReadAndCountPushesWhoseStoreFailedPostNothingAndStayUnacknowledged) {
+    auto mine = received(kPeer, 3, "mine");
+    mine.direction = 1;
+    ASSERT_TRUE(bus_->dealInnerAddMessages(
+        {received(kPeer, 1, "one"), received(kPeer, 2, "two"), mine}, kDomain, 0, false));
+    takePosted();
+    notifier_->show(kPeer, 1);
+    const std::pair<std::uint32_t, json> pushes[] = {
+        {TqPtclNotifyRevokeMessage::kNotifyType, {{"messageId", 2}, {"recordDomain", kDomain}}},
+        {TqPtclNotifyDialogBeenRead::kNotifyType, {{"dialogId", kPeer}, {"lastReadMessageId", 1}}},
+        {TqPtclNotifyMessageUnreadCount::kNotifyType,
+         {{"messageReadItemList", json::array({json{{"dialogId", kPeer}, {"messageUniId", 3}}})}}},
+    };
+    const auto acknowledged = [&](std::uint32_t command) {
+        int count = 0;
+        for (const auto& sent : transport_->sent()) {
+            count += sent.package->getPtclModelType() == command ? 1 : 0;
+        }
+        return count;
+    };
+    const auto push = [&](std::uint32_t command, const json& body) {
+        auto frame = TqFakeServiceTransport::frame(body);
+        frame->packageHeader.msgAction = 1;
+        frame->packageHeader.ptclModelType = command;
+        dispatch_->dispatchPtclNotify(frame, kDomain);
+        settle();
+    };
+    for (const auto& [command, body] : pushes) {
+        SCOPED_TRACE(command);
+        const auto shown = notifier_->shown().size();
+        {
+            TqRefusedWrites refused(messages_->dbQueue(), "userMessage", {"UPDATE", "DELETE"});
+            push(command, body);
+            EXPECT_TRUE(takePosted().empty());
+            EXPECT_EQ(acknowledged(command), 0) << "the server sends it again";
+            EXPECT_EQ(notifier_->shown().size(), shown) << "it stays until read for good";
+        }
+        push(command, body);
+        EXPECT_FALSE(takePosted().empty());
+        EXPECT_EQ(acknowledged(command), 1);
+    }
+    EXPECT_EQ(messages_->getHistoryMsgs(kPeer, 0, 10).size(), 2u) << "the revoked one went";
+    for (const auto& left : notifier_->shown()) {
+        EXPECT_TRUE(left.dialogId != kPeer || left.serverId > 1u);
+    }
+}
+
+TEST_F(TqUserMessageBusTest, ReadPositionsTakeNotificationsAwayOnlyOnceCommitted) {
+    ASSERT_TRUE(bus_->dealInnerAddMessages(
+        {received(kPeer, 1, "one"), received("u40000", 2, "two")}, kDomain, 0, false));
+    takePosted();
+    notifier_->show(kPeer, 1);
+    notifier_->show("u40000", 2);
+    const auto shown = notifier_->shown().size();
+    // The second position's write fails after the first was made.
+    messages_->dbQueue()->updateDatabase([](TqDBConnection& db) {
+        ASSERT_TRUE(
+            db.executeUpdate("CREATE TRIGGER refuse_u40000 BEFORE UPDATE ON userMessage WHEN "
+                             "OLD.dialogId = 'u40000' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    });
+    std::vector<TqModelDialogBeedReadInfo> positions(2);
+    positions[0].dialogId = kPeer;
+    positions[0].lastReadMessageId = 1;
+    positions[1].dialogId = "u40000";
+    positions[1].lastReadMessageId = 2;
+
+    EXPECT_FALSE(bus_->dealSyncDialogBeenReads(positions, kDomain));
+    EXPECT_TRUE(takePosted().empty());
+    EXPECT_EQ(notifier_->shown().size(), shown) << "nothing was read for good";
+    EXPECT_EQ(messages_->getUnreadMessageCountByDialogId(kPeer), 1);
+
+    messages_->dbQueue()->updateDatabase(
+        [](TqDBConnection& db) { ASSERT_TRUE(db.executeUpdate("DROP TRIGGER refuse_u40000")); });
+    EXPECT_TRUE(bus_->dealSyncDialogBeenReads(positions, kDomain));
+    EXPECT_TRUE(notifier_->shown().empty());
 }
 
 }  // namespace
