@@ -231,7 +231,7 @@ struct LoggerUnderTest {
                 continue;
             }
             for (const auto& line : tqReadLogFilePath(entry.path().string()).lines()) {
-                written += line.find("][writeLines, 42][") != std::string::npos ? 1 : 0;
+                written += line.find(", writeLines, 42][") != std::string::npos ? 1 : 0;
             }
         }
         return written;
