@@ -40,9 +40,14 @@ format-check:
 format:
 	@$(SOURCES_CMD) | xargs -r clang-format -i
 
+# The test build: GCC with the sanitizers, unoptimised, line tables only
+# (all the sanitizers' reports need), in unity batches (docs/architecture.md,
+# "CI budget"). TEST_FLAGS="-O0 -g" gives a build for the debugger.
+TEST_FLAGS ?= -O0 -g1
 configure-test:
-	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ_SANITIZE=ON \
-	  -DTQ_BUILD_TESTS=ON -DTQ_BUILD_BENCH=OFF >/dev/null
+	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS_DEBUG="$(TEST_FLAGS)" -DCMAKE_C_FLAGS_DEBUG="$(TEST_FLAGS)" \
+	  -DTQ_SANITIZE=ON -DCMAKE_UNITY_BUILD=ON -DTQ_BUILD_TESTS=ON -DTQ_BUILD_BENCH=OFF >/dev/null
 
 configure-release:
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_TESTS=OFF \
@@ -78,7 +83,8 @@ sync-faults: deps configure-test
 
 # The optimiser finds what the unoptimised test build cannot (GCC's
 # "may be used uninitialised" above all), so with -Werror every build type
-# must compile: this compiles the release flavour of every target.
+# must compile: this compiles the release flavour of every target. It stays
+# out of unity batches, which would let the optimiser see across sources.
 check-release: deps
 	@cmake -S . -B $(CHECK_RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DTQ_BUILD_TESTS=ON -DTQ_BUILD_BENCH=ON >/dev/null
@@ -124,10 +130,14 @@ bench: deps configure-release
 # next (its frame log, sessions), so a leak check after each input would run
 # after nearly every one and slow it fivefold: for that target the leak
 # check runs once, at the end.
+# The fuzz build compiles only what its targets link, in unity batches, at
+# -O1 with line tables: a short run gains little from -O2, CI's clock a lot.
+FUZZ_FLAGS ?= -O1 -gline-tables-only
 fuzz: deps
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(FUZZ_FLAGS)" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(FUZZ_FLAGS)" \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTQ_FUZZ=ON -DTQ_WERROR=OFF \
-	  -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=OFF >/dev/null
+	  -DCMAKE_UNITY_BUILD=ON -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target tq_fuzz_seeds $(addprefix tq_fuzz_,$(FUZZ_TARGETS))
 	@$(FUZZ_DIR)/tests/fuzz/tq_fuzz_seeds $(FUZZ_DIR)/seeds
 	@mkdir -p $(FUZZ_DIR)/artifacts
