@@ -8,7 +8,7 @@
 #                included, compiled but not run
 #   make format  reformat the sources in place
 #   make fuzz    clang build of the libFuzzer targets (client and dev server), then a bounded run of each
-#   make logread FILES=…  print the lines of day log files
+#   make logread FILES=…  print the lines of day log files and of the log buffer file
 #   make sync-faults  the long fault and kill suites of the start-up synchronisation (ROUNDS, EXTRA, KILLS, KILL_MESSAGES, SEED)
 
 SHELL := /bin/bash
@@ -66,13 +66,19 @@ ROUNDS ?= 60
 EXTRA ?= 2500
 KILLS ?= 40
 KILL_MESSAGES ?= 501
-SEED ?= $(shell date +%s)
+# Drawn once per make run (not again at each use) and printed, so that a
+# failing run can be replayed with SEED=.
+ifeq ($(origin SEED),undefined)
+SEED := $(shell date +%s)
+endif
 sync-faults: deps configure-test
 	@cmake --build $(TEST_DIR) -j $(JOBS) --target tq_e2e_tests tuqora-devserver
+	@echo "sync-faults: SEED=$(SEED) (replay this run with: make sync-faults SEED=$(SEED))"
 	@# One process per suite: a process keeps the first server's packet key.
 	@for suite in 'SyncTaskTest.Faults*' 'SyncTaskTest.AClientKilled*'; do \
 	  TQ_SYNC_FAULT_ROUNDS=$(ROUNDS) TQ_SYNC_FAULT_EXTRA_MESSAGES=$(EXTRA) TQ_SYNC_FAULT_SEED=$(SEED) \
-	  TQ_SYNC_KILLS=$(KILLS) TQ_SYNC_KILL_MESSAGES=$(KILL_MESSAGES) $(TEST_DIR)/tests/tq_e2e_tests --gtest_filter="$$suite" || exit 1; \
+	  TQ_SYNC_KILLS=$(KILLS) TQ_SYNC_KILL_MESSAGES=$(KILL_MESSAGES) $(TEST_DIR)/tests/tq_e2e_tests --gtest_filter="$$suite" \
+	  || { echo "sync-faults: $$suite failed with SEED=$(SEED); replay: make sync-faults SEED=$(SEED)"; exit 1; }; \
 	done
 
 # The optimiser finds what the unoptimised test build cannot (GCC's
@@ -99,14 +105,17 @@ run: deps configure-release
 	  --fixtures devserver/fixtures/demo.json --port-base $(DEVSERVER_PORT_BASE)
 
 # From a second terminal while `make run` runs: the client's steps of a
-# password login (MOBILE, PASSWORD and DOMAIN choose another user).
+# password login (MOBILE, PASSWORD and DOMAIN choose another user; STAY=1
+# stays logged in, showing what the server pushes, until Ctrl-C).
 try-login: configure-release
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target tuqora-devserver >/dev/null
 	@exec $(RELEASE_DIR)/devserver/tuqora-devserver try-login --state-dir $(DEVSERVER_STATE) \
 	  $(if $(MOBILE),--mobile $(MOBILE)) $(if $(PASSWORD),--password $(PASSWORD)) \
-	  $(if $(DOMAIN),--domain $(DOMAIN))
+	  $(if $(DOMAIN),--domain $(DOMAIN)) $(if $(STAY),--stay)
 
-# Prints the lines of day log files: make logread FILES="~/.cache/Tuqora/TqLogger/Log/*.xlog"
+# Prints the lines of day log files and of the writer's buffer file (the lines of a run
+# that ended before they reached a day file):
+#   make logread FILES="~/.cache/Tuqora/TqLogger/Log/*.xlog ~/.cache/Tuqora/TqLogger/Log/cache/log.mmap2"
 logread: configure-release
 	@cmake --build $(RELEASE_DIR) --target tq-logread >/dev/null
 	@$(RELEASE_DIR)/tools/logread/tq-logread $(FILES)

@@ -207,6 +207,23 @@ std::optional<TqDevFrame> TqDevClient::notification(std::uint32_t command, Milli
     }
 }
 
+std::optional<TqDevFrame> TqDevClient::nextNotification(Millis timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (notifications_.empty()) {
+        auto frame = nextFrame(
+            std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now()));
+        if (!frame) {
+            return std::nullopt;
+        }
+        if (frame->msgAction == TqDevFrame::kActionRequest) {
+            notifications_.push_back(std::move(*frame));
+        }
+    }
+    TqDevFrame found = std::move(notifications_.front());
+    notifications_.pop_front();
+    return found;
+}
+
 void TqDevClient::acknowledge(const TqDevFrame& notification, json fields) {
     TqDevFrame frame;
     frame.msgAction = TqDevFrame::kActionResponse;

@@ -43,6 +43,8 @@ public:
     // The next notification with this command code (one already received first).
     std::optional<TqDevFrame> notification(std::uint32_t command,
                                            Millis timeout = std::chrono::seconds(10));
+    // The next notification, whatever its code (one already received first).
+    std::optional<TqDevFrame> nextNotification(Millis timeout);
     // Acknowledges a notification: action 2, its code, a new sequence number.
     void acknowledge(const TqDevFrame& notification, json fields = json::object());
     // The encryption type of what this client sends after its handshake.

@@ -177,12 +177,22 @@ TEST_F(BusinessAccountTest, RelogsInAfterTheServerDroppedTheConnection) {
         200);
 
     // Offline, then the re-login over the new connection brings it back.
+    // Polled by what is cheap to ask: reading the whole frame log at every
+    // step (the start-up synchronisations' frames included) took longer
+    // than the test's time limit on a busy machine.
+    const auto reconnected = [&] {
+        const auto now = connectionsOn(std::string(kAlpha) + ".tls");
+        return now.size() == 1 && now[0]["id"] != before[0]["id"];
+    };
+    const auto wentOffline = [&] {
+        return std::find(states.begin(), states.end(), LocalOrganization::kLoggedOut) !=
+               states.end();
+    };
     ASSERT_TRUE(waitFor([&] {
         watch();
-        return count(3102) == 1 && orgs[0]->isOnline();
+        return wentOffline() && orgs[0]->isOnline() && reconnected();
     })) << testing::PrintToString(states);
-    EXPECT_NE(std::find(states.begin(), states.end(), LocalOrganization::kLoggedOut), states.end())
-        << testing::PrintToString(states);
+    EXPECT_EQ(count(3102), 1u);
     EXPECT_EQ(orgs[0]->failedCount(), 0);
     EXPECT_EQ(onlineStatus(orgs[0]), 0);
     const auto after = connectionsOn(std::string(kAlpha) + ".tls");
