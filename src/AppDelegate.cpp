@@ -298,22 +298,25 @@ void AppDelegate::enableNewLoginWithExit() { bExitWithNewLogin_ = true; }
 
 // --- Windows ------------------------------------------------------------------------
 
-void AppDelegate::showLoginWindow() {
-    if (!loginWindow_) {
-        loginWindow_ = env_.makeLoginWindow([weak = weak_from_this()] {
-            auto self = weak.lock();
-            if (self && !self->mainWindow_) {
-                self->terminateApp();
-            }
-        });
+void AppDelegate::makeLoginWindowOnce() {
+    if (loginWindow_) {
+        return;
     }
+    loginWindow_ = env_.makeLoginWindow([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (self && !self->mainWindow_) {
+            self->terminateApp();
+        }
+    });
+}
+
+void AppDelegate::showLoginWindow() {
+    makeLoginWindowOnce();
     loginWindow_->showLoginWindow();
 }
 
 void AppDelegate::showLoginWindow(const std::shared_ptr<LocalOrganization>& org) {
-    if (!loginWindow_) {
-        showLoginWindow();
-    }
+    makeLoginWindowOnce();
     loginWindow_->loginSpecificOrg(org);
 }
 

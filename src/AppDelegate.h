@@ -165,6 +165,7 @@ public:
 private:
     explicit AppDelegate(Environment environment);
 
+    void makeLoginWindowOnce();
     void registBadge();
     void setDockUnReadCount(std::uint64_t count);
     void setStatusTitle(const std::string& title);

@@ -253,6 +253,12 @@ TEST_F(AppDelegateTest, TheFirstLoginMakesTheMainWindowOnceAndLaterOnesSwitch) {
     delegate_->showMainWindow(b);
     EXPECT_EQ(journal(), (std::vector<std::string>{"login.dismiss", "main.switch:b.org"}));
 
+    // The organisation switch asks for the same login window, on one
+    // organisation.
+    clearJournal();
+    delegate_->showLoginWindow(b);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"login.org:b.org"}));
+
     // With a main window, closing the login window no longer quits.
     clearJournal();
     loginClosed_();
