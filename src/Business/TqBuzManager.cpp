@@ -52,8 +52,7 @@ constexpr const char* kReconnectButton = "重连";
 constexpr const char* kExitButton = "退出";
 
 std::mutex g_installMutex;
-std::shared_ptr<ShellHooks> g_installedShell;
-std::shared_ptr<SoundPlayer> g_installedSounds;
+TqBuzManager::Shell g_installedShell;
 
 // What the message bus asks of its neighbours.
 TqUserMessageBus::Peers userMessagePeers(const TqBuzEnvironment& environment,
@@ -154,11 +153,14 @@ TqBuzEnvironment TqBuzEnvironment::standard(std::shared_ptr<ShellHooks> shell,
     return environment;
 }
 
-void TqBuzManager::installShell(std::shared_ptr<ShellHooks> shell,
-                                std::shared_ptr<SoundPlayer> sounds) {
+void TqBuzManager::installShell(Shell shell) {
     std::lock_guard lock(g_installMutex);
     g_installedShell = std::move(shell);
-    g_installedSounds = std::move(sounds);
+}
+
+void TqBuzManager::installShell(std::shared_ptr<ShellHooks> shell,
+                                std::shared_ptr<SoundPlayer> sounds) {
+    installShell(Shell{std::move(shell), std::move(sounds), nullptr, nullptr});
 }
 
 TqBuzManager& TqBuzManager::share() {
@@ -166,7 +168,11 @@ TqBuzManager& TqBuzManager::share() {
     // process ends, and its buses live as long.
     static const auto* manager = new std::shared_ptr<TqBuzManager>([] {
         std::lock_guard lock(g_installMutex);
-        return create(TqBuzEnvironment::standard(g_installedShell, g_installedSounds));
+        auto environment =
+            TqBuzEnvironment::standard(g_installedShell.hooks, g_installedShell.sounds);
+        environment.notifier = g_installedShell.notifier;
+        environment.abstractMessage = g_installedShell.abstractMessage;
+        return create(std::move(environment));
     }());
     return **manager;
 }
@@ -490,9 +496,20 @@ void TqBuzManager::updateUserStatusExitToOrg(const std::shared_ptr<LocalOrganiza
 
 // --- All organisations ------------------------------------------------------------------
 
-void TqBuzManager::logoutAllOrganizations() {
-    for (const auto& org : organizationMgr_->allOrganizations()) {
-        accountBuz_->logoutWithOrg(org, [](std::shared_ptr<TqRespDataBase>) {});
+void TqBuzManager::logoutAllOrganizations(std::function<void()> allAnswered) {
+    const auto orgs = organizationMgr_->allOrganizations();
+    // Shared by the answers; the last one tells the caller.
+    auto pending = std::make_shared<std::size_t>(orgs.size());
+    auto done = std::make_shared<std::function<void()>>(std::move(allAnswered));
+    for (const auto& org : orgs) {
+        accountBuz_->logoutWithOrg(org, [pending, done](std::shared_ptr<TqRespDataBase>) {
+            if (--*pending == 0 && *done) {
+                (*done)();
+            }
+        });
+    }
+    if (orgs.empty() && *done) {
+        TqQueue::dispatchOnMainQueue([done] { (*done)(); });
     }
     TqQueue::dispatchOnMainQueue([weak = weak_from_this()] {
         if (auto self = weak.lock()) {
