@@ -18,8 +18,8 @@
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/Organization/TqOrganizationManager.h"
 #include "Business/TqAccountBus.h"
+#include "Business/TqBuzEvents.h"
 #include "Business/TqBuzManager.h"
-#include "Business/TqBuzNotificationNames.h"
 #include "Business/TqGlobalSettingsBus.h"
 #include "Business/UserMessage/TqUserMessageBus.h"
 #include "Platform/TqClock.h"
@@ -44,10 +44,6 @@
 #include "UI/Platform/TqStatusIndicator.h"
 
 namespace {
-
-constexpr const char* kNFCOpenConversation = "NFCOpenConversation";
-// "NFCUpdateConversation" of a conversation read from a notification reply.
-constexpr std::int32_t kUpdateFromReply = 0;
 
 std::shared_ptr<AppDelegate>& sharedDelegate() {
     static auto* delegate = new std::shared_ptr<AppDelegate>();
@@ -378,14 +374,14 @@ void AppDelegate::checkDownloadPath() {
     }
 }
 
-void AppDelegate::openChatWithInfo(const TqNotification::UserInfo& info,
+void AppDelegate::openChatWithInfo(const TqOpenConversationEvent& info,
                                    const std::shared_ptr<LocalOrganization>& org) {
     const std::string domain = org ? org->domain() : std::string();
     trayIconActived();
     if (mainWindow_) {
         mainWindow_->switchMainWindowOrg(domain);
     }
-    TqNotification::postOnMainThread(kNFCOpenConversation, domain, info);
+    TqNotification::post(domain, info);
 }
 
 void AppDelegate::trayIconActived() {
@@ -516,27 +512,17 @@ void AppDelegate::didActivateNotification(const TqNotificationActivation& activa
             env_.business->sendText(text, dialogId, dialogType, org);
         }
         env_.business->markDialogBeenRead(dialogId, org);
-        TqNotification::postOnMainThread(
-            kNFCUpdateConversation, org->domain(),
-            {{"conversations", std::vector<TqModelConversation>{conversation}},
-             {"update", kUpdateFromReply}});
+        TqNotification::post(
+            org->domain(),
+            TqUpdateConversationEvent{{conversation}, TqConversationUpdate::unreadCounts});
         return;
     }
-    TqNotification::UserInfo info;
-    info["domain"] = domain;
-    if (note.dialogId) {
-        info["dialogId"] = *note.dialogId;
-    }
-    if (note.dialogType) {
-        info["dialogType"] = *note.dialogType;
-    }
-    if (note.name) {
-        info["name"] = *note.name;
-    }
-    if (note.photoResId) {
-        info["photoResId"] = *note.photoResId;
-    }
-    info["isNeedScrollToVisible"] = std::int32_t{1};
+    TqOpenConversationEvent info;
+    info.dialogId = note.dialogId.value_or("");
+    info.dialogType = note.dialogType.value_or(0);
+    info.name = note.name;
+    info.photoResId = note.photoResId;
+    info.isNeedScrollToVisible = true;
     openChatWithInfo(info, org);
     env_.notifier->removeDeliveredNotification(activation.id);
 }

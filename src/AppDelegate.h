@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,17 @@ public:
 // launcher badge with the unread total, conversations opened from URLs and
 // from notifications, and the shared operations other windows call. One
 // per process (sharedInstance); everything runs on the main thread.
+// A conversation the main window is to open (from a notification, a URL or
+// another window); posted under the organisation's domain.
+struct TqOpenConversationEvent {
+    static constexpr const char* kName = "NFCOpenConversation";
+    std::string dialogId;
+    std::int32_t dialogType = 0;
+    std::optional<std::string> name;
+    std::optional<std::string> photoResId;
+    bool isNeedScrollToVisible = false;
+};
+
 class AppDelegate final : public ShellHooks,
                           public TqUnReadCalculatorDelegate,
                           public std::enable_shared_from_this<AppDelegate> {
@@ -124,9 +136,7 @@ public:
     void showLoginWindow();
     void showLoginWindow(const std::shared_ptr<LocalOrganization>& org);
     void showMainWindow(const std::shared_ptr<LocalOrganization>& org) override;
-    // The info keys: "dialogId", "dialogType", "isNeedScrollToVisible" and,
-    // from notifications, "domain".
-    void openChatWithInfo(const TqNotification::UserInfo& info,
+    void openChatWithInfo(const TqOpenConversationEvent& info,
                           const std::shared_ptr<LocalOrganization>& org);
     void trayIconActived();
     void enableNewLoginWithExit() override;

@@ -10,7 +10,7 @@
 
 #include "AppDelegate.h"
 #include "Business/Organization/LocalOrganization.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "Platform/TqClock.h"
 #include "Platform/TqUserDefaults.h"
 #include "TqDB/Conversation/TqModelConversation.h"
@@ -182,18 +182,6 @@ protected:
     // The journal from now on.
     void clearJournal() { journal_->clear(); }
     const std::vector<std::string>& journal() const { return *journal_; }
-
-    // Notifications posted under `name` while the object lives.
-    struct Posted {
-        std::vector<TqNotification> seen;
-        TqSubscription subscription;
-    };
-    std::unique_ptr<Posted> observe(const char* name) {
-        auto posted = std::make_unique<Posted>();
-        posted->subscription = TqNotification::addObserver(
-            [seen = &posted->seen](const TqNotification& n) { seen->push_back(n); }, name);
-        return posted;
-    }
 
     TqDesktopJournal journal_;
     std::unique_ptr<TqUserDefaults> defaults_;
@@ -469,8 +457,16 @@ TEST_P(AppDelegateActivationTest, RepliesAndClicksReachOnlyKnownOrganisations) {
     note.dialogId = "Qun-9@a.com";
     note.dialogType = 1;
     const auto id = notifier_->deliverNotification(note);
-    const auto updates = observe(kNFCUpdateConversation);
-    const auto opens = observe("NFCOpenConversation");
+    std::vector<std::pair<std::string, TqUpdateConversationEvent>> updates;
+    const auto updatesSeen = TqNotification::observe<TqUpdateConversationEvent>(
+        [&](const TqUpdateConversationEvent& event, const std::string& domain) {
+            updates.emplace_back(domain, event);
+        });
+    std::vector<std::pair<std::string, TqOpenConversationEvent>> opens;
+    const auto opensSeen = TqNotification::observe<TqOpenConversationEvent>(
+        [&](const TqOpenConversationEvent& event, const std::string& domain) {
+            opens.emplace_back(domain, event);
+        });
     clearJournal();
 
     notifier_->activate(id, c.kind, c.response);
@@ -482,26 +478,21 @@ TEST_P(AppDelegateActivationTest, RepliesAndClicksReachOnlyKnownOrganisations) {
         }
     }
     EXPECT_EQ(journal(), expected);
-    ASSERT_EQ(updates->seen.size(), c.updatePosted ? 1U : 0U);
+    ASSERT_EQ(updates.size(), c.updatePosted ? 1U : 0U);
     if (c.updatePosted) {
-        const auto& posted = updates->seen.front();
-        EXPECT_EQ(posted.object, "a.com");
-        const auto* conversations = posted.info<std::vector<TqModelConversation>>("conversations");
-        ASSERT_NE(conversations, nullptr);
-        ASSERT_EQ(conversations->size(), 1U);
-        EXPECT_EQ(conversations->front().dialogId, "Qun-9@a.com");
-        EXPECT_EQ(conversations->front().dialogType, 1);
-        ASSERT_NE(posted.info<std::int32_t>("update"), nullptr);
-        EXPECT_EQ(*posted.info<std::int32_t>("update"), 0);
+        const auto& [domain, posted] = updates.front();
+        EXPECT_EQ(domain, "a.com");
+        ASSERT_EQ(posted.conversations.size(), 1U);
+        EXPECT_EQ(posted.conversations.front().dialogId, "Qun-9@a.com");
+        EXPECT_EQ(posted.conversations.front().dialogType, 1);
+        EXPECT_EQ(posted.update, TqConversationUpdate::unreadCounts);
     }
-    ASSERT_EQ(opens->seen.size(), c.openPosted ? 1U : 0U);
+    ASSERT_EQ(opens.size(), c.openPosted ? 1U : 0U);
     if (c.openPosted) {
-        const auto& posted = opens->seen.front();
-        EXPECT_EQ(posted.object, "a.com");
-        ASSERT_NE(posted.info<std::int32_t>("isNeedScrollToVisible"), nullptr);
-        EXPECT_EQ(*posted.info<std::int32_t>("isNeedScrollToVisible"), 1);
-        ASSERT_NE(posted.info<std::string>("dialogId"), nullptr);
-        EXPECT_EQ(*posted.info<std::string>("dialogId"), "Qun-9@a.com");
+        const auto& [domain, posted] = opens.front();
+        EXPECT_EQ(domain, "a.com");
+        EXPECT_TRUE(posted.isNeedScrollToVisible);
+        EXPECT_EQ(posted.dialogId, "Qun-9@a.com");
     }
 }
 
