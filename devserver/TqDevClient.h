@@ -81,6 +81,10 @@ public:
     std::optional<TqDevFrame> nextFrame(Millis timeout);
 
 private:
+    // Reads one frame before `deadline` and keeps it when the server sent a
+    // request; false when none came in time.
+    bool queueNextFrame(std::chrono::steady_clock::time_point deadline);
+
     boost::asio::io_context io_;
     boost::asio::ssl::context tlsContext_{boost::asio::ssl::context::tls_client};
     std::unique_ptr<boost::asio::ip::tcp::socket> tcp_;

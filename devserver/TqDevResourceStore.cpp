@@ -47,19 +47,18 @@ constexpr const char* kColumns =
     "org_id, resource_id, file_name, mime_type, app_id, size, md5, cipher, cipher_key, "
     "file_size, file_md5, blob, created, modified";
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const auto n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+// A new record with what the client says of its file; the rest follows
+// from the bytes kept.
+TqDevResource described(std::int64_t orgId, const std::string& resourceId,
+                        const std::string& fileName, const std::string& mimeType,
+                        const std::string& appId) {
+    TqDevResource r;
+    r.orgId = orgId;
+    r.resourceId = resourceId;
+    r.fileName = fileName;
+    r.mimeType = mimeType;
+    r.appId = appId;
+    return r;
 }
 
 TqDevResource readRow(TqDevStatement& s) {
@@ -274,12 +273,7 @@ std::optional<TqDevResource> TqDevResourceStore::put(
     std::int64_t orgId, const std::string& resourceId, const std::string& fileName,
     const std::string& mimeType, const std::string& appId, const tq::Bytes& plain, int cipher,
     std::string key, std::string plainMd5) {
-    TqDevResource r;
-    r.orgId = orgId;
-    r.resourceId = resourceId;
-    r.fileName = fileName;
-    r.mimeType = mimeType;
-    r.appId = appId;
+    TqDevResource r = described(orgId, resourceId, fileName, mimeType, appId);
     r.size = static_cast<std::int64_t>(plain.size());
     r.md5 = plainMd5.empty() ? tqdev::md5Hex(plain) : std::move(plainMd5);
     r.cipher = cipher;
@@ -331,12 +325,7 @@ std::optional<TqDevResource> TqDevResourceStore::join(
     const std::string& fileName, const std::string& mimeType, const std::string& appId,
     const std::string& expectedMd5, bool& digestMismatch) {
     digestMismatch = false;
-    TqDevResource r;
-    r.orgId = orgId;
-    r.resourceId = resourceId;
-    r.fileName = fileName;
-    r.mimeType = mimeType;
-    r.appId = appId;
+    TqDevResource r = described(orgId, resourceId, fileName, mimeType, appId);
     r.blob = tqdev::randomHex(12);
     const fs::path file = folder_ / r.blob;
     auto failed = [&](const char* why) {
@@ -367,7 +356,7 @@ std::optional<TqDevResource> TqDevResourceStore::join(
                                       std::min<std::int64_t>(left, std::int64_t(chunk.size()))));
             const auto n = static_cast<std::size_t>(in.gcount());
             digest.update(reinterpret_cast<const std::uint8_t*>(chunk.data()), n);
-            if (!writeAll(out, chunk.data(), n)) {
+            if (!tq::writeAll(out, std::string_view(chunk.data(), n))) {
                 return failed("its file cannot be written");
             }
             left -= static_cast<std::int64_t>(n);
