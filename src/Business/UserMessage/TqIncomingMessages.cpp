@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Business/UserMessage/TqMentionScanner.h"
+#include "Business/UserMessage/TqReadState.h"
 #include "Business/UserMessage/TqUserMessageBusState.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Group/TqDBGroup.h"
@@ -32,18 +33,13 @@ void correctType(TqModelUserMessage& message, bool groupDialog) {
     }
 }
 
-std::shared_ptr<const TqModelGroup> groupWithAtReplys(std::vector<std::int64_t> atReplys) {
-    auto group = std::make_shared<TqModelGroup>();
-    group->atReplyMeArray = std::move(atReplys);
-    return group;
-}
-
 }  // namespace
 
 std::optional<TqIncomingMessages::Outcome> TqIncomingMessages::store(
     const Tables& tables, std::vector<TqModelUserMessage> messages, std::string_view userUniId,
     std::int32_t mute, bool fromSync) {
     Outcome batch;
+    TqReadState readState(tables.messages, tables.groups);
     const bool committed = tables.messages.inTransactionCatchException([&](TqDBConnection& db) {
         batch = Outcome();
         for (auto& message : messages) {
@@ -65,7 +61,7 @@ std::optional<TqIncomingMessages::Outcome> TqIncomingMessages::store(
         for (const auto& entry : batch.messages) {
             dialogIds.push_back(entry.first);
         }
-        const auto unread = tables.messages.getUnreadMessageCountsDB(db, dialogIds);
+        const auto unread = readState.unreadCounts(db, dialogIds);
         // The user's names differ from group to group: looked up per dialog.
         std::map<std::string, std::optional<std::array<std::string, 2>>> mentionStrings;
         for (auto& [dialogId, list] : batch.messages) {
@@ -94,8 +90,8 @@ std::optional<TqIncomingMessages::Outcome> TqIncomingMessages::store(
                     if (strings->second) {
                         if (const std::int32_t kind =
                                 TqMentionScanner::kindOf(*message.message, *strings->second)) {
-                            batch.atReplys[dialogId] = tables.groups.addAtReplyMeWithDialogId(
-                                dialogId, static_cast<std::int64_t>(message.serverId), kind);
+                            batch.atReplys[dialogId] =
+                                readState.mentioned(dialogId, message.serverId, kind);
                         }
                     }
                 }
@@ -112,7 +108,7 @@ std::optional<TqIncomingMessages::Outcome> TqIncomingMessages::store(
             conversation.lastMsg = std::make_shared<const TqModelUserMessage>(*newest);
             conversation.unReadCount = static_cast<std::int32_t>(unread.at(dialogId));
             if (auto marks = batch.atReplys.find(dialogId); marks != batch.atReplys.end()) {
-                conversation.group = groupWithAtReplys(marks->second);
+                conversation.group = TqReadState::groupWithMarks(marks->second);
             }
             if (!conversation.name || conversation.name->empty()) {
                 batch.nameless.push_back(dialogId);

@@ -7,11 +7,11 @@
 
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/TqBuzEvents.h"
+#include "Business/UserMessage/TqReadState.h"
 #include "Business/UserMessage/TqUserMessageBusState.h"
 #include "TqDB/Group/TqDBGroup.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
 #include "TqProtocol/Base/TqServiceManager.h"
-#include "TqProtocol/Group/TqModelGroup.h"
 #include "TqProtocol/UserMessage/TqMessageContentModels.h"
 #include "TqProtocol/UserMessage/TqMessageSyncModels.h"
 #include "TqProtocol/UserMessage/TqReqUserMessage.h"
@@ -26,21 +26,6 @@ using ByDialog = TqMessagesByDialog;
 
 // A received message's receipt once the server took it.
 constexpr std::int32_t kReceiptAcknowledged = 3;
-
-// A conversation carrying only what changed: its unread count and, when
-// its marks changed, a group holding only them.
-TqModelConversation partialConversation(const std::string& dialogId, std::int64_t unread,
-                                        std::optional<std::vector<std::int64_t>> atReplys) {
-    TqModelConversation conversation;
-    conversation.dialogId = dialogId;
-    conversation.unReadCount = static_cast<std::int32_t>(unread);
-    if (atReplys) {
-        auto group = std::make_shared<TqModelGroup>();
-        group->atReplyMeArray = std::move(atReplys);
-        conversation.group = std::move(group);
-    }
-    return conversation;
-}
 
 }  // namespace
 
@@ -84,6 +69,7 @@ bool TqUserMessageBus::State::dealInnerRemoveMessages(std::vector<TqModelUserMes
     }
     ByDialog removed;
     std::map<std::string, TqModelConversation> conversations;
+    TqReadState readState(*stores->messages, *stores->groups);
     const bool committed = stores->messages->inTransactionCatchException([&](TqDBConnection& db) {
         removed.clear();
         conversations.clear();
@@ -109,21 +95,14 @@ bool TqUserMessageBus::State::dealInnerRemoveMessages(std::vector<TqModelUserMes
                 continue;
             }
             const std::string dialogId = *gone->dialogId;
-            std::optional<std::vector<std::int64_t>> atReplys;
-            if (tqIsGroupDialog(dialogId)) {
-                atReplys = stores->groups->removeAtReplyMeWithDialogId(
-                    dialogId, static_cast<std::int64_t>(gone->serverId), false);
-            }
-            if (notifyRead) {
-                auto& conversation =
-                    conversations.try_emplace(dialogId, partialConversation(dialogId, 0, {}))
-                        .first->second;
-                conversation.unReadCount = static_cast<std::int32_t>(
-                    stores->messages->getUnreadMessageCountByDialogId(dialogId));
-                if (atReplys) {
-                    auto group = std::make_shared<TqModelGroup>();
-                    group->atReplyMeArray = std::move(atReplys);
-                    conversation.group = std::move(group);
+            if (auto conversation = readState.removed(dialogId, gone->serverId, notifyRead)) {
+                auto [entry, made] = conversations.try_emplace(dialogId, *conversation);
+                if (!made) {
+                    // Marks from an earlier removal stay unless these changed them.
+                    entry->second.unReadCount = conversation->unReadCount;
+                    if (conversation->group) {
+                        entry->second.group = std::move(conversation->group);
+                    }
                 }
             }
             removed[dialogId].push_back(std::move(*gone));
@@ -158,22 +137,16 @@ bool TqUserMessageBus::State::dealSyncDialogBeenReads(
         return false;
     }
     std::vector<TqModelConversation> partial;
+    TqReadState readState(*stores->messages, *stores->groups);
     const bool committed = stores->messages->inTransactionCatchException([&](TqDBConnection&) {
         partial.clear();
         for (const auto& position : positions) {
-            const std::string dialogId = position.dialogId.value_or("");
-            if (!stores->messages->setTheMsgAndBeforeToReaded(position.lastReadMessageId,
-                                                              dialogId)) {
+            auto conversation =
+                readState.readUpTo(position.dialogId.value_or(""), position.lastReadMessageId);
+            if (!conversation) {
                 throw std::runtime_error("a read position was not stored");
             }
-            std::optional<std::vector<std::int64_t>> atReplys;
-            if (tqIsGroupDialog(dialogId)) {
-                atReplys = stores->groups->removeAtReplyMeWithDialogId(
-                    dialogId, static_cast<std::int64_t>(position.lastReadMessageId), true);
-            }
-            partial.push_back(partialConversation(
-                dialogId, stores->messages->getUnreadMessageCountByDialogId(dialogId),
-                std::move(atReplys)));
+            partial.push_back(std::move(*conversation));
         }
     });
     if (!committed) {

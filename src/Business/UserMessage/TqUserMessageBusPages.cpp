@@ -6,6 +6,7 @@
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/Resource/TqResourceBus.h"
 #include "Business/TqBuzEvents.h"
+#include "Business/UserMessage/TqReadState.h"
 #include "Business/UserMessage/TqUserMessageRequests.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Conversation/TqModelConversation.h"
@@ -315,14 +316,10 @@ void TqUserMessageBus::Requests::markDialogBeenRead(
     if (!stores) {
         return;
     }
-    const std::uint64_t serverId = stores->messages->getMaxMessageServerIdByDialogId(dialogId);
+    const std::uint64_t serverId =
+        TqReadState(*stores->messages, *stores->groups).readAll(dialogId);
     if (serverId == 0) {
         return;
-    }
-    stores->messages->setTheMsgAndBeforeToReaded(serverId, dialogId);
-    if (tqIsGroupDialog(dialogId)) {
-        stores->groups->removeAtReplyMeWithDialogId(dialogId, static_cast<std::int64_t>(serverId),
-                                                    true);
     }
     if (auto service = messageService("markDialogBeenRead")) {
         // The answer is not waited for: the local read state stays.

@@ -1,4 +1,5 @@
 #include "Business/UserMessage/TqIncomingMessages.h"
+#include "Business/UserMessage/TqReadState.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,56 @@ TEST_F(TqIncomingMessagesTest, ABatchWithAMessageThatCannotBeStoredStoresNothing
         store({received(kPeer, 1, "fine", 1), received(kPeer, 2, "refused", 1)}, 0, false));
     EXPECT_TRUE(messages_->getHistoryMsgs(kPeer, 0, 10).empty());
     EXPECT_TRUE(conversations_->getAllConversationList().empty());
+}
+
+// The read state over the same store: what the incoming batch marked, read
+// positions and removals take away again.
+class TqReadStateTest : public TqIncomingMessagesTest {
+protected:
+    void SetUp() override {
+        TqIncomingMessagesTest::SetUp();
+        // Marks are kept on the group's row.
+        TqModelGroup group;
+        group.dialogId = kGroup;
+        ASSERT_TRUE(groups_->addGroup(group));
+    }
+};
+
+TEST_F(TqReadStateTest, AReadPositionTakesTheMarksUpToItAndAnswersWhatIsLeft) {
+    ASSERT_TRUE(store({received(kGroup, 1, "@张三 one", 2), received(kGroup, 2, "two", 2),
+                       received(kGroup, 3, "@张三 three", 2), received(kGroup, 4, "four", 2),
+                       received(kPeer, 5, "hi", 1)},
+                      0, true));
+    TqReadState state(*messages_, *groups_);
+
+    auto group = state.readUpTo(kGroup, 2);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->dialogId, kGroup);
+    EXPECT_EQ(group->unReadCount, 2);
+    ASSERT_TRUE(group->group && group->group->atReplyMeArray);
+    EXPECT_EQ(*group->group->atReplyMeArray, (std::vector<std::int64_t>{3, 1}));
+
+    // A single dialog has no marks; reading all of it answers its newest id.
+    EXPECT_EQ(state.readAll(kPeer), 5u);
+    EXPECT_EQ(messages_->getUnreadMessageCountByDialogId(kPeer), 0);
+    EXPECT_EQ(state.readAll("u-nobody"), 0u);
+    EXPECT_EQ(messages_->getUnreadMessageCountByDialogId(kGroup), 2);
+}
+
+TEST_F(TqReadStateTest, ARemovedMessageTakesOnlyItsOwnMarkAndRecountsWhenAsked) {
+    ASSERT_TRUE(
+        store({received(kGroup, 1, "@张三 one", 2), received(kGroup, 2, "@张三 two", 2)}, 0, true));
+    TqReadState state(*messages_, *groups_);
+    ASSERT_TRUE(messages_->inTransactionCatchException(
+        [&](TqDBConnection& db) { ASSERT_TRUE(messages_->removeMessageDB(db, 2, kDomain)); }));
+
+    // Without a recount the mark goes all the same.
+    EXPECT_FALSE(state.removed(kGroup, 2, false));
+    auto group = state.removed(kGroup, 1, true);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->unReadCount, 1);
+    // Both marks are gone: nothing is left to take.
+    EXPECT_EQ(groups_->removeAtReplyMeWithDialogId(kGroup, 9, true), std::nullopt);
 }
 
 }  // namespace
