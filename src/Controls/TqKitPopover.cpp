@@ -43,6 +43,8 @@ TqViewController* TqKitPopover::contentViewController() const { return contentVi
 
 TqKitControl* TqKitPopover::hoverView() const { return hoverView_; }
 
+TqKitPopoverBackgroundView* TqKitPopover::backgroundView() const { return backgroundView_; }
+
 void TqKitPopover::setContentViewController(TqViewController* controller) {
     contentViewController_ = controller;
 }

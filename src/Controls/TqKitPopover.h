@@ -81,7 +81,7 @@ public:
         return backgroundViewClass_;
     }
     void setBackgroundViewClass(std::shared_ptr<const TqKitPopoverBackgroundClass> backgroundClass);
-    TqKitPopoverBackgroundView* backgroundView() const { return backgroundView_; }
+    TqKitPopoverBackgroundView* backgroundView() const;
     // The content area's size; the empty size takes the content view's.
     QSizeF contentSize() const { return contentSize_; }
     void setContentSize(QSizeF size) { contentSize_ = size; }

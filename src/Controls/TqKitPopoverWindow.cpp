@@ -1,5 +1,7 @@
 #include "Controls/TqKitPopoverWindow.h"
 
+#include <QtCore/QEvent>
+
 #include "Controls/TqKitPopover.h"
 
 TqKitPopoverWindow::TqKitPopoverWindow(QWidget* parent, bool canBeKey)

@@ -4,6 +4,7 @@
 #include <QtGui/QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "Controls/TqKit.h"

@@ -136,6 +136,7 @@ TEST(TqKitPopoverTest, ShowingAgainMovesOnTheSameEdgeAndRebuildsOnAnother) {
     EXPECT_EQ(rig.controller.view()->geometry(), QRect(1, 1, 200, 100));
     EXPECT_EQ(rig.willShow, 2);
     EXPECT_EQ(rig.willClose, 0);
+    composed(rig).save(tqUiScreenshotPath("uikit", "popover-above"));
 }
 
 TEST(TqKitPopoverTest, ClosesByItselfAsItsBehaviourSays) {
