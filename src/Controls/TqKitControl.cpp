@@ -357,6 +357,15 @@ void TqKitControl::removeAllTargets() {
     actions_.clear();
 }
 
+void TqKitControl::removeActionsForControlEvents(TqKitEventMask events) {
+    if (!checkMainThread("removeActionsForControlEvents")) {
+        return;
+    }
+    std::erase_if(actions_, [events](const TqKitControlAction& action) {
+        return (action.events & events) != 0;
+    });
+}
+
 void TqKitControl::sendActionsForControlEvents(TqKitEventMask mask) { (void)deliver(mask); }
 
 bool TqKitControl::deliver(TqKitEventMask mask) {

@@ -162,6 +162,8 @@ public:
             [target, action](TqKitControl* sender) { (target->*action)(sender); }, events);
     }
     void removeAllTargets();
+    // Drops every registration that listens to any of `events`.
+    void removeActionsForControlEvents(TqKitEventMask events);
     const std::vector<TqKitControlAction>& actions() const { return actions_; }
 
     void sendActionsForControlEvents(TqKitEventMask mask);

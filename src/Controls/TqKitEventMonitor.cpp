@@ -1,0 +1,29 @@
+#include "Controls/TqKitEventMonitor.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QWindow>
+
+#include <algorithm>
+
+TqKitEventMonitor::TqKitEventMonitor(std::vector<QEvent::Type> types, Handler handler)
+    : types_(std::move(types)), handler_(std::move(handler)) {
+    if (auto* application = QCoreApplication::instance()) {
+        application->installEventFilter(this);
+    }
+}
+
+TqKitEventMonitor::~TqKitEventMonitor() {
+    if (auto* application = QCoreApplication::instance()) {
+        application->removeEventFilter(this);
+    }
+}
+
+bool TqKitEventMonitor::eventFilter(QObject* watched, QEvent* event) {
+    if (!watched->isWindowType() ||
+        std::find(types_.begin(), types_.end(), event->type()) == types_.end()) {
+        return false;
+    }
+    // The handler may destroy this monitor: run a copy.
+    const Handler handler = handler_;
+    return handler(static_cast<QWindow*>(watched), event);
+}
