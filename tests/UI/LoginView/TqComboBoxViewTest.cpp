@@ -98,6 +98,9 @@ TEST(TqComboBoxView, ListFrameAndVisibleRowsFollowTheRowCount) {
 
 TEST(TqComboBoxView, ArrowShowsFromTwoRowsAndHidesWhenPullDownChanges) {
     Rig rig(1);
+    // The arrow 10 inside the right edge, the title up to 10 left of it.
+    EXPECT_EQ(rig.combo->imageButton()->geometry(), QRect(154, 0, 20, 20));
+    EXPECT_EQ(rig.combo->textField()->geometry(), QRect(0, 0, 144, 21));
     EXPECT_TRUE(rig.combo->imageButton()->isHidden());
     rig.host.names.push_back("second");
     rig.combo->reloadData();
