@@ -34,7 +34,7 @@
 #include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/QrLog.h"
 #include "TqProtocol/Util/TqSecurityScopedBookmarks.h"
-#include "UI/LoginView/TqPlaceholderLoginWindow.h"
+#include "UI/LoginView/LoginWindowController.h"
 #include "UI/Main/TqPlaceholderMainWindow.h"
 #include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqImages.h"
@@ -150,7 +150,8 @@ AppDelegate::Environment AppDelegate::Environment::standard() {
     env.urlIngress = std::make_shared<TqNullUrlIngress>();
     env.relauncher = std::make_shared<TqNullAppRelauncher>();
     env.makeLoginWindow = [](std::function<void()> onClosed) {
-        return std::make_unique<TqPlaceholderLoginWindow>(std::move(onClosed));
+        return std::make_unique<LoginWindowController>(LoginViewController::Environment::standard(),
+                                                       std::move(onClosed));
     };
     env.makeMainWindow = [] { return std::make_unique<TqPlaceholderMainWindow>(); };
     env.initLogger = [] { TqLoggerCenter::initLoggerCenter(); };

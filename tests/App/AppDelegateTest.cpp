@@ -11,10 +11,12 @@
 #include "AppDelegate.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/TqBuzEvents.h"
+#include "Controls/TqKitButton.h"
 #include "Platform/TqClock.h"
 #include "Platform/TqUserDefaults.h"
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqProtocol/Base/TqOrganization.h"
+#include "UI/LoginView/LoginWindowController.h"
 #include "UI/Main/TqShellWindows.h"
 #include "UI/Platform/TqAppRelauncher.h"
 #include "UI/Platform/TqBadgeSink.h"
@@ -22,6 +24,7 @@
 #include "UI/Platform/TqStatusIndicator.h"
 #include "UI/Platform/TqUrlIngress.h"
 #include "support/TqTestHome.h"
+#include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
 namespace {
@@ -142,8 +145,17 @@ protected:
         env.notifier = notifier_;
         env.urlIngress = ingress_;
         env.relauncher = relauncher_;
-        env.makeLoginWindow = [this](std::function<void()> onClosed) {
+        env.makeLoginWindow =
+            [this](std::function<void()> onClosed) -> std::unique_ptr<TqShellLoginWindow> {
             tq::record(journal_, "login.make");
+            if (realLoginWindow_) {
+                LoginViewController::Environment panes =
+                    LoginViewController::Environment::standard();
+                panes.loginType = [] { return std::int64_t{0}; };
+                panes.cancelLogin = [](const std::shared_ptr<LocalOrganization>&) {};
+                return std::make_unique<LoginWindowController>(std::move(panes),
+                                                               std::move(onClosed));
+            }
             loginClosed_ = std::move(onClosed);
             return std::make_unique<FakeLoginWindow>(journal_);
         };
@@ -195,6 +207,8 @@ protected:
     std::function<void()> loginClosed_;
     std::string downloadPath_ = "/downloads";
     bool downloadExists_ = true;
+    // The application's own login window instead of the fake.
+    bool realLoginWindow_ = false;
     std::shared_ptr<AppDelegate> delegate_;
 };
 
@@ -251,6 +265,45 @@ TEST_F(AppDelegateTest, TheFirstLoginMakesTheMainWindowOnceAndLaterOnesSwitch) {
     clearJournal();
     loginClosed_();
     EXPECT_TRUE(journal().empty());
+}
+
+TEST_F(AppDelegateTest, ClosingTheRealLoginWindowQuitsOnlyWithoutAMainWindow) {
+    realLoginWindow_ = true;
+    build();
+    launch();
+    auto* login = dynamic_cast<LoginWindowController*>(delegate_->loginWindowController());
+    ASSERT_NE(login, nullptr);
+    ASSERT_TRUE(tqUiShowWindow(*login->window()));
+    auto clickClose = [&] {
+        TqUiPointer pointer(login->window());
+        pointer.moveTo(login->closeButton(), QPoint(7, 7));
+        pointer.click(login->closeButton(), QPoint(7, 7));
+    };
+
+    // A login: the main window shows and the login window goes, no quit.
+    const auto a = business_->addOrg("a.com", "Ann");
+    clearJournal();
+    delegate_->showMainWindow(a);
+    EXPECT_FALSE(login->window()->isVisible());
+    EXPECT_EQ(std::count(journal().begin(), journal().end(), "quit"), 0);
+
+    // Shown again for another organisation and closed by the user: the
+    // main window stays, the application too.
+    delegate_->showLoginWindow(business_->addOrg("b.org", "Bo"));
+    ASSERT_TRUE(tqUiShowWindow(*login->window()));
+    clearJournal();
+    clickClose();
+    EXPECT_FALSE(login->window()->isVisible());
+    EXPECT_TRUE(journal().empty());
+
+    // Without a main window the user's close quits.
+    build();
+    launch();
+    login = dynamic_cast<LoginWindowController*>(delegate_->loginWindowController());
+    ASSERT_TRUE(tqUiShowWindow(*login->window()));
+    clearJournal();
+    clickClose();
+    EXPECT_EQ(journal(), (std::vector<std::string>{"quit"}));
 }
 
 TEST_F(AppDelegateTest, AMissingDownloadFolderIsClearedOneSecondAfterTheFirstLogin) {

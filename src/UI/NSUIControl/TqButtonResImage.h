@@ -1,0 +1,156 @@
+#pragma once
+
+#include <QtCore/QPointer>
+#include <QtGui/QImage>
+#include <QtWidgets/QAbstractButton>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Business/Resource/TqResourceCaches.h"
+#include "TqProtocol/Resource/TqModelResourceInfo.h"
+
+class LocalOrganization;
+class QLabel;
+
+// Where the button's pictures come from: the resource bus of the business
+// layer (standard()), or a fake in tests. Answers arrive on the main queue,
+// as paths and encoded bytes, never as decoded pictures.
+class TqResImageSource {
+public:
+    using ImageCallback = std::function<void(std::optional<TqResourceImage>)>;
+    using InfoCallback = std::function<void(std::optional<TqModelResourceInfo>, bool fileExists)>;
+    using UrlImageCallback =
+        std::function<void(std::optional<std::string> path, std::optional<TqResourceImage>)>;
+
+    virtual ~TqResImageSource() = default;
+
+    virtual void getImageByResId(const std::string& key, bool cached,
+                                 const std::shared_ptr<LocalOrganization>& org,
+                                 ImageCallback cb) = 0;
+    virtual void getResourceInfo(const std::string& resId,
+                                 const std::shared_ptr<LocalOrganization>& org,
+                                 InfoCallback cb) = 0;
+    virtual void getImageFromUrl(const std::string& url, bool cached,
+                                 const std::shared_ptr<LocalOrganization>& org,
+                                 UrlImageCallback cb) = 0;
+
+    // The business manager's resource bus.
+    static TqResImageSource& standard();
+};
+
+// The button that shows a picture of the organisation's resource server,
+// named by a resource id, or a picture at a URL: people, groups and picture
+// messages. It shows the default picture at once, asks the source, and puts
+// the answer in place unless it was given another picture meanwhile (cells
+// are reused while pictures load): an answer for an older key or URL is
+// dropped, and its callback is not called.
+//
+// - Resource ids are cut at their first "_" (an id with a size suffix names
+//   its base resource); the thumbnail suffix ("_96", "_300") is appended
+//   unless the picture is animated (isGif).
+// - The same key already shown is not asked for again.
+// - isHighQuality with a suffix: the full picture first when its file is on
+//   disk (the thumbnail if it cannot be read), else the thumbnail first and
+//   the full picture after it; the callback hears of the first picture only.
+// - Animated pictures play in a child label (tag kAnimationTag) that covers
+//   the button; any picture set through setImage() ends it.
+// - Bytes are decoded here, on the GUI thread, by QImageReader within
+//   kMaxImagePixels; a picture that does not decode keeps the default and
+//   logs one line.
+// - isAspectFill draws a centred square cut of the picture into the frame,
+//   innderBorder a faint 1-point inner frame, enableCornerRadius rounds it,
+//   mouseEventForward hands presses to the parent widget.
+class TqButtonResImage : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    // For resource pictures: the key asked for and the picture or nothing;
+    // for URL pictures: the local path and the picture.
+    using DownloadCallback = std::function<void(const std::string&, const std::optional<QImage>&)>;
+
+    static constexpr int kAnimationTag = 88;
+    static constexpr const char* kTagProperty = "tqTag";
+
+    explicit TqButtonResImage(QWidget* parent = nullptr);
+    ~TqButtonResImage() override;
+
+    // The picture source (the standard one unless set; not owned).
+    void setImageSource(TqResImageSource* source) { source_ = source; }
+
+    void setResourceId(const std::string& resId, const std::string& thumbnail,
+                       const QImage& defaultImage, const std::shared_ptr<LocalOrganization>& org,
+                       DownloadCallback callback = {});
+    // One load of one key (the id as given, plus the suffix unless isGif).
+    void getResourceImage(const std::string& resId, const std::string& thumbnail,
+                          const QImage& defaultImage, const std::shared_ptr<LocalOrganization>& org,
+                          DownloadCallback callback = {});
+    void setImageUrl(const std::string& url, const QImage& defaultImage,
+                     const std::shared_ptr<LocalOrganization>& org, DownloadCallback callback = {});
+
+    // Shows `image` (may be null) and ends a running animation.
+    void setImage(const QImage& image);
+    const QImage& image() const { return image_; }
+
+    void enableCornerRadius(qreal radius);
+    qreal cornerRadius() const { return cornerRadius_; }
+
+    const std::string& resourceId() const { return resourceId_; }
+    const std::string& resourceUrl() const { return resourceUrl_; }
+
+    bool imageCached() const { return imageCached_; }
+    void setImageCached(bool on) { imageCached_ = on; }
+    bool mouseEventForward() const { return mouseEventForward_; }
+    void setMouseEventForward(bool on) { mouseEventForward_ = on; }
+    bool isGif() const { return isGif_; }
+    void setIsGif(bool on) { isGif_ = on; }
+    bool innderBorder() const { return innderBorder_; }
+    void setInnderBorder(bool on);
+    bool isAspectFill() const { return isAspectFill_; }
+    void setIsAspectFill(bool on);
+    bool isHighQuality() const { return isHighQuality_; }
+    void setIsHighQuality(bool on) { isHighQuality_ = on; }
+
+    // The child that plays an animated picture, while there is one.
+    QLabel* animationView() const { return animation_; }
+
+    // The centred square of an `imageSize` picture drawn into a `frame`
+    // with isAspectFill.
+    static QRectF aspectFillSource(QSizeF imageSize, QSizeF frame);
+    // Decodes encoded picture bytes; null when they do not decode or hold
+    // more than kMaxImagePixels.
+    static QImage decode(const TqResourceImage& picture);
+
+    QSize sizeHint() const override { return {40, 40}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    TqResImageSource& source();
+    // Shows the answer of a load of `key`.
+    void showAnswer(const std::string& key, const std::optional<TqResourceImage>& picture,
+                    const QImage& decoded);
+    void removeAnimation();
+
+    TqResImageSource* source_ = nullptr;
+    QImage image_;
+    std::string resourceId_;
+    std::string resourceUrl_;
+    // Counts setResourceId calls, so that a record answer of an older one
+    // starts nothing.
+    std::uint64_t request_ = 0;
+    qreal cornerRadius_ = 0;
+    QPointer<QLabel> animation_;
+    bool imageCached_ = true;
+    bool mouseEventForward_ = false;
+    bool isGif_ = false;
+    bool innderBorder_ = false;
+    bool isAspectFill_ = false;
+    bool isHighQuality_ = false;
+};

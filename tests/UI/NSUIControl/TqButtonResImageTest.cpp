@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <QtCore/QBuffer>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QLabel>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "UI/NSUIControl/TqButtonResImage.h"
+#include "uisupport/TqUiPointer.h"
+#include "uisupport/TqUiTestLoop.h"
+
+namespace {
+
+// A resource bus that keeps every request until the test answers it.
+class FakeSource final : public TqResImageSource {
+public:
+    struct Pending {
+        std::string key;
+        ImageCallback cb;
+    };
+
+    void getImageByResId(const std::string& key, bool, const std::shared_ptr<LocalOrganization>&,
+                         ImageCallback cb) override {
+        asked.push_back(key);
+        pending.push_back({key, std::move(cb)});
+    }
+    void getResourceInfo(const std::string& resId, const std::shared_ptr<LocalOrganization>&,
+                         InfoCallback cb) override {
+        asked.push_back("info:" + resId);
+        const bool onDisk = onDiskIds.count(resId) != 0;
+        TqModelResourceInfo info;
+        info.resourceId = resId;
+        cb(onDisk ? std::optional<TqModelResourceInfo>(info) : std::nullopt, onDisk);
+    }
+    void getImageFromUrl(const std::string& url, bool, const std::shared_ptr<LocalOrganization>&,
+                         UrlImageCallback cb) override {
+        asked.push_back("url:" + url);
+        urlPending.push_back(std::move(cb));
+    }
+
+    // Answers the oldest request of `key` with `picture`.
+    void answer(const std::string& key, std::optional<TqResourceImage> picture) {
+        for (auto it = pending.begin(); it != pending.end(); ++it) {
+            if (it->key == key) {
+                ImageCallback cb = std::move(it->cb);
+                pending.erase(it);
+                cb(std::move(picture));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no request of " << key;
+    }
+
+    std::vector<std::string> asked;
+    std::deque<Pending> pending;
+    std::vector<UrlImageCallback> urlPending;
+    std::set<std::string> onDiskIds;
+};
+
+TqResourceImage encoded(const QImage& image, const char* format = "PNG") {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    TqResourceImage picture;
+    picture.path = "/nowhere/picture";
+    picture.bytes = std::make_shared<const tq::Bytes>(bytes.begin(), bytes.end());
+    return picture;
+}
+
+TqResourceImage solid(QColor color, QSize size = {8, 8}) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    return encoded(image);
+}
+
+// A 1 × 1 GIF.
+TqResourceImage gif() {
+    static const unsigned char bytes[] = {
+        'G', 'I',  'F',  '8',  '9', 'a',  1, 0, 1, 0,   0x80, 0, 0,   0, 0,
+        0,   0xff, 0xff, 0xff, '!', 0xf9, 4, 1, 0, 0,   0,    0, ',', 0, 0,
+        0,   0,    1,    0,    1,   0,    0, 2, 2, 'D', 1,    0, ';'};
+    TqResourceImage picture;
+    picture.bytes = std::make_shared<const tq::Bytes>(std::begin(bytes), std::end(bytes));
+    return picture;
+}
+
+QImage defaultImage() {
+    static const QImage image = [] {
+        QImage made(4, 4, QImage::Format_ARGB32);
+        made.fill(Qt::gray);
+        return made;
+    }();
+    return image;
+}
+
+using Heard = std::vector<std::pair<std::string, bool>>;
+
+struct Rig {
+    FakeSource source;
+    TqButtonResImage button;
+    Heard heard;
+
+    Rig() {
+        button.setImageSource(&source);
+        button.resize(50, 50);
+    }
+    TqButtonResImage::DownloadCallback recorder() {
+        return [this](const std::string& key, const std::optional<QImage>& image) {
+            heard.emplace_back(key, image.has_value());
+        };
+    }
+    QRgb shownColour() const { return button.image().pixel(0, 0); }
+};
+
+TEST(TqButtonResImage, LaterIdWinsAndTheOlderAnswerIsDroppedWithItsCallback) {
+    Rig rig;
+    rig.button.setResourceId("A", "_96", defaultImage(), nullptr, rig.recorder());
+    rig.button.setResourceId("B", "_96", defaultImage(), nullptr, rig.recorder());
+    EXPECT_EQ(rig.button.resourceId(), "B_96");
+    rig.source.answer("B_96", solid(Qt::blue));
+    rig.source.answer("A_96", solid(Qt::red));
+    EXPECT_EQ(rig.shownColour(), QColor(Qt::blue).rgb());
+    EXPECT_EQ(rig.heard, (Heard{{"B_96", true}}));
+}
+
+TEST(TqButtonResImage, KeysAskedFor) {
+    struct Case {
+        const char* id;
+        const char* suffix;
+        bool gif;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"abc", "_96", false, "abc_96"},
+        {"abc_300", "_96", false, "abc_96"},
+        {"abc_300", "_96", true, "abc"},
+        {"abc", "", false, "abc"},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.button.setIsGif(c.gif);
+        rig.button.setResourceId(c.id, c.suffix, defaultImage(), nullptr);
+        EXPECT_EQ(rig.source.asked, std::vector<std::string>{c.key}) << c.id << c.suffix;
+    }
+    Rig rig;
+    rig.button.setResourceId("", "_96", defaultImage(), nullptr, rig.recorder());
+    EXPECT_TRUE(rig.source.asked.empty());
+    EXPECT_TRUE(rig.heard.empty());
+    EXPECT_EQ(rig.button.image().cacheKey(), defaultImage().cacheKey());
+}
+
+TEST(TqButtonResImage, SameKeyIsAskedOnceItsPictureCame) {
+    Rig rig;
+    rig.button.setResourceId("A", "_96", defaultImage(), nullptr, rig.recorder());
+    rig.button.setResourceId("A", "_96", defaultImage(), nullptr, rig.recorder());
+    EXPECT_EQ(rig.source.asked.size(), 2u);  // still on the default: both ask
+    rig.source.answer("A_96", solid(Qt::red));
+    rig.source.answer("A_96", solid(Qt::red));
+    EXPECT_EQ(rig.heard, (Heard{{"A_96", true}, {"A_96", true}}));
+    rig.button.setResourceId("A", "_96", defaultImage(), nullptr, rig.recorder());
+    EXPECT_EQ(rig.source.asked.size(), 2u);
+}
+
+TEST(TqButtonResImage, HighQualityPath) {
+    // Full copy on disk: the full picture, no thumbnail; the callback once.
+    {
+        Rig rig;
+        rig.button.setIsHighQuality(true);
+        rig.source.onDiskIds = {"A"};
+        rig.button.setResourceId("A", "_96", defaultImage(), nullptr, rig.recorder());
+        rig.source.answer("A", solid(Qt::green));
+        EXPECT_EQ(rig.source.asked, (std::vector<std::string>{"info:A", "A"}));
+        EXPECT_EQ(rig.shownColour(), QColor(Qt::green).rgb());
+        EXPECT_EQ(rig.heard, (Heard{{"A", true}}));
+    }
+    // Full copy on disk that cannot be read: the thumbnail with the callback.
+    {
+        Rig rig;
+        rig.button.setIsHighQuality(true);
+        rig.source.onDiskIds = {"A"};
+        rig.button.setResourceId("A", "_96", defaultImage(), nullptr, rig.recorder());
+        rig.source.answer("A", std::nullopt);
+        rig.source.answer("A_96", solid(Qt::red));
+        EXPECT_EQ(rig.source.asked, (std::vector<std::string>{"info:A", "A", "A_96"}));
+        EXPECT_EQ(rig.shownColour(), QColor(Qt::red).rgb());
+        EXPECT_EQ(rig.heard, (Heard{{"A_96", true}}));
+    }
+    // Not on disk: the thumbnail first (heard), then the full picture
+    // (not heard).
+    {
+        Rig rig;
+        rig.button.setIsHighQuality(true);
+        rig.button.setResourceId("A", "_96", defaultImage(), nullptr, rig.recorder());
+        rig.source.answer("A_96", solid(Qt::red));
+        EXPECT_EQ(rig.shownColour(), QColor(Qt::red).rgb());
+        rig.source.answer("A", solid(Qt::green));
+        EXPECT_EQ(rig.source.asked, (std::vector<std::string>{"info:A", "A_96", "A"}));
+        EXPECT_EQ(rig.shownColour(), QColor(Qt::green).rgb());
+        EXPECT_EQ(rig.heard, (Heard{{"A_96", true}}));
+    }
+    // Not on disk and no thumbnail: the full picture with the callback.
+    {
+        Rig rig;
+        rig.button.setIsHighQuality(true);
+        rig.button.setResourceId("A", "_96", defaultImage(), nullptr, rig.recorder());
+        rig.source.answer("A_96", std::nullopt);
+        rig.source.answer("A", solid(Qt::green));
+        EXPECT_EQ(rig.heard, (Heard{{"A_96", false}, {"A", true}}));
+        EXPECT_EQ(rig.shownColour(), QColor(Qt::green).rgb());
+    }
+}
+
+TEST(TqButtonResImage, AnimatedPictureChildGoesWithTheNextDefault) {
+    Rig rig;
+    rig.button.setIsGif(true);
+    rig.button.setResourceId("G", "_96", defaultImage(), nullptr);
+    rig.source.answer("G", gif());
+    QLabel* child = rig.button.animationView();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->property(TqButtonResImage::kTagProperty).toInt(),
+              TqButtonResImage::kAnimationTag);
+    EXPECT_EQ(child->geometry(), rig.button.rect());
+    EXPECT_TRUE(rig.button.image().isNull());
+
+    rig.button.setResourceId("H", "_96", defaultImage(), nullptr);
+    EXPECT_EQ(rig.button.animationView(), nullptr);
+    EXPECT_EQ(rig.button.image().cacheKey(), defaultImage().cacheKey());
+}
+
+TEST(TqButtonResImage, BrokenPictureKeepsTheDefault) {
+    Rig rig;
+    rig.button.setResourceId("A", "", defaultImage(), nullptr, rig.recorder());
+    TqResourceImage broken;
+    broken.bytes = std::make_shared<const tq::Bytes>(tq::Bytes{0x89, 'P', 'N', 'G', 0, 1, 2});
+    rig.source.answer("A", broken);
+    EXPECT_EQ(rig.button.image().cacheKey(), defaultImage().cacheKey());
+    EXPECT_EQ(rig.heard, (Heard{{"A", false}}));
+}
+
+TEST(TqButtonResImage, UrlPictures) {
+    Rig rig;
+    rig.button.setImageUrl("https://example.org/a.png", defaultImage(), nullptr, rig.recorder());
+    rig.button.setImageUrl("https://example.org/b.png", defaultImage(), nullptr, rig.recorder());
+    ASSERT_EQ(rig.source.urlPending.size(), 2u);
+    rig.source.urlPending[0]("/images/a", solid(Qt::red));  // older: dropped
+    EXPECT_EQ(rig.button.image().cacheKey(), defaultImage().cacheKey());
+    rig.source.urlPending[1]("/images/b", solid(Qt::blue));
+    EXPECT_EQ(rig.shownColour(), QColor(Qt::blue).rgb());
+    EXPECT_EQ(rig.heard, (Heard{{"/images/b", true}}));
+
+    rig.button.setImageUrl("", defaultImage(), nullptr);
+    EXPECT_EQ(rig.button.resourceUrl(), "");
+    EXPECT_EQ(rig.button.image().cacheKey(), defaultImage().cacheKey());
+}
+
+TEST(TqButtonResImage, AspectFillDrawsTheCentredSquare) {
+    EXPECT_EQ(TqButtonResImage::aspectFillSource({200, 100}, {50, 50}), QRectF(50, 0, 100, 100));
+    EXPECT_EQ(TqButtonResImage::aspectFillSource({100, 300}, {50, 50}), QRectF(0, 100, 100, 100));
+
+    // Red, green, blue in thirds across a 300 × 100 picture: only green
+    // shows in the square frame.
+    QImage wide(300, 100, QImage::Format_ARGB32);
+    QPainter painter(&wide);
+    painter.fillRect(0, 0, 100, 100, Qt::red);
+    painter.fillRect(100, 0, 100, 100, Qt::green);
+    painter.fillRect(200, 0, 100, 100, Qt::blue);
+    painter.end();
+
+    TqButtonResImage button;
+    button.resize(50, 50);
+    button.setIsAspectFill(true);
+    button.setImage(wide);
+    const QImage shot = button.grab().toImage();
+    for (const QPoint point : {QPoint(1, 1), QPoint(25, 25), QPoint(48, 48)}) {
+        EXPECT_EQ(shot.pixelColor(point * shot.devicePixelRatio()), QColor(Qt::green)) << point.x();
+    }
+    button.setImage(QImage());
+    button.grab();  // nothing to draw, nothing fails
+}
+
+TEST(TqButtonResImage, ForwardedPressReachesTheParentNotTheButton) {
+    struct Parent final : QWidget {
+        int presses = 0;
+        void mousePressEvent(QMouseEvent*) override { ++presses; }
+    } parent;
+    parent.resize(100, 100);
+    auto* button = new TqButtonResImage(&parent);
+    button->setGeometry(10, 10, 40, 40);
+    int clicks = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+    ASSERT_TRUE(tqUiShowWindow(parent));
+    TqUiPointer pointer(&parent);
+
+    button->setMouseEventForward(true);
+    pointer.click(button, QPoint(5, 5));
+    EXPECT_EQ(parent.presses, 1);
+    EXPECT_EQ(clicks, 0);
+
+    button->setMouseEventForward(false);
+    pointer.pause();
+    pointer.click(button, QPoint(5, 5));
+    EXPECT_EQ(parent.presses, 1);
+    EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
