@@ -27,6 +27,13 @@ namespace {
 
 constexpr std::size_t kMaxHeader = 64 * 1024;
 constexpr std::size_t kMaxBody = 64u << 20;
+// How long one connection may stay silent. The connections are served one
+// at a time, in the order they were accepted, and a client under load can
+// take seconds before it speaks on a connection it opened (its one transfer
+// thread sets up its other connections first, each loading the system's
+// roots): a shorter wait would drop a connection that is merely slow, and
+// its request would never be seen. As long as the client's own idle limit.
+constexpr timeval kSilentConnection{60, 0};
 
 std::string lower(std::string_view text) {
     std::string result(text);
@@ -102,13 +109,13 @@ const char* reason(int status) {
     }
 }
 
-// One accepted connection, plain or wrapped in TLS.
+// One accepted connection, plain or wrapped in TLS; the socket stays its
+// owner's, who closes it.
 class Connection {
 public:
     Connection(int fd, SSL_CTX* tls) : fd_(fd) {
-        timeval timeout{5, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-        ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &kSilentConnection, sizeof(kSilentConnection));
+        ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &kSilentConnection, sizeof(kSilentConnection));
         if (tls) {
             ssl_ = SSL_new(tls);
             SSL_set_fd(ssl_, fd_);
@@ -122,7 +129,6 @@ public:
             }
             SSL_free(ssl_);
         }
-        ::close(fd_);
     }
 
     bool ok() const { return ok_; }
@@ -327,6 +333,10 @@ struct TqHttpFixture::Impl {
     mutable std::condition_variable arrived;
     Responder responder;
     std::vector<Request> requests;
+    // The connection being served, which the destructor shuts down so that
+    // it does not wait for a silent client; then no other is served.
+    int serving = -1;
+    bool stopping = false;
 
     void run() {
         for (;;) {
@@ -341,9 +351,23 @@ struct TqHttpFixture::Impl {
                 return;
             }
             const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) {
+            if (fd < 0) {
+                continue;
+            }
+            bool take = false;
+            {
+                std::lock_guard lock(mutex);
+                take = !stopping;
+                serving = take ? fd : -1;
+            }
+            if (take) {
                 serve(fd);
             }
+            {
+                std::lock_guard lock(mutex);
+                serving = -1;
+            }
+            ::close(fd);
         }
     }
 
@@ -470,6 +494,13 @@ TqHttpFixture::TqHttpFixture(Responder responder, Transport transport)
 }
 
 TqHttpFixture::~TqHttpFixture() {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stopping = true;
+        if (impl_->serving >= 0) {
+            ::shutdown(impl_->serving, SHUT_RDWR);
+        }
+    }
     (void)!::write(impl_->wake[1], "x", 1);
     impl_->thread.join();
     ::close(impl_->listenFd);
