@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "Platform/TqExecutor.h"
 
@@ -34,21 +35,78 @@ size_t collect(char* data, size_t size, size_t count, void* context) {
     return bytes;
 }
 
-// Adds the deployment CA's certificates to the roots the TLS library
-// already trusts.
-CURLcode addDeploymentCa(CURL*, void* sslContext, void* caFile) {
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-    FILE* file = std::fopen(static_cast<const char*>(caFile), "r");
-    if (!file) {
-        return CURLE_SSL_CACERT_BADFILE;
+// The roots a transfer trusts: the system's and, when a deployment CA file
+// is named, its certificates. Built once per CA file and shared by every
+// connection's context: the TLS library's parse of the system bundle costs
+// far more CPU than a handshake, and the transfer queue's one thread would
+// otherwise pay it again for every connection it opens (seconds for a few
+// ranges when the machine is loaded, while the servers wait for it to
+// speak). A store is only read once built.
+class TrustedRoots {
+public:
+    // Sets the roots of `caFile` ("" for the system's alone) on the context.
+    static CURLcode install(SSL_CTX* context, const std::string& caFile) {
+        std::lock_guard lock(mutex());
+        auto& roots = current();
+        if (!roots.store || roots.caFile != caFile) {
+            X509_STORE* store = build(caFile);
+            if (!store) {
+                return CURLE_SSL_CACERT_BADFILE;
+            }
+            X509_STORE_free(roots.store);
+            roots.store = store;
+            roots.caFile = caFile;
+        }
+        SSL_CTX_set1_cert_store(context, roots.store);
+        return CURLE_OK;
     }
-    int added = 0;
-    while (X509* cert = PEM_read_X509(file, nullptr, nullptr, nullptr)) {
-        added += X509_STORE_add_cert(store, cert) == 1 ? 1 : 0;
-        X509_free(cert);
+
+private:
+    struct Roots {
+        X509_STORE* store = nullptr;
+        std::string caFile;
+    };
+    static std::mutex& mutex() {
+        static std::mutex made;
+        return made;
     }
-    std::fclose(file);
-    return added > 0 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+    // Never destroyed: a context of a transfer still running at exit may
+    // hold the store.
+    static Roots& current() {
+        static auto* made = new Roots;
+        return *made;
+    }
+    static X509_STORE* build(const std::string& caFile) {
+        X509_STORE* store = X509_STORE_new();
+        if (!store || X509_STORE_set_default_paths(store) != 1) {
+            X509_STORE_free(store);
+            return nullptr;
+        }
+        // What the library sets on the store of each connection anyway: set
+        // here, its setting changes nothing of a shared store.
+        X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+        if (caFile.empty()) {
+            return store;
+        }
+        int added = 0;
+        if (FILE* file = std::fopen(caFile.c_str(), "r")) {
+            while (X509* cert = PEM_read_X509(file, nullptr, nullptr, nullptr)) {
+                added += X509_STORE_add_cert(store, cert) == 1 ? 1 : 0;
+                X509_free(cert);
+            }
+            std::fclose(file);
+        }
+        if (added == 0) {
+            X509_STORE_free(store);
+            return nullptr;
+        }
+        return store;
+    }
+};
+
+CURLcode installRoots(CURL*, void* sslContext, void* caFile) {
+    return TrustedRoots::install(static_cast<SSL_CTX*>(sslContext),
+                                 *static_cast<const std::string*>(caFile));
 }
 
 bool isHttp(const std::string& url) {
@@ -95,10 +153,14 @@ void TqLoggerHttpClient::applyTransferRules(void* handle, const std::string& caF
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile.empty()) {
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, addDeploymentCa);
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, caFile.c_str());
-    }
+    // The library loads no roots of its own for each connection, and keeps
+    // none of its own across them (it would put its kept store in place of
+    // the one the context function gives, which runs before it loads).
+    curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, installRoots);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &caFile);
 }
 
 TqLoggerResponse TqLoggerHttpClient::send(const TqLoggerRequest& request) const {
