@@ -64,11 +64,10 @@ KILL_MESSAGES ?= 501
 SEED ?= $(shell date +%s)
 sync-faults: deps configure-test
 	@cmake --build $(TEST_DIR) -j $(JOBS) --target tq_e2e_tests tuqora-devserver
-	@# One process per suite: a process keeps the first server's packet key.
-	@for suite in 'SyncTaskTest.Faults*' 'SyncTaskTest.AClientKilled*'; do \
-	  TQ_SYNC_FAULT_ROUNDS=$(ROUNDS) TQ_SYNC_FAULT_EXTRA_MESSAGES=$(EXTRA) TQ_SYNC_FAULT_SEED=$(SEED) \
-	  TQ_SYNC_KILLS=$(KILLS) TQ_SYNC_KILL_MESSAGES=$(KILL_MESSAGES) $(TEST_DIR)/tests/tq_e2e_tests --gtest_filter="$$suite" || exit 1; \
-	done
+	@# Both suites in one process, one after the other.
+	@TQ_SYNC_FAULT_ROUNDS=$(ROUNDS) TQ_SYNC_FAULT_EXTRA_MESSAGES=$(EXTRA) TQ_SYNC_FAULT_SEED=$(SEED) \
+	  TQ_SYNC_KILLS=$(KILLS) TQ_SYNC_KILL_MESSAGES=$(KILL_MESSAGES) $(TEST_DIR)/tests/tq_e2e_tests \
+	  --gtest_filter='SyncTaskTest.Faults*:SyncTaskTest.AClientKilled*'
 
 # The optimiser finds what the unoptimised test build cannot (GCC's
 # "may be used uninitialised" above all), so with -Werror every build type

@@ -259,6 +259,16 @@ PlainBatch plainBatch(const std::string& text) {
     return batch;
 }
 
+// nlohmann-json's parser, nulls stripped after.
+std::optional<ordered> nlohmannReading(const std::string& text) {
+    auto value = ordered::parse(text, nullptr, false);
+    if (value.is_discarded()) {
+        return std::nullopt;
+    }
+    tq::removeNulls(value);
+    return value;
+}
+
 // The text read into JSON values by `read`, then, as the frame decoder and
 // the service do with a body, the typed answer. Every picture message's
 // list is read from its own small text through tq::JSONValue, whichever
@@ -299,46 +309,33 @@ BENCHMARK(BM_SyncBatchIntoModelsHandReader);
 
 // The same road with nlohmann-json's parser and the nulls stripped after.
 void BM_SyncBatchIntoModelsNlohmann(benchmark::State& state) {
-    syncBatchIntoModels(state, [](const std::string& text) -> std::optional<ordered> {
-        auto value = ordered::parse(text, nullptr, false);
-        if (value.is_discarded()) {
-            return std::nullopt;
-        }
-        tq::removeNulls(value);
-        return value;
-    });
+    syncBatchIntoModels(state, [](const std::string& text) { return nlohmannReading(text); });
 }
 BENCHMARK(BM_SyncBatchIntoModelsNlohmann);
 
 // The text into JSON values alone, by each of the three readers.
-void BM_SyncBatchTextOnly(benchmark::State& state) {
+template <class Read>
+void syncBatchTextOnly(benchmark::State& state, Read read) {
     const std::string& text = batchText();
     for (auto _ : state) {
-        auto body = tq::JSONValue(text);
+        auto body = read(text);
         benchmark::DoNotOptimize(body);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+void BM_SyncBatchTextOnly(benchmark::State& state) {
+    syncBatchTextOnly(state, [](const std::string& text) { return tq::JSONValue(text); });
 }
 BENCHMARK(BM_SyncBatchTextOnly);
 
 void BM_SyncBatchTextOnlyHandReader(benchmark::State& state) {
-    const std::string& text = batchText();
-    for (auto _ : state) {
-        auto body = tq_bench::handReadJson(text);
-        benchmark::DoNotOptimize(body);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+    syncBatchTextOnly(state, [](const std::string& text) { return tq_bench::handReadJson(text); });
 }
 BENCHMARK(BM_SyncBatchTextOnlyHandReader);
 
 void BM_SyncBatchTextOnlyNlohmann(benchmark::State& state) {
-    const std::string& text = batchText();
-    for (auto _ : state) {
-        auto body = ordered::parse(text, nullptr, false);
-        tq::removeNulls(body);
-        benchmark::DoNotOptimize(body);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+    syncBatchTextOnly(state, [](const std::string& text) { return nlohmannReading(text); });
 }
 BENCHMARK(BM_SyncBatchTextOnlyNlohmann);
 

@@ -15,6 +15,20 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Rebuilds a dictionary without its null members: the ordered map is a
+// vector of pairs with const keys, where erasing one key at a time would
+// move the rest each time.
+void dropNullMembers(Json::object_t& object) {
+    Json::object_t kept;
+    kept.reserve(object.size());
+    for (auto& [key, member] : object) {
+        if (!member.is_null()) {
+            kept.emplace_back(key, std::move(member));
+        }
+    }
+    object = std::move(kept);
+}
+
 // simdjson checks the grammar, the UTF-8 and the escapes and parses the
 // numbers; this layer turns its document into nlohmann-json values with
 // the rules the application reads by: nulls of dictionaries left out, a
@@ -142,8 +156,9 @@ private:
 
     static Json objectOf(const simdjson::dom::object object) {
         Json out = Json::object();
+        auto& members = *out.get_ptr<Json::object_t*>();
         // The ordered map is a vector of pairs: read by place.
-        auto& map = static_cast<Json::object_t::Container&>(*out.get_ptr<Json::object_t*>());
+        auto& map = static_cast<Json::object_t::Container&>(members);
         const std::size_t size = object.size();
         map.reserve(size);
         // Large dictionaries find a repeated key by a hash of the keys (views
@@ -181,14 +196,7 @@ private:
             }
         }
         if (nulls) {
-            Json::object_t::Container kept;
-            kept.reserve(map.size());
-            for (auto& [key, value] : map) {
-                if (!value.is_null()) {
-                    kept.emplace_back(key, std::move(value));
-                }
-            }
-            map = std::move(kept);
+            dropNullMembers(members);
         }
         return out;
     }
@@ -291,8 +299,6 @@ std::optional<nlohmann::ordered_json> JSONValue(std::string_view text, std::size
 void removeNulls(nlohmann::ordered_json& value) {
     if (value.is_object()) {
         auto& object = *value.get_ptr<nlohmann::ordered_json::object_t*>();
-        // The ordered map is a vector of pairs with const keys: compact it by
-        // rebuilding rather than erasing one key at a time.
         bool hasNull = false;
         for (auto& [key, member] : object) {
             if (member.is_null()) {
@@ -302,14 +308,7 @@ void removeNulls(nlohmann::ordered_json& value) {
             }
         }
         if (hasNull) {
-            nlohmann::ordered_json::object_t kept;
-            kept.reserve(object.size());
-            for (auto& [key, member] : object) {
-                if (!member.is_null()) {
-                    kept.emplace_back(key, std::move(member));
-                }
-            }
-            object = std::move(kept);
+            dropNullMembers(object);
         }
     } else if (value.is_array()) {
         for (auto& element : *value.get_ptr<nlohmann::ordered_json::array_t*>()) {
