@@ -59,6 +59,12 @@ set(TQ_PCH_STD
     <memory> <mutex> <optional> <string> <string_view> <unordered_map> <utility>
     <vector>)
 
+# Qt's own headers that nearly every widget source reads (the UI targets).
+set(TQ_QT_PCH
+    <QtCore/QObject> <QtCore/QPointer> <QtCore/QString> <QtCore/QTimer> <QtGui/QColor>
+    <QtGui/QFont> <QtGui/QFontMetricsF> <QtGui/QImage> <QtGui/QMouseEvent> <QtGui/QPainter>
+    <QtGui/QPixmap> <QtWidgets/QWidget>)
+
 function(tq_precompile target)
   target_precompile_headers(${target} PRIVATE ${TQ_PCH_STD} ${ARGN})
 endfunction()

@@ -1,0 +1,21 @@
+#include "Controls/TqKit.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QGuiApplication>
+
+namespace tq {
+
+QString uiText(const char* key) {
+    // No translation ships: translate() answers the key when nothing is
+    // installed, and keeps the door open for one later.
+    return QCoreApplication::translate("Tuqora", key);
+}
+
+QFont kitFont(qreal pixelSize, QFont::Weight weight) {
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(static_cast<int>(pixelSize + 0.5));
+    font.setWeight(weight);
+    return font;
+}
+
+}  // namespace tq
