@@ -66,8 +66,9 @@ TEST_F(TqServiceManagerTest, AccountPacketsCarryTheVersionOfTheManagersDelegate)
     loggedIn("alpha.example");
     account_->queryOnlineStatusByUserUniId("alpha.example", "u2", nullptr);
     manager_.setDelegate({});
-    ASSERT_EQ(transport_->sent().size(), 1u);
-    const auto& info = transport_->sent()[0].body["clientInfo"];
+    const auto sent = transport_->sent();
+    ASSERT_EQ(sent.size(), 1u);
+    const auto& info = sent[0].body["clientInfo"];
     EXPECT_EQ(info["versionMajor"], "4.0.4");
     EXPECT_EQ(info["edition"], 2);
 }
