@@ -1,0 +1,475 @@
+// Draws the application's flat artwork at 1x and 2x and writes the Qt
+// resource collection that compiles it in.
+//
+// Usage: tq_artwork <output folder> <list of names>...
+//
+// Every picture drawn here must be named in one of the lists; a name of
+// the lists without a drawing here simply has no artwork yet (its accessor
+// answers an empty image).
+
+#include <QtCore/QBuffer>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QSaveFile>
+#include <QtCore/QSet>
+#include <QtCore/QTextStream>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "UI/Artwork/TqArtworkGlyphs.h"
+
+using namespace tq::artwork;
+
+namespace {
+
+struct Drawing {
+    const char* name;
+    QSizeF size;  // points
+    std::function<void(QPainter&, const QRectF&)> draw;
+};
+
+// A rounded square filled with `color`, the back of the default pictures.
+void tile(QPainter& p, const QRectF& box, const QColor& color) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(box, box.width() * 0.12, box.width() * 0.12);
+}
+
+// The pale disc behind every empty-state drawing.
+void emptyState(QPainter& p, const QRectF& box) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(kPale);
+    p.drawEllipse(inset(box, 0.04));
+}
+
+void checkBox(QPainter& p, const QRectF& box, bool checked) {
+    const QRectF square = box.adjusted(1.5, 1.5, -1.5, -1.5);
+    if (checked) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kBlue);
+        p.drawRoundedRect(square, 3, 3);
+        tick(p, inset(square, 0.12), kWhite, 1.8);
+    } else {
+        p.setPen(QPen(kGrey, 1.2));
+        p.setBrush(kWhite);
+        p.drawRoundedRect(square, 3, 3);
+    }
+}
+
+// The status disc of the QR-code pane: a tick on green or an "!" on red.
+void statusDisc(QPainter& p, const QRectF& box, bool success) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(success ? kGreen : kRed);
+    p.drawEllipse(inset(box, 0.04));
+    if (success) {
+        tick(p, inset(box, 0.26), kWhite, box.width() * 0.09);
+    } else {
+        p.setPen(roundPen(kWhite, box.width() * 0.1));
+        p.drawLine(QPointF(box.center().x(), box.height() * 0.26),
+                   QPointF(box.center().x(), box.height() * 0.58));
+        p.drawPoint(QPointF(box.center().x(), box.height() * 0.74));
+    }
+}
+
+// The application's mark: a white speech bubble on a blue rounded square.
+void logo(QPainter& p, const QRectF& box) {
+    tile(p, box, kBlue);
+    bubble(p, inset(box, 0.22), kWhite);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kBlue);
+    const QRectF dots = inset(box, 0.22);
+    for (const qreal fx : {0.3, 0.5, 0.7}) {
+        p.drawEllipse(QPointF(dots.left() + dots.width() * fx, dots.top() + dots.height() * 0.43),
+                      box.width() * 0.035, box.width() * 0.035);
+    }
+}
+
+// A module button of the blue column: the glyph centred in 70 x 30, white,
+// dimmed unless checked.
+Drawing moduleTab(const char* name, bool checked,
+                  std::function<void(QPainter&, const QRectF&, const QColor&)> glyph) {
+    return {name, QSizeF(70, 30), [checked, glyph](QPainter& p, const QRectF& box) {
+                const QColor color = checked ? kWhite : QColor(255, 255, 255, 150);
+                glyph(p, QRectF(box.center() - QPointF(11, 11), QSizeF(22, 22)), color);
+            }};
+}
+
+// The scroll arrows at the ends of the organisation strip.
+void stripArrow(QPainter& p, const QRectF& box, char direction) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(246, 247, 249));
+    p.drawRect(box);
+    p.setPen(QPen(QColor(0, 0, 0, 20), 1));
+    const qreal edge = direction == 'l' ? box.right() - 0.5 : box.left() + 0.5;
+    p.drawLine(QPointF(edge, box.top()), QPointF(edge, box.bottom()));
+    chevron(p, QRectF(box.center() - QPointF(6, 6), QSizeF(12, 12)), direction, kGreyDark, 1.6);
+}
+
+void settingsToolbarTile(QPainter& p, const QRectF& box) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(kBlueLight);
+    p.drawRoundedRect(inset(box, 0.04), 7, 7);
+}
+
+std::vector<Drawing> drawings() {
+    const auto outline = [](auto glyph, const QColor& color, qreal width) {
+        return
+            [glyph, color, width](QPainter& p, const QRectF& box) { glyph(p, box, color, width); };
+    };
+    return {
+        // Login panes.
+        {"login_qrcode",
+         {20, 20},
+         [](QPainter& p, const QRectF& box) { qrCode(p, inset(box, 0.08), kBlue); }},
+        {"login_logo", {90, 90}, [](QPainter& p, const QRectF& box) { logo(p, inset(box, 0.04)); }},
+        {"login_logo_anim_bg",
+         {92, 92},
+         [](QPainter& p, const QRectF& box) {
+             p.setPen(QPen(QColor(52, 115, 214, 90), 2.0));
+             p.setBrush(Qt::NoBrush);
+             p.drawRoundedRect(inset(box, 0.015), 14, 14);
+         }},
+        {"login_mobile_logo", {16, 16}, outline(phone, kGrey, 1.3)},
+        {"login_password_logo", {16, 16}, outline(padlock, kGrey, 1.3)},
+        {"login_org_logo", {16, 16}, outline(building, kGrey, 1.3)},
+        {"login_bottom_arrow_up",
+         {16, 16},
+         [](QPainter& p, const QRectF& box) { chevron(p, box, 'u', kGrey, 1.6); }},
+        {"login_bottom_arrow_down",
+         {16, 16},
+         [](QPainter& p, const QRectF& box) { chevron(p, box, 'd', kGrey, 1.6); }},
+        {"login_check", {16, 16}, [](QPainter& p, const QRectF& box) { checkBox(p, box, true); }},
+        {"login_uncheck",
+         {16, 16},
+         [](QPainter& p, const QRectF& box) { checkBox(p, box, false); }},
+        {"login_qrcode_to_pwd",
+         {34, 20},
+         [](QPainter& p, const QRectF& box) {
+             keyboard(p, QRectF(box.center() - QPointF(10, 10), QSizeF(20, 20)), kBlue, 1.4);
+         }},
+        {"login_qrcode_getting",
+         {160, 160},
+         [](QPainter& p, const QRectF& box) {
+             p.setPen(QPen(kPaleStroke, 1));
+             p.setBrush(kPale);
+             p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+             qrCode(p, inset(box, 0.2), QColor(184, 196, 212, 140));
+         }},
+        {"login_qrcode_error",
+         {72, 72},
+         [](QPainter& p, const QRectF& box) { statusDisc(p, box, false); }},
+        {"login_qrcode_success",
+         {72, 72},
+         [](QPainter& p, const QRectF& box) { statusDisc(p, box, true); }},
+        {"login_org_arrow",
+         {20, 20},
+         [](QPainter& p, const QRectF& box) { chevron(p, inset(box, 0.18), 'd', kGreyDark, 1.5); }},
+
+        // Status item.
+        {"statusbar_online",
+         {22, 22},
+         [](QPainter& p, const QRectF& box) { logo(p, inset(box, 0.05)); }},
+
+        // Default conversation pictures.
+        {"chat_persional",
+         {80, 80},
+         [](QPainter& p, const QRectF& box) {
+             tile(p, box, kBlue);
+             person(p, inset(box, 0.2), kWhite);
+         }},
+        {"chat_group",
+         {80, 80},
+         [](QPainter& p, const QRectF& box) {
+             tile(p, box, kTeal);
+             group(p, inset(box, 0.18), kWhite, QColor(255, 255, 255, 150));
+         }},
+        {"chat_qunfa",
+         {80, 80},
+         [](QPainter& p, const QRectF& box) {
+             tile(p, box, kOrange);
+             megaphone(p, inset(box, 0.2), kWhite);
+         }},
+        {"chat_gonghao",
+         {80, 80},
+         [](QPainter& p, const QRectF& box) {
+             tile(p, box, kPurple);
+             flag(p, inset(box, 0.2), kWhite);
+         }},
+        {"chat_notice",
+         {80, 80},
+         [](QPainter& p, const QRectF& box) {
+             tile(p, box, kAmber);
+             bell(p, inset(box, 0.2), kWhite);
+         }},
+
+        // Empty states.
+        {"chathistory_msg_blank",
+         {120, 120},
+         [](QPainter& p, const QRectF& box) {
+             emptyState(p, box);
+             bubble(p, inset(box, 0.27), kPaleStroke);
+         }},
+        {"chathistory_file_blank",
+         {120, 120},
+         [](QPainter& p, const QRectF& box) {
+             emptyState(p, box);
+             document(p, inset(box, 0.25), kPaleStroke, 3.5);
+         }},
+        {"chathistory_image_blank",
+         {120, 120},
+         [](QPainter& p, const QRectF& box) {
+             emptyState(p, box);
+             picture(p, inset(box, 0.25), kPaleStroke, 3.5);
+         }},
+        {"chathistory_search_blank",
+         {120, 120},
+         [](QPainter& p, const QRectF& box) {
+             emptyState(p, box);
+             bubble(p, inset(box, 0.24).translated(-6, -4), QColor(214, 222, 233));
+             magnifier(p, inset(box, 0.3).translated(8, 8), kPaleStroke, 4.0);
+         }},
+        {"search_noResult",
+         {120, 120},
+         [](QPainter& p, const QRectF& box) {
+             emptyState(p, box);
+             magnifier(p, inset(box, 0.26), kPaleStroke, 4.0);
+         }},
+        {"org_org_none",
+         {120, 120},
+         [](QPainter& p, const QRectF& box) {
+             emptyState(p, box);
+             orgTree(p, inset(box, 0.27), kPaleStroke, 3.5);
+         }},
+        {"org_newcontact_none",
+         {120, 120},
+         [](QPainter& p, const QRectF& box) {
+             emptyState(p, box);
+             person(p, inset(box, 0.27).translated(-6, 0), kPaleStroke);
+             plus(p, QRectF(box.width() * 0.62, box.height() * 0.3, 22, 22), kPaleStroke, 3.5);
+         }},
+        {"org_mygroups_none",
+         {120, 120},
+         [](QPainter& p, const QRectF& box) {
+             emptyState(p, box);
+             group(p, inset(box, 0.25), kPaleStroke, QColor(214, 222, 233));
+         }},
+        {"org_contact_none",
+         {120, 120},
+         [](QPainter& p, const QRectF& box) {
+             emptyState(p, box);
+             addressBook(p, inset(box, 0.26), kPaleStroke, 3.5);
+         }},
+        {"fav_no_favorite",
+         {120, 120},
+         [](QPainter& p, const QRectF& box) {
+             emptyState(p, box);
+             star(p, inset(box, 0.27), kPaleStroke);
+         }},
+
+        // Module column.
+        {"tab_setting",
+         {20, 20},
+         [](QPainter& p, const QRectF& box) { gear(p, inset(box, 0.06), kWhite); }},
+        moduleTab("tab_chat_normal", false, bubble),
+        moduleTab("tab_chat_checked", true, bubble),
+        moduleTab("tab_org_normal", false,
+                  [](QPainter& p, const QRectF& box, const QColor& color) {
+                      addressBook(p, box, color, 1.6);
+                  }),
+        moduleTab("tab_org_checked", true,
+                  [](QPainter& p, const QRectF& box, const QColor& color) {
+                      addressBook(p, box, color, 1.6);
+                  }),
+        moduleTab("tab_fav_normal", false, cloud),
+        moduleTab("tab_fav_checked", true, cloud),
+        moduleTab("tab_worktool_normal", false, grid),
+        moduleTab("tab_worktool_checked", true, grid),
+
+        // Organisation lists and strip.
+        {"org_change_tick",
+         {12, 11},
+         [](QPainter& p, const QRectF& box) { tick(p, box, kBlue, 1.6); }},
+        {"org_change_tick_hover",
+         {12, 11},
+         [](QPainter& p, const QRectF& box) { tick(p, box, kWhite, 1.6); }},
+        {"platform_switch_normal",
+         {26, 24},
+         [](QPainter& p, const QRectF& box) {
+             swapArrows(p, QRectF(box.center() - QPointF(8, 8), QSizeF(16, 16)), kGreyDark, 1.5);
+         }},
+        {"platform_switch_hover",
+         {26, 24},
+         [](QPainter& p, const QRectF& box) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(52, 115, 214, 30));
+             p.drawRoundedRect(box, 4, 4);
+             swapArrows(p, QRectF(box.center() - QPointF(8, 8), QSizeF(16, 16)), kBlue, 1.5);
+         }},
+        {"platform_tabarrow_left",
+         {20, 28},
+         [](QPainter& p, const QRectF& box) { stripArrow(p, box, 'l'); }},
+        {"platform_tabarrow_right",
+         {20, 28},
+         [](QPainter& p, const QRectF& box) { stripArrow(p, box, 'r'); }},
+
+        // Nine-part bubbles. Their corners, shadows and arrows stay inside
+        // the cap insets the windows stretch them with.
+        {"login_org_list_window_bg",
+         {60, 60},
+         [](QPainter& p, const QRectF& box) { shadowPanel(p, box.adjusted(10, 8, -10, -14), 5); }},
+        {"org_change_bg",
+         {140, 60},
+         [](QPainter& p, const QRectF& box) {
+             // The arrow points at the switch button, 81 points inside the
+             // window's right edge.
+             shadowPanel(p, box.adjusted(10, 12, -10, -14), 5, box.width() - 81);
+         }},
+        {"toast_normal",
+         {40, 40},
+         [](QPainter& p, const QRectF& box) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(30, 34, 40, 215));
+             p.drawRoundedRect(box, 4.5, 4.5);
+         }},
+        {"toast_critical",
+         {40, 40},
+         [](QPainter& p, const QRectF& box) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(220, 52, 54, 235));
+             p.drawRoundedRect(box, 4.5, 4.5);
+         }},
+
+        // Settings and diagnostic toolbars, hot-key page.
+        {"settings_clear_hotkey",
+         {20, 20},
+         [](QPainter& p, const QRectF& box) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(190, 196, 204));
+             p.drawEllipse(inset(box, 0.1));
+             cross(p, inset(box, 0.25), kWhite, 1.6);
+         }},
+        {"settings_toolbar_account",
+         {32, 32},
+         [](QPainter& p, const QRectF& box) {
+             settingsToolbarTile(p, box);
+             person(p, inset(box, 0.2), kBlue);
+         }},
+        {"settings_toolbar_general",
+         {32, 32},
+         [](QPainter& p, const QRectF& box) {
+             settingsToolbarTile(p, box);
+             gear(p, inset(box, 0.2), kBlue);
+         }},
+        {"settings_toolbar_hotkey",
+         {32, 32},
+         [](QPainter& p, const QRectF& box) {
+             settingsToolbarTile(p, box);
+             keyboard(p, inset(box, 0.16), kBlue, 2.0);
+         }},
+        {"settings_toolbar_notice",
+         {32, 32},
+         [](QPainter& p, const QRectF& box) {
+             settingsToolbarTile(p, box);
+             bell(p, inset(box, 0.2), kBlue);
+         }},
+    };
+}
+
+QSet<QString> readNames(const QString& path) {
+    QSet<QString> names;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        std::fprintf(stderr, "tq_artwork: cannot read %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().section(QLatin1Char('#'), 0, 0).trimmed();
+        if (!line.isEmpty()) {
+            names.insert(line);
+        }
+    }
+    return names;
+}
+
+QImage render(const Drawing& drawing, int scale) {
+    QImage image((drawing.size * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
+    drawing.draw(painter, QRectF(QPointF(0, 0), drawing.size));
+    painter.end();
+    return image;
+}
+
+// Writes only what changed, so that the resources are compiled again only
+// when a picture did.
+bool writeIfChanged(const QString& path, const QByteArray& bytes) {
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) {
+        return true;
+    }
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+QByteArray pngBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: tq_artwork <output folder> <list of names>...\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QSet<QString> listed;
+    for (int i = 2; i < argc; ++i) {
+        listed.unite(readNames(QString::fromLocal8Bit(argv[i])));
+    }
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "tq_artwork: cannot make %s\n", qPrintable(folder));
+        return 1;
+    }
+
+    QByteArray collection =
+        "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n<qresource prefix=\"/images\">\n";
+    QSet<QString> drawn;
+    for (const Drawing& drawing : drawings()) {
+        const QString name = QString::fromLatin1(drawing.name);
+        if (!listed.contains(name) || drawn.contains(name)) {
+            std::fprintf(stderr, "tq_artwork: %s is %s\n", drawing.name,
+                         drawn.contains(name) ? "drawn twice" : "in no list of names");
+            return 1;
+        }
+        drawn.insert(name);
+        for (const int scale : {1, 2}) {
+            const QString file =
+                name + (scale == 2 ? QStringLiteral("@2x.png") : QStringLiteral(".png"));
+            if (!writeIfChanged(folder + QLatin1Char('/') + file,
+                                pngBytes(render(drawing, scale)))) {
+                std::fprintf(stderr, "tq_artwork: cannot write %s\n", qPrintable(file));
+                return 1;
+            }
+            collection += "  <file>" + file.toLatin1() + "</file>\n";
+        }
+    }
+    collection += "</qresource>\n</RCC>\n";
+    if (!writeIfChanged(folder + QStringLiteral("/images.qrc"), collection)) {
+        std::fprintf(stderr, "tq_artwork: cannot write images.qrc\n");
+        return 1;
+    }
+    return 0;
+}
