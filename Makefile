@@ -8,7 +8,7 @@
 #                included, compiled but not run
 #   make format  reformat the sources in place
 #   make fuzz    clang build of the libFuzzer targets (client and dev server), then a bounded run of each
-#   make logread FILES=…  print the lines of day log files
+#   make logread FILES=…  print the lines of day log files and of the log buffer file
 #   make sync-faults  the long fault and kill suites of the start-up synchronisation (ROUNDS, EXTRA, KILLS, KILL_MESSAGES, SEED)
 
 SHELL := /bin/bash
@@ -40,9 +40,14 @@ format-check:
 format:
 	@$(SOURCES_CMD) | xargs -r clang-format -i
 
+# The test build: GCC with the sanitizers, unoptimised, line tables only
+# (all the sanitizers' reports need), in unity batches (docs/architecture.md,
+# "CI budget"). TEST_FLAGS="-O0 -g" gives a build for the debugger.
+TEST_FLAGS ?= -O0 -g1
 configure-test:
-	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ_SANITIZE=ON \
-	  -DTQ_BUILD_TESTS=ON -DTQ_BUILD_BENCH=OFF >/dev/null
+	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS_DEBUG="$(TEST_FLAGS)" -DCMAKE_C_FLAGS_DEBUG="$(TEST_FLAGS)" \
+	  -DTQ_SANITIZE=ON -DCMAKE_UNITY_BUILD=ON -DTQ_BUILD_TESTS=ON -DTQ_BUILD_BENCH=OFF >/dev/null
 
 configure-release:
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_TESTS=OFF \
@@ -61,17 +66,24 @@ ROUNDS ?= 60
 EXTRA ?= 2500
 KILLS ?= 40
 KILL_MESSAGES ?= 501
-SEED ?= $(shell date +%s)
+# Drawn once per make run (not again at each use) and printed, so that a
+# failing run can be replayed with SEED=.
+ifeq ($(origin SEED),undefined)
+SEED := $(shell date +%s)
+endif
 sync-faults: deps configure-test
 	@cmake --build $(TEST_DIR) -j $(JOBS) --target tq_e2e_tests tuqora-devserver
+	@echo "sync-faults: SEED=$(SEED) (replay this run with: make sync-faults SEED=$(SEED))"
 	@# Both suites in one process, one after the other.
 	@TQ_SYNC_FAULT_ROUNDS=$(ROUNDS) TQ_SYNC_FAULT_EXTRA_MESSAGES=$(EXTRA) TQ_SYNC_FAULT_SEED=$(SEED) \
 	  TQ_SYNC_KILLS=$(KILLS) TQ_SYNC_KILL_MESSAGES=$(KILL_MESSAGES) $(TEST_DIR)/tests/tq_e2e_tests \
-	  --gtest_filter='SyncTaskTest.Faults*:SyncTaskTest.AClientKilled*'
+	  --gtest_filter='SyncTaskTest.Faults*:SyncTaskTest.AClientKilled*' \
+	  || { echo "sync-faults: failed with SEED=$(SEED); replay: make sync-faults SEED=$(SEED)"; exit 1; }
 
 # The optimiser finds what the unoptimised test build cannot (GCC's
 # "may be used uninitialised" above all), so with -Werror every build type
-# must compile: this compiles the release flavour of every target.
+# must compile: this compiles the release flavour of every target. It stays
+# out of unity batches, which would let the optimiser see across sources.
 check-release: deps
 	@cmake -S . -B $(CHECK_RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DTQ_BUILD_TESTS=ON -DTQ_BUILD_BENCH=ON >/dev/null
@@ -92,14 +104,17 @@ run: deps configure-release
 	  --fixtures devserver/fixtures/demo.json --port-base $(DEVSERVER_PORT_BASE)
 
 # From a second terminal while `make run` runs: the client's steps of a
-# password login (MOBILE, PASSWORD and DOMAIN choose another user).
+# password login (MOBILE, PASSWORD and DOMAIN choose another user; STAY=1
+# stays logged in, showing what the server pushes, until Ctrl-C).
 try-login: configure-release
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target tuqora-devserver >/dev/null
 	@exec $(RELEASE_DIR)/devserver/tuqora-devserver try-login --state-dir $(DEVSERVER_STATE) \
 	  $(if $(MOBILE),--mobile $(MOBILE)) $(if $(PASSWORD),--password $(PASSWORD)) \
-	  $(if $(DOMAIN),--domain $(DOMAIN))
+	  $(if $(DOMAIN),--domain $(DOMAIN)) $(if $(STAY),--stay)
 
-# Prints the lines of day log files: make logread FILES="~/.cache/Tuqora/TqLogger/Log/*.xlog"
+# Prints the lines of day log files and of the writer's buffer file (the lines of a run
+# that ended before they reached a day file):
+#   make logread FILES="~/.cache/Tuqora/TqLogger/Log/*.xlog ~/.cache/Tuqora/TqLogger/Log/cache/log.mmap2"
 logread: configure-release
 	@cmake --build $(RELEASE_DIR) --target tq-logread >/dev/null
 	@$(RELEASE_DIR)/tools/logread/tq-logread $(FILES)
@@ -114,10 +129,14 @@ bench: deps configure-release
 # next (its frame log, sessions), so a leak check after each input would run
 # after nearly every one and slow it fivefold: for that target the leak
 # check runs once, at the end.
+# The fuzz build compiles only what its targets link, in unity batches, at
+# -O1 with line tables: a short run gains little from -O2, CI's clock a lot.
+FUZZ_FLAGS ?= -O1 -gline-tables-only
 fuzz: deps
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(FUZZ_FLAGS)" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(FUZZ_FLAGS)" \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTQ_FUZZ=ON -DTQ_WERROR=OFF \
-	  -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=OFF >/dev/null
+	  -DCMAKE_UNITY_BUILD=ON -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target tq_fuzz_seeds $(addprefix tq_fuzz_,$(FUZZ_TARGETS))
 	@$(FUZZ_DIR)/tests/fuzz/tq_fuzz_seeds $(FUZZ_DIR)/seeds
 	@mkdir -p $(FUZZ_DIR)/artifacts

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "BenchHome.h"
+#include "BenchRawSQLCipher.h"
 #include "TqDB/Base/TqDBQueue.h"
 #include "TqDB/Base/TqDBSettings.h"
 #include "TqDB/Base/TqDBTokenizer.h"
@@ -168,9 +169,7 @@ public:
     // history's by default).
     explicit RawStore(const fs::path& path, std::string key = kKey, std::string domain = kDomain)
         : domain_(std::move(domain)) {
-        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        sqlite3_key(db_, key.data(), static_cast<int>(key.size()));
-        sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        db_ = openRawSQLCipher(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         (void)TqDBTokenizerRegistry::installModule(db_);
         for (const auto& [name, sql] :
              {std::pair{&fts_, kFtsInsert}, std::pair{&insert_, kInsert},

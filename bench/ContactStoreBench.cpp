@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BenchHome.h"
+#include "BenchRawSQLCipher.h"
 #include "TqDB/Contact/TqDBContact.h"
 
 namespace {
@@ -80,9 +81,7 @@ struct Raw {
     sqlite3_stmt* select = nullptr;
     Raw() {
         const auto path = (tqbench::benchHome() / "contacts-raw.db").string();
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        sqlite3_key(db, kKey, static_cast<int>(std::char_traits<char>::length(kKey)));
-        sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        db = tqbench::openRawSQLCipher(path, kKey, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         sqlite3_exec(db, TqDBContact::kCreateContactSql, nullptr, nullptr, nullptr);
         sqlite3_exec(
             db,

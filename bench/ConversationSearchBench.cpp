@@ -1,8 +1,10 @@
 // The conversation list and the message search, beside their floors: the
-// same statements on the same keyed WAL file through the bare sqlite3 API,
-// prepared once and reused, rows read into plain values. The floors install
-// the store's word tokenizer and rank function, which the full-text table
-// and the search statement name; nothing else of ours.
+// same statements on the same keyed WAL file through the bare sqlite3 API
+// (with the store's page cache), prepared once and reused, rows read into
+// plain values. The floors install the store's word tokenizer and rank
+// function, which the full-text table and the search statement name;
+// nothing else of ours. The search has a second floor: the one statement
+// its description gives, which the store's statements replace.
 //
 // - The conversation list: 10,000 conversations read for display (every
 //   row into a model, a group id list decoded where a row has one).
@@ -20,9 +22,11 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BenchMessageStore.h"
+#include "BenchRawSQLCipher.h"
 #include "TqDB/Base/TqDBRankFunction.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 
@@ -50,9 +54,7 @@ const char* const kGiven[] = {"伟", "芳", "娜", "敏", "静", "丽",
 class RawConnection {
 public:
     RawConnection(const fs::path& path, const char* sql) {
-        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_key(db_, kKey, static_cast<int>(std::string_view(kKey).size()));
-        sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        db_ = tqbench::openRawSQLCipher(path, kKey, SQLITE_OPEN_READWRITE);
         (void)TqDBTokenizerRegistry::installModule(db_);
         (void)TqDBRankFunction::install(db_);
         if (sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
@@ -501,6 +503,77 @@ void BM_SearchWithinStore(benchmark::State& state) {
     }
 }
 
+// The search's own statement as its description gives it, one statement
+// per page on the bare connection: the rows in rank (with the hits'
+// offsets) or time order, read into plain values; the rows that cannot be
+// searched are skipped after it. What the store's statements replace.
+constexpr const char* kOwnAcrossSql =
+    "select userMessage.*, FTS_userMessage.*, snippet(FTS_userMessage, char(1), char(1), "
+    "'...', 0, 5) as snippet, conversation.* from FTS_userMessage inner join userMessage on "
+    "docid = messageDocid inner join conversation on userMessage.dialogId = "
+    "conversation.dialogId where FTS_userMessage match ?1 order by "
+    "rank(matchinfo(FTS_userMessage), offsets(FTS_userMessage), 1.0) desc, "
+    "userMessage.sendTime desc limit ?2 offset ?3";
+constexpr const char* kOwnWithinSql =
+    "select userMessage.*, FTS_userMessage.*, snippet(FTS_userMessage, char(1), char(1), "
+    "'...', 0, 5) as snippet from FTS_userMessage inner join userMessage on docid = "
+    "messageDocid where FTS_userMessage match ?1 and docid in (select messageDocid from "
+    "userMessage where dialogId = ?4) order by userMessage.sendTime desc limit ?2 offset ?3";
+
+// One page of the statement, its searchable rows kept.
+std::size_t ownStatementPage(RawConnection& raw, const std::string& pattern, const char* dialogId) {
+    sqlite3_stmt* stmt = raw.stmt();
+    sqlite3_bind_text(stmt, 1, pattern.data(), static_cast<int>(pattern.size()), SQLITE_STATIC);
+    sqlite3_bind_int(stmt, 2, kPage);
+    sqlite3_bind_int(stmt, 3, 0);
+    if (dialogId) {
+        sqlite3_bind_text(stmt, 4, dialogId, -1, SQLITE_STATIC);
+    }
+    const int columns = sqlite3_column_count(stmt);
+    int messageType = -1;
+    int sendingState = -1;
+    int sender = -1;
+    for (int c = 0; c < columns; ++c) {
+        const std::string_view name = sqlite3_column_name(stmt, c);
+        messageType = name == "messageType" && messageType < 0 ? c : messageType;
+        sendingState = name == "sendingState" && sendingState < 0 ? c : sendingState;
+        sender = name == "sender" && sender < 0 ? c : sender;
+    }
+    std::vector<RawRow> rows;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const int type = sqlite3_column_int(stmt, messageType);
+        const auto* from = reinterpret_cast<const char*>(sqlite3_column_text(stmt, sender));
+        if ((type == 1 || type == 2) && sqlite3_column_int(stmt, sendingState) == 0 &&
+            (!from || std::string_view(from) != "system")) {
+            rows.push_back(readRow(stmt, columns));
+        }
+    }
+    sqlite3_reset(stmt);
+    return rows.size();
+}
+
+void BM_SearchAcrossOwnStatementRawSQLCipher(benchmark::State& state) {
+    const char* word = kSearched[state.range(0)];
+    state.SetLabel(word);
+    RawConnection raw(searchStore(), kOwnAcrossSql);
+    for (auto _ : state) {
+        if (ownStatementPage(raw, pattern(word), nullptr) == 0) {
+            state.SkipWithError("the statement found no page");
+            break;
+        }
+    }
+}
+
+void BM_SearchWithinOwnStatementRawSQLCipher(benchmark::State& state) {
+    RawConnection raw(searchStore(), kOwnWithinSql);
+    for (auto _ : state) {
+        if (ownStatementPage(raw, pattern(kPlantedWord), kBusyDialog) == 0) {
+            state.SkipWithError("the statement found no page");
+            break;
+        }
+    }
+}
+
 BENCHMARK(BM_SearchAcrossRawSQLCipher)
     ->DenseRange(0, 1)
     ->Unit(benchmark::kMillisecond)
@@ -508,5 +581,10 @@ BENCHMARK(BM_SearchAcrossRawSQLCipher)
 BENCHMARK(BM_SearchAcrossStore)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchWithinRawSQLCipher)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchWithinStore)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchAcrossOwnStatementRawSQLCipher)
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_SearchWithinOwnStatementRawSQLCipher)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "BenchHome.h"
+#include "BenchRawSQLCipher.h"
 #include "TqDB/Base/TqDBQueue.h"
 #include "TqDB/Group/TqDBGroup.h"
 #include "TqProtocol/Util/CoreUtils.h"
@@ -143,9 +144,7 @@ struct Raw {
 
     Raw() {
         const auto path = (tqbench::benchHome() / "raw.db").string();
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        sqlite3_key(db, kKey, static_cast<int>(std::char_traits<char>::length(kKey)));
-        sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        db = tqbench::openRawSQLCipher(path, kKey, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         sqlite3_exec(db, TqDBGroup::kCreateMemberSql, nullptr, nullptr, nullptr);
         sqlite3_exec(db, TqDBGroup::kCreateMemberIndexSql, nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(db, "delete from groupMember where dialogId=? ", -1, &remove, nullptr);

@@ -46,7 +46,7 @@
 #include "BenchMessageStore.h"
 #include "BenchTransport.h"
 #include "Business/Organization/TqOrganizationManager.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "Business/TqGlobalSettingsBus.h"
 #include "Business/UserMessage/TqUserMessageBus.h"
 #include "Platform/TqCredentialStore.h"
@@ -444,13 +444,13 @@ void BM_IncomingBatchThroughTheBus(benchmark::State& state) {
     std::mutex mutex;
     std::condition_variable done;
     std::size_t posted = 0;
-    auto subscription = TqNotification::addObserver(
-        [&](const TqNotification&) {
+    auto subscription = TqNotification::observe<TqAddMessagesEvent>(
+        [&](const TqAddMessagesEvent&) {
             std::lock_guard lock(mutex);
             ++posted;
             done.notify_one();
         },
-        kNFCAddMessages, domain);
+        domain);
 
     std::uint64_t& next = ours.next;
     const std::uint64_t first = next;

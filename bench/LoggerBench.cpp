@@ -8,6 +8,10 @@
 //   wall_ns_per_line    elapsed time per line until it is in the file
 //   cpu_ns_per_line     CPU time of every thread of the process per line:
 //                       what the lines cost the machine, wherever it was spent
+//
+// Our writer's lines are counted in its day files afterwards (tq-logread's
+// reader): a line it replaced or dropped while its buffer was full does
+// not count, so that dropping lines never looks fast.
 #include <benchmark/benchmark.h>
 #include <spdlog/async_logger.h>
 #include <spdlog/details/thread_pool.h>
@@ -30,6 +34,7 @@
 #include <vector>
 
 #include "BenchHome.h"
+#include "TqLogReader.h"
 #include "TqLogger/TqDayFileWriter.h"
 #include "TqLogger/TqLogFormat.h"
 #include "TqLogger/TqLogRecord.h"
@@ -126,27 +131,41 @@ std::uint64_t processCpuNanos() {
     return nanos(usage.ru_utime) + nanos(usage.ru_stime);
 }
 
-// Wall and CPU time per line between construction and report().
+// Wall and CPU time per line between construction and stop() (or report()).
 class PerLine {
 public:
     PerLine() : wall_(std::chrono::steady_clock::now()), cpu_(processCpuNanos()) {}
 
-    void report(benchmark::State& state, std::int64_t lines) const {
+    // Ends the measured time: what comes after it (counting the lines in
+    // the files) is not counted.
+    void stop() {
+        if (!stopped_) {
+            wallNanos_ =
+                std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - wall_)
+                    .count();
+            cpuNanos_ = processCpuNanos() - cpu_;
+            stopped_ = true;
+        }
+    }
+
+    void report(benchmark::State& state, std::int64_t lines) {
+        stop();
         if (lines <= 0) {
+            state.SkipWithError("no line was written");
             return;
         }
-        const double wall =
-            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - wall_)
-                .count();
-        state.counters["wall_ns_per_line"] = wall / static_cast<double>(lines);
+        state.counters["wall_ns_per_line"] = wallNanos_ / static_cast<double>(lines);
         state.counters["cpu_ns_per_line"] =
-            static_cast<double>(processCpuNanos() - cpu_) / static_cast<double>(lines);
+            static_cast<double>(cpuNanos_) / static_cast<double>(lines);
         state.SetItemsProcessed(lines);
     }
 
 private:
     std::chrono::steady_clock::time_point wall_;
     std::uint64_t cpu_;
+    bool stopped_ = false;
+    double wallNanos_ = 0;
+    std::uint64_t cpuNanos_ = 0;
 };
 
 // --- the floor: zlib alone ---------------------------------------------------
@@ -161,7 +180,7 @@ void BM_ZlibLevel9SyncFlushFloor(benchmark::State& state) {
     const std::size_t header = tq::logfile::kHeaderSize;
     std::size_t used = header;
     std::size_t next = 0;
-    const PerLine cost;
+    PerLine cost;
     for (auto _ : state) {
         for (int n = 0; n < kBatch; ++n) {
             const std::string& line = lines[next++ % lines.size()];
@@ -190,14 +209,35 @@ BENCHMARK(BM_ZlibLevel9SyncFlushFloor)
 
 // --- the day-file writer through the output logger ---------------------------------
 
+// The output logger on folders of its own, so that the lines it wrote can
+// be counted in its day files afterwards.
 struct LoggerUnderTest {
     LoggerUnderTest() {
-        benchHome();
+        static int made = 0;
+        folder = benchHome() / ("Log-" + std::to_string(++made));
         config.setOutputLogLevel(3);
         logger = std::make_unique<TqOutputLogger>(
-            config, TqDayFileWriter::Options{benchHome() / "Log", benchHome() / "Log/cache", "log"},
-            [] {});
+            config, TqDayFileWriter::Options{folder, folder / "cache", "log"}, [] {});
     }
+
+    // The lines of writeLines() that reached the day files: a line the
+    // writer replaced or dropped while its buffer was full is not one. Closes
+    // the logger.
+    std::int64_t writtenLines() {
+        logger.reset();
+        std::int64_t written = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.path().extension() != ".xlog") {
+                continue;
+            }
+            for (const auto& line : tqReadLogFilePath(entry.path().string()).lines()) {
+                written += line.find(", writeLines, 42][") != std::string::npos ? 1 : 0;
+            }
+        }
+        return written;
+    }
+
+    fs::path folder;
     TqLoggerConfiguration config;
     std::unique_ptr<TqOutputLogger> logger;
 };
@@ -215,7 +255,7 @@ void BM_DayFileWriterSustained(benchmark::State& state) {
     LoggerUnderTest under;
     const auto& pool = messages(static_cast<std::size_t>(state.range(0)));
     const int threads = static_cast<int>(state.range(1));
-    const PerLine cost;
+    PerLine cost;
     for (auto _ : state) {
         std::vector<std::thread> callers;
         for (int t = 0; t < threads; ++t) {
@@ -229,7 +269,8 @@ void BM_DayFileWriterSustained(benchmark::State& state) {
         }
         under.logger->writer().flushSync();
     }
-    cost.report(state, state.iterations() * kBatch);
+    cost.stop();
+    cost.report(state, under.writtenLines());
 }
 BENCHMARK(BM_DayFileWriterSustained)
     ->ArgNames({"line", "threads"})
@@ -251,7 +292,7 @@ void BM_DayFileWriterCallerCost(benchmark::State& state) {
         under.logger->writer().drain();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kBurst);
+    state.SetItemsProcessed(under.writtenLines());
 }
 BENCHMARK(BM_DayFileWriterCallerCost)
     ->ArgName("line")
@@ -295,7 +336,7 @@ void BM_SpdlogAsyncFileReference(benchmark::State& state) {
     const auto& messagePool = messages(static_cast<std::size_t>(state.range(0)));
     const int threads = static_cast<int>(state.range(1));
     std::int64_t expected = 0;
-    const PerLine cost;
+    PerLine cost;
     for (auto _ : state) {
         std::vector<std::thread> callers;
         for (int t = 0; t < threads; ++t) {

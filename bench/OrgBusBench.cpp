@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "BenchHome.h"
+#include "BenchRawSQLCipher.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/Organization/TqOrgBus.h"
 #include "Platform/TqExecutor.h"
@@ -191,9 +192,7 @@ void BM_OpenDepartmentRawSQLCipher(benchmark::State& state) {
     auto& f = fixture();
     const auto path = f.platform->databasePath();
     auto key = TqDBCipherKey::rawKeyForFile(path, f.platform->getDBCryptKey());
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_key(db, key->data(), static_cast<int>(key->size()));
+    sqlite3* db = tqbench::openRawSQLCipher(path, *key, SQLITE_OPEN_READONLY, false);
     sqlite3_stmt* members = nullptr;
     sqlite3_stmt* departments = nullptr;
     sqlite3_prepare_v2(db,

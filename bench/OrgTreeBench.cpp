@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "BenchHome.h"
+#include "BenchRawSQLCipher.h"
 #include "TqDB/Base/TqDBQueue.h"
 #include "TqDB/Org/TqDBOrg.h"
 #include "TqDevOrgStore.h"
@@ -194,9 +195,7 @@ BENCHMARK(BM_LoadChildrenOurs)->Unit(benchmark::kMicrosecond)->UseRealTime();
 class Raw {
 public:
     explicit Raw(const fs::path& file) {
-        sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        sqlite3_key(db_, kKey, static_cast<int>(std::strlen(kKey)));
-        sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        db_ = tqbench::openRawSQLCipher(file, kKey, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     }
     ~Raw() {
         for (auto& [sql, stmt] : statements_) {

@@ -521,13 +521,12 @@ struct BareClient {
         SSL_CTX_free(context);
     }
 
-    // Writes `count` requests, each with a write of its own (its own TLS
-    // record and system call, as a client that sends requests one by one
-    // does), then reads their answers.
+    // Writes `count` requests, each with a write (and so a TLS record) of
+    // its own as the stack sends them, then reads their answers.
     void exchange(int count) {
         const std::size_t size = requestSize();
         for (int i = 0; i < count; ++i) {
-            SSL_write(ssl, requests.data() + static_cast<std::size_t>(i) * size,
+            SSL_write(ssl, requests.data() + size * static_cast<std::size_t>(i),
                       static_cast<int>(size));
         }
         EchoServer::readAll(ssl, answers.data(),

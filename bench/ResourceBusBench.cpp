@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "BenchHome.h"
+#include "BenchRawSQLCipher.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/Resource/TqResourceBus.h"
 #include "Business/TqCore.h"
@@ -133,9 +134,7 @@ BENCHMARK(BM_FiftyPicturesThroughTheBus)->Unit(benchmark::kMicrosecond)->UseReal
 
 void BM_FiftyPicturesRawSQLCipherAndStat(benchmark::State& state) {
     Chat& c = chat();
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(c.databasePath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_key(db, c.key.data(), static_cast<int>(c.key.size()));
+    sqlite3* db = tqbench::openRawSQLCipher(c.databasePath, c.key, SQLITE_OPEN_READONLY, false);
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, "select localPath, size, md5 from resource where resId = ?", -1,
                            &statement, nullptr) != SQLITE_OK) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "BenchHome.h"
+#include "BenchRawSQLCipher.h"
 #include "Platform/TqUserDefaults.h"
 #include "TqDB/Base/TqDBQueue.h"
 #include "TqDB/Base/TqDBSettings.h"
@@ -57,9 +58,8 @@ Store& store() {
 void BM_OpenRawSQLCipher(benchmark::State& state) {
     const Store& s = store();
     for (auto _ : state) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(s.path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        sqlite3_key(db, s.key.data(), static_cast<int>(s.key.size()));
+        sqlite3* db = tqbench::openRawSQLCipher(s.path, s.key,
+                                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, false);
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr);
         if (sqlite3_step(stmt) != SQLITE_ROW || sqlite3_column_int64(stmt, 0) != 4) {

@@ -29,9 +29,33 @@ add_compile_options(-Wall -Wextra)
 if(TQ_WERROR)
   add_compile_options(-Werror)
 endif()
+
+# Unity builds (CMAKE_UNITY_BUILD, on in the test and fuzz builds of the
+# Makefile) compile a target's sources in batches of eight, one translation
+# unit each: names in anonymous namespaces and file-level statics must then
+# differ across the sources of one target. GCC would also report every class
+# of ours with a member whose type sits in an anonymous namespace of the same
+# source, which is sound outside a header.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-subobject-linkage)
+endif()
+
+# Library targets whose sources still repeat file-level names (the dev
+# server's table schemas, the message bus's message kinds) compile one source
+# at a time until those names differ. Tests never use unity batches.
+function(tq_no_unity)
+  set_target_properties(${ARGN} PROPERTIES UNITY_BUILD OFF)
+endfunction()
+
+# lld links the large sanitized test executables several times faster than
+# the default linker.
+find_program(TQ_LLD ld.lld)
+if(TQ_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
 # GCC 12's optimiser reports out-of-bounds copies inside libstdc++'s own
 # inline string and vector code that cannot happen (its known false
-# positives). The unoptimised test build keeps these warnings on.
+# positives). A Debug build (unoptimised) keeps these warnings on.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
   add_compile_options(-Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict -Wno-array-bounds)
 endif()

@@ -55,20 +55,12 @@ std::optional<TqDevCaller> tqDevCallerOf(TqDevState& state, TqDevProtocol& proto
 }
 
 bool tqDevOpenAreaTables(TqDevStore& store, const std::filesystem::path& fixtures,
-                         const char* markerTable, const char* schema, const char* section,
+                         const char* schema, const char* section,
                          const std::function<void(const json&)>& seed, std::string& error) {
     sqlite3* db = store.db();
-    bool isNew = true;
-    {
-        TqDevStatement s(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?");
-        s.bind(1, std::string(markerTable));
-        isNew = !s.step();
-    }
-    if (!tqDevExec(db, schema, error)) {
-        return false;
-    }
-    if (!isNew) {
-        return true;
+    const auto isNew = store.openArea(schema, error);
+    if (!isNew || !*isNew) {
+        return isNew.has_value();
     }
     const auto text = tq::readSmallFile(fixtures, 16 << 20);
     const json data = text ? json::parse(*text, nullptr, false) : json();
@@ -79,7 +71,7 @@ bool tqDevOpenAreaTables(TqDevStore& store, const std::filesystem::path& fixture
     try {
         seed(part);
     } catch (const std::exception& e) {
-        error = std::string("bad ") + section + " fixtures: " + e.what();
+        error = store.seedFault(schema, std::string("bad ") + section + " fixtures: " + e.what());
         std::string ignored;
         tqDevExec(db, "ROLLBACK", ignored);
         return false;

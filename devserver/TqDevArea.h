@@ -65,12 +65,13 @@ std::optional<nlohmann::ordered_json> tqDevRouteRequest(Area& area,
     return std::nullopt;
 }
 
-// Creates an area's tables from `schema` when `markerTable` is missing
-// and, then, seeds them in one transaction from the fixtures' `section`
-// (an empty object when the fixtures have none). `seed` throws on a bad
-// fixture. False, with the reason, when anything fails.
+// Creates an area's tables from `schema` when they are missing (all of
+// them: a database with only some is refused) and, then, seeds them in one
+// transaction from the fixtures' `section` (an empty object when the
+// fixtures have none). `seed` throws on a bad fixture. False, with the
+// reason, when anything fails.
 bool tqDevOpenAreaTables(TqDevStore& store, const std::filesystem::path& fixtures,
-                         const char* markerTable, const char* schema, const char* section,
+                         const char* schema, const char* section,
                          const std::function<void(const nlohmann::ordered_json&)>& seed,
                          std::string& error);
 

@@ -68,6 +68,32 @@ KeyPtr readKey(const fs::path& file) {
     return KeyPtr(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
 }
 
+// What is wrong with a certificate and its key as found on disk: nothing
+// when both are sound and match, or when both are missing (a first start).
+std::string pairDamage(const fs::path& certFile, const fs::path& keyFile, X509* cert,
+                       EVP_PKEY* key) {
+    std::error_code ec;
+    const bool certThere = fs::exists(certFile, ec);
+    const bool keyThere = fs::exists(keyFile, ec);
+    if (!certThere && !keyThere) {
+        return {};
+    }
+    if (!certThere || !keyThere) {
+        return (certThere ? keyFile : certFile).string() + " is missing beside " +
+               (certThere ? certFile : keyFile).string();
+    }
+    if (!cert) {
+        return certFile.string() + " is damaged: no PEM certificate can be read from it";
+    }
+    if (!key) {
+        return keyFile.string() + " is damaged: no PEM private key can be read from it";
+    }
+    if (X509_check_private_key(cert, key) != 1) {
+        return keyFile.string() + " is not the key of " + certFile.string();
+    }
+    return {};
+}
+
 bool addExtension(X509* cert, X509* issuer, int nid, const char* value) {
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
@@ -159,7 +185,17 @@ std::optional<TqDevCertificates> TqDevCertificates::loadOrCreate(const fs::path&
 
     CertPtr ca = readCert(out.caFile_);
     KeyPtr caKey = readKey(caKeyFile);
-    const bool newCa = !ca || !caKey || X509_check_private_key(ca.get(), caKey.get()) != 1;
+    std::string damage = pairDamage(out.caFile_, caKeyFile, ca.get(), caKey.get());
+    if (!damage.empty()) {
+        error = damage +
+                ". Clients trust this test CA (TQ_CA_FILE): a new one made now would fail every "
+                "client that holds the old one, so none is made. To start with a new CA, stop "
+                "the server, delete both files (or the whole certs folder) and give clients the "
+                "new " +
+                out.caFile_.string();
+        return std::nullopt;
+    }
+    const bool newCa = !ca;
     if (newCa) {
         caKey.reset(EVP_EC_gen("P-256"));
         ca = caKey ? makeCert(caKey.get(), "Tuqora development CA", nullptr, caKey.get(), kCaDays,
@@ -204,8 +240,21 @@ std::optional<TqDevCertificates> TqDevCertificates::loadOrCreate(const fs::path&
 
     CertPtr packet = readCert(out.packetCertFile_);
     KeyPtr packetKey = readKey(packetKeyFile);
-    if (!packet || !packetKey || X509_check_private_key(packet.get(), packetKey.get()) != 1 ||
-        EVP_PKEY_get_bits(packetKey.get()) != 1024) {
+    damage = pairDamage(out.packetCertFile_, packetKeyFile, packet.get(), packetKey.get());
+    if (damage.empty() && packetKey && EVP_PKEY_get_bits(packetKey.get()) != 1024) {
+        damage = packetKeyFile.string() + ": not an RSA-1024 key";
+    }
+    if (!damage.empty()) {
+        error = damage +
+                ". Clients seal their packet keys and passwords with this packet certificate "
+                "(TQ_SERVER_CERT, TqPacketCertificate of client.json): a new pair made now "
+                "would fail every client that holds the old one, so none is made. To start "
+                "with a new pair, stop the server, delete both files (or the whole certs "
+                "folder) and give clients the new " +
+                out.packetCertFile_.string();
+        return std::nullopt;
+    }
+    if (!packet) {
         packetKey.reset(EVP_RSA_gen(1024));
         packet = packetKey ? makeCert(packetKey.get(), "Tuqora packet key", nullptr,
                                       packetKey.get(), kCaDays, false, nullptr)

@@ -17,8 +17,13 @@ public:
     TqDevCertificates(TqDevCertificates&&) noexcept;
     TqDevCertificates& operator=(TqDevCertificates&&) noexcept;
 
-    // Loads the files of `folder`, making whatever is missing or unreadable.
-    // Nothing (and a reason in `error`) when that fails.
+    // Loads the files of `folder`, making the CA and the packet key pair when
+    // they are missing (a first start) and the TLS certificates when they
+    // are missing, unreadable or not of this CA. A damaged CA or packet key
+    // pair (one file of a pair missing, unreadable, or a key that is not the
+    // certificate's) is not made anew, since clients hold them: nothing
+    // then, and in `error` the file, the fault and how to start afresh; the
+    // same when making fails.
     static std::optional<TqDevCertificates> loadOrCreate(const std::filesystem::path& folder,
                                                          std::string& error);
 

@@ -186,6 +186,18 @@ std::optional<TqDevFrame> TqDevClient::request(std::uint32_t command, json body,
     }
 }
 
+bool TqDevClient::queueNextFrame(std::chrono::steady_clock::time_point deadline) {
+    auto frame =
+        nextFrame(std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now()));
+    if (!frame) {
+        return false;
+    }
+    if (frame->msgAction == TqDevFrame::kActionRequest) {
+        notifications_.push_back(std::move(*frame));
+    }
+    return true;
+}
+
 std::optional<TqDevFrame> TqDevClient::notification(std::uint32_t command, Millis timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
@@ -196,15 +208,22 @@ std::optional<TqDevFrame> TqDevClient::notification(std::uint32_t command, Milli
                 return found;
             }
         }
-        auto frame = nextFrame(
-            std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now()));
-        if (!frame) {
+        if (!queueNextFrame(deadline)) {
             return std::nullopt;
         }
-        if (frame->msgAction == TqDevFrame::kActionRequest) {
-            notifications_.push_back(std::move(*frame));
+    }
+}
+
+std::optional<TqDevFrame> TqDevClient::nextNotification(Millis timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (notifications_.empty()) {
+        if (!queueNextFrame(deadline)) {
+            return std::nullopt;
         }
     }
+    TqDevFrame found = std::move(notifications_.front());
+    notifications_.pop_front();
+    return found;
 }
 
 void TqDevClient::acknowledge(const TqDevFrame& notification, json fields) {

@@ -43,6 +43,8 @@ public:
     // The next notification with this command code (one already received first).
     std::optional<TqDevFrame> notification(std::uint32_t command,
                                            Millis timeout = std::chrono::seconds(10));
+    // The next notification, whatever its code (one already received first).
+    std::optional<TqDevFrame> nextNotification(Millis timeout);
     // Acknowledges a notification: action 2, its code, a new sequence number.
     void acknowledge(const TqDevFrame& notification, json fields = json::object());
     // The encryption type of what this client sends after its handshake.
@@ -79,6 +81,10 @@ public:
     std::optional<TqDevFrame> nextFrame(Millis timeout);
 
 private:
+    // Reads one frame before `deadline` and keeps it when the server sent a
+    // request; false when none came in time.
+    bool queueNextFrame(std::chrono::steady_clock::time_point deadline);
+
     boost::asio::io_context io_;
     boost::asio::ssl::context tlsContext_{boost::asio::ssl::context::tls_client};
     std::unique_ptr<boost::asio::ip::tcp::socket> tcp_;

@@ -90,7 +90,13 @@ void TqDevConnection::start() {
 }
 
 bool TqDevConnection::handshaken() const {
-    return (!tls_ || tlsDone_) && (!listener_.keyHandshake || key_ || loggedIn_);
+    if (tls_ && !tlsDone_) {
+        return false;
+    }
+    // An organisation that sends plain packets has no key handshake: there
+    // only a session (login, reconnection or binding) shows a client, so
+    // that silent connections cannot hold every place for the idle time.
+    return loggedIn_ || (listener_.keyHandshake && key_);
 }
 
 void TqDevConnection::armWatch() {
@@ -204,7 +210,7 @@ void TqDevConnection::handleFrame(const std::uint8_t* data, std::size_t size) {
         answer(decoded.frame, {{"stateCode", 0}});
         return;
     }
-    log_.addFrame(id_, listener_.name, true, decoded.frame, decoded.issue, decoded.bodySize);
+    log_.addFrame(id_, listener_.name, true, decoded.frame, decoded.issue);
     if (decoded.issue == TqDevDecodeIssue::badTag) {
         TQLOG_WARN("connection %llu: frame of %zu bytes without the packet tag, dropped",
                    static_cast<unsigned long long>(id_), size);
@@ -254,9 +260,8 @@ void TqDevConnection::send(TqDevFrame frame) {
             return;
         }
         if (frame.ptclModelType != tqdev::kEcho) {
-            const std::size_t size = bytes->size();
             self->log_.addFrame(self->id_, self->listener_.name, false, std::move(frame),
-                                TqDevDecodeIssue::none, size);
+                                TqDevDecodeIssue::none);
         }
         self->enqueue(std::move(*bytes));
     });

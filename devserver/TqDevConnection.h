@@ -37,8 +37,8 @@ struct TqDevConnectionLimits {
     // Until the connection is logged in, frames are small: a handshake or a
     // login request. Each body may then gunzip to 16 times this.
     std::size_t maxLoginFrameSize = 64u << 10;
-    // From the accept to the end of the TLS handshake and, where the server
-    // asks for it, the key handshake (or a login on a plain organisation).
+    // From the accept to the end of the TLS handshake and the key handshake
+    // or, on an organisation that asks for none, the login.
     TqClock::Duration handshakeTimeout = std::chrono::seconds(30);
     // With nothing read for this long the connection is closed: a client
     // sends a heartbeat after 285 s of silence.

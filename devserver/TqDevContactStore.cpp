@@ -76,7 +76,7 @@ std::unique_ptr<TqDevContactStore> TqDevContactStore::open(TqDevStore& store,
                                                            std::string& error) {
     std::unique_ptr<TqDevContactStore> contacts(new TqDevContactStore(store));
     if (!tqDevOpenAreaTables(
-            store, fixtures, "contact_invitations", kSchema, "contacts",
+            store, fixtures, kSchema, "contacts",
             [&](const json& section) { contacts->seed(section); }, error)) {
         return nullptr;
     }

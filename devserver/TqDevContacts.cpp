@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/TqClock.h"
+#include "TqDevFields.h"
 #include "TqDevSql.h"
 
 using json = nlohmann::ordered_json;
@@ -365,8 +366,11 @@ std::optional<TqDevHttpResponse> TqDevContacts::control(const TqDevHttpRequest& 
     const json holder = {{"id", json::parse(query("userId"), nullptr, false)}};
     const auto userId = tqDevInteger(holder, "id", true);
     const auto user = userId ? state_.store->userById(*userId) : std::nullopt;
-    if (!org || !user) {
-        return httpError(400, "\"domain\" names an organisation and \"userId\" a user");
+    if (!org) {
+        return tqDevRefusal("domain", "\"domain\" names an organisation");
+    }
+    if (!user) {
+        return tqDevRefusal("userId", "\"userId\" names a user");
     }
     const TqDevCaller caller{*org, *user, 0};
     json contacts = queryContactList(caller);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "TqDevContacts.h"
+#include "TqDevFields.h"
 #include "TqDevGroups.h"
 #include "TqDevJson.h"
 #include "TqDevLibrary.h"
@@ -18,74 +19,6 @@ using json = nlohmann::ordered_json;
 namespace {
 
 TqDevHttpResponse error(int status, const std::string& text) { return {status, {{"error", text}}}; }
-
-// Reads the members of a request body by their documented types: an absent
-// member keeps its default; the first one of another type (a bare number
-// where a list is expected, say) is remembered, for a 400 that names it.
-class TqDevFields {
-public:
-    explicit TqDevFields(const json& body) : body_(body) {}
-
-    bool has(const char* key) const { return body_.contains(key); }
-
-    std::string text(const char* key, bool required = false) {
-        const auto found = body_.find(key);
-        if (found == body_.end() ? required : !found->is_string()) {
-            fail(key, "a text");
-            return {};
-        }
-        return found == body_.end() ? std::string() : found->get<std::string>();
-    }
-
-    // A whole number from `min` to `max`; `fallback` when absent, required without one.
-    std::int64_t integer(const char* key, std::int64_t min, std::int64_t max,
-                         std::optional<std::int64_t> fallback = std::nullopt) {
-        const auto found = body_.find(key);
-        if (found == body_.end() && fallback) {
-            return *fallback;
-        }
-        bool fits = found != body_.end() && found->is_number_integer();
-        if (fits && found->is_number_unsigned()) {
-            const auto value = found->get<std::uint64_t>();
-            fits = value <= static_cast<std::uint64_t>(max) &&
-                   (min <= 0 || value >= static_cast<std::uint64_t>(min));
-        } else if (fits) {
-            fits = found->get<std::int64_t>() >= min && found->get<std::int64_t>() <= max;
-        }
-        if (!fits) {
-            fail(key, "a whole number from " + std::to_string(min) + " to " + std::to_string(max));
-            return min;
-        }
-        return found->get<std::int64_t>();
-    }
-
-    const json& object(const char* key, bool required = false) {
-        static const json kEmpty = json::object();
-        const auto found = body_.find(key);
-        if (found == body_.end() ? required : !found->is_object()) {
-            fail(key, "a JSON object");
-            return kEmpty;
-        }
-        return found == body_.end() ? kEmpty : *found;
-    }
-
-    bool ok() const { return field_.empty(); }
-    TqDevHttpResponse refusal() const {
-        return {400, {{"error", "\"" + field_ + "\" must be " + expected_}, {"field", field_}}};
-    }
-
-private:
-    void fail(const char* key, std::string expected) {
-        if (field_.empty()) {
-            field_ = key;
-            expected_ = std::move(expected);
-        }
-    }
-
-    const json& body_;
-    std::string field_;
-    std::string expected_;
-};
 
 std::vector<std::string> split(const std::string& path) {
     std::vector<std::string> parts;
@@ -119,11 +52,24 @@ TqDevControlApi::TqDevControlApi(TqDevState& state, TqDevProtocol& protocol, TqD
       status_(std::move(status)) {}
 
 TqDevHttpResponse TqDevControlApi::handle(const TqDevHttpRequest& request) {
+    // The routes check what they read; a member one of them reads unchecked
+    // still makes a refusal, not a server error.
+    try {
+        return route(request);
+    } catch (const json::exception& e) {
+        TQLOG_WARN("control API %s %s: a member of an unexpected type: %s", request.method.c_str(),
+                   request.path.c_str(), e.what());
+        return tqDevRefusal("(body)", "a member of the body has a type the request does not take");
+    }
+}
+
+TqDevHttpResponse TqDevControlApi::route(const TqDevHttpRequest& request) {
     json body = json::object();
     if (!request.body.empty()) {
         auto parsed = tqDevParseJson(request.body);
         if (!parsed || !parsed->is_object()) {
-            return error(400, "the body must be a JSON object, nesting at most 256 levels");
+            return tqDevRefusal("(body)",
+                                "the body must be a JSON object, nesting at most 256 levels");
         }
         body = std::move(*parsed);
     }
@@ -182,7 +128,8 @@ TqDevHttpResponse TqDevControlApi::handle(const TqDevHttpRequest& request) {
             const auto id =
                 number(request.query.count("connection") ? request.query.at("connection") : "0");
             if (!since || !id) {
-                return error(400, "since and connection are numbers");
+                return tqDevRefusal(since ? "connection" : "since",
+                                    "since and connection are numbers");
             }
             return {200, {{"frames", log_.read(*since, *id)}}};
         }
@@ -206,9 +153,7 @@ TqDevHttpResponse TqDevControlApi::handle(const TqDevHttpRequest& request) {
         std::map<std::string, std::string> flags;
         for (const auto& [item, value] : body.items()) {
             if (!value.is_string()) {
-                return {
-                    400,
-                    {{"error", "\"" + item + "\" must be a text such as \"1\""}, {"field", item}}};
+                return tqDevRefusal(item, "\"" + item + "\" must be a text such as \"1\"");
             }
             flags[item] = value.get<std::string>();
         }
@@ -232,7 +177,7 @@ TqDevHttpResponse TqDevControlApi::handle(const TqDevHttpRequest& request) {
     if (parts.size() == 3 && first == "connections") {
         const auto id = number(parts[1]);
         if (!id) {
-            return error(400, "a connection id is a number");
+            return tqDevRefusal("id", "a connection id is a number");
         }
         return connectionAction(request, *id, parts[2], body);
     }
@@ -275,9 +220,10 @@ TqDevHttpResponse TqDevControlApi::connectionAction(const TqDevHttpRequest& requ
     }
     if (action == "faults" && request.method == "POST") {
         std::string problem;
-        auto faults = TqDevFaults::fromJson(body, problem);
+        std::string field;
+        auto faults = TqDevFaults::fromJson(body, problem, field);
         if (!faults) {
-            return error(400, problem);
+            return tqDevRefusal(field.empty() ? "(body)" : field, problem);
         }
         live->setFaults(std::move(*faults));
         return {200, live->describe()};
@@ -307,12 +253,13 @@ TqDevHttpResponse TqDevControlApi::nextFaults(const json& body) {
         known = known || entry.value("name", std::string()) == listener;
     }
     if (!known) {
-        return {400, {{"error", "no listener named \"" + listener + "\""}, {"field", "listener"}}};
+        return tqDevRefusal("listener", "no listener named \"" + listener + "\"");
     }
     std::string problem;
-    auto faults = TqDevFaults::fromJson(script, problem);
+    std::string field;
+    auto faults = TqDevFaults::fromJson(script, problem, field);
     if (!faults) {
-        return {400, {{"error", problem}, {"field", "faults"}}};
+        return tqDevRefusal(field.empty() ? "faults" : "faults." + field, problem);
     }
     faultBook_.add(listener, std::move(*faults), static_cast<std::size_t>(count));
     return {200, {{"waiting", faultBook_.describe()}}};
@@ -343,7 +290,8 @@ TqDevHttpResponse TqDevControlApi::push(const json& body) {
             return error(409, "the user has no logged-in connection");
         }
     } else {
-        return error(400, "a push names \"connection\" or \"userId\" (and optionally \"domain\")");
+        return tqDevRefusal(
+            "userId", "a push names \"connection\" or \"userId\" (and optionally \"domain\")");
     }
     json pushed = json::array();
     for (const auto& target : targets) {
@@ -396,10 +344,13 @@ TqDevHttpResponse TqDevControlApi::qrCodeAction(const std::string& code, const s
         }
         const auto user = state_.store->userByMobile(mobile);
         const auto org = state_.store->organisation(domain);
-        if (!user || !org || !state_.store->isMember(org->orgId, user->userId)) {
-            return error(400,
-                         "confirm needs the \"mobile\" of a member of the organisation "
-                         "named by \"domain\"");
+        if (!org) {
+            return tqDevRefusal("domain", "\"domain\" names no organisation");
+        }
+        if (!user || !state_.store->isMember(org->orgId, user->userId)) {
+            return tqDevRefusal("mobile",
+                                "confirm needs the \"mobile\" of a member of the organisation "
+                                "named by \"domain\"");
         }
         if (qr.status == 2 || qr.used) {
             return error(409, "the code has expired or was used");
@@ -422,12 +373,12 @@ TqDevHttpResponse TqDevControlApi::syncBatches(const json& body) {
     std::deque<json> groups = state_.groupBatches;
     for (const auto& [key, list] : body.items()) {
         if (key != "messages" && key != "groups") {
-            return error(400, "scripts are \"messages\" and \"groups\"");
+            return tqDevRefusal(key, "scripts are \"messages\" and \"groups\"");
         }
         std::string reason;
         auto script = tqDevParseBatchScript(list, reason);
         if (!script) {
-            return {400, {{"error", key + ": " + reason}, {"field", key}}};
+            return tqDevRefusal(key, key + ": " + reason);
         }
         (key == "messages" ? messages : groups) = std::move(*script);
     }

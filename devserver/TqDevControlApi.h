@@ -16,9 +16,11 @@ public:
     TqDevControlApi(TqDevState& state, TqDevProtocol& protocol, TqDevFrameLog& log,
                     TqDevFaultBook& faultBook, std::function<nlohmann::ordered_json()> status);
 
+    // Every wrong input is answered 400 with "error" and "field".
     TqDevHttpResponse handle(const TqDevHttpRequest& request);
 
 private:
+    TqDevHttpResponse route(const TqDevHttpRequest& request);
     using json = nlohmann::ordered_json;
 
     TqDevHttpResponse connections();

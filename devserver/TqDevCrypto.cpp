@@ -57,7 +57,9 @@ std::optional<tq::Bytes> rsaBlocks(EVP_PKEY* key, const tq::Bytes& input, bool e
 }  // namespace
 
 tq::Bytes md5(const std::uint8_t* data, std::size_t size) {
-    return EncryptUtils::getDataMD5Data(tq::Bytes(data, data + size));
+    // Hashed where the bytes lie: an uploaded file is not copied for its digest.
+    return EncryptUtils::getStringMD5Data(
+        std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
 Key16 packetKeyFor(const tq::Bytes& seed) {

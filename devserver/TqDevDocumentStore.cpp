@@ -36,7 +36,7 @@ std::unique_ptr<TqDevDocumentStore> TqDevDocumentStore::open(TqDevStore& store,
                                                              std::string& error) {
     std::unique_ptr<TqDevDocumentStore> documents(new TqDevDocumentStore(store));
     if (!tqDevOpenAreaTables(
-            store, fixtures, "documents", kSchema, "documents",
+            store, fixtures, kSchema, "documents",
             [&](const json& section) { documents->seed(section); }, error)) {
         return nullptr;
     }

@@ -54,7 +54,9 @@ bool readMillis(const json& value, std::chrono::milliseconds& out) {
 
 }  // namespace
 
-std::optional<TqDevFaults> TqDevFaults::fromJson(const json& script, std::string& error) {
+std::optional<TqDevFaults> TqDevFaults::fromJson(const json& script, std::string& error,
+                                                 std::string& field) {
+    field.clear();
     if (!script.is_object()) {
         error = "a fault script is a JSON object";
         return std::nullopt;
@@ -91,10 +93,12 @@ std::optional<TqDevFaults> TqDevFaults::fromJson(const json& script, std::string
             ok = readCount(value, 1'000'000, faults.dropAfterFrames) && faults.dropAfterFrames > 0;
         } else {
             error = "unknown fault \"" + key + "\"";
+            field = key;
             return std::nullopt;
         }
         if (!ok) {
             error = "bad value for fault \"" + key + "\"";
+            field = key;
             return std::nullopt;
         }
     }

@@ -27,9 +27,10 @@ struct TqDevFaults {
     // Reads {"silent": true, "split": {"chunk": 3, "gapMs": 10}, "delayMs": 200,
     // "stateCode": {"code": 9, "desc": "x", "commands": [7108]}, "dropAfter": 2,
     // "closeMidFrame": true, "refuse": true, "unanswered": [3102]}. Nothing, and a
-    // reason, on a bad script.
+    // reason and the fault it concerns (empty for the script as a whole), on a
+    // bad script.
     static std::optional<TqDevFaults> fromJson(const nlohmann::ordered_json& script,
-                                               std::string& error);
+                                               std::string& error, std::string& field);
     nlohmann::ordered_json toJson() const;
 
     bool answersWithStateCode(std::uint32_t command) const;

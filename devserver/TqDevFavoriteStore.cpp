@@ -54,7 +54,7 @@ std::unique_ptr<TqDevFavoriteStore> TqDevFavoriteStore::open(TqDevStore& store,
                                                              std::string& error) {
     std::unique_ptr<TqDevFavoriteStore> favorites(new TqDevFavoriteStore(store, messages));
     if (!tqDevOpenAreaTables(
-            store, fixtures, "favorites", kSchema, "favorites",
+            store, fixtures, kSchema, "favorites",
             [&](const json& section) { favorites->seed(section); }, error)) {
         return nullptr;
     }

@@ -118,7 +118,6 @@ TqDevDecoded decodeFrame(const std::uint8_t* data, std::size_t size,
     if (!plain) {
         return out;
     }
-    out.bodySize = plain->size();
     TqDevJsonIssue jsonIssue = TqDevJsonIssue::none;
     auto parsed = tqDevParseJson(
         std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()), &jsonIssue);

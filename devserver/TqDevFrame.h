@@ -55,7 +55,6 @@ const char* toString(TqDevDecodeIssue issue);
 struct TqDevDecoded {
     TqDevFrame frame;
     TqDevDecodeIssue issue = TqDevDecodeIssue::none;
-    std::size_t bodySize = 0;  // bytes of the body text, once deciphered and gunzipped
 };
 
 // Decodes one whole frame (the 4-byte size field included). `key` is the

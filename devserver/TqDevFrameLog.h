@@ -10,24 +10,31 @@
 
 // The frames every connection received and sent, decoded, for tests and
 // developers to read back through the control API. Secrets in bodies are
-// masked before they are kept. Bounded in entries and in the bytes of the
-// bodies kept: the oldest entries go first.
+// masked before they are kept. Each entry is kept as its JSON text, and the
+// log is bounded in entries and in the bytes of those texts (what it holds
+// in memory, not what the frames took on the wire): the oldest entries go
+// first.
 class TqDevFrameLog {
 public:
-    explicit TqDevFrameLog(std::size_t capacity = 20000, std::size_t bodyBudget = 32u << 20)
-        : capacity_(capacity), bodyBudget_(bodyBudget) {}
+    static constexpr std::size_t kDefaultCapacity = 20000;
+    static constexpr std::size_t kDefaultBudget = 32u << 20;
 
-    // `bodySize`: the bytes of the frame's body, what the entry counts against the budget.
+    explicit TqDevFrameLog(std::size_t capacity = kDefaultCapacity,
+                           std::size_t byteBudget = kDefaultBudget)
+        : capacity_(capacity), byteBudget_(byteBudget) {}
+
     void addFrame(std::uint64_t connection, const std::string& listener, bool incoming,
-                  const TqDevFrame& frame, TqDevDecodeIssue issue, std::size_t bodySize);
+                  const TqDevFrame& frame, TqDevDecodeIssue issue);
     // The same for a frame no longer needed: its body is kept, not copied.
     void addFrame(std::uint64_t connection, const std::string& listener, bool incoming,
-                  TqDevFrame&& frame, TqDevDecodeIssue issue, std::size_t bodySize);
+                  TqDevFrame&& frame, TqDevDecodeIssue issue);
     void addHeartbeat(std::uint64_t connection, const std::string& listener, bool incoming);
 
     // Entries with an index from `since` on, optionally of one connection.
     nlohmann::ordered_json read(std::uint64_t since, std::uint64_t connection) const;
     void clear();
+    // The bytes the kept entries take as text.
+    std::size_t keptBytes() const;
 
     // The body with passwords, forms, keys, session ids, tokens and codes masked.
     static nlohmann::ordered_json redact(const nlohmann::ordered_json& body);
@@ -35,21 +42,19 @@ public:
 private:
     static void redactInPlace(nlohmann::ordered_json& body);
     void addEntry(std::uint64_t connection, const std::string& listener, bool incoming,
-                  const TqDevFrame& frame, nlohmann::ordered_json body, TqDevDecodeIssue issue,
-                  std::size_t bodySize);
+                  const TqDevFrame& frame, nlohmann::ordered_json body, TqDevDecodeIssue issue);
 
     struct Entry {
         std::uint64_t index = 0;  // consecutive
         std::uint64_t connection = 0;
-        std::size_t bodySize = 0;
-        nlohmann::ordered_json json;
+        std::string text;
     };
-    void add(std::uint64_t connection, nlohmann::ordered_json entry, std::size_t bodySize);
+    void add(std::uint64_t connection, nlohmann::ordered_json entry);
 
     mutable std::mutex mutex_;
     const std::size_t capacity_;
-    const std::size_t bodyBudget_;
-    std::size_t bodyBytes_ = 0;
+    const std::size_t byteBudget_;
+    std::size_t keptBytes_ = 0;
     std::uint64_t next_ = 1;
     std::deque<Entry> entries_;
 };

@@ -185,8 +185,8 @@ std::unique_ptr<TqDevGroupStore> TqDevGroupStore::open(TqDevStore& store, const 
                                                        std::string& error) {
     std::unique_ptr<TqDevGroupStore> groups(new TqDevGroupStore(store));
     if (!tqDevOpenAreaTables(
-            store, fixtures, "qun_groups", kSchema, "groups",
-            [&](const json& list) { groups->seed(list); }, error)) {
+            store, fixtures, kSchema, "groups", [&](const json& list) { groups->seed(list); },
+            error)) {
         return nullptr;
     }
     TqDevStatement last(store.db(),

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "TqDevArea.h"
+#include "TqDevFields.h"
 #include "TqDevMessageStore.h"
 #include "TqProtocol/Util/CoreUtils.h"
 
@@ -799,7 +800,7 @@ std::optional<TqDevHttpResponse> TqDevGroups::control(const TqDevHttpRequest& re
     };
     const auto org = state_.store->organisation(query("domain"));
     if (!org) {
-        return tqDevHttpError(400, "\"domain\" names an organisation");
+        return tqDevRefusal("domain", "\"domain\" names an organisation");
     }
     if (query("qunId").empty()) {
         json list = json::array();
@@ -813,7 +814,10 @@ std::optional<TqDevHttpResponse> TqDevGroups::control(const TqDevHttpRequest& re
     }
     const json holder = {{"id", json::parse(query("qunId"), nullptr, false)}};
     const auto qunId = tqDevInteger(holder, "id", true);
-    const auto group = qunId ? state_.groups->group(org->orgId, *qunId) : std::nullopt;
+    if (!qunId) {
+        return tqDevRefusal("qunId", "\"qunId\" is a group id");
+    }
+    const auto group = state_.groups->group(org->orgId, *qunId);
     if (!group) {
         return tqDevHttpError(404, "no such group");
     }

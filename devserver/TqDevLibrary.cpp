@@ -87,7 +87,7 @@ std::unique_ptr<TqDevLibrary> TqDevLibrary::open(TqDevStore& store,
                                                  std::string& error) {
     std::unique_ptr<TqDevLibrary> library(new TqDevLibrary(store));
     if (!tqDevOpenAreaTables(
-            store, fixtures, "lib_files", kSchema, "library",
+            store, fixtures, kSchema, "library",
             [&](const json& section) { library->seed(section); }, error)) {
         return nullptr;
     }

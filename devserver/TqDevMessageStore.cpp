@@ -189,17 +189,12 @@ std::unique_ptr<TqDevMessageStore> TqDevMessageStore::open(TqDevStore& store,
                                                            const fs::path& fixtures,
                                                            std::string& error) {
     sqlite3* db = store.db();
-    bool isNew = true;
-    {
-        TqDevStatement s(db,
-                         "SELECT 1 FROM sqlite_master WHERE type='table' AND name='chat_messages'");
-        isNew = !s.step();
-    }
-    if (!tqDevExec(db, kSchema, error)) {
+    const auto isNew = store.openArea(kSchema, error);
+    if (!isNew) {
         return nullptr;
     }
     std::unique_ptr<TqDevMessageStore> messages(new TqDevMessageStore(store));
-    if (!isNew) {
+    if (!*isNew) {
         return messages;
     }
     const auto text = tq::readSmallFile(fixtures, 16 << 20);
@@ -209,6 +204,7 @@ std::unique_ptr<TqDevMessageStore> TqDevMessageStore::open(TqDevStore& store,
         return nullptr;
     }
     if (!messages->seed(chat, error)) {
+        error = store.seedFault(kSchema, error);
         std::string ignored;
         tqDevExec(db, "ROLLBACK", ignored);
         return nullptr;

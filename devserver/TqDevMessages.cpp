@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Platform/TqClock.h"
+#include "TqDevFields.h"
 #include "TqDevSql.h"
 #include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/QrLog.h"
@@ -690,11 +691,12 @@ std::optional<TqDevHttpResponse> TqDevMessages::control(const TqDevHttpRequest& 
     const std::string& method = request.method;
     if (parts.size() == 1 && parts[0] == "message-pushes") {
         if (method == "PUT") {
-            const auto batch = tqDevInteger(body, "batch", true);
-            if (!batch || *batch > 100) {
-                return tqDevHttpError(400, "\"batch\" is a number from 0 to 100");
+            TqDevFields fields(body);
+            const auto batch = fields.integer("batch", 0, 100);
+            if (!fields.ok()) {
+                return fields.refusal();
             }
-            pushBatch_ = static_cast<std::size_t>(*batch);
+            pushBatch_ = static_cast<std::size_t>(batch);
             held_.clear();
         } else if (method != "GET") {
             return tqDevHttpError(405, "GET or PUT");
@@ -736,7 +738,7 @@ std::optional<TqDevHttpResponse> TqDevMessages::control(const TqDevHttpRequest& 
         const auto org = state_.store->organisation(query("domain"));
         const std::string dialog = query("dialog");
         if (!org) {
-            return tqDevHttpError(400, "\"domain\" names an organisation");
+            return tqDevRefusal("domain", "\"domain\" names an organisation");
         }
         TqDevDialogKey key{org->orgId, 0, 0, 0};
         std::string domain;
@@ -749,7 +751,7 @@ std::optional<TqDevHttpResponse> TqDevMessages::control(const TqDevHttpRequest& 
             key.peerHigh = std::max(a, b);
         }
         if (key.qunId == 0 && key.peerLow == 0) {
-            return tqDevHttpError(400, "\"dialog\" is Qun-<id>@<domain> or <userId>:<userId>");
+            return tqDevRefusal("dialog", "\"dialog\" is Qun-<id>@<domain> or <userId>:<userId>");
         }
         json list = json::array();
         for (const auto& message : state_.messages->dialogMessages(key)) {
@@ -765,16 +767,43 @@ std::optional<TqDevHttpResponse> TqDevMessages::control(const TqDevHttpRequest& 
     }
     if (method == "POST") {
         // {"domain", "from": userId, "userMessage": {...}}: sent as that user.
-        const auto org = state_.store->organisation(body.value("domain", std::string()));
-        const auto from = tqDevInteger(body, "from", true);
-        const auto user = from ? state_.store->userById(*from) : std::nullopt;
-        if (!org || !user || !state_.store->isMember(org->orgId, user->userId) ||
-            !body.contains("userMessage") || !body["userMessage"].is_object()) {
-            return tqDevHttpError(
-                400, "a message needs \"domain\", \"from\" (a member) and \"userMessage\"");
+        TqDevFields fields(body);
+        const std::string domain = fields.text("domain", true);
+        const auto from = fields.integer("from", std::numeric_limits<std::int64_t>::min(),
+                                         std::numeric_limits<std::int64_t>::max());
+        const json& userMessage = fields.object("userMessage", true);
+        // The members the server reads, by the types a client sends them.
+        TqDevFields message(userMessage, "userMessage.");
+        message.integer("messageType", 1, 2);
+        message.text("dialogId", true);
+        message.integer("contentType", std::numeric_limits<std::int32_t>::min(),
+                        std::numeric_limits<std::int32_t>::max());
+        for (const char* key : {"message", "clientRecordId", "mimeType"}) {
+            message.text(key);
         }
-        const json answer = store(Caller{*org, *user, 0}, body["userMessage"]);
-        return TqDevHttpResponse{answer.value("stateCode", 0) == 0 ? 200 : 400, answer};
+        fields.take(message);
+        if (!fields.ok()) {
+            return fields.refusal();
+        }
+        const auto org = state_.store->organisation(domain);
+        if (!org) {
+            return tqDevRefusal("domain", "\"domain\" names no organisation");
+        }
+        const auto user = state_.store->userById(from);
+        if (!user || !state_.store->isMember(org->orgId, user->userId)) {
+            return tqDevRefusal("from", "\"from\" is the user id of a member of the organisation");
+        }
+        const json answer = store(Caller{*org, *user, 0}, userMessage);
+        const auto code = answer.value("stateCode", 0);
+        if (code != 0) {
+            TqDevHttpResponse refused =
+                tqDevRefusal(code == kNoSuchDialog.code ? "userMessage.dialogId" : "userMessage",
+                             "the message was refused with state " + std::to_string(code) + " (" +
+                                 answer.value("stateDesc", std::string()) + ")");
+            refused.body["answer"] = answer;
+            return refused;
+        }
+        return TqDevHttpResponse{200, answer};
     }
     return tqDevHttpError(405, "GET or POST");
 }

@@ -153,8 +153,8 @@ std::unique_ptr<TqDevOrgStore> TqDevOrgStore::open(TqDevStore& store, const fs::
                                                    std::string& error) {
     std::unique_ptr<TqDevOrgStore> orgs(new TqDevOrgStore(store));
     const bool opened = tqDevOpenAreaTables(
-        store, fixtures, "org_nodes", kSchema, "organisations",
-        [&](const json& part) { orgs->seed(part); }, error);
+        store, fixtures, kSchema, "organisations", [&](const json& part) { orgs->seed(part); },
+        error);
     return opened ? std::move(orgs) : nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "Platform/TqClock.h"
+#include "TqDevFields.h"
 #include "TqDevOrgStore.h"
 
 using json = nlohmann::ordered_json;
@@ -281,7 +282,7 @@ std::optional<TqDevHttpResponse> TqDevOrgs::control(const TqDevHttpRequest& requ
         const auto org =
             state_.store->organisation(found == request.query.end() ? "" : found->second);
         if (!org) {
-            return httpError(404, "no such organisation");
+            return tqDevRefusal("domain", "\"domain\" names no organisation");
         }
         return TqDevHttpResponse{200, state_.orgs->summary(org->orgId)};
     }
@@ -299,7 +300,7 @@ std::optional<TqDevHttpResponse> TqDevOrgs::control(const TqDevHttpRequest& requ
     }
     const auto org = state_.store->organisation(body["domain"].get<std::string>());
     if (!org) {
-        return httpError(404, "no such organisation");
+        return tqDevRefusal("domain", "\"domain\" names no organisation");
     }
     TqDevOrgChange change;
     const char* texts[] = {"name", "position", "mobile"};

@@ -1,8 +1,11 @@
 #include "TqDevResourceStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 
 #include "Platform/TqBase64.h"
@@ -43,6 +46,20 @@ CREATE INDEX IF NOT EXISTS res_resources_md5 ON res_resources (org_id, md5);
 constexpr const char* kColumns =
     "org_id, resource_id, file_name, mime_type, app_id, size, md5, cipher, cipher_key, "
     "file_size, file_md5, blob, created, modified";
+
+// A new record with what the client says of its file; the rest follows
+// from the bytes kept.
+TqDevResource described(std::int64_t orgId, const std::string& resourceId,
+                        const std::string& fileName, const std::string& mimeType,
+                        const std::string& appId) {
+    TqDevResource r;
+    r.orgId = orgId;
+    r.resourceId = resourceId;
+    r.fileName = fileName;
+    r.mimeType = mimeType;
+    r.appId = appId;
+    return r;
+}
 
 TqDevResource readRow(TqDevStatement& s) {
     TqDevResource r;
@@ -136,23 +153,18 @@ std::unique_ptr<TqDevResourceStore> TqDevResourceStore::open(TqDevStore& store,
                                                              const fs::path& fixtures,
                                                              std::string& error) {
     sqlite3* db = store.db();
-    bool isNew = true;
-    {
-        TqDevStatement s(db,
-                         "SELECT 1 FROM sqlite_master WHERE type='table' AND name='res_resources'");
-        isNew = !s.step();
-    }
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
         error = "cannot make " + folder.string() + ": " + ec.message();
         return nullptr;
     }
-    if (!tqDevExec(db, kSchema, error)) {
+    const auto isNew = store.openArea(kSchema, error);
+    if (!isNew) {
         return nullptr;
     }
     std::unique_ptr<TqDevResourceStore> resources(new TqDevResourceStore(store, folder));
-    if (!isNew) {
+    if (!*isNew) {
         return resources;
     }
     const auto text = tq::readSmallFile(fixtures, 16 << 20);
@@ -164,7 +176,7 @@ std::unique_ptr<TqDevResourceStore> TqDevResourceStore::open(TqDevStore& store,
     if (!resources->seed(seeds, error)) {
         std::string ignored;
         tqDevExec(db, "ROLLBACK", ignored);
-        error = "the fixtures' resources: " + error;
+        error = store.seedFault(kSchema, "the fixtures' resources: " + error);
         return nullptr;
     }
     return tqDevExec(db, "COMMIT", error) ? std::move(resources) : nullptr;
@@ -261,12 +273,7 @@ std::optional<TqDevResource> TqDevResourceStore::put(
     std::int64_t orgId, const std::string& resourceId, const std::string& fileName,
     const std::string& mimeType, const std::string& appId, const tq::Bytes& plain, int cipher,
     std::string key, std::string plainMd5) {
-    TqDevResource r;
-    r.orgId = orgId;
-    r.resourceId = resourceId;
-    r.fileName = fileName;
-    r.mimeType = mimeType;
-    r.appId = appId;
+    TqDevResource r = described(orgId, resourceId, fileName, mimeType, appId);
     r.size = static_cast<std::int64_t>(plain.size());
     r.md5 = plainMd5.empty() ? tqdev::md5Hex(plain) : std::move(plainMd5);
     r.cipher = cipher;
@@ -297,16 +304,86 @@ std::optional<TqDevResource> TqDevResourceStore::put(
     }
     r.fileSize = static_cast<std::int64_t>(stored->size());
     r.created = TqClock::shared().wallMillis();
-    const auto old = find(orgId, resourceId);
+    auto old = find(orgId, resourceId);
     if (old) {
         r.created = old->created;
     }
-    auto kept = keep(std::move(r), *stored, true);
-    if (kept && old) {
+    return replacing(std::move(old), keep(std::move(r), *stored, true));
+}
+
+std::optional<TqDevResource> TqDevResourceStore::replacing(std::optional<TqDevResource> old,
+                                                           std::optional<TqDevResource> kept) {
+    if (kept && old && old->blob != kept->blob) {
         std::error_code ignored;
         fs::remove(folder_ / old->blob, ignored);
     }
     return kept;
+}
+
+std::optional<TqDevResource> TqDevResourceStore::join(
+    std::int64_t orgId, const std::string& resourceId, const std::vector<TqDevResource>& parts,
+    const std::string& fileName, const std::string& mimeType, const std::string& appId,
+    const std::string& expectedMd5, bool& digestMismatch) {
+    digestMismatch = false;
+    TqDevResource r = described(orgId, resourceId, fileName, mimeType, appId);
+    r.blob = tqdev::randomHex(12);
+    const fs::path file = folder_ / r.blob;
+    auto failed = [&](const char* why) {
+        TQLOG_WARN("resource %s: cannot join its parts: %s", resourceId.c_str(), why);
+        std::error_code ignored;
+        fs::remove(file, ignored);
+        return std::nullopt;
+    };
+    // Written and flushed to disk as the store writes every file, then named by the row.
+    const int out = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        return failed("its file cannot be made");
+    }
+    const struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{out};
+    TqMd5Stream digest;
+    std::vector<char> chunk(1u << 20);
+    for (const auto& part : parts) {
+        if (part.isEncrypted()) {
+            return failed("a part is stored enciphered");
+        }
+        std::ifstream in(folder_ / part.blob, std::ios::binary);
+        std::int64_t left = part.fileSize;
+        while (in && left > 0) {
+            in.read(chunk.data(), static_cast<std::streamsize>(
+                                      std::min<std::int64_t>(left, std::int64_t(chunk.size()))));
+            const auto n = static_cast<std::size_t>(in.gcount());
+            digest.update(reinterpret_cast<const std::uint8_t*>(chunk.data()), n);
+            if (!tq::writeAll(out, std::string_view(chunk.data(), n))) {
+                return failed("its file cannot be written");
+            }
+            left -= static_cast<std::int64_t>(n);
+        }
+        if (left != 0) {
+            return failed("a part's file is shorter than stored");
+        }
+        r.size += part.fileSize;
+    }
+    const auto md5 = digest.hexDigest();
+    if (!md5 || ::fsync(out) != 0) {
+        return failed("its file cannot be written");
+    }
+    if (!expectedMd5.empty() && expectedMd5 != *md5) {
+        digestMismatch = true;
+        return failed("the joined file is not the digest the request named");
+    }
+    r.md5 = r.fileMd5 = *md5;
+    r.fileSize = r.size;
+    r.cipher = TqDevResource::kPlain;
+    r.created = TqClock::shared().wallMillis();
+    auto old = find(orgId, resourceId);
+    if (old) {
+        r.created = old->created;
+    }
+    r.modified = TqClock::shared().wallMillis();
+    return replacing(std::move(old), insertRow(std::move(r), true));
 }
 
 std::optional<TqDevResource> TqDevResourceStore::copy(const TqDevResource& from,
@@ -335,6 +412,10 @@ std::optional<TqDevResource> TqDevResourceStore::keep(TqDevResource r, const tq:
         TQLOG_WARN("resource %s: cannot write its file", r.resourceId.c_str());
         return std::nullopt;
     }
+    return insertRow(std::move(r), replace);
+}
+
+std::optional<TqDevResource> TqDevResourceStore::insertRow(TqDevResource r, bool replace) {
     const std::string sql = std::string(replace ? "REPLACE" : "INSERT") + " INTO res_resources (" +
                             kColumns + ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
     TqDevStatement s(store_.db(), sql.c_str());

@@ -79,6 +79,16 @@ public:
                                      const std::string& appId, const tq::Bytes& plain,
                                      int cipher = TqDevResource::kPlain, std::string key = {},
                                      std::string plainMd5 = {});
+    // A whole file made of its stored parts, in the order given, streamed
+    // from their files into its own (never the whole file in memory) and
+    // stored plain. Nothing when a part cannot be read or the file written,
+    // and `digestMismatch` set when the joined bytes' digest is not
+    // `expectedMd5` (when given): nothing is kept then.
+    std::optional<TqDevResource> join(std::int64_t orgId, const std::string& resourceId,
+                                      const std::vector<TqDevResource>& parts,
+                                      const std::string& fileName, const std::string& mimeType,
+                                      const std::string& appId, const std::string& expectedMd5,
+                                      bool& digestMismatch);
     // A new resource with the stored file of another.
     std::optional<TqDevResource> copy(const TqDevResource& from, const std::string& toId,
                                       const std::string& toFileName, const std::string& toAppId);
@@ -92,6 +102,11 @@ private:
     // Writes the stored bytes under a fresh file name and the row.
     std::optional<TqDevResource> keep(TqDevResource resource, const tq::Bytes& stored,
                                       bool replace);
+    // The row of a resource whose file is written; the file goes when the row fails.
+    std::optional<TqDevResource> insertRow(TqDevResource resource, bool replace);
+    // Takes the place of `old` (its creation time kept, its file removed).
+    std::optional<TqDevResource> replacing(std::optional<TqDevResource> old,
+                                           std::optional<TqDevResource> kept);
     std::vector<TqDevResource> select(const char* sql, std::int64_t orgId,
                                       const std::string& value);
 

@@ -5,6 +5,7 @@
 #include "Platform/TqBase64.h"
 #include "TqDevArea.h"
 #include "TqDevCrypto.h"
+#include "TqDevFields.h"
 #include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/EncryptUtils.h"
 #include "TqProtocol/Util/QrLog.h"
@@ -183,7 +184,6 @@ json TqDevResources::complete(const Caller& caller, const json& body) {
     }
     // Parts 0, 1, 2 … of this very file, in that order, each stored.
     std::vector<TqDevResource> parts;
-    std::uint64_t total = 0;
     for (std::size_t n = 0; n < list->size(); ++n) {
         const auto& partId = (*list)[n];
         if (!partId.is_string() || partId.get<std::string>() != id + "@" + std::to_string(n)) {
@@ -193,25 +193,16 @@ json TqDevResources::complete(const Caller& caller, const json& body) {
         if (!part) {
             return tqDevFailure(kResourceParts);
         }
-        total += static_cast<std::uint64_t>(part->fileSize);
         parts.push_back(std::move(*part));
     }
-    tq::Bytes whole;
-    whole.reserve(total);
-    for (const auto& part : parts) {
-        const auto bytes =
-            state_.resources->read(part, 0, static_cast<std::uint64_t>(part.fileSize));
-        if (!bytes) {
-            return tqDevFailure(kResourceParts);
-        }
-        whole.insert(whole.end(), bytes->begin(), bytes->end());
+    bool digestMismatch = false;
+    const auto joined = state_.resources->join(
+        caller.org.orgId, id, parts, tqDevText(body, "fileName"), tqDevText(body, "mimeType"),
+        tqDevText(body, "appId"), tqDevText(body, "md5"), digestMismatch);
+    if (!joined) {
+        return tqDevFailure(digestMismatch ? kResourceDigest : kResourceParts);
     }
-    std::string md5 = md5Hex(whole);
-    const std::string asked = tqDevText(body, "md5");
-    if (!asked.empty() && asked != md5) {
-        return tqDevFailure(kResourceDigest);
-    }
-    return store(caller, id, body, whole, std::move(md5));
+    return tqDevSuccess({{"resourceInfo", joined->describe(caller.org.domain)}});
 }
 
 json TqDevResources::parts(const Caller& caller, const json& body) {
@@ -384,25 +375,21 @@ TqDevHttpResponse TqDevResources::faultRoute(const TqDevHttpRequest& request, co
     if (request.method != "POST") {
         return httpError(405, "POST or DELETE");
     }
+    TqDevFields fields(body);
     TqDevResourceFault fault;
-    fault.mode = tqDevText(body, "mode");
-    const auto count = tqDevInteger(body, "count", true);
-    fault.count = count && *count > 0 ? static_cast<std::size_t>(*count) : 1;
-    if (const auto bytes = tqDevInteger(body, "bytes", true); bytes && *bytes >= 0) {
-        fault.bytes = static_cast<std::size_t>(*bytes);
+    fault.mode = fields.text("mode", true);
+    fault.count = static_cast<std::size_t>(fields.integer("count", 1, 1'000'000, 1));
+    fault.bytes = static_cast<std::size_t>(fields.integer("bytes", 0, 1ll << 40, 0));
+    fault.status = static_cast<int>(fields.integer("status", 100, 599, fault.status));
+    fault.name = fields.text("name");
+    if (!fields.ok()) {
+        return fields.refusal();
     }
-    if (const auto status = tqDevInteger(body, "status", true)) {
-        fault.status = static_cast<int>(*status);
-    }
-    fault.name = tqDevText(body, "name");
     static const char* const kModes[] = {"ignoreRange", "drop",        "status",
                                          "htmlJson",    "disposition", "otherHost"};
-    if (std::find(std::begin(kModes), std::end(kModes), fault.mode) == std::end(kModes) ||
-        fault.status < 100 || fault.status > 599) {
-        return TqDevHttpResponse{
-            400,
-            {{"error", "mode is ignoreRange, drop, status, htmlJson, disposition or otherHost"},
-             {"field", "mode"}}};
+    if (std::find(std::begin(kModes), std::end(kModes), fault.mode) == std::end(kModes)) {
+        return tqDevRefusal(
+            "mode", "mode is ignoreRange, drop, status, htmlJson, disposition or otherHost");
     }
     if (fault.mode == "otherHost") {
         otherHostConnections_ += fault.count;
@@ -426,16 +413,17 @@ std::optional<TqDevHttpResponse> TqDevResources::control(const TqDevHttpRequest&
     if (parts.size() == 2 && parts[1] == "faults") {
         return faultRoute(request, body);
     }
+    TqDevFields fields(body);
     const std::string domain =
         request.method == "POST"
-            ? (body.contains("domain") && body["domain"].is_string()
-                   ? body["domain"].get<std::string>()
-                   : std::string())
+            ? fields.text("domain", true)
             : (request.query.count("domain") ? request.query.at("domain") : std::string());
+    if (!fields.ok()) {
+        return fields.refusal();
+    }
     const auto org = state_.store->organisation(domain);
     if (!org) {
-        return TqDevHttpResponse{400,
-                                 {{"error", "name an organisation's domain"}, {"field", "domain"}}};
+        return tqDevRefusal("domain", "name an organisation's domain");
     }
     auto full = [&](const TqDevResource& r) {
         json out = r.describe(org->domain);
@@ -461,41 +449,41 @@ std::optional<TqDevHttpResponse> TqDevResources::control(const TqDevHttpRequest&
     if (parts.size() == 1 && request.method == "POST") {
         // {"domain", "resourceId", "fileName", "mimeType", "cipher": "plain" | "rc4" | "sm4",
         //  "key", "content" (base64) or "size" (a pattern of that length)}
-        auto text = [&](const char* key) {
-            const auto found = body.find(key);
-            return found != body.end() && found->is_string() ? found->get<std::string>()
-                                                             : std::string();
-        };
-        const auto cipher = TqDevResource::cipherNamed(text("cipher"));
+        std::string id = fields.text("resourceId");
+        const std::string fileName = fields.text("fileName");
+        const std::string mimeType = fields.text("mimeType");
+        const std::string appId = fields.text("appId");
+        const std::string key = fields.text("key");
+        const std::string cipherName = fields.text("cipher");
+        const std::string encoded = fields.text("content");
+        const auto size = fields.integer("size", 0, 64 << 20, 0);
+        if (!fields.ok()) {
+            return fields.refusal();
+        }
+        const auto cipher = TqDevResource::cipherNamed(cipherName);
         if (!cipher) {
-            return TqDevHttpResponse{
-                400, {{"error", "cipher is plain, rc4 or sm4"}, {"field", "cipher"}}};
+            return tqDevRefusal("cipher", "cipher is plain, rc4 or sm4");
         }
         tq::Bytes content;
-        if (body.contains("content")) {
-            const auto decoded = tq::base64Decode(text("content"));
+        if (fields.has("content")) {
+            const auto decoded = tq::base64Decode(encoded);
             if (!decoded) {
-                return TqDevHttpResponse{400,
-                                         {{"error", "content is base64"}, {"field", "content"}}};
+                return tqDevRefusal("content", "content is base64");
             }
             content = *decoded;
+        } else if (fields.has("size")) {
+            content = TqDevResource::demoContent(static_cast<std::size_t>(size));
         } else {
-            const auto size = tqDevInteger(body, "size", true);
-            if (!size || *size > (64 << 20)) {
-                return TqDevHttpResponse{
-                    400, {{"error", "give content or a size up to 64 MiB"}, {"field", "size"}}};
-            }
-            content = TqDevResource::demoContent(static_cast<std::size_t>(*size));
+            return tqDevRefusal("size", "give content or a size up to 64 MiB");
         }
-        const std::string id =
-            text("resourceId").empty() ? CoreUtils::getUUID() : text("resourceId");
+        if (id.empty()) {
+            id = CoreUtils::getUUID();
+        }
         const auto stored = state_.resources->put(
-            org->orgId, id, text("fileName").empty() ? id : text("fileName"),
-            text("mimeType").empty() ? "application/octet-stream" : text("mimeType"), text("appId"),
-            content, *cipher, text("key"));
+            org->orgId, id, fileName.empty() ? id : fileName,
+            mimeType.empty() ? "application/octet-stream" : mimeType, appId, content, *cipher, key);
         if (!stored) {
-            return TqDevHttpResponse{
-                400, {{"error", "not stored (an SM4 key needs 16 bytes)"}, {"field", "key"}}};
+            return tqDevRefusal("key", "not stored (an SM4 key needs 16 bytes)");
         }
         return TqDevHttpResponse{200, full(*stored)};
     }

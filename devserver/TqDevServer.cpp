@@ -127,7 +127,7 @@ struct TqDevServer::Impl {
     std::unique_ptr<TqDevOrgStore> orgStore;
     std::unique_ptr<TqDevLibrary> library;
     TqDevState state;
-    TqDevFrameLog frameLog;
+    std::unique_ptr<TqDevFrameLog> frameLog;
     TqDevFaultBook faultBook;
     std::shared_ptr<TqSerialQueue> stateQueue;
     std::shared_ptr<TqDevProtocol> protocol;
@@ -261,7 +261,9 @@ bool TqDevServer::start(std::string& error) {
     d.state.certificates = &*d.certificates;
     d.stateQueue = std::make_shared<TqSerialQueue>("TqDevState");
     d.protocol = std::make_shared<TqDevProtocol>(d.state, d.stateQueue);
-    d.controlApi = std::make_unique<TqDevControlApi>(d.state, *d.protocol, d.frameLog, d.faultBook,
+    d.frameLog =
+        std::make_unique<TqDevFrameLog>(TqDevFrameLog::kDefaultCapacity, d.options.frameLogBytes);
+    d.controlApi = std::make_unique<TqDevControlApi>(d.state, *d.protocol, *d.frameLog, d.faultBook,
                                                      [this] { return status(); });
     // One thread: the listeners and connections need no locks among themselves.
     d.loop = std::make_unique<TqIoLoop>("TqDevServer", 1);
@@ -381,7 +383,7 @@ void TqDevServer::Impl::accept(const TqDevListenerInfo& info, asio::ip::tcp::soc
     limits.idleTimeout = options.idleTimeout;
     auto connection = std::make_shared<TqDevConnection>(
         nextConnectionId++, info, std::move(socket), info.tls ? tls.get() : nullptr, *loop,
-        *protocol, frameLog, std::move(faults), limits, std::move(slot));
+        *protocol, *frameLog, std::move(faults), limits, std::move(slot));
     protocol->onAccepted(connection);
     connection->start();
 }

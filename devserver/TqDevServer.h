@@ -23,6 +23,8 @@ struct TqDevOptions {
     // `idleTimeout` is closed (clients send a heartbeat after 285 s).
     std::chrono::milliseconds handshakeTimeout{30'000};
     std::chrono::milliseconds idleTimeout{600'000};
+    // The frame log keeps at most this many bytes of decoded frames.
+    std::size_t frameLogBytes = 32u << 20;
 };
 
 // The development server: the directory server and one server per

@@ -3,6 +3,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "Platform/TqFileIO.h"
 #include "TqDevCrypto.h"
@@ -60,10 +61,73 @@ TqDevUser readUser(S& s) {
     return TqDevUser{s.integer(0), s.text(1), s.text(2), s.text(3), s.blob(4), s.text(5)};
 }
 
+// The tables an area's schema makes.
+std::vector<std::string> schemaTables(std::string_view schema) {
+    constexpr std::string_view kCreate = "CREATE TABLE IF NOT EXISTS ";
+    std::vector<std::string> tables;
+    for (auto at = schema.find(kCreate); at != std::string_view::npos;
+         at = schema.find(kCreate, at)) {
+        at += kCreate.size();
+        const auto end = schema.find_first_of(" (\n", at);
+        tables.emplace_back(schema.substr(at, end - at));
+    }
+    return tables;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& name : names) {
+        out += (out.empty() ? "" : ", ") + name;
+    }
+    return out;
+}
+
+// Whatever goes wrong with a state file that exists, the way out is the same.
+std::string faultIn(const fs::path& file, const std::string& problem) {
+    return file.string() + ": " + problem +
+           ". To start afresh, stop the server and delete that file; the next start "
+           "seeds it again from the fixtures (sessions given out are lost)";
+}
+
 }  // namespace
 
-TqDevStore::TqDevStore(sqlite3* db)
-    : db_(db), statements_(std::make_unique<TqDevStatementCache>(db)) {}
+TqDevStore::TqDevStore(sqlite3* db, fs::path file, bool created)
+    : db_(db),
+      statements_(std::make_unique<TqDevStatementCache>(db)),
+      file_(std::move(file)),
+      created_(created) {}
+
+std::string TqDevStore::fault(const std::string& problem) const { return faultIn(file_, problem); }
+
+std::optional<bool> TqDevStore::openArea(const char* schema, std::string& error) {
+    std::vector<std::string> missing;
+    const auto tables = schemaTables(schema);
+    for (const auto& table : tables) {
+        Statement found(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+        if (!found.bind(1, table).step()) {
+            missing.push_back(table);
+        }
+    }
+    if (!missing.empty() && missing.size() < tables.size()) {
+        error = fault("it lacks the table" + std::string(missing.size() > 1 ? "s " : " ") +
+                      joined(missing) + " beside the others of its area (a damaged database)");
+        return std::nullopt;
+    }
+    if (!exec(schema, error)) {
+        error = fault("its tables cannot be made (" + error + ")");
+        return std::nullopt;
+    }
+    return !missing.empty();
+}
+
+std::string TqDevStore::seedFault(const char* schema, const std::string& error) const {
+    if (created_) {
+        return error;
+    }
+    // A database from before the area existed, or one that lost its tables.
+    return fault("it lacked the tables " + joined(schemaTables(schema)) +
+                 ", and seeding them from the fixtures failed (" + error + ")");
+}
 
 TqDevStore::~TqDevStore() {
     // Its statements must be finalised before the connection can close.
@@ -84,11 +148,8 @@ bool TqDevStore::exec(const char* sql, std::string& error) {
 std::unique_ptr<TqDevStore> TqDevStore::open(const fs::path& file, const fs::path& fixtures,
                                              std::string& error) {
     const bool isNew = !fs::exists(file);
-    // Whatever goes wrong with a state file that exists, the way out is the same.
     auto fail = [&](const std::string& problem) {
-        error = file.string() + ": " + problem +
-                ". To start afresh, stop the server and delete that file; the next start "
-                "seeds it again from the fixtures (sessions given out are lost)";
+        error = faultIn(file, problem);
         return nullptr;
     };
     sqlite3* db = nullptr;
@@ -98,7 +159,7 @@ std::unique_ptr<TqDevStore> TqDevStore::open(const fs::path& file, const fs::pat
         sqlite3_close(db);
         return fail(problem);
     }
-    std::unique_ptr<TqDevStore> store(new TqDevStore(db));
+    std::unique_ptr<TqDevStore> store(new TqDevStore(db, file, isNew));
     std::string problem;
     if (!isNew && !store->check(problem)) {
         return fail(problem);

@@ -82,11 +82,23 @@ public:
     // The connection, for the areas that keep tables of their own beside
     // these (the message area). State queue only.
     sqlite3* db() const { return db_; }
+
+    // Makes an area's tables from `schema` (its CREATE TABLE IF NOT EXISTS
+    // statements). True when the area is new, none of its tables being
+    // there, and so to be seeded; false when they all are; nothing, and in
+    // `error` what is wrong, when only some are (a damaged database) or the
+    // schema fails.
+    std::optional<bool> openArea(const char* schema, std::string& error);
+    // Names a failed seed of a new area: in a database made at this start
+    // the fixtures are at fault; in an older one, the file.
+    std::string seedFault(const char* schema, const std::string& error) const;
+    // "<file>: <problem>", and how to start afresh.
+    std::string fault(const std::string& problem) const;
     // The connection's reused statements, for the queries every answer asks.
     TqDevStatementCache& statements() { return *statements_; }
 
 private:
-    explicit TqDevStore(sqlite3* db);
+    TqDevStore(sqlite3* db, std::filesystem::path file, bool created);
     bool exec(const char* sql, std::string& error);
     // An existing database: sound pages, the server's tables, the seed.
     // False, with what is wrong, otherwise.
@@ -97,4 +109,6 @@ private:
     using Statement = TqDevStatement;
     sqlite3* db_;
     std::unique_ptr<TqDevStatementCache> statements_;
+    const std::filesystem::path file_;
+    const bool created_;  // made at this start
 };

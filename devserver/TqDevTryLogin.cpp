@@ -54,6 +54,41 @@ bool handshake(TqDevClient& client, const std::string& packetCertificate, long l
     return true;
 }
 
+// Prints and acknowledges what the server pushes, with a heartbeat after a
+// minute of silence, until the server closes the connection.
+int stayLoggedIn(TqDevClient& org, std::ostream& out) {
+    out << "Staying logged in: pushes to this connection show below and are acknowledged. "
+        << "Ctrl-C ends it." << std::endl;
+    const tq::Bytes heartbeat(4, 0);
+    for (;;) {
+        const auto pushed = org.nextNotification(std::chrono::seconds(60));
+        if (!pushed) {
+            if (!org.sendBytes(heartbeat)) {
+                out << "The server closed the connection.\n";
+                return 0;
+            }
+            continue;
+        }
+        const json body = pushed->body ? *pushed->body : json();
+        out << "Push " << pushed->ptclModelType << " (seq " << pushed->seq << "): " << body.dump()
+            << std::endl;
+        // The message pushes are acknowledged by the ids they carry.
+        json fields = json::object();
+        if (const auto message = body.find("userMessage");
+            message != body.end() && message->is_object() && message->contains("id")) {
+            fields["userMessageId"] = (*message)["id"];
+        } else if (const auto messages = body.find("userMessages");
+                   messages != body.end() && messages->is_array()) {
+            fields["userMessageIdList"] = json::array();
+            for (const auto& each : *messages) {
+                fields["userMessageIdList"].push_back(each.is_object() ? each.value("id", json())
+                                                                       : json());
+            }
+        }
+        org.acknowledge(*pushed, std::move(fields));
+    }
+}
+
 }  // namespace
 
 int tqDevTryLogin(const TqDevTryLoginOptions& options, std::ostream& out) {
@@ -139,5 +174,5 @@ int tqDevTryLogin(const TqDevTryLoginOptions& options, std::ostream& out) {
         << "); the session id is kept secret.\n"
         << "Logged in. The server's terminal shows each request; the frames it read and sent: "
         << "curl -s " << text(*config, "TqDevServerControl") << "/frames\n";
-    return 0;
+    return options.stay ? stayLoggedIn(org, out) : 0;
 }

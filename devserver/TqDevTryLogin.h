@@ -11,6 +11,10 @@ struct TqDevTryLoginOptions {
     std::string mobile = "13800000001";
     std::string password = "demo1234";
     std::string domain;  // empty: the first organisation of the server list
+    // Stay logged in once through: print and acknowledge the notifications
+    // pushed to the connection, keep it alive with heartbeats, until the
+    // server closes it or the process is stopped.
+    bool stay = false;
 };
 
 // Plays the client against the dev server that wrote `stateDir`/client.json,
@@ -18,5 +22,6 @@ struct TqDevTryLoginOptions {
 // verified TLS, the key handshake, the server list for the mobile number,
 // then on the organisation's server the key handshake, the server random and
 // the password login. Tells each step and its answer on `out`; answers 0
-// once logged in, 1 otherwise.
+// once logged in (with `stay`, once the server closed the connection), 1
+// otherwise.
 int tqDevTryLogin(const TqDevTryLoginOptions& options, std::ostream& out);

@@ -1,11 +1,13 @@
 #include "TqDevWorkspace.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "Platform/TqClock.h"
 #include "TqDevArea.h"
 #include "TqDevContactStore.h"
 #include "TqDevContacts.h"
+#include "TqDevFields.h"
 #include "TqDevMessageStore.h"
 #include "TqProtocol/Util/QrLog.h"
 
@@ -421,22 +423,26 @@ std::optional<TqDevHttpResponse> TqDevWorkspace::control(const TqDevHttpRequest&
     if (state_.workspace == nullptr) {
         return httpError(409, "no workspace store");
     }
+    TqDevFields fields(body);
     const auto queryDomain = request.query.find("domain");
     const std::string domain =
-        queryDomain != request.query.end() ? queryDomain->second : tqDevText(body, "domain");
+        queryDomain != request.query.end() ? queryDomain->second : fields.text("domain", true);
+    if (!fields.ok()) {
+        return fields.refusal();
+    }
     const auto org = state_.store->organisation(domain);
     if (!org) {
-        return httpError(400, "\"domain\" names an organisation");
+        return tqDevRefusal("domain", "\"domain\" names an organisation");
     }
     if (lists) {
         // PUT {"domain", "list": [...]} replaces the organisation's list.
         const char* kind = first == "trusted-pages" ? Store::kTrustedPage : Store::kWorkbenchApp;
         if (request.method == "PUT") {
-            const auto list = body.find("list");
-            if (list == body.end() || !list->is_array()) {
-                return httpError(400, "\"list\" is an array of entries");
+            const json& list = fields.list("list", true);
+            if (!fields.ok()) {
+                return fields.refusal();
             }
-            if (!state_.workspace->replaceAll(org->orgId, kind, *list)) {
+            if (!state_.workspace->replaceAll(org->orgId, kind, list)) {
                 return httpError(500, "the list could not be stored");
             }
         } else if (request.method != "GET") {
@@ -466,29 +472,35 @@ std::optional<TqDevHttpResponse> TqDevWorkspace::control(const TqDevHttpRequest&
     if (request.method != "POST") {
         return httpError(405, "POST");
     }
-    const auto from = tqDevInteger(body, "from", true);
-    if (!from || !state_.store->isMember(org->orgId, *from)) {
-        return httpError(400, "\"from\" is a user of the organisation");
+    const auto from = fields.integer("from", std::numeric_limits<std::int64_t>::min(),
+                                     std::numeric_limits<std::int64_t>::max());
+    const std::string title = fields.text("title");
+    const std::string content = fields.text("content");
+    if (!fields.ok()) {
+        return fields.refusal();
+    }
+    if (!state_.store->isMember(org->orgId, from)) {
+        return tqDevRefusal("from", "\"from\" is a user of the organisation");
     }
     TqDevWorkspaceItem item;
     item.orgId = org->orgId;
     if (notices) {
         // POST {"domain", "from", "to": [users], "title", "content"}: a new notice.
-        const auto to = body.find("to");
-        if (to == body.end() || !to->is_array() || to->empty()) {
-            return httpError(400, "\"to\" lists the receivers");
+        const json& to = fields.list("to", true);
+        if (!fields.ok() || to.empty()) {
+            return tqDevRefusal("to", "\"to\" lists the receivers' user ids");
         }
         json members = json::array();
         item.kind = Store::kNotice;
         item.itemId = state_.workspace->nextId(org->orgId, item.kind);
         std::int64_t memberId = item.itemId * 100;
         members.push_back(
-            {{"memberId", ++memberId}, {"userId", *from}, {"roleCode", "NOTICE-CREATOR"}});
-        for (const auto& receiver : *to) {
+            {{"memberId", ++memberId}, {"userId", from}, {"roleCode", "NOTICE-CREATOR"}});
+        for (const auto& receiver : to) {
             const json holder = {{"id", receiver}};
             const auto user = tqDevInteger(holder, "id", true);
             if (!user || !state_.store->isMember(org->orgId, *user)) {
-                return httpError(400, "\"to\" lists users of the organisation");
+                return tqDevRefusal("to", "\"to\" lists user ids of the organisation");
             }
             members.push_back({{"memberId", ++memberId},
                                {"userId", *user},
@@ -496,29 +508,33 @@ std::optional<TqDevHttpResponse> TqDevWorkspace::control(const TqDevHttpRequest&
                                {"status", 0},
                                {"readStatus", 0}});
         }
-        item.body = {{"creator", *from},
-                     {"title", tqDevText(body, "title")},
-                     {"content", tqDevText(body, "content")},
+        item.body = {{"creator", from},
+                     {"title", title},
+                     {"content", content},
                      {"createTime", now()},
                      {"members", std::move(members)}};
     } else {
         // POST {"domain", "qunId", "from", "category", "title", "content",
         // "activityOptions"}: a new activity of a group.
-        const auto qunId = tqDevInteger(body, "qunId", true);
-        const auto category = tqDevInteger(body, "category", false);
-        if (!qunId || !category || !state_.messages ||
-            !state_.messages->group(org->orgId, *qunId)) {
-            return httpError(400, "\"qunId\" names a group and \"category\" its kind");
+        const auto qunId = fields.integer("qunId", 1, std::numeric_limits<std::int64_t>::max());
+        const auto category = fields.integer("category", std::numeric_limits<std::int32_t>::min(),
+                                             std::numeric_limits<std::int32_t>::max());
+        const json& options = fields.list("activityOptions");
+        if (!fields.ok()) {
+            return fields.refusal();
+        }
+        if (!state_.messages || !state_.messages->group(org->orgId, qunId)) {
+            return tqDevRefusal("qunId", "\"qunId\" names a group of the organisation");
         }
         item.kind = Store::kActivity;
         item.itemId = state_.workspace->nextId(org->orgId, item.kind);
-        item.body = {{"qunId", *qunId},
-                     {"category", *category},
-                     {"creator", *from},
-                     {"title", tqDevText(body, "title")},
-                     {"content", tqDevText(body, "content")},
+        item.body = {{"qunId", qunId},
+                     {"category", category},
+                     {"creator", from},
+                     {"title", title},
+                     {"content", content},
                      {"createTime", now()},
-                     {"activityOptions", body.value("activityOptions", json::array())}};
+                     {"activityOptions", options}};
     }
     if (!state_.workspace->put(item)) {
         return httpError(500, "it could not be stored");

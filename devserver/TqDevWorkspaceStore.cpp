@@ -77,7 +77,7 @@ std::unique_ptr<TqDevWorkspaceStore> TqDevWorkspaceStore::open(TqDevStore& store
                                                                std::string& error) {
     std::unique_ptr<TqDevWorkspaceStore> workspace(new TqDevWorkspaceStore(store));
     if (!tqDevOpenAreaTables(
-            store, fixtures, "ws_items", kSchema, "workspace",
+            store, fixtures, kSchema, "workspace",
             [&](const json& section) { workspace->seed(section); }, error)) {
         return nullptr;
     }

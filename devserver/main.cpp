@@ -28,7 +28,7 @@
 namespace {
 
 constexpr const char* kUsage = R"(usage: tuqora-devserver --state-dir DIR [options]
-       tuqora-devserver try-login --state-dir DIR [--mobile N] [--password P] [--domain D]
+       tuqora-devserver try-login --state-dir DIR [--mobile N] [--password P] [--domain D] [--stay]
 
   --state-dir DIR       certificates, database and client configuration (made at first
                         start); one server at a time uses a state folder
@@ -47,12 +47,15 @@ constexpr const char* kUsage = R"(usage: tuqora-devserver --state-dir DIR [optio
   --handshake-timeout S seconds a connection may take for its TLS and key handshakes,
                         and a control API request to arrive (default 30)
   --idle-timeout S      seconds of silence after which a connection is closed (default 600)
+  --frame-log-size N    bytes of decoded frames the frame log keeps (default 32 MiB)
   --ready-fd FD         write the status JSON to this descriptor once listening, then close it
   --exit-with-parent    stop when the process that started this one ends (for tests)
 
 try-login plays a client against the running server that wrote DIR/client.json:
 the directory server, the key handshake, the server list, then the password login
 on the organisation's server (default: 13800000001, demo1234, its first organisation).
+With --stay it then stays logged in, printing and acknowledging what the server pushes,
+until Ctrl-C: the connection that pushes need.
 )";
 
 int g_level = tq::kLogInfo;
@@ -116,6 +119,11 @@ int tryLogin(int argc, char** argv) {
     TqDevTryLoginOptions options;
     for (int i = 2; i < argc; i += 2) {
         const std::string arg = argv[i];
+        if (arg == "--stay") {
+            options.stay = true;
+            --i;
+            continue;
+        }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "tuqora-devserver try-login: %s needs a value\n\n%s", argv[i],
                          kUsage);
@@ -225,6 +233,8 @@ int main(int argc, char** argv) {
             ok = parseSeconds(value, options.handshakeTimeout);
         } else if (arg == "--idle-timeout") {
             ok = parseSeconds(value, options.idleTimeout);
+        } else if (arg == "--frame-log-size") {
+            ok = parseNumber(value, options.frameLogBytes);
         } else if (arg == "--ready-fd") {
             ok = parseNumber(value, readyFd) && readyFd > 2;
         } else {

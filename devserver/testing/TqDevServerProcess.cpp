@@ -6,16 +6,21 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 
 #include "Platform/TqFileIO.h"
+#include "TqDevCrypto.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
@@ -48,7 +53,96 @@ pid_t spawnExecutable(const std::vector<std::string>& arguments,
     return failure == 0 ? pid : -1;
 }
 
+// What names a seeded state: the fixtures' bytes and the server build that
+// seeded them.
+std::string seedKey(const fs::path& fixtures) {
+    std::error_code ec;
+    const auto size = fs::file_size(TQ_DEVSERVER_EXECUTABLE, ec);
+    const auto built = fs::last_write_time(TQ_DEVSERVER_EXECUTABLE, ec);
+    return tqdev::md5Hex(tq::readSmallFile(fixtures).value_or(fixtures.string()) + "\n" +
+                         std::to_string(size) + "\n" +
+                         std::to_string(built.time_since_epoch().count()));
+}
+
+// Holds an exclusive lock on a file while it lives; waits for it.
+class FileLock {
+public:
+    explicit FileLock(const fs::path& file)
+        : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FileLock() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+constexpr const char* kSeededMark = ".seeded";
+
 }  // namespace
+
+std::optional<fs::path> TqDevServerProcess::seededState(const fs::path& fixtures,
+                                                        std::string& error) {
+    const fs::path root = TQ_DEVSERVER_SEEDS;
+    const std::string key = seedKey(fixtures);
+    const fs::path seeded = root / key;
+    if (fs::exists(seeded / kSeededMark)) {
+        return seeded;
+    }
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    const FileLock lock(root / (key + ".lock"));
+    if (!lock.held()) {
+        error = "cannot lock " + (root / (key + ".lock")).string();
+        return std::nullopt;
+    }
+    if (fs::exists(seeded / kSeededMark)) {
+        return seeded;  // another process made it meanwhile
+    }
+    // Made aside and renamed when whole: a process killed while seeding
+    // leaves nothing that looks ready.
+    const fs::path making = root / (key + ".making");
+    fs::remove_all(making, ec);
+    fs::remove_all(seeded, ec);
+    {
+        TqDevServerProcess seeder(Options{fixtures, {"--quiet"}, making, {}, true});
+        if (!seeder.start(error, std::chrono::minutes(5))) {
+            error = "seeding a state from " + fixtures.string() + ": " + error;
+            return std::nullopt;
+        }
+        if (seeder.stop() != 0) {
+            error = "the server that seeded a state did not stop cleanly:\n" + seeder.log();
+            return std::nullopt;
+        }
+    }
+    for (const char* own : {"server.lock", "client.json"}) {
+        fs::remove(making / own, ec);
+    }
+    std::ofstream(making / kSeededMark) << key << "\n";
+    fs::rename(making, seeded, ec);
+    if (ec) {
+        error = "cannot keep the seeded state " + seeded.string() + ": " + ec.message();
+        return std::nullopt;
+    }
+    // States of earlier builds go once nobody can be using them any more.
+    for (const auto& entry : fs::directory_iterator(root, ec)) {
+        std::error_code ignored;
+        const auto changed = fs::last_write_time(entry.path(), ignored);
+        if (entry.path().filename().string().rfind(key, 0) != 0 && !ignored &&
+            fs::file_time_type::clock::now() - changed > std::chrono::hours(24)) {
+            fs::remove_all(entry.path(), ignored);
+        }
+    }
+    return seeded;
+}
 
 TqDevServerProcess::TqDevServerProcess() : TqDevServerProcess(Options{}) {}
 
@@ -76,6 +170,18 @@ bool TqDevServerProcess::start(std::string& error, std::chrono::milliseconds tim
     if (::pipe2(ready, O_CLOEXEC) != 0) {
         error = "cannot make a pipe";
         return false;
+    }
+    if (!options_.fresh && options_.stateDir.empty()) {
+        const auto seeded = seededState(options_.fixtures, error);
+        std::error_code copyError;
+        if (seeded) {
+            fs::copy(*seeded, folder_ / "state", fs::copy_options::recursive, copyError);
+            fs::remove(folder_ / "state" / kSeededMark, copyError);
+        }
+        if (!seeded || copyError) {
+            error = seeded ? "cannot copy the seeded state: " + copyError.message() : error;
+            return false;
+        }
     }
     const std::string stateDir = this->stateDir().string();
     const std::string logFile = (folder_ / "server.log").string();
@@ -208,6 +314,45 @@ json TqDevServerProcess::clientConfig() const {
 
 std::string TqDevServerProcess::log() const {
     return tq::readSmallFile(folder_ / "server.log").value_or(std::string());
+}
+
+std::optional<TqDevServerProcess::Memory> TqDevServerProcess::memory() const {
+    if (pid_ <= 0) {
+        return std::nullopt;
+    }
+    // Files of /proc tell no size: read to their end.
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    const std::optional<std::string> text =
+        in ? std::optional<std::string>(std::string(std::istreambuf_iterator<char>(in), {}))
+           : std::nullopt;
+    if (!text) {
+        return std::nullopt;
+    }
+    // "VmRSS:	  123456 kB"
+    auto kilobytes = [&](std::string_view name) -> std::optional<std::uint64_t> {
+        const auto at = text->find(std::string(name) + ":");
+        if (at == std::string::npos) {
+            return std::nullopt;
+        }
+        return std::strtoull(text->c_str() + at + name.size() + 1, nullptr, 10) * 1024;
+    };
+    const auto resident = kilobytes("VmRSS");
+    const auto peak = kilobytes("VmHWM");
+    if (!resident || !peak) {
+        return std::nullopt;
+    }
+    return Memory{*resident, *peak};
+}
+
+bool TqDevServerProcess::resetPeakMemory() const {
+    // Writing 5 to clear_refs sets the peak back to the resident size.
+    const std::string file = "/proc/" + std::to_string(pid_) + "/clear_refs";
+    const int fd = pid_ > 0 ? ::open(file.c_str(), O_WRONLY | O_CLOEXEC) : -1;
+    const bool done = fd >= 0 && ::write(fd, "5", 1) == 1;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return done;
 }
 
 TqDevServerProcess::Reply TqDevServerProcess::control(const std::string& method,

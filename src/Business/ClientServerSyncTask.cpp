@@ -11,7 +11,7 @@
 #include "Business/Organization/TqDataManager.h"
 #include "Business/Organization/TqJsVerifyManager.h"
 #include "Business/Organization/TqOrgBus.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "Platform/TqExecutor.h"
 #include "TqDB/Base/TqDBSettings.h"
 #include "TqDB/Contact/TqDBContact.h"
@@ -319,23 +319,39 @@ void ClientServerSyncTask::inOrder(std::function<void(ClientServerSyncTask&)> wo
 }
 
 bool ClientServerSyncTask::reserveRoom() {
-    std::unique_lock lock(mutex_);
+    std::lock_guard lock(mutex_);
     if (!writer_) {
         return false;
-    }
-    if (!TqMainThread::isMainThread()) {
-        room_.wait(lock, [this] { return queuedBatches_ < kQueuedBatches; });
     }
     ++queuedBatches_;
     return true;
 }
 
 void ClientServerSyncTask::releaseRoom() {
+    std::function<void()> next;
     {
         std::lock_guard lock(mutex_);
         --queuedBatches_;
+        if (queuedBatches_ < kQueuedBatches) {
+            next = std::exchange(nextBatch_, nullptr);
+        }
     }
-    room_.notify_all();
+    if (next) {
+        next();
+    }
+}
+
+void ClientServerSyncTask::whenReadyForNextUserMsgBatch(std::function<void()> next) {
+    {
+        std::lock_guard lock(mutex_);
+        if (writer_ && queuedBatches_ >= kQueuedBatches) {
+            // Asked for once a store has started (releaseRoom): no thread
+            // waits meanwhile.
+            nextBatch_ = std::move(next);
+            return;
+        }
+    }
+    next();
 }
 
 // --- Messages and groups ----------------------------------------------------
@@ -558,11 +574,7 @@ void ClientServerSyncTask::onSyncContactList(std::shared_ptr<TqRespDataBase> bas
         storeFailed("onSyncContactList");
         return;
     }
-    TqNotification::UserInfo info;
-    if (!list.empty()) {
-        info.emplace("contactList", list);
-    }
-    TqNotification::postOnMainThread(kNFCContactList, name, std::move(info));
+    TqNotification::post(name, TqContactListEvent{list});
 }
 
 void ClientServerSyncTask::onSyncContactInvitationList(std::shared_ptr<TqRespDataBase> base) {
@@ -606,12 +618,7 @@ void ClientServerSyncTask::onSyncContactInvitationList(std::shared_ptr<TqRespDat
         storeFailed("onSyncContactInvitationList");
         return;
     }
-    TqNotification::UserInfo info;
-    if (!list.empty()) {
-        info.emplace("contactInvitationList", std::move(list));
-        info.emplace("unReadCount", unread);
-    }
-    TqNotification::postOnMainThread(kNFCContactInvitationList, name, std::move(info));
+    TqNotification::post(name, TqContactInvitationListEvent{std::move(list), unread});
 }
 
 // --- Read positions ---------------------------------------------------------
@@ -677,7 +684,7 @@ void ClientServerSyncTask::onSyncSelfCard(std::shared_ptr<TqRespDataBase> base) 
         storeFailed("onSyncSelfCard");
         return;
     }
-    TqNotification::postOnMainThread(kNFCQueryOrgCard, name, {{"card", *resp->card}});
+    TqNotification::post(name, TqQueryOrgCardEvent{*resp->card});
 }
 
 void ClientServerSyncTask::onSyncTopDialog(std::shared_ptr<TqRespDataBase> base) {
@@ -728,9 +735,8 @@ void ClientServerSyncTask::storeTopDialogs(const std::shared_ptr<TqRespSyncTopDi
         storeFailed("SyncTopDialog");
         return;
     }
-    TqNotification::postOnMainThread(
-        kNFCUpdateConversation, name,
-        {{"conversations", std::move(changed)}, {"update", std::int32_t{4}}});
+    TqNotification::post(
+        name, TqUpdateConversationEvent{std::move(changed), TqConversationUpdate::dialogRecords});
 }
 
 void ClientServerSyncTask::onSyncPermanentDialogIds(std::shared_ptr<TqRespDataBase> base) {
@@ -794,8 +800,10 @@ void ClientServerSyncTask::onSyncOrgConfig(std::shared_ptr<TqRespDataBase> base)
         if (auto profile = org ? org->organization() : nullptr) {
             profile->loadOrgConfig(merged);
         }
-        if (parts_.saveOrgConfig) {
-            parts_.saveOrgConfig(merged, name);
+        if (parts_.saveOrgConfig && !parts_.saveOrgConfig(merged, name)) {
+            // The time stays, so that the next run fetches it again.
+            TQLOG_ERROR("orgconfig not saved, domain:%s", name.c_str());
+            return;
         }
     }
     auto db = platform();
@@ -842,7 +850,7 @@ void ClientServerSyncTask::onSyncUpdatePackage(std::shared_ptr<TqRespQueryUpdate
                                       update->updatePackageInfo->recordDomain->empty())) {
         update->updatePackageInfo->recordDomain = name;
     }
-    TqNotification::postOnMainThread(kNFCUpdatePackage, "", {{"update", std::move(update)}});
+    TqNotification::post("", TqUpdatePackageEvent{std::move(update)});
 }
 
 void ClientServerSyncTask::onSyncJsVerifyInfo(
@@ -886,6 +894,6 @@ void ClientServerSyncTask::onSyncWorkBenchList(
         if (auto manager = TqDataManager::instance().getJsVerifyManager(name)) {
             manager->setWorkBenchAppList(std::move(map));
         }
-        TqNotification::postOnMainThread(kNFCGetWorkBenchList, name);
+        TqNotification::post(name, TqGetWorkBenchListEvent{});
     });
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,8 +53,10 @@ class TqModelUserMessage;
 // last batch's store runs (after every earlier one), read positions and
 // pinned dialogs, which mark rows of the run, follow the batches before
 // them, and the end report follows everything queued. At most
-// kQueuedBatches wait; a further batch holds its protocol-response thread
-// until one is stored. Outside a run the handlers store at once.
+// kQueuedBatches wait: while they do, the request of the next batch is held
+// (whenReadyForNextUserMsgBatch) and sent once a store has started, so that
+// no protocol-response thread waits for the store. Outside a run the
+// handlers store at once.
 class ClientServerSyncTask : public SyncNotificationProtocol,
                              public std::enable_shared_from_this<ClientServerSyncTask> {
 public:
@@ -103,8 +104,9 @@ public:
         TqServiceManager* serviceManager = nullptr;
         TqPlatMgr* platMgr = nullptr;
         // Keeps an organisation's configuration for the account (the
-        // global settings); null: it reaches the server profile only.
-        std::function<void(const nlohmann::ordered_json& config, const std::string& domain)>
+        // global settings); false when it could not. Null: it reaches the
+        // server profile only.
+        std::function<bool(const nlohmann::ordered_json& config, const std::string& domain)>
             saveOrgConfig;
         // The group bus's store; null: the default above.
         GroupWriter groupWriter;
@@ -143,6 +145,8 @@ public:
     void onEndSync(std::int32_t stateCode) override;
     std::uint64_t onSyncUserMsg(std::shared_ptr<TqRespSyncUserMessageBase> resp,
                                 bool finished) override;
+    // Holds the next batch's request while kQueuedBatches batches wait.
+    void whenReadyForNextUserMsgBatch(std::function<void()> next) override;
     std::uint64_t onSyncGroup(std::shared_ptr<TqRespSyncGroupBase> resp, bool finished) override;
     void onSyncSelfCard(std::shared_ptr<TqRespDataBase> resp) override;
     void onSyncContactList(std::shared_ptr<TqRespDataBase> resp) override;
@@ -174,9 +178,9 @@ private:
     // Runs the work behind what the run has queued on its writer, or at
     // once outside a run. The work gets the task, held until it ran.
     void inOrder(std::function<void(ClientServerSyncTask&)> work);
-    // During a run, counts a message batch as waiting for the writer, after
-    // waiting until fewer than kQueuedBatches do (never on the main thread);
-    // false outside a run. releaseRoom: the batch's store has started.
+    // During a run, counts a message batch as waiting for the writer; false
+    // outside a run. releaseRoom: the batch's store has started, and a held
+    // request of the next batch goes out when there is room again.
     bool reserveRoom();
     void releaseRoom();
     void storeUserMessages(std::vector<TqModelUserMessage> added,
@@ -196,7 +200,8 @@ private:
     std::shared_ptr<TqSerialQueue> writer_;
     // Message batches queued on the writer and not yet stored (mutex_).
     int queuedBatches_ = 0;
-    std::condition_variable room_;
+    // The next batch's request, held while the writer is full (mutex_).
+    std::function<void()> nextBatch_;
     Callback cb_;
     // Written by createSyncData before the service starts; read-only after.
     LocalSyncTime localSyncTime_;

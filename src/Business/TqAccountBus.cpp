@@ -6,8 +6,8 @@
 
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/Organization/TqOrganizationManager.h"
+#include "Business/TqBuzEvents.h"
 #include "Business/TqBuzManager.h"
-#include "Business/TqBuzNotificationNames.h"
 #include "Business/TqGlobalSettingsBus.h"
 #include "TqDB/Base/TqDBSettings.h"
 #include "TqDB/TqPlatMgr.h"
@@ -151,14 +151,14 @@ void TqAccountBus::registNotifyBlock() {
     TqPtclNotifyProtocol& notify = serviceManager_.getPtclNotifyProtocol();
     notify.registerPtclNotifyBlock<TqPtclNotifyQRCodeStatusChanged>(
         [](const std::string&, const std::shared_ptr<TqPtclNotifyQRCodeStatusChanged>& status) {
-            TqNotification::postOnMainThread(kNFCQRCodeStatus, "", {{"userInfo", status}});
+            TqNotification::post("", TqQRCodeStatusEvent{status});
         });
     notify.registerPtclNotifyBlock<TqPtclNotifyClientLoginWithQRCode>(
         [platMgr = &platMgr_](
             const std::string&,
             const std::shared_ptr<TqPtclNotifyClientLoginWithQRCode>& confirmation) {
             platMgr->setLoginMobile(confirmation->loginName.value_or(""));
-            TqNotification::postOnMainThread(kNFCLoginWithQRCode, "", {{"userInfo", confirmation}});
+            TqNotification::post("", TqLoginWithQRCodeEvent{confirmation});
         });
     notify.registerPtclNotifyBlock<TqPtclNotifyForceLogout>(
         [manager = manager_](const std::string& domain,
@@ -170,12 +170,11 @@ void TqAccountBus::registNotifyBlock() {
                     owner->logoutAllOrganizations();
                 }
             });
-            TqNotification::postOnMainThread(kNFCForceLogout, "",
-                                             {{"userInfo", logout}, {"domain", domain}});
+            TqNotification::post("", TqForceLogoutEvent{logout, domain});
         });
     notify.registerPtclNotifyBlock<TqPtclNotifyCrossServerOrgModified>(
         [](const std::string&, const std::shared_ptr<TqPtclNotifyCrossServerOrgModified>& changed) {
-            TqNotification::postOnMainThread(kNFCCrossServer, "", {{"userInfo", changed}});
+            TqNotification::post("", TqCrossServerEvent{changed});
         });
 }
 

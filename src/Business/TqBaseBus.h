@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "TqProtocol/Base/TqService.h"
+#include "TqProtocol/Base/TqStateCodes.h"
 #include "TqProtocol/Util/TqQueue.h"
 
 class LocalOrganization;
@@ -42,6 +43,19 @@ public:
     virtual void busLoginSuccessOrg(const std::shared_ptr<LocalOrganization>& org);
 
 protected:
+    // True, and logged, when a request has no organisation to work for (a
+    // window may still call after its organisation was logged out and
+    // forgotten). The caller then answers its completion at once, as a
+    // request without a route is answered (-13), and does nothing else.
+    static bool withoutOrganization(const std::shared_ptr<LocalOrganization>& org,
+                                    const char* operation);
+    // The answer of a request that could not go out: -13.
+    template <class Response>
+    static std::shared_ptr<Response> notSent() {
+        return TqRespDataBase::createResp<Response>(tq::kStateNetworkError,
+                                                    tq::kStateNetworkErrorText);
+    }
+
     // Step 1: the work on the service queue (inline when already there).
     static void dispatchService(TqTask work) { TqQueue::dispatchOnServiceQueue(std::move(work)); }
 

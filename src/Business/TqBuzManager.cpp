@@ -17,7 +17,7 @@
 #include "Business/Resource/TqResourceBus.h"
 #include "Business/ShellHooks.h"
 #include "Business/TqAccountBus.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "Business/TqCore.h"
 #include "Business/TqGlobalSettingsBus.h"
 #include "Business/UserMessage/TqUserMessageBus.h"
@@ -27,7 +27,9 @@
 #include "Platform/TqMainBundle.h"
 #include "Platform/TqPushTokenProvider.h"
 #include "Platform/TqUserDefaults.h"
+#include "TqDB/Base/TqDBSettings.h"
 #include "TqDB/TqPlatMgr.h"
+#include "TqDB/TqPlatform.h"
 #include "TqProtocol/Base/TqOrganization.h"
 #include "TqProtocol/Base/TqPtclNotifyBatchSync.h"
 #include "TqProtocol/Base/TqServiceManager.h"
@@ -50,8 +52,7 @@ constexpr const char* kReconnectButton = "重连";
 constexpr const char* kExitButton = "退出";
 
 std::mutex g_installMutex;
-std::shared_ptr<ShellHooks> g_installedShell;
-std::shared_ptr<SoundPlayer> g_installedSounds;
+TqBuzManager::Shell g_installedShell;
 
 // What the message bus asks of its neighbours.
 TqUserMessageBus::Peers userMessagePeers(const TqBuzEnvironment& environment,
@@ -112,6 +113,23 @@ TqUserMessageBus::Peers userMessagePeers(const TqBuzEnvironment& environment,
     return peers;
 }
 
+// What the conversation bus asks of the group bus, made after it.
+TqConversationBus::Peers conversationPeers(const std::weak_ptr<TqBuzManager>& manager) {
+    TqConversationBus::Peers peers;
+    peers.queryQunList = [manager](std::vector<std::string> dialogIds,
+                                   std::shared_ptr<LocalOrganization> org) {
+        if (auto self = manager.lock()) {
+            self->groupBuz().queryQunListWithDialogIds(dialogIds, org, {});
+        }
+    };
+    peers.removeDialogs = [manager](const std::vector<std::string>& dialogIds,
+                                    const std::string& domain) {
+        auto self = manager.lock();
+        return self && self->groupBuz().store().dealRemoveGroups(dialogIds, domain);
+    };
+    return peers;
+}
+
 }  // namespace
 
 // --- Creation --------------------------------------------------------------------
@@ -135,11 +153,14 @@ TqBuzEnvironment TqBuzEnvironment::standard(std::shared_ptr<ShellHooks> shell,
     return environment;
 }
 
-void TqBuzManager::installShell(std::shared_ptr<ShellHooks> shell,
-                                std::shared_ptr<SoundPlayer> sounds) {
+void TqBuzManager::installShell(Shell shell) {
     std::lock_guard lock(g_installMutex);
     g_installedShell = std::move(shell);
-    g_installedSounds = std::move(sounds);
+}
+
+void TqBuzManager::installShell(std::shared_ptr<ShellHooks> shell,
+                                std::shared_ptr<SoundPlayer> sounds) {
+    installShell(Shell{std::move(shell), std::move(sounds), nullptr, nullptr});
 }
 
 TqBuzManager& TqBuzManager::share() {
@@ -147,7 +168,11 @@ TqBuzManager& TqBuzManager::share() {
     // process ends, and its buses live as long.
     static const auto* manager = new std::shared_ptr<TqBuzManager>([] {
         std::lock_guard lock(g_installMutex);
-        return create(TqBuzEnvironment::standard(g_installedShell, g_installedSounds));
+        auto environment =
+            TqBuzEnvironment::standard(g_installedShell.hooks, g_installedShell.sounds);
+        environment.notifier = g_installedShell.notifier;
+        environment.abstractMessage = g_installedShell.abstractMessage;
+        return create(std::move(environment));
     }());
     return **manager;
 }
@@ -181,7 +206,8 @@ void TqBuzManager::init() {
          env.sounds, env.soundsFolder, env.extraInfoFile);
     make(accountBuz_, "TqAccountBus", *env.serviceManager, *globalSettingsBuz_, *env.platMgr,
          weak_from_this());
-    make(conversationBuz_, "TqConversationBus", *env.serviceManager, *env.platMgr);
+    make(conversationBuz_, "TqConversationBus", *env.serviceManager, *env.platMgr,
+         conversationPeers(weak_from_this()));
     if (!env.makeSyncTask) {
         // Nameless conversations of a run get their names through the
         // conversation bus, while the manager lives.
@@ -205,8 +231,9 @@ void TqBuzManager::init() {
                 if (!self) {
                     return false;
                 }
-                const bool added = self->groupBuz_->dealAddGroups(groups, domain);
-                return self->groupBuz_->dealRemoveGroups(removed, domain) && added;
+                const TqGroupStore& store = self->groupBuz_->store();
+                const bool added = store.dealAddGroups(groups, domain);
+                return store.dealRemoveGroups(removed, domain) && added;
             };
             // Messages take the message bus's road; a task made once the
             // manager is gone has none, and its run reports the loss.
@@ -215,10 +242,9 @@ void TqBuzManager::init() {
             }
             parts.saveOrgConfig = [weak, platMgr](const nlohmann::ordered_json& config,
                                                   const std::string& domain) {
-                if (auto self = weak.lock()) {
-                    self->globalSettingsBuz_->setOrgConfigForMobile(platMgr->loginMobile(), config,
-                                                                    domain);
-                }
+                auto self = weak.lock();
+                return self && self->globalSettingsBuz_->setOrgConfigForMobile(
+                                   platMgr->loginMobile(), config, domain);
             };
             return std::make_shared<ClientServerSyncTask>(std::move(parts));
         };
@@ -239,13 +265,12 @@ void TqBuzManager::init() {
     make(documentBuz_, "TqDocumentBus", *env.serviceManager, *resourceBuz_, *organizationMgr_);
 
     registNotifyBatchSyn();
-    crossServerObserver_ = TqNotification::addObserver(
-        [weak = weak_from_this()](const TqNotification&) {
+    crossServerObserver_ = TqNotification::observe<TqCrossServerEvent>(
+        [weak = weak_from_this()](const TqCrossServerEvent&) {
             if (auto self = weak.lock()) {
                 self->notifyCrossServerOrgChanged();
             }
-        },
-        kNFCCrossServer);
+        });
     ready_.store(true, std::memory_order_release);
     requestDeviceToken();
 }
@@ -295,6 +320,42 @@ void TqBuzManager::startSyncTask(
     }
     ClientServerSyncTask& task = **holder;
     start(task, [holder](std::int32_t) { holder->reset(); });
+}
+
+void TqBuzManager::forceSyncData(const std::shared_ptr<LocalOrganization>& org,
+                                 std::function<void(std::int32_t)> done) {
+    auto answer = [done = std::move(done)](std::int32_t code) {
+        if (done) {
+            TqQueue::dispatchOnMainQueue([done, code] { done(code); });
+        }
+    };
+    if (!org || org->domain().empty()) {
+        TQLOG_ERROR("forceSyncData without organisation skipped");
+        answer(tq::kStateNetworkError);
+        return;
+    }
+    TqQueue::dispatchOnServiceQueue([weak = weak_from_this(), org, answer = std::move(answer)] {
+        auto self = weak.lock();
+        if (!self) {
+            answer(tq::kStateNetworkError);
+            return;
+        }
+        const std::string domain = org->domain();
+        auto platform = self->environment_.platMgr->platformWithDomain(domain);
+        if (auto* settings = platform ? platform->dbWithClass<TqDBSettings>() : nullptr) {
+            settings->setAllValueZero();
+        } else {
+            TQLOG_ERROR("forceSyncData without store:%s; the run starts all the same",
+                        domain.c_str());
+        }
+        TQLOG_INFO("forceSyncData domain:%s", domain.c_str());
+        self->startSyncTask([&](ClientServerSyncTask& task, auto finished) {
+            task.startSync(org, [finished = std::move(finished), answer](std::int32_t code) {
+                finished(code);
+                answer(code);
+            });
+        });
+    });
 }
 
 // --- Logins ------------------------------------------------------------------------
@@ -435,9 +496,20 @@ void TqBuzManager::updateUserStatusExitToOrg(const std::shared_ptr<LocalOrganiza
 
 // --- All organisations ------------------------------------------------------------------
 
-void TqBuzManager::logoutAllOrganizations() {
-    for (const auto& org : organizationMgr_->allOrganizations()) {
-        accountBuz_->logoutWithOrg(org, [](std::shared_ptr<TqRespDataBase>) {});
+void TqBuzManager::logoutAllOrganizations(std::function<void()> allAnswered) {
+    const auto orgs = organizationMgr_->allOrganizations();
+    // Shared by the answers; the last one tells the caller.
+    auto pending = std::make_shared<std::size_t>(orgs.size());
+    auto done = std::make_shared<std::function<void()>>(std::move(allAnswered));
+    for (const auto& org : orgs) {
+        accountBuz_->logoutWithOrg(org, [pending, done](std::shared_ptr<TqRespDataBase>) {
+            if (--*pending == 0 && *done) {
+                (*done)();
+            }
+        });
+    }
+    if (orgs.empty() && *done) {
+        TqQueue::dispatchOnMainQueue([done] { (*done)(); });
     }
     TqQueue::dispatchOnMainQueue([weak = weak_from_this()] {
         if (auto self = weak.lock()) {
@@ -474,11 +546,7 @@ void TqBuzManager::onSocketStateChange(std::int32_t state, const std::optional<s
     // Before the parts exist there are no accounts.
     auto org = ready() ? organizationMgr_->getLocalOrganizaton(domain) : nullptr;
     if (!org) {
-        TqNotification::UserInfo info{{"stateCode", state}};
-        if (reason) {
-            info.emplace("stateDesc", *reason);
-        }
-        TqNotification::postOnMainThread(kNFCSocketState, domain, std::move(info));
+        TqNotification::post(domain, TqSocketStateEvent{state, reason});
         return;
     }
     if (state == kSocketClosed && org->isLogined()) {

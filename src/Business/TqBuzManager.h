@@ -88,8 +88,16 @@ public:
     // The process's manager: made on the first call (on the main thread, by
     // the application once launched) with the shell installed by then.
     static TqBuzManager& share();
-    // The shell and sounds that share() builds the manager with; call
-    // before share().
+    // What the application hands in before the first share(): the shell,
+    // its sounds, its desktop notifications and the summary of a message in
+    // them (the UI utilities').
+    struct Shell {
+        std::shared_ptr<ShellHooks> hooks;
+        std::shared_ptr<SoundPlayer> sounds;
+        std::shared_ptr<UserNotifier> notifier;
+        std::function<std::string(const TqModelUserMessage&)> abstractMessage;
+    };
+    static void installShell(Shell shell);
     static void installShell(std::shared_ptr<ShellHooks> shell,
                              std::shared_ptr<SoundPlayer> sounds);
 
@@ -134,10 +142,19 @@ public:
     // Re-login over a connection that came back (nothing when online).
     void startReconnect(const std::shared_ptr<LocalOrganization>& org);
     // Logs every organisation out without waiting for the answers, then
-    // forgets them all.
-    void logoutAllOrganizations();
+    // forgets them all. `allAnswered`, when given, is called on the main
+    // queue once every logout was answered (at once without accounts).
+    void logoutAllOrganizations(std::function<void()> allAnswered = {});
     // Sends the push token for every online organisation that lacks it.
     void checkDeviceToken();
+    // A synchronisation from the beginning (the diagnostic window's): the
+    // organisation's synchronisation times go to 0 (a missing store skips
+    // that), then a run starts with a task of the manager's own making (its
+    // message writer, configuration saver and name fetch). `done`, when
+    // given, hears the run's state code once on the main queue (-13 at once
+    // without an organisation).
+    void forceSyncData(const std::shared_ptr<LocalOrganization>& org,
+                       std::function<void(std::int32_t stateCode)> done = {});
 
     // --- TqServiceManagerDelegate ---
     void onSocketStateChange(std::int32_t state, const std::optional<std::string>& reason,

@@ -378,15 +378,15 @@ std::optional<ordered_json> TqGlobalSettingsBus::orgConfigForMobile(
     return config;
 }
 
-void TqGlobalSettingsBus::setOrgConfigForMobile(const std::string& mobile,
+bool TqGlobalSettingsBus::setOrgConfigForMobile(const std::string& mobile,
                                                 const std::optional<ordered_json>& orgConfig,
                                                 const std::string& domain) {
     const std::string key = accountKey(mobile, domain, kOrgConfigSuffix);
     if (!orgConfig || !orgConfig->is_object() || orgConfig->empty()) {
         defaults_.removeObjectForKey(key);
-        return;
+        return true;
     }
-    encryptEntry(key, orgConfig->dump());
+    return encryptEntry(key, orgConfig->dump());
 }
 
 std::optional<std::string> TqGlobalSettingsBus::decryptEntry(const std::string& key) const {
@@ -402,14 +402,15 @@ std::optional<std::string> TqGlobalSettingsBus::decryptEntry(const std::string& 
     return text;
 }
 
-void TqGlobalSettingsBus::encryptEntry(const std::string& key, std::string_view plain) {
+bool TqGlobalSettingsBus::encryptEntry(const std::string& key, std::string_view plain) {
     const auto aesKey = cipherKey(getPasswordCryptKey(key));
     const auto sealed = aesKey ? EncryptUtils::encryptStringAES(plain, *aesKey) : std::nullopt;
     if (!sealed) {
         TQLOG_ERROR("settings entry not stored: no key");
-        return;
+        return false;
     }
     defaults_.setData(key, *sealed);
+    return true;
 }
 
 // --- The store itself ----------------------------------------------------------------

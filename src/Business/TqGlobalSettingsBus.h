@@ -115,10 +115,11 @@ public:
     void setPasswordForMobile(const std::string& mobile, const std::optional<std::string>& password,
                               const std::string& domain);
     // The organisation configuration, a JSON object; nothing or an object
-    // without members removes it.
+    // without members removes it. The setter is false when it could not
+    // keep it.
     std::optional<nlohmann::ordered_json> orgConfigForMobile(const std::string& mobile,
                                                              const std::string& domain) const;
-    void setOrgConfigForMobile(const std::string& mobile,
+    bool setOrgConfigForMobile(const std::string& mobile,
                                const std::optional<nlohmann::ordered_json>& orgConfig,
                                const std::string& domain);
 
@@ -174,7 +175,7 @@ private:
     void setShortcut(const char* key, const char* fallback, const std::string& shortcut);
     void setFlag(const std::string& key, bool value, bool current);
     std::optional<std::string> decryptEntry(const std::string& key) const;
-    void encryptEntry(const std::string& key, std::string_view plain);
+    bool encryptEntry(const std::string& key, std::string_view plain);
 
     TqUserDefaults& defaults_;
     TqPlatMgr& platMgr_;

@@ -8,7 +8,6 @@
 #include <random>
 
 namespace tq {
-namespace {
 
 bool writeAll(int fd, std::string_view content) {
     const char* data = content.data();
@@ -29,8 +28,6 @@ bool writeAll(int fd, std::string_view content) {
     }
     return true;
 }
-
-}  // namespace
 
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view content,
                          unsigned mode) {

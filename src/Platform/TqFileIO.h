@@ -16,6 +16,10 @@ namespace tq {
 TQ_EXPORT bool writeFileAtomically(const std::filesystem::path& path, std::string_view content,
                                    unsigned mode = 0600);
 
+// Writes all of `content` to `fd`, again after an interrupted or partial
+// write; false (errno set) when the descriptor takes no more.
+TQ_EXPORT bool writeAll(int fd, std::string_view content);
+
 // Reads a whole file; nothing when it is missing, unreadable or larger than
 // `maxSize`.
 TQ_EXPORT std::optional<std::string> readSmallFile(const std::filesystem::path& path,

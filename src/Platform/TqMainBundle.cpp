@@ -12,6 +12,8 @@ std::string TqMainBundle::shortVersionString() { return TQ_VERSION; }
 
 std::string TqMainBundle::bundleVersion() { return "601441"; }
 
+std::string TqMainBundle::displayName() { return "Tuqora"; }
+
 std::filesystem::path TqMainBundle::resourcesDirectory() {
     std::error_code error;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -13,6 +13,7 @@ public:
     static std::string bundleIdentifier();    // "com.tuqora.Tuqora"
     static std::string shortVersionString();  // the version, "4.0.4"
     static std::string bundleVersion();       // the build number, "601441"
+    static std::string displayName();         // the name users see, "Tuqora"
 
     // The application's resources: the folder "resources" beside the
     // executable ("./resources" when the executable cannot be found).

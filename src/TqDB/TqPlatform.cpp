@@ -31,20 +31,47 @@ bool itemExists(const fs::path& path) {
     return fs::exists(fs::symlink_status(path, error));
 }
 
+// Moves a database file with its -wal and -shm as one: a log beside
+// another file than its own would be replayed into that file. When any of
+// them cannot be moved, what moved goes back and the answer is false.
+bool moveDatabaseFiles(const fs::path& from, const fs::path& to, bool replacing) {
+    const auto move = [replacing](const fs::path& source, const fs::path& target) {
+        return replacing ? CoreUtils::replaceFile(source, target)
+                         : CoreUtils::renameFile(source, target);
+    };
+    if (!move(from, to)) {
+        return false;
+    }
+    std::vector<const char*> moved;
+    for (const char* companion : kCompanions) {
+        if (!itemExists(withSuffix(from, companion))) {
+            continue;
+        }
+        if (move(withSuffix(from, companion), withSuffix(to, companion))) {
+            moved.push_back(companion);
+            continue;
+        }
+        for (const char* back : moved) {
+            CoreUtils::renameFile(withSuffix(to, back), withSuffix(from, back));
+        }
+        if (!CoreUtils::renameFile(to, from)) {
+            TQLOG_ERROR("database %s could not be moved back from %s", from.filename().c_str(),
+                        to.filename().c_str());
+        }
+        return false;
+    }
+    return true;
+}
+
 // Moves the file and its companions to "<file>.<yyyyMMdd-HHmmss>" beside
 // it: kept for whoever wants it back, out of the store's way.
 bool moveAside(const fs::path& file, const char* why) {
     const std::string stamp = CoreUtils::toStringDateTime(
         static_cast<std::uint64_t>(CoreUtils::getLongFormatWithNowDate()), "yyyyMMdd-HHmmss");
     const fs::path aside = CoreUtils::getUnExistingFileName(file.string() + "." + stamp);
-    if (!CoreUtils::renameFile(file, aside)) {
+    if (!moveDatabaseFiles(file, aside, false)) {
         TQLOG_ERROR("database %s (%s) could not be moved aside", file.filename().c_str(), why);
         return false;
-    }
-    for (const char* companion : kCompanions) {
-        if (itemExists(withSuffix(file, companion))) {
-            CoreUtils::renameFile(withSuffix(file, companion), withSuffix(aside, companion));
-        }
     }
     TQLOG_ERROR("database %s %s: moved aside to %s; a new one starts", file.filename().c_str(), why,
                 aside.filename().c_str());
@@ -127,18 +154,19 @@ std::shared_ptr<TqDBQueue> TqPlatform::openDB() {
         const fs::path older = path.parent_path() / olderName;
         if (older != path && itemExists(older)) {
             // A file already under the new name would be replaced, and its
-            // -wal replayed into the older file: it goes aside first.
-            if (itemExists(path)) {
-                moveAside(path, "is replaced by the file under the older name");
+            // -wal replayed into the older file: it goes aside first, and
+            // when it cannot, both stay as they are and the current one
+            // opens.
+            if (itemExists(path) &&
+                !moveAside(path, "is replaced by the file under the older name")) {
+                TQLOG_ERROR("openDB %s: the file under the older name stays where it is",
+                            domain.c_str());
+            } else if (moveDatabaseFiles(older, path, true)) {
+                isNew = false;
+            } else {
+                TQLOG_ERROR("openDB %s: the file under the older name could not be moved",
+                            domain.c_str());
             }
-            CoreUtils::replaceFile(older, path);
-            for (const char* companion : kCompanions) {
-                if (itemExists(withSuffix(older, companion))) {
-                    CoreUtils::replaceFile(withSuffix(older, companion),
-                                           withSuffix(path, companion));
-                }
-            }
-            isNew = false;
         }
     }
 
@@ -171,7 +199,12 @@ std::shared_ptr<TqDBQueue> TqPlatform::openDB() {
     if (replace) {
         queue->closeDBQueue();
         queue.reset();
-        moveAside(path, why);
+        if (!moveAside(path, why)) {
+            // Never written over: the next start tries again.
+            TQLOG_ERROR("openDB %s: the store stays closed", domain.c_str());
+            TqDBCipherKey::wipe(key);
+            return nullptr;
+        }
         queue = open();
         queue->setDBVersion(kDBVersion);
     } else if (error == 0 && isNew) {
@@ -206,9 +239,15 @@ void TqPlatform::afterPlatformLogin() {
             queue->setDBVersion(kDBVersion);
         }
     });
-    if (rolledBack && queue->isUsable()) {
-        TQLOG_ERROR("afterPlatformLogin %s: the tables could not be created or upgraded",
-                    org_->domain().c_str());
+    if (rolledBack) {
+        // Half-made tables would fail every later write one by one: the
+        // store stays closed, and the next opening (a login, the next
+        // start) tries again.
+        TQLOG_ERROR("afterPlatformLogin %s: the tables could not be %s; the store stays closed",
+                    org_->domain().c_str(), queue->isUsable() ? "created or upgraded" : "opened");
+        tables.clear();
+        queue->closeDBQueue();
+        return;
     }
     for (const auto& [name, table] : tables) {
         if (auto* settings = dynamic_cast<TqDBSettings*>(table.get())) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::size_t kMaxFrames = 512;
+constexpr std::size_t kMaxReadFrames = 512;
 constexpr std::size_t kMaxMappings = 20000;
 
 std::string_view trim(std::string_view text) {
@@ -232,7 +232,7 @@ std::optional<TqCrashReport> TqCrashReport::parse(std::string_view text) {
             parseNumber(value, report.programCounter, 16);
         } else if (key == "frame") {
             std::uint64_t frame = 0;
-            if (report.frames.size() < kMaxFrames && parseNumber(value, frame, 16)) {
+            if (report.frames.size() < kMaxReadFrames && parseNumber(value, frame, 16)) {
                 report.frames.push_back(frame);
             }
         } else if (key == "maps") {

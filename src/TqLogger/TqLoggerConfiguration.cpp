@@ -105,3 +105,16 @@ void TqLoggerConfiguration::setStatReportURL(const std::optional<std::string>& u
 std::optional<std::string> TqLoggerConfiguration::statReportURL() const {
     return storedString(kStatReportURLKey);
 }
+
+void TqLoggerConfiguration::setUploadsHeld(bool logsHeld, bool statisticsHeld) {
+    logUploadsHeld_.store(logsHeld, std::memory_order_relaxed);
+    statUploadsHeld_.store(statisticsHeld, std::memory_order_relaxed);
+}
+
+bool TqLoggerConfiguration::logUploadsHeld() const {
+    return logUploadsHeld_.load(std::memory_order_relaxed);
+}
+
+bool TqLoggerConfiguration::statUploadsHeld() const {
+    return statUploadsHeld_.load(std::memory_order_relaxed);
+}

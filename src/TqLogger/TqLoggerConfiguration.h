@@ -45,9 +45,19 @@ public:
     void setStatReportURL(const std::optional<std::string>& url);
     std::optional<std::string> statReportURL() const;
 
+    // Holds the uploads of logs and crash reports, or of statistics, while
+    // the organisation on screen names no address of its own for them, so
+    // that nothing goes to the address another organisation left stored.
+    // In memory only: nothing is held at launch.
+    void setUploadsHeld(bool logsHeld, bool statisticsHeld);
+    bool logUploadsHeld() const;
+    bool statUploadsHeld() const;
+
 private:
     mutable std::mutex mutex_;
     std::optional<std::string> nativeId_;
     std::optional<std::string> appVersionCode_;
     std::atomic<bool> outputToConsole_{false};
+    std::atomic<bool> logUploadsHeld_{false};
+    std::atomic<bool> statUploadsHeld_{false};
 };

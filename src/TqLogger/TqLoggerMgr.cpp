@@ -36,8 +36,10 @@ struct TqLoggerMgr::Impl : std::enable_shared_from_this<Impl> {
 
     // Each passing check queues its upload as a task of its own.
     void uploadAll() {
-        const bool logURL = !TqLoggerMgr::valueForKey("logReportURL").is_null();
-        const bool statURL = !TqLoggerMgr::valueForKey("statReportURL").is_null();
+        const bool logURL =
+            !config.logUploadsHeld() && !TqLoggerMgr::valueForKey("logReportURL").is_null();
+        const bool statURL =
+            !config.statUploadsHeld() && !TqLoggerMgr::valueForKey("statReportURL").is_null();
         if (logURL && config.moduleLogStateWithName(kTqCrashLogModule)) {
             queueUpload(&TqLoggerReporting::uploadCrash);
         }

@@ -26,11 +26,14 @@ TqLoggerReports::Environment TqLoggerReports::standardEnvironment() {
     environment.appVersionCode = [] {
         return TqLoggerConfiguration::sharedInstance().appVersionCode();
     };
-    environment.logReportURL = [] {
-        return TqLoggerConfiguration::sharedInstance().logReportURL();
+    // A held kind of upload has no address, so it stops before sending.
+    environment.logReportURL = []() -> std::optional<std::string> {
+        const auto& config = TqLoggerConfiguration::sharedInstance();
+        return config.logUploadsHeld() ? std::nullopt : config.logReportURL();
     };
-    environment.statReportURL = [] {
-        return TqLoggerConfiguration::sharedInstance().statReportURL();
+    environment.statReportURL = []() -> std::optional<std::string> {
+        const auto& config = TqLoggerConfiguration::sharedInstance();
+        return config.statUploadsHeld() ? std::nullopt : config.statReportURL();
     };
     environment.cacheLogRoot = TqLoggerUtils::getCacheLogPath();
     environment.statFolder = TqLoggerUtils::getLogPath() + "StatData/";

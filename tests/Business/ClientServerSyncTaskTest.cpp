@@ -1,6 +1,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -8,7 +9,7 @@
 #include "Business/Organization/TqDataManager.h"
 #include "Business/Organization/TqJsVerifyManager.h"
 #include "Business/TqBusinessFixture.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "TqDB/Base/TqDBSettings.h"
 #include "TqDB/Contact/TqDBContact.h"
 #include "TqDB/Conversation/TqDBConversation.h"
@@ -25,7 +26,7 @@
 #include "TqProtocol/Org/TqOrgResponses.h"
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
 #include "TqProtocol/Util/CoreUtils.h"
-#include "TqProtocol/Util/TqNotification.h"
+#include "support/TqEventLog.h"
 #include "support/TqStandaloneMessageBus.h"
 
 namespace {
@@ -50,11 +51,10 @@ protected:
         ASSERT_TRUE(settings_ && messages_);
         messageBus_ = std::make_unique<TqStandaloneMessageBus>(*serviceManager_, *platMgr_, home());
         task_ = makeTask();
-        observer_ = TqNotification::addObserver(
-            [this](const TqNotification& n) { posted_.push_back(n); }, "");
+        posted_.emplace();
     }
     void TearDown() override {
-        observer_.reset();
+        posted_.reset();
         task_.reset();
         settle();
         messageBus_.reset();
@@ -125,18 +125,17 @@ protected:
         }
         return std::nullopt;
     }
-    int postsOf(const std::string& name) {
+    template <class Event>
+    int postsOf() {
         TqTestMainLoop::shared().drain();
-        int n = 0;
-        for (const auto& p : posted_) {
-            n += p.name == name ? 1 : 0;
-        }
-        return n;
+        return static_cast<int>(posted_->all<Event>().size());
     }
-    const TqNotification* lastPost(const std::string& name) {
+    template <class Event>
+    const TqEventLog::Entry* lastPost() {
         TqTestMainLoop::shared().drain();
-        for (auto it = posted_.rbegin(); it != posted_.rend(); ++it) {
-            if (it->name == name) {
+        const auto& entries = posted_->entries();
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+            if (it->as<Event>()) {
                 return &*it;
             }
         }
@@ -149,8 +148,7 @@ protected:
     TqDBSettings* settings_ = nullptr;
     TqDBUserMessage* messages_ = nullptr;
     std::shared_ptr<ClientServerSyncTask> task_;
-    TqSubscription observer_;
-    std::vector<TqNotification> posted_;
+    std::optional<TqEventLog> posted_;
     std::vector<std::int32_t> endCodes_;
 };
 
@@ -166,10 +164,8 @@ TEST_F(ClientServerSyncTaskTest, FirstSynchronisationStoresEveryMessageReadAndTh
         ASSERT_TRUE(m) << id;
         EXPECT_EQ(m->beenRead, 1) << id;
     }
-    EXPECT_EQ(postsOf(kNFCAddMessages), 2);
-    const auto* mute = lastPost(kNFCAddMessages)->info<std::int32_t>("mute");
-    ASSERT_TRUE(mute) << "the message bus's type";
-    EXPECT_EQ(*mute, 0);
+    EXPECT_EQ(postsOf<TqAddMessagesEvent>(), 2);
+    EXPECT_EQ(lastPost<TqAddMessagesEvent>()->as<TqAddMessagesEvent>()->mute, 0);
     // The same batch again stores nothing twice.
     (void)task_->onSyncUserMsg(messageBatch({messageCmd(0, 13, "d1")}, 6000), true);
     EXPECT_EQ(messages_->getHistoryMsgs("d1", 0, 1000).size(), 2u);
@@ -214,8 +210,8 @@ TEST_F(ClientServerSyncTaskTest, RemovalsChangesAndEmptyBatches) {
     EXPECT_EQ(task_->onSyncUserMsg(messageBatch({removal, changed}, 20), false), 32u);
     EXPECT_FALSE(stored(31));
     EXPECT_TRUE(stored(32));
-    EXPECT_EQ(postsOf(kNFCRemoveMessages), 1);
-    EXPECT_EQ(postsOf(kNFCUpdateMessages), 1);
+    EXPECT_EQ(postsOf<TqRemoveMessagesEvent>(), 1);
+    EXPECT_EQ(postsOf<TqUpdateMessagesEvent>(), 1);
     // An empty last batch answers 0 and leaves the time alone.
     EXPECT_EQ(task_->onSyncUserMsg(messageBatch({}, 30), true), 0u);
     EXPECT_EQ(settings_->syncUserMsgTime(), 0u);
@@ -291,6 +287,59 @@ TEST_F(ClientServerSyncTaskTest, ARunsStoresFollowTheHandlersInOrderAndTheEndRep
     EXPECT_EQ(settings_->syncDialogBeenReadTime(), 30u);
 }
 
+TEST_F(ClientServerSyncTaskTest, BatchesWaitingForTheWriterHoldTheNextRequestButNoThread) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    bool storing = false;
+    ClientServerSyncTask::Parts parts;
+    parts.serviceManager = serviceManager_.get();
+    parts.platMgr = platMgr_.get();
+    parts.messageWriter.batch = [&](auto, auto, auto, const std::string&) {
+        std::unique_lock lock(mutex);
+        storing = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return open; });
+        return true;
+    };
+    parts.messageWriter.reads = [](const auto&, const std::string&) { return true; };
+    auto task = std::make_shared<ClientServerSyncTask>(std::move(parts));
+    task->startSync(org_, [](std::int32_t) {});
+    settle();
+    ASSERT_TRUE(task->started());
+
+    // As the service hands batches on, on a protocol-response thread: each
+    // batch, then the request of the next once the task lets it go.
+    std::atomic<int> requested{0};
+    auto handOn = [&](std::uint64_t id) {
+        task->onSyncUserMsg(messageBatch({messageCmd(0, id, "d1")}, id), false);
+        task->whenReadyForNextUserMsgBatch([&] { ++requested; });
+    };
+    auto responses = std::async(std::launch::async, [&] {
+        handOn(91);
+        {
+            std::unique_lock lock(mutex);
+            changed.wait_for(lock, std::chrono::seconds(10), [&] { return storing; });
+        }
+        handOn(92);  // the first is being stored, this one waits
+        handOn(93);  // a second one waits: the writer is full
+    });
+    const bool returned = responses.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "a protocol-response thread waited for the store";
+    EXPECT_EQ(requested.load(), 2) << "the request after a full writer is held";
+
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+    }
+    changed.notify_all();
+    responses.wait();
+    settle();
+    EXPECT_EQ(requested.load(), 3) << "sent once a store started";
+    task->onEndSync(0);
+    settle();
+}
+
 TEST_F(ClientServerSyncTaskTest, GroupBatches) {
     auto group = [](std::int32_t action, std::uint64_t id, std::optional<std::string> domain) {
         TqModelSyncGroupCmd cmd;
@@ -343,8 +392,8 @@ TEST_F(ClientServerSyncTaskTest, ContactsAndInvitationsAreReplacedWhole) {
     empty->serverSynchTime = 200;
     task_->onSyncContactList(empty);
     EXPECT_TRUE(contacts->allContacts().empty());
-    ASSERT_TRUE(lastPost(kNFCContactList));
-    EXPECT_TRUE(lastPost(kNFCContactList)->userInfo.empty());
+    ASSERT_TRUE(lastPost<TqContactListEvent>());
+    EXPECT_TRUE(lastPost<TqContactListEvent>()->as<TqContactListEvent>()->contactList.empty());
 
     auto invitations =
         TqRespDataBase::createResp<TqRespQueryContactInvitationList>(0, std::nullopt);
@@ -365,10 +414,10 @@ TEST_F(ClientServerSyncTaskTest, ContactsAndInvitationsAreReplacedWhole) {
     EXPECT_EQ(contacts->getAllInvitations().size(), 3u);
     EXPECT_EQ(settings_->invitationLastReadedTime(), 500u);
     EXPECT_EQ(settings_->syncContactInvitationTime(), 300u);
-    const auto* post = lastPost(kNFCContactInvitationList);
+    const auto* post = lastPost<TqContactInvitationListEvent>();
     ASSERT_TRUE(post);
-    ASSERT_TRUE(post->info<std::int64_t>("unReadCount"));
-    EXPECT_EQ(*post->info<std::int64_t>("unReadCount"), 1);
+    EXPECT_EQ(post->as<TqContactInvitationListEvent>()->unReadCount, 1);
+    EXPECT_EQ(post->as<TqContactInvitationListEvent>()->contactInvitationList.size(), 3u);
 }
 
 TEST_F(ClientServerSyncTaskTest, ReadPositionsMarkMessagesAndAdvanceTheTime) {
@@ -395,9 +444,11 @@ TEST_F(ClientServerSyncTaskTest, ReadPositionsMarkMessagesAndAdvanceTheTime) {
 }
 
 TEST_F(ClientServerSyncTaskTest, WebListsBuildTheirMapsOnlyFromGoodAnswers) {
-    auto manager = std::make_shared<TqJsVerifyManager>();
-    TqDataManager::instance().setJsVerifyManagerFactory(
-        [manager](const std::string&) { return manager; });
+    // No window has installed anything: the lists still have their holder.
+    auto manager = TqDataManager::instance().getJsVerifyManager(kDomain);
+    ASSERT_TRUE(manager);
+    manager->setJsVerifyInfo({});
+    manager->setWorkBenchAppList({});
     auto setBase = [&](std::string url) {
         org_->organization()->updateInfo(
             [&](TqOrgServerInfo& info) { info.serverAttr.publicPlatformBaseUrl = url; });
@@ -432,23 +483,23 @@ TEST_F(ClientServerSyncTaskTest, WebListsBuildTheirMapsOnlyFromGoodAnswers) {
         R"({"errcode": 0, "result": [{"path": "/app/1", "name": "审批"}, {"name": "x"}]})")));
     settle();
     EXPECT_EQ(manager->workBenchAppList().size(), 1u);
-    EXPECT_EQ(postsOf(kNFCGetWorkBenchList), 1);
+    EXPECT_EQ(postsOf<TqGetWorkBenchListEvent>(), 1);
     TqDataManager::instance().setJsVerifyManagerFactory(nullptr);
 }
 
 TEST_F(ClientServerSyncTaskTest, UpdatePackageIsAnnouncedWithItsDomain) {
     auto answer = TqRespDataBase::createResp<TqRespQueryUpdatePackage>(0, std::nullopt);
     task_->onSyncUpdatePackage(answer);
-    EXPECT_EQ(postsOf(kNFCUpdatePackage), 0);
+    EXPECT_EQ(postsOf<TqUpdatePackageEvent>(), 0);
     answer->needUpdate = 1;
     answer->updatePackageInfo.emplace();
     task_->onSyncUpdatePackage(answer);
-    const auto* post = lastPost(kNFCUpdatePackage);
+    const auto* post = lastPost<TqUpdatePackageEvent>();
     ASSERT_TRUE(post);
-    EXPECT_EQ(post->object, "");
-    const auto* update = post->info<std::shared_ptr<TqRespQueryUpdatePackage>>("update");
-    ASSERT_TRUE(update && *update);
-    EXPECT_EQ((*update)->updatePackageInfo->recordDomain, std::optional<std::string>(kDomain));
+    EXPECT_EQ(post->domain, "");
+    const auto& update = post->as<TqUpdatePackageEvent>()->update;
+    ASSERT_TRUE(update);
+    EXPECT_EQ(update->updatePackageInfo->recordDomain, std::optional<std::string>(kDomain));
 }
 
 TEST_F(ClientServerSyncTaskTest, ASecondStartIsIgnoredAndTheFirstEndsOnce) {
@@ -499,7 +550,7 @@ TEST_F(ClientServerSyncTaskTest, AnAnswerNotStoredMakesTheEndReportAFailure) {
     ASSERT_EQ(endCodes_.size(), 2u);
     EXPECT_EQ(endCodes_[1], ClientServerSyncTask::kStoreFailed);
     EXPECT_EQ(settings_->syncGroupTime(), 0u);
-    EXPECT_EQ(postsOf(kNFCUpdateConversation), 0);
+    EXPECT_EQ(postsOf<TqUpdateConversationEvent>(), 0);
 }
 
 TEST_F(ClientServerSyncTaskTest, ATaskWithoutAMessageWriterStoresNoMessageAndReportsTheLoss) {
@@ -548,12 +599,11 @@ TEST_F(ClientServerSyncTaskTest, TopDialogsChangeOnlyStoredConversationsPermanen
     }
     task_->onSyncTopDialog(top);
     EXPECT_EQ(settings_->syncTopDialogTime(), 70u);
-    const auto* post = lastPost(kNFCUpdateConversation);
+    const auto* post = lastPost<TqUpdateConversationEvent>();
     ASSERT_TRUE(post);
-    EXPECT_EQ(*post->info<std::int32_t>("update"), 4);
-    const auto* changed = post->info<std::vector<TqModelConversation>>("conversations");
-    ASSERT_TRUE(changed);
-    ASSERT_EQ(changed->size(), 1u) << "the unknown dialog is not made";
+    EXPECT_EQ(post->as<TqUpdateConversationEvent>()->update, TqConversationUpdate::dialogRecords);
+    ASSERT_EQ(post->as<TqUpdateConversationEvent>()->conversations.size(), 1u)
+        << "the unknown dialog is not made";
     EXPECT_EQ(conversations->getAllConversationList().size(), 1u);
 
     auto permanent = TqRespDataBase::createResp<TqRespQueryPermanentDialogIds>(0, std::nullopt);
@@ -580,7 +630,7 @@ TEST_F(ClientServerSyncTaskTest, OrganisationItemsStoreWithTheirTimes) {
     card->serverTime = 90;
     task_->onSyncSelfCard(card);
     EXPECT_EQ(settings_->syncSelfCardTime(), 0u);
-    EXPECT_EQ(postsOf(kNFCQueryOrgCard), 0);
+    EXPECT_EQ(postsOf<TqQueryOrgCardEvent>(), 0);
     card->card = TqModelOrgCard{};
     card->card->cardId = 5;
     card->card->userUniId = "u-self";
@@ -588,14 +638,16 @@ TEST_F(ClientServerSyncTaskTest, OrganisationItemsStoreWithTheirTimes) {
     task_->onSyncSelfCard(card);
     ASSERT_TRUE(org->findOrgCard("u-self"));
     EXPECT_EQ(settings_->syncSelfCardTime(), 90u);
-    EXPECT_EQ(postsOf(kNFCQueryOrgCard), 1);
+    EXPECT_EQ(postsOf<TqQueryOrgCardEvent>(), 1);
 
     // Two configurations add up, the later one winning where both speak.
     std::vector<std::pair<json, std::string>> saved;
+    bool saves = true;
     ClientServerSyncTask::Parts parts;
     parts.platMgr = platMgr_.get();
     parts.saveOrgConfig = [&](const json& config, const std::string& domain) {
         saved.emplace_back(config, domain);
+        return saves;
     };
     auto task = std::make_shared<ClientServerSyncTask>(std::move(parts));
     task->setLocalOrg(org_);
@@ -621,6 +673,14 @@ TEST_F(ClientServerSyncTaskTest, OrganisationItemsStoreWithTheirTimes) {
     configs->serverSynchTime = 120;
     task->onSyncOrgConfig(configs);
     EXPECT_EQ(saved.size(), 1u);
+    EXPECT_EQ(settings_->syncOrgConfigTime(), 120u);
+    // A configuration that could not be kept leaves the time where it was,
+    // so that the next run fetches it again.
+    saves = false;
+    configs->orgConfigList = std::vector<TqModelOrgConfig>{config({{"EnableDataSearch", false}})};
+    configs->serverSynchTime = 130;
+    task->onSyncOrgConfig(configs);
+    EXPECT_EQ(saved.size(), 2u);
     EXPECT_EQ(settings_->syncOrgConfigTime(), 120u);
 
     // The default data leave the changed-structure time at 1; the changed

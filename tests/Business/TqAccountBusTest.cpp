@@ -7,7 +7,7 @@
 
 #include "Business/TqAccountBus.h"
 #include "Business/TqBusinessFixture.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "TqDB/Base/TqDBSettings.h"
 #include "TqDB/TqPlatform.h"
 #include "TqProtocol/Account/TqAccountNotifications.h"
@@ -337,30 +337,29 @@ TEST_F(TqAccountBusTest, AccountPushesBecomeNotifications) {
     auto orgs = accounts({"a.example", "b.example"});
     std::vector<std::string> heard;
     std::vector<TqSubscription> observers;
-    for (const char* name :
-         {kNFCQRCodeStatus, kNFCLoginWithQRCode, kNFCForceLogout, kNFCCrossServer}) {
-        observers.push_back(TqNotification::addObserver(
-            [&, name = std::string(name)](const TqNotification& n) {
-                std::string line = name + ":" + n.object;
-                if (auto status =
-                        n.info<std::shared_ptr<TqPtclNotifyQRCodeStatusChanged>>("userInfo")) {
-                    line += ":status=" + std::to_string((*status)->status);
-                }
-                if (n.info<std::shared_ptr<TqPtclNotifyClientLoginWithQRCode>>("userInfo")) {
-                    line += ":mobile=" + platMgr_->loginMobile();
-                }
-                if (n.info<std::shared_ptr<TqPtclNotifyForceLogout>>("userInfo")) {
-                    line += ":from=" + *n.info<std::string>("domain") + ":accounts=" +
-                            std::to_string(manager_->organizationMgr().allOrganizations().size());
-                }
-                if (auto changed =
-                        n.info<std::shared_ptr<TqPtclNotifyCrossServerOrgModified>>("userInfo")) {
-                    line += ":org=" + std::to_string((*changed)->orgId);
-                }
-                heard.push_back(line);
-            },
-            name));
-    }
+    observers.push_back(TqNotification::observe<TqQRCodeStatusEvent>(
+        [&](const TqQRCodeStatusEvent& event, const std::string& domain) {
+            heard.push_back(std::string(TqQRCodeStatusEvent::kName) + ":" + domain +
+                            ":status=" + std::to_string(event.notification->status));
+        }));
+    observers.push_back(TqNotification::observe<TqLoginWithQRCodeEvent>(
+        [&](const TqLoginWithQRCodeEvent& event, const std::string& domain) {
+            EXPECT_TRUE(event.notification);
+            heard.push_back(std::string(TqLoginWithQRCodeEvent::kName) + ":" + domain +
+                            ":mobile=" + platMgr_->loginMobile());
+        }));
+    observers.push_back(TqNotification::observe<TqForceLogoutEvent>(
+        [&](const TqForceLogoutEvent& event, const std::string& domain) {
+            EXPECT_TRUE(event.notification);
+            heard.push_back(std::string(TqForceLogoutEvent::kName) + ":" + domain +
+                            ":from=" + event.domain + ":accounts=" +
+                            std::to_string(manager_->organizationMgr().allOrganizations().size()));
+        }));
+    observers.push_back(TqNotification::observe<TqCrossServerEvent>(
+        [&](const TqCrossServerEvent& event, const std::string& domain) {
+            heard.push_back(std::string(TqCrossServerEvent::kName) + ":" + domain +
+                            ":org=" + std::to_string(event.notification->orgId));
+        }));
 
     // A code to show, then its pushes on the code's connection.
     transport_->responder = [](const TqRequestPackage& package) -> std::optional<json> {

@@ -10,11 +10,14 @@
 #include "Business/Conversation/TqConversationBus.h"
 #include "Business/TqAccountBus.h"
 #include "Business/TqBusinessFixture.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "Platform/TqPushTokenProvider.h"
+#include "TqDB/Base/TqDBSettings.h"
+#include "TqDB/TqPlatform.h"
 #include "TqProtocol/Base/TqPtclNotifyBatchSync.h"
 #include "TqProtocol/Base/TqServiceManagerDelegate.h"
 #include "TqProtocol/Util/TqNotification.h"
+#include "support/TqEventLog.h"
 
 namespace {
 
@@ -153,6 +156,39 @@ TEST_F(TqBuzManagerTest, ASyncTaskLivesUntilItsCompletion) {
     watch.lock()->finish(0);
 
     EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(TqBuzManagerTest, AForcedSynchronisationStartsFromTheBeginningWithTheManagersTask) {
+    auto org = accounts({"a.example"})[0];
+    auto platform = openStore(org);
+    ASSERT_TRUE(platform);
+    auto* settings = platform->dbWithClass<TqDBSettings>();
+    settings->setSyncUserMsgTime(900);
+    settings->setSyncGroupTime(800);
+    shell_->clear();
+    std::vector<std::int32_t> codes;
+
+    manager_->forceSyncData(org, [&](std::int32_t code) {
+        EXPECT_TRUE(TqTestMainLoop::shared().isCurrent());
+        codes.push_back(code);
+    });
+    settle();
+
+    EXPECT_EQ(shell_->events(), std::vector<std::string>{"sync:a.example"});
+    EXPECT_EQ(settings->syncUserMsgTime(), 0u);
+    EXPECT_EQ(settings->syncGroupTime(), 0u);
+    ASSERT_EQ(syncTasks().size(), 1u);
+    std::weak_ptr<TqRecordingSyncTask> task = syncTasks()[0];
+    EXPECT_TRUE(codes.empty());
+    task.lock()->finish(0);
+    settle();
+    EXPECT_EQ(codes, std::vector<std::int32_t>{0});
+    EXPECT_TRUE(task.expired()) << "held by its completion alone";
+
+    manager_->forceSyncData(nullptr, [&](std::int32_t code) { codes.push_back(code); });
+    settle();
+    EXPECT_EQ(codes, (std::vector<std::int32_t>{0, -13}));
+    EXPECT_EQ(syncTasks().size(), 1u);
 }
 
 TEST_F(TqBuzManagerTest, TenDropsGiveOneCloseAndOneQuestion) {
@@ -315,9 +351,7 @@ TEST_F(TqBuzManagerTest, ConnectionStatesOfAccountsThatNeedNoRelogin) {
         {"connecting after a drop", LocalOrganization::kLoggedOut, true, 1,
          LocalOrganization::kConnecting},
     };
-    int posted = 0;
-    auto observer =
-        TqNotification::addObserver([&](const TqNotification&) { ++posted; }, kNFCSocketState);
+    TqEventLog posted(TqEventList<TqSocketStateEvent>{});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         manager_->organizationMgr().removeAllOrgs();
@@ -333,25 +367,25 @@ TEST_F(TqBuzManagerTest, ConnectionStatesOfAccountsThatNeedNoRelogin) {
         EXPECT_EQ(org->failedCount(), 0);
     }
     EXPECT_TRUE(sent(kReconnectCode).empty());
-    EXPECT_EQ(posted, 0);
+    EXPECT_TRUE(posted.empty());
 }
 
 TEST_F(TqBuzManagerTest, ConnectionStatesOfDomainsWithoutAccountGoToTheLoginPanes) {
-    std::vector<TqNotification> posted;
-    auto observer = TqNotification::addObserver(
-        [&](const TqNotification& n) { posted.push_back(n); }, kNFCSocketState);
+    TqEventLog posted(TqEventList<TqSocketStateEvent>{});
 
     manager_->onSocketStateChange(3, "refused", "TqDomainMobile");
     manager_->onSocketStateChange(1, std::nullopt, "TqDomainQrcode");
     settle();
 
     ASSERT_EQ(posted.size(), 2u);
-    EXPECT_EQ(posted[0].object, "TqDomainMobile");
-    EXPECT_EQ(*posted[0].info<std::int32_t>("stateCode"), 3);
-    EXPECT_EQ(*posted[0].info<std::string>("stateDesc"), "refused");
-    EXPECT_EQ(posted[1].object, "TqDomainQrcode");
-    EXPECT_EQ(*posted[1].info<std::int32_t>("stateCode"), 1);
-    EXPECT_EQ(posted[1].userInfo.count("stateDesc"), 0u);
+    const auto& first = posted.entries()[0];
+    const auto& second = posted.entries()[1];
+    EXPECT_EQ(first.domain, "TqDomainMobile");
+    EXPECT_EQ(first.as<TqSocketStateEvent>()->stateCode, 3);
+    EXPECT_EQ(first.as<TqSocketStateEvent>()->stateDesc, "refused");
+    EXPECT_EQ(second.domain, "TqDomainQrcode");
+    EXPECT_EQ(second.as<TqSocketStateEvent>()->stateCode, 1);
+    EXPECT_EQ(second.as<TqSocketStateEvent>()->stateDesc, std::nullopt);
 }
 
 TEST_F(TqBuzManagerTest, ABatchSyncPushStartsATaskOnlyForAKnownDomain) {
@@ -458,7 +492,7 @@ TEST_F(TqBuzManagerTest, AChangedOrganisationListIsLoadedFromTheDirectoryServer)
                                         {{"tuqoraDomain", "c.example"}, {"orgName", "C"}}}}};
     };
 
-    TqNotification::postOnMainThread(kNFCCrossServer, "");
+    TqNotification::post("", TqCrossServerEvent{});
     settle();
 
     auto all = manager_->organizationMgr().allOrganizations();
@@ -474,7 +508,7 @@ TEST_F(TqBuzManagerTest, AFailedListQueryLeavesTheAccountsAsTheyWere) {
         return nlohmann::ordered_json{{"stateCode", 1001}};
     };
 
-    TqNotification::postOnMainThread(kNFCCrossServer, "");
+    TqNotification::post("", TqCrossServerEvent{});
     settle();
 
     EXPECT_EQ(manager_->organizationMgr().allOrganizations(), orgs);

@@ -6,10 +6,12 @@
 #include <QtGui/QWindow>
 #include <QtWidgets/QWidget>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -39,11 +41,7 @@ protected:
         other_->setGeometry(120, 20, 60, 30);
         control_ = new TqKitControl(window_.get());
         control_->setGeometry(20, 20, 60, 30);
-        window_->show();
-        ASSERT_TRUE(tqUiRunUntil([&] {
-            return window_->windowHandle() != nullptr && window_->windowHandle()->isExposed();
-        }));
-        tqUiDrain();
+        ASSERT_TRUE(tqUiShowWindow(*window_));
         masks_.clear();
     }
 
@@ -86,6 +84,8 @@ struct Sequence {
     std::vector<TqKitEventMask> expected;
     bool highlightedAfter = false;
 };
+
+void PrintTo(const Sequence& sequence, std::ostream* out) { *out << sequence.name; }
 
 class PointerSequenceTest : public ControlFixture,
                             public ::testing::WithParamInterface<Sequence> {};
@@ -217,7 +217,23 @@ const Sequence kSequences[] = {
      {0x11, 0x21}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Control, PointerSequenceTest, ::testing::ValuesIn(kSequences));
+// Each case is named by its description, so a failure names the sequence.
+std::string sequenceName(const ::testing::TestParamInfo<Sequence>& info) {
+    std::string name;
+    bool capital = true;
+    for (const char* c = info.param.name; *c != '\0'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c)) == 0) {
+            capital = true;
+            continue;
+        }
+        name += capital ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+        capital = false;
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Control, PointerSequenceTest, ::testing::ValuesIn(kSequences),
+                         sequenceName);
 
 TEST_F(ControlFixture, AfterADragBackInAndReleaseALaterEntryDoesNotHighlight) {
     auto mouse = pointer();

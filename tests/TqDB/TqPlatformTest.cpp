@@ -362,6 +362,85 @@ TEST_F(TqPlatformTest, AFileUnderTheDomainsNameMovesWithItsCompanionsAndRows) {
     EXPECT_EQ(platform->dbWithClass<TqDBSettings>()->syncUserMsgTime(), 77u);
 }
 
+TEST_F(TqPlatformTest, AFileThatCannotBeMovedAsideIsNeverWrittenOver) {
+    // The time stamp makes the aside name longer than a file name may be:
+    // the move fails whatever rights the test has.
+    const std::string longId(240, 'u');
+    const fs::path current = mobileFolder() / (longId + "_tqhx");
+    const fs::path older = mobileFolder() / "example.org_tqhx";
+    const auto setTime = [](const fs::path& file, const std::string& key, const char* value) {
+        auto queue = TqDBQueue::databaseQueueWithPath(file, key);
+        queue->updateDatabase([&](TqDBConnection& db) {
+            db.executeUpdate("update settings set s_value = ? where s_key = 'syncMsgTime'", value);
+        });
+    };
+    {
+        SCOPED_TRACE("both names exist");
+        fs::create_directories(mobileFolder());
+        TqPlatform platform(organization("example.org", longId), *registry_);
+        writeDatabase(current, platform.getDBCryptKey(), 4);
+        writeDatabase(older, platform.getDBCryptKey(), 4);
+        setTime(older, platform.getDBCryptKey(), "55");
+        const std::string olderBefore = readFile(older);
+
+        platform.afterPlatformLogin();
+
+        EXPECT_EQ(readFile(older), olderBefore) << "the older file stays as it was";
+        ASSERT_NE(platform.dbWithClass<TqDBSettings>(), nullptr);
+        EXPECT_EQ(platform.dbWithClass<TqDBSettings>()->syncUserMsgTime(), 77u)
+            << "the current store opens with its rows";
+        EXPECT_TRUE(asideFiles().empty());
+    }
+    {
+        SCOPED_TRACE("a file of another key");
+        fs::remove_all(TqPaths::appDataDir());
+        fs::create_directories(mobileFolder());
+        writeDatabase(current, "another machine", 4);
+        const std::string before = readFile(current);
+        TqPlatform platform(organization("example.org", longId), *registry_);
+
+        platform.afterPlatformLogin();
+
+        EXPECT_EQ(platform.dbQueue(), nullptr);
+        EXPECT_EQ(platform.dbWithClass<TqDBSettings>(), nullptr);
+        EXPECT_EQ(readFile(current), before);
+    }
+}
+
+TEST_F(TqPlatformTest, AnUpgradeThatRollsBackLeavesTheStoreClosedAndTheNextOpeningTriesAgain) {
+    fs::create_directories(mobileFolder());
+    const fs::path file = mobileFolder() / "u1_tqhx";
+    auto platform = registry_->createPlatformWithOrg(organization());
+    // A version-3 store whose group table lacks its member table: the
+    // member index of the upgrade fails, and with it the whole opening.
+    writeDatabase(file, platform->getDBCryptKey(), 3);
+    {
+        auto queue = TqDBQueue::databaseQueueWithPath(file, platform->getDBCryptKey());
+        queue->updateDatabase([](TqDBConnection& db) {
+            ASSERT_TRUE(db.executeUpdate("CREATE TABLE qunGroup (dialogId text PRIMARY KEY)"));
+        });
+    }
+
+    platform->afterPlatformLogin();
+
+    EXPECT_EQ(platform->dbQueue(), nullptr);
+    for (const auto& tableClass : tqDBTableMap()) {
+        EXPECT_EQ(platform->dbWithClass(tableClass.name), nullptr) << tableClass.name;
+    }
+    {
+        auto queue = TqDBQueue::databaseQueueWithPath(file, platform->getDBCryptKey());
+        EXPECT_EQ(queue->dbVersion(), 3) << "nothing of the failed upgrade stayed";
+        queue->updateDatabase(
+            [](TqDBConnection& db) { ASSERT_TRUE(db.executeUpdate("DROP TABLE qunGroup")); });
+    }
+
+    platform->afterPlatformLogin();
+
+    ASSERT_NE(platform->dbWithClass<TqDBSettings>(), nullptr);
+    EXPECT_EQ(platform->dbQueue()->dbVersion(), 4);
+    EXPECT_EQ(platform->dbWithClass<TqDBSettings>()->syncUserMsgTime(), 77u);
+}
+
 TEST_F(TqPlatformTest, IdsThatAreNoFileNamesOpenNothing) {
     struct Case {
         const char* mobile;

@@ -108,6 +108,7 @@ TEST_F(TqDayFileWriterTest, CloseWritesTheClosingLineAndEmptiesTheBufferFile) {
     const std::string content{std::istreambuf_iterator<char>(mmap), {}};
     EXPECT_FALSE(content.empty());
     EXPECT_EQ(content.find_first_not_of('\0'), std::string::npos);
+    EXPECT_TRUE(read(cacheDir() / "log.mmap2").blocks.empty());
 
     // A clean close leaves nothing for the next start to recover.
     TqDayFileWriter next(options());
@@ -132,6 +133,30 @@ TEST_F(TqDayFileWriterTest, LinesOfAKilledRunComeBackBetweenTheMmapLines) {
             ::kill(::getpid(), SIGKILL);
         },
         ::testing::KilledBySignal(SIGKILL), "");
+    std::vector<std::string> expected;
+    for (int n = 0; n < 50; ++n) {
+        expected.push_back(lineText("compressed " + std::to_string(n)));
+    }
+    for (int n = 0; n < 50; ++n) {
+        expected.push_back(lineText("staged " + std::to_string(n)));
+    }
+    // The child's pid differs from ours; compare what follows the thread part.
+    const auto afterThread = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> out;
+        for (const auto& line : prefixed(lines)) {
+            out.push_back(line.substr(line.find("][Test]")));
+        }
+        return out;
+    };
+
+    // Before any restart, the reader finds them in the buffer file itself:
+    // the compressed block, then the staged lines.
+    const auto left = read(cacheDir() / "log.mmap2");
+    ASSERT_EQ(left.blocks.size(), 2u);
+    EXPECT_EQ(left.blocks[0].magic, 9);
+    EXPECT_TRUE(left.blocks[1].staged);
+    EXPECT_TRUE(left.lines().front().starts_with("^^^^^^^^^^"));
+    EXPECT_EQ(afterThread(left.lines()), afterThread(expected));
 
     TqDayFileWriter writer(options());
     writer.write(record(), "after restart");
@@ -152,14 +177,6 @@ TEST_F(TqDayFileWriterTest, LinesOfAKilledRunComeBackBetweenTheMmapLines) {
     });
     ASSERT_NE(end, lines.end());
 
-    std::vector<std::string> expected;
-    for (int n = 0; n < 50; ++n) {
-        expected.push_back(lineText("compressed " + std::to_string(n)));
-    }
-    for (int n = 0; n < 50; ++n) {
-        expected.push_back(lineText("staged " + std::to_string(n)));
-    }
-    // The child's pid differs from ours; compare what follows the thread part.
     std::vector<std::string> recovered;
     for (auto it = begin + 1; it != end; ++it) {
         if (it->starts_with("[I]")) {

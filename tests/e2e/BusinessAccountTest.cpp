@@ -7,8 +7,8 @@
 #include "Business/Organization/TqOrgBus.h"
 #include "Business/Organization/TqOrganizationManager.h"
 #include "Business/TqAccountBus.h"
+#include "Business/TqBuzEvents.h"
 #include "Business/TqBuzManager.h"
-#include "Business/TqBuzNotificationNames.h"
 #include "Business/TqGlobalSettingsBus.h"
 #include "Platform/TqCredentialStore.h"
 #include "TqDB/Base/TqDBSettings.h"
@@ -113,25 +113,15 @@ TEST_F(BusinessAccountTest, AWrongPasswordStoresNothing) {
 TEST_F(BusinessAccountTest, QrCodeLogin) {
     std::mutex mutex;
     std::vector<std::int32_t> statuses;
-    std::shared_ptr<TqPtclNotifyClientLoginWithQRCode> confirmed;
+    std::shared_ptr<const TqPtclNotifyClientLoginWithQRCode> confirmed;
     std::string mobileWhenConfirmed;
-    auto statusObserver = TqNotification::addObserver(
-        [&](const TqNotification& n) {
-            if (auto status =
-                    n.info<std::shared_ptr<TqPtclNotifyQRCodeStatusChanged>>("userInfo")) {
-                statuses.push_back((*status)->status);
-            }
-        },
-        kNFCQRCodeStatus);
-    auto loginObserver = TqNotification::addObserver(
-        [&](const TqNotification& n) {
-            if (auto confirmation =
-                    n.info<std::shared_ptr<TqPtclNotifyClientLoginWithQRCode>>("userInfo")) {
-                confirmed = *confirmation;
-                mobileWhenConfirmed = platMgr_->loginMobile();
-            }
-        },
-        kNFCLoginWithQRCode);
+    auto statusObserver = TqNotification::observe<TqQRCodeStatusEvent>(
+        [&](const TqQRCodeStatusEvent& event) { statuses.push_back(event.notification->status); });
+    auto loginObserver =
+        TqNotification::observe<TqLoginWithQRCodeEvent>([&](const TqLoginWithQRCodeEvent& event) {
+            confirmed = event.notification;
+            mobileWhenConfirmed = platMgr_->loginMobile();
+        });
 
     TqE2eCompletion<TqRespGetQRCode> code;
     bus().queryQRCodeCallback(code.callback());
@@ -187,12 +177,22 @@ TEST_F(BusinessAccountTest, RelogsInAfterTheServerDroppedTheConnection) {
         200);
 
     // Offline, then the re-login over the new connection brings it back.
+    // Polled by what is cheap to ask: reading the whole frame log at every
+    // step (the start-up synchronisations' frames included) took longer
+    // than the test's time limit on a busy machine.
+    const auto reconnected = [&] {
+        const auto now = connectionsOn(std::string(kAlpha) + ".tls");
+        return now.size() == 1 && now[0]["id"] != before[0]["id"];
+    };
+    const auto wentOffline = [&] {
+        return std::find(states.begin(), states.end(), LocalOrganization::kLoggedOut) !=
+               states.end();
+    };
     ASSERT_TRUE(waitFor([&] {
         watch();
-        return count(3102) == 1 && orgs[0]->isOnline();
+        return wentOffline() && orgs[0]->isOnline() && reconnected();
     })) << testing::PrintToString(states);
-    EXPECT_NE(std::find(states.begin(), states.end(), LocalOrganization::kLoggedOut), states.end())
-        << testing::PrintToString(states);
+    EXPECT_EQ(count(3102), 1u);
     EXPECT_EQ(orgs[0]->failedCount(), 0);
     EXPECT_EQ(onlineStatus(orgs[0]), 0);
     const auto after = connectionsOn(std::string(kAlpha) + ".tls");

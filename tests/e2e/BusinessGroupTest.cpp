@@ -1,15 +1,16 @@
 #include <cstdlib>
+#include <optional>
 
 #include "Business/Group/TqGroupBus.h"
 #include "Business/Organization/LocalOrganization.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "Platform/TqUserDefaults.h"
 #include "TqDB/Group/TqDBGroup.h"
 #include "TqDB/TqPlatMgr.h"
 #include "TqDB/TqPlatform.h"
 #include "TqProtocol/Base/TqOrganization.h"
-#include "TqProtocol/Util/TqNotification.h"
 #include "e2e/TqE2eServiceClient.h"
+#include "support/TqEventLog.h"
 #include "support/TqTestMainLoop.h"
 
 namespace {
@@ -41,16 +42,10 @@ protected:
         ASSERT_TRUE(groups_);
         bus_ = std::make_unique<TqGroupBus>(wang_->manager(), *platMgr_,
                                             [](const std::string&) { return "u20003"; });
-        observer_ = TqNotification::addObserver(
-            [this](const TqNotification& n) {
-                if (n.name.rfind("NFC", 0) == 0) {
-                    posted_.push_back(n.name);
-                }
-            },
-            "", std::string(kAlpha));
+        posted_.emplace(std::string(kAlpha));
     }
     void TearDown() override {
-        observer_.reset();
+        posted_.reset();
         bus_.reset();
         wang_.reset();
         TqServiceE2eTest::TearDown();
@@ -63,7 +58,7 @@ protected:
     // her client has handled it and its posts have arrived.
     void push(std::uint32_t command, json body, std::size_t posts = 1) {
         const int done = wang_->notificationsDone();
-        const std::size_t expected = posted_.size() + posts;
+        const std::size_t expected = posted_->size() + posts;
         const auto reply = server_.control("POST", "/push",
                                            {{"command", command},
                                             {"body", std::move(body)},
@@ -71,7 +66,7 @@ protected:
                                             {"domain", kAlpha}});
         ASSERT_EQ(reply.status, 200) << command;
         ASSERT_TRUE(waitFor([&] { return wang_->notificationsDone() > done; })) << command;
-        ASSERT_TRUE(TqTestMainLoop::shared().runUntil([&] { return posted_.size() >= expected; }))
+        ASSERT_TRUE(TqTestMainLoop::shared().runUntil([&] { return posted_->size() >= expected; }))
             << command;
     }
     std::int32_t status(const std::string& userUniId, std::int64_t qunId) {
@@ -91,8 +86,7 @@ protected:
     std::shared_ptr<TqPlatform> platform_;
     TqDBGroup* groups_ = nullptr;
     std::unique_ptr<TqGroupBus> bus_;
-    std::vector<std::string> posted_;
-    TqSubscription observer_;
+    std::optional<TqEventLog> posted_;
 };
 
 TEST_F(BusinessGroupTest, PushesFromTheServerUpdateTheRowsAndPostInOrder) {
@@ -123,11 +117,11 @@ TEST_F(BusinessGroupTest, PushesFromTheServerUpdateTheRowsAndPostInOrder) {
     EXPECT_FALSE(groups_->getGroupInfoByDialogId(dialogOf(id)));
     EXPECT_TRUE(groups_->getGroupMembersByDialogIdIncludeDeleted(dialogOf(id)).empty());
 
-    EXPECT_EQ(posted_,
+    EXPECT_EQ(posted_->names(),
               (std::vector<std::string>{
-                  kNFCUpdateConversation, kNFCModifyGroupMembers, kNFCModifyGroupMembers,
-                  kNFCModifyGroupMembers, kNFCUpdateConversation, kNFCUpdateGroup,
-                  kNFCModifyGroupMembers, kNFCModifyGroupMembers, kNFCRemoveConversation}));
+                  "NFCUpdateConversation", "NFCModifyGroupMembers", "NFCModifyGroupMembers",
+                  "NFCModifyGroupMembers", "NFCUpdateConversation", "NFCUpdateGroup",
+                  "NFCModifyGroupMembers", "NFCModifyGroupMembers", "NFCRemoveConversation"}));
 }
 
 TEST_F(BusinessGroupTest, AGroupTheServerNoLongerListsIsRemovedAndTheOthersStored) {
@@ -136,7 +130,7 @@ TEST_F(BusinessGroupTest, AGroupTheServerNoLongerListsIsRemovedAndTheOthersStore
     gone.groupId = 5999;
     gone.dialogId = dialogOf(5999);
     gone.recordDomain = kAlpha;
-    bus_->dealAddGroups({gone}, kAlpha);
+    bus_->store().dealAddGroups({gone}, kAlpha);
 
     std::shared_ptr<TqRespQueryQunListRequest> answer;
     bus_->queryQunListWithDialogIds(

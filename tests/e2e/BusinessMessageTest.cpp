@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "Business/UserMessage/TqUserMessageBus.h"
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqDB/TqPlatform.h"
@@ -36,20 +36,20 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        for (const char* name : {kNFCUpdateConversation, kNFCAddMessages, kNFCRemoveMessages}) {
-            observers_.push_back(TqNotification::addObserver(
-                [this](const TqNotification& n) {
-                    const auto* update = n.info<std::int32_t>("update");
-                    posted_.push_back(n.name + (update ? ":" + std::to_string(*update) : ""));
-                    if (const auto* conversations =
-                            n.info<std::vector<TqModelConversation>>("conversations")) {
-                        for (const auto& conversation : *conversations) {
-                            unread_[conversation.dialogId.value_or("")] = conversation.unReadCount;
-                        }
-                    }
-                },
-                name));
-        }
+        observers_.push_back(TqNotification::observe<TqUpdateConversationEvent>(
+            [this](const TqUpdateConversationEvent& event) {
+                posted_.push_back(std::string(TqUpdateConversationEvent::kName) + ":" +
+                                  std::to_string(static_cast<int>(event.update)));
+                for (const auto& conversation : event.conversations) {
+                    unread_[conversation.dialogId.value_or("")] = conversation.unReadCount;
+                }
+            }));
+        observers_.push_back(TqNotification::observe<TqAddMessagesEvent>(
+            [this](const TqAddMessagesEvent&) { posted_.push_back(TqAddMessagesEvent::kName); }));
+        observers_.push_back(
+            TqNotification::observe<TqRemoveMessagesEvent>([this](const TqRemoveMessagesEvent&) {
+                posted_.push_back(TqRemoveMessagesEvent::kName);
+            }));
     }
 
     static std::shared_ptr<TqReqUserMessage> messages(TqE2eServiceClient& client) {

@@ -178,12 +178,12 @@ TEST_F(TqE2eTest, ControlApiNamesTheMemberOfTheWrongType) {
         {"POST",
          "/faults/next",
          {{"listener", "dir.plain"}, {"faults", {{"stateCode", {{"code", 9}, {"desc", 5}}}}}},
-         "faults"},
+         "faults.stateCode"},
         {"POST",
          "/faults/next",
          {{"listener", "dir.plain"},
           {"faults", {{"stateCode", {{"code", 9}, {"commands", 7108}}}}}},
-         "faults"},
+         "faults.stateCode"},
         {"POST",
          "/push",
          {{"domain", 5}, {"userId", 20001}, {"command", 5201}, {"body", json::object()}},
@@ -203,6 +203,30 @@ TEST_F(TqE2eTest, ControlApiNamesTheMemberOfTheWrongType) {
         {"POST", "/push", {{"userId", 20001}, {"command", 5201}, {"body", json::array()}}, "body"},
         {"PUT", "/sync-flags", {{"QUN", 1}}, "QUN"},
         {"PUT", "/sync-batches", {{"messages", 5}}, "messages"},
+        {"POST",
+         "/messages",
+         {{"domain", 5}, {"from", 20001}, {"userMessage", {{"dialogId", "Qun-5001@x"}}}},
+         "domain"},
+        {"POST",
+         "/messages",
+         {{"domain", "alpha.tuqora.test"},
+          {"from", 20001},
+          {"userMessage",
+           {{"dialogId", "Qun-5001@alpha.tuqora.test"},
+            {"messageType", 2},
+            {"contentType", 0},
+            {"clientRecordId", 7}}}},
+         "userMessage.clientRecordId"},
+        {"POST", "/messages", {{"domain", "alpha.tuqora.test"}, {"from", 20001}}, "userMessage"},
+        {"PUT", "/message-pushes", {{"batch", "2"}}, "batch"},
+        {"POST",
+         "/notices",
+         {{"domain", "alpha.tuqora.test"}, {"from", 20001}, {"to", 20002}},
+         "to"},
+        {"POST",
+         "/activities",
+         {{"domain", "alpha.tuqora.test"}, {"from", 20001}, {"qunId", "5001"}, {"category", 1}},
+         "qunId"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body.dump());
@@ -304,11 +328,27 @@ TEST_F(TqE2eLimitsTest, UnfinishedHandshakesAndIdleConnectionsAreClosed) {
     EXPECT_TRUE(tlsSilent.waitForClose(10s));
     EXPECT_TRUE(noKey.waitForClose(10s));
 
-    // A plain organisation asks for no handshake: only silence closes it.
+    // Every organisation's ports too, also those of one that asks for no key
+    // handshake: there only a login keeps a connection.
+    std::vector<std::unique_ptr<TqE2eClient>> silent;
+    for (const auto& listener : server_->status()["listeners"]) {
+        if (listener["role"] == "organisation") {
+            silent.push_back(std::make_unique<TqE2eClient>());
+            ASSERT_TRUE(silent.back()->connect(listener["port"].get<std::uint16_t>(), false));
+        }
+    }
+    ASSERT_GE(silent.size(), 4u);
+    for (std::size_t i = 0; i < silent.size(); ++i) {
+        EXPECT_TRUE(silent[i]->waitForClose(10s)) << "organisation port " << i;
+    }
+
+    // Logged in, only silence closes it.
     TqE2eClient idle;
     open(idle, std::string(kBeta) + ".plain");
+    ASSERT_EQ(idle.passwordLogin(kBeta, "13800000004", "demo1234", "beta-01")["stateCode"], 0);
     TqE2eClient beating;
     open(beating, std::string(kBeta) + ".plain");
+    ASSERT_EQ(beating.passwordLogin(kBeta, "13800000001", "demo1234", "beta-01")["stateCode"], 0);
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < 2500ms) {
         std::this_thread::sleep_for(250ms);

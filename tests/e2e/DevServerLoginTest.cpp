@@ -331,7 +331,8 @@ TEST_F(TqE2eTest, OtherAccountOperationsCheckWhatTheyAreSent) {
 }
 
 TEST_F(TqE2eTest, ACertificateFromAnotherCaIsRefused) {
-    TqDevServerProcess other;
+    // A first start of its own: a CA of its own.
+    TqDevServerProcess other(TqDevServerProcess::Options{{}, {}, {}, {}, true});
     std::string error;
     ASSERT_TRUE(other.start(error)) << error;
     TqE2eClient client;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 
+#include "Platform/TqFileIO.h"
 #include "TqDevStore.h"
 #include "support/TqTestHome.h"
 #include "testing/TqDevServerProcess.h"
@@ -99,18 +100,75 @@ TEST_F(DevServerStateTest, SeededStateOpensAgainWithItsSessions) {
     EXPECT_TRUE(store->session(sessionId));
 }
 
+// A state folder whose database lost a table of an area, or whose CA or
+// packet key pair is damaged (clients hold those), stops the start with the
+// file, the fault and the way out, however quiet the server is asked to be;
+// nothing is made anew behind a client's back.
+TEST(DevServerStartTest, DamagedStateOrKeysStopTheStartWithTheFileAndTheWayOut) {
+    std::string error;
+    const auto seeded = TqDevServerProcess::seededState(TQ_DEVSERVER_FIXTURES, error);
+    ASSERT_TRUE(seeded) << error;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& state)> spoil;
+        std::vector<std::string> told;
+        const char* untouched;  // a file left as the fault left it
+    };
+    const std::vector<Case> cases = {
+        {"a table of an area dropped",
+         [](const fs::path& state) { sql(state / "state.sqlite", "DROP TABLE qun_groups;"); },
+         {"state.sqlite: it lacks the table qun_groups", "stop the server and delete that file"},
+         nullptr},
+        {"the CA overwritten",
+         [](const fs::path& state) { writeFile(state / "certs/ca.pem", "not a certificate"); },
+         {"certs/ca.pem is damaged", "TQ_CA_FILE", "delete both files"},
+         "certs/ca.pem"},
+        {"the CA's key gone",
+         [](const fs::path& state) { fs::remove(state / "certs/ca-key.pem"); },
+         {"certs/ca-key.pem is missing beside", "delete both files"},
+         "certs/ca.pem"},
+        {"another key beside the packet certificate",
+         [](const fs::path& state) {
+             fs::copy_file(state / "certs/server-key.pem", state / "certs/packet-key.pem",
+                           fs::copy_options::overwrite_existing);
+         },
+         {"certs/packet-key.pem is not the key of", "packet-cert.pem", "TQ_SERVER_CERT",
+          "delete both files"},
+         "certs/packet-cert.pem"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = tqMakeTempDir("tq-damaged-state-");
+        const fs::path state = folder / "state";
+        fs::copy(*seeded, state, fs::copy_options::recursive);
+        c.spoil(state);
+        const auto kept = c.untouched ? tq::readSmallFile(state / c.untouched) : std::nullopt;
+        TqDevServerProcess server(TqDevServerProcess::Options{{}, {"--quiet"}, state, {}});
+        EXPECT_FALSE(server.start(error));
+        for (const auto& text : c.told) {
+            EXPECT_NE(error.find(text), std::string::npos) << text << "\n" << error;
+        }
+        if (c.untouched) {
+            EXPECT_EQ(tq::readSmallFile(state / c.untouched), kept) << "left as it was";
+        }
+        fs::remove_all(folder);
+    }
+}
+
 // What a newcomer does after `make run`: read the banner, try a login from a
 // second terminal, watch the server's terminal. Nothing lands in the home folder.
 TEST(DevServerStartTest, BannerTellsTheNextStepsAndTryLoginLogsIn) {
     const fs::path home = tqMakeTempDir("tq-newcomer-");
     {
+        // A newcomer's first start: the server makes its state.
         TqDevServerProcess server(TqDevServerProcess::Options{
             {},
             {},
             {},
             {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
              "XDG_CACHE_HOME=" + (home / ".cache").string(),
-             "XDG_DATA_HOME=" + (home / ".local/share").string()}});
+             "XDG_DATA_HOME=" + (home / ".local/share").string()},
+            true});
         std::string error;
         ASSERT_TRUE(server.start(error)) << error;
         const std::string banner = server.log();

@@ -235,14 +235,21 @@ TEST_F(KwSocketTest, SequenceNumbersWrapFrom65535ToOne) {
 }
 
 TEST_F(KwSocketTest, ServerCertificateFromAnotherCaIsRefused) {
-    TqDevServerProcess stranger;
+    // A first start of its own: a CA of its own.
+    TqDevServerProcess stranger(TqDevServerProcess::Options{{}, {}, {}, {}, true});
     std::string error;
     ASSERT_TRUE(stranger.start(error)) << error;
     auto recorder = std::make_shared<TqRecordingSocketDelegate>(kBeta);
     auto socket = newSocket(recorder, 0, true);
     open(socket, "127.0.0.1", stranger.port(std::string(kBeta) + ".tls"));
     clock_->advance(1s);  // the second attempt
-    ASSERT_TRUE(waitFor([&] { return socket->state() == KwSocket::kStateFailed; }));
+    // The socket's state changes before its delegate hears of it, on the
+    // socket's queue: what the delegate was told is awaited, not the state.
+    ASSERT_TRUE(waitFor([&] {
+        const auto codes = recorder->stateCodes();
+        return !codes.empty() && codes.back() == KwSocket::kStateFailed;
+    }));
+    EXPECT_EQ(socket->state(), KwSocket::kStateFailed);
     EXPECT_FALSE(socket->isConnected());
     EXPECT_EQ(recorder->stateCodes(), (std::vector<std::int32_t>{1, 3}));
     EXPECT_EQ(recorder->states().back().desc, "网络异常");

@@ -213,10 +213,8 @@ TEST_F(ResourceTransferTest, ScriptedServerFaultsEndInTheRightFileOrAClearFailur
         EXPECT_EQ(ended->code, 0);
         EXPECT_EQ(md5Of(target), plainMd5) << "deciphered whole";
         EXPECT_TRUE(fs::exists(folders_->base + "encrypt/res-plan-rc4"));
-        // Finished over HTTP, the ranges' files are gone; the socket leaves
-        // them (and takes its own partial file) for what they are worth.
-        const bool overHttp = c.script.is_null() || c.script["mode"] == "drop";
-        EXPECT_EQ(fs::exists(folders_->base + "temp/res-plan-rc4.sts"), !overHttp);
+        // Once the file is whole, nothing either road kept for a resume stays.
+        EXPECT_FALSE(fs::exists(folders_->base + "temp/res-plan-rc4.sts"));
         EXPECT_FALSE(fs::exists(folders_->base + "temp/res-plan-rc4.lcl"));
     }
 }

@@ -28,8 +28,10 @@ public:
         return state_->future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     }
     std::shared_ptr<Response> get() {
+        // Generous: a login through TLS, the key handshake and the store's
+        // opening took over 20 s beside a dozen busy processes.
         if (!TqTestMainLoop::shared().runUntil([this] { return ready(); },
-                                               std::chrono::seconds(20))) {
+                                               std::chrono::seconds(60))) {
             ADD_FAILURE() << "no answer";
             return std::make_shared<Response>();
         }

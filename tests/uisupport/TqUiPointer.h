@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "uisupport/TqUiTestLoop.h"
+
 // Qt's own entry for pointer events of the window system (what QtTest
 // uses); events sent through it take the whole road of real input: the
 // window, the implicit grab of a press, and entries and exits.
@@ -65,6 +67,16 @@ private:
     int step_;
     Qt::MouseButtons buttons_;
 };
+
+// Shows a top-level widget and runs the loop until its window is exposed
+// (then it draws and takes pointer events); answers whether it was.
+inline bool tqUiShowWindow(QWidget& window) {
+    window.show();
+    const bool exposed = tqUiRunUntil(
+        [&] { return window.windowHandle() != nullptr && window.windowHandle()->isExposed(); });
+    tqUiDrain();
+    return exposed;
+}
 
 // Where a test saves a screenshot: build/test/screenshots/<area>/<name>.png
 // (tests run in the build's tests/ folder). Answers the full path.

@@ -13,6 +13,18 @@ constexpr std::size_t kHeader = 73;
 constexpr std::size_t kKeyStart = 9;
 constexpr std::size_t kKeySize = 64;
 
+// The buffer file: a control area (the mark "TqLogBuf", version 1, the
+// block's and the ring's capacities, the ring's write position, then the
+// ring's read position and the block's length committed together as one
+// 64-bit word), the block being filled, then a ring of staged lines, each
+// a 32-bit word (length; level in the top byte) and the line's text.
+constexpr std::string_view kBufferMark = "TqLogBuf";
+constexpr std::size_t kBufferControl = 64;
+constexpr std::size_t kBufferBlock = 153600;
+constexpr std::size_t kBufferRing = 262144;
+constexpr std::size_t kBufferSize = kBufferControl + kBufferBlock + kBufferRing;
+constexpr std::size_t kLongestLine = 16384;
+
 std::uint32_t le32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
@@ -126,6 +138,79 @@ TqLogReadResult tqReadLogFile(std::string_view bytes) {
     return result;
 }
 
+TqLogReadResult tqReadLogBuffer(std::string_view bytes) {
+    TqLogReadResult result;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() != kBufferSize) {
+        result.error = "a buffer file is " + std::to_string(kBufferSize) + " bytes, not " +
+                       std::to_string(bytes.size());
+        return result;
+    }
+    if (bytes.find_first_not_of('\0') == std::string_view::npos) {
+        return result;  // closed cleanly: nothing left in it
+    }
+    if (bytes.substr(0, kBufferMark.size()) != kBufferMark || le32(data + 8) != 1 ||
+        le32(data + 12) != kBufferBlock || le32(data + 16) != kBufferRing) {
+        result.error = "not a buffer file of this writer (its mark or capacities differ)";
+        return result;
+    }
+    const std::uint32_t head = le32(data + 20);
+    const std::uint32_t blockLength = le32(data + 24);
+    const std::uint32_t tail = le32(data + 28);
+    if (blockLength > kBufferBlock || head >= kBufferRing || tail >= kBufferRing) {
+        result.error = "its positions lie outside the buffer";
+        return result;
+    }
+    if (blockLength > kHeader) {
+        const unsigned char* header = data + kBufferControl;
+        TqLogReadBlock block;
+        block.offset = kBufferControl;
+        block.magic = header[0];
+        block.seq = static_cast<std::uint16_t>(header[1] | header[2] << 8);
+        block.beginHour = header[3];
+        block.endHour = header[4];
+        block.length = blockLength - static_cast<std::uint32_t>(kHeader);
+        if (block.magic != 9) {
+            result.error = "its block has magic " + std::to_string(block.magic) + ", not 9";
+            return result;
+        }
+        std::string error;
+        const auto payload = bytes.substr(kBufferControl + kHeader, block.length);
+        if (!inflateRaw(payload, block.text, error)) {
+            result.error = "its block: " + error;
+            return result;
+        }
+        result.blocks.push_back(std::move(block));
+    }
+    const unsigned char* ring = data + kBufferControl + kBufferBlock;
+    TqLogReadBlock staged;
+    staged.offset = kBufferControl + kBufferBlock;
+    staged.staged = true;
+    auto copy = [&](std::uint32_t from, std::size_t size, std::string& out) {
+        for (std::size_t n = 0; n < size; ++n) {
+            out.push_back(static_cast<char>(ring[(from + n) % kBufferRing]));
+        }
+    };
+    for (std::uint32_t at = tail; at != head;) {
+        const std::size_t used = (head + kBufferRing - at) % kBufferRing;
+        std::string word;
+        copy(at, 4, word);
+        const std::uint32_t length =
+            le32(reinterpret_cast<const unsigned char*>(word.data())) & 0x00FFFFFFu;
+        if (used < 4 || length > kLongestLine || length > used - 4) {
+            result.error = "a staged line at " + std::to_string(at) + " runs past the lines";
+            break;
+        }
+        copy((at + 4) % kBufferRing, length, staged.text);
+        at = static_cast<std::uint32_t>((at + 4 + length) % kBufferRing);
+    }
+    if (!staged.text.empty()) {
+        staged.length = static_cast<std::uint32_t>(staged.text.size());
+        result.blocks.push_back(std::move(staged));
+    }
+    return result;
+}
+
 TqLogReadResult tqReadLogFilePath(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -134,5 +219,10 @@ TqLogReadResult tqReadLogFilePath(const std::string& path) {
         return result;
     }
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    return tqReadLogFile(std::string_view(bytes));
+    const std::string_view view(bytes);
+    // A day file starts with a block's magic (8 or 9), never with the
+    // buffer's mark or a zero byte.
+    const bool buffer = view.substr(0, kBufferMark.size()) == kBufferMark ||
+                        (view.size() == kBufferSize && view[0] == '\0');
+    return buffer ? tqReadLogBuffer(view) : tqReadLogFile(view);
 }

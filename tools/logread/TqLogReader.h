@@ -16,6 +16,8 @@ struct TqLogReadBlock {
     std::uint32_t length = 0;  // of the payload
     bool keyIsZero = true;     // the 64-byte key field
     std::string text;          // the lines, inflated for compressed blocks
+    // In a buffer file: the lines handed in but not compressed yet (no header).
+    bool staged = false;
 };
 
 // A whole day file: its blocks, and what was wrong, if anything (a reader
@@ -33,5 +35,9 @@ struct TqLogReadResult {
 // Walks the bytes of a day file block by block: checks each header and
 // tailer and inflates the payload of compressed blocks.
 TqLogReadResult tqReadLogFile(std::string_view bytes);
-// The same for the file at `path`.
+// Reads the writer's buffer file (log.mmap2): the block being filled, then
+// the lines not yet compressed. What a run that ended before its lines
+// reached a day file left behind; a cleanly closed buffer holds none.
+TqLogReadResult tqReadLogBuffer(std::string_view bytes);
+// A day file or a buffer file at `path`, told apart by their bytes.
 TqLogReadResult tqReadLogFilePath(const std::string& path);

@@ -1,5 +1,7 @@
-// tq-logread [-v] FILE…: prints the lines of day log files; -v also prints
-// each block's header. Exits with 1 when a file cannot be read whole.
+// tq-logread [-v] FILE…: prints the lines of day log files and of the
+// writer's buffer file (log.mmap2, the lines a run left before they reached
+// a day file); -v also prints each block's header. Exits with 1 when a file
+// cannot be read whole.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,7 +20,10 @@ int main(int argc, char** argv) {
         ++files;
         const TqLogReadResult result = tqReadLogFilePath(argv[n]);
         for (const auto& block : result.blocks) {
-            if (verbose) {
+            if (verbose && block.staged) {
+                std::printf("## lines at %zu not yet compressed: %u bytes\n", block.offset,
+                            block.length);
+            } else if (verbose) {
                 std::printf("## block at %zu: magic %u, seq %u, hours %u-%u, %u bytes%s\n",
                             block.offset, block.magic, block.seq, block.beginHour, block.endHour,
                             block.length, block.keyIsZero ? "" : ", key field set");

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "Business/Organization/LocalOrganization.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqDB/Group/TqDBGroup.h"
@@ -22,9 +22,6 @@
 
 namespace {
 
-// "NFCUpdateConversation" kinds.
-constexpr std::int32_t kUpdateDialogRecords = 4;
-
 template <class T>
 const T* found(const std::map<std::string, T>& map, const std::optional<std::string>& key) {
     if (!key) {
@@ -40,7 +37,8 @@ const T* found(const std::map<std::string, T>& map, const std::optional<std::str
 // name. Blocking: on the service queue.
 std::vector<TqModelConversation> conversationList(TqPlatform& platform,
                                                   const std::optional<std::string>& userUniId,
-                                                  std::vector<std::string>& missingNames) {
+                                                  std::vector<std::string>& missingNames,
+                                                  std::vector<std::string>& missingGroups) {
     auto* conversationTable = platform.dbWithClass<TqDBConversation>();
     auto* messageTable = platform.dbWithClass<TqDBUserMessage>();
     if (!conversationTable || !messageTable) {
@@ -84,6 +82,8 @@ std::vector<TqModelConversation> conversationList(TqPlatform& platform,
             } else if (CoreUtils::groupIdFromDialogId(conversation.dialogId.value_or(""),
                                                       groupDomain) == 0) {
                 conversation.dialogType = TqModelConversation::kPlaceholder;
+            } else {
+                missingGroups.push_back(*conversation.dialogId);
             }
         }
         if (conversation.name.value_or("").empty() && conversation.dialogId) {
@@ -102,6 +102,7 @@ std::vector<TqModelConversation> conversationList(TqPlatform& platform,
 struct TqConversationBus::State {
     TqServiceManager& serviceManager;
     TqPlatMgr& platMgr;
+    Peers peers;
     // Created with the first refused fetch; oldest first.
     std::unique_ptr<std::vector<TqBusCmdUserDialog>> failedCmds;
 
@@ -114,8 +115,9 @@ struct TqConversationBus::State {
                           const TqRespQueryUserDialog& answer);
 };
 
-TqConversationBus::TqConversationBus(TqServiceManager& serviceManager, TqPlatMgr& platMgr)
-    : state_(std::make_shared<State>(State{serviceManager, platMgr, nullptr})) {}
+TqConversationBus::TqConversationBus(TqServiceManager& serviceManager, TqPlatMgr& platMgr,
+                                     Peers peers)
+    : state_(std::make_shared<State>(State{serviceManager, platMgr, std::move(peers), nullptr})) {}
 
 TqConversationBus::~TqConversationBus() = default;
 
@@ -135,9 +137,11 @@ void TqConversationBus::getConversationList(const std::shared_ptr<LocalOrganizat
     dispatchService([state = state_, org, cb = std::move(cb)]() mutable {
         const std::string domain = org->domain();
         std::vector<std::string> missingNames;
+        std::vector<std::string> missingGroups;
         std::vector<TqModelConversation> conversations;
         if (auto platform = state->platMgr.platformWithDomain(domain)) {
-            conversations = conversationList(*platform, org->userUniId(), missingNames);
+            conversations =
+                conversationList(*platform, org->userUniId(), missingNames, missingGroups);
         } else {
             TQLOG_ERROR("getConversationList without store:%s", domain.c_str());
         }
@@ -151,6 +155,32 @@ void TqConversationBus::getConversationList(const std::shared_ptr<LocalOrganizat
             });
         if (!missingNames.empty()) {
             state->queryUserDialog(state, std::move(missingNames), org, {});
+        }
+        if (!missingGroups.empty()) {
+            if (state->peers.queryQunList) {
+                state->peers.queryQunList(std::move(missingGroups), org);
+            } else {
+                TQLOG_ERROR("chatlist: %zu groups not stored, no group bus to ask",
+                            missingGroups.size());
+            }
+        }
+    });
+}
+
+void TqConversationBus::removeConversationWithDialogId(
+    const std::string& dialogId, const std::shared_ptr<LocalOrganization>& org) {
+    if (!org || dialogId.empty()) {
+        TQLOG_ERROR("removeConversation without %s skipped", org ? "dialog" : "organisation");
+        return;
+    }
+    dispatchService([state = state_, dialogId, domain = org->domain()] {
+        if (!state->peers.removeDialogs) {
+            TQLOG_ERROR("removeConversation without the group bus:%s", dialogId.c_str());
+            return;
+        }
+        if (!state->peers.removeDialogs({dialogId}, domain)) {
+            TQLOG_ERROR("removeConversation not stored:%s, domain:%s", dialogId.c_str(),
+                        domain.c_str());
         }
     });
 }
@@ -218,7 +248,8 @@ void TqConversationBus::State::storeUserDialogs(const std::shared_ptr<LocalOrgan
         return;
     }
     std::vector<TqModelConversation> stored;
-    table->inTransactionCatchException([&](TqDBConnection& db) {
+    const bool committed = table->inTransactionCatchException([&](TqDBConnection& db) {
+        stored.clear();
         for (const auto& dialog : answer.userDialogList) {
             const std::string dialogId = dialog.dialogId.value_or("");
             if (dialog.name.value_or("").empty()) {
@@ -235,10 +266,14 @@ void TqConversationBus::State::storeUserDialogs(const std::shared_ptr<LocalOrgan
             stored.emplace_back(dialog);
         }
     });
+    if (!committed) {
+        TQLOG_ERROR("query user dialog not stored:%s, count:%zu", domain.c_str(),
+                    answer.userDialogList.size());
+        return;
+    }
     if (!stored.empty()) {
-        TqNotification::postOnMainThread(
-            kNFCUpdateConversation, domain,
-            {{"conversations", std::move(stored)}, {"update", kUpdateDialogRecords}});
+        TqNotification::post(domain, TqUpdateConversationEvent{
+                                         std::move(stored), TqConversationUpdate::dialogRecords});
     }
 }
 

@@ -42,16 +42,36 @@ class TqConversationBus final : public TqBaseBus {
 public:
     using ListCallback = std::function<void(std::vector<TqModelConversation> conversations)>;
 
-    TqConversationBus(TqServiceManager& serviceManager, TqPlatMgr& platMgr);
+    // The group bus, which the business manager makes later; empty members
+    // leave their work undone (logged).
+    struct Peers {
+        // Fetches the groups of group dialogs and stores them.
+        std::function<void(std::vector<std::string> dialogIds,
+                           std::shared_ptr<LocalOrganization> org)>
+            queryQunList;
+        // Removes dialogs with everything stored for them (group, members,
+        // conversation, messages, media) in one transaction and announces
+        // it ("NFCRemoveConversation"); true when it committed. Blocking.
+        std::function<bool(const std::vector<std::string>& dialogIds, const std::string& domain)>
+            removeDialogs;
+    };
+
+    TqConversationBus(TqServiceManager& serviceManager, TqPlatMgr& platMgr, Peers peers = {});
     ~TqConversationBus() override;
 
     // The organisation's conversations, pinned first, then the newest (equal
     // entries keep the store's order), a group conversation with its stored
-    // group, muted when the user's own member row says so. Dialogs without a name are fetched
-    // afterwards; a dialog of type 0 whose id is no group dialog id is
-    // delivered as type -2. An organisation without an open store gets an
-    // empty list.
+    // group, muted when the user's own member row says so. Afterwards the
+    // dialogs without a name are fetched, and so are the groups of group
+    // dialogs whose group is not stored; a dialog of type 0 whose id is no
+    // group dialog id is delivered as type -2 and fetches nothing. An
+    // organisation without an open store gets an empty list.
     void getConversationList(const std::shared_ptr<LocalOrganization>& org, ListCallback cb);
+
+    // Removes the conversation with everything stored for it, off the
+    // calling thread; "NFCRemoveConversation" once it committed.
+    void removeConversationWithDialogId(const std::string& dialogId,
+                                        const std::shared_ptr<LocalOrganization>& org);
 
     // Fetches the dialog records of the ids and stores them: a one-to-one
     // dialog is added or updated, any other only updated where its

@@ -1,6 +1,6 @@
 #include "Business/Conversation/TqDialogRows.h"
 
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/TqPlatform.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
@@ -19,6 +19,5 @@ void tqRemoveDialogRows(const TqPlatform& platform, TqDBConnection& db, std::str
 }
 
 void tqPostRemoveConversations(const std::string& domain, std::vector<std::string> dialogIds) {
-    TqNotification::postOnMainThread(kNFCRemoveConversation, domain,
-                                     {{"conversations", std::move(dialogIds)}});
+    TqNotification::post(domain, TqRemoveConversationEvent{std::move(dialogIds)});
 }

@@ -2,7 +2,7 @@
 
 #include "Business/Resource/TqResourceBus.h"
 #include "Business/TqBusStoredRequest.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "TqProtocol/Base/TqServiceManager.h"
 #include "TqProtocol/Document/TqReqDocument.h"
 #include "TqProtocol/Util/QrLog.h"
@@ -60,8 +60,7 @@ void TqDocumentBus::saveToMyDocuments(const std::shared_ptr<LocalOrganization>& 
 void TqDocumentBus::postResourceState(const std::shared_ptr<LocalOrganization>& org,
                                       const std::optional<std::string>& resourceId,
                                       double percent) const {
-    TqNotification::postOnMainThread(kNFCResourceState, org->domain(),
-                                     {{"resId", resourceId.value_or("")}, {"progress", percent}});
+    TqNotification::post(org->domain(), TqResourceStateEvent{resourceId.value_or(""), percent});
 }
 
 void TqDocumentBus::uploadLocalFileToMyDocument(const std::shared_ptr<LocalOrganization>& org,

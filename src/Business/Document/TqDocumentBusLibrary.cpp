@@ -40,7 +40,8 @@ std::optional<std::string> textMember(const Json& object, const char* key) {
     return found->get<std::string>();
 }
 
-// The library's answer as the Part's envelope rule reads it.
+// The library's answer: a failed request as it failed; an answer without a
+// "response" envelope as its data; otherwise the envelope's "state" decides.
 TqLibraryReply evaluate(std::int32_t code, std::optional<std::string> text,
                         const std::shared_ptr<const Json>& object, const std::string& signedUrl) {
     TqLibraryReply reply;

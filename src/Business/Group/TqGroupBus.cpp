@@ -8,7 +8,7 @@
 
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/TqBusStoredRequest.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "TqDB/Group/TqDBGroup.h"
 #include "TqDB/TqPlatMgr.h"
 #include "TqDB/TqPlatform.h"
@@ -135,79 +135,56 @@ void TqGroupBus::registNotifyBlock(TqServiceManager& serviceManager) {
     auto& dispatcher = serviceManager.getPtclNotifyProtocol();
     // The handlers hold the state, not the bus: the dispatcher may outlive it.
     const std::shared_ptr<State> state = state_;
-    // Each works on the domain the push arrived on, not the group's.
+    // Each works on the domain the push arrived on, not the group's. A push
+    // whose store failed stays unacknowledged: the server sends it again.
     dispatcher.registerPtclNotifyBlock<TqPtclNotifyCreateQun>(
         [state](const std::string& domain, const auto& push) {
             if (push->qun) {
-                state->store.dealAddGroups({*push->qun}, domain);
+                push->withholdAcknowledgement = !state->store.dealAddGroups({*push->qun}, domain);
             }
         });
     dispatcher.registerPtclNotifyBlock<TqPtclNotifAddQunMember>(
         [state](const std::string& domain, const auto& push) {
-            state->store.dealModifyQunMembers(
+            push->withholdAcknowledgement = !state->store.dealModifyQunMembers(
                 orEmpty(push->qunMembers), groupDialogId(push->qunId, push->recordDomain), domain);
         });
     dispatcher.registerPtclNotifyBlock<TqPtclNotifyMemberExitQun>(
         [state](const std::string& domain, const auto& push) {
-            state->store.dealRemoveQunMembers(
+            push->withholdAcknowledgement = !state->store.dealRemoveQunMembers(
                 orEmpty(push->userUniIds), groupDialogId(push->qunId, push->recordDomain), domain);
         });
     dispatcher.registerPtclNotifyBlock<TqPtclNotifyRemoveQunMember>(
         [state](const std::string& domain, const auto& push) {
-            state->store.dealRemoveQunMembers(orEmpty(push->removedUserUniIds),
-                                              groupDialogId(push->qunId, push->recordDomain),
-                                              domain);
+            push->withholdAcknowledgement = !state->store.dealRemoveQunMembers(
+                orEmpty(push->removedUserUniIds), groupDialogId(push->qunId, push->recordDomain),
+                domain);
         });
-    dispatcher.registerPtclNotifyBlock<TqPtclNotifyModifyQun>(
-        [state](const std::string& domain, const auto& push) {
-            if (push->qun) {
-                state->store.dealUpdateGroup(*push->qun, domain, {});
-            }
-        });
+    dispatcher.registerPtclNotifyBlock<TqPtclNotifyModifyQun>([state](const std::string& domain,
+                                                                      const auto& push) {
+        if (push->qun) {
+            push->withholdAcknowledgement = !state->store.dealUpdateGroup(*push->qun, domain, {});
+        }
+    });
     dispatcher.registerPtclNotifyBlock<TqPtclNotifyDismissQun>(
         [state](const std::string& domain, const auto& push) {
-            state->store.dealRemoveGroups({groupDialogId(push->qunId, push->recordDomain)}, domain);
+            push->withholdAcknowledgement = !state->store.dealRemoveGroups(
+                {groupDialogId(push->qunId, push->recordDomain)}, domain);
         });
     dispatcher.registerPtclNotifyBlock<TqPtclNotifyModifyQunMember>(
         [state](const std::string& domain, const auto& push) {
-            state->store.dealModifyQunMembers(
+            push->withholdAcknowledgement = !state->store.dealModifyQunMembers(
                 {push->qunMember}, groupDialogId(push->qunId, push->recordDomain), domain);
         });
     dispatcher.registerPtclNotifyBlock<TqPtclNotifyModifyQunMembers>(
         [state](const std::string& domain, const auto& push) {
-            state->store.dealModifyQunMembers(
+            push->withholdAcknowledgement = !state->store.dealModifyQunMembers(
                 orEmpty(push->qunMembers), groupDialogId(push->qunId, push->recordDomain), domain);
         });
 }
 
 // --- The store ---------------------------------------------------------------------
 
-bool TqGroupBus::dealAddGroups(const std::vector<TqModelGroup>& groups,
-                               const std::string& domain) const {
-    return state_->store.dealAddGroups(groups, domain);
-}
-
-void TqGroupBus::dealUpdateGroup(const TqModelGroup& group, const std::string& domain,
-                                 const std::string& type) const {
-    state_->store.dealUpdateGroup(group, domain, type);
-}
-
-bool TqGroupBus::dealRemoveGroups(const std::vector<std::string>& dialogIds,
-                                  const std::string& domain) const {
-    return state_->store.dealRemoveGroups(dialogIds, domain);
-}
-
-void TqGroupBus::dealRemoveQunMembers(const std::vector<std::string>& userUniIds,
-                                      const std::string& dialogId,
-                                      const std::string& domain) const {
-    state_->store.dealRemoveQunMembers(userUniIds, dialogId, domain);
-}
-
-void TqGroupBus::dealModifyQunMembers(std::vector<TqModelGroupMember> members,
-                                      const std::string& dialogId,
-                                      const std::string& domain) const {
-    state_->store.dealModifyQunMembers(std::move(members), dialogId, domain);
-}
+const TqGroupStore& TqGroupBus::store() const { return state_->store; }
 
 // --- Server operations -------------------------------------------------------------
 
@@ -229,9 +206,7 @@ void TqGroupBus::modifyGroupMute(std::int64_t mute, const std::string& dialogId,
             member.forbidSmsDown = static_cast<std::int32_t>(mute);
             member.dialogId = dialogId;
             member.userUniId = own;
-            TqNotification::postOnMainThread(
-                kNFCModifyGroupMembers, domain,
-                {{dialogId, std::vector<TqModelGroupMember>{std::move(member)}}});
+            TqNotification::post(domain, TqModifyGroupMembersEvent{dialogId, {std::move(member)}});
         });
 }
 

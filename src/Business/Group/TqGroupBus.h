@@ -19,7 +19,7 @@ struct TqParamGroupCreateQun;
 
 // The business object of groups. Created eighth by the business manager.
 //
-// Its store side (TqGroupStore, reached through the deal… operations) keeps
+// Its store side (TqGroupStore, reached through store()) keeps
 // each organisation's group tables in step with the server: the eight group
 // pushes, registered with the dispatcher when the bus is made, write
 // through it, as do the answers of the requests below, the synchronisation
@@ -44,16 +44,9 @@ public:
                TqGroupStore::OwnUserLookup ownUser);
     ~TqGroupBus() override;
 
-    // --- The store (synchronous; see TqGroupStore) ---
-    bool dealAddGroups(const std::vector<TqModelGroup>& groups, const std::string& domain) const;
-    void dealUpdateGroup(const TqModelGroup& group, const std::string& domain,
-                         const std::string& type = {}) const;
-    bool dealRemoveGroups(const std::vector<std::string>& dialogIds,
-                          const std::string& domain) const;
-    void dealRemoveQunMembers(const std::vector<std::string>& userUniIds,
-                              const std::string& dialogId, const std::string& domain) const;
-    void dealModifyQunMembers(std::vector<TqModelGroupMember> members, const std::string& dialogId,
-                              const std::string& domain) const;
+    // The store side: the one road by which group data reaches the store
+    // (synchronous; see TqGroupStore).
+    const TqGroupStore& store() const;
 
     // --- Server operations ---
     // The own member's do-not-disturb value (1 on, 0 off), then

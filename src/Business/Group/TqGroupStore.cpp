@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "Business/Conversation/TqDialogRows.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqDB/Group/TqDBGroup.h"
@@ -14,9 +14,6 @@
 #include "TqProtocol/Util/TqNotification.h"
 
 namespace {
-
-// "NFCUpdateConversation" kind of changed group data.
-constexpr std::int32_t kUpdateGroupData = 6;
 
 // The group's conversation entry, made or refreshed in the caller's
 // transaction, showing the group with the own do-not-disturb value. Without
@@ -39,9 +36,8 @@ TqModelConversation groupConversation(const TqPlatform& platform, TqDBConnection
 }
 
 void postConversations(const std::string& domain, std::vector<TqModelConversation> entries) {
-    TqNotification::postOnMainThread(
-        kNFCUpdateConversation, domain,
-        {{"conversations", std::move(entries)}, {"update", kUpdateGroupData}});
+    TqNotification::post(
+        domain, TqUpdateConversationEvent{std::move(entries), TqConversationUpdate::groupData});
 }
 
 // The open store of the domain with its group table, or nothing (logged).
@@ -101,24 +97,25 @@ bool TqGroupStore::dealAddGroups(const std::vector<TqModelGroup>& groups,
     return committed;
 }
 
-void TqGroupStore::dealUpdateGroup(const TqModelGroup& group, const std::string& domain,
+bool TqGroupStore::dealUpdateGroup(const TqModelGroup& group, const std::string& domain,
                                    const std::string& type) const {
     auto store = openStore(platMgr_, domain, "dealUpdateGroup");
     if (!store) {
-        return;
+        return false;
     }
     std::vector<TqModelConversation> entries;
-    store->groups->inTransactionCatchException([&](TqDBConnection& db) {
+    const bool committed = store->groups->inTransactionCatchException([&](TqDBConnection& db) {
         store->groups->updateGroup(db, group);
         entries.push_back(groupConversation(*store->platform, db, group, -1));
     });
+    if (!committed) {
+        TQLOG_ERROR("dealUpdateGroup rolled back:%s", group.dialogId.value_or("").c_str());
+        return false;
+    }
     postConversations(domain, std::move(entries));
 
-    TqNotification::UserInfo info{{group.dialogId.value_or(""), group}};
-    if (!type.empty()) {
-        info.emplace(kNFCUpdateGroupTypeKey, type);
-    }
-    TqNotification::postOnMainThread(kNFCUpdateGroup, domain, std::move(info));
+    TqNotification::post(domain, TqUpdateGroupEvent{group.dialogId.value_or(""), group, type});
+    return true;
 }
 
 bool TqGroupStore::dealRemoveGroups(const std::vector<std::string>& dialogIds,
@@ -145,45 +142,48 @@ bool TqGroupStore::dealRemoveGroups(const std::vector<std::string>& dialogIds,
     return committed;
 }
 
-void TqGroupStore::dealRemoveQunMembers(const std::vector<std::string>& userUniIds,
+bool TqGroupStore::dealRemoveQunMembers(const std::vector<std::string>& userUniIds,
                                         const std::string& dialogId,
                                         const std::string& domain) const {
     if (userUniIds.empty()) {
-        return;
+        return true;
     }
     if (const auto own = ownUserUniId(domain)) {
         for (const auto& userUniId : userUniIds) {
             if (userUniId == *own) {
                 // The user left or was removed: the group is no longer theirs.
-                dealRemoveGroups({dialogId}, domain);
-                return;
+                return dealRemoveGroups({dialogId}, domain);
             }
         }
     }
     auto store = openStore(platMgr_, domain, "dealRemoveQunMembers");
     if (!store) {
-        return;
+        return false;
     }
-    store->groups->inTransactionCatchException([&](TqDBConnection& db) {
+    const bool committed = store->groups->inTransactionCatchException([&](TqDBConnection& db) {
         for (const auto& userUniId : userUniIds) {
             store->groups->removeGroupMemberByUserUniId(db, userUniId, dialogId);
         }
     });
-    TqNotification::postOnMainThread(kNFCModifyGroupMembers, domain,
-                                     {{dialogId, std::vector<TqModelGroupMember>{}}});
+    if (!committed) {
+        TQLOG_ERROR("dealRemoveQunMembers rolled back:%s", dialogId.c_str());
+        return false;
+    }
+    TqNotification::post(domain, TqModifyGroupMembersEvent{dialogId, {}});
+    return true;
 }
 
-void TqGroupStore::dealModifyQunMembers(std::vector<TqModelGroupMember> members,
+bool TqGroupStore::dealModifyQunMembers(std::vector<TqModelGroupMember> members,
                                         const std::string& dialogId,
                                         const std::string& domain) const {
     if (members.empty()) {
-        return;
+        return true;
     }
     auto store = openStore(platMgr_, domain, "dealModifyQunMembers");
     if (!store) {
-        return;
+        return false;
     }
-    store->groups->inTransactionCatchException([&](TqDBConnection& db) {
+    const bool committed = store->groups->inTransactionCatchException([&](TqDBConnection& db) {
         for (auto& member : members) {
             if (!member.dialogId) {
                 member.dialogId = dialogId;
@@ -195,6 +195,10 @@ void TqGroupStore::dealModifyQunMembers(std::vector<TqModelGroupMember> members,
             store->groups->addGroupMember(db, member);
         }
     });
-    TqNotification::postOnMainThread(kNFCModifyGroupMembers, domain,
-                                     {{dialogId, std::move(members)}});
+    if (!committed) {
+        TQLOG_ERROR("dealModifyQunMembers rolled back:%s", dialogId.c_str());
+        return false;
+    }
+    TqNotification::post(domain, TqModifyGroupMembersEvent{dialogId, std::move(members)});
+    return true;
 }

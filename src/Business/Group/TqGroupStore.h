@@ -37,19 +37,22 @@ public:
     bool dealAddGroups(const std::vector<TqModelGroup>& groups, const std::string& domain) const;
     // Changed group data (no row is made for a group not stored; its marks
     // stay) and its conversation entry; "type" is passed on when non-empty.
-    void dealUpdateGroup(const TqModelGroup& group, const std::string& domain,
+    // Posted only when committed; true then.
+    bool dealUpdateGroup(const TqModelGroup& group, const std::string& domain,
                          const std::string& type) const;
     // Groups with their members, conversations, messages and media. True
     // when committed (or nothing to remove).
     bool dealRemoveGroups(const std::vector<std::string>& dialogIds,
                           const std::string& domain) const;
     // Users who left or were removed keep their rows, marked removed; when
-    // the own user is among them the whole group goes instead.
-    void dealRemoveQunMembers(const std::vector<std::string>& userUniIds,
+    // the own user is among them the whole group goes instead. Posted only
+    // when committed; true then (or nothing to write).
+    bool dealRemoveQunMembers(const std::vector<std::string>& userUniIds,
                               const std::string& dialogId, const std::string& domain) const;
     // Added or changed members; one without a dialog id is stored under
-    // `dialogId`.
-    void dealModifyQunMembers(std::vector<TqModelGroupMember> members, const std::string& dialogId,
+    // `dialogId`. Posted only when committed; true then (or nothing to
+    // write).
+    bool dealModifyQunMembers(std::vector<TqModelGroupMember> members, const std::string& dialogId,
                               const std::string& domain) const;
 
     std::optional<std::string> ownUserUniId(const std::string& domain) const {

@@ -158,8 +158,11 @@ void TqContactBus::State::removeContactDialog(const std::string& dialogId,
         TQLOG_WARN("dealRemoveContact without an open store:%s", domain.c_str());
         return;
     }
-    contacts->inTransactionCatchException(
-        [&](TqDBConnection& db) { tqRemoveDialogRows(*platform, db, dialogId); });
+    if (!contacts->inTransactionCatchException(
+            [&](TqDBConnection& db) { tqRemoveDialogRows(*platform, db, dialogId); })) {
+        TQLOG_ERROR("dealRemoveContact rolled back:%s", dialogId.c_str());
+        return;
+    }
     tqPostRemoveConversations(domain, {dialogId});
 }
 

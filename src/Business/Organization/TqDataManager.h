@@ -40,13 +40,16 @@ private:
 
 // The per-domain holders that windows share: the conversation-list holder
 // of the conversation list and the trusted-page holder of the web bridge.
-// Their classes belong to those layers, which install the factories at
-// start-up; this layer only keeps one of each per domain. Main thread only.
+// The conversation-list holder's class belongs to the windows, which
+// install its factory at start-up. The trusted-page holder is this layer's
+// own (TqJsVerifyManager) from the start, since the synchronisation fills
+// it before any window exists; the web layer may install a factory of a
+// subclass before its first use. One of each per domain. Main thread only.
 class TqDataManager {
 public:
     static TqDataManager& instance();
 
-    TqDataManager() = default;
+    TqDataManager();
     TqDataManager(const TqDataManager&) = delete;
     TqDataManager& operator=(const TqDataManager&) = delete;
 
@@ -61,9 +64,8 @@ public:
     void setConversationMgrFactory(TqDomainHolders<TqConversationMgr>::Factory factory) {
         dicConversation_.setFactory(std::move(factory));
     }
-    void setJsVerifyManagerFactory(TqDomainHolders<TqJsVerifyManager>::Factory factory) {
-        dicJsVerifyInfo_.setFactory(std::move(factory));
-    }
+    // Null: this layer's own holder again.
+    void setJsVerifyManagerFactory(TqDomainHolders<TqJsVerifyManager>::Factory factory);
 
 private:
     TqDomainHolders<TqConversationMgr> dicConversation_;

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Business/Organization/LocalOrganization.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "Business/TqStoreTable.h"
 #include "Catalog/TqUtf16.h"
 #include "TqDB/Base/TqDBSettings.h"
@@ -237,6 +237,8 @@ std::int32_t TqOrgBus::countOrgMembersByStruct(const TqModelOrgStruct& node, con
     auto service = this->service();
     if (!service || !org) {
         TQLOG_ERROR("countOrgMembersByStruct without service or organisation");
+        answerOnMain(cb, memberCount, tq::kStateNetworkError,
+                     std::optional<std::string>(tq::kStateNetworkErrorText));
         return memberCount;
     }
     dispatchService([service, platMgr = &platMgr_, domain = org->domain(), node, memberCount,

@@ -2,7 +2,7 @@
 
 #include "Business/Organization/TqOrgBus.h"
 #include "Business/TqBusStoredRequest.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "Business/TqStoreTable.h"
 #include "TqDB/Org/TqDBOrg.h"
 #include "TqDB/Org/TqDBPayAccount.h"
@@ -77,14 +77,21 @@ void TqOrgBus::modifyCard(const std::string& userUniId, const Org& org, const st
     if (!service || !org) {
         TQLOG_ERROR("modifyCard without service or organisation");
         if (answer) {
-            answer(nullptr);
+            answer(notSent<TqRespModifyCard>());
         }
         return;
     }
     dispatchService([service, platMgr = &platMgr_, domain = org->domain(), userUniId, sign,
                      photoResId, answer] {
         auto* table = tqStoreTable<TqDBOrg>(*platMgr, domain);
-        auto card = table ? table->findOrgCard(userUniId) : std::nullopt;
+        if (!table) {
+            // Logged out since: no store to find the card in.
+            if (answer) {
+                answer(notSent<TqRespModifyCard>());
+            }
+            return;
+        }
+        auto card = table->findOrgCard(userUniId);
         if (!card) {
             if (answer) {
                 answer(nullptr);
@@ -93,19 +100,18 @@ void TqOrgBus::modifyCard(const std::string& userUniId, const Org& org, const st
         }
         card->sign = sign;
         card->photoResId = photoResId;
-        service->modifyCard(domain, *card,
-                            [platMgr, domain, answer](std::shared_ptr<TqRespModifyCard> response) {
-                                if (response->stateCode == tq::kStateSuccess && response->card) {
-                                    if (auto* table = tqStoreTable<TqDBOrg>(*platMgr, domain)) {
-                                        table->addOrgCard(*response->card);
-                                    }
-                                    TqNotification::postOnMainThread(kNFCQueryOrgCard, domain,
-                                                                     {{"card", *response->card}});
-                                }
-                                if (answer) {
-                                    answer(std::move(response));
-                                }
-                            });
+        service->modifyCard(
+            domain, *card, [platMgr, domain, answer](std::shared_ptr<TqRespModifyCard> response) {
+                if (response->stateCode == tq::kStateSuccess && response->card) {
+                    if (auto* table = tqStoreTable<TqDBOrg>(*platMgr, domain)) {
+                        table->addOrgCard(*response->card);
+                    }
+                    TqNotification::post(domain, TqQueryOrgCardEvent{*response->card});
+                }
+                if (answer) {
+                    answer(std::move(response));
+                }
+            });
     });
 }
 

@@ -54,8 +54,8 @@ void TqUserMessageBus::State::detach() {
 void TqUserMessageBus::registNotifyBlock(TqServiceManager& serviceManager) {
     auto& dispatcher = serviceManager.getPtclNotifyProtocol();
     const std::weak_ptr<State> weak = state_;
-    // A pushed batch that was not stored stays unacknowledged: the server
-    // sends it again.
+    // A push that was not stored stays unacknowledged: the server sends it
+    // again.
     dispatcher.registerPtclNotifyBlock<TqPtclNotifyInstantMessage>(
         [weak](const std::string& domain, const auto& notification) {
             auto state = State::enter(weak);
@@ -79,7 +79,8 @@ void TqUserMessageBus::registNotifyBlock(TqServiceManager& serviceManager) {
                 position.dialogId = notification->dialogId;
                 position.lastReadMessageId =
                     static_cast<std::uint64_t>(notification->lastReadMessageId);
-                (void)state->dealSyncDialogBeenReads({position}, domain);
+                notification->withholdAcknowledgement =
+                    !state->dealSyncDialogBeenReads({position}, domain);
             }
         });
     dispatcher.registerPtclNotifyBlock<TqPtclNotifyRevokeMessage>(
@@ -88,13 +89,15 @@ void TqUserMessageBus::registNotifyBlock(TqServiceManager& serviceManager) {
                 TqModelUserMessage revoked;
                 revoked.serverId = notification->messageId;
                 revoked.recordDomain = notification->recordDomain;
-                (void)state->dealInnerRemoveMessages({std::move(revoked)}, domain, true);
+                notification->withholdAcknowledgement =
+                    !state->dealInnerRemoveMessages({std::move(revoked)}, domain, true);
             }
         });
     dispatcher.registerPtclNotifyBlock<TqPtclNotifyMessageUnreadCount>(
         [weak](const std::string& domain, const auto& notification) {
             if (auto state = State::enter(weak)) {
-                (void)state->dealMessageUnreadCount(notification->messageReadItemList, domain);
+                notification->withholdAcknowledgement =
+                    !state->dealMessageUnreadCount(notification->messageReadItemList, domain);
             }
         });
 }
@@ -211,6 +214,9 @@ ClientServerSyncTask::MessageWriter TqUserMessageBus::syncMessageWriter() const 
 }
 
 void TqUserMessageBus::busLoginSuccessOrg(const std::shared_ptr<LocalOrganization>& org) {
+    if (withoutOrganization(org, "busLoginSuccessOrg")) {
+        return;
+    }
     state_->resendReadReceipts(org);
 }
 

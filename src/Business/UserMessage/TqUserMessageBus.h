@@ -11,6 +11,8 @@
 
 #include "Business/ClientServerSyncTask.h"
 #include "Business/TqBaseBus.h"
+#include "Business/UserMessage/TqMentionScanner.h"
+#include "Business/UserMessage/TqMessageAlerts.h"
 #include "TqProtocol/Base/TqResNetMgrProtocol.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
 
@@ -57,15 +59,15 @@ struct TqModelResourceInfo;
 // stored before the completion runs. Models cross queues as copies.
 class TqUserMessageBus final : public TqBaseBus {
 public:
-    // Mention kinds kept in a group's at-reply list.
-    static constexpr std::int32_t kAtMe = 1;
-    static constexpr std::int32_t kReplyMe = 2;
-    static constexpr std::int32_t kAtAll = 3;
+    // Mention kinds kept in a group's at-reply list (TqMentionScanner's).
+    static constexpr std::int32_t kAtMe = TqMentionScanner::kAtMe;
+    static constexpr std::int32_t kReplyMe = TqMentionScanner::kReplyMe;
+    static constexpr std::int32_t kAtAll = TqMentionScanner::kAtAll;
 
-    // Results of the notification rules.
-    static constexpr std::int32_t kNotPushable = 0;
-    static constexpr std::int32_t kPushAlways = 1;
-    static constexpr std::int32_t kPushUnlessMuted = 2;
+    // Results of the notification rules (TqMessageAlerts's).
+    static constexpr std::int32_t kNotPushable = TqMessageAlerts::kNotPushable;
+    static constexpr std::int32_t kPushAlways = TqMessageAlerts::kPushAlways;
+    static constexpr std::int32_t kPushUnlessMuted = TqMessageAlerts::kPushUnlessMuted;
 
     // Kinds of a notification request: the first for a live message, again
     // once the conversation's name was fetched, again once the sender's
@@ -75,7 +77,7 @@ public:
     static constexpr std::int32_t kNotifyMember = 2;
 
     // Servers from this version on honour a conversation's mute flag.
-    static constexpr std::int64_t kMuteFlagServerVersion = 398000;
+    static constexpr std::int64_t kMuteFlagServerVersion = TqMessageAlerts::kMuteFlagServerVersion;
 
     using DialogsCallback = std::function<void(std::shared_ptr<TqRespQueryUserDialog>)>;
     using MemberCallback = std::function<void(std::optional<TqModelGroupMember> member,

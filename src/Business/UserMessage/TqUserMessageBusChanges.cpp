@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "Business/Organization/LocalOrganization.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "Business/UserMessage/TqUserMessageBusState.h"
 #include "TqDB/Group/TqDBGroup.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
@@ -22,7 +22,7 @@
 
 namespace {
 
-using ByDialog = std::map<std::string, std::vector<TqModelUserMessage>>;
+using ByDialog = TqMessagesByDialog;
 
 // A received message's receipt once the server took it.
 constexpr std::int32_t kReceiptAcknowledged = 3;
@@ -69,8 +69,7 @@ bool TqUserMessageBus::State::dealUpdateMessages(std::vector<TqModelUserMessage>
                     messages.size());
         return false;
     }
-    TqNotification::postOnMainThread(kNFCUpdateMessages, domain,
-                                     {{"messages", std::move(changed)}});
+    TqNotification::post(domain, TqUpdateMessagesEvent{std::move(changed)});
     return true;
 }
 
@@ -136,17 +135,15 @@ bool TqUserMessageBus::State::dealInnerRemoveMessages(std::vector<TqModelUserMes
         return false;
     }
     if (!removed.empty()) {
-        TqNotification::postOnMainThread(kNFCRemoveMessages, domain,
-                                         {{"messages", std::move(removed)}});
+        TqNotification::post(domain, TqRemoveMessagesEvent{std::move(removed)});
     }
     if (notifyRead) {
         std::vector<TqModelConversation> partial;
         for (auto& [dialogId, conversation] : conversations) {
             partial.push_back(std::move(conversation));
         }
-        TqNotification::postOnMainThread(
-            kNFCUpdateConversation, domain,
-            {{"conversations", std::move(partial)}, {"update", kConversationUnreadCounts}});
+        TqNotification::post(domain, TqUpdateConversationEvent{std::move(partial),
+                                                               TqConversationUpdate::unreadCounts});
     }
     return true;
 }
@@ -177,7 +174,6 @@ bool TqUserMessageBus::State::dealSyncDialogBeenReads(
             partial.push_back(partialConversation(
                 dialogId, stores->messages->getUnreadMessageCountByDialogId(dialogId),
                 std::move(atReplys)));
-            removePushNotification(dialogId, position.lastReadMessageId);
         }
     });
     if (!committed) {
@@ -185,9 +181,12 @@ bool TqUserMessageBus::State::dealSyncDialogBeenReads(
                     positions.size());
         return false;
     }
-    TqNotification::postOnMainThread(
-        kNFCUpdateConversation, domain,
-        {{"conversations", std::move(partial)}, {"update", kConversationUnreadCounts}});
+    // Only what was read for good takes its desktop notifications away.
+    for (const auto& position : positions) {
+        removePushNotification(position.dialogId.value_or(""), position.lastReadMessageId);
+    }
+    TqNotification::post(
+        domain, TqUpdateConversationEvent{std::move(partial), TqConversationUpdate::unreadCounts});
     return true;
 }
 
@@ -201,7 +200,7 @@ bool TqUserMessageBus::State::dealMessageUnreadCount(
         return false;
     }
     ByDialog counted;
-    const bool committed = stores->messages->inTransactionCatchException([&](TqDBConnection&) {
+    const bool committed = stores->messages->inTransactionCatchException([&](TqDBConnection& db) {
         counted.clear();
         for (const auto& item : items) {
             const std::string dialogId = item.dialogId.value_or("");
@@ -212,6 +211,9 @@ bool TqUserMessageBus::State::dealMessageUnreadCount(
             message.readedCount = item.readedCount;
             message.msgId = static_cast<std::uint64_t>(stores->messages->updateServerId(
                 message.serverId, dialogId, item.allCount, item.readedCount));
+            if (message.msgId == 0 && db.hadError()) {
+                throw std::runtime_error("a read count was not stored");
+            }
             counted[dialogId].push_back(std::move(message));
         }
     });
@@ -220,8 +222,7 @@ bool TqUserMessageBus::State::dealMessageUnreadCount(
                     items.size());
         return false;
     }
-    TqNotification::postOnMainThread(kNFCUpdateMessageUnread, domain,
-                                     {{"messages", std::move(counted)}});
+    TqNotification::post(domain, TqUpdateMessageUnreadEvent{std::move(counted)});
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/TqGlobalSettingsBus.h"
+#include "Business/UserMessage/TqMessageAlerts.h"
 #include "Business/UserMessage/TqUserMessageBusState.h"
 #include "Platform/UserNotifier.h"
 #include "TqDB/Group/TqDBGroup.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr std::int32_t kGroupMessage = 2;
-constexpr std::int32_t kMutedConversation = 2;
 
 // The strings table's keys, shown as they are where no translation exists.
 constexpr const char* kProductName = "Tuqora";
@@ -79,28 +79,21 @@ std::string trimmed(std::string_view text) {
 
 std::int32_t TqUserMessageBus::isPushableMessage(const TqModelUserMessage& message,
                                                  std::int32_t mute) {
-    if (message.beenRead != 0) {
-        return kNotPushable;
+    return TqMessageAlerts::pushableMessage(message, mute);
+}
+
+std::int64_t TqUserMessageBus::State::serverVersion(const std::string& domain) const {
+    if (auto org = organization(domain)) {
+        if (auto profile = org->organization()) {
+            return profile->serverVersionFromInfo();
+        }
     }
-    if (message.ignoreMute != 0) {
-        return kPushAlways;
-    }
-    return mute != 0 ? kNotPushable : kPushUnlessMuted;
+    return 0;
 }
 
 std::int32_t TqUserMessageBus::State::isPushableConversation(
     const TqModelConversation& conversation, const std::string& domain) const {
-    std::int64_t serverVersion = 0;
-    if (auto org = organization(domain)) {
-        if (auto profile = org->organization()) {
-            serverVersion = profile->serverVersionFromInfo();
-        }
-    }
-    // Older servers keep the mute flag to themselves.
-    if (serverVersion < kMuteFlagServerVersion) {
-        return kPushUnlessMuted;
-    }
-    return conversation.muteFlag == kMutedConversation ? kNotPushable : kPushUnlessMuted;
+    return TqMessageAlerts::pushableConversation(conversation, serverVersion(domain));
 }
 
 std::string TqUserMessageBus::State::abstractMessage(const TqModelUserMessage& message) const {

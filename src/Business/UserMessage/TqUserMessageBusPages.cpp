@@ -5,7 +5,7 @@
 
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/Resource/TqResourceBus.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "Business/UserMessage/TqUserMessageRequests.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Conversation/TqModelConversation.h"
@@ -20,10 +20,6 @@
 #include "TqProtocol/Util/TqNotification.h"
 
 namespace {
-
-// "NFCUpdateConversation" kinds.
-constexpr std::int32_t kUpdateDraft = 3;
-constexpr std::int32_t kUpdateHistoryPage = 7;
 
 constexpr std::uint64_t kOldestStored = std::numeric_limits<std::uint64_t>::max();
 
@@ -50,19 +46,22 @@ void storeServerPage(const TqUserMessageBus::Requests& requests, const std::stri
     if (!stores) {
         return;
     }
-    stores->messages->inTransactionCatchException([&](TqDBConnection& db) {
+    const bool committed = stores->messages->inTransactionCatchException([&](TqDBConnection& db) {
         for (auto& message : messages) {
             message.beenRead = 1;
             (void)stores->messages->insertMessageDB(db, message);
         }
     });
+    if (!committed) {
+        TQLOG_ERROR("queryHistoryMsgs page not stored:%s, count:%zu", dialogId.c_str(),
+                    messages.size());
+        return;
+    }
     TqModelConversation conversation;
     conversation.dialogId = dialogId;
     conversation.lastMsg = std::make_shared<const TqModelUserMessage>(messages.front());
-    TqNotification::postOnMainThread(
-        kNFCUpdateConversation, domain,
-        {{"conversations", std::vector<TqModelConversation>{conversation}},
-         {"update", kUpdateHistoryPage}});
+    TqNotification::post(domain, TqUpdateConversationEvent{{std::move(conversation)},
+                                                           TqConversationUpdate::historyPage});
 }
 
 // The server's page on the service queue; `cb` already moved to the main
@@ -104,6 +103,10 @@ void TqUserMessageBus::getHistoryMsgs(const std::string& dialogId, std::int64_t 
                                       std::uint64_t serverId, std::int32_t count,
                                       const std::shared_ptr<LocalOrganization>& org,
                                       PageCallback cb) {
+    if (withoutOrganization(org, "getHistoryMsgs")) {
+        answerOnMain(cb, notSent<TqRespQueryHistoryMsgs>(), false);
+        return;
+    }
     dispatchService([requests = requests_, dialogId, sendTime, serverId, count, org,
                      cb = std::move(cb)]() mutable {
         std::vector<TqModelUserMessage> messages;
@@ -126,6 +129,10 @@ void TqUserMessageBus::queryHistoryMsgs(const std::string& dialogId, std::uint64
                                         std::int32_t count,
                                         const std::shared_ptr<LocalOrganization>& org,
                                         TqRespCallback<TqRespQueryHistoryMsgs> cb) {
+    if (withoutOrganization(org, "queryHistoryMsgs")) {
+        answerOnMain(cb, notSent<TqRespQueryHistoryMsgs>());
+        return;
+    }
     dispatchService([requests = requests_, dialogId, serverId, count, org,
                      cb = answerOnMainQueue(std::move(cb))]() mutable {
         queryServerPage(requests, dialogId, serverId, count, org, std::move(cb));
@@ -135,6 +142,10 @@ void TqUserMessageBus::queryHistoryMsgs(const std::string& dialogId, std::uint64
 void TqUserMessageBus::getNewMsgs(const std::string& dialogId, std::int64_t sendTime,
                                   std::uint64_t /*serverId*/, std::int32_t count,
                                   const std::shared_ptr<LocalOrganization>& org, PageCallback cb) {
+    if (withoutOrganization(org, "getNewMsgs")) {
+        answerOnMain(cb, notSent<TqRespQueryHistoryMsgs>(), false);
+        return;
+    }
     dispatchService(
         [requests = requests_, dialogId, sendTime, count, org, cb = std::move(cb)]() mutable {
             std::vector<TqModelUserMessage> messages;
@@ -151,6 +162,10 @@ void TqUserMessageBus::resetDraftMessage(std::optional<TqModelUserMessage> draft
                                          const std::string& dialogId,
                                          const std::shared_ptr<LocalOrganization>& org,
                                          std::function<void()> cb) {
+    if (withoutOrganization(org, "resetDraftMessage")) {
+        answerOnMain(cb);
+        return;
+    }
     if (draft) {
         if (draft->sendTime == 0) {
             draft->sendTime = static_cast<std::uint64_t>(CoreUtils::getLongFormatWithNowDate());
@@ -172,10 +187,8 @@ void TqUserMessageBus::resetDraftMessage(std::optional<TqModelUserMessage> draft
         if (draft) {
             conversation.draftMsg = std::make_shared<const TqModelUserMessage>(*draft);
         }
-        TqNotification::postOnMainThread(
-            kNFCUpdateConversation, domain,
-            {{"conversations", std::vector<TqModelConversation>{conversation}},
-             {"update", kUpdateDraft}});
+        TqNotification::post(domain, TqUpdateConversationEvent{{std::move(conversation)},
+                                                               TqConversationUpdate::draft});
         if (auto stores = requests->storesOf(domain, "resetDraftMessage")) {
             stores->messages->resetDraftMessage(draft, dialogId);
         }
@@ -188,6 +201,10 @@ void TqUserMessageBus::resetDraftMessage(std::optional<TqModelUserMessage> draft
 void TqUserMessageBus::lastMessageByDialogId(
     const std::string& dialogId, const std::shared_ptr<LocalOrganization>& org,
     std::function<void(std::optional<TqModelUserMessage>)> cb) {
+    if (withoutOrganization(org, "lastMessageByDialogId")) {
+        answerOnMain(cb, std::optional<TqModelUserMessage>());
+        return;
+    }
     dispatchService([requests = requests_, dialogId, org, cb = std::move(cb)]() mutable {
         std::optional<TqModelUserMessage> message;
         if (auto stores = requests->storesOf(org->domain(), "lastMessageByDialogId")) {
@@ -204,6 +221,9 @@ void TqUserMessageBus::lastMessageByDialogId(
 
 void TqUserMessageBus::removeMessage(const TqModelUserMessage& message,
                                      const std::shared_ptr<LocalOrganization>& org) {
+    if (withoutOrganization(org, "removeMessage")) {
+        return;
+    }
     dispatchService([requests = requests_, message, domain = org->domain()] {
         requests->removeMessages({message}, domain, false);
     });
@@ -245,6 +265,10 @@ void pinDialog(const std::shared_ptr<TqUserMessageBus::Requests>& requests,
 void TqUserMessageBus::addTopDialog(const std::string& dialogId,
                                     const std::shared_ptr<LocalOrganization>& org,
                                     TqRespCallback<TqRespAddTopDialog> cb) {
+    if (withoutOrganization(org, "addTopDialog")) {
+        answerOnMain(cb, notSent<TqRespAddTopDialog>());
+        return;
+    }
     pinDialog<TqRespAddTopDialog>(
         requests_, dialogId, org, 1, std::move(cb),
         [](TqReqUserMessage& service, const std::string& id, const std::string& domain,
@@ -256,6 +280,10 @@ void TqUserMessageBus::addTopDialog(const std::string& dialogId,
 void TqUserMessageBus::deleteTopDialog(const std::string& dialogId,
                                        const std::shared_ptr<LocalOrganization>& org,
                                        TqRespCallback<TqRespDeleteTopDialog> cb) {
+    if (withoutOrganization(org, "deleteTopDialog")) {
+        answerOnMain(cb, notSent<TqRespDeleteTopDialog>());
+        return;
+    }
     pinDialog<TqRespDeleteTopDialog>(
         requests_, dialogId, org, 0, std::move(cb),
         [](TqReqUserMessage& service, const std::string& id, const std::string& domain,
@@ -269,6 +297,9 @@ void TqUserMessageBus::deleteTopDialog(const std::string& dialogId,
 void TqUserMessageBus::markDialogBeenRead(const std::string& dialogId,
                                           const std::shared_ptr<LocalOrganization>& org,
                                           bool sync) {
+    if (withoutOrganization(org, "markDialogBeenRead")) {
+        return;
+    }
     if (sync) {
         requests_->markDialogBeenRead(dialogId, org);
         return;
@@ -303,6 +334,10 @@ void TqUserMessageBus::Requests::markDialogBeenRead(
 void TqUserMessageBus::revokeMessage(const TqModelUserMessage& message,
                                      const std::shared_ptr<LocalOrganization>& org,
                                      TqRespCallback<TqRespDataBase> cb) {
+    if (withoutOrganization(org, "revokeMessage")) {
+        answerOnMain(cb, notSent<TqRespDataBase>());
+        return;
+    }
     dispatchService(
         [requests = requests_, message, org, cb = answerOnMainQueue(std::move(cb))]() mutable {
             const std::string domain = org->domain();

@@ -69,6 +69,10 @@ void TqUserMessageBus::modifyMessageBeenReadList(std::vector<TqModelUserMessage>
                                                  const std::string& dialogId,
                                                  const std::shared_ptr<LocalOrganization>& org,
                                                  TqRespCallback<TqRespDataBase> cb) {
+    if (withoutOrganization(org, "modifyMessageBeenReadList")) {
+        answerOnMain(cb, notSent<TqRespDataBase>());
+        return;
+    }
     dispatchService([requests = requests_, messages = std::move(messages), dialogId, org,
                      cb = answerOnMainQueue(std::move(cb))]() mutable {
         const std::string domain = org->domain();
@@ -106,6 +110,10 @@ void TqUserMessageBus::queryMessageUnreadCount(std::vector<TqModelUserMessage> m
                                                const std::string& dialogId,
                                                const std::shared_ptr<LocalOrganization>& org,
                                                TqRespCallback<TqRespQueryMessageUnreadCount> cb) {
+    if (withoutOrganization(org, "queryMessageUnreadCount")) {
+        answerOnMain(cb, notSent<TqRespQueryMessageUnreadCount>());
+        return;
+    }
     dispatchService([requests = requests_, messages = std::move(messages), dialogId, org,
                      cb = answerOnMainQueue(std::move(cb))]() mutable {
         const std::string domain = org->domain();
@@ -191,6 +199,12 @@ struct ReadDetail {
 void TqUserMessageBus::queryMessageReadStatusDetail(const TqModelUserMessage& message,
                                                     const std::shared_ptr<LocalOrganization>& org,
                                                     ReadDetailCallback cb) {
+    if (withoutOrganization(org, "queryMessageReadStatusDetail")) {
+        answerOnMain(cb, std::optional<std::vector<TqModelGroupMember>>(),
+                     std::optional<std::vector<TqModelGroupMember>>(), tq::kStateNetworkError,
+                     std::string(tq::kStateNetworkErrorText));
+        return;
+    }
     dispatchService([requests = requests_, message, org, cb = std::move(cb)]() mutable {
         const std::string domain = org->domain();
         const std::string dialogId = message.dialogId.value_or("");
@@ -356,6 +370,10 @@ void mediaPage(const std::shared_ptr<TqUserMessageBus::Requests>& requests,
 void TqUserMessageBus::getNewMedia(const std::string& dialogId, const std::string& type,
                                    std::uint64_t serverId, std::int32_t count,
                                    const std::shared_ptr<LocalOrganization>& org, PageCallback cb) {
+    if (withoutOrganization(org, "getNewMedia")) {
+        answerOnMain(cb, notSent<TqRespQueryHistoryMsgs>(), false);
+        return;
+    }
     mediaPage(requests_, dialogId, type, serverId, count, org, std::move(cb),
               &TqDBUserMessage::getNewMedia, &TqReqUserMessage::queryNewMedia);
 }
@@ -364,6 +382,10 @@ void TqUserMessageBus::getHistoryMedia(const std::string& dialogId, const std::s
                                        std::uint64_t serverId, std::int32_t count,
                                        const std::shared_ptr<LocalOrganization>& org,
                                        PageCallback cb) {
+    if (withoutOrganization(org, "getHistoryMedia")) {
+        answerOnMain(cb, notSent<TqRespQueryHistoryMsgs>(), false);
+        return;
+    }
     mediaPage(requests_, dialogId, type, serverId, count, org, std::move(cb),
               &TqDBUserMessage::getHistoryMedia, &TqReqUserMessage::queryHistoryMedia);
 }
@@ -374,6 +396,10 @@ void TqUserMessageBus::QueryCombinedMessage(std::uint64_t combinedMessageId, std
                                             std::int32_t pageSize,
                                             const std::shared_ptr<LocalOrganization>& org,
                                             TqRespCallback<TqRespQueryCombinedMessage> cb) {
+    if (withoutOrganization(org, "QueryCombinedMessage")) {
+        answerOnMain(cb, notSent<TqRespQueryCombinedMessage>());
+        return;
+    }
     dispatchService([requests = requests_, combinedMessageId, pageNo, pageSize, org,
                      cb = answerOnMainQueue(std::move(cb))]() mutable {
         auto service = requests->messageService("QueryCombinedMessage");
@@ -399,22 +425,8 @@ namespace {
 // A peer's link is fetched only over http(s), from the organisation's own
 // servers, and never with credentials in it.
 bool fetchableContentUrl(const std::string& url, const LocalOrganization& org) {
-    const auto origin = URLHelper::originOfUrl(url);
-    if (!origin || (origin->scheme != "http" && origin->scheme != "https")) {
-        return false;
-    }
-    const std::size_t authority = url.find("://");
-    if (authority == std::string::npos) {
-        return false;
-    }
-    const std::size_t authorityEnd = url.find_first_of("/?#", authority + 3);
-    if (url.substr(authority + 3, authorityEnd == std::string::npos ? std::string::npos
-                                                                    : authorityEnd - authority - 3)
-            .find('@') != std::string::npos) {
-        return false;
-    }
     auto profile = org.organization();
-    return profile && URLHelper::isOwnServer(url, profile->urlSigningInfo().ownServers);
+    return profile && URLHelper::isFetchableOwnUrl(url, profile->urlSigningInfo().ownServers);
 }
 
 }  // namespace
@@ -424,6 +436,10 @@ void TqUserMessageBus::getUrlFromMessage(
     std::function<void(std::int32_t code, std::optional<std::string> json)> cb) {
     if (message.contentType != TqModelUserMessage::kContentRichMedia &&
         message.contentType != TqModelUserMessage::kContentMail) {
+        return;
+    }
+    if (withoutOrganization(org, "getUrlFromMessage")) {
+        answerOnMain(cb, tq::kStateNetworkError, std::optional<std::string>());
         return;
     }
     dispatchService([requests = requests_, message, org, cb = std::move(cb)]() mutable {
@@ -479,6 +495,10 @@ void TqUserMessageBus::deleteQunMessages(std::vector<TqModelUserMessage> message
                                          const std::shared_ptr<LocalOrganization>& org,
                                          TqRespCallback<TqRespDataBase> cb) {
     if (messages.empty()) {
+        return;
+    }
+    if (withoutOrganization(org, "deleteQunMessages")) {
+        answerOnMain(cb, notSent<TqRespDataBase>());
         return;
     }
     dispatchService([requests = requests_, messages = std::move(messages), org,

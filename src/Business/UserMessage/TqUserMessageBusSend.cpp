@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "Business/Organization/LocalOrganization.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "Business/UserMessage/TqUserMessageRequests.h"
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqDB/Group/TqDBGroup.h"
@@ -29,7 +29,6 @@ constexpr std::int32_t kGroup = 2;
 // The business layer leaves the choice of a text-message copy to the
 // server.
 constexpr std::int32_t kSendMode = -1;
-constexpr std::int32_t kUpdateNewMessages = 1;
 
 using SendCallback = TqRespCallback<TqRespSendInstantMessage>;
 
@@ -48,17 +47,13 @@ TqModelConversation announcedConversation(const TqModelUserMessage& message,
 }
 
 void postConversation(const std::string& domain, TqModelConversation conversation) {
-    TqNotification::postOnMainThread(
-        kNFCUpdateConversation, domain,
-        {{"conversations", std::vector<TqModelConversation>{std::move(conversation)}},
-         {"update", kUpdateNewMessages}});
+    TqNotification::post(domain, TqUpdateConversationEvent{{std::move(conversation)},
+                                                           TqConversationUpdate::newMessages});
 }
 
 void postMessage(const std::string& domain, const TqModelUserMessage& message) {
-    std::map<std::string, std::vector<TqModelUserMessage>> messages{
-        {message.dialogId.value_or(""), {message}}};
-    TqNotification::postOnMainThread(kNFCUpdateMessages, domain,
-                                     {{"messages", std::move(messages)}, {"mute", 1}});
+    TqNotification::post(domain,
+                         TqUpdateMessagesEvent{{{message.dialogId.value_or(""), {message}}}, 1});
 }
 
 // The answer applied and stored; the caller's block first, then the
@@ -140,6 +135,10 @@ void TqUserMessageBus::sendMessage(TqModelUserMessage& message,
                                    const std::optional<TqModelConversation>& conversation,
                                    const std::shared_ptr<LocalOrganization>& org,
                                    TqRespCallback<TqRespSendInstantMessage> cb) {
+    if (withoutOrganization(org, "sendMessage")) {
+        answerOnMain(cb, notSent<TqRespSendInstantMessage>());
+        return;
+    }
     message.sendTime = static_cast<std::uint64_t>(CoreUtils::getLongFormatWithNowDate());
     if (message.clientRecordId.value_or("").empty()) {
         message.clientRecordId = CoreUtils::getUUID();
@@ -164,7 +163,8 @@ void TqUserMessageBus::sendMessage(TqModelUserMessage& message,
         postMessage(domain, message);
     }
 
-    dispatchService([requests = requests_, message, org, domain, cb = std::move(cb)]() mutable {
+    dispatchService([requests = requests_, message, org, domain, announceMessage,
+                     cb = std::move(cb)]() mutable {
         message.recordDomain =
             message.messageType == kGroup
                 ? CoreUtils::recordDomainFromDialogId(message.dialogId.value_or(""))
@@ -179,6 +179,16 @@ void TqUserMessageBus::sendMessage(TqModelUserMessage& message,
             }
         }
         if (auto stores = requests->storesOf(domain, "sendMessage")) {
+            // A resend is judged by its stored row, whatever copy the caller
+            // passed: a window resending its own stale copy (still marked
+            // sending) is told of the resend all the same.
+            if (!announceMessage) {
+                const auto stored = stores->messages->sendingStateByClientRecordId(
+                    message.clientRecordId.value_or(""));
+                if (stored && *stored != kSending) {
+                    postMessage(domain, message);
+                }
+            }
             if (stores->messages->insertMessage(message) == TqDBUserMessage::StoreResult::kFailed) {
                 TQLOG_ERROR("send message not stored:%s",
                             message.clientRecordId.value_or("").c_str());
@@ -198,8 +208,7 @@ void TqUserMessageBus::sendMessage(TqModelUserMessage& message,
             info.localPath = attachment.filePath();
             const std::string resId = attachment.resourceId.value_or("");
             auto progress = [domain, resId](double percent) {
-                TqNotification::postOnMainThread(kNFCResourceState, domain,
-                                                 {{"resId", resId}, {"progress", percent}});
+                TqNotification::post(domain, TqResourceStateEvent{resId, percent});
             };
             auto finish = [requests, message, domain, cb, uploads](
                               std::int32_t code, std::optional<std::string> desc) {

@@ -20,10 +20,6 @@ class TqDBGroup;
 class TqDBUserMessage;
 class TqPlatform;
 
-// Kinds of change of "NFCUpdateConversation".
-inline constexpr std::int32_t kConversationUnreadCounts = 0;
-inline constexpr std::int32_t kConversationNewMessages = 1;
-
 // A dialog whose id begins so is a group's.
 bool tqIsGroupDialog(std::string_view dialogId);
 
@@ -55,6 +51,8 @@ struct TqUserMessageBus::State : std::enable_shared_from_this<TqUserMessageBus::
                               std::int32_t mute, bool fromSync);
     std::int32_t isPushableConversation(const TqModelConversation& conversation,
                                         const std::string& domain) const;
+    // The organisation's server version; 0 when unknown.
+    std::int64_t serverVersion(const std::string& domain) const;
     void pushLocalNotificationMsg(TqModelUserMessage message, std::string domain, std::int32_t mute,
                                   TqModelConversation conversation, std::int32_t type);
     void pushpushLocalNotificationSyncMsgs(std::int32_t count, const std::string& domain,

@@ -10,7 +10,7 @@
 // The base of every table class of the store, and the pattern that all of
 // them follow. A table class owns one or more tables of an organisation's
 // database and holds the database queue (dbQueue); it keeps no rows in
-// memory beyond what its Part caches.
+// memory beyond the caches its class documents.
 //
 // 1. Schema. The platform creates each table class once per opening, in the
 //    order of the table map (TqDBTableMap.cpp), and calls in one exclusive

@@ -262,7 +262,11 @@ bool TqDBConnection::begin(const std::string& sql) {
     if (!runControl(sql)) {
         return false;
     }
-    scopes_.assign(1, std::nullopt);
+    // One empty scope made in place: GCC's optimiser, with the sanitizers,
+    // takes the copy of an empty optional for a read of its uninitialised
+    // value.
+    scopes_.clear();
+    scopes_.emplace_back();
     return true;
 }
 

@@ -183,8 +183,52 @@ std::pair<std::int64_t, std::string> splitDialogId(std::string_view dialogId) {
 
 TqDBGroup::TqDBGroup(std::shared_ptr<TqDBQueue> dbQueue) : TqDBBase(std::move(dbQueue)) {}
 
+namespace {
+
+std::string schemaText(TqDBConnection& db, const char* name) {
+    auto rows = db.executeQuery("select sql from sqlite_master where name = ?", name);
+    return rows.next() ? rows.stringForColumnIndex(0).value_or("") : std::string();
+}
+
+}  // namespace
+
+// Stores made before the unit's id joined the key kept one unit per group
+// and domain. Their rows move into a table of today's key, whatever version
+// the store says it has: the key changed without a version of its own.
+void TqDBGroup::migrateInvitedGroupKey(TqDBConnection& db) {
+    // The engine keeps the table's text as it was given and the index's
+    // without "if not exists".
+    if (schemaText(db, "qunInvitedGroup") == kCreateInvitedSql &&
+        schemaText(db, "qunInvitedGroup_index").find("'groupId'") != std::string::npos) {
+        return;
+    }
+    constexpr const char* kColumns =
+        "invitedId, qunId, groupId, name, type, photoResId, createTime, modifyTime, recordDomain";
+    const bool existed = tableIsExist(db, "qunInvitedGroup");
+    if (existed) {
+        checked(db, db.executeUpdate("DROP TABLE IF EXISTS qunInvitedGroup_old"),
+                "DBGroup migrate invited");
+        checked(db, db.executeUpdate("ALTER TABLE qunInvitedGroup RENAME TO qunInvitedGroup_old"),
+                "DBGroup migrate invited");
+        // The old index went with its table and would keep the name.
+        checked(db, db.executeUpdate("DROP INDEX IF EXISTS qunInvitedGroup_index"),
+                "DBGroup migrate invited");
+    }
+    checked(db, db.executeUpdate(kCreateInvitedSql), "DBGroup migrate invited");
+    checked(db, db.executeUpdate(kCreateInvitedIndexSql), "DBGroup migrate invited");
+    if (existed) {
+        checked(db,
+                db.executeUpdate(std::string("INSERT OR IGNORE INTO qunInvitedGroup (") + kColumns +
+                                 ") SELECT " + kColumns + " FROM qunInvitedGroup_old"),
+                "DBGroup migrate invited");
+        checked(db, db.executeUpdate("DROP TABLE qunInvitedGroup_old"), "DBGroup migrate invited");
+        TQLOG_INFO("DBGroup: invited units moved to the key by unit");
+    }
+}
+
 void TqDBGroup::createTable(TqDBConnection& db) {
     if (tableIsExist(db, "qunGroup")) {
+        migrateInvitedGroupKey(db);
         return;
     }
     for (const char* sql : {kCreateGroupSql, kCreateMemberSql, kCreateMemberIndexSql,

@@ -58,6 +58,9 @@ public:
 
     explicit TqDBGroup(std::shared_ptr<TqDBQueue> dbQueue);
 
+    // The three tables with their indexes; on a store that has them, moves
+    // invited units kept under the older key (one per group and domain) to
+    // today's, keeping every row.
     void createTable(TqDBConnection& db) override;
     // From version 3 or less: the member index by user, when missing.
     void updateTable(TqDBConnection& db, std::int64_t oldVersion, std::int64_t newVersion) override;
@@ -142,6 +145,7 @@ public:
                                                                          bool clearBefore);
 
 private:
+    void migrateInvitedGroupKey(TqDBConnection& db);
     // A write in a block of its own on the write queue; its outcome.
     template <class Write>
     bool write(const Write& statement) {

@@ -46,7 +46,8 @@ constexpr const char* kFirstPageSql =
     "select * from notice where selfMemberStatus<>-2 and status<>1 order by createTime desc "
     "limit 0,?";
 
-// The text form of a model's packed JSON, as the rows and log lines hold it.
+// The text form of a model's packed JSON, as the rows hold it. Log lines
+// name ids only: titles, contents and names are the users' own.
 template <class T>
 std::string packedText(const T& value) {
     return tq::JSONRepresentation(tq::toJson(value)).value_or("");
@@ -99,8 +100,8 @@ void TqDBNotice::addNotice(TqDBConnection& db, const TqModelNoticeEntity& notice
         notice.forbidCopy, notice.monitorScreen, notice.expiresType, notice.expiresDate, images,
         files, notice.modifyReSend, notice.recordDomain);
     if (!ok) {
-        TQLOG_ERROR("addNotice:%s, Err %d: %s", packedText(notice).c_str(), db.lastErrorCode(),
-                    db.lastErrorMessage().c_str());
+        TQLOG_ERROR("addNotice:%s, Err %d: %s", notice.noticeUniId.value_or("").c_str(),
+                    db.lastErrorCode(), db.lastErrorMessage().c_str());
     }
 }
 
@@ -115,8 +116,10 @@ void TqDBNotice::addNoticeMember(const TqModelNoticeMember& member) {
             member.position, member.orgName, member.branchPath, member.company,
             member.confirmedTime, member.readTime);
         if (!ok) {
-            TQLOG_ERROR("addNoticeMember:%s, Err %d: %s", packedText(member).c_str(),
-                        db.lastErrorCode(), db.lastErrorMessage().c_str());
+            TQLOG_ERROR("addNoticeMember:%llu of %s, Err %d: %s",
+                        static_cast<unsigned long long>(member.memberId),
+                        member.noticeUniId.value_or("").c_str(), db.lastErrorCode(),
+                        db.lastErrorMessage().c_str());
         }
     });
 }
@@ -153,7 +156,7 @@ void TqDBNotice::updateNotice(TqModelNoticeEntity& notice) {
                                         notice.lastReplyTime, notice.lastConfirmTime,
                                         notice.sortedTime, notice.modifyReSend, notice.noticeUniId);
         if (!ok) {
-            TQLOG_ERROR("updateNotice:%s, Err %d: %s", packedText(notice).c_str(),
+            TQLOG_ERROR("updateNotice:%s, Err %d: %s", notice.noticeUniId.value_or("").c_str(),
                         db.lastErrorCode(), db.lastErrorMessage().c_str());
         }
     });

@@ -9,7 +9,7 @@
 
 namespace {
 
-// The Part's indexes, in their order, then ours: dialog and send time
+// The indexes every client's file has, in their order, then ours: dialog and send time
 // serve the pages of a conversation without sorting it. An index more
 // leaves the file readable wherever the table is.
 constexpr std::array<const char*, 8> kCreateIndexSql = {

@@ -131,6 +131,9 @@ public:
     // --- Reading messages (with their text) ---
 
     std::optional<TqModelUserMessage> getMessageById(std::int64_t msgId);
+    // The stored sending state of the message made with that client record
+    // id; nothing when no row has it.
+    std::optional<std::int32_t> sendingStateByClientRecordId(std::string_view clientRecordId);
     // The newest that is no draft, in its stored state.
     std::optional<TqModelUserMessage> getLastMessageByDialogId(std::string_view dialogId);
     // For the conversation list: each dialog's newest message that is no

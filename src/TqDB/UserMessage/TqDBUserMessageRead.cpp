@@ -133,6 +133,22 @@ std::optional<TqModelUserMessage> TqDBUserMessage::getMessageById(std::int64_t m
     return readMessage(joined("select * from userMessage where id=?"), arguments);
 }
 
+std::optional<std::int32_t> TqDBUserMessage::sendingStateByClientRecordId(
+    std::string_view clientRecordId) {
+    if (clientRecordId.empty()) {
+        return std::nullopt;
+    }
+    std::optional<std::int64_t> state;
+    dbQueue()->queryInDatabase([&](TqDBConnection& db) {
+        state = db.longForQuery("select sendingState from userMessage where clientRecordId=?",
+                                clientRecordId);
+    });
+    if (!state) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(*state);
+}
+
 std::optional<TqModelUserMessage> TqDBUserMessage::getLastMessageByDialogId(
     std::string_view dialogId) {
     if (dialogId.empty()) {

@@ -77,7 +77,7 @@ std::vector<std::string_view> splitTags(const std::optional<std::string>& text) 
 using M = TqModelOrgMember;
 using tq::wire::member;
 
-constexpr auto kKeys = tq::wire::sortedKeys<M>({
+constexpr auto kMemberKeys = tq::wire::sortedKeys<M>({
     {"id", member<&M::memberId>},
     {"userId", member<&M::userId>},
     {"userUniId", member<&M::userUniId>},
@@ -158,7 +158,7 @@ void TqModelOrgMember::parseJsonData(const Json& json) {
     if (!json.is_object()) {
         return;
     }
-    tq::wire::readKeys(*this, json, kKeys, "TqModelOrgMember");
+    tq::wire::readKeys(*this, json, kMemberKeys, "TqModelOrgMember");
     computePinyin();
 }
 

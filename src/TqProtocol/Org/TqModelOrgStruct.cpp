@@ -17,7 +17,7 @@ bool readSeq(S& node, const Json* value) {
     return fits;
 }
 
-constexpr auto kKeys = tq::wire::sortedKeys<S>({
+constexpr auto kStructKeys = tq::wire::sortedKeys<S>({
     {"id", member<&S::structId>},
     {"orgId", member<&S::orgId>},
     {"name", member<&S::name>},
@@ -58,7 +58,7 @@ Json TqModelOrgStruct::packJsonData() const {
 
 void TqModelOrgStruct::parseJsonData(const Json& json) {
     if (json.is_object()) {
-        tq::wire::readKeys(*this, json, kKeys, "TqModelOrgStruct");
+        tq::wire::readKeys(*this, json, kStructKeys, "TqModelOrgStruct");
     }
 }
 

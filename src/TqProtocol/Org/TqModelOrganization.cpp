@@ -9,7 +9,7 @@ namespace {
 using O = TqModelOrganization;
 using tq::wire::member;
 
-constexpr auto kKeys = tq::wire::sortedKeys<O>({
+constexpr auto kOrganizationKeys = tq::wire::sortedKeys<O>({
     {"id", member<&O::orgId>},
     {"userId", member<&O::userId>},
     {"loginName", member<&O::loginName>},
@@ -50,6 +50,6 @@ Json TqModelOrganization::packJsonData() const {
 
 void TqModelOrganization::parseJsonData(const Json& json) {
     if (json.is_object()) {
-        tq::wire::readKeys(*this, json, kKeys, "TqModelOrganization");
+        tq::wire::readKeys(*this, json, kOrganizationKeys, "TqModelOrganization");
     }
 }

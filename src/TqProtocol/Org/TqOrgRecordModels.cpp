@@ -11,11 +11,11 @@ TQ_JSON_FIELDS(TqModelOrgAdmin, loginName, name, photoResId, orgEntity, recordDo
 
 namespace {
 
-using C = TqModelOrgConfig;
+using Config = TqModelOrgConfig;
 using A = TqModelOrgAdmin;
 using tq::wire::member;
 
-bool readConfAttr(C& config, const Json* value) {
+bool readConfAttr(Config& config, const Json* value) {
     config.confAttr.reset();
     if (value == nullptr || value->is_null()) {
         return true;
@@ -27,11 +27,11 @@ bool readConfAttr(C& config, const Json* value) {
     return true;
 }
 
-constexpr auto kConfigKeys = tq::wire::sortedKeys<C>({
-    {"orgId", member<&C::orgId>},
-    {"orgName", member<&C::orgName>},
+constexpr auto kConfigKeys = tq::wire::sortedKeys<Config>({
+    {"orgId", member<&Config::orgId>},
+    {"orgName", member<&Config::orgName>},
     {"confAttr", readConfAttr},
-    {"recordDomain", member<&C::recordDomain>},
+    {"recordDomain", member<&Config::recordDomain>},
 });
 
 constexpr auto kAdminKeys = tq::wire::sortedKeys<A>({

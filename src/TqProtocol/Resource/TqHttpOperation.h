@@ -54,6 +54,10 @@ public:
     static constexpr std::int32_t kBadServerResponse = -1011;
     // The body cannot be used (a JSON fetch whose answer is no JSON).
     static constexpr std::int32_t kCannotDecodeContent = -1016;
+    // The URL is not one this client may fetch (refused before any request).
+    static constexpr std::int32_t kUrlRefused = -1022;
+    // The body is larger than the caller takes.
+    static constexpr std::int32_t kDataLengthExceedsMaximum = -1103;
     static constexpr std::int32_t kSecureConnectionFailed = -1200;
     static constexpr std::int32_t kServerCertificateUntrusted = -1202;
     // `body` refused a block (a file could not be written).

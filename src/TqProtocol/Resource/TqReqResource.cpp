@@ -4,11 +4,13 @@
 
 #include "TqProtocol/Base/TqOrganization.h"
 #include "TqProtocol/Base/TqServiceManager.h"
+#include "TqProtocol/Resource/TqHttpOperation.h"
 #include "TqProtocol/Resource/TqResNetMgr.h"
 #include "TqProtocol/Resource/TqResourcePackets.h"
 #include "TqProtocol/Util/EncryptUtils.h"
 #include "TqProtocol/Util/ObjectFastJson.h"
 #include "TqProtocol/Util/QrLog.h"
+#include "TqProtocol/Util/URLHelper.h"
 
 namespace {
 
@@ -117,11 +119,29 @@ void TqReqResource::responseFromUrl(const std::string& url, const std::string& d
 
 void TqReqResource::getImageFromUrl(const std::string& url, const std::string& defaultPath,
                                     const std::string& domain, FileResponse cb) {
-    if (auto manager = routedManager("getImageFromUrl", domain)) {
-        manager->getImageFromUrl(url, defaultPath, std::move(cb));
-    } else if (cb) {
-        cb(tq::kStateNetworkError, std::nullopt, std::nullopt);
+    auto manager = routedManager("getImageFromUrl", domain);
+    if (!manager) {
+        if (cb) {
+            cb(tq::kStateNetworkError, std::nullopt, std::nullopt);
+        }
+        return;
     }
+    // These URLs are what peers and pages wrote: only the organisation's own
+    // servers are asked, never a loopback or private address of someone's
+    // choosing, and never with credentials in the URL. The URL is judged as
+    // it will be fetched, and as it was written.
+    const auto org = transport()->findOrganization(domain);
+    const auto own = org ? org->urlSigningInfo().ownServers : std::vector<TqUrlOrigin>();
+    if (!URLHelper::isFetchableOwnUrl(url, own) ||
+        !URLHelper::isFetchableOwnUrl(URLHelper::URLEncode(url), own)) {
+        TQLOG_ERROR("getImageFromUrl refused a URL outside the organisation's servers, host:%s",
+                    URLHelper::hostOfUrl(url).value_or("").c_str());
+        if (cb) {
+            cb(TqHttpOperation::kUrlRefused, "not a server of the organisation", std::nullopt);
+        }
+        return;
+    }
+    manager->getImageFromUrl(url, defaultPath, std::move(cb));
 }
 
 // --- Packets ---

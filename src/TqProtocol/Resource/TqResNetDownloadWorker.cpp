@@ -369,6 +369,14 @@ void TqResNetDownloadWorker::normalFileDone() {
         reportFinish(tq::kResStateDownloadFailed, tq::kResStateDownloadFailedText, "checkMd5");
         return;
     }
+    // The file is whole: what earlier attempts over the other road left
+    // for a resume (a full-size temp file and its status, or a partial
+    // file) is of no more use.
+    for (const auto& leftover : {localFileName(), tempFileName(), statusFileName()}) {
+        if (leftover && *leftover != *received) {
+            removeFile(*leftover);
+        }
+    }
     fs::path file = *received;
     if (resource.isEncrypted != 0) {
         const auto encryptPath = tq::pathInsideFolder(folders_->encrypt, info()->resourceId());

@@ -74,6 +74,8 @@ std::string suggestedFileName(const TqHttpOutcome& outcome, const std::string& u
 struct FileSink {
     std::FILE* file = nullptr;
     fs::path temporary;
+    std::uint64_t written = 0;
+    bool tooLarge = false;
     ~FileSink() {
         if (file) {
             std::fclose(file);
@@ -518,7 +520,8 @@ void TqResNetMgr::responseFromUrl(const std::string& url, UrlResponse cb) {
 }
 
 void TqResNetMgr::getImageFromUrl(const std::string& url, const std::string& defaultPath,
-                                  TqResourceServiceProtocol::FileResponse cb) {
+                                  TqResourceServiceProtocol::FileResponse cb,
+                                  std::uint64_t maxBytes) {
     auto report = [url, cb](std::int32_t code, const std::string& reason) {
         TQLOG_ERROR("failed getImageFromUrl:%s, nserror:%d %s",
                     TqHttpOperation::urlForLog(url).c_str(), code, reason.c_str());
@@ -542,7 +545,12 @@ void TqResNetMgr::getImageFromUrl(const std::string& url, const std::string& def
         report(TqHttpOperation::kCannotWriteToFile, "cannot write into " + folder.string());
         return;
     }
-    auto body = [sink](const std::uint8_t* data, std::size_t size) {
+    auto body = [sink, maxBytes](const std::uint8_t* data, std::size_t size) {
+        if (size > maxBytes - sink->written) {
+            sink->tooLarge = true;
+            return false;
+        }
+        sink->written += size;
         return std::fwrite(data, 1, size, sink->file) == size;
     };
     auto completion = [sink, url, defaultPath, cacheFolder, report,
@@ -550,6 +558,10 @@ void TqResNetMgr::getImageFromUrl(const std::string& url, const std::string& def
         std::error_code ignored;
         std::int32_t code = outcome.code;
         std::string reason = outcome.reason;
+        if (sink->tooLarge) {
+            code = TqHttpOperation::kDataLengthExceedsMaximum;
+            reason = "the file is larger than the transfers take";
+        }
         if (!sink->close() && code == tq::kStateSuccess) {
             code = TqHttpOperation::kCannotWriteToFile;
             reason = "the file could not be written";

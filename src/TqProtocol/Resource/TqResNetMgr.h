@@ -44,6 +44,8 @@ public:
     static constexpr std::size_t kMaxHttpOperations = 5;
     // Bytes of a JSON answer read at most.
     static constexpr std::size_t kMaxJsonBytes = 16u << 20;
+    // Bytes of a file fetched from a URL kept at most.
+    static constexpr std::uint64_t kMaxUrlFileBytes = 512u << 20;
 
     // The domain's manager. Workers come from `workers` (none without it)
     // and send their packets through `service`.
@@ -93,9 +95,12 @@ public:
     // file name in the application's cache folder) once it arrived whole.
     // `cb`, when given, runs once on the main thread: (0, nothing, the path)
     // or (the failure's code and reason, nothing), and a failure leaves no
-    // file at the target.
+    // file at the target. A body beyond `maxBytes` stops the transfer
+    // (kDataLengthExceedsMaximum). Which URLs may be fetched at all is the
+    // caller's rule (TqReqResource keeps to the organisation's servers).
     void getImageFromUrl(const std::string& url, const std::string& defaultPath,
-                         TqResourceServiceProtocol::FileResponse cb);
+                         TqResourceServiceProtocol::FileResponse cb,
+                         std::uint64_t maxBytes = kMaxUrlFileBytes);
 
     // The workers' answers (manager's queue).
     std::shared_ptr<TqNetFileProcessInfo> getNextDownloadFile() override;

@@ -53,7 +53,9 @@ public:
                                  TqResNetMgrProtocol::UrlResponse cb) = 0;
     // An HTTP download of a file to `defaultPath` (or, when it is empty,
     // under the answer's file name in the cache folder): `cb` runs once, on
-    // the main thread.
+    // the main thread. Only URLs of the organisation's own servers (scheme,
+    // host and port), without credentials, are fetched; any other is
+    // refused at once with -1022 and nothing is written.
     virtual void getImageFromUrl(const std::string& url, const std::string& defaultPath,
                                  const std::string& domain, FileResponse cb) = 0;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -30,6 +31,11 @@ public:
     // after the call the service reads only the answer's state and time.
     virtual std::uint64_t onSyncUserMsg(std::shared_ptr<TqRespSyncUserMessageBase> resp,
                                         bool finished) = 0;
+    // Runs `next`, the request of the following message batch, once the
+    // delegate can take another batch: at once unless it says otherwise. A
+    // delegate that stores batches behind the network keeps `next` until
+    // one is stored, so that no thread waits for the store.
+    virtual void whenReadyForNextUserMsgBatch(std::function<void()> next) { next(); }
     // A group batch; answers the largest group id of the batch.
     virtual std::uint64_t onSyncGroup(std::shared_ptr<TqRespSyncGroupBase> resp, bool finished) = 0;
     virtual void onSyncSelfCard(std::shared_ptr<TqRespDataBase> resp) = 0;

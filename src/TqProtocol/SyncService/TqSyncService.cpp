@@ -253,7 +253,8 @@ void TqSyncService::onUserMessageBatch(std::uint64_t lastSynchTime, std::int32_t
     const bool last = fewerThan(response->synchUserMessageCmdCount(), batchSize) ||
                       response->lastSynchTimeServer == 0;
     std::uint64_t maxId = 0;
-    if (auto receiver = delegate()) {
+    auto receiver = delegate();
+    if (receiver) {
         maxId = receiver->onSyncUserMsg(response, last);
     }
     if (last || response->stateCode != tq::kStateSuccess) {
@@ -261,7 +262,14 @@ void TqSyncService::onUserMessageBatch(std::uint64_t lastSynchTime, std::int32_t
         syncTopDialog();
         return;
     }
-    syncUserMessage(lastSynchTime, batchSize, response->serverSynchTime, maxId);
+    auto next = [self = shared_from_this(), lastSynchTime, batchSize,
+                 beginTime = response->serverSynchTime,
+                 maxId] { self->syncUserMessage(lastSynchTime, batchSize, beginTime, maxId); };
+    if (receiver) {
+        receiver->whenReadyForNextUserMsgBatch(std::move(next));
+    } else {
+        next();
+    }
 }
 
 void TqSyncService::syncGroup(std::uint64_t lastSynchTime, std::int32_t batchSize,

@@ -399,25 +399,48 @@ void TqModelUserMessage::parseJsonData(const Json& json) {
     }
 }
 
+namespace {
+
+// What names a message, strongest first: the server's id once it has one
+// (a push and a synchronisation carry the same), else the stored row, else
+// the id its client made. Equality and the hash both read this one key, so
+// equal messages always hash alike; a message without any id has none and
+// equals only itself.
+struct MessageIdentity {
+    enum class Kind { none, server, row, client } kind = Kind::none;
+    std::uint64_t number = 0;
+    std::string_view text;
+
+    bool operator==(const MessageIdentity&) const = default;
+};
+
+MessageIdentity identityOf(const TqModelUserMessage& m) {
+    if (m.serverId != 0) {
+        return {MessageIdentity::Kind::server, m.serverId, {}};
+    }
+    if (m.msgId != 0) {
+        return {MessageIdentity::Kind::row, m.msgId, {}};
+    }
+    if (m.clientRecordId && !m.clientRecordId->empty()) {
+        return {MessageIdentity::Kind::client, 0, *m.clientRecordId};
+    }
+    return {};
+}
+
+}  // namespace
+
 bool TqModelUserMessage::operator==(const TqModelUserMessage& other) const {
     if (this == &other) {
         return true;
     }
-    if (msgId != 0 && msgId == other.msgId) {
-        return true;
-    }
-    if (serverId != 0 && serverId == other.serverId) {
-        return true;
-    }
-    // Ids of 0 say nothing: two messages not yet stored or answered are the
-    // same only when one client made them as one.
-    const bool unsaved = msgId == 0 && serverId == 0;
-    const bool otherUnsaved = other.msgId == 0 && other.serverId == 0;
-    return unsaved && otherUnsaved && clientRecordId && !clientRecordId->empty() &&
-           clientRecordId == other.clientRecordId;
+    const MessageIdentity mine = identityOf(*this);
+    return mine.kind != MessageIdentity::Kind::none && mine == identityOf(other);
 }
 
 std::size_t TqModelUserMessage::hash() const {
-    return std::hash<std::string_view>()(clientRecordId ? std::string_view(*clientRecordId)
-                                                        : std::string_view());
+    const MessageIdentity identity = identityOf(*this);
+    const std::size_t value = identity.kind == MessageIdentity::Kind::client
+                                  ? std::hash<std::string_view>()(identity.text)
+                                  : std::hash<std::uint64_t>()(identity.number);
+    return value ^ (static_cast<std::size_t>(identity.kind) << 1);
 }

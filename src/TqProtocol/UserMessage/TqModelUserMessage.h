@@ -145,11 +145,12 @@ public:
     // UTF-8 keep their valid characters.
     void parseJsonData(const nlohmann::ordered_json& json);
 
-    // The same message: the same stored row, or the same server message,
-    // or, for two neither stored nor answered, the same client record id.
+    // The same message, by one key: the server id when the message has
+    // one (two rows of one server message, a push and its synchronised
+    // copy), else the stored row, else the client record id. A message
+    // with none of them equals only itself.
     bool operator==(const TqModelUserMessage& other) const;
-    // Agrees with ==: the client record id is what every copy of one
-    // message shares.
+    // The hash of that same key, so equal messages hash alike.
     std::size_t hash() const;
 
 private:

@@ -1,61 +1,48 @@
 #include "TqProtocol/Util/TqNotification.h"
 
 #include <atomic>
-#include <memory>
 
 #include "Platform/TqNotificationCenter.h"
+#include "TqProtocol/Util/QrLog.h"
 #include "TqProtocol/Util/TqQueue.h"
 
-namespace {
+void TqNotification::postErased(const char* name, std::string domain,
+                                std::shared_ptr<const void> kept, std::any payload) {
+    TqQueue::dispatchOnMainQueue(
+        [name, domain = std::move(domain), kept = std::move(kept), payload = std::move(payload)] {
+            TqNotificationCenter::defaultCenter().post(name, domain, payload);
+        });
+}
 
-// What a post through TqNotification attaches: the whole notification, so
-// that observers get its values without a copy.
-using Attached = std::shared_ptr<const TqNotification>;
-
-}  // namespace
-
-TqSubscription TqNotification::addObserver(Observer observer, std::string name,
-                                           std::optional<std::string> object) {
-    if (!observer) {
-        return {};
-    }
+TqSubscription TqNotification::observeErased(const char* name, std::optional<std::string> domain,
+                                             Deliver deliver) {
     // Ended on the main thread, the observer is not called again, not even
     // by a delivery already on its way there.
     auto alive = std::make_shared<std::atomic<bool>>(true);
+    auto shared = std::make_shared<Deliver>(std::move(deliver));
     auto registration =
         std::make_shared<TqSubscription>(TqNotificationCenter::defaultCenter().addObserver(
-            std::move(name),
-            [observer = std::move(observer), alive](const TqNotificationCenter::Posted& posted) {
-                if (const auto* attached = std::any_cast<Attached>(&posted.payload)) {
-                    observer(**attached);
-                    return;
-                }
-                // A post of the layers below, maybe from another thread: it
-                // reaches this observer on the main thread all the same.
-                TqQueue::dispatchOnMainQueue(
-                    [observer, alive,
-                     notification = TqNotification{posted.name, posted.object, {}}] {
-                        if (*alive) {
-                            observer(notification);
+            name,
+            [shared, alive](const TqNotificationCenter::Posted& posted) {
+                if (!posted.payload.has_value()) {
+                    // A bare post of the layers below, maybe from another
+                    // thread: it reaches the observer on the main thread.
+                    TqQueue::dispatchOnMainQueue([shared, alive, name = posted.name,
+                                                  domain = posted.object] {
+                        if (*alive && !(*shared)(std::any{}, domain)) {
+                            TQLOG_ERROR("notification %s posted without its values", name.c_str());
                         }
                     });
+                    return;
+                }
+                if (!(*shared)(posted.payload, posted.object)) {
+                    TQLOG_ERROR("notification %s posted with values of another type",
+                                posted.name.c_str());
+                }
             },
-            std::move(object)));
+            std::move(domain)));
     return TqSubscription([alive, registration] {
         *alive = false;
         registration->reset();
-    });
-}
-
-void TqNotification::postOnMainThread(std::string name, std::string object) {
-    postOnMainThread(std::move(name), std::move(object), {});
-}
-
-void TqNotification::postOnMainThread(std::string name, std::string object, UserInfo userInfo) {
-    auto notification = std::make_shared<const TqNotification>(
-        TqNotification{std::move(name), std::move(object), std::move(userInfo)});
-    TqQueue::dispatchOnMainQueue([notification = std::move(notification)] {
-        TqNotificationCenter::defaultCenter().post(notification->name, notification->object,
-                                                   Attached(notification));
     });
 }

@@ -361,6 +361,19 @@ bool URLHelper::isOwnServer(std::string_view url, const std::vector<TqUrlOrigin>
     return origin && std::find(ownServers.begin(), ownServers.end(), *origin) != ownServers.end();
 }
 
+bool URLHelper::isFetchableOwnUrl(std::string_view url,
+                                  const std::vector<TqUrlOrigin>& ownServers) {
+    if (!isOwnServer(url, ownServers)) {
+        return false;
+    }
+    const CurlUrl handle = parsedUrl(url);
+    if (!handle || urlPart(handle, CURLUPART_USER) || urlPart(handle, CURLUPART_PASSWORD)) {
+        return false;
+    }
+    const auto scheme = urlPart(handle, CURLUPART_SCHEME);
+    return scheme == "http" || scheme == "https";
+}
+
 std::string URLHelper::escapeQueryValue(std::string_view text) {
     std::string out;
     out.reserve(text.size() * 3);

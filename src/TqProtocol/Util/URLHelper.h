@@ -103,6 +103,10 @@ public:
     // True when the URL goes to one of `ownServers`: a plain-http URL to an
     // own host is not one unless that very address is an own server.
     static bool isOwnServer(std::string_view url, const std::vector<TqUrlOrigin>& ownServers);
+    // What a URL that a peer or a server wrote may be fetched from: http or
+    // https, one of `ownServers` by scheme, host and port, and no user name
+    // or password in it.
+    static bool isFetchableOwnUrl(std::string_view url, const std::vector<TqUrlOrigin>& ownServers);
     // One query name or value: everything but letters, digits and "-_.~"
     // percent-escaped as UTF-8.
     static std::string escapeQueryValue(std::string_view text);

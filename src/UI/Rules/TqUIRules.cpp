@@ -125,39 +125,20 @@ bool isOneRun(std::string_view password) {
 }  // namespace
 
 std::int32_t TqUIRules::mimeTypeFromStr(std::string_view mimeType) {
-    static constexpr std::array<std::string_view, 5> kWord = {
-        "application/msword",
-        "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
-        "application/vnd.ms-word.template.macroEnabled.12",
-        "application/vnd.ms-word.document.macroEnabled.12",
-        "application/vnd.openxmlformats-officedocument.wordprocessingml.template"};
-    static constexpr std::array<std::string_view, 7> kSpreadsheet = {
-        "application/vnd.ms-excel",
-        "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
-        "application/vnd.openxmlformats-officedocument.spreadsheetml.template",
-        "application/vnd.ms-excel.template.macroEnabled.12",
-        "application/vnd.ms-excel.sheet.macroEnabled.12",
-        "application/vnd.ms-excel.sheet.binary.macroEnabled.12",
-        "application/vnd.ms-excel.addin.macroEnabled.12"};
-    static constexpr std::array<std::string_view, 8> kPresentation = {
-        "application/vnd.ms-powerpoint",
-        "application/vnd.openxmlformats-officedocument.presentationml.presentation",
-        "application/vnd.openxmlformats-officedocument.presentationml.template",
-        "application/vnd.openxmlformats-officedocument.presentationml.slideshow",
-        "application/vnd.ms-powerpoint.presentation.macroEnabled.12",
-        "application/vnd.ms-powerpoint.template.macroEnabled.12",
-        "application/vnd.ms-powerpoint.addin.macroEnabled.12",
-        "application/vnd.ms-powerpoint.slideshow.macroEnabled.12"};
     static constexpr std::array<std::string_view, 3> kArchive = {
         "application/zip", "application/x-compress", "application/x-compressed"};
+    // The office families are the ones the attachment names know: Word,
+    // spreadsheet and presentation types, each with its template and macro
+    // forms.
+    const std::string family = CoreUtils::getTypeByMime(mimeType).value_or("");
 
     // In the order of the kinds: the first that matches decides.
     if (mimeType == "text/html") return kFileWeb;
-    if (isOneOf(mimeType, kWord)) return kFileWord;
-    if (isOneOf(mimeType, kSpreadsheet)) return kFileSpreadsheet;
+    if (family == "docx") return kFileWord;
+    if (family == "xlsx") return kFileSpreadsheet;
     if (mimeType == "application/pdf") return kFilePdf;
     if (mimeType == "text/plain") return kFileText;
-    if (isOneOf(mimeType, kPresentation)) return kFilePresentation;
+    if (family == "pptx") return kFilePresentation;
     if (startsWith(mimeType, "image/")) return kFileImage;
     if (startsWith(mimeType, "audio/")) return kFileAudio;
     if (startsWith(mimeType, "video/")) return kFileVideo;

@@ -7,7 +7,7 @@
 
 #include "Business/Conversation/TqConversationBus.h"
 #include "Business/TqBusinessFixture.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Group/TqDBGroup.h"
 #include "TqDB/TqPlatform.h"
@@ -15,12 +15,14 @@
 #include "TqProtocol/TqServicesRegistration.h"
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
 #include "TqProtocol/Util/TqNotification.h"
+#include "support/TqRefusedWrites.h"
 
 namespace {
 
 using json = nlohmann::ordered_json;
 
 constexpr std::uint32_t kQueryUserDialog = 5117;
+constexpr std::uint32_t kQueryQunList = 9123;
 constexpr const char* kDomain = "a.example";
 
 class TqConversationBusTest : public TqBusinessTest {
@@ -35,18 +37,15 @@ protected:
         conversations_ = platform->dbWithClass<TqDBConversation>();
         messages_ = platform->dbWithClass<TqDBUserMessage>();
         ASSERT_TRUE(conversations_ && messages_);
-        updates_ = TqNotification::addObserver(
-            [this](const TqNotification& n) {
-                auto posted = n.info<std::vector<TqModelConversation>>("conversations");
-                std::string line = n.object + ":" + std::to_string(*n.info<std::int32_t>("update"));
-                for (const auto& conversation :
-                     posted ? *posted : std::vector<TqModelConversation>{}) {
+        updates_ = TqNotification::observe<TqUpdateConversationEvent>(
+            [this](const TqUpdateConversationEvent& event, const std::string& domain) {
+                std::string line = domain + ":" + std::to_string(static_cast<int>(event.update));
+                for (const auto& conversation : event.conversations) {
                     line += ":" + conversation.dialogId.value_or("") + "=" +
                             conversation.name.value_or("");
                 }
                 posted_.push_back(line);
-            },
-            kNFCUpdateConversation);
+            });
     }
 
     TqConversationBus& bus() { return manager_->conversationBuz(); }
@@ -103,6 +102,16 @@ protected:
         }
         return found;
     }
+    // The group ids asked for by each group fetch (9123), in order.
+    std::vector<json> groupFetches() const {
+        std::vector<json> found;
+        for (const auto& sent : transport_->sent()) {
+            if (sent.package->getPtclModelType() == kQueryQunList) {
+                found.push_back(sent.body["qunIdList"]);
+            }
+        }
+        return found;
+    }
     json fetchedIds(std::size_t index) const {
         return transport_->sent()[index].body["userDiaglogIdList"];
     }
@@ -150,6 +159,8 @@ TEST_F(TqConversationBusTest, TheListIsSortedWithItsMessagesAndFetchesMissingNam
     const auto asked = fetches();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(fetchedIds(asked[0]), json::array({"u4@a.example"}));
+    // So is the group of the group conversation that has none stored.
+    EXPECT_EQ(groupFetches(), std::vector<json>{json::array({5})});
 }
 
 TEST_F(TqConversationBusTest, GroupConversationsCarryTheirGroupMutedAsTheUsersRowSays) {
@@ -189,12 +200,16 @@ TEST_F(TqConversationBusTest, GroupConversationsCarryTheirGroupMutedAsTheUsersRo
                                                   {"Qun-7@a.example", "0/none"},
                                                   {"not-a-group", "-2/none"}}));
     EXPECT_TRUE(fetches().empty());
+    // Only the group dialog whose group is not stored is fetched; a dialog
+    // id that names no group is not.
+    EXPECT_EQ(groupFetches(), std::vector<json>{json::array({7})});
 }
 
 TEST_F(TqConversationBusTest, AListWithEveryNameStartsNoFetchAndNoStoreGivesAnEmptyList) {
     addRow("u1@a.example", 2, "One");
     EXPECT_EQ(list().size(), 1u);
     EXPECT_TRUE(fetches().empty());
+    EXPECT_TRUE(groupFetches().empty());
 
     org_ = onlineAccount("closed.example");
     EXPECT_TRUE(list().empty());
@@ -253,6 +268,27 @@ TEST_F(TqConversationBusTest, RecordsWithoutNamesStoreAndPostNothingButAnswer) {
     EXPECT_TRUE(conversations_->getAllConversationList().empty());
 }
 
+TEST_F(TqConversationBusTest, RecordsThatWereNotStoredAreNotAnnounced) {
+    addRow("Qun-5@a.example", 0, "");
+    TqRefusedWrites refused(conversations_->dbQueue(), "conversation", {"INSERT", "UPDATE"});
+    int calls = 0;
+    bus().queryUserDialog({"u9@a.example", "Qun-5@a.example"}, org_,
+                          [&](std::shared_ptr<TqRespQueryUserDialog>) { ++calls; });
+    settle();
+    ASSERT_TRUE(transport_->answer(
+        fetches()[0],
+        {{"stateCode", 0},
+         {"userDialogList",
+          {{{"dialogId", "u9@a.example"}, {"dialogType", 2}, {"name", "New person"}},
+           {{"dialogId", "Qun-5@a.example"}, {"dialogType", 0}, {"name", "Team"}}}}}));
+    settle();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(posted_.empty());
+    const auto stored = conversations_->getAllConversationList();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].name.value_or(""), "");
+}
+
 TEST_F(TqConversationBusTest, ARefusedFetchAnswersOnceAndIsRetriedAfterItsOwnAccountsLogin) {
     auto other = onlineAccount("b.example");
     struct Case {
@@ -302,6 +338,51 @@ TEST_F(TqConversationBusTest, TheManagersLoginStartRetriesThroughTheBus) {
     settle();
 
     EXPECT_EQ(fetches().size(), 2u);
+}
+
+TEST_F(TqConversationBusTest, RemovingAConversationTakesEverythingStoredForItOffTheMainThread) {
+    auto* groups = platMgr_->platformWithDomain(kDomain)->dbWithClass<TqDBGroup>();
+    TqModelGroup group;
+    group.dialogId = "Qun-5@a.example";
+    group.groupId = 5;
+    ASSERT_TRUE(groups->addGroup(group));
+    TqModelGroupMember member;
+    member.dialogId = "Qun-5@a.example";
+    member.userUniId = "u3";
+    ASSERT_TRUE(groups->addGroupMember(member));
+    for (const char* dialogId : {"u1@a.example", "Qun-5@a.example", "u2@a.example"}) {
+        addRow(dialogId, std::string_view(dialogId).rfind("Qun-", 0) == 0 ? 0 : 2, "Name");
+        addMessage(dialogId, 1000, 0, true);
+    }
+    std::vector<std::string> removed;
+    auto observer = TqNotification::observe<TqRemoveConversationEvent>(
+        [&](const TqRemoveConversationEvent& event, const std::string& domain) {
+            removed.push_back(domain + ":" + event.conversations.at(0));
+        });
+
+    bus().removeConversationWithDialogId("u1@a.example", org_);
+    bus().removeConversationWithDialogId("Qun-5@a.example", org_);
+    EXPECT_TRUE(removed.empty()) << "nothing on the caller's thread";
+    settle();
+
+    EXPECT_EQ(removed,
+              (std::vector<std::string>{"a.example:u1@a.example", "a.example:Qun-5@a.example"}));
+    std::vector<std::string> left;
+    for (const auto& conversation : conversations_->getAllConversationList()) {
+        left.push_back(conversation.dialogId.value_or(""));
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"u2@a.example"});
+    EXPECT_TRUE(messages_->getHistoryMsgs("u1@a.example", 0, 10).empty());
+    EXPECT_TRUE(messages_->getHistoryMsgs("Qun-5@a.example", 0, 10).empty());
+    EXPECT_EQ(messages_->getHistoryMsgs("u2@a.example", 0, 10).size(), 1u);
+    EXPECT_FALSE(groups->getGroupByDialogId("Qun-5@a.example"));
+    EXPECT_TRUE(groups->getGroupMembersByDialogIdIncludeDeleted("Qun-5@a.example").empty());
+
+    // Without an organisation or a dialog: nothing.
+    bus().removeConversationWithDialogId("u2@a.example", nullptr);
+    bus().removeConversationWithDialogId("", org_);
+    settle();
+    EXPECT_EQ(removed.size(), 2u);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include "Business/Document/TqDocumentBus.h"
 #include "Business/Document/TqFavoriteBus.h"
 #include "Business/TqBusinessFixture.h"
-#include "Business/TqBuzNotificationNames.h"
-#include "Business/TqFakeResourceService.h"
+#include "Business/TqBuzEvents.h"
+#include "Business/TqScriptedResourceService.h"
 #include "TqProtocol/TqServicesRegistration.h"
 #include "TqProtocol/Util/QrLog.h"
 #include "TqProtocol/Util/TqNotification.h"
@@ -36,18 +36,17 @@ protected:
     void SetUp() override {
         TqBusinessTest::SetUp();
         tqRegisterServices(*serviceManager_);
-        resources_ = std::make_shared<TqFakeResourceService>(transport_);
+        resources_ = std::make_shared<TqScriptedResourceService>(transport_);
         serviceManager_->addService(resources_);
         makeManager();
         org_ = onlineAccount(kDomain);
         org_->organization()->updateInfo(
             [](TqOrgServerInfo& info) { info.serverAttr.knowledgeBaseUrl = kLibrary; });
-        progress_ = TqNotification::addObserver(
-            [this](const TqNotification& n) {
-                progressSeen_.push_back(n.object + ":" + *n.info<std::string>("resId") + ":" +
-                                        std::to_string(int(*n.info<double>("progress"))));
-            },
-            kNFCResourceState);
+        progress_ = TqNotification::observe<TqResourceStateEvent>(
+            [this](const TqResourceStateEvent& event, const std::string& domain) {
+                progressSeen_.push_back(domain + ":" + event.resId + ":" +
+                                        std::to_string(int(event.progress)));
+            });
     }
     void TearDown() override {
         progress_.reset();
@@ -92,7 +91,7 @@ protected:
         return path;
     }
 
-    std::shared_ptr<TqFakeResourceService> resources_;
+    std::shared_ptr<TqScriptedResourceService> resources_;
     std::shared_ptr<LocalOrganization> org_;
     TqSubscription progress_;
     std::vector<std::string> progressSeen_;
@@ -226,7 +225,7 @@ TEST_F(TqDocumentAreaTest, LibraryRepliesAreReadByTheirEnvelope) {
     QrLog::setLineSink(&gatherLine);
     struct Case {
         const char* name;
-        TqFakeResourceService::Fetch fetch;
+        TqScriptedResourceService::Fetch fetch;
         std::int32_t code;
         std::optional<std::string> desc;
         std::optional<json> data;
@@ -285,7 +284,7 @@ TEST_F(TqDocumentAreaTest, LibraryRepliesAreReadByTheirEnvelope) {
     // Operations that answer a page: the login keeps the raw refusal, the
     // file list none.
     resources_->responder = [&](const std::string&) {
-        return TqFakeResourceService::Fetch{0, {}, no};
+        return TqScriptedResourceService::Fetch{0, {}, no};
     };
     // Replies of separate requests may come in any order: one at a time.
     std::vector<TqLibraryReply> replies;
@@ -295,7 +294,7 @@ TEST_F(TqDocumentAreaTest, LibraryRepliesAreReadByTheirEnvelope) {
                                      keep(replies));
     settle();
     resources_->responder = [&](const std::string&) {
-        return TqFakeResourceService::Fetch{0, {}, ok};
+        return TqScriptedResourceService::Fetch{0, {}, ok};
     };
     documents().loginLibbaseAuth(org_, keep(replies));
     settle();
@@ -364,7 +363,7 @@ TEST_F(TqDocumentAreaTest, LibraryUploadFollowsTheLibrarysNextStep) {
         if (!answers.empty()) {
             answers.erase(answers.begin());
         }
-        return TqFakeResourceService::Fetch{0, std::nullopt, next};
+        return TqScriptedResourceService::Fetch{0, std::nullopt, next};
     };
     const auto uploadAndFinish = [&](std::int64_t code) {
         std::vector<TqLibraryReply> replies;

@@ -6,7 +6,7 @@
 
 #include "Business/Group/TqGroupBus.h"
 #include "Business/TqBusinessFixture.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqDB/Group/TqDBGroup.h"
@@ -16,6 +16,8 @@
 #include "TqProtocol/Group/TqGroupPackets.h"
 #include "TqProtocol/TqServicesRegistration.h"
 #include "TqProtocol/Util/TqNotification.h"
+#include "support/TqEventLog.h"
+#include "support/TqRefusedWrites.h"
 
 namespace {
 
@@ -70,13 +72,7 @@ protected:
         groups_ = platform_->dbWithClass<TqDBGroup>();
         messages_ = platform_->dbWithClass<TqDBUserMessage>();
         ASSERT_TRUE(groups_ && messages_);
-        observer_ = TqNotification::addObserver(
-            [this](const TqNotification& n) {
-                if (n.name.rfind("NFC", 0) == 0) {
-                    posted_.push_back(n);
-                }
-            },
-            "", std::string(kDomain));
+        posted_.clear();
     }
 
     TqGroupBus& bus() { return manager_->groupBuz(); }
@@ -97,20 +93,19 @@ protected:
     // their mute value, the member count, the removed ids, the type.
     std::vector<std::string> posts() {
         std::vector<std::string> lines;
-        for (const auto& n : posted_) {
-            std::string line = n.name;
-            if (n.name == kNFCRemoveConversation) {
-                for (const auto& id : *n.info<std::vector<std::string>>("conversations")) {
+        for (const auto& entry : posted_.entries()) {
+            std::string line = entry.name;
+            if (const auto* removed = entry.as<TqRemoveConversationEvent>()) {
+                for (const auto& id : removed->conversations) {
                     line += " " + id;
                 }
             }
-            for (const auto& [key, value] : n.userInfo) {
-                if (const auto* members = std::any_cast<std::vector<TqModelGroupMember>>(&value)) {
-                    line += " " + key + ":" + std::to_string(members->size());
-                }
-                if (key == "type") {
-                    line += " type=" + std::any_cast<std::string>(value);
-                }
+            if (const auto* members = entry.as<TqModifyGroupMembersEvent>()) {
+                line += " " + members->dialogId + ":" + std::to_string(members->members.size());
+            }
+            if (const auto* changed = entry.as<TqUpdateGroupEvent>();
+                changed && !changed->type.empty()) {
+                line += " type=" + changed->type;
             }
             lines.push_back(line);
         }
@@ -148,8 +143,7 @@ protected:
     TqDBGroup* groups_ = nullptr;
     TqDBUserMessage* messages_ = nullptr;
     int messageCount_ = 0;
-    std::vector<TqNotification> posted_;
-    TqSubscription observer_;
+    TqEventLog posted_{std::string(kDomain)};
 };
 
 TEST_F(TqGroupBusTest, EachGroupPushWritesItsRowsAndPostsInOrder) {
@@ -161,8 +155,9 @@ TEST_F(TqGroupBusTest, EachGroupPushWritesItsRowsAndPostsInOrder) {
     EXPECT_EQ(groups_->getGroupMemberCount(dialogOf(5)), 3);
     EXPECT_EQ(conversationNames(), std::vector<std::string>{"研发部"});
     ASSERT_EQ(posted_.size(), 1u);
-    EXPECT_EQ(posted_[0].name, kNFCUpdateConversation);
-    EXPECT_EQ(*posted_[0].info<std::int32_t>("update"), 6);
+    ASSERT_TRUE(posted_.entries()[0].as<TqUpdateConversationEvent>());
+    EXPECT_EQ(posted_.entries()[0].as<TqUpdateConversationEvent>()->update,
+              TqConversationUpdate::groupData);
     posts();
 
     push(9202, {{"qunId", 5},
@@ -211,8 +206,57 @@ TEST_F(TqGroupBusTest, EachGroupPushWritesItsRowsAndPostsInOrder) {
     EXPECT_EQ(posts(), std::vector<std::string>{"NFCRemoveConversation Qun-77@a.example"});
 }
 
+TEST_F(TqGroupBusTest, APushWhoseStoreRolledBackPostsNothingAndIsNotAcknowledged) {
+    bus().store().dealAddGroups(
+        {model(group(5, "研发部", {member(kOwn, "张伟"), member("u2", "b")}))}, kDomain);
+    settle();
+    posts();
+    json renamed = group(5, "研发一部");
+    renamed.erase("members");
+    const std::pair<std::uint32_t, json> pushes[] = {
+        {9201, {{"qun", group(8, "新群", {member(kOwn, "张伟")})}}},
+        {9202, {{"qunId", 5}, {"recordDomain", kDomain}, {"qunMembers", {member("u4", "d")}}}},
+        {9203, {{"qunId", 5}, {"recordDomain", kDomain}, {"userUniIds", {"u2"}}}},
+        {9204, {{"qunId", 5}, {"recordDomain", kDomain}, {"removedUserUniIds", {"u2"}}}},
+        {9205, {{"qun", renamed}}},
+        {9207, {{"qunId", 5}, {"recordDomain", kDomain}, {"qunMember", member("u2", "b2")}}},
+        {9208, {{"qunId", 5}, {"recordDomain", kDomain}, {"qunMembers", {member("u2", "b3")}}}},
+        {9206, {{"qunId", 5}, {"recordDomain", kDomain}}},
+    };
+    const auto acknowledged = [&](std::uint32_t command) {
+        int count = 0;
+        for (const auto& sent : transport_->sent()) {
+            count += sent.package->getPtclModelType() == command ? 1 : 0;
+        }
+        return count;
+    };
+    for (const auto& [command, body] : pushes) {
+        SCOPED_TRACE(command);
+        {
+            TqRefusedWrites groups(platform_->dbQueue(), "qunGroup",
+                                   {"INSERT", "UPDATE", "DELETE"});
+            TqRefusedWrites members(platform_->dbQueue(), "groupMember",
+                                    {"INSERT", "UPDATE", "DELETE"});
+            auto frame = TqFakeServiceTransport::frame(body);
+            frame->packageHeader.msgAction = 1;
+            frame->packageHeader.ptclModelType = command;
+            dispatch_->dispatchPtclNotify(frame, kDomain);
+            settle();
+            EXPECT_TRUE(posts().empty()) << "nothing was stored";
+            EXPECT_EQ(acknowledged(command), 0) << "the server sends it again";
+        }
+        // Sent again once the store takes it: stored, posted, acknowledged.
+        push(command, body);
+        EXPECT_FALSE(posts().empty());
+        EXPECT_EQ(acknowledged(command), 1);
+    }
+    EXPECT_FALSE(groups_->getGroupInfoByDialogId(dialogOf(5)));
+    EXPECT_TRUE(groups_->getGroupInfoByDialogId(dialogOf(8)));
+}
+
 TEST_F(TqGroupBusTest, TheOwnUsersLeavingRemovesTheWholeGroup) {
-    bus().dealAddGroups({model(group(6, "g", {member(kOwn, "a"), member("u2", "b")}))}, kDomain);
+    bus().store().dealAddGroups({model(group(6, "g", {member(kOwn, "a"), member("u2", "b")}))},
+                                kDomain);
     addMessage(dialogOf(6));
     settle();
     posts();
@@ -239,8 +283,9 @@ TEST_F(TqGroupBusTest, TheConversationEntryCarriesTheOwnMuteValue) {
     for (const auto& c : cases) {
         push(9201, {{"qun", group(++id, "g", c.members)}});
         ASSERT_EQ(posted_.size(), 1u);
-        const auto* entries = posted_[0].info<std::vector<TqModelConversation>>("conversations");
-        ASSERT_TRUE(entries);
+        const auto* update = posted_.entries()[0].as<TqUpdateConversationEvent>();
+        ASSERT_TRUE(update);
+        const auto* entries = &update->conversations;
         ASSERT_EQ(entries->size(), 1u);
         EXPECT_EQ(entries->front().dialogId, dialogOf(id));
         ASSERT_TRUE(entries->front().group);
@@ -250,19 +295,19 @@ TEST_F(TqGroupBusTest, TheConversationEntryCarriesTheOwnMuteValue) {
 }
 
 TEST_F(TqGroupBusTest, EmptyListsStoreAndPostNothing) {
-    bus().dealAddGroups({}, kDomain);
-    bus().dealRemoveGroups({}, kDomain);
-    bus().dealRemoveQunMembers({}, dialogOf(5), kDomain);
-    bus().dealModifyQunMembers({}, dialogOf(5), kDomain);
+    bus().store().dealAddGroups({}, kDomain);
+    bus().store().dealRemoveGroups({}, kDomain);
+    bus().store().dealRemoveQunMembers({}, dialogOf(5), kDomain);
+    bus().store().dealModifyQunMembers({}, dialogOf(5), kDomain);
     // A store that is not open takes nothing and announces nothing.
-    bus().dealAddGroups({model(group(5, "g"))}, "closed.example");
+    bus().store().dealAddGroups({model(group(5, "g"))}, "closed.example");
     settle();
     EXPECT_TRUE(posts().empty());
     EXPECT_TRUE(groups_->allGroupArray().empty());
 }
 
 TEST_F(TqGroupBusTest, AChangeForAGroupNotStoredWritesNoRowButPostsBoth) {
-    bus().dealUpdateGroup(model(group(8, "g")), kDomain, kGroupSettingType);
+    bus().store().dealUpdateGroup(model(group(8, "g")), kDomain, kGroupSettingType);
     settle();
     EXPECT_FALSE(groups_->getGroupInfoByDialogId(dialogOf(8)));
     EXPECT_EQ(conversationNames(), std::vector<std::string>{"g"});
@@ -296,12 +341,12 @@ TEST_F(TqGroupBusTest, MembersComeInDisplayOrder) {
     };
     for (const auto& c : cases) {
         const std::string dialogId = dialogOf(20);
-        bus().dealRemoveGroups({dialogId}, kDomain);
+        bus().store().dealRemoveGroups({dialogId}, kDomain);
         json withGone = c.members;
         json gone = member("gone", "0gone");
         withGone.push_back(gone);
-        bus().dealAddGroups({model(group(20, "g", withGone))}, kDomain);
-        bus().dealRemoveQunMembers({"gone"}, dialogId, kDomain);
+        bus().store().dealAddGroups({model(group(20, "g", withGone))}, kDomain);
+        bus().store().dealRemoveQunMembers({"gone"}, dialogId, kDomain);
 
         std::vector<std::string> order;
         int calls = 0;
@@ -319,8 +364,9 @@ TEST_F(TqGroupBusTest, MembersComeInDisplayOrder) {
 }
 
 TEST_F(TqGroupBusTest, AFormerMemberIsFoundWithoutTheServerAndAnEmptyIdAnswersNothingOnce) {
-    bus().dealAddGroups({model(group(5, "g", {member(kOwn, "a"), member("u2", "b")}))}, kDomain);
-    bus().dealRemoveQunMembers({"u2"}, dialogOf(5), kDomain);
+    bus().store().dealAddGroups({model(group(5, "g", {member(kOwn, "a"), member("u2", "b")}))},
+                                kDomain);
+    bus().store().dealRemoveQunMembers({"u2"}, dialogOf(5), kDomain);
 
     std::vector<std::optional<TqModelGroupMember>> former;
     std::vector<std::optional<TqModelGroupMember>> nobody;
@@ -350,7 +396,8 @@ TEST_F(TqGroupBusTest, AFormerMemberIsFoundWithoutTheServerAndAnEmptyIdAnswersNo
 }
 
 TEST_F(TqGroupBusTest, CountsComeFromTheServerForBroadcastGroupsElseFromTheStore) {
-    bus().dealAddGroups({model(group(5, "g", {member(kOwn, "a"), member("u2", "b")}))}, kDomain);
+    bus().store().dealAddGroups({model(group(5, "g", {member(kOwn, "a"), member("u2", "b")}))},
+                                kDomain);
     for (const std::int32_t mode : {0, 2}) {
         auto g = std::make_shared<TqModelGroup>();
         g->mode = mode;
@@ -364,7 +411,7 @@ TEST_F(TqGroupBusTest, CountsComeFromTheServerForBroadcastGroupsElseFromTheStore
 }
 
 TEST_F(TqGroupBusTest, ServerOperationsStoreOnlyWhatASuccessfulAnswerChanges) {
-    bus().dealAddGroups(
+    bus().store().dealAddGroups(
         {model(group(5, "g",
                      {member(kOwn, "a"), member("m1", "b", 0, "QUN-MANAGER"), member("u3", "c")}))},
         kDomain);
@@ -424,8 +471,8 @@ TEST_F(TqGroupBusTest, AGroupListPrunesOnlyGroupsAWellFormedAnswerLeavesOut) {
          {5, 6}},
     };
     for (const auto& c : cases) {
-        bus().dealRemoveGroups({dialogOf(5), dialogOf(6), dialogOf(9)}, kDomain);
-        bus().dealAddGroups({model(group(5, "g")), model(group(6, "g"))}, kDomain);
+        bus().store().dealRemoveGroups({dialogOf(5), dialogOf(6), dialogOf(9)}, kDomain);
+        bus().store().dealAddGroups({model(group(5, "g")), model(group(6, "g"))}, kDomain);
         transport_->responder = [&](const TqRequestPackage&) -> std::optional<json> {
             return c.answer;
         };

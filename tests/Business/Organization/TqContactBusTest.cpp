@@ -6,13 +6,17 @@
 
 #include "Business/Organization/TqContactBus.h"
 #include "Business/TqBusinessFixture.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "TqDB/Base/TqDBSettings.h"
 #include "TqDB/Contact/TqDBContact.h"
+#include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/TqPlatform.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
 #include "TqProtocol/TqServicesRegistration.h"
+#include "TqProtocol/UserMessage/TqMessageSyncModels.h"
 #include "TqProtocol/Util/TqNotification.h"
+#include "support/TqEventLog.h"
+#include "support/TqRefusedWrites.h"
 
 namespace {
 
@@ -58,13 +62,7 @@ protected:
         settings_ = platform_->dbWithClass<TqDBSettings>();
         messages_ = platform_->dbWithClass<TqDBUserMessage>();
         ASSERT_TRUE(contacts_ && settings_ && messages_);
-        observer_ = TqNotification::addObserver(
-            [this](const TqNotification& n) {
-                if (n.name.rfind("NFC", 0) == 0) {
-                    posted_.push_back(n.name);
-                }
-            },
-            "", std::string(kDomain));
+        posted_.clear();
     }
 
     TqContactBus& bus() { return manager_->contactBuz(); }
@@ -87,8 +85,7 @@ protected:
     TqDBContact* contacts_ = nullptr;
     TqDBSettings* settings_ = nullptr;
     TqDBUserMessage* messages_ = nullptr;
-    std::vector<std::string> posted_;
-    TqSubscription observer_;
+    TqEventLog posted_{std::string(kDomain)};
 };
 
 TEST_F(TqContactBusTest, UnreadInvitationsAreThoseTheOtherSideChangedSinceTheyWereRead) {
@@ -148,7 +145,29 @@ TEST_F(TqContactBusTest, DeletingAContactOfAnotherOrganisationTakesItsConversati
     EXPECT_TRUE(contacts_->allContacts().empty());
     EXPECT_FALSE(messages_->getLastMessageByDialogId("u-other"));
     EXPECT_TRUE(messages_->getLastMessageByDialogId("u-same"));
-    EXPECT_EQ(posted_, std::vector<std::string>{kNFCRemoveConversation});
+    EXPECT_EQ(posted_.names(), std::vector<std::string>{TqRemoveConversationEvent::kName});
+}
+
+TEST_F(TqContactBusTest, ARemovalThatRolledBackIsNotAnnounced) {
+    auto* conversations = platform_->dbWithClass<TqDBConversation>();
+    ASSERT_TRUE(conversations);
+    TqModelUserDialog dialog;
+    dialog.dialogId = "u-other";
+    dialog.dialogType = 2;
+    dialog.name = "Other";
+    ASSERT_TRUE(conversations->inTransactionCatchException(
+        [&](TqDBConnection& db) { conversations->addConversationUserDialog(db, dialog); }));
+    {
+        TqRefusedWrites refused(platform_->dbQueue(), "conversation", {"DELETE"});
+        bus().dealRemoveContact("u-other", kDomain);
+        settle();
+        EXPECT_TRUE(posted_.empty());
+        EXPECT_EQ(conversations->getAllConversationList().size(), 1u);
+    }
+    bus().dealRemoveContact("u-other", kDomain);
+    settle();
+    EXPECT_EQ(posted_.names(), std::vector<std::string>{TqRemoveConversationEvent::kName});
+    EXPECT_TRUE(conversations->getAllConversationList().empty());
 }
 
 TEST_F(TqContactBusTest, InvitationAnswersChangeOnlyWhatTheirCodeSays) {
@@ -204,7 +223,7 @@ TEST_F(TqContactBusTest, AnInviteToAContactAlreadyMadeRefreshesTheList) {
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].contactUniId, "u5");
     EXPECT_EQ(settings_->syncContactTime(), 4242u);
-    EXPECT_EQ(posted_, std::vector<std::string>{kNFCContactList});
+    EXPECT_EQ(posted_.names(), std::vector<std::string>{TqContactListEvent::kName});
 }
 
 TEST_F(TqContactBusTest, ContactsAreSortedAsAFileBrowserSortsNames) {

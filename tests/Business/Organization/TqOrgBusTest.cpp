@@ -6,7 +6,7 @@
 
 #include "Business/Organization/TqOrgBus.h"
 #include "Business/TqBusinessFixture.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "TqDB/Base/TqDBSettings.h"
 #include "TqDB/Org/TqDBOrg.h"
 #include "TqDB/Org/TqDBPayAccount.h"
@@ -330,11 +330,8 @@ TEST_F(TqOrgBusTest, CardsAnswerFromTheStoreAndChangeOnlyOnSuccess) {
     EXPECT_EQ(transport_->sent().size(), 0u);
 
     std::vector<std::string> posted;
-    auto observer = TqNotification::addObserver(
-        [&](const TqNotification& n) {
-            posted.push_back(n.info<TqModelOrgCard>("card")->sign.value_or(""));
-        },
-        kNFCQueryOrgCard);
+    auto observer = TqNotification::observe<TqQueryOrgCardEvent>(
+        [&](const TqQueryOrgCardEvent& event) { posted.push_back(event.card.sign.value_or("")); });
     std::vector<std::int32_t> changes;
     const auto change = [&](const std::string& user) {
         bus().modifyCard(user, org_, "新签名", "photo-1", [&](auto response) {

@@ -185,6 +185,12 @@ TEST_F(TqOrganizationManagerTest, UpdatingTheProfileOfAnAccount) {
 
 TEST_F(TqOrganizationManagerTest, TheDataManagerKeepsOneHolderOfEachKindPerDomain) {
     TqDataManager data;
+    // The trusted-page holder is there before any factory is installed.
+    const auto own = data.getJsVerifyManager("own.example");
+    ASSERT_TRUE(own);
+    EXPECT_EQ(data.getJsVerifyManager("own.example"), own);
+    EXPECT_FALSE(data.getJsVerifyManager(""));
+    EXPECT_FALSE(data.getConversationMgr("own.example")) << "the windows' class, their factory";
     int made = 0;
     data.setConversationMgrFactory([&](const std::string&) {
         ++made;

@@ -9,7 +9,7 @@
 
 #include "Business/Resource/TqResourceBus.h"
 #include "Business/TqBusinessFixture.h"
-#include "Business/TqFakeResourceService.h"
+#include "Business/TqScriptedResourceService.h"
 #include "TqDB/Resource/TqDBResource.h"
 #include "TqDB/TqPlatform.h"
 #include "TqProtocol/Resource/TqResourceServiceProtocol.h"
@@ -98,7 +98,8 @@ protected:
         return answer;
     }
 
-    std::shared_ptr<TqFakeResourceService> service_ = std::make_shared<TqFakeResourceService>();
+    std::shared_ptr<TqScriptedResourceService> service_ =
+        std::make_shared<TqScriptedResourceService>();
     std::shared_ptr<LocalOrganization> org_;
     TqDBResource* table_ = nullptr;
 };

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Business/TqBusinessFixture.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "Business/UserMessage/TqUserMessageBus.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Group/TqDBGroup.h"
@@ -19,13 +19,13 @@
 #include "TqProtocol/UserMessage/TqUserMessageNotifications.h"
 #include "TqProtocol/UserMessage/TqUserMessagePackets.h"
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
-#include "TqProtocol/Util/TqNotification.h"
+#include "support/TqEventLog.h"
 #include "support/TqFakeUserNotifier.h"
+#include "support/TqRefusedWrites.h"
 
 namespace {
 
 using json = nlohmann::ordered_json;
-using ByDialog = std::map<std::string, std::vector<TqModelUserMessage>>;
 
 constexpr const char* kDomain = "a.example";
 constexpr const char* kMe = "u20001";
@@ -79,11 +79,7 @@ protected:
         bus_ = std::make_unique<TqUserMessageBus>(*serviceManager_, *platMgr_,
                                                   manager_->organizationMgr(),
                                                   manager_->globalSettingsBuz(), notifier_, peers);
-        for (const char* name : {kNFCUpdateConversation, kNFCAddMessages, kNFCUpdateMessages,
-                                 kNFCRemoveMessages, kNFCUpdateMessageUnread}) {
-            observers_.push_back(TqNotification::addObserver(
-                [this](const TqNotification& n) { posted_.push_back(n); }, name));
-        }
+        posted_.clear();
     }
     void TearDown() override {
         settle();
@@ -142,26 +138,27 @@ protected:
     std::vector<std::string> takePosted() {
         settle();
         std::vector<std::string> names;
-        for (const auto& n : posted_) {
-            const auto* update = n.info<std::int32_t>("update");
-            names.push_back(n.name + (update ? ":" + std::to_string(*update) : ""));
+        for (const auto& entry : posted_.entries()) {
+            const auto* update = entry.as<TqUpdateConversationEvent>();
+            names.push_back(entry.name +
+                            (update ? ":" + std::to_string(static_cast<int>(update->update)) : ""));
         }
-        last_ = std::move(posted_);
+        last_ = posted_.entries();
         posted_.clear();
         return names;
     }
-    const TqNotification* lastPost(const std::string& name) const {
+    template <class Event>
+    const Event* lastPost() const {
         for (auto it = last_.rbegin(); it != last_.rend(); ++it) {
-            if (it->name == name) {
-                return &*it;
+            if (const auto* event = it->as<Event>()) {
+                return event;
             }
         }
         return nullptr;
     }
     std::vector<TqModelConversation> postedConversations() const {
-        const auto* post = lastPost(kNFCUpdateConversation);
-        return post ? *post->info<std::vector<TqModelConversation>>("conversations")
-                    : std::vector<TqModelConversation>{};
+        const auto* post = lastPost<TqUpdateConversationEvent>();
+        return post ? post->conversations : std::vector<TqModelConversation>{};
     }
     std::vector<std::string> texts() const {
         std::vector<std::string> result;
@@ -180,32 +177,11 @@ protected:
     std::vector<std::vector<std::string>> dialogQueries_;
     std::vector<std::string> memberQueries_;
     std::string memberOnQuery_;
-    std::vector<TqSubscription> observers_;
-    std::vector<TqNotification> posted_;
-    std::vector<TqNotification> last_;
+    TqEventLog posted_{
+        TqEventList<TqUpdateConversationEvent, TqAddMessagesEvent, TqUpdateMessagesEvent,
+                    TqRemoveMessagesEvent, TqUpdateMessageUnreadEvent>{}};
+    std::vector<TqEventLog::Entry> last_;
 };
-
-TEST(TqUserMessageMentionTest, OnlyTheFirstOccurrenceCountsAndOnlyBeforeASeparator) {
-    struct Case {
-        const char* text;
-        bool found;
-        std::size_t location;
-    };
-    const Case cases[] = {
-        {"hi @张三", true, 3},      {"@张三, come", true, 0},       {"@张三 come", true, 0},
-        {"@张三\ncome", true, 0},   {"@张三。", true, 0},           {"@张三：看", true, 0},
-        {"@张三丰 come", false, 0}, {"@张三abc @张三 x", false, 0}, {"no mention", false, 0},
-        {"😀@张三!", true, 2},
-    };
-    for (const auto& c : cases) {
-        auto range = TqUserMessageBus::includeAtMeStrInText(c.text, "@张三");
-        EXPECT_EQ(range.has_value(), c.found) << c.text;
-        if (range && c.found) {
-            EXPECT_EQ(range->location, c.location) << c.text;
-            EXPECT_EQ(range->length, 3u) << c.text;
-        }
-    }
-}
 
 TEST_F(TqUserMessageBusTest, MentionsOfAGroupMessageTakeTheKindOfTheFirstTestThatFindsIt) {
     addGroup(kGroup, "Team");
@@ -231,10 +207,9 @@ TEST_F(TqUserMessageBusTest, MentionsOfAGroupMessageTakeTheKindOfTheFirstTestTha
         ASSERT_TRUE(
             bus_->dealInnerAddMessages({received(kGroup, ++serverId, c.text)}, kDomain, 0, false));
         takePosted();
-        const auto* added = lastPost(kNFCAddMessages);
+        const auto* added = lastPost<TqAddMessagesEvent>();
         ASSERT_TRUE(added) << c.text;
-        const auto& atReplys =
-            *added->info<std::map<std::string, std::vector<std::int64_t>>>("atReplys");
+        const auto& atReplys = added->atReplys;
         if (c.kind == 0) {
             EXPECT_FALSE(atReplys.contains(kGroup)) << c.text;
             continue;
@@ -250,8 +225,7 @@ TEST_F(TqUserMessageBusTest, MentionsOfAGroupMessageTakeTheKindOfTheFirstTestTha
     read.beenRead = 1;
     ASSERT_TRUE(bus_->dealInnerAddMessages({read}, kDomain, 0, false));
     takePosted();
-    using AtReplys = std::map<std::string, std::vector<std::int64_t>>;
-    EXPECT_FALSE(lastPost(kNFCAddMessages)->info<AtReplys>("atReplys")->contains(kGroup));
+    EXPECT_FALSE(lastPost<TqAddMessagesEvent>()->atReplys.contains(kGroup));
 }
 
 TEST_F(TqUserMessageBusTest, MentionNamesAreThoseOfEachGroup) {
@@ -263,9 +237,7 @@ TEST_F(TqUserMessageBusTest, MentionNamesAreThoseOfEachGroup) {
     ASSERT_TRUE(bus_->dealInnerAddMessages(
         {received(kGroup, 1, "@Zhang hi"), received(other, 2, "@Zhang hi")}, kDomain, 0, false));
     takePosted();
-    const auto& atReplys =
-        *lastPost(kNFCAddMessages)
-             ->info<std::map<std::string, std::vector<std::int64_t>>>("atReplys");
+    const auto& atReplys = lastPost<TqAddMessagesEvent>()->atReplys;
     EXPECT_FALSE(atReplys.contains(kGroup));
     ASSERT_TRUE(atReplys.contains(other));
     EXPECT_EQ(atReplys.at(other), (std::vector<std::int64_t>{2, 1}));
@@ -284,10 +256,10 @@ TEST_F(TqUserMessageBusTest, ABatchIsStoredOnceAndPostedInOrderWithTypesCorrecte
     ASSERT_TRUE(bus_->dealInnerAddMessages(batch, kDomain, 0, false));
     EXPECT_EQ(takePosted(),
               (std::vector<std::string>{"NFCUpdateConversation:1", "NFCAddMessages"}));
-    const auto& messages = *lastPost(kNFCAddMessages)->info<ByDialog>("messages");
+    const auto& messages = lastPost<TqAddMessagesEvent>()->messages;
     EXPECT_EQ(messages.at(kGroup).front().messageType, 2);
     EXPECT_EQ(messages.at(kPeer).front().messageType, 1);
-    EXPECT_EQ(*lastPost(kNFCAddMessages)->info<std::int32_t>("mute"), 0);
+    EXPECT_EQ(lastPost<TqAddMessagesEvent>()->mute, 0);
     const auto conversations = postedConversations();
     ASSERT_EQ(conversations.size(), 2u);
     EXPECT_EQ(conversations[0].dialogId, kGroup);
@@ -442,8 +414,7 @@ TEST_F(TqUserMessageBusTest, RemovalsPostTheRemovedThenTheUnreadCountsAndMarks) 
     ASSERT_TRUE(bus_->dealRemoveMessages({revoked}, kDomain));
     EXPECT_EQ(takePosted(),
               (std::vector<std::string>{"NFCRemoveMessages", "NFCUpdateConversation:0"}));
-    EXPECT_EQ(lastPost(kNFCRemoveMessages)->info<ByDialog>("messages")->at(kGroup).at(0).serverId,
-              1u);
+    EXPECT_EQ(lastPost<TqRemoveMessagesEvent>()->messages.at(kGroup).at(0).serverId, 1u);
     const auto conversations = postedConversations();
     ASSERT_EQ(conversations.size(), 1u);
     EXPECT_EQ(conversations[0].unReadCount, 1);
@@ -498,7 +469,7 @@ TEST_F(TqUserMessageBusTest, ReadCountsAreStoredAndPostedWithTheRowIds) {
     missing.serverId = 6;
     ASSERT_TRUE(bus_->dealMessageUnreadCount({known, missing}, kDomain));
     EXPECT_EQ(takePosted(), (std::vector<std::string>{"NFCUpdateMessageUnread"}));
-    const auto& posted = lastPost(kNFCUpdateMessageUnread)->info<ByDialog>("messages")->at(kPeer);
+    const auto& posted = lastPost<TqUpdateMessageUnreadEvent>()->messages.at(kPeer);
     ASSERT_EQ(posted.size(), 2u);
     EXPECT_NE(posted[0].msgId, 0u);
     EXPECT_EQ(posted[1].msgId, 0u);
@@ -557,6 +528,84 @@ TEST_F(TqUserMessageBusTest, APushThatWasNotStoredIsNotAcknowledged) {
     }
     EXPECT_EQ(acknowledged, (std::vector<std::string>{kDomain}));
     EXPECT_EQ(messages_->getHistoryMsgs(kPeer, 0, 10).size(), 1u);
+}
+
+TEST_F(TqUserMessageBusTest,
+       RevokeReadAndCountPushesWhoseStoreFailedPostNothingAndStayUnacknowledged) {
+    auto mine = received(kPeer, 3, "mine");
+    mine.direction = 1;
+    ASSERT_TRUE(bus_->dealInnerAddMessages(
+        {received(kPeer, 1, "one"), received(kPeer, 2, "two"), mine}, kDomain, 0, false));
+    takePosted();
+    notifier_->show(kPeer, 1);
+    const std::pair<std::uint32_t, json> pushes[] = {
+        {TqPtclNotifyRevokeMessage::kNotifyType, {{"messageId", 2}, {"recordDomain", kDomain}}},
+        {TqPtclNotifyDialogBeenRead::kNotifyType, {{"dialogId", kPeer}, {"lastReadMessageId", 1}}},
+        {TqPtclNotifyMessageUnreadCount::kNotifyType,
+         {{"messageReadItemList", json::array({json{{"dialogId", kPeer}, {"messageUniId", 3}}})}}},
+    };
+    const auto acknowledged = [&](std::uint32_t command) {
+        int count = 0;
+        for (const auto& sent : transport_->sent()) {
+            count += sent.package->getPtclModelType() == command ? 1 : 0;
+        }
+        return count;
+    };
+    const auto push = [&](std::uint32_t command, const json& body) {
+        auto frame = TqFakeServiceTransport::frame(body);
+        frame->packageHeader.msgAction = 1;
+        frame->packageHeader.ptclModelType = command;
+        dispatch_->dispatchPtclNotify(frame, kDomain);
+        settle();
+    };
+    for (const auto& [command, body] : pushes) {
+        SCOPED_TRACE(command);
+        const auto shown = notifier_->shown().size();
+        {
+            TqRefusedWrites refused(messages_->dbQueue(), "userMessage", {"UPDATE", "DELETE"});
+            push(command, body);
+            EXPECT_TRUE(takePosted().empty());
+            EXPECT_EQ(acknowledged(command), 0) << "the server sends it again";
+            EXPECT_EQ(notifier_->shown().size(), shown) << "it stays until read for good";
+        }
+        push(command, body);
+        EXPECT_FALSE(takePosted().empty());
+        EXPECT_EQ(acknowledged(command), 1);
+    }
+    EXPECT_EQ(messages_->getHistoryMsgs(kPeer, 0, 10).size(), 2u) << "the revoked one went";
+    for (const auto& left : notifier_->shown()) {
+        EXPECT_TRUE(left.dialogId != kPeer || left.serverId > 1u);
+    }
+}
+
+TEST_F(TqUserMessageBusTest, ReadPositionsTakeNotificationsAwayOnlyOnceCommitted) {
+    ASSERT_TRUE(bus_->dealInnerAddMessages(
+        {received(kPeer, 1, "one"), received("u40000", 2, "two")}, kDomain, 0, false));
+    takePosted();
+    notifier_->show(kPeer, 1);
+    notifier_->show("u40000", 2);
+    const auto shown = notifier_->shown().size();
+    // The second position's write fails after the first was made.
+    messages_->dbQueue()->updateDatabase([](TqDBConnection& db) {
+        ASSERT_TRUE(
+            db.executeUpdate("CREATE TRIGGER refuse_u40000 BEFORE UPDATE ON userMessage WHEN "
+                             "OLD.dialogId = 'u40000' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    });
+    std::vector<TqModelDialogBeedReadInfo> positions(2);
+    positions[0].dialogId = kPeer;
+    positions[0].lastReadMessageId = 1;
+    positions[1].dialogId = "u40000";
+    positions[1].lastReadMessageId = 2;
+
+    EXPECT_FALSE(bus_->dealSyncDialogBeenReads(positions, kDomain));
+    EXPECT_TRUE(takePosted().empty());
+    EXPECT_EQ(notifier_->shown().size(), shown) << "nothing was read for good";
+    EXPECT_EQ(messages_->getUnreadMessageCountByDialogId(kPeer), 1);
+
+    messages_->dbQueue()->updateDatabase(
+        [](TqDBConnection& db) { ASSERT_TRUE(db.executeUpdate("DROP TRIGGER refuse_u40000")); });
+    EXPECT_TRUE(bus_->dealSyncDialogBeenReads(positions, kDomain));
+    EXPECT_TRUE(notifier_->shown().empty());
 }
 
 }  // namespace

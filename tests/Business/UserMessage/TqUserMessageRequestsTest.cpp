@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Business/TqBusinessFixture.h"
-#include "Business/TqBuzNotificationNames.h"
+#include "Business/TqBuzEvents.h"
 #include "Business/UserMessage/TqUserMessageBus.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Conversation/TqModelConversation.h"
@@ -21,8 +21,9 @@
 #include "TqProtocol/TqServicesRegistration.h"
 #include "TqProtocol/UserMessage/TqMessageContentModels.h"
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
-#include "TqProtocol/Util/TqNotification.h"
 #include "TqProtocol/Util/TqSecurityScopedBookmarks.h"
+#include "support/TqEventLog.h"
+#include "support/TqRefusedWrites.h"
 
 namespace {
 
@@ -39,6 +40,20 @@ constexpr std::uint32_t kReadDetail = 9130;
 constexpr std::uint32_t kDeleteQun = 5110;
 constexpr std::uint32_t kMarkRead = 5116;
 constexpr std::uint32_t kUnreadCount = 5128;
+
+// A server's page of one message older than any stored.
+json olderPage() {
+    return {{"stateCode", 0},
+            {"userMessages",
+             {{{"dialogId", kPeer},
+               {"id", 30},
+               {"messageType", 1},
+               {"sendTime", 3000},
+               {"clientRecordId", "old-30"},
+               {"recordDomain", kDomain},
+               {"message", "old"},
+               {"direction", 2}}}}};
+}
 
 class TqUserMessageRequestsTest : public TqBusinessTest {
 protected:
@@ -78,11 +93,7 @@ protected:
         bus_ = std::make_unique<TqUserMessageBus>(*serviceManager_, *platMgr_,
                                                   manager_->organizationMgr(),
                                                   manager_->globalSettingsBuz(), nullptr, peers);
-
-        for (const char* name : {kNFCUpdateConversation, kNFCUpdateMessages}) {
-            subscriptions_.push_back(TqNotification::addObserver(
-                [this](const TqNotification& n) { posts_.push_back(n.name); }, name));
-        }
+        posts_.clear();
     }
     void TearDown() override {
         settle();
@@ -138,8 +149,7 @@ protected:
     std::vector<Upload> uploads_;
     // The URLs the resource bus was asked to fetch.
     std::vector<std::string> fetches_;
-    std::vector<std::string> posts_;
-    std::vector<TqSubscription> subscriptions_;
+    TqEventLog posts_{TqEventList<TqUpdateConversationEvent, TqUpdateMessagesEvent>{}};
 };
 
 // --- Read detail ---
@@ -279,29 +289,34 @@ TEST_F(TqUserMessageRequestsTest, HistoryPagesComeFromTheStoreElseFromTheServerS
     settle();
     ASSERT_EQ(sentOf(kHistory).size(), 1u);
     EXPECT_EQ(body(sentOf(kHistory)[0])["userMessageId"], 40);
-    ASSERT_TRUE(transport_->answer(sentOf(kHistory)[0], {{"stateCode", 0},
-                                                         {"userMessages",
-                                                          {{{"dialogId", kPeer},
-                                                            {"id", 30},
-                                                            {"messageType", 1},
-                                                            {"sendTime", 3000},
-                                                            {"clientRecordId", "old-30"},
-                                                            {"recordDomain", kDomain},
-                                                            {"message", "old"},
-                                                            {"direction", 2}}}}}));
+    ASSERT_TRUE(transport_->answer(sentOf(kHistory)[0], olderPage()));
     settle();
     EXPECT_EQ(heard.calls, 2);
     EXPECT_FALSE(heard.fromStore);
     EXPECT_EQ(heard.size, 1u);
     EXPECT_EQ(messages_->getUnreadMessageCountByDialogId(kPeer), 2);  // the two stored before
     EXPECT_EQ(messages_->getMinMessageServerIdByDialogId(kPeer), 30u);
-    EXPECT_EQ(posts_, std::vector<std::string>{kNFCUpdateConversation});
+    EXPECT_EQ(posts_.names(), std::vector<std::string>{TqUpdateConversationEvent::kName});
 
     // No newer messages: an empty page from the store.
     bus_->getNewMsgs(kPeer, 9000, 0, 10, org_, page);
     settle();
     EXPECT_TRUE(heard.fromStore);
     EXPECT_EQ(heard.size, 0u);
+}
+
+TEST_F(TqUserMessageRequestsTest, AServerPageThatWasNotStoredIsAnsweredButNotAnnounced) {
+    TqRefusedWrites refused(messages_->dbQueue(), "userMessage", {"INSERT"});
+    std::vector<std::size_t> sizes;
+    bus_->queryHistoryMsgs(kPeer, 100, 10, org_,
+                           [&](auto page) { sizes.push_back(page->userMessages.size()); });
+    settle();
+    ASSERT_EQ(sentOf(kHistory).size(), 1u);
+    ASSERT_TRUE(transport_->answer(sentOf(kHistory)[0], olderPage()));
+    settle();
+    EXPECT_EQ(sizes, std::vector<std::size_t>{1}) << "the window still gets the page";
+    EXPECT_TRUE(posts_.empty()) << "no row to show as the dialog's last";
+    EXPECT_TRUE(messages_->getHistoryMsgs(kPeer, 0, 10).empty());
 }
 
 TEST_F(TqUserMessageRequestsTest, MediaPagesComeFromTheStoreElseFromTheServerStoredUnderTheirType) {
@@ -396,7 +411,8 @@ TEST_F(TqUserMessageRequestsTest, AttachmentsAreUploadedBeforeTheSendAndOneFailu
     std::vector<std::int32_t> codes;
     bus_->sendMessage(message, std::nullopt, org_,
                       [&](auto answer) { codes.push_back(answer->stateCode); });
-    EXPECT_EQ(posts_, std::vector<std::string>{kNFCUpdateConversation});  // before returning
+    EXPECT_EQ(posts_.names(),
+              std::vector<std::string>{TqUpdateConversationEvent::kName});  // before returning
     settle();
     ASSERT_EQ(uploads_.size(), 3u);
     const auto bookmarks = TqSecurityScopedBookmarks::instance().dictBookmarks();
@@ -449,7 +465,8 @@ TEST_F(TqUserMessageRequestsTest, AttachmentsAreUploadedBeforeTheSendAndOneFailu
     const auto clientId = failing.clientRecordId;
     bus_->sendMessage(failing, std::nullopt, org_,
                       [&](auto answer) { codes.push_back(answer->stateCode); });
-    EXPECT_EQ(posts_, (std::vector<std::string>{kNFCUpdateConversation, kNFCUpdateMessages}));
+    EXPECT_EQ(posts_.names(), (std::vector<std::string>{TqUpdateConversationEvent::kName,
+                                                        TqUpdateMessagesEvent::kName}));
     EXPECT_EQ(failing.clientRecordId, clientId);
     settle();
     for (auto& upload : uploads_) {
@@ -461,6 +478,48 @@ TEST_F(TqUserMessageRequestsTest, AttachmentsAreUploadedBeforeTheSendAndOneFailu
     settle();
     EXPECT_EQ(codes, (std::vector<std::int32_t>{-13, 0}));
     EXPECT_EQ(messages_->getNewMsgs(kPeer, 0, 10).size(), 2u);
+}
+
+TEST_F(TqUserMessageRequestsTest, AResendFromAStaleCopyIsJudgedByTheStoredRow) {
+    auto message = TqModelUserMessage::createUserMessageDialogId(kPeer, 2);
+    message.message = "hello";
+    const TqModelUserMessage staleCopy = message;  // what the window kept: sending
+    std::vector<std::int32_t> codes;
+    bus_->sendMessage(message, std::nullopt, org_,
+                      [&](auto answer) { codes.push_back(answer->stateCode); });
+    settle();
+    ASSERT_EQ(sentOf(kSend).size(), 1u);
+    ASSERT_TRUE(transport_->answer(sentOf(kSend)[0], {{"stateCode", 7}}));
+    settle();
+    ASSERT_EQ(messages_->getLastMessageByDialogId(kPeer)->sendingState, -2);
+
+    // The window resends the copy it kept, still marked sending.
+    posts_.clear();
+    auto resent = staleCopy;
+    bus_->sendMessage(resent, std::nullopt, org_,
+                      [&](auto answer) { codes.push_back(answer->stateCode); });
+    settle();
+    ASSERT_GE(posts_.size(), 2u);
+    EXPECT_EQ(posts_.names().at(0), TqUpdateConversationEvent::kName);
+    EXPECT_EQ(posts_.names().at(1), TqUpdateMessagesEvent::kName)
+        << "the failed row is shown sending again";
+    EXPECT_EQ(messages_->getLastMessageByDialogId(kPeer)->sendingState, 1);
+    ASSERT_EQ(sentOf(kSend).size(), 2u);
+    ASSERT_TRUE(transport_->answer(sentOf(kSend)[1], {{"stateCode", 0}, {"userMessageId", 55}}));
+    settle();
+    EXPECT_EQ(codes, (std::vector<std::int32_t>{7, 0}));
+    EXPECT_EQ(messages_->getNewMsgs(kPeer, 0, 10).size(), 1u) << "one row, rewritten";
+    EXPECT_EQ(messages_->getLastMessageByDialogId(kPeer)->sendingState, 0);
+
+    // A copy of a message whose send is still under way announces no change.
+    auto pending = TqModelUserMessage::createUserMessageDialogId(kPeer, 2);
+    bus_->sendMessage(pending, std::nullopt, org_, {});
+    settle();
+    posts_.clear();
+    auto again = pending;
+    bus_->sendMessage(again, std::nullopt, org_, {});
+    settle();
+    EXPECT_EQ(posts_.names(), std::vector<std::string>{TqUpdateConversationEvent::kName});
 }
 
 TEST_F(TqUserMessageRequestsTest, SendingCorrectsTheTypeAndCountsAGroupsReceipts) {
@@ -500,7 +559,7 @@ TEST_F(TqUserMessageRequestsTest, ADraftIsAnnouncedThenStoredAndClearedByNone) {
     bus_->resetDraftMessage(draft, kPeer, org_, [&] { ++calls; });
     settle();
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(posts_, std::vector<std::string>{kNFCUpdateConversation});
+    EXPECT_EQ(posts_.names(), std::vector<std::string>{TqUpdateConversationEvent::kName});
     const auto stored = messages_->getDraftMessageByDialogId(kPeer);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->message, "未写完的话");

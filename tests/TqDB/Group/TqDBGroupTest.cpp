@@ -392,4 +392,58 @@ TEST_F(TqDBGroupTest, TheUserIndexIsMadeAgainFromVersionThreeOnly) {
     }
 }
 
+TEST_F(TqDBGroupTest, AStoreUnderTheOlderInvitedKeyMovesToTheUnitKeyKeepingEveryRow) {
+    // A store made when one unit per group and domain was the key.
+    queue_->updateDatabase([](TqDBConnection& db) {
+        ASSERT_TRUE(db.executeUpdate("DROP TABLE qunInvitedGroup"));
+        ASSERT_TRUE(db.executeUpdate(
+            "CREATE TABLE qunInvitedGroup (invitedId integer, qunId integer, groupId integer, "
+            "name text, type integer, photoResId text, createTime integer, modifyTime integer, "
+            "recordDomain text, PRIMARY KEY (qunId, recordDomain))"));
+        ASSERT_TRUE(db.executeUpdate(
+            "CREATE UNIQUE INDEX if not exists  qunInvitedGroup_index ON qunInvitedGroup('qunId' "
+            "ASC, 'recordDomain' DESC)"));
+        ASSERT_TRUE(db.executeUpdate(
+            "INSERT INTO qunInvitedGroup VALUES (20, 5001, 2, '研发部', 2, 'p2', 11, 12, "
+            "'alpha.example'), (30, 5001, 3, '别处', 2, NULL, 13, 14, 'beta.example'), "
+            "(40, 5002, 4, '市场部', 1, NULL, 15, 16, 'alpha.example')"));
+    });
+    const auto schema = [&](const char* name) {
+        std::optional<std::string> text;
+        queue_->queryInDatabase([&](TqDBConnection& db) {
+            text = db.stringForQuery("select sql from sqlite_master where name=?", name);
+        });
+        return text.value_or("");
+    };
+
+    // Any opening: the version says nothing of this key.
+    for (int opening = 0; opening < 2; ++opening) {
+        ASSERT_FALSE(queue_->inTransaction([&](TqDBConnection& db, bool&) {
+            table_->createTable(db);
+            table_->updateTable(db, 4, 4);
+        }));
+    }
+
+    EXPECT_EQ(schema("qunInvitedGroup"), TqDBGroup::kCreateInvitedSql);
+    EXPECT_NE(schema("qunInvitedGroup_index").find("'groupId'"), std::string::npos);
+    EXPECT_EQ(schema("qunInvitedGroup_old"), "");
+    const auto alpha = table_->getInvitedGroupsByQunId(5001, "alpha.example");
+    ASSERT_EQ(alpha.size(), 1u);
+    EXPECT_EQ(alpha[0].invitedId, 20);
+    EXPECT_EQ(alpha[0].groupId, 2);
+    EXPECT_EQ(alpha[0].name, "研发部");
+    EXPECT_EQ(alpha[0].photoResId, "p2");
+    EXPECT_EQ(alpha[0].createTime, 11);
+    EXPECT_EQ(alpha[0].modifyTime, 12);
+    EXPECT_EQ(table_->getInvitedGroupsByQunId(5001, "beta.example").size(), 1u);
+    EXPECT_EQ(table_->getInvitedGroupsByQunId(5002, "alpha.example").size(), 1u);
+
+    // A second unit of the same group and domain is now kept beside the first.
+    TqModelQunInvitedGroup second = alpha[0];
+    second.groupId = 7;
+    second.name = "法务部";
+    ASSERT_TRUE(table_->updateInvitedGroup(second));
+    EXPECT_EQ(table_->getInvitedGroupsByQunId(5001, "alpha.example").size(), 2u);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "TqProtocol/Notice/TqNoticeModels.h"
+#include "support/TqLogCapture.h"
 #include "support/TqTestHome.h"
 
 namespace {
@@ -155,6 +156,53 @@ TEST_F(TqDBNoticeTest, PagesHoldTheNoticesTheUserReceivesNewestFirst) {
     EXPECT_EQ(ids(notices_->getAllReceiveNotices(0, 2)), (std::vector<std::uint64_t>{6, 5}));
     EXPECT_EQ(ids(notices_->getAllReceiveNotices(500, 2)), (std::vector<std::uint64_t>{4, 1}));
     EXPECT_EQ(notices_->getNoticeChatUnread(), 2) << "unread, received and not withdrawn";
+}
+
+TEST_F(TqDBNoticeTest, AFailedWriteLogsIdsButNoTitleContentOrName) {
+    queue_->updateDatabase([](TqDBConnection& db) {
+        for (const char* table : {"notice", "noticeMember"}) {
+            for (const char* event : {"INSERT", "UPDATE"}) {
+                db.executeUpdate(std::string("CREATE TRIGGER refuse_") + table + "_" + event +
+                                 " BEFORE " + event + " ON " + table +
+                                 " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+            }
+        }
+    });
+    auto entity = notice(21, 0, 0, 100);
+    entity.title = "季度机密计划";
+    entity.content = "只给收件人看的内容";
+    TqModelNoticeMember member;
+    member.memberId = 77;
+    member.noticeUniId = entity.noticeUniId;
+    member.userUniId = "u-900";
+    member.name = "王小明";
+    member.position = "财务总监";
+
+    TqLogCapture log;
+    notices_->addNotice(entity);
+    notices_->addNoticeMember(member);
+    // An update of a stored notice: let one row in first.
+    queue_->updateDatabase(
+        [](TqDBConnection& db) { db.executeUpdate("DROP TRIGGER refuse_notice_INSERT"); });
+    notices_->addNotice(entity);
+    notices_->updateNotice(entity);
+
+    // The table's own lines (the engine's failures are logged beside them).
+    std::vector<std::string> own;
+    for (const auto& line : log.errors()) {
+        SCOPED_TRACE(line);
+        for (const char* secret : {"季度机密计划", "只给收件人看的内容", "王小明", "财务总监"}) {
+            EXPECT_EQ(line.find(secret), std::string::npos);
+        }
+        if (line.find("Notice") != std::string::npos) {
+            own.push_back(line);
+        }
+    }
+    ASSERT_EQ(own.size(), 3u);
+    for (const auto& line : own) {
+        EXPECT_NE(line.find("21@alpha.example"), std::string::npos) << line;
+    }
+    EXPECT_NE(own[1].find("77 of"), std::string::npos) << own[1];
 }
 
 }  // namespace

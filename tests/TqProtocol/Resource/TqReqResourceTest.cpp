@@ -7,16 +7,21 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/TqClock.h"
+#include "TqProtocol/Base/TqOrgServerInfo.h"
+#include "TqProtocol/Base/TqOrganization.h"
 #include "TqProtocol/Base/TqResponseRegistry.h"
 #include "TqProtocol/Base/TqServiceManager.h"
 #include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
+#include "TqProtocol/Resource/TqHttpOperation.h"
 #include "TqProtocol/Resource/TqResNetMgr.h"
 #include "TqProtocol/TqServicesRegistration.h"
 #include "support/TqFakeServiceTransport.h"
 #include "support/TqServiceAnswer.h"
+#include "support/TqTestHome.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 using Done = std::function<void(std::shared_ptr<TqRespDataBase>)>;
 
@@ -209,6 +214,43 @@ TEST_F(TqReqResourceTest, WithoutARoutePacketsAnswerMinus13AtOnceAndControlOnlyL
                               });
     EXPECT_EQ(fetches, 2);
     EXPECT_TRUE(transport_->sent().empty());
+}
+
+TEST_F(TqReqResourceTest, AFileFromAUrlIsFetchedOnlyFromTheOrganisationsOwnServers) {
+    transport_->findOrganization(kAlpha)->updateInfo([](TqOrgServerInfo& info) {
+        info.serverAttr.resDownloadServer = "https://res.alpha.example";
+        info.serverAttr.webBaseUrl = "http://web.alpha.example:8080/portal";
+    });
+    const fs::path folder = tqMakeTempDir("tq-url-fetch-");
+    const char* refused[] = {
+        "https://127.0.0.1/a.png",
+        "http://10.0.0.8/a.png",
+        "https://res.alpha.example:8443/a.png",
+        "http://res.alpha.example/a.png",
+        "https://web.alpha.example:8080/a.png",
+        "https://user:pw@res.alpha.example/a.png",
+        "https://res.alpha.example\\@127.0.0.1/a.png",
+        "file:///etc/passwd",
+        "ftp://res.alpha.example/a.png",
+        "not a url",
+    };
+    for (const char* url : refused) {
+        SCOPED_TRACE(url);
+        std::optional<std::int32_t> code;
+        std::optional<std::string> path;
+        for (const std::string& target : {(folder / "a.png").string(), std::string()}) {
+            service_->getImageFromUrl(url, target, kAlpha, [&](std::int32_t c, auto, auto p) {
+                code = c;
+                path = p;
+            });
+            ASSERT_TRUE(code) << "refused at once";
+            EXPECT_EQ(*code, TqHttpOperation::kUrlRefused);
+            EXPECT_FALSE(path);
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(folder)) << "nothing written";
+    EXPECT_TRUE(transport_->sent().empty());
+    fs::remove_all(folder);
 }
 
 TEST_F(TqReqResourceTest, PartIdsSortByTheirNumberNotTheirText) {

@@ -156,6 +156,10 @@ TEST_F(TqResNetDownloadWorkerHttpTest, AServerFaultFailsItsRangeAndTheFourthAtte
         }
         EXPECT_EQ(service_->callsOf("8104 " + id + " 0+1048576").size(), 1u);
         EXPECT_EQ(service_->callsOf("8104 " + id).size(), 2u);
+        // Nothing of any attempt stays behind once the file is complete.
+        for (const char* suffix : {".tmp", ".sts", ".lcl"}) {
+            EXPECT_FALSE(fs::exists(folder("temp") / (id + suffix))) << suffix;
+        }
     }
 }
 

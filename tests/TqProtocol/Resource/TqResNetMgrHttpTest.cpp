@@ -315,6 +315,30 @@ TEST_F(TqResNetMgrHttpTest, AFileFetchReplacesTheTargetOrLandsInTheCacheFolder) 
     EXPECT_EQ(fs::file_size(*toCache.path), body.size());
 }
 
+TEST_F(TqResNetMgrHttpTest, AFileLargerThanTheCapIsRefusedAndNothingIsWritten) {
+    const std::string body(300000, 'x');
+    TqHttpFixture server([&](const TqHttpFixture::Request&) {
+        return TqHttpFixture::Response{200, body, "image/png"};
+    });
+    const fs::path target = home() / "big.png";
+    Fetched tooLarge;
+    manager_->getImageFromUrl(server.baseUrl() + "/img/big.png", target.string(),
+                              tooLarge.fileCallback(), body.size() - 1);
+    ASSERT_TRUE(tooLarge.waitOnMainThread());
+    EXPECT_EQ(tooLarge.code, TqHttpOperation::kDataLengthExceedsMaximum);
+    EXPECT_EQ(tooLarge.path, std::nullopt);
+    for (const auto& entry : fs::directory_iterator(home())) {
+        EXPECT_FALSE(entry.is_regular_file()) << entry.path() << ": nothing written";
+    }
+
+    Fetched fits;
+    manager_->getImageFromUrl(server.baseUrl() + "/img/big.png", target.string(),
+                              fits.fileCallback(), body.size());
+    ASSERT_TRUE(fits.waitOnMainThread());
+    EXPECT_EQ(fits.code, 0);
+    EXPECT_EQ(fs::file_size(target), body.size());
+}
+
 TEST_F(TqResNetMgrHttpTest, AFailedFileFetchCallsBackWithItsErrorAndLeavesNoFile) {
     TqHttpFixture server([](const TqHttpFixture::Request&) {
         return TqHttpFixture::Response{404, "missing", "text/plain"};

@@ -271,7 +271,7 @@ TEST(TqModelUserMessageTest, ReadCountsPackIntoOneNumber) {
     }
 }
 
-TEST(TqModelUserMessageTest, EqualityByRowThenServerIdThenClientRecordIdAndHashAgrees) {
+TEST(TqModelUserMessageTest, EqualityByServerIdThenRowThenClientRecordIdAndHashAgrees) {
     auto make = [](std::uint64_t msgId, std::uint64_t serverId, const char* crid) {
         TqModelUserMessage m;
         m.msgId = msgId;
@@ -288,14 +288,19 @@ TEST(TqModelUserMessageTest, EqualityByRowThenServerIdThenClientRecordIdAndHashA
         bool equal;
     };
     const Case cases[] = {
-        {"same row, answered since", make(5, 0, "A"), make(5, 99, "A"), true},
+        {"same row, both answered", make(5, 99, "A"), make(5, 99, "A"), true},
+        {"same row, one not answered", make(5, 0, "A"), make(5, 0, "A"), true},
         {"same server message, two rows", make(5, 99, "A"), make(6, 99, "A"), true},
         {"received, not yet stored", make(0, 99, "A"), make(7, 99, "A"), true},
+        {"a push and its synchronised copy", make(0, 99, nullptr), make(0, 99, "A"), true},
+        {"a push without the client's record id", make(0, 99, ""), make(8, 99, "B"), true},
         {"two unsaved of one client record", make(0, 0, "A"), make(0, 0, "A"), true},
         {"two unsaved messages", make(0, 0, "A"), make(0, 0, "B"), false},
         {"unsaved without record ids", make(0, 0, nullptr), make(0, 0, nullptr), false},
         {"one stored, one not", make(0, 0, "A"), make(3, 0, "A"), false},
         {"different everything", make(1, 2, "A"), make(3, 4, "A"), false},
+        {"one row answered, the other not", make(5, 0, "A"), make(5, 99, "A"), false},
+        {"no id at all", make(0, 0, nullptr), make(0, 0, ""), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,6 +315,14 @@ TEST(TqModelUserMessageTest, EqualityByRowThenServerIdThenClientRecordIdAndHashA
         drafts.insert(TqModelUserMessage::createUserMessageDialogId("u2", 2));
     }
     EXPECT_EQ(drafts.size(), 3u) << "unsaved messages do not collapse into one";
+
+    // One server message seen twice, from a push and from a synchronisation,
+    // is kept once.
+    std::unordered_set<TqModelUserMessage> seen;
+    seen.insert(make(0, 4242, nullptr));
+    seen.insert(make(17, 4242, "c-4242"));
+    seen.insert(make(0, 4242, ""));
+    EXPECT_EQ(seen.size(), 1u);
 }
 
 TEST(TqModelUserMessageTest, WrongTypesHugeNumbersAndBadTextKeepWhatIsValid) {

@@ -303,6 +303,23 @@ TEST(URLQueryTest, OwnServersMatchBySchemeHostAndPort) {
     for (const auto& [url, isOwn] : cases) {
         EXPECT_EQ(URLHelper::isOwnServer(url, servers), isOwn) << url;
     }
+
+    // What a peer wrote is fetched only from an own web server, without
+    // credentials.
+    const std::vector<TqUrlOrigin> withFtp = {own, {"ftp", "own.example", 21}};
+    const std::pair<const char*, bool> fetchable[] = {
+        {"https://own.example/p.png", true},
+        {"https://user@own.example/p.png", false},
+        {"https://user:secret@own.example/p.png", false},
+        {"https://:secret@own.example/p.png", false},
+        {"ftp://own.example/p.png", false},
+        {"https://127.0.0.1/p.png", false},
+        {"https://own.example:8443/p.png", false},
+        {"https://own.example\\@127.0.0.1/", false},
+    };
+    for (const auto& [url, ok] : fetchable) {
+        EXPECT_EQ(URLHelper::isFetchableOwnUrl(url, withFtp), ok) << url;
+    }
 }
 
 }  // namespace

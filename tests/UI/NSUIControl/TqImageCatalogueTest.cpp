@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtGui/QPainter>
 
@@ -15,6 +14,7 @@
 #include "UI/NSUIControl/TqImages.h"
 #include "support/TqLogCapture.h"
 #include "support/TqTestHome.h"
+#include "uisupport/TqUiPointer.h"
 
 namespace {
 
@@ -212,8 +212,7 @@ TEST(TqImageCatalogueTest, EveryPictureOfTheseWindowsHasArtworkAtBothScales) {
         ++slot;
     }
     painter.end();
-    QDir().mkpath(QStringLiteral("screenshots/uikit"));
-    sheet.save(QStringLiteral("screenshots/uikit/artwork.png"));
+    sheet.save(tqUiScreenshotPath(QStringLiteral("uikit"), QStringLiteral("artwork")));
 }
 
 TEST(TqImageCatalogueTest, AFileThatDoesNotDecodeOrIsTooLargeGivesAnEmptyImageAndOneLogLine) {

@@ -18,7 +18,7 @@
 // protocol-response queue, as the real one answers) and every file fetch by
 // a scripted fetcher (at once). The packets are not used by the buses under
 // test and answer -13, as the base has them.
-class TqFakeResourceService final : public TqService, public TqNoRouteResourceService {
+class TqScriptedResourceService final : public TqService, public TqNoRouteResourceService {
 public:
     using json = nlohmann::ordered_json;
     struct Fetch {
@@ -30,7 +30,7 @@ public:
     static constexpr std::string_view getName() { return kServiceName; }
     std::string_view serviceName() const override { return getName(); }
 
-    explicit TqFakeResourceService(std::shared_ptr<TqServiceTransport> transport = nullptr)
+    explicit TqScriptedResourceService(std::shared_ptr<TqServiceTransport> transport = nullptr)
         : TqService(std::move(transport)) {}
 
     // Answers each fetched URL; without one every fetch answers 0 and {}.

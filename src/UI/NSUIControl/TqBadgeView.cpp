@@ -1,0 +1,199 @@
+#include "UI/NSUIControl/TqBadgeView.h"
+
+#include <QtCore/QEvent>
+#include <QtGui/QPainter>
+
+#include <cmath>
+
+#include "Controls/TqKit.h"
+#include "Controls/TqTextSize.h"
+
+namespace {
+
+constexpr qreal kHeight = 16;
+const QString kOverflowText = QStringLiteral("\u2026");
+
+}  // namespace
+
+TqBadgeView::TqBadgeView(QWidget* parent) : QWidget(parent), font_(tq::kitFont(11, QFont::Bold)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    resize(0, 0);
+    watchParent();
+}
+
+TqBadgeView::TqBadgeView(QWidget* parentView, std::int32_t alignment) : TqBadgeView(parentView) {
+    badgeAlignment_ = alignment;
+}
+
+void TqBadgeView::setParentView(QWidget* parentView, std::int32_t alignment) {
+    badgeAlignment_ = alignment;
+    const bool visible = !isHidden();
+    setParent(parentView);
+    setVisible(visible);
+    watchParent();
+}
+
+void TqBadgeView::watchParent() {
+    if (watched_ == parentWidget()) {
+        return;
+    }
+    if (watched_) {
+        watched_->removeEventFilter(this);
+    }
+    watched_ = parentWidget();
+    if (watched_) {
+        watched_->installEventFilter(this);
+    }
+}
+
+void TqBadgeView::setUnReadCount(std::int64_t count) {
+    if (count == 0) {
+        badgeText_.clear();
+        hide();
+        return;
+    }
+    setBadgeText(count > 99 ? kOverflowText : QString::number(count));
+    show();
+}
+
+void TqBadgeView::setBadgeText(const QString& text) {
+    if (text == badgeText_) {
+        return;
+    }
+    badgeText_ = text;
+    layoutBadge();
+    update();
+}
+
+void TqBadgeView::setBadgeAlignment(std::int32_t alignment) {
+    if (alignment == badgeAlignment_) {
+        return;
+    }
+    badgeAlignment_ = alignment;
+    layoutBadge();
+}
+
+void TqBadgeView::setBadgePositionAdjustment(QPointF adjustment) {
+    adjustment_ = adjustment;
+    layoutBadge();
+}
+
+void TqBadgeView::setBadgeTextFont(const QFont& font) {
+    if (font == font_) {
+        return;
+    }
+    font_ = font;
+    layoutBadge();
+    update();
+}
+
+void TqBadgeView::setBadgeTextColor(const QColor& color) {
+    if (color != textColor_) {
+        textColor_ = color;
+        update();
+    }
+}
+
+void TqBadgeView::setBadgeTextShadowColor(const QColor& color) {
+    if (color != shadowColor_) {
+        shadowColor_ = color;
+        update();
+    }
+}
+
+void TqBadgeView::setBadgeTextShadowOffset(QSizeF offset) {
+    shadowOffset_ = offset;
+    update();
+}
+
+void TqBadgeView::setBadgeBackgroundColor(const QColor& color) {
+    if (color != backgroundColor_) {
+        backgroundColor_ = color;
+        update();
+    }
+}
+
+QSizeF TqBadgeView::sizeOfTextForCurrentSettings() const {
+    return tq::sizeWithFont(badgeText_, font_);
+}
+
+qreal TqBadgeView::widthForText(const QString& text) {
+    return text.size() == 1 && text != kOverflowText ? 16 : 21;
+}
+
+QRect TqBadgeView::frameFor(std::int32_t alignment, qreal width, const QSizeF& parentSize,
+                            const QRectF& reference, QPointF adjustment, const QRect& current) {
+    if (alignment < 1 || alignment > 9) {
+        // Only the size changes; an unknown alignment behaves as 0, so that
+        // layouts do not add the adjustment again and again.
+        return {current.topLeft(), QSize(int(std::ceil(width)), int(kHeight))};
+    }
+    const bool hasReference = !reference.isEmpty();
+    // Everything below is y-up, in the parent's coordinates.
+    const QRectF r = hasReference ? tq::flippedRect(reference, parentSize.height())
+                                  : QRectF(QPointF(0, 0), parentSize);
+    const qreal left = -width / 2;
+    const qreal right = r.width() - width / 2;
+    const qreal middle = (r.width() - width) / 2;
+    const qreal bottom = -kHeight / 2;
+    const qreal centre = (r.height() - kHeight) / 2;
+    const qreal top = r.height() - kHeight / 2;
+    static const int kColumn[] = {0, 0, 1, 2, 0, 1, 0, 1, 2, 2};
+    static const int kRow[] = {0, 0, 0, 0, 1, 1, 2, 2, 2, 1};
+    const qreal xs[] = {left, right, middle};
+    const qreal ys[] = {bottom, centre, top};
+    qreal x = xs[kColumn[alignment]] + adjustment.x();
+    qreal y = ys[kRow[alignment]] + adjustment.y();
+    if (hasReference) {
+        x += r.x();
+        y += r.y() + r.height();
+    }
+    // Rounded outward to whole points, then turned y-down.
+    const qreal x0 = std::floor(x);
+    const qreal y0 = std::floor(y);
+    const QRectF up(x0, y0, std::ceil(x + width) - x0, std::ceil(y + kHeight) - y0);
+    return tq::flippedRect(up, parentSize.height()).toRect();
+}
+
+void TqBadgeView::layoutBadge() {
+    if (badgeText_.isEmpty()) {
+        return;
+    }
+    const QSizeF parentSize = parentWidget() ? QSizeF(parentWidget()->size()) : QSizeF();
+    setGeometry(frameFor(badgeAlignment_, widthForText(badgeText_), parentSize, reference_,
+                         adjustment_, geometry()));
+    update();
+}
+
+bool TqBadgeView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+        layoutBadge();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TqBadgeView::paintEvent(QPaintEvent*) {
+    if (badgeText_.isEmpty()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = rect();
+    // A capsule: the corner radius can be no more than half the height.
+    const qreal radius =
+        std::min(bounds.height() / 2 + 1, std::min(bounds.width(), bounds.height()) / 2);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(backgroundColor_);
+    painter.drawRoundedRect(bounds, radius, radius);
+
+    const qreal textHeight = sizeOfTextForCurrentSettings().height();
+    const QRectF textRect(0, (bounds.height() - textHeight) / 2, bounds.width(), textHeight);
+    if (!shadowOffset_.isNull()) {
+        tq::drawInRect(painter, badgeText_,
+                       textRect.translated(shadowOffset_.width(), -shadowOffset_.height()), font_,
+                       shadowColor_, TqLineBreakMode::CharWrapping, TqTextAlignment::Center);
+    }
+    tq::drawInRect(painter, badgeText_, textRect, font_, textColor_, TqLineBreakMode::CharWrapping,
+                   TqTextAlignment::Center);
+}

@@ -1,0 +1,11 @@
+#include "UI/NSUIControl/TqViewIndicatorController.h"
+
+TqViewIndicatorController::TqViewIndicatorController(QObject* parent) : QObject(parent) {}
+
+TqViewIndicatorController::~TqViewIndicatorController() { stopLoadingIndicator(); }
+
+void TqViewIndicatorController::startLoadingIndicator(QWidget* view) {
+    indicator_.start(view, TqPin{TqPin::Vertical::centre, 0});
+}
+
+void TqViewIndicatorController::stopLoadingIndicator() { indicator_.stop(); }
