@@ -64,7 +64,11 @@ protected:
 };
 
 TEST_F(PacketKeyTest, EachServerGetsTheKeyMadeForItsOwnCertificate) {
-    TqDevServerProcess other;
+    // A first start of its own: a copy of the seeded state would carry the
+    // same certificates.
+    TqDevServerProcess::Options fresh;
+    fresh.fresh = true;
+    TqDevServerProcess other(fresh);
     std::string error;
     ASSERT_TRUE(other.start(error)) << error;
     ASSERT_NE(contentOf(packetCertificateFile(server_)), contentOf(packetCertificateFile(other)))
