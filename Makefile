@@ -74,12 +74,11 @@ endif
 sync-faults: deps configure-test
 	@cmake --build $(TEST_DIR) -j $(JOBS) --target tq_e2e_tests tuqora-devserver
 	@echo "sync-faults: SEED=$(SEED) (replay this run with: make sync-faults SEED=$(SEED))"
-	@# One process per suite: a process keeps the first server's packet key.
-	@for suite in 'SyncTaskTest.Faults*' 'SyncTaskTest.AClientKilled*'; do \
-	  TQ_SYNC_FAULT_ROUNDS=$(ROUNDS) TQ_SYNC_FAULT_EXTRA_MESSAGES=$(EXTRA) TQ_SYNC_FAULT_SEED=$(SEED) \
-	  TQ_SYNC_KILLS=$(KILLS) TQ_SYNC_KILL_MESSAGES=$(KILL_MESSAGES) $(TEST_DIR)/tests/tq_e2e_tests --gtest_filter="$$suite" \
-	  || { echo "sync-faults: $$suite failed with SEED=$(SEED); replay: make sync-faults SEED=$(SEED)"; exit 1; }; \
-	done
+	@# Both suites in one process, one after the other.
+	@TQ_SYNC_FAULT_ROUNDS=$(ROUNDS) TQ_SYNC_FAULT_EXTRA_MESSAGES=$(EXTRA) TQ_SYNC_FAULT_SEED=$(SEED) \
+	  TQ_SYNC_KILLS=$(KILLS) TQ_SYNC_KILL_MESSAGES=$(KILL_MESSAGES) $(TEST_DIR)/tests/tq_e2e_tests \
+	  --gtest_filter='SyncTaskTest.Faults*:SyncTaskTest.AClientKilled*' \
+	  || { echo "sync-faults: failed with SEED=$(SEED); replay: make sync-faults SEED=$(SEED)"; exit 1; }
 
 # The optimiser finds what the unoptimised test build cannot (GCC's
 # "may be used uninitialised" above all), so with -Werror every build type

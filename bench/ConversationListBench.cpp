@@ -30,6 +30,7 @@
 #include "BenchHome.h"
 #include "Business/Conversation/TqConversationBus.h"
 #include "Business/Organization/LocalOrganization.h"
+#include "Business/TqCore.h"
 #include "Platform/TqUserDefaults.h"
 #include "TqDB/Base/TqDBQueue.h"
 #include "TqDB/Base/TqDBTokenizer.h"
@@ -138,6 +139,8 @@ void generate(TqPlatform& platform) {
 
 // The store in a home of this run, from the cache (made on the first run).
 struct Store {
+    // The process's objects, as a main makes them.
+    TqCore core;
     std::unique_ptr<TqPlatMgr> registry;
     std::shared_ptr<TqPlatform> platform;
     std::shared_ptr<LocalOrganization> org;
@@ -179,7 +182,7 @@ struct Store {
             fs::create_directories(cache.parent_path(), error);
             fs::copy_file(path, cache, fs::copy_options::overwrite_existing, error);
         }
-        bus = std::make_unique<TqConversationBus>(TqServiceManager::instance(), *registry);
+        bus = std::make_unique<TqConversationBus>(core.serviceManager(), *registry);
     }
 };
 

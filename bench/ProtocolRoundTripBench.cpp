@@ -169,14 +169,14 @@ std::size_t requestSize() {
 // decodes nothing.
 class EchoServer {
 public:
-    explicit EchoServer(const TqDevCertificates& certificates) {
+    EchoServer(const TqDevCertificates& certificates, const ProtocolGlobal& packetKey) {
         context_ = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate_chain_file(context_, certificates.serverCertFile().c_str());
         SSL_CTX_use_PrivateKey_file(context_, certificates.serverKeyFile().c_str(),
                                     SSL_FILETYPE_PEM);
         const auto sealed = EncryptUtils::encryptDataAES(
             {'{', '"', 's', 't', 'a', 't', 'e', 'C', 'o', 'd', 'e', '"', ':', '0', '}'},
-            ProtocolGlobal::instance().encryptSeedMD5());
+            packetKey.encryptSeedMD5());
         answer_.assign(36, 0);
         const std::uint32_t size = static_cast<std::uint32_t>(32 + sealed->size());
         const std::uint8_t header[] = {static_cast<std::uint8_t>(size >> 24),
@@ -303,9 +303,11 @@ Environment& environment() {
         }
         ::setenv("TQ_SERVER_CERT", e->certificates->packetCertificateFile().c_str(), 1);
         ::setenv("TQ_CA_FILE", e->certificates->caFile().c_str(), 1);
-        e->server = std::make_unique<EchoServer>(*e->certificates);
+        const auto packetKey = ProtocolGlobal::make();
+        e->server = std::make_unique<EchoServer>(*e->certificates, *packetKey);
 
         e->org = TqOrganization::organizationWithDomain(kDomain);
+        e->org->setPacketKey(packetKey);
         e->org->updateInfo([&](TqOrgServerInfo& info) {
             info.orgId = 1001;
             info.serverAttr.encryptType = kEncryptType;

@@ -423,18 +423,19 @@ public:
         const auto status = server_->status();
         ::setenv("TQ_SERVER_CERT", status["packetCertificateFile"].get<std::string>().c_str(), 1);
         ::setenv("TQ_CA_FILE", status["caFile"].get<std::string>().c_str(), 1);
-        TqServiceManagerDelegateHolder::set(folders_);
         sink_ = std::make_shared<NotifySink>();
-        framework_ = std::make_unique<TqProtocolFramework>(SocketConnection::Environment{
-            std::make_shared<TqDNSCache>(TqUserDefaults::standard()),
-            [weak = std::weak_ptr<NotifySink>(sink_)] {
-                return std::static_pointer_cast<TqPtclNotifySink>(weak.lock());
-            }});
+        SocketConnection::Environment environment;
+        environment.dnsCache = std::make_shared<TqDNSCache>(TqUserDefaults::standard());
+        environment.notifySink = [weak = std::weak_ptr<NotifySink>(sink_)] {
+            return std::static_pointer_cast<TqPtclNotifySink>(weak.lock());
+        };
+        framework_ = std::make_unique<TqProtocolFramework>(std::move(environment));
         transport_ = std::make_shared<TqFrameworkTransport>(*framework_);
         dispatch_ = std::make_shared<TqPtclNotifyDispatch>(transport_, registry_);
         dispatch_->registeNotifyProtocol();
         sink_->dispatch = dispatch_;
         manager_ = std::make_unique<TqServiceManager>(transport_, *dispatch_);
+        manager_->setDelegate(folders_);
         tqRegisterServices(*manager_);
 
         auto port = [&](const std::string& name) {

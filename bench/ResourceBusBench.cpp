@@ -26,6 +26,7 @@
 #include "BenchRawSQLCipher.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/Resource/TqResourceBus.h"
+#include "Business/TqCore.h"
 #include "Platform/TqUserDefaults.h"
 #include "TqDB/Resource/TqDBResource.h"
 #include "TqDB/TqPlatMgr.h"
@@ -47,6 +48,8 @@ constexpr std::size_t kPictureBytes = 200 * 1024;
 std::string idOf(int i) { return "pic-" + std::to_string(i); }
 
 struct Chat {
+    // The process's objects, as a main makes them.
+    TqCore core;
     std::unique_ptr<TqPlatMgr> registry;
     std::shared_ptr<TqPlatform> platform;
     std::shared_ptr<LocalOrganization> org;
@@ -84,7 +87,7 @@ struct Chat {
             info.mimeType = "image/png";
             table->insertResource(info);
         }
-        bus = std::make_unique<TqResourceBus>(TqServiceManager::instance(), *registry);
+        bus = std::make_unique<TqResourceBus>(core.serviceManager(), *registry);
     }
 };
 

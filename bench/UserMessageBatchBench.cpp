@@ -1,10 +1,11 @@
 // A 500-message answer of the message synchronisation (4102), about 300 KB
 // of JSON with Chinese text, pictures and files, read into the message
 // models as the client reads it (JSON text with nulls stripped, then the
-// typed answer), beside the floors: nlohmann-json's own parse of the same
-// bytes with a careful extraction of the same fields into plain structs
-// (the text's base64 decoded with OpenSSL, the picture lists parsed), and
-// that parse alone.
+// typed answer), side by side with the same road whose text is read by the
+// client's former reader of its own and by nlohmann-json's parser; beside
+// the floors: nlohmann-json's own parse of the same bytes with a careful
+// extraction of the same fields into plain structs (the text's base64
+// decoded with OpenSSL, the picture lists parsed), and that parse alone.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "HandJsonReader.h"
 #include "Platform/TqBase64.h"
 #include "TqProtocol/Base/TqResponsePackage.h"
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
@@ -257,12 +259,31 @@ PlainBatch plainBatch(const std::string& text) {
     return batch;
 }
 
-void BM_SyncBatchIntoModels(benchmark::State& state) {
+// nlohmann-json's parser, nulls stripped after.
+std::optional<ordered> nlohmannReading(const std::string& text) {
+    auto value = ordered::parse(text, nullptr, false);
+    if (value.is_discarded()) {
+        return std::nullopt;
+    }
+    tq::removeNulls(value);
+    return value;
+}
+
+// The text read into JSON values by `read`, then, as the frame decoder and
+// the service do with a body, the typed answer. Every picture message's
+// list is read from its own small text through tq::JSONValue, whichever
+// reader reads the body.
+template <class Read>
+void syncBatchIntoModels(benchmark::State& state, Read read) {
     const std::string& text = batchText();
     for (auto _ : state) {
-        // What the frame decoder and the service do with a body.
+        auto body = read(text);
+        if (!body) {
+            state.SkipWithError("not read");
+            break;
+        }
         auto frame = std::make_shared<TqResponsePackage>();
-        frame->setBody(*tq::JSONValue(text));
+        frame->setBody(std::move(*body));
         auto answer = frame->convertToClassObj<TqRespSyncUserMessage>();
         benchmark::DoNotOptimize(answer);
         if (answer->synchUserMessageCmds.size() != 500) {
@@ -272,7 +293,51 @@ void BM_SyncBatchIntoModels(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
     state.SetItemsProcessed(state.iterations() * 500);
 }
+
+// The client's reader: simdjson under our own rules.
+void BM_SyncBatchIntoModels(benchmark::State& state) {
+    syncBatchIntoModels(state, [](const std::string& text) { return tq::JSONValue(text); });
+}
 BENCHMARK(BM_SyncBatchIntoModels);
+
+// The same road with the reader of our own the client had before.
+void BM_SyncBatchIntoModelsHandReader(benchmark::State& state) {
+    syncBatchIntoModels(state,
+                        [](const std::string& text) { return tq_bench::handReadJson(text); });
+}
+BENCHMARK(BM_SyncBatchIntoModelsHandReader);
+
+// The same road with nlohmann-json's parser and the nulls stripped after.
+void BM_SyncBatchIntoModelsNlohmann(benchmark::State& state) {
+    syncBatchIntoModels(state, [](const std::string& text) { return nlohmannReading(text); });
+}
+BENCHMARK(BM_SyncBatchIntoModelsNlohmann);
+
+// The text into JSON values alone, by each of the three readers.
+template <class Read>
+void syncBatchTextOnly(benchmark::State& state, Read read) {
+    const std::string& text = batchText();
+    for (auto _ : state) {
+        auto body = read(text);
+        benchmark::DoNotOptimize(body);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+void BM_SyncBatchTextOnly(benchmark::State& state) {
+    syncBatchTextOnly(state, [](const std::string& text) { return tq::JSONValue(text); });
+}
+BENCHMARK(BM_SyncBatchTextOnly);
+
+void BM_SyncBatchTextOnlyHandReader(benchmark::State& state) {
+    syncBatchTextOnly(state, [](const std::string& text) { return tq_bench::handReadJson(text); });
+}
+BENCHMARK(BM_SyncBatchTextOnlyHandReader);
+
+void BM_SyncBatchTextOnlyNlohmann(benchmark::State& state) {
+    syncBatchTextOnly(state, [](const std::string& text) { return nlohmannReading(text); });
+}
+BENCHMARK(BM_SyncBatchTextOnlyNlohmann);
 
 void BM_SyncBatchPlainNlohmann(benchmark::State& state) {
     const std::string& text = batchText();

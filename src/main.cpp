@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "AppDelegate.h"
+#include "Business/TqCore.h"
 #include "UI/Platform/TqQtMainThread.h"
 #include "UI/Platform/TqUrlIngress.h"
 
 // The program: the application object, then the single-instance check (a
 // later launch hands its arguments to the running one and ends before it
 // opens any store or log), then the Qt loop as the main queue, then the
-// delegate's start-up.
+// owner of the process's objects, then the delegate's start-up.
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The application lives on in its status item when its windows close.
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     const auto mainQueue = TqQtMainExecutor::install();
+    // Made before the delegate and so ended after it: the windows and the
+    // business layer use what it owns until they are gone.
+    TqCore core;
 
     auto environment = AppDelegate::Environment::standard();
     environment.urlIngress = ingress;

@@ -22,9 +22,10 @@ class LocalOrganization;
 //
 //     void TqThingBus::queryThing(const std::shared_ptr<LocalOrganization>& org,
 //                                 std::string thingId, TqRespCallback<TqRespQueryThing> cb) {
-//         dispatchService([domain = org->domain(), thingId = std::move(thingId),
+//         dispatchService([service = serviceManager_.findService<TqReqThing>(),
+//                          domain = org->domain(), thingId = std::move(thingId),
 //                          cb = answerOnMainQueue(std::move(cb))] {
-//             serviceManagerShared().getThingServiceProtocol()->queryThing(thingId, domain, cb);
+//             service->queryThing(thingId, domain, cb);
 //         });
 //     }
 //

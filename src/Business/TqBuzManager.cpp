@@ -18,6 +18,7 @@
 #include "Business/ShellHooks.h"
 #include "Business/TqAccountBus.h"
 #include "Business/TqBuzEvents.h"
+#include "Business/TqCore.h"
 #include "Business/TqGlobalSettingsBus.h"
 #include "Business/UserMessage/TqUserMessageBus.h"
 #include "Platform/SoundPlayer.h"
@@ -33,7 +34,6 @@
 #include "TqProtocol/Base/TqPtclNotifyBatchSync.h"
 #include "TqProtocol/Base/TqServiceManager.h"
 #include "TqProtocol/ProtocolNotify/TqPtclNotifyProtocol.h"
-#include "TqProtocol/TqServicesRegistration.h"
 #include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/QrLog.h"
 #include "TqProtocol/Util/TqNotification.h"
@@ -137,12 +137,12 @@ TqConversationBus::Peers conversationPeers(const std::weak_ptr<TqBuzManager>& ma
 TqBuzEnvironment TqBuzEnvironment::standard(std::shared_ptr<ShellHooks> shell,
                                             std::shared_ptr<SoundPlayer> sounds) {
     TqBuzEnvironment environment;
-    // The composition root of the services: every area's service is
-    // registered before any bus asks for one.
-    tqRegisterServices(serviceManagerShared());
-    environment.serviceManager = &serviceManagerShared();
-    environment.defaults = &TqUserDefaults::standard();
-    environment.platMgr = &TqPlatMgr::instance();
+    // The process's owner of its objects has registered every area's
+    // service before any bus asks for one.
+    TqCore& core = TqCore::shared();
+    environment.serviceManager = &core.serviceManager();
+    environment.defaults = &core.defaults();
+    environment.platMgr = &core.platMgr();
     environment.credentials = &TqCredentialStore::standard();
     environment.unread = &TqUnReadCalculator::share();
     environment.shell = std::move(shell);

@@ -10,9 +10,10 @@ TqIoLoop::TqIoLoop(std::string label, unsigned threads) {
         threads_.push_back(std::make_unique<Thread>());
     }
     for (auto& thread : threads_) {
-        thread->thread = std::thread([context = &thread->context, label] {
+        thread->thread = std::thread([state = thread.get(), label] {
             tq::setCurrentThreadName(label);
-            context->run();
+            state->context.run();
+            state->finished.store(true, std::memory_order_release);
         });
     }
 }
@@ -31,14 +32,42 @@ TqIoLoop::~TqIoLoop() {
     }
 }
 
+void TqIoLoop::shutdown(std::chrono::milliseconds grace) {
+    for (auto& thread : threads_) {
+        thread->work.reset();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    for (auto& thread : threads_) {
+        while (!thread->finished.load(std::memory_order_acquire) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        thread->context.stop();
+    }
+}
+
 boost::asio::io_context& TqIoLoop::nextContext() {
     return threads_[next_.fetch_add(1, std::memory_order_relaxed) % threads_.size()]->context;
 }
 
+namespace {
+
+std::atomic<TqIoLoop*> g_installedNetwork{nullptr};
+
+}  // namespace
+
 TqIoLoop& TqIoLoop::network() {
-    // Lives for the whole process: sockets may still complete during exit.
+    if (auto* installed = g_installedNetwork.load(std::memory_order_acquire)) {
+        return *installed;
+    }
+    // Without an owner, sockets may still complete while the process exits:
+    // this loop is never destroyed.
     static auto* loop = new TqIoLoop("TqNetwork", 2);
     return *loop;
+}
+
+void TqIoLoop::installNetwork(TqIoLoop* loop) {
+    g_installedNetwork.store(loop, std::memory_order_release);
 }
 
 TqStrandQueue::TqStrandQueue(std::string label, TqIoLoop& loop)

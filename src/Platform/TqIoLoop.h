@@ -5,6 +5,7 @@
 #include <atomic>
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/io_context.hpp>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,16 +23,28 @@
 class TQ_EXPORT TqIoLoop {
 public:
     TqIoLoop(std::string label, unsigned threads);
+    // Stops at once: what is still queued is dropped.
     ~TqIoLoop();
     TqIoLoop(const TqIoLoop&) = delete;
     TqIoLoop& operator=(const TqIoLoop&) = delete;
+
+    // Lets the threads finish what is queued and in flight (the sockets
+    // closed by then complete their operations), waiting up to `grace`;
+    // then stops. The owner's last step before destroying the loop.
+    void shutdown(std::chrono::milliseconds grace);
 
     // The first thread's context.
     boost::asio::io_context& context() { return threads_.front()->context; }
     // The threads' contexts in turn: where the next strand goes.
     boost::asio::io_context& nextContext();
 
+    // The network loop of the process's TqCore; in a program that made
+    // none (a tool, a test of one layer), a loop of two threads that lives
+    // until the process ends.
     static TqIoLoop& network();
+    // What network() answers while it is installed (null: none); the
+    // process's TqCore installs its own loop and removes it before it ends.
+    static void installNetwork(TqIoLoop* loop);
 
 private:
     struct Thread {
@@ -39,6 +52,7 @@ private:
         boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{
             context.get_executor()};
         std::thread thread;
+        std::atomic<bool> finished{false};
     };
     std::vector<std::unique_ptr<Thread>> threads_;
     std::atomic<unsigned> next_{0};

@@ -1,6 +1,7 @@
 #include "TqDB/TqPlatMgr.h"
 
 #include "Platform/TqPaths.h"
+#include "Platform/TqSharedSlot.h"
 #include "Platform/TqUserDefaults.h"
 #include "TqDB/TqPlatform.h"
 #include "TqDB/TqStandardPaths.h"
@@ -26,11 +27,10 @@ const std::string& ensureDirectoryExists(const std::string& path) {
 
 }  // namespace
 
-TqPlatMgr& TqPlatMgr::instance() {
-    static TqPlatMgr registry(
-        TqUserDefaults::standard(),
-        TqStandardPaths::writableLocation(TqStandardPaths::kApplicationSupport));
-    return registry;
+TqPlatMgr& TqPlatMgr::instance() { return TqSharedSlot<TqPlatMgr>::get("platform registry"); }
+
+std::string TqPlatMgr::applicationSupportLocation() {
+    return TqStandardPaths::writableLocation(TqStandardPaths::kApplicationSupport);
 }
 
 TqPlatMgr::TqPlatMgr(TqUserDefaults& defaults, const std::string& writableLocation)

@@ -22,12 +22,14 @@ public:
     static constexpr const char* kLoginMobileKey = "loginMobile";
     static constexpr const char* kDownloadPathKey = "downloadPath";
 
-    // The registry of the process, on the standard settings store and the
-    // application's data folder; made on first use.
+    // The registry of the process's TqCore (a thin accessor).
     static TqPlatMgr& instance();
+    // The folder that holds the application's data: the writable location
+    // a registry of the process is made with.
+    static std::string applicationSupportLocation();
 
-    // A registry of its own (tests): its settings store and the folder that
-    // stands for the writable location.
+    // A registry over a settings store and the folder that stands for the
+    // writable location.
     TqPlatMgr(TqUserDefaults& defaults, const std::string& writableLocation);
     ~TqPlatMgr();
     TqPlatMgr(const TqPlatMgr&) = delete;

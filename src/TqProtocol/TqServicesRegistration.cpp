@@ -1,5 +1,6 @@
 #include "TqProtocol/TqServicesRegistration.h"
 
+#include "TqProtocol/Account/TqReqAccount.h"
 #include "TqProtocol/Activity/TqReqActivity.h"
 #include "TqProtocol/Contact/TqReqContact.h"
 #include "TqProtocol/Document/TqReqDocument.h"
@@ -11,10 +12,13 @@
 #include "TqProtocol/Resource/TqResNetTransferWorkers.h"
 #include "TqProtocol/Searcher/TqFTSSearcher.h"
 #include "TqProtocol/SpokesPerson/TqReqSpokesPerson.h"
+#include "TqProtocol/SyncService/TqSyncService.h"
 #include "TqProtocol/UserMessage/TqReqUserMessage.h"
 
 void tqRegisterServices(TqServiceManager& manager) {
-    // One line per area.
+    // One line per area; the protocol layer's own first.
+    TqReqAccount::registerWith(manager);
+    TqSyncService::registerWith(manager);
     TqReqUserMessage::registerWith(manager);
     TqReqContact::registerWith(manager);
     TqReqDocument::registerWith(manager);

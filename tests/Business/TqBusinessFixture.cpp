@@ -1,7 +1,9 @@
 #include "Business/TqBusinessFixture.h"
 
 #include "TqDB/TqPlatform.h"
+#include "TqProtocol/Account/TqReqAccount.h"
 #include "TqProtocol/Base/TqPtclNotifyBatchSync.h"
+#include "TqProtocol/SyncService/TqSyncService.h"
 
 void TqRecordingSyncTask::startNotifyBatchSync(std::shared_ptr<LocalOrganization> org,
                                                std::shared_ptr<TqPtclNotifyBatchSync> batchSync,
@@ -20,6 +22,8 @@ void TqBusinessTest::SetUp() {
     dispatch_ = std::make_unique<TqPtclNotifyDispatch>(transport_, *registry_);
     dispatch_->registeNotifyProtocol();
     serviceManager_ = std::make_unique<TqServiceManager>(transport_, *dispatch_);
+    TqReqAccount::registerWith(*serviceManager_);
+    TqSyncService::registerWith(*serviceManager_);
     platMgr_ =
         std::make_unique<TqPlatMgr>(TqUserDefaults::standard(), (home() / ".local/share").string());
     credentials_ = std::make_unique<TqCredentialFile>(home() / ".config/Tuqora/credentials.json");

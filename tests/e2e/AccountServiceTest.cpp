@@ -30,13 +30,15 @@ protected:
             return;
         }
         sink_ = std::make_shared<TqE2eCountingSink>();
-        framework_ =
-            std::make_unique<TqProtocolFramework>(TqE2eCountingSink::environment(dnsCache_, sink_));
+        framework_ = std::make_unique<TqProtocolFramework>(
+            TqE2eCountingSink::environment(dnsCache_, sink_, delegateLookup()));
         transport_ = std::make_shared<TqFrameworkTransport>(*framework_);
         dispatch_ = std::make_shared<TqPtclNotifyDispatch>(transport_, registry_);
         dispatch_->registeNotifyProtocol();
         sink_->dispatch = dispatch_;
         manager_ = std::make_unique<TqServiceManager>(transport_, *dispatch_);
+        manager_->setDelegate(delegate_);
+        TqReqAccount::registerWith(*manager_);
         account_ = manager_->getAccountService();
     }
 

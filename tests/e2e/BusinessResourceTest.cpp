@@ -68,8 +68,8 @@ protected:
         platMgr_ =
             std::make_unique<TqPlatMgr>(TqUserDefaults::standard(), std::getenv("XDG_DATA_HOME"));
         folders_ = std::make_shared<TqPlatFolderDelegate>(*platMgr_);
-        TqServiceManagerDelegateHolder::set(folders_);
         client_ = std::make_unique<TqE2eServiceClient>(dnsCache_);
+        client_->setDelegate(folders_);
         auto profile = this->profile(kAlpha, true);
         profile->updateInfo([&](TqOrgServerInfo& info) {
             info.serverIdentity = "alpha-01";

@@ -71,8 +71,8 @@ protected:
             return;
         }
         folders_ = std::make_shared<TqSixFolderDelegate>(root_);
-        TqServiceManagerDelegateHolder::set(folders_);
         client_ = std::make_unique<TqE2eServiceClient>(dnsCache_);
+        client_->setDelegate(folders_);
         org_ = profile(kAlpha, true);
         org_->updateInfo([&](TqOrgServerInfo& info) {
             info.serverIdentity = "alpha-01";

@@ -34,8 +34,13 @@ private:
 class SocketConnectionTest : public TqNetworkE2eTest {
 protected:
     SocketConnection::Environment environment() {
-        return {dnsCache_,
-                [sink = sink_] { return std::static_pointer_cast<TqPtclNotifySink>(sink); }};
+        SocketConnection::Environment environment;
+        environment.dnsCache = dnsCache_;
+        environment.notifySink = [sink = sink_] {
+            return std::static_pointer_cast<TqPtclNotifySink>(sink);
+        };
+        environment.delegate = delegateLookup();
+        return environment;
     }
 
     std::shared_ptr<SocketConnection> connection(std::shared_ptr<TqOrganization> org,

@@ -2,8 +2,8 @@
 #include <chrono>
 #include <map>
 
+#include "Business/TqCore.h"
 #include "TqProtocol/Account/TqReqAccount.h"
-#include "TqProtocol/Base/TqFrameworkTransport.h"
 #include "TqProtocol/Base/TqServiceManager.h"
 #include "TqProtocol/Network/SocketMaintainer.h"
 #include "TqProtocol/Network/TqProtocolFramework.h"
@@ -34,12 +34,11 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        framework_ =
-            std::make_unique<TqProtocolFramework>(SocketConnection::Environment{dnsCache_, {}});
-        transport_ = std::make_shared<TqFrameworkTransport>(*framework_);
-        dispatch_ = std::make_shared<TqPtclNotifyDispatch>(transport_, registry_);
-        manager_ = std::make_unique<TqServiceManager>(transport_, *dispatch_);
-        tqRegisterServices(*manager_);
+        TqCore::Options options;
+        options.delegate = delegate_;
+        core_ = std::make_unique<TqCore>(options);
+        framework_ = &core_->framework();
+        manager_ = &core_->serviceManager();
         login();
     }
 
@@ -48,6 +47,7 @@ protected:
              framework_ ? framework_->socketPool()->domains() : std::vector<std::string>{}) {
             framework_->socketPool()->closeSessionSocket(domain);
         }
+        core_.reset();
         TqNetworkE2eTest::TearDown();
     }
 
@@ -114,11 +114,9 @@ protected:
     }
 
     json log_;
-    TqResponseRegistry registry_;
-    std::unique_ptr<TqProtocolFramework> framework_;
-    std::shared_ptr<TqFrameworkTransport> transport_;
-    std::shared_ptr<TqPtclNotifyDispatch> dispatch_;
-    std::unique_ptr<TqServiceManager> manager_;
+    std::unique_ptr<TqCore> core_;
+    TqProtocolFramework* framework_ = nullptr;
+    TqServiceManager* manager_ = nullptr;
 };
 
 TEST_F(SyncServiceTest, FullRunBatchesItemsAndTopDialogsThenOneEndReport) {

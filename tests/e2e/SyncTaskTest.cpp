@@ -13,6 +13,7 @@
 
 #include "Business/ClientServerSyncTask.h"
 #include "Business/Organization/LocalOrganization.h"
+#include "Business/TqCore.h"
 #include "Platform/TqUserDefaults.h"
 #include "TqDB/Base/TqDBConnection.h"
 #include "TqDB/Base/TqDBSettings.h"
@@ -154,14 +155,14 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        framework_ =
-            std::make_unique<TqProtocolFramework>(SocketConnection::Environment{dnsCache_, {}});
-        transport_ = std::make_shared<TqFrameworkTransport>(*framework_);
-        dispatch_ = std::make_shared<TqPtclNotifyDispatch>(transport_, registry_);
-        manager_ = std::make_unique<TqServiceManager>(transport_, *dispatch_);
-        tqRegisterServices(*manager_);
-        platMgr_ = std::make_unique<TqPlatMgr>(TqUserDefaults::standard(),
-                                               (home() / ".local/share").string());
+        // The client's objects as a process makes them, owned by one core.
+        TqCore::Options options;
+        options.delegate = delegate_;
+        options.dataLocation = home() / ".local/share";
+        core_ = std::make_unique<TqCore>(options);
+        framework_ = &core_->framework();
+        manager_ = &core_->serviceManager();
+        platMgr_ = &core_->platMgr();
         platMgr_->setLoginMobile(kMobile);
         login();
         if (HasFatalFailure()) {
@@ -183,6 +184,7 @@ protected:
         waitFor([] { return false; }, 100ms);
         messageBus_.reset();
         platform_.reset();
+        core_.reset();
         TqNetworkE2eTest::TearDown();
     }
 
@@ -346,15 +348,13 @@ protected:
         login();
     }
 
-    TqResponseRegistry registry_;
     // Makes each message the peer sends a new one: the server takes a
     // record id it has seen for a resend.
     int peerMessages_ = 0;
-    std::unique_ptr<TqProtocolFramework> framework_;
-    std::shared_ptr<TqFrameworkTransport> transport_;
-    std::shared_ptr<TqPtclNotifyDispatch> dispatch_;
-    std::unique_ptr<TqServiceManager> manager_;
-    std::unique_ptr<TqPlatMgr> platMgr_;
+    std::unique_ptr<TqCore> core_;
+    TqProtocolFramework* framework_ = nullptr;
+    TqServiceManager* manager_ = nullptr;
+    TqPlatMgr* platMgr_ = nullptr;
     std::shared_ptr<TqPlatform> platform_;
     std::unique_ptr<TqStandaloneMessageBus> messageBus_;
     std::shared_ptr<LocalOrganization> org_;

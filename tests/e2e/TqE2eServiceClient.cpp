@@ -12,21 +12,28 @@ void TqE2eCountingSink::dispatchPtclNotify(const std::shared_ptr<TqResponsePacka
 }
 
 SocketConnection::Environment TqE2eCountingSink::environment(
-    std::shared_ptr<TqDNSCache> dnsCache, const std::shared_ptr<TqE2eCountingSink>& sink) {
-    return {std::move(dnsCache), [weak = std::weak_ptr<TqE2eCountingSink>(sink)] {
-                return std::static_pointer_cast<TqPtclNotifySink>(weak.lock());
-            }};
+    std::shared_ptr<TqDNSCache> dnsCache, const std::shared_ptr<TqE2eCountingSink>& sink,
+    std::function<std::shared_ptr<TqServiceManagerDelegate>()> delegate) {
+    SocketConnection::Environment environment;
+    environment.dnsCache = std::move(dnsCache);
+    environment.notifySink = [weak = std::weak_ptr<TqE2eCountingSink>(sink)] {
+        return std::static_pointer_cast<TqPtclNotifySink>(weak.lock());
+    };
+    environment.delegate = std::move(delegate);
+    return environment;
 }
 
 TqE2eServiceClient::TqE2eServiceClient(std::shared_ptr<TqDNSCache> dnsCache)
-    : sink_(std::make_shared<TqE2eCountingSink>()) {
-    framework_ = std::make_unique<TqProtocolFramework>(
-        TqE2eCountingSink::environment(std::move(dnsCache), sink_));
+    : sink_(std::make_shared<TqE2eCountingSink>()),
+      delegate_(std::make_shared<std::function<std::shared_ptr<TqServiceManagerDelegate>()>>()) {
+    framework_ = std::make_unique<TqProtocolFramework>(TqE2eCountingSink::environment(
+        std::move(dnsCache), sink_, [cell = delegate_] { return *cell ? (*cell)() : nullptr; }));
     transport_ = std::make_shared<TqFrameworkTransport>(*framework_);
     dispatch_ = std::make_shared<TqPtclNotifyDispatch>(transport_, registry_);
     dispatch_->registeNotifyProtocol();
     sink_->dispatch = dispatch_;
     manager_ = std::make_unique<TqServiceManager>(transport_, *dispatch_);
+    *delegate_ = manager_->delegateLookup();
     tqRegisterServices(*manager_);
 }
 

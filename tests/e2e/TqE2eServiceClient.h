@@ -28,9 +28,11 @@ public:
     std::shared_ptr<TqPtclNotifyDispatch> dispatch;  // set before anything connects
     std::atomic<int> finished{0};
 
-    // The connections' way to it, held weakly.
+    // The connections' way to it, held weakly, and to the delegate that
+    // hears their states.
     static SocketConnection::Environment environment(
-        std::shared_ptr<TqDNSCache> dnsCache, const std::shared_ptr<TqE2eCountingSink>& sink);
+        std::shared_ptr<TqDNSCache> dnsCache, const std::shared_ptr<TqE2eCountingSink>& sink,
+        std::function<std::shared_ptr<TqServiceManagerDelegate>()> delegate = {});
 };
 
 // One client of an end-to-end test: a protocol framework of its own (hub,
@@ -44,6 +46,12 @@ public:
     TqE2eServiceClient(const TqE2eServiceClient&) = delete;
     TqE2eServiceClient& operator=(const TqE2eServiceClient&) = delete;
 
+    // The service manager's delegate: the connections' states and the
+    // folders of the transfers.
+    void setDelegate(std::weak_ptr<TqServiceManagerDelegate> delegate) {
+        manager_->setDelegate(std::move(delegate));
+    }
+
     // Logs in with the demo password; the login's state code.
     std::int32_t login(const std::string& mobile, const std::shared_ptr<TqOrganization>& org);
 
@@ -56,6 +64,8 @@ public:
 private:
     TqResponseRegistry registry_;
     std::shared_ptr<TqE2eCountingSink> sink_;
+    // The manager's delegate, for connections made before the manager.
+    std::shared_ptr<std::function<std::shared_ptr<TqServiceManagerDelegate>()>> delegate_;
     std::unique_ptr<TqProtocolFramework> framework_;
     std::shared_ptr<TqFrameworkTransport> transport_;
     std::shared_ptr<TqPtclNotifyDispatch> dispatch_;
@@ -97,6 +107,7 @@ protected:
     // A client logged in to the demo organisation as `mobile`.
     std::unique_ptr<TqE2eServiceClient> client(const char* mobile) {
         auto made = std::make_unique<TqE2eServiceClient>(dnsCache_);
+        made->setDelegate(delegate_);
         auto alpha = profile(kAlpha, true);
         alpha->updateInfo([](TqOrgServerInfo& info) { info.serverIdentity = "alpha-01"; });
         EXPECT_EQ(made->login(mobile, alpha), 0) << mobile;

@@ -18,6 +18,7 @@
 #include "Platform/TqIoLoop.h"
 #include "Platform/TqNetworkMonitor.h"
 #include "Platform/TqUserDefaults.h"
+#include "TqProtocol/Base/ProtocolGlobal.h"
 #include "TqProtocol/Base/TqOrganization.h"
 #include "TqProtocol/Base/TqRequestPackage.h"
 #include "TqProtocol/Base/TqResponsePackage.h"
@@ -152,7 +153,7 @@ protected:
         TqNetworkMonitor::install(monitor_);
         dnsCache_ = std::make_shared<TqDNSCache>(TqUserDefaults::standard());
         delegate_ = std::make_shared<TqFakeServiceManagerDelegate>();
-        TqServiceManagerDelegateHolder::set(delegate_);
+        packetKey_ = ProtocolGlobal::make();
     }
 
     static bool waitFor(const std::function<bool()>& done,
@@ -177,6 +178,13 @@ protected:
         }
     }
 
+    // The fake delegate as the connections ask for it.
+    std::function<std::shared_ptr<TqServiceManagerDelegate>()> delegateLookup() const {
+        return [delegate = delegate_] {
+            return std::static_pointer_cast<TqServiceManagerDelegate>(delegate);
+        };
+    }
+
     // Runs `task` on `queue` and waits until it has run.
     static void onQueue(const std::shared_ptr<TqExecutor>& queue, std::function<void()> task) {
         auto done = std::make_shared<std::atomic<bool>>(false);
@@ -199,7 +207,10 @@ protected:
         auto socket = KwSocket::initSocketWithDelegate(delegate, encryptType, true, ssl);
         socket->setType(type);
         socket->setMaintainerQueue(queue ? queue : newQueue());
-        socket->setDnsCache(dnsCache_);
+        KwSocket::Tools tools;
+        tools.dnsCache = dnsCache_;
+        tools.packetKey = packetKey_;
+        socket->setTools(std::move(tools));
         return socket;
     }
 
@@ -314,4 +325,7 @@ protected:
     std::shared_ptr<TqFakeNetworkMonitor> monitor_;
     std::shared_ptr<TqDNSCache> dnsCache_;
     std::shared_ptr<TqFakeServiceManagerDelegate> delegate_;
+    // The packet key of the sockets a test makes by hand (one per test, as
+    // an organisation's profile keeps one).
+    std::shared_ptr<const ProtocolGlobal> packetKey_;
 };

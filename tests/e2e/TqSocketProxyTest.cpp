@@ -60,7 +60,9 @@ protected:
         proxy->setMaintainerQueue(queue_);
         proxy->setEncryptType(0);
         proxy->setSsl(ssl);
-        proxy->setDnsCache(dnsCache_);
+        KwSocket::Tools tools;
+        tools.dnsCache = dnsCache_;
+        proxy->setSocketTools(std::move(tools));
         onQueue(queue_, [&] { proxy->openConnectionAddresses(std::move(addresses)); });
         return proxy;
     }

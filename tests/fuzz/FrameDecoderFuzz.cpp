@@ -1,7 +1,10 @@
 // The frame decoder: whatever bytes arrive are cut into frames and each is
-// decoded; nothing may crash, leak or read outside its buffer.
+// decoded; nothing may crash, leak or read outside its buffer. Input that
+// opens like a body text is also read as one, and must read as
+// nlohmann-json's parser reads it.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "FuzzSupport.h"
 #include "TqProtocol/Base/TqFrameSplitter.h"
@@ -29,6 +32,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > 0 && (data[0] == '{' || data[0] == '[')) {
+        tq_fuzz::checkJsonReading(std::string_view(reinterpret_cast<const char*>(data), size));
+    }
     // As one frame, however its size field reads…
     decode(tq::Bytes(data, data + size));
     // …and as a stream, in two reads split in the middle.

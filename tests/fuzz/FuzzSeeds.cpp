@@ -207,12 +207,14 @@ int main(int argc, char** argv) {
         ++n;
     }
     write(frames / "stream", stream);
-    write(responses / "body-items", items);
-    write(responses / "body-notify", notify);
-    write(responses / "body-profile", profile);
-    write(responses / "body-batch", batch);
-    write(responses / "body-instant", instant);
-    write(responses / "body-groups", groups);
+    // Body texts on their own: both targets read them as JSON text.
+    const std::pair<const char*, const std::string*> bodies[] = {
+        {"body-items", &items}, {"body-notify", &notify},   {"body-profile", &profile},
+        {"body-batch", &batch}, {"body-instant", &instant}, {"body-groups", &groups}};
+    for (const auto& [name, body] : bodies) {
+        write(responses / name, *body);
+        write(frames / name, *body);
+    }
     writeDevServerSeeds(root / "devserver_frames");
     std::cout << "seeds written to " << root << "\n";
     return 0;

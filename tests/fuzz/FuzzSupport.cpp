@@ -6,6 +6,7 @@
 #include "Platform/TqPlatformLog.h"
 #include "TqProtocol/Util/ObjectFastJson.h"
 #include "TqProtocol/Util/QrLog.h"
+#include "support/TqJsonReference.h"
 
 TQ_JSON_FIELDS(TqModelFuzzItem, name, TQ_JSON_FIELD(itemId).key("id"), flag, ratio, data, children);
 TQ_JSON_FIELDS(TqRespFuzz, serverTime, count, text, ids, items, byName, item, grid);
@@ -17,6 +18,13 @@ const tq::Bytes& key() {
     static const tq::Bytes bytes = {0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe,
                                     0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
     return bytes;
+}
+
+void checkJsonReading(std::string_view text) {
+    if (!tq_test::readsAsReference(text)) {
+        std::fprintf(stderr, "JSON text read otherwise than nlohmann-json reads it\n");
+        std::abort();
+    }
 }
 
 void quietLogs() {

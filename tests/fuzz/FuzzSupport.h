@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/TqTypes.h"
@@ -19,6 +20,10 @@ namespace tq_fuzz {
 
 // The key the seeds are encrypted with and the targets decrypt with.
 const tq::Bytes& key();
+
+// Aborts when `tq::JSONValue` reads the text otherwise than nlohmann-json's
+// own parser does (nulls of dictionaries removed, nesting bounded).
+void checkJsonReading(std::string_view text);
 
 // Quiets the log lines that malformed input produces by the thousand: none
 // reaches a log file or the terminal.

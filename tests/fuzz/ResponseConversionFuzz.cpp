@@ -141,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0 && data[0] == '{') {
         // A body text on its own, as the decoder hands it on.
         const std::string_view text(reinterpret_cast<const char*>(data), size);
+        tq_fuzz::checkJsonReading(text);
         auto body = tq::JSONValue(text);
         if (!body || !body->is_object()) {
             return 0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Business/TqCore.h"
 #include "Business/TqGlobalSettingsBus.h"
 #include "Platform/TqCredentialStore.h"
 #include "Platform/TqUserDefaults.h"
@@ -18,14 +19,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string mode = argv[1];
-    TqGlobalSettingsBus settings(TqUserDefaults::standard(), TqPlatMgr::instance(),
-                                 TqCredentialStore::standard(), nullptr, {},
-                                 TqGlobalSettingsBus::defaultExtraInfoFile());
+    TqCore core;
+    TqGlobalSettingsBus settings(core.defaults(), core.platMgr(), TqCredentialStore::standard(),
+                                 nullptr, {}, TqGlobalSettingsBus::defaultExtraInfoFile());
     if (mode == "store") {
         // What a remembering login writes: the flag beside the password.
         settings.setRememberPasswordForMobile(argv[2], true, argv[3]);
         settings.setPasswordForMobile(argv[2], std::string(argv[4]), argv[3]);
-        TqUserDefaults::standard().synchronize();
+        core.defaults().synchronize();
         return 0;
     }
     if (mode == "expect") {

@@ -19,19 +19,14 @@
 
 #include "Business/ClientServerSyncTask.h"
 #include "Business/Organization/LocalOrganization.h"
+#include "Business/TqCore.h"
 #include "Platform/TqNetworkMonitor.h"
 #include "Platform/TqUserDefaults.h"
 #include "TqDB/TqPlatMgr.h"
 #include "TqDB/TqPlatform.h"
 #include "TqProtocol/Account/TqReqAccount.h"
-#include "TqProtocol/Base/TqFrameworkTransport.h"
 #include "TqProtocol/Base/TqOrganization.h"
-#include "TqProtocol/Base/TqResponseRegistry.h"
 #include "TqProtocol/Base/TqServiceManager.h"
-#include "TqProtocol/Network/TqDNSCache.h"
-#include "TqProtocol/Network/TqProtocolFramework.h"
-#include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
-#include "TqProtocol/TqServicesRegistration.h"
 #include "support/TqFakeNetworkMonitor.h"
 #include "support/TqFakeServiceManagerDelegate.h"
 #include "support/TqStandaloneMessageBus.h"
@@ -92,15 +87,12 @@ int main(int argc, char** argv) {
     auto& loop = TqTestMainLoop::shared();
     auto monitor = std::make_shared<TqFakeNetworkMonitor>();
     TqNetworkMonitor::install(monitor);
-    auto dnsCache = std::make_shared<TqDNSCache>(TqUserDefaults::standard());
-    TqServiceManagerDelegateHolder::set(std::make_shared<TqFakeServiceManagerDelegate>());
-
-    TqResponseRegistry registry;
-    TqProtocolFramework framework(SocketConnection::Environment{dnsCache, {}});
-    auto transport = std::make_shared<TqFrameworkTransport>(framework);
-    auto dispatch = std::make_shared<TqPtclNotifyDispatch>(transport, registry);
-    TqServiceManager manager(transport, *dispatch);
-    tqRegisterServices(manager);
+    auto delegate = std::make_shared<TqFakeServiceManagerDelegate>();
+    TqCore::Options options;
+    options.delegate = delegate;
+    options.dataLocation = home + "/.local/share";
+    TqCore core(options);
+    TqServiceManager& manager = core.serviceManager();
 
     const std::string domain = "alpha.tuqora.test";
     auto profile = TqOrganization::organizationWithDomain(domain);
@@ -128,7 +120,7 @@ int main(int argc, char** argv) {
     }
     // Before the store is opened: a kill here finds it new or half made.
     announce("login");
-    TqPlatMgr platMgr(TqUserDefaults::standard(), home + "/.local/share");
+    TqPlatMgr& platMgr = core.platMgr();
     platMgr.setLoginMobile("13800000001");
     auto platform = platMgr.createPlatformWithOrg(profile);
     if (!platform) {

@@ -71,9 +71,8 @@ int main(int argc, char** argv) {
     QrLog::setLineSink([](int, const char*, int, const char*, std::string_view) {});
     TqTestMainLoop::shared();
     TqNetworkMonitor::install(std::make_shared<TqFakeNetworkMonitor>());
-    // The holder keeps its delegate weakly.
+    // The manager keeps its delegate weakly.
     const auto folders = std::make_shared<TqSixFolderDelegate>(root);
-    TqServiceManagerDelegateHolder::set(folders);
 
     auto org = TqOrganization::organizationWithDomain(kDomain);
     org->updateInfo([&](TqOrgServerInfo& info) {
@@ -88,6 +87,7 @@ int main(int argc, char** argv) {
         info.serverAttr.resDownloadServer = httpServer;
     });
     TqE2eServiceClient client(std::make_shared<TqDNSCache>(TqUserDefaults::standard()));
+    client.setDelegate(folders);
     if (client.login("13800000001", org) != 0) {
         quit(3);
     }

@@ -32,6 +32,9 @@ inline constexpr const char* kTqAllowUnprotectedLoginVariable = "TQ_ALLOW_UNPROT
 // protocol-response queue.
 class TqAccountServiceProtocol {
 public:
+    // The registry key of the service that implements it.
+    static constexpr std::string_view kServiceName = "TqReqAccount";
+
     virtual ~TqAccountServiceProtocol() = default;
 
     // The organisations of a mobile number, from the directory server, over

@@ -8,10 +8,6 @@ TQ_JSON_FIELDS(TqModelClientInfo, TQ_JSON_FIELD(clientNativedID).key("clientNati
                osName, osVersion, platformVendor, platformModel, screenWidth, screenHeight,
                versionMajor, versionMin, compressType, locale, edition);
 
-TqModelClientInfo TqModelClientInfo::current() {
-    return current(TqServiceManagerDelegateHolder::current().get());
-}
-
 TqModelClientInfo TqModelClientInfo::current(TqServiceManagerDelegate* delegate) {
     const auto& fixed = kClientPlatformValues;
     TqModelClientInfo info;

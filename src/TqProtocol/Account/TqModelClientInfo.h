@@ -58,8 +58,8 @@ struct TqModelClientInfo {
 
     // A record of this client: the fixed values, this machine's id and
     // system version, and the version the service manager's delegate
-    // answers (nil and 0 without a delegate).
-    static TqModelClientInfo current();
+    // answers (nil and 0 without a delegate). The account service and the
+    // connections fill their packets' records with their manager's delegate.
     static TqModelClientInfo current(TqServiceManagerDelegate* delegate);
 
     // The thirteen keys; nil texts left out.

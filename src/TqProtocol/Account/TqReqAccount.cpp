@@ -6,6 +6,8 @@
 #include "TqProtocol/Account/TqAccountPackets.h"
 #include "TqProtocol/Base/TqOrganization.h"
 #include "TqProtocol/Base/TqResNetMgrProtocol.h"
+#include "TqProtocol/Base/TqServiceManager.h"
+#include "TqProtocol/Base/TqServiceManagerDelegate.h"
 #include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
 #include "TqProtocol/Util/EncryptUtils.h"
 #include "TqProtocol/Util/ObjectFastJson.h"
@@ -58,10 +60,35 @@ bool refuseUnprotectedLogin(const TqOrganization& org,
 
 }  // namespace
 
-TqReqAccount::TqReqAccount(std::shared_ptr<TqServiceTransport> transport, ResNetMgrLookup resNetMgr)
-    : TqService(std::move(transport)), resNetMgr_(std::move(resNetMgr)) {}
+TqReqAccount::TqReqAccount(std::shared_ptr<TqServiceTransport> transport, ResNetMgrLookup resNetMgr,
+                           DelegateLookup delegate)
+    : TqService(std::move(transport)),
+      resNetMgr_(std::move(resNetMgr)),
+      delegate_(std::move(delegate)) {}
 
 TqReqAccount::~TqReqAccount() = default;
+
+void TqReqAccount::registerWith(TqServiceManager& manager) {
+    auto account = std::make_shared<TqReqAccount>(manager.transport(), manager.resNetMgrLookup(),
+                                                  manager.delegateLookup());
+    auto& dispatch = manager.notifyDispatch();
+    dispatch.registerNotifyType<TqPtclNotifyQRCodeStatusChanged>(
+        TqPtclNotifyQRCodeStatusChanged::kNotifyType);
+    dispatch.registerNotifyType<TqPtclNotifyClientLoginWithQRCode>(
+        TqPtclNotifyClientLoginWithQRCode::kNotifyType);
+    dispatch.registerNotifyType<TqPtclNotifyForceLogout>(TqPtclNotifyForceLogout::kNotifyType);
+    dispatch.registerNotifyType<TqPtclNotifyCrossServerOrgModified>(
+        TqPtclNotifyCrossServerOrgModified::kNotifyType);
+    account->installNotifyChecks(dispatch);
+    manager.addService(std::move(account));
+}
+
+void TqReqAccount::prepare(TqRequestPackage& package) const {
+    if (auto* carrier = dynamic_cast<TqRequestClientInfoPackage*>(&package)) {
+        const auto delegate = delegate_ ? delegate_() : nullptr;
+        carrier->clientInfo = TqModelClientInfo::current(delegate.get());
+    }
+}
 
 // --- Notifications ---------------------------------------------------------
 

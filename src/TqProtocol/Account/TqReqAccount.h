@@ -13,6 +13,8 @@
 #include "TqProtocol/Base/TqService.h"
 
 class TqPtclNotifyDispatch;
+class TqServiceManager;
+class TqServiceManagerDelegate;
 class TqResNetMgrProtocol;
 
 // The account service: everything around a login. Besides the service
@@ -32,8 +34,16 @@ public:
     using ResNetMgrLookup =
         std::function<std::shared_ptr<TqResNetMgrProtocol>(const std::string& domain)>;
 
-    TqReqAccount(std::shared_ptr<TqServiceTransport> transport, ResNetMgrLookup resNetMgr);
+    // Who answers the client's version for the client information record.
+    using DelegateLookup = std::function<std::shared_ptr<TqServiceManagerDelegate>()>;
+
+    TqReqAccount(std::shared_ptr<TqServiceTransport> transport, ResNetMgrLookup resNetMgr,
+                 DelegateLookup delegate = {});
     ~TqReqAccount() override;
+
+    // Adds the account service to the manager, with its notification
+    // classes and their acceptance checks.
+    static void registerWith(TqServiceManager& manager);
 
     // Installs the acceptance checks of the account notifications with the
     // dispatcher: a confirmation of a login code only for the code shown
@@ -119,7 +129,12 @@ private:
     void cancelTransfers(const std::string& domain) const;
     bool isLoggedInConnection(const std::string& domain) const;
 
+    // Every packet that carries the client information record gets the
+    // delegate's version in it.
+    void prepare(TqRequestPackage& package) const override;
+
     ResNetMgrLookup resNetMgr_;
+    DelegateLookup delegate_;
     mutable std::mutex mutex_;
     std::optional<std::string> shownQRCode_;
     std::map<std::string, DomainLogins> logins_;

@@ -5,4 +5,4 @@
 TQ_JSON_FIELDS(TqRequestClientInfoPackage, clientInfo);
 
 TqRequestClientInfoPackage::TqRequestClientInfoPackage(std::int32_t commandCode)
-    : TqRequestPackage(commandCode), clientInfo(TqModelClientInfo::current()) {}
+    : TqRequestPackage(commandCode), clientInfo(TqModelClientInfo::current(nullptr)) {}

@@ -4,9 +4,8 @@
 #include "TqProtocol/Util/EncryptUtils.h"
 #include "TqProtocol/Util/QrLog.h"
 
-const ProtocolGlobal& ProtocolGlobal::instance() {
-    static const ProtocolGlobal* global = new ProtocolGlobal(CoreUtils::getUUID());
-    return *global;
+std::shared_ptr<const ProtocolGlobal> ProtocolGlobal::make() {
+    return std::make_shared<const ProtocolGlobal>(CoreUtils::getUUID());
 }
 
 ProtocolGlobal::ProtocolGlobal(const std::string& seed)

@@ -1,17 +1,20 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "Platform/TqTypes.h"
 
-// The per-process key material of the packet codec: the AES key of every
-// packet body and attachment, and that key's seed encrypted for the server,
-// which learns it from the connection handshake. Made once per process
-// from a fresh random identifier; read-only afterwards.
+// The key material of the packet codec for one organisation's servers: the
+// AES key of every packet body and attachment, and that key's seed
+// encrypted for the server, which learns it from the connection handshake.
+// Each organisation's profile carries its own (TqOrganization::packetKey),
+// made from a fresh random identifier and the server certificate configured
+// when it is first needed; read-only afterwards.
 class ProtocolGlobal {
 public:
-    // The process's key material, made on first use (thread-safe).
-    static const ProtocolGlobal& instance();
+    // Fresh key material, its seed sealed with the configured certificate.
+    static std::shared_ptr<const ProtocolGlobal> make();
 
     // Key material from a given seed text; for tests and tools.
     explicit ProtocolGlobal(const std::string& seed);

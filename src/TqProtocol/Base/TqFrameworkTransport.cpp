@@ -2,13 +2,6 @@
 
 #include "TqProtocol/Network/TqProtocolFramework.h"
 
-std::shared_ptr<TqFrameworkTransport> TqFrameworkTransport::shared() {
-    // Never destroyed, like the framework it speaks for.
-    static auto* transport = new std::shared_ptr<TqFrameworkTransport>(
-        std::make_shared<TqFrameworkTransport>(TqProtocolFramework::instance()));
-    return *transport;
-}
-
 TqFrameworkTransport::TqFrameworkTransport(TqProtocolFramework& framework)
     : hub_(framework.organizationHub()), pool_(framework.socketPool()) {}
 

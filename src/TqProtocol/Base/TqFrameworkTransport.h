@@ -12,9 +12,6 @@ class TqProtocolFramework;
 // socket pool, unchanged.
 class TqFrameworkTransport final : public TqServiceTransport {
 public:
-    // The process's framework.
-    static std::shared_ptr<TqFrameworkTransport> shared();
-
     // A transport over a framework that outlives it.
     explicit TqFrameworkTransport(TqProtocolFramework& framework);
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TqProtocol/Base/ProtocolGlobal.h"
 #include "TqProtocol/Util/URLHelper.h"
 
 std::shared_ptr<TqOrganization> TqOrganization::organizationWithDomain(std::string domain) {
@@ -22,6 +23,19 @@ TqOrganization::TqOrganization()
       config_(std::make_shared<const TqOrgConfig>()) {}
 
 TqOrganization::~TqOrganization() = default;
+
+std::shared_ptr<const ProtocolGlobal> TqOrganization::packetKey() const {
+    std::lock_guard lock(packetKeyMutex_);
+    if (!packetKey_) {
+        packetKey_ = ProtocolGlobal::make();
+    }
+    return packetKey_;
+}
+
+void TqOrganization::setPacketKey(std::shared_ptr<const ProtocolGlobal> packetKey) {
+    std::lock_guard lock(packetKeyMutex_);
+    packetKey_ = std::move(packetKey);
+}
 
 std::shared_ptr<const TqOrgServerInfo> TqOrganization::info() const {
     std::lock_guard lock(mutex_);

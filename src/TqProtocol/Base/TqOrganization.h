@@ -18,6 +18,7 @@
 // share one profile and read it from several queues, so each part is kept
 // as an immutable snapshot: readers take a snapshot, writers publish a new
 // one. Every operation is safe from any thread.
+class ProtocolGlobal;
 struct TqUrlSigningInfo;
 
 class TqOrganization {
@@ -80,8 +81,18 @@ public:
     // session signature may go to).
     TqUrlSigningInfo urlSigningInfo() const;
 
+    // The packet key of this organisation's connections, made on first use
+    // from the server certificate configured then, and kept for the
+    // profile's life: a second organisation in the same process, served
+    // under another certificate, has its own.
+    std::shared_ptr<const ProtocolGlobal> packetKey() const;
+    // A given key instead (tests and tools).
+    void setPacketKey(std::shared_ptr<const ProtocolGlobal> packetKey);
+
 private:
     mutable std::mutex mutex_;
+    mutable std::mutex packetKeyMutex_;
+    mutable std::shared_ptr<const ProtocolGlobal> packetKey_;
     std::shared_ptr<const TqOrgServerInfo> info_;
     std::shared_ptr<const TqOrgSession> session_;
     std::shared_ptr<const TqOrgConfig> config_;

@@ -23,7 +23,3 @@ std::shared_ptr<TqRespNotifyPackage> TqPtclNotifyDataBase::respondProtocol(
     }
     return std::make_shared<TqRespNotifyPackage>();
 }
-
-std::shared_ptr<TqRespNotifyPackage> TqPtclNotifyDataBase::respondProtocol() const {
-    return respondProtocol(TqResponseRegistry::shared());
-}

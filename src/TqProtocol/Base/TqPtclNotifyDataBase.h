@@ -19,7 +19,6 @@ public:
     // two-letter prefix) replaced by "Resp" when the registry knows it,
     // otherwise a plain TqRespNotifyPackage.
     std::shared_ptr<TqRespNotifyPackage> respondProtocol(const TqResponseRegistry& registry) const;
-    std::shared_ptr<TqRespNotifyPackage> respondProtocol() const;
 
     // The acknowledgement class name for a notification class name.
     static std::string acknowledgementClassName(std::string_view notifyClassName);

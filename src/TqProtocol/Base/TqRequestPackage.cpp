@@ -40,15 +40,29 @@ TqRequestPackage::TqRequestPackage(std::int32_t commandCode) {
 
 TqRequestPackage::~TqRequestPackage() = default;
 
+void TqRequestPackage::pack(const ProtocolGlobal& packetKey) {
+    if (body() != nullptr) {
+        return;
+    }
+    static const tq::Bytes kNoKey;
+    const auto type = packageHeader.ptclEncrypt;
+    const bool encrypted = type >= tq::kFirstEncryptedType && type != tq::kUnsupportedEncryptType;
+    packWithKey(encrypted ? packetKey.encryptSeedMD5() : kNoKey);
+}
+
 void TqRequestPackage::pack() {
     if (body() != nullptr) {
         return;
     }
-    // The key material is made only when a packet needs it.
-    static const tq::Bytes kNoKey;
     const auto type = packageHeader.ptclEncrypt;
-    const bool encrypted = type >= tq::kFirstEncryptedType && type != tq::kUnsupportedEncryptType;
-    packWithKey(encrypted ? ProtocolGlobal::instance().encryptSeedMD5() : kNoKey);
+    if (type >= tq::kFirstEncryptedType && type != tq::kUnsupportedEncryptType) {
+        // Nothing to write: the request is answered by its time-out.
+        TQLOG_ERROR("no packet key for encrypted type:%d, command:%u", type,
+                    packageHeader.ptclModelType);
+        return;
+    }
+    static const tq::Bytes kNoKey;
+    packWithKey(kNoKey);
 }
 
 void TqRequestPackage::packWithKey(const tq::Bytes& key) {

@@ -9,6 +9,8 @@
 #include "TqProtocol/Base/TqProtocolBase.h"
 #include "TqProtocol/Util/TqJsonModel.h"
 
+class ProtocolGlobal;
+
 // Every packet the client sends (requests, acknowledgements of server
 // notifications, handshake packets, the heartbeat) derives from it. A
 // subclass names its command code with a static protocolType() that its
@@ -47,8 +49,12 @@ public:
     // The encoded frame; empty until pack() and when encoding failed.
     const tq::Bytes& packageData() const { return packageData_; }
 
-    // Encodes the frame with the process's packet key. Called right before
-    // every write; only the first call encodes.
+    // Encodes the frame, with the organisation's packet key when the header
+    // asks for encryption. Called right before every write; only the first
+    // call encodes.
+    void pack(const ProtocolGlobal& packetKey);
+    // Encodes a frame that the header does not ask to encrypt; one that it
+    // does is refused (logged, nothing encoded).
     void pack();
     // The same with a given key (16 bytes; unused unless the header asks
     // for encryption).

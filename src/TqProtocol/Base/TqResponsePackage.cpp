@@ -82,12 +82,11 @@ bool TqResponsePackage::parsePackageHeader(tq::Bytes frame) {
     return packageHeader.hasValidTag();
 }
 
-std::optional<std::string> TqResponsePackage::parsePackageBody() {
+std::optional<std::string> TqResponsePackage::parsePackageBody(const ProtocolGlobal& packetKey) {
     static const tq::Bytes kNoKey;
     const auto type = packageHeader.ptclEncrypt;
     const bool encrypted = type >= tq::kFirstEncryptedType && type != tq::kUnsupportedEncryptType;
-    return parsePackageBodyWithKey(encrypted ? ProtocolGlobal::instance().encryptSeedMD5()
-                                             : kNoKey);
+    return parsePackageBodyWithKey(encrypted ? packetKey.encryptSeedMD5() : kNoKey);
 }
 
 std::optional<std::string> TqResponsePackage::parsePackageBodyWithKey(const tq::Bytes& key) {

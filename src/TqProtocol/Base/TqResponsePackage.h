@@ -7,6 +7,8 @@
 
 #include "TqProtocol/Base/TqProtocolBase.h"
 
+class ProtocolGlobal;
+
 // Every frame the client receives (responses and server notifications) is
 // decoded into one, and so is the answer a pending request gets when it
 // times out or loses its connection (a frame made on the spot). Hold it in
@@ -29,9 +31,10 @@ public:
     // Keeps the frame and decodes its header; true exactly when the tag is
     // "KWRP".
     bool parsePackageHeader(tq::Bytes frame);
-    // Decodes body and attachment with the process's packet key; answers
-    // the body's JSON text, or nothing when the frame has no readable body.
-    std::optional<std::string> parsePackageBody();
+    // Decodes body and attachment, with the organisation's packet key when
+    // the header says they are encrypted; answers the body's JSON text, or
+    // nothing when the frame has no readable body.
+    std::optional<std::string> parsePackageBody(const ProtocolGlobal& packetKey);
     // The same with a given key (16 bytes).
     std::optional<std::string> parsePackageBodyWithKey(const tq::Bytes& key);
 

@@ -1,15 +1,29 @@
 #include "TqProtocol/Base/TqResponseRegistry.h"
 
+#include <algorithm>
 #include <mutex>
 
+#include "Platform/TqSharedSlot.h"
 #include "TqProtocol/Base/TqPtclNotifyDataBase.h"
 #include "TqProtocol/Base/TqRespNotifyPackage.h"
 #include "TqProtocol/Base/TqResponsePackage.h"
 #include "TqProtocol/Util/ObjectFastJson.h"
 
 TqResponseRegistry& TqResponseRegistry::shared() {
-    static auto* registry = new TqResponseRegistry();
-    return *registry;
+    return TqSharedSlot<TqResponseRegistry>::get("response registry");
+}
+
+std::vector<std::uint32_t> TqResponseRegistry::notifyCodes() const {
+    std::vector<std::uint32_t> codes;
+    {
+        std::shared_lock lock(mutex_);
+        codes.reserve(notifyTypes_.size());
+        for (const auto& [code, entry] : notifyTypes_) {
+            codes.push_back(code);
+        }
+    }
+    std::sort(codes.begin(), codes.end());
+    return codes;
 }
 
 std::string TqResponseRegistry::nameOf(const TqJsonClass& cls) { return cls.name(); }

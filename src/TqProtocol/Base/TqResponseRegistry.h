@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 class TqJsonClass;
 class TqPtclNotifyDataBase;
@@ -23,7 +24,7 @@ public:
     using NotifyFactory = std::function<std::shared_ptr<TqPtclNotifyDataBase>()>;
     using AckFactory = std::function<std::shared_ptr<TqRespNotifyPackage>()>;
 
-    // The process's registry.
+    // The registry of the process's TqCore (a thin accessor).
     static TqResponseRegistry& shared();
 
     TqResponseRegistry();
@@ -46,6 +47,8 @@ public:
     }
     void registerAcknowledgement(std::string className, AckFactory factory);
 
+    // The command codes registered, in increasing order.
+    std::vector<std::uint32_t> notifyCodes() const;
     // The class name registered under `code`, or nothing.
     std::optional<std::string> notifyClassName(std::uint32_t code) const;
     // A new notification object of the class registered under `code`, or null.

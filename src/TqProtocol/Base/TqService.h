@@ -112,6 +112,10 @@ protected:
                  const std::shared_ptr<TqOrganization>& organization, TqResponseBlock block,
                  Connection connection = Connection::session) const;
 
+    // Called with every package right before it goes to the transport: a
+    // service fills what its packets take from outside their fields.
+    virtual void prepare(TqRequestPackage& package) const;
+
     // "req route empty:<domain>, <response class>", an error line.
     static void logRouteEmpty(const std::string& domain, const TqJsonClass& responseClass);
 

@@ -1,15 +1,14 @@
 #include "TqProtocol/Base/TqServiceManager.h"
 
-#include "TqProtocol/Account/TqReqAccount.h"
+#include "Platform/TqSharedSlot.h"
 #include "TqProtocol/Base/TqContactServiceProtocol.h"
-#include "TqProtocol/Base/TqFrameworkTransport.h"
 #include "TqProtocol/Base/TqGroupServiceProtocol.h"
 #include "TqProtocol/Base/TqOrgServiceProtocol.h"
 #include "TqProtocol/Base/TqResNetMgrProtocol.h"
 #include "TqProtocol/Base/TqServiceManagerDelegate.h"
 #include "TqProtocol/Base/TqUserMsgServiceProtocol.h"
 #include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
-#include "TqProtocol/SyncService/TqSyncService.h"
+#include "TqProtocol/Util/QrLog.h"
 
 std::shared_ptr<TqResNetMgrProtocol> TqResNetMgrMap::get(const std::string& domain) {
     if (domain.empty()) {
@@ -31,31 +30,21 @@ void TqResNetMgrMap::setFactory(Factory factory) {
     factory_ = std::move(factory);
 }
 
+struct TqServiceManager::DelegateSlot {
+    std::mutex mutex;
+    std::weak_ptr<TqServiceManagerDelegate> delegate;
+};
+
 TqServiceManager& TqServiceManager::instance() {
-    // Never destroyed: services may answer until the process ends. The
-    // dispatcher and its table exist before any connection delivers.
-    static auto* manager =
-        new TqServiceManager(TqFrameworkTransport::shared(), TqPtclNotifyDispatch::shared());
-    return *manager;
+    return TqSharedSlot<TqServiceManager>::get("service manager");
 }
-
-void serviceManagerSetDelegate(std::weak_ptr<TqServiceManagerDelegate> delegate) {
-    TqServiceManager::instance().setDelegate(std::move(delegate));
-}
-
-TqServiceManager& serviceManagerShared() { return TqServiceManager::instance(); }
 
 TqServiceManager::TqServiceManager(std::shared_ptr<TqServiceTransport> transport,
                                    TqPtclNotifyDispatch& dispatch)
     : transport_(std::move(transport)),
       dispatch_(dispatch),
-      resNetMgrs_(std::make_shared<TqResNetMgrMap>()) {
-    auto account = std::make_shared<TqReqAccount>(
-        transport_,
-        [managers = resNetMgrs_](const std::string& domain) { return managers->get(domain); });
-    account->installNotifyChecks(dispatch_);
-    addService(std::move(account));
-}
+      resNetMgrs_(std::make_shared<TqResNetMgrMap>()),
+      delegate_(std::make_shared<DelegateSlot>()) {}
 
 TqServiceManager::~TqServiceManager() = default;
 
@@ -71,14 +60,6 @@ std::shared_ptr<TqService> TqServiceManager::findServiceByName(std::string_view 
     std::shared_lock lock(servicesMutex_);
     const auto found = services_.find(name);
     return found != services_.end() ? found->second : nullptr;
-}
-
-std::shared_ptr<TqReqAccount> TqServiceManager::getAccountService() const {
-    return findService<TqReqAccount>();
-}
-
-std::shared_ptr<TqAccountServiceProtocol> TqServiceManager::getAccountServiceProtocol() const {
-    return getAccountService();
 }
 
 std::shared_ptr<TqUserMsgServiceProtocol> TqServiceManager::getUserMsgServiceProtocol() const {
@@ -101,18 +82,22 @@ std::shared_ptr<TqGroupServiceProtocol> TqServiceManager::getGroupServiceProtoco
         findServiceByName(TqGroupServiceProtocol::kServiceName));
 }
 
-std::shared_ptr<SyncServiceProtocol> TqServiceManager::createSyncService() const {
-    TqSyncService::Neighbours neighbours;
-    neighbours.account = getAccountServiceProtocol();
-    neighbours.userMsg = getUserMsgServiceProtocol();
-    neighbours.org = getOrgServiceProtocol();
-    neighbours.contact = getContactServiceProtocol();
-    neighbours.group = getGroupServiceProtocol();
-    neighbours.resNetMgr = [managers = resNetMgrs_](const std::string& domain) {
-        return managers->get(domain);
-    };
-    neighbours.managerDelegate = [] { return TqServiceManagerDelegateHolder::current(); };
-    return std::make_shared<TqSyncService>(transport_, std::move(neighbours));
+std::shared_ptr<SyncServiceProtocol> TqServiceManager::createSyncService() {
+    SyncServiceFactory factory;
+    {
+        std::shared_lock lock(servicesMutex_);
+        factory = syncServiceFactory_;
+    }
+    if (!factory) {
+        TQLOG_ERROR("no synchronisation service registered");
+        return nullptr;
+    }
+    return factory(*this);
+}
+
+void TqServiceManager::setSyncServiceFactory(SyncServiceFactory factory) {
+    std::unique_lock lock(servicesMutex_);
+    syncServiceFactory_ = std::move(factory);
 }
 
 TqPtclNotifyProtocol& TqServiceManager::getPtclNotifyProtocol() const { return dispatch_; }
@@ -125,10 +110,29 @@ void TqServiceManager::setResNetMgrFactory(TqResNetMgrMap::Factory factory) {
     resNetMgrs_->setFactory(std::move(factory));
 }
 
+std::function<std::shared_ptr<TqResNetMgrProtocol>(const std::string&)>
+TqServiceManager::resNetMgrLookup() const {
+    return [managers = resNetMgrs_](const std::string& domain) { return managers->get(domain); };
+}
+
 std::shared_ptr<TqServiceManagerDelegate> TqServiceManager::delegate() const {
-    return TqServiceManagerDelegateHolder::current();
+    std::lock_guard lock(delegate_->mutex);
+    return delegate_->delegate.lock();
 }
 
 void TqServiceManager::setDelegate(std::weak_ptr<TqServiceManagerDelegate> delegate) {
-    TqServiceManagerDelegateHolder::set(std::move(delegate));
+    {
+        std::lock_guard lock(delegate_->mutex);
+        delegate_->delegate = delegate;
+    }
+    // The log front asks the same object whether to trace bodies.
+    QrLog::setSwitches(std::move(delegate));
+}
+
+std::function<std::shared_ptr<TqServiceManagerDelegate>()> TqServiceManager::delegateLookup()
+    const {
+    return [slot = delegate_] {
+        std::lock_guard lock(slot->mutex);
+        return slot->delegate.lock();
+    };
 }

@@ -43,18 +43,18 @@ private:
 // layer and is called back: the registry of protocol services (one
 // stateless service per area, keyed by its getName()), the file-transfer
 // manager of each domain, the notification dispatcher and the delegate.
-// The account service is created here; the services of the message,
-// file-transfer, directory and workspace areas are added by their layer's
-// registration function (tqRegisterServices of tq_services), which the
-// composition root calls before any business object exists.
+// Every area's service, the account and synchronisation services included,
+// is added by its own folder's registerWith, which the service layers'
+// registration function (tqRegisterServices of tq_services) calls; the
+// owner of the process's objects (TqCore) calls it before any business
+// object exists. This layer itself names no service.
 class TqServiceManager {
 public:
-    // The process's manager, created on first use over the protocol
-    // framework and the shared dispatcher.
+    // The manager of the process's TqCore (a thin accessor for the windows;
+    // everything below them is handed its manager).
     static TqServiceManager& instance();
 
-    // A manager over a given transport and dispatcher: creates and
-    // registers the account service.
+    // A manager over a given transport and dispatcher, with no service yet.
     TqServiceManager(std::shared_ptr<TqServiceTransport> transport, TqPtclNotifyDispatch& dispatch);
     ~TqServiceManager();
     TqServiceManager(const TqServiceManager&) = delete;
@@ -71,8 +71,17 @@ public:
         return std::dynamic_pointer_cast<T>(findServiceByName(T::getName()));
     }
 
-    std::shared_ptr<TqReqAccount> getAccountService() const;
-    std::shared_ptr<TqAccountServiceProtocol> getAccountServiceProtocol() const;
+    // The account service (callers include its header).
+    template <class Account = TqReqAccount>
+    std::shared_ptr<Account> getAccountService() const {
+        return findService<Account>();
+    }
+    // The account service as the synchronisation and the business layer
+    // see it (callers include its header).
+    template <class Protocol = TqAccountServiceProtocol>
+    std::shared_ptr<Protocol> getAccountServiceProtocol() const {
+        return std::dynamic_pointer_cast<Protocol>(findServiceByName(Protocol::kServiceName));
+    }
     // The services of the message, directory and contact areas, typed by
     // what the protocol layer asks of them; null until their layer has
     // registered them.
@@ -82,8 +91,12 @@ public:
     std::shared_ptr<TqGroupServiceProtocol> getGroupServiceProtocol() const;
 
     // A new synchronisation service on every call, over the services
-    // registered now; the caller owns it, for one run.
-    std::shared_ptr<SyncServiceProtocol> createSyncService() const;
+    // registered now; the caller owns it, for one run. Null until the
+    // synchronisation's folder has registered its factory.
+    std::shared_ptr<SyncServiceProtocol> createSyncService();
+    using SyncServiceFactory =
+        std::function<std::shared_ptr<SyncServiceProtocol>(TqServiceManager&)>;
+    void setSyncServiceFactory(SyncServiceFactory factory);
 
     // Where the business objects register their notification handlers.
     TqPtclNotifyProtocol& getPtclNotifyProtocol() const;
@@ -100,21 +113,26 @@ public:
     // threads asking for a new domain get the same manager.
     std::shared_ptr<TqResNetMgrProtocol> getResNetMgr(const std::string& domain);
     void setResNetMgrFactory(TqResNetMgrMap::Factory factory);
+    // getResNetMgr as a function that services keep; it holds the map, not
+    // the manager.
+    std::function<std::shared_ptr<TqResNetMgrProtocol>(const std::string&)> resNetMgrLookup() const;
 
     // The business layer, held weakly and fetched at each use; null while
-    // none is set.
+    // none is set. Setting it also makes it the log front's switches.
     std::shared_ptr<TqServiceManagerDelegate> delegate() const;
     void setDelegate(std::weak_ptr<TqServiceManagerDelegate> delegate);
+    // delegate() as a function that connections and workers keep; it holds
+    // the slot, not the manager.
+    std::function<std::shared_ptr<TqServiceManagerDelegate>()> delegateLookup() const;
 
 private:
+    struct DelegateSlot;
+
     std::shared_ptr<TqServiceTransport> transport_;
     TqPtclNotifyDispatch& dispatch_;
     std::shared_ptr<TqResNetMgrMap> resNetMgrs_;
+    std::shared_ptr<DelegateSlot> delegate_;
     mutable std::shared_mutex servicesMutex_;
     std::map<std::string, std::shared_ptr<TqService>, std::less<>> services_;
+    SyncServiceFactory syncServiceFactory_;
 };
-
-// The business layer's entry points: the first sets the delegate of the
-// process's manager (creating it), the second answers the manager.
-void serviceManagerSetDelegate(std::weak_ptr<TqServiceManagerDelegate> delegate);
-TqServiceManager& serviceManagerShared();

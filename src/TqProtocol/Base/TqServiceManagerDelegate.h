@@ -11,7 +11,9 @@
 // the client version, the login mobile, the download folders, the log
 // switches, and the state of every organisation's session connection. The
 // business manager implements it; tests use TqFakeServiceManagerDelegate.
-// Setting it also makes it the log front's switches.
+// The service manager holds it (setDelegate, which also makes it the log
+// front's switches) and hands it to the connections and services it
+// serves.
 class TqServiceManagerDelegate : public TqLogSwitches {
 public:
     virtual ~TqServiceManagerDelegate() = default;
@@ -36,12 +38,4 @@ public:
     // Protocol bodies are logged; lines go to the system log.
     bool isLogPtclBody() override = 0;
     bool isLogLocalFile() override = 0;
-};
-
-// Where the protocol layer finds the delegate, at the moment of use; held
-// weakly. The service manager's serviceManagerSetDelegate() sets it.
-class TqServiceManagerDelegateHolder {
-public:
-    static std::shared_ptr<TqServiceManagerDelegate> current();
-    static void set(std::weak_ptr<TqServiceManagerDelegate> delegate);
 };

@@ -12,6 +12,7 @@
 #include "TqProtocol/Base/ProtocolGlobal.h"
 #include "TqProtocol/Base/TqRequestPackage.h"
 #include "TqProtocol/Base/TqResponsePackage.h"
+#include "TqProtocol/Base/TqServiceManagerDelegate.h"
 #include "TqProtocol/Base/TqStateCodes.h"
 #include "TqProtocol/Network/KwSocketAttempt.h"
 #include "TqProtocol/Network/TqDNSCache.h"
@@ -24,6 +25,7 @@
 #include "TqProtocol/Util/QrLog.h"
 
 namespace asio = boost::asio;
+namespace ssl = boost::asio::ssl;
 
 namespace {
 
@@ -56,7 +58,6 @@ KwSocket::KwSocket(std::weak_ptr<TqSocketDelegate> delegate, std::int32_t encryp
     : encryptType_(encryptType),
       heartBeat_(heartBeat),
       ssl_(ssl),
-      socketReadQueue_(std::make_shared<TqStrandQueue>("TqSocketRead", TqIoLoop::network())),
       delegate_(std::move(delegate)),
       reader_(std::make_unique<Reader>()) {
     if (auto owner = delegate_.lock()) {
@@ -99,10 +100,30 @@ std::shared_ptr<TqSocketDelegate> KwSocket::delegate() const {
 }
 
 TqDNSCache& KwSocket::dnsCache() {
-    if (!dnsCache_) {
-        dnsCache_ = TqDNSCache::sharedDNSCache();
+    if (!tools_.dnsCache) {
+        tools_.dnsCache = TqDNSCache::sharedDNSCache();
     }
-    return *dnsCache_;
+    return *tools_.dnsCache;
+}
+
+std::shared_ptr<ssl::context> KwSocket::tlsContext() {
+    if (!tools_.tlsContext) {
+        tools_.tlsContext = TqTlsClientContext::shared();
+    }
+    return tools_.tlsContext;
+}
+
+void KwSocket::stampClientInfo(TqRequestClientInfoPackage& package) const {
+    const auto delegate = tools_.delegate ? tools_.delegate() : nullptr;
+    package.clientInfo = TqModelClientInfo::current(delegate.get());
+}
+
+TqStrandQueue& KwSocket::readQueue() {
+    if (!socketReadQueue_) {
+        socketReadQueue_ = std::make_shared<TqStrandQueue>(
+            "TqSocketRead", tools_.loop != nullptr ? *tools_.loop : TqIoLoop::network());
+    }
+    return *socketReadQueue_;
 }
 
 std::shared_ptr<TqExecutor> KwSocket::maintainerQueue() const { return maintainerQueue_; }
@@ -179,8 +200,8 @@ bool KwSocket::doRetryConnectTimeout() {
         }
         return false;
     }
-    auto attempt = std::make_shared<Attempt>(maintainerQueue_->context(),
-                                             ssl_ ? TqTlsClientContext::shared() : nullptr);
+    auto attempt =
+        std::make_shared<Attempt>(maintainerQueue_->context(), ssl_ ? tlsContext() : nullptr);
     const bool started = startAttempt(attempt);
     TQLOG_INFO("tryconnect:%p, c:%zu, domain:%s, s:%s, st:%d", static_cast<void*>(attempt.get()),
                retryIndex_, domain_.c_str(), tag().c_str(), type_);
@@ -403,9 +424,11 @@ TqResponseBlock handshakeBlock(
 
 void KwSocket::sendInitConnection() {
     auto init = std::make_shared<TqPtclInitConnection>();
-    const auto& seed = ProtocolGlobal::instance().encryptSeedRSA();
-    if (!seed.empty()) {
-        init->connectInitSeq = seed;
+    stampClientInfo(*init);
+    if (tools_.packetKey && !tools_.packetKey->encryptSeedRSA().empty()) {
+        init->connectInitSeq = tools_.packetKey->encryptSeedRSA();
+    } else {
+        TQLOG_ERROR("no packet key seed for the handshake, domain:%s", domain_.c_str());
     }
     init->recordDomain = domain_;
     if (auto owner = delegate()) {
@@ -432,6 +455,7 @@ bool KwSocket::onBind() {
         orgId = owner->getOrgId();
     }
     auto bind = std::make_shared<TqPtclBindSession>();
+    stampClientInfo(*bind);
     bind->random = CoreUtils::getUUID();
     bind->timestamp = static_cast<std::uint64_t>(TqClock::shared().wallMillis());
     char timestamp[24];

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,11 +15,18 @@
 #include "TqProtocol/Base/TqSendTaskSocket.h"
 #include "TqProtocol/Base/TqSendTaskTable.h"
 
+class ProtocolGlobal;
 class TqDNSCache;
+class TqIoLoop;
+class TqRequestClientInfoPackage;
 class TqRequestPackage;
 class TqResponsePackage;
+class TqServiceManagerDelegate;
 class TqSocketDelegate;
 class TqStrandQueue;
+namespace boost::asio::ssl {
+class context;
+}
 
 // One TCP connection, TLS when asked, from the client to one server
 // address of one organisation. It connects with two overlapping attempts
@@ -72,7 +80,19 @@ public:
     // The name the server's certificate must carry: the host dialled unless
     // the host is an IP address that stands for a name.
     void setServerName(std::string serverName) { serverName_ = std::move(serverName); }
-    void setDnsCache(std::shared_ptr<TqDNSCache> cache) { dnsCache_ = std::move(cache); }
+    // What the sockets of one protocol framework share, and the packet key
+    // of the organisation; set by the creator before opening. An empty DNS
+    // cache, TLS trust or loop is the process's; without a packet key an
+    // encrypted socket's handshake and packets cannot be made.
+    struct Tools {
+        std::shared_ptr<TqDNSCache> dnsCache;
+        std::shared_ptr<boost::asio::ssl::context> tlsContext;
+        TqIoLoop* loop = nullptr;
+        std::shared_ptr<const ProtocolGlobal> packetKey;
+        // Who answers the version in the handshake's client record.
+        std::function<std::shared_ptr<TqServiceManagerDelegate>()> delegate;
+    };
+    void setTools(Tools tools) { tools_ = std::move(tools); }
     // An empty delegate detaches the socket: nothing is reported after it.
     void setDelegate(std::weak_ptr<TqSocketDelegate> delegate);
 
@@ -141,6 +161,10 @@ private:
              bool ssl);
     std::shared_ptr<TqSocketDelegate> delegate() const;
     TqDNSCache& dnsCache();
+    std::shared_ptr<boost::asio::ssl::context> tlsContext();
+    TqStrandQueue& readQueue();
+    // The handshake packets' client record, with the delegate's version.
+    void stampClientInfo(TqRequestClientInfoPackage& package) const;
 
     // Connecting.
     bool startRetryConnect();
@@ -168,6 +192,8 @@ private:
     void onReceiveData(const std::uint8_t* data, std::size_t size);
     void onFrame(tq::Bytes frame);
     void onMessage(const std::shared_ptr<TqResponsePackage>& package);
+    // The frame's body, read with the organisation's packet key.
+    std::optional<std::string> parseBody(TqResponsePackage& package) const;
     void failFromReader(const std::string& why);
 
     // Heartbeat.
@@ -187,8 +213,9 @@ private:
     std::int32_t type_ = kTypeSession;
     std::string domain_;
     std::shared_ptr<TqStrandQueue> maintainerQueue_;
+    // Made at the first read that needs it, on the tools' loop.
     std::shared_ptr<TqStrandQueue> socketReadQueue_;
-    std::shared_ptr<TqDNSCache> dnsCache_;
+    Tools tools_;
 
     // Guarded: the reader and the protocol-response queue use it too.
     mutable std::mutex delegateMutex_;

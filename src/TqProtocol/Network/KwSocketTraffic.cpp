@@ -6,6 +6,7 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 
+#include "TqProtocol/Base/ProtocolGlobal.h"
 #include "TqProtocol/Base/TqLogTime.h"
 #include "TqProtocol/Base/TqPtclHeartBeat.h"
 #include "TqProtocol/Base/TqRequestPackage.h"
@@ -71,7 +72,11 @@ void KwSocket::notifyAllFailure() { sendingTasks_.notifyAllFailure(); }
 
 void KwSocket::writeData(const std::shared_ptr<TqRequestPackage>& package) {
     checkSocketBlock();
-    package->pack();
+    if (tools_.packetKey) {
+        package->pack(*tools_.packetKey);
+    } else {
+        package->pack();
+    }
     const auto& bytes = package->packageData();
     if (bytes.empty()) {
         return;  // nothing could be encoded; the send task's time-out answers
@@ -181,7 +186,7 @@ void KwSocket::onRead(const std::uint8_t* data, std::size_t size) {
     }
     readQueuePending_.fetch_add(1, std::memory_order_relaxed);
     std::weak_ptr<KwSocket> weak = weak_from_this();
-    socketReadQueue_->post([weak, bytes = tq::Bytes(data, data + size)] {
+    readQueue().post([weak, bytes = tq::Bytes(data, data + size)] {
         if (auto socket = weak.lock()) {
             socket->onReceiveData(bytes.data(), bytes.size());
             socket->readQueuePending_.fetch_sub(1, std::memory_order_release);
@@ -225,6 +230,14 @@ void KwSocket::onFrame(tq::Bytes frame) {
     onMessage(package);
 }
 
+std::optional<std::string> KwSocket::parseBody(TqResponsePackage& package) const {
+    if (tools_.packetKey) {
+        return package.parsePackageBody(*tools_.packetKey);
+    }
+    // Without a key an encrypted body does not read.
+    return package.parsePackageBodyWithKey({});
+}
+
 void KwSocket::onMessage(const std::shared_ptr<TqResponsePackage>& package) {
     const auto action = package->getHeaderAction();
     const auto seq = package->getHeaderSeq();
@@ -236,7 +249,7 @@ void KwSocket::onMessage(const std::shared_ptr<TqResponsePackage>& package) {
                         domain_.c_str(), tag().c_str(), type_);
             return;
         }
-        const auto text = package->parsePackageBody();
+        const auto text = parseBody(*package);
         if (package->isMalformed()) {
             task->onResponse(package);
             failFromReader("malformed body of frame seq " + std::to_string(seq));
@@ -259,7 +272,7 @@ void KwSocket::onMessage(const std::shared_ptr<TqResponsePackage>& package) {
         return;
     }
     if (action == TqPackageHeader::kActionRequest) {
-        const auto text = package->parsePackageBody();
+        const auto text = parseBody(*package);
         const auto owner = delegate();
         TQLOG_INFO("parse type:%u, seq:%d, orgId:%lld, time:%s, domain:%s, code:%d, desc:%s\n",
                    command, seq, static_cast<long long>(owner ? owner->getOrgId() : 0),

@@ -30,12 +30,10 @@ SocketConnection::SocketConnection(std::shared_ptr<TqOrganization> org, std::int
       socketType_(socketType),
       domain_(org_ ? org_->domain() : std::string()),
       environment_(std::move(environment)),
-      socketQueue_(std::make_shared<TqStrandQueue>("TqQSocketCnnt", TqIoLoop::network())) {
+      socketQueue_(std::make_shared<TqStrandQueue>(
+          "TqQSocketCnnt", environment_.loop ? *environment_.loop : TqIoLoop::network())) {
     if (!environment_.dnsCache) {
         environment_.dnsCache = TqDNSCache::sharedDNSCache();
-    }
-    if (!environment_.notifySink) {
-        environment_.notifySink = [] { return TqPtclNotifySinkHolder::current(); };
     }
     waitingTasks_.reserve(20);
     inbox_.reserve(8);
@@ -154,7 +152,17 @@ void SocketConnection::openSocketOnQueue() {
     proxy->setEncryptType(info->serverAttr.encryptType);
     proxy->setHeartBeat(true);
     proxy->setSsl(info->serverAttr.enableSSL > 0);
-    proxy->setDnsCache(environment_.dnsCache);
+    KwSocket::Tools tools;
+    tools.dnsCache = environment_.dnsCache;
+    tools.tlsContext = environment_.tlsContext;
+    tools.loop = environment_.loop;
+    tools.delegate = environment_.delegate;
+    if (info->serverAttr.encryptType > 0) {
+        // Made on first use: an organisation that never encrypts needs no
+        // certificate.
+        tools.packetKey = org_->packetKey();
+    }
+    proxy->setSocketTools(std::move(tools));
     realSocket_ = proxy;
     hasProxy_ = true;
     proxy->openConnectionAddresses(socketAddresses());
@@ -208,7 +216,7 @@ std::shared_ptr<TqSocketProxy> SocketConnection::detachProxy() {
 }
 
 void SocketConnection::reportState(std::int32_t state, const std::optional<std::string>& reason) {
-    if (auto delegate = TqServiceManagerDelegateHolder::current()) {
+    if (auto delegate = environment_.delegate ? environment_.delegate() : nullptr) {
         delegate->onSocketStateChange(state, reason, domain_);
     }
 }
@@ -291,7 +299,7 @@ void SocketConnection::onNotifySocketState(std::int32_t state,
 
 void SocketConnection::onNotifyData(const std::shared_ptr<TqResponsePackage>& package,
                                     const std::shared_ptr<KwSocket>&) {
-    if (auto sink = environment_.notifySink()) {
+    if (auto sink = environment_.notifySink ? environment_.notifySink() : nullptr) {
         sink->dispatchPtclNotify(package, domain_);
     } else {
         TQLOG_ERROR("notification without dispatcher, type:%u, domain:%s",

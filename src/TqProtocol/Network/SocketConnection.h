@@ -16,12 +16,17 @@
 #include "TqProtocol/Network/TqSocketDelegate.h"
 
 class TqDNSCache;
+class TqIoLoop;
 class TqOrganization;
 class TqPtclNotifySink;
 class TqRequestPackage;
 class TqSendPackageTask;
+class TqServiceManagerDelegate;
 class TqSocketProxy;
 class TqStrandQueue;
+namespace boost::asio::ssl {
+class context;
+}
 
 // The connection of one organisation and one socket type (0 session, 1
 // short session) as the socket pool sees it. It outlives the TCP sockets:
@@ -41,11 +46,18 @@ class TqStrandQueue;
 class SocketConnection final : public TqSocketDelegate,
                                public std::enable_shared_from_this<SocketConnection> {
 public:
-    // What the connections of a pool share.
+    // What the connections of a pool share; the owner of the process's
+    // objects (TqCore) fills it. An empty DNS cache, TLS trust or loop is
+    // the process's.
     struct Environment {
         std::shared_ptr<TqDNSCache> dnsCache;
         // Where server notifications go; read at the moment of use.
         std::function<std::shared_ptr<TqPtclNotifySink>()> notifySink;
+        // Who hears the session connection's states; read at the moment of
+        // use, may answer null.
+        std::function<std::shared_ptr<TqServiceManagerDelegate>()> delegate;
+        std::shared_ptr<boost::asio::ssl::context> tlsContext;
+        TqIoLoop* loop = nullptr;
     };
 
     // 0 never connected, 2 connected, 3 failed, closed or reset.

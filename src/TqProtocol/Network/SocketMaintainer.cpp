@@ -21,8 +21,8 @@ std::shared_ptr<SocketMaintainer> SocketMaintainer::make(
 
 SocketMaintainer::SocketMaintainer(SocketConnection::Environment environment)
     : environment_(std::move(environment)),
-      maintainerQueue_(
-          std::make_shared<TqStrandQueue>("TqQSocketMaintainer", TqIoLoop::network())) {
+      maintainerQueue_(std::make_shared<TqStrandQueue>(
+          "TqQSocketMaintainer", environment_.loop ? *environment_.loop : TqIoLoop::network())) {
     if (!environment_.dnsCache) {
         environment_.dnsCache = TqDNSCache::sharedDNSCache();
     }

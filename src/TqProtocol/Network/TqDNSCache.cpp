@@ -14,9 +14,27 @@ double secondsSince1970() {
 
 }  // namespace
 
-const std::shared_ptr<TqDNSCache>& TqDNSCache::sharedDNSCache() {
+namespace {
+
+std::mutex g_installedMutex;
+std::shared_ptr<TqDNSCache> g_installed;
+
+}  // namespace
+
+std::shared_ptr<TqDNSCache> TqDNSCache::sharedDNSCache() {
+    {
+        std::lock_guard lock(g_installedMutex);
+        if (g_installed) {
+            return g_installed;
+        }
+    }
     static const auto cache = std::make_shared<TqDNSCache>(TqUserDefaults::standard());
     return cache;
+}
+
+void TqDNSCache::installShared(std::shared_ptr<TqDNSCache> cache) {
+    std::lock_guard lock(g_installedMutex);
+    g_installed = std::move(cache);
 }
 
 TqDNSCache::TqDNSCache(TqUserDefaults& defaults)

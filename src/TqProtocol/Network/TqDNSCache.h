@@ -19,8 +19,11 @@ public:
     // Seconds an entry stays valid.
     static constexpr double kLifetime = 43200;
 
-    // The process's cache on the standard settings store.
-    static const std::shared_ptr<TqDNSCache>& sharedDNSCache();
+    // The cache of the process's TqCore; in a program that made none, a
+    // cache on the standard settings store.
+    static std::shared_ptr<TqDNSCache> sharedDNSCache();
+    // What sharedDNSCache() answers while installed (null: none).
+    static void installShared(std::shared_ptr<TqDNSCache> cache);
 
     // Loads what the store keeps under "TqDNSCache".
     explicit TqDNSCache(TqUserDefaults& defaults);

@@ -1,9 +1,9 @@
 #include "TqProtocol/Network/TqProtocolFramework.h"
 
+#include "Platform/TqSharedSlot.h"
+
 TqProtocolFramework& TqProtocolFramework::instance() {
-    // Never destroyed: connections may still be at work while the process ends.
-    static auto* framework = new TqProtocolFramework();
-    return *framework;
+    return TqSharedSlot<TqProtocolFramework>::get("protocol framework");
 }
 
 TqProtocolFramework::TqProtocolFramework(SocketConnection::Environment environment)

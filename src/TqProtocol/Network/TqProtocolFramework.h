@@ -9,10 +9,10 @@
 // service reaches both through it.
 class TqProtocolFramework {
 public:
-    // Created on first use (thread-safe); lives until the process ends.
+    // The framework of the process's TqCore (a thin accessor).
     static TqProtocolFramework& instance();
 
-    // A framework of its own, for tests.
+    // A framework whose connections share `environment`.
     explicit TqProtocolFramework(SocketConnection::Environment environment = {});
     ~TqProtocolFramework();
     TqProtocolFramework(const TqProtocolFramework&) = delete;

@@ -87,7 +87,7 @@ bool TqSocketProxy::doRetryConnectTimeout() {
     socket->setType(type_);
     socket->setMaintainerQueue(maintainerQueue_);
     socket->setServerName(address.serverName);
-    socket->setDnsCache(dnsCache_ ? dnsCache_ : TqDNSCache::sharedDNSCache());
+    socket->setTools(socketTools_);
     retrySocketArray_.push_back(socket);
     TQLOG_INFO("tryconnectProxy:%p, c:%zu, domain:%s, s:%s, st:%d, url:%s, port:%d",
                static_cast<void*>(socket.get()), retryIndex_, recordDomain().c_str(), tag().c_str(),

@@ -9,11 +9,11 @@
 
 #include "Platform/TqClock.h"
 #include "TqProtocol/Base/TqResponseBlock.h"
+#include "TqProtocol/Network/KwSocket.h"
 #include "TqProtocol/Network/TqSocketAddressList.h"
 #include "TqProtocol/Network/TqSocketDelegate.h"
 
 class KwSocket;
-class TqDNSCache;
 class TqRequestPackage;
 class TqStrandQueue;
 
@@ -43,7 +43,8 @@ public:
     void setEncryptType(std::int32_t encryptType) { encryptType_ = encryptType; }
     void setHeartBeat(bool heartBeat) { heartBeat_ = heartBeat; }
     void setSsl(bool ssl) { ssl_ = ssl; }
-    void setDnsCache(std::shared_ptr<TqDNSCache> cache) { dnsCache_ = std::move(cache); }
+    // What its sockets are made with (KwSocket::Tools).
+    void setSocketTools(KwSocket::Tools tools) { socketTools_ = std::move(tools); }
 
     // Starts the schedule on the list. On the maintainer queue, like
     // everything here but the delegate's notification path.
@@ -102,7 +103,7 @@ private:
     std::int32_t encryptType_ = 0;
     bool heartBeat_ = true;
     bool ssl_ = false;
-    std::shared_ptr<TqDNSCache> dnsCache_;
+    KwSocket::Tools socketTools_;
 
     std::shared_ptr<KwSocket> realSocket_;
     std::vector<TqDialAddress> serverAddresses_;

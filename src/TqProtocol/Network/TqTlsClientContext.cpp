@@ -11,12 +11,26 @@
 
 namespace ssl = boost::asio::ssl;
 
+namespace {
+
+std::mutex g_mutex;
+std::shared_ptr<ssl::context> g_installed;
+
+}  // namespace
+
+void TqTlsClientContext::installShared(std::shared_ptr<ssl::context> context) {
+    std::lock_guard lock(g_mutex);
+    g_installed = std::move(context);
+}
+
 std::shared_ptr<ssl::context> TqTlsClientContext::shared() {
-    static std::mutex mutex;
     static std::map<std::string, std::shared_ptr<ssl::context>> contexts;
     const char* configured = std::getenv(kCaFileVariable);
     const std::string caFile = configured ? configured : "";
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(g_mutex);
+    if (g_installed) {
+        return g_installed;
+    }
     auto& context = contexts[caFile];
     if (!context) {
         context = make(caFile);

@@ -17,8 +17,11 @@ class TqTlsClientContext {
 public:
     static constexpr const char* kCaFileVariable = "TQ_CA_FILE";
 
-    // The context for the CA file configured now; one per file, shared.
+    // The context of the process's TqCore; in a program that made none, the
+    // context for the CA file configured now, one per file.
     static std::shared_ptr<boost::asio::ssl::context> shared();
+    // What shared() answers while installed (null: none).
+    static void installShared(std::shared_ptr<boost::asio::ssl::context> context);
     // A context trusting the system's roots and, when given, `caFile`.
     static std::shared_ptr<boost::asio::ssl::context> make(const std::string& caFile);
 

@@ -2,8 +2,7 @@
 
 #include <mutex>
 
-#include "TqProtocol/Account/TqAccountNotifications.h"
-#include "TqProtocol/Base/TqFrameworkTransport.h"
+#include "Platform/TqSharedSlot.h"
 #include "TqProtocol/Base/TqPtclNotifyBatchSync.h"
 #include "TqProtocol/Base/TqRespNotifyPackage.h"
 #include "TqProtocol/Base/TqResponsePackage.h"
@@ -11,41 +10,8 @@
 #include "TqProtocol/Util/ObjectFastJson.h"
 #include "TqProtocol/Util/QrLog.h"
 
-const std::array<TqPtclNotifyDispatch::NotifyType, 18>& TqPtclNotifyDispatch::notifyTable() {
-    static const std::array<NotifyType, 18> kTable = {{
-        {1002201, "TqPtclNotifyQRCodeStatusChanged"},
-        {1002202, "TqPtclNotifyClientLoginWithQRCode"},
-        {3203, "TqPtclNotifyForceLogout"},
-        {14203, "TqPtclNotifyCrossServerOrgModified"},
-        {4201, "TqPtclNotifyBatchSync"},
-        {5201, "TqPtclNotifyInstantMessage"},
-        {5202, "TqPtclNotifyInstantMessages"},
-        {5206, "TqPtclNotifyDialogBeenRead"},
-        {5207, "TqPtclNotifyRevokeMessage"},
-        {5208, "TqPtclNotifyMessageUnreadCount"},
-        {9201, "TqPtclNotifyCreateQun"},
-        {9202, "TqPtclNotifAddQunMember"},
-        {9203, "TqPtclNotifyMemberExitQun"},
-        {9204, "TqPtclNotifyRemoveQunMember"},
-        {9205, "TqPtclNotifyModifyQun"},
-        {9206, "TqPtclNotifyDismissQun"},
-        {9207, "TqPtclNotifyModifyQunMember"},
-        {9208, "TqPtclNotifyModifyQunMembers"},
-    }};
-    return kTable;
-}
-
 TqPtclNotifyDispatch& TqPtclNotifyDispatch::shared() {
-    // Never destroyed: connections may deliver notifications until the end.
-    static auto* dispatch = [] {
-        auto* made =
-            new std::shared_ptr<TqPtclNotifyDispatch>(std::make_shared<TqPtclNotifyDispatch>(
-                TqFrameworkTransport::shared(), TqResponseRegistry::shared()));
-        (*made)->registeNotifyProtocol();
-        TqPtclNotifySinkHolder::set(*made);
-        return made;
-    }();
-    return **dispatch;
+    return TqSharedSlot<TqPtclNotifyDispatch>::get("notification dispatcher");
 }
 
 TqPtclNotifyDispatch::TqPtclNotifyDispatch(std::shared_ptr<TqServiceTransport> transport,
@@ -55,13 +21,6 @@ TqPtclNotifyDispatch::TqPtclNotifyDispatch(std::shared_ptr<TqServiceTransport> t
 TqPtclNotifyDispatch::~TqPtclNotifyDispatch() = default;
 
 void TqPtclNotifyDispatch::registeNotifyProtocol() {
-    registerNotifyType<TqPtclNotifyQRCodeStatusChanged>(
-        TqPtclNotifyQRCodeStatusChanged::kNotifyType);
-    registerNotifyType<TqPtclNotifyClientLoginWithQRCode>(
-        TqPtclNotifyClientLoginWithQRCode::kNotifyType);
-    registerNotifyType<TqPtclNotifyForceLogout>(TqPtclNotifyForceLogout::kNotifyType);
-    registerNotifyType<TqPtclNotifyCrossServerOrgModified>(
-        TqPtclNotifyCrossServerOrgModified::kNotifyType);
     registerNotifyType<TqPtclNotifyBatchSync>(TqPtclNotifyBatchSync::kNotifyType);
 }
 

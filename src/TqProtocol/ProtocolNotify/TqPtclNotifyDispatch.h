@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,26 +28,13 @@ class TqServiceTransport;
 // and so is one whose handler withheld its acknowledgement.
 class TqPtclNotifyDispatch final : public TqPtclNotifyProtocol, public TqPtclNotifySink {
 public:
-    // One row of the notification table: a command code and the class the
-    // notification converts into.
-    struct NotifyType {
-        std::uint32_t code;
-        std::string_view className;
-    };
-    // The eighteen server notifications the client knows, in the order of
-    // registration. The classes of each area register with the response
-    // registry under their code (registerNotifyType) as the area is linked
-    // in; this layer registers its own (registeNotifyProtocol).
-    static const std::array<NotifyType, 18>& notifyTable();
-
     // Decides whether a converted notification from a connection of
     // `domain` may reach its handler.
     using Check =
         std::function<bool(const std::string& domain, const TqPtclNotifyDataBase& notification)>;
 
-    // The process's dispatcher, over the protocol framework and the shared
-    // response registry, with this layer's classes registered; the
-    // connections find it as their notification sink.
+    // The dispatcher of the process's TqCore (a thin accessor for the
+    // windows; the connections are handed theirs).
     static TqPtclNotifyDispatch& shared();
 
     TqPtclNotifyDispatch(std::shared_ptr<TqServiceTransport> transport,
@@ -57,8 +43,10 @@ public:
     TqPtclNotifyDispatch(const TqPtclNotifyDispatch&) = delete;
     TqPtclNotifyDispatch& operator=(const TqPtclNotifyDispatch&) = delete;
 
-    // Registers the notification classes of this layer: the account area's
-    // and the batch synchronisation.
+    // Registers the notification class of this layer, the batch
+    // synchronisation; every area registers its own with registerWith (the
+    // account service's included), so that the codes this dispatcher
+    // knows are those of the areas linked in.
     void registeNotifyProtocol();
     // Class T under `code` (a later registration of the code replaces it).
     template <class T>

@@ -33,8 +33,7 @@ TqResNetTransferWorkers::TqResNetTransferWorkers(TqResNetWorkerEnvironment envir
 std::shared_ptr<TqResNetTransferWorkers> TqResNetTransferWorkers::forManager(
     TqServiceManager& manager) {
     TqResNetWorkerEnvironment environment;
-    // The manager's delegate lives in the process-wide holder it sets.
-    environment.folders = [] { return TqServiceManagerDelegateHolder::current(); };
+    environment.folders = manager.delegateLookup();
     environment.organization = [transport = manager.transport()](const std::string& domain) {
         return transport->findOrganization(domain);
     };

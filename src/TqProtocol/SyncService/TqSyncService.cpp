@@ -10,6 +10,7 @@
 #include "TqProtocol/Base/TqOrganization.h"
 #include "TqProtocol/Base/TqPtclNotifyBatchSync.h"
 #include "TqProtocol/Base/TqResNetMgrProtocol.h"
+#include "TqProtocol/Base/TqServiceManager.h"
 #include "TqProtocol/Base/TqServiceManagerDelegate.h"
 #include "TqProtocol/Base/TqUserMsgServiceProtocol.h"
 #include "TqProtocol/SyncService/SyncRequestPkg.h"
@@ -38,6 +39,20 @@ TqSyncService::TqSyncService(std::shared_ptr<TqServiceTransport> transport, Neig
     : TqService(std::move(transport)), neighbours_(std::move(neighbours)) {}
 
 TqSyncService::~TqSyncService() = default;
+
+void TqSyncService::registerWith(TqServiceManager& manager) {
+    manager.setSyncServiceFactory([](TqServiceManager& services) {
+        Neighbours neighbours;
+        neighbours.account = services.getAccountServiceProtocol();
+        neighbours.userMsg = services.getUserMsgServiceProtocol();
+        neighbours.org = services.getOrgServiceProtocol();
+        neighbours.contact = services.getContactServiceProtocol();
+        neighbours.group = services.getGroupServiceProtocol();
+        neighbours.resNetMgr = services.resNetMgrLookup();
+        neighbours.managerDelegate = services.delegateLookup();
+        return std::make_shared<TqSyncService>(services.transport(), std::move(neighbours));
+    });
+}
 
 std::shared_ptr<SyncNotificationProtocol> TqSyncService::delegate() const {
     std::lock_guard lock(mutex_);

@@ -15,6 +15,7 @@
 
 class SyncResponse;
 class TqAccountServiceProtocol;
+class TqServiceManager;
 class TqContactServiceProtocol;
 class TqGroupServiceProtocol;
 class TqOrgServiceProtocol;
@@ -76,6 +77,10 @@ public:
 
     TqSyncService(std::shared_ptr<TqServiceTransport> transport, Neighbours neighbours);
     ~TqSyncService() override;
+
+    // Makes the manager's createSyncService() answer a new run over the
+    // services registered with it at that moment.
+    static void registerWith(TqServiceManager& manager);
 
     bool startSync(const LocalSyncTime& syncTime, const std::string& domain) override;
     bool startNotifyBatchSync(const LocalSyncTime& syncTime, const std::string& domain,

@@ -1,6 +1,7 @@
 #include "TqProtocol/Util/TqQueue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 TqQueue::TqQueue(const char* name)
@@ -8,27 +9,40 @@ TqQueue::TqQueue(const char* name)
 
 TqQueue::TqQueue() : isMainQueue_(true) {}
 
-TqQueue& TqQueue::stageQueue() {
-    // Never destroyed: blocks may still be queued while the process exits.
-    static auto* queue = new TqQueue("GlobalQueue");
-    return *queue;
+TqQueue::Set::Set()
+    : stage("GlobalQueue"),
+      service("serviceQueue"),
+      ptclResp(std::make_shared<TqConcurrentQueue>(
+          "TqPtclResp", std::max(2u, std::thread::hardware_concurrency()))) {}
+
+namespace {
+
+std::atomic<TqQueue::Set*> g_installed{nullptr};
+
+}  // namespace
+
+void TqQueue::install(Set* queues) { g_installed.store(queues, std::memory_order_release); }
+
+TqQueue::Set& TqQueue::installedOrProcess() {
+    if (auto* installed = g_installed.load(std::memory_order_acquire)) {
+        return *installed;
+    }
+    // Without an owner, blocks may still be queued while the process exits:
+    // these queues are never destroyed.
+    static auto* queues = new Set();
+    return *queues;
 }
 
-TqQueue& TqQueue::serviceQueue() {
-    static auto* queue = new TqQueue("serviceQueue");
-    return *queue;
-}
+TqQueue& TqQueue::stageQueue() { return installedOrProcess().stage; }
+
+TqQueue& TqQueue::serviceQueue() { return installedOrProcess().service; }
 
 TqQueue& TqQueue::mainQueue() {
     static auto* queue = new TqQueue();
     return *queue;
 }
 
-std::shared_ptr<TqExecutor> TqQueue::ptclRespQueue() {
-    static auto* queue = new std::shared_ptr<TqExecutor>(std::make_shared<TqConcurrentQueue>(
-        "TqPtclResp", std::max(2u, std::thread::hardware_concurrency())));
-    return *queue;
-}
+std::shared_ptr<TqExecutor> TqQueue::ptclRespQueue() { return installedOrProcess().ptclResp; }
 
 std::shared_ptr<TqExecutor> TqQueue::nativeQueue() const {
     // The application installs the main-thread executor after start-up, so

@@ -10,11 +10,21 @@
 // responses and server notifications off the sockets on the concurrent
 // protocol-response queue. A block handed to the serial queue the caller is
 // already running on runs at once, inline.
+//
+// The process's TqCore owns the stage, service and protocol-response queues
+// (a TqQueue::Set) and installs them; a program that made none gets queues
+// that live until the process ends.
 class TqQueue {
 public:
     static TqQueue& stageQueue();    // serial, "GlobalQueue"
     static TqQueue& serviceQueue();  // serial, "serviceQueue"
     static TqQueue& mainQueue();     // the installed main-thread executor
+
+    // The queues an owner of the process's objects makes. Destroying them
+    // runs what they hold, then ends their threads.
+    struct Set;
+    // What the named accessors answer while installed (null: none).
+    static void install(Set* queues);
 
     // Inline when called on the main thread, else asynchronously.
     static void dispatchOnMainQueue(TqTask block);
@@ -38,8 +48,16 @@ public:
 
 private:
     TqQueue();  // the main queue object
+    static Set& installedOrProcess();
 
     const char* name_ = nullptr;
     bool isMainQueue_ = false;
     std::shared_ptr<TqExecutor> queue_;  // empty for the main queue object
+};
+
+struct TqQueue::Set {
+    Set();
+    TqQueue stage;
+    TqQueue service;
+    std::shared_ptr<TqExecutor> ptclResp;
 };

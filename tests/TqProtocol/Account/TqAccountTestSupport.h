@@ -85,5 +85,8 @@ protected:
     TqResponseRegistry registry_;
     TqPtclNotifyDispatch dispatch_{transport_, registry_};
     TqServiceManager manager_{transport_, dispatch_};
-    std::shared_ptr<TqReqAccount> account_ = manager_.getAccountService();
+    std::shared_ptr<TqReqAccount> account_ = [this] {
+        TqReqAccount::registerWith(manager_);
+        return manager_.getAccountService();
+    }();
 };

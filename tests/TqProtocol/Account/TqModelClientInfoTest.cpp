@@ -26,9 +26,8 @@ TQ_JSON_FIELDS(TqPtclAccountTest, mobile);
 TEST(TqModelClientInfoTest, AccountRequestBodiesCarryTheRecord) {
     auto delegate = std::make_shared<TqFakeServiceManagerDelegate>();
     delegate->updateEdition = 2;
-    TqServiceManagerDelegateHolder::set(delegate);
     TqPtclAccountTest packet;
-    TqServiceManagerDelegateHolder::set({});
+    packet.clientInfo = TqModelClientInfo::current(delegate.get());
     packet.mobile = "13800000000";
     packet.pack();
 

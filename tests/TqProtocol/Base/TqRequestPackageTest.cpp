@@ -250,6 +250,17 @@ TEST_F(TqRequestPackageTest, EncryptionTypes) {
     unsupported.setEncrypType(5);
     unsupported.packWithKey(kKey);
     EXPECT_TRUE(unsupported.packageData().empty());
+
+    // An encrypted packet takes its organisation's key; without one nothing
+    // is encoded.
+    TqPtclPadded keyless(100);
+    keyless.setEncrypType(2);
+    keyless.pack();
+    EXPECT_TRUE(keyless.packageData().empty());
+    TqPtclPadded keyed(100);
+    keyed.setEncrypType(2);
+    keyed.pack(ProtocolGlobal("seed"));
+    EXPECT_EQ(be32(keyed.packageData(), 32), 112u);
 }
 
 TEST_F(TqRequestPackageTest, HeartbeatIsFourZeroBytes) {

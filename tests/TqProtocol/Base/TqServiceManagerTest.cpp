@@ -6,6 +6,7 @@
 
 #include "TqProtocol/Account/TqAccountTestSupport.h"
 #include "TqProtocol/Util/ObjectFastJson.h"
+#include "support/TqFakeServiceManagerDelegate.h"
 
 namespace {
 
@@ -52,6 +53,24 @@ TEST_F(TqServiceManagerTest, TwoThreadsAskingForANewDomainGetOneManager) {
     one.join();
     two.join();
     EXPECT_EQ(a, b);
+}
+
+// The client record of an account packet carries the version that the
+// manager's own delegate answers, not a process-wide one.
+TEST_F(TqServiceManagerTest, AccountPacketsCarryTheVersionOfTheManagersDelegate) {
+    auto delegate = std::make_shared<TqFakeServiceManagerDelegate>();
+    delegate->updateEdition = 2;
+    manager_.setDelegate(delegate);
+    TqServiceManager other(transport_, dispatch_);
+    EXPECT_EQ(other.delegate(), nullptr);
+    loggedIn("alpha.example");
+    account_->queryOnlineStatusByUserUniId("alpha.example", "u2", nullptr);
+    manager_.setDelegate({});
+    const auto sent = transport_->sent();
+    ASSERT_EQ(sent.size(), 1u);
+    const auto& info = sent[0].body["clientInfo"];
+    EXPECT_EQ(info["versionMajor"], "4.0.4");
+    EXPECT_EQ(info["edition"], 2);
 }
 
 // The service pattern, on one operation of the account service.

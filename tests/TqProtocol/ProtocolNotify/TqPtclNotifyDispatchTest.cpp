@@ -5,9 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include "TqProtocol/Account/TqAccountNotifications.h"
+#include "TqProtocol/Account/TqReqAccount.h"
 #include "TqProtocol/Base/TqPtclNotifyBatchSync.h"
 #include "TqProtocol/Base/TqRespNotifyPackage.h"
 #include "TqProtocol/Base/TqResponseRegistry.h"
+#include "TqProtocol/Base/TqServiceManager.h"
 #include "TqProtocol/Util/ObjectFastJson.h"
 #include "support/TqFakeServiceTransport.h"
 
@@ -51,6 +53,7 @@ protected:
         org->setSession(session);
         transport_->addRoute(org);
         dispatch_.registeNotifyProtocol();
+        registry_.registerNotifyType<TqPtclNotifyForceLogout>(TqPtclNotifyForceLogout::kNotifyType);
         registry_.registerNotifyType<TqPtclNotifyTestMessage>(5201);
         registry_.registerAcknowledgement<TqRespNotifyTestMessage>();
         registry_.registerNotifyType<TqPtclNotifyTestQun>(9205);
@@ -131,22 +134,19 @@ TEST_F(TqPtclNotifyDispatchTest, LaterHandlerReplacesAndDomainWithoutRouteIsNotA
     EXPECT_TRUE(transport_->sent().empty());
 }
 
-TEST_F(TqPtclNotifyDispatchTest, TableListsTheEighteenCodesAndThisLayerRegistersItsOwn) {
-    const auto& table = TqPtclNotifyDispatch::notifyTable();
-    EXPECT_EQ(table.front().code, 1002201u);
-    EXPECT_EQ(table[4].className, "TqPtclNotifyBatchSync");
-    EXPECT_EQ(table.back().code, 9208u);
+// The dispatcher knows the codes of the areas that registered: this layer's
+// own (the batch synchronisation), then the account service's, which its
+// folder registers.
+TEST_F(TqPtclNotifyDispatchTest, KnowsTheCodesOfTheAreasThatRegistered) {
     TqResponseRegistry registry;
     TqPtclNotifyDispatch dispatch(transport_, registry);
     dispatch.registeNotifyProtocol();
-    std::size_t registered = 0;
-    for (const auto& row : table) {
-        if (const auto name = registry.notifyClassName(row.code)) {
-            EXPECT_EQ(*name, row.className);
-            ++registered;
-        }
-    }
-    EXPECT_EQ(registered, 5u) << "the account notifications and the batch synchronisation";
+    EXPECT_EQ(registry.notifyCodes(), std::vector<std::uint32_t>{4201});
+    TqServiceManager manager(transport_, dispatch);
+    TqReqAccount::registerWith(manager);
+    EXPECT_EQ(registry.notifyCodes(),
+              (std::vector<std::uint32_t>{3203, 4201, 14203, 1002201, 1002202}));
+    EXPECT_EQ(registry.notifyClassName(3203), "TqPtclNotifyForceLogout");
 }
 
 TEST_F(TqPtclNotifyDispatchTest, EmptyBodyStillReachesTheHandler) {

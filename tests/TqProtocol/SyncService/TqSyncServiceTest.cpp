@@ -412,9 +412,11 @@ TEST_F(TqSyncServiceTest, WebListsNeedAnOpenApiServerAndReportTheirFailure) {
 }
 
 TEST_F(TqSyncServiceTest, MissingNeighboursFailTheirRequestsAndTheRunStillEnds) {
-    // Only the account service: the message, directory and contact areas
-    // and the file transfers are not there.
+    // Only the account and synchronisation services: the message,
+    // directory and contact areas and the file transfers are not there.
     TqServiceManager bare(transport_, dispatch_);
+    TqReqAccount::registerWith(bare);
+    TqSyncService::registerWith(bare);
     loggedIn(kAlpha);
     auto service = bare.createSyncService();
     service->setDelegate(delegate_);

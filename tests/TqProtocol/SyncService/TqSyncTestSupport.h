@@ -292,6 +292,8 @@ protected:
                        const std::shared_ptr<TqServiceTransport>& transport,
                        const std::shared_ptr<TqNeighbourCalls>& calls) {
         allCalls_.push_back(calls);
+        TqReqAccount::registerWith(manager);
+        TqSyncService::registerWith(manager);
         manager.addService(std::make_shared<TqFakeUserMsgService>(transport, calls));
         manager.addService(std::make_shared<TqFakeGroupService>(transport, calls));
         manager.addService(std::make_shared<TqFakeOrgService>(transport, calls));

@@ -7,67 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "support/TqJsonReference.h"
+
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-// What nlohmann-json's own parser makes of the text, nulls removed: the
-// reading the application has always had.
-std::optional<Json> reference(const std::string& text) {
-    if (tq::jsonNestingDepth(text) > tq::kMaxJsonNesting) {
-        return std::nullopt;
-    }
-    auto value = Json::parse(text, nullptr, false);
-    if (value.is_discarded() || (!value.is_object() && !value.is_array())) {
-        return std::nullopt;
-    }
-    tq::removeNulls(value);
-    return value;
-}
-
-// Equal down to the kind of every number and the order of every key.
-bool same(const Json& a, const Json& b) {
-    if (a.type() != b.type()) {
-        return false;
-    }
-    if (a.is_object()) {
-        if (a.size() != b.size()) {
-            return false;
-        }
-        auto left = a.begin();
-        auto right = b.begin();
-        for (; left != a.end(); ++left, ++right) {
-            if (left.key() != right.key() || !same(left.value(), right.value())) {
-                return false;
-            }
-        }
-        return true;
-    }
-    if (a.is_array()) {
-        if (a.size() != b.size()) {
-            return false;
-        }
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (!same(a[i], b[i])) {
-                return false;
-            }
-        }
-        return true;
-    }
-    if (a.is_number_float()) {
-        const double x = a.get<double>();
-        const double y = b.get<double>();
-        return std::memcmp(&x, &y, sizeof x) == 0;
-    }
-    return a == b;
-}
-
 void expectSameReading(const std::string& text) {
     const auto ours = tq::JSONValue(text);
-    const auto theirs = reference(text);
+    const auto theirs = tq_test::referenceJsonValue(text);
     ASSERT_EQ(ours.has_value(), theirs.has_value()) << text;
     if (ours) {
-        EXPECT_TRUE(same(*ours, *theirs))
+        EXPECT_TRUE(tq_test::sameJson(*ours, *theirs))
             << text << "\n ours:   " << ours->dump() << "\n theirs: " << theirs->dump();
     }
 }
@@ -219,8 +170,27 @@ TEST(JsonTextTest, AgreesWithTheLibraryOnRandomAndDamagedText) {
     }
 }
 
+// Dictionaries of many members, where a repeated key is found another way
+// than in small ones.
+TEST(JsonTextTest, LargeDictionariesKeepTheFirstPlaceAndLastValueOfARepeatedKey) {
+    std::string text = "{";
+    for (int i = 0; i < 100; ++i) {
+        const int key = i % 70;  // keys 0 to 29 come twice
+        text += (i > 0 ? ",\"k" : "\"k") + std::to_string(key) + "\":";
+        text += i % 9 == 0 ? "null" : "[" + std::to_string(i) + ",null]";
+    }
+    text += "}";
+    expectSameReading(text);
+    EXPECT_EQ(tq::JSONValue(text)->size(), 70u - 8u);  // keys whose last value is null go
+}
+
 TEST(JsonTextTest, RefusesTextNestedBeyondTheLimit) {
-    const std::string deep = std::string(300, '[') + std::string(300, ']');
+    const auto nested = [](std::size_t depth) {
+        return std::string(depth, '[') + std::string(depth, ']');
+    };
+    EXPECT_TRUE(tq::JSONValue(nested(tq::kMaxJsonNesting)).has_value());
+    EXPECT_FALSE(tq::JSONValue(nested(tq::kMaxJsonNesting + 1)).has_value());
+    const std::string deep = nested(300);
     EXPECT_FALSE(tq::JSONValue(deep).has_value());
     ASSERT_TRUE(tq::JSONValue(deep, 300).has_value());
     EXPECT_EQ(tq::JSONValue(deep, 300)->dump(), deep);

@@ -1,0 +1,136 @@
+#include "Business/TqCore.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+
+#include "Platform/TqClock.h"
+#include "Platform/TqIoLoop.h"
+#include "Platform/TqSharedSlot.h"
+#include "Platform/TqUserDefaults.h"
+#include "TqDB/TqPlatMgr.h"
+#include "TqProtocol/Base/TqFrameworkTransport.h"
+#include "TqProtocol/Base/TqResponseRegistry.h"
+#include "TqProtocol/Base/TqServiceManager.h"
+#include "TqProtocol/Base/TqServiceManagerDelegate.h"
+#include "TqProtocol/Network/SocketMaintainer.h"
+#include "TqProtocol/Network/TqDNSCache.h"
+#include "TqProtocol/Network/TqProtocolFramework.h"
+#include "TqProtocol/Network/TqTlsClientContext.h"
+#include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
+#include "TqProtocol/TqServicesRegistration.h"
+
+namespace {
+
+// How long the network loop may take to finish the closes of the last
+// connections before it stops.
+constexpr std::chrono::seconds kNetworkGrace(2);
+
+std::string configuredCaFile(const std::string& given) {
+    if (!given.empty()) {
+        return given;
+    }
+    const char* configured = std::getenv(TqTlsClientContext::kCaFileVariable);
+    return configured ? configured : "";
+}
+
+}  // namespace
+
+TqCore::TqCore(Options options) : installed_(options.installShared) {
+    if (options.clock) {
+        previousClock_ = TqClock::install(options.clock);
+        clockInstalled_ = true;
+    }
+    queues_ = std::make_unique<TqQueue::Set>();
+    defaults_ = options.defaults ? options.defaults : &TqUserDefaults::standard();
+    network_ = std::make_unique<TqIoLoop>("TqNetwork", 2);
+    tlsContext_ = TqTlsClientContext::make(configuredCaFile(options.caFile));
+    dnsCache_ = std::make_shared<TqDNSCache>(*defaults_);
+
+    registry_ = std::make_unique<TqResponseRegistry>();
+    // The connections ask for the dispatcher and the delegate when they
+    // need them; the manager that holds the delegate is made after the
+    // framework, before any connection exists.
+    auto managerDelegate =
+        std::make_shared<std::function<std::shared_ptr<TqServiceManagerDelegate>()>>();
+    auto sink = std::make_shared<std::weak_ptr<TqPtclNotifyDispatch>>();
+    SocketConnection::Environment environment;
+    environment.dnsCache = dnsCache_;
+    environment.notifySink = [sink]() -> std::shared_ptr<TqPtclNotifySink> { return sink->lock(); };
+    environment.delegate = [managerDelegate] {
+        return *managerDelegate ? (*managerDelegate)() : nullptr;
+    };
+    environment.tlsContext = tlsContext_;
+    environment.loop = network_.get();
+    framework_ = std::make_unique<TqProtocolFramework>(std::move(environment));
+    transport_ = std::make_shared<TqFrameworkTransport>(*framework_);
+
+    dispatch_ = std::make_shared<TqPtclNotifyDispatch>(transport_, *registry_);
+    dispatch_->registeNotifyProtocol();
+    *sink = dispatch_;
+
+    serviceManager_ = std::make_unique<TqServiceManager>(transport_, *dispatch_);
+    *managerDelegate = serviceManager_->delegateLookup();
+    if (!options.delegate.expired()) {
+        serviceManager_->setDelegate(options.delegate);
+    }
+    tqRegisterServices(*serviceManager_);
+
+    const std::string dataLocation = options.dataLocation.empty()
+                                         ? TqPlatMgr::applicationSupportLocation()
+                                         : options.dataLocation.string();
+    platMgr_ = std::make_unique<TqPlatMgr>(*defaults_, dataLocation);
+
+    if (installed_) {
+        installUpper(true);
+        installLower(true);
+    }
+}
+
+TqCore::~TqCore() {
+    if (installed_) {
+        installUpper(false);
+    }
+    // The connections close first, so that no answer arrives for what
+    // goes next.
+    for (const auto& domain : framework_->socketPool()->domains()) {
+        framework_->socketPool()->closeSessionSocket(domain);
+    }
+    platMgr_.reset();
+    serviceManager_.reset();
+    dispatch_.reset();
+    transport_.reset();
+    framework_.reset();
+    registry_.reset();
+    network_->shutdown(kNetworkGrace);
+    if (installed_) {
+        // What is destroyed from here on no longer posts anywhere.
+        installLower(false);
+    }
+    network_.reset();
+    dnsCache_.reset();
+    tlsContext_.reset();
+    // What the queues still hold runs before their threads end.
+    queues_.reset();
+    if (clockInstalled_) {
+        TqClock::install(std::move(previousClock_));
+    }
+}
+
+TqCore& TqCore::shared() { return TqSharedSlot<TqCore>::get("TqCore"); }
+
+void TqCore::installLower(bool on) {
+    TqQueue::install(on ? queues_.get() : nullptr);
+    TqIoLoop::installNetwork(on ? network_.get() : nullptr);
+    TqTlsClientContext::installShared(on ? tlsContext_ : nullptr);
+    TqDNSCache::installShared(on ? dnsCache_ : nullptr);
+}
+
+void TqCore::installUpper(bool on) {
+    TqSharedSlot<TqResponseRegistry>::install(on ? registry_.get() : nullptr);
+    TqSharedSlot<TqProtocolFramework>::install(on ? framework_.get() : nullptr);
+    TqSharedSlot<TqPtclNotifyDispatch>::install(on ? dispatch_.get() : nullptr);
+    TqSharedSlot<TqServiceManager>::install(on ? serviceManager_.get() : nullptr);
+    TqSharedSlot<TqPlatMgr>::install(on ? platMgr_.get() : nullptr);
+    TqSharedSlot<TqCore>::install(on ? this : nullptr);
+}

@@ -1,0 +1,58 @@
+#include "Business/TqCore.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "Platform/TqIoLoop.h"
+#include "TqDB/TqPlatMgr.h"
+#include "TqProtocol/Account/TqAccountServiceProtocol.h"
+#include "TqProtocol/Base/TqResponseRegistry.h"
+#include "TqProtocol/Base/TqServiceManager.h"
+#include "TqProtocol/Network/TqDNSCache.h"
+#include "TqProtocol/Network/TqProtocolFramework.h"
+#include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
+#include "TqProtocol/SyncService/SyncServiceProtocol.h"
+#include "support/TqFakeServiceManagerDelegate.h"
+
+namespace {
+
+TEST(TqCoreTest, OwnsTheProcesssObjectsAndTheAccessorsAnswerThemWhileItLives) {
+    std::atomic<bool> ran{false};
+    {
+        TqCore core;
+        EXPECT_EQ(&TqCore::shared(), &core);
+        EXPECT_EQ(&TqServiceManager::instance(), &core.serviceManager());
+        EXPECT_EQ(&TqPlatMgr::instance(), &core.platMgr());
+        EXPECT_EQ(&TqPtclNotifyDispatch::shared(), &core.dispatch());
+        EXPECT_EQ(&TqProtocolFramework::instance(), &core.framework());
+        EXPECT_EQ(&TqResponseRegistry::shared(), &core.registry());
+        EXPECT_EQ(&TqIoLoop::network(), &core.network());
+        EXPECT_EQ(&TqQueue::serviceQueue(), &core.queues().service);
+        EXPECT_EQ(TqQueue::ptclRespQueue(), core.queues().ptclResp);
+        EXPECT_EQ(TqDNSCache::sharedDNSCache(), core.dnsCache());
+        // Every area is registered, the protocol layer's own included.
+        EXPECT_NE(core.serviceManager().getAccountServiceProtocol(), nullptr);
+        EXPECT_NE(core.serviceManager().createSyncService(), nullptr);
+        EXPECT_EQ(core.registry().notifyCodes().size(), 18u);
+        // What its queues hold when it ends still runs.
+        TqQueue::dispatchOnServiceQueue([&ran] { ran = true; });
+    }
+    EXPECT_TRUE(ran);
+}
+
+TEST(TqCoreTest, ASecondCoreIsReachedOnlyThroughItselfAndKeepsItsOwnDelegate) {
+    auto delegate = std::make_shared<TqFakeServiceManagerDelegate>();
+    TqCore first;
+    TqCore::Options options;
+    options.installShared = false;
+    options.delegate = delegate;
+    TqCore second(options);
+    EXPECT_EQ(&TqServiceManager::instance(), &first.serviceManager());
+    EXPECT_EQ(&TqIoLoop::network(), &first.network());
+    EXPECT_NE(&second.serviceManager(), &first.serviceManager());
+    EXPECT_EQ(second.serviceManager().delegate(), delegate);
+    EXPECT_EQ(first.serviceManager().delegate(), nullptr);
+}
+
+}  // namespace
