@@ -497,6 +497,9 @@ bool AccountLoginViewController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AccountLoginViewController::paneDidShow() {
+    // Back on screen: a login whose registration check still runs was
+    // cancelled (or failed) and must not go on by itself.
+    ++shownCount_;
     // The extra options are folded whenever the pane shows again.
     collapseMoreOptions();
     QWidget* window = view()->window();
@@ -779,7 +782,11 @@ void AccountLoginViewController::onLoginClick() {
         return;
     }
     startLoginProgress();
-    checkIsRegistered([this](std::uint32_t registered) {
+    const std::uint64_t attempt = shownCount_;
+    checkIsRegistered([this, attempt](std::uint32_t registered) {
+        if (attempt != shownCount_) {
+            return;
+        }
         if (registered != 0) {
             loginCurrentOrg();
         } else if (delegate_ != nullptr) {

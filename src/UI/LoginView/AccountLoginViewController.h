@@ -273,6 +273,9 @@ private:
     std::optional<std::string> realPWD_;
     std::string forgotPasswordLink_;
     bool specificOrg_ = false;
+    // How often the pane came on screen: a login's registration check goes
+    // on to the login only while the pane has not come back meanwhile.
+    std::uint64_t shownCount_ = 0;
     QPointer<QWidget> watchedWindow_;
     TqSubscription socketState_;
 

@@ -434,6 +434,21 @@ TEST_F(AccountLoginPaneTest, LoginSendsTheStoredCredentialOrTheTypedPassword) {
     EXPECT_EQ(services->logins[1].password, std::string(12, ' ') + "x");
 }
 
+TEST_F(AccountLoginPaneTest, ACancelDuringTheRegistrationCheckStartsNoLogin) {
+    holdAccounts({makeOrg("a.test", "A")});
+    services->answerRegistrationAtOnce = false;
+    make();
+    services->registrations.clear();
+    type(pane->passwordTextField(), "demo1234");
+    pane->onLoginClick();
+    ASSERT_EQ(services->registrations.size(), 1u);
+    pane->paneDidShow();  // the container came back to the pane: cancelled
+    auto registered = answer<TqRespIsMobileRegistered>(0);
+    registered->result = 1;
+    services->registrations[0].second(registered);
+    EXPECT_TRUE(services->logins.empty());
+}
+
 TEST_F(AccountLoginPaneTest, LoginAnswers) {
     struct Case {
         std::int32_t code;
