@@ -5,8 +5,8 @@
 
 #include "UI/LoginView/LoginUIProtocol.h"
 
-// Stand-ins for the QR-code and registration panes until those exist: each shows the logo and the
-// title "登录" and does nothing else.
+// Stand-ins for the QR-code and registration panes until those exist: each
+// shows the logo and the title "登录" and does nothing else.
 class TqLoginStandInView final {
 public:
     static QWidget* make();
