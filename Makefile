@@ -1,7 +1,7 @@
 # The two commands: `make test` and `make run`. Both install what is
 # missing first (scripts/install-deps), then build.
 #   make test    sanitizer build of everything, then every test (ctest)
-#   make run     release build of what it runs, then the development server (and the client once it exists)
+#   make run     release build of what it runs, then the development server and the client
 #   make try-login  a password login against the server `make run` started
 #   make bench   release build of the benchmarks, then run them
 #   make check-release  optimised build of everything, tests and benchmarks
@@ -94,14 +94,18 @@ check-release: deps
 DEVSERVER_STATE ?= build/devserver-state
 DEVSERVER_PORT_BASE ?= 62716
 
-# Until the desktop client exists, `make run` runs the development server with
-# the demo fixtures on fixed loopback ports (the directory server on the
-# client's default port). It builds only what it runs. Ctrl-C stops it.
-RUN_TARGETS := tuqora-devserver
+# `make run` builds the development server and the client (nothing else),
+# starts the server with the demo fixtures on fixed loopback ports, waits
+# until it is ready, then starts the client pointed at it with profile
+# folders of its own under the build folder (scripts/run-demo). Closing the
+# client stops the server; Ctrl-C stops both. Without a display the server
+# runs alone.
+RUN_TARGETS := tuqora-devserver tuqora
+DEMO_PROFILE ?= $(RELEASE_DIR)/demo-profile
 run: deps configure-release
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target $(RUN_TARGETS)
-	@exec $(RELEASE_DIR)/devserver/tuqora-devserver --state-dir $(DEVSERVER_STATE) \
-	  --fixtures devserver/fixtures/demo.json --port-base $(DEVSERVER_PORT_BASE)
+	@exec scripts/run-demo $(RELEASE_DIR)/devserver/tuqora-devserver $(RELEASE_DIR)/src/UI/tuqora \
+	  $(DEVSERVER_STATE) $(DEMO_PROFILE) $(DEVSERVER_PORT_BASE)
 
 # From a second terminal while `make run` runs: the client's steps of a
 # password login (MOBILE, PASSWORD and DOMAIN choose another user; STAY=1

@@ -98,6 +98,17 @@ TqDevHttpResponse TqDevControlApi::route(const TqDevHttpRequest& request) {
     }
     const std::string& method = request.method;
     const std::string first = parts.empty() ? std::string() : parts[0];
+    if (parts.size() == 2 && method == "GET" && first == "pc" && parts[1] == "forgetPasswd.do") {
+        // The organisations' forgot-password page: a plain page that says
+        // where a password is reset (no form: the dev server resets none).
+        TqDevHttpResponse page;
+        page.contentType = "text/html; charset=utf-8";
+        page.raw =
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>忘记密码</title></head>"
+            "<body><h1>忘记密码</h1><p>开发服务器不重置密码：演示用户的密码是 demo1234。</p>"
+            "</body></html>";
+        return page;
+    }
     if (parts.size() == 1 && method == "GET") {
         if (first == "status") return {200, status_()};
         if (first == "connections") return connections();

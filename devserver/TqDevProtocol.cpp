@@ -98,6 +98,15 @@ json TqDevState::profileOf(const TqDevOrg& org) const {
         attributes["knowledgeBaseServer"] =
             "https://127.0.0.1:" + std::to_string(resourceServerPort);
     }
+    if (controlPort != 0) {
+        // The organisation's web pages (forgot password) and its upload
+        // addresses: the plain control API on loopback; statistics off.
+        const std::string control = "http://127.0.0.1:" + std::to_string(controlPort);
+        attributes["tuqoraWebServer"] = control;
+        attributes["logReportServer"] = control + "/logs";
+        attributes["statUrl"] = control + "/stat";
+        attributes["isCollectBehaviorData"] = false;
+    }
     return {{"orgId", org.orgId},
             {"orgName", org.name},
             {"tuqoraDomain", org.domain},

@@ -399,8 +399,10 @@ bool TqDevServer::Impl::openControl(std::uint16_t port, std::string& error) {
         error);
     if (!controlListener) {
         error = "control API: " + error;
+        return false;
     }
-    return controlListener != nullptr;
+    state.controlPort = controlListener->port();
+    return true;
 }
 
 bool TqDevServer::Impl::openWebServers(std::uint16_t resourcePort, std::uint16_t openApiPort,

@@ -78,6 +78,9 @@ struct TqDevState {
     // The HTTPS open-API server of every organisation without one of its own
     // in the fixtures (0: none).
     std::uint16_t openApiServerPort = 0;
+    // The plain control API, which also serves the organisations' small web
+    // pages (0: none).
+    std::uint16_t controlPort = 0;
     TqDevWorkspaceStore* workspace = nullptr;  // notices, activities, spokespersons, web lists
     TqDevOrgStore* orgs = nullptr;             // the directory area's tables
     const TqDevCertificates* certificates = nullptr;

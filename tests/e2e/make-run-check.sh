@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# `make run` and `make try-login` build the dev server alone, never every
-# target (benchmarks included): reads the build steps `make -n` would run.
+# `make run` builds the dev server and the client, `make try-login` the dev
+# server alone, never every target (benchmarks included): reads the build
+# steps `make -n` would run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 plan=$(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -n --no-print-directory run try-login)
@@ -8,7 +9,7 @@ builds=$(grep -E '^cmake --build' <<<"$plan" || true)
 if [ -z "$builds" ]; then
   echo "make run has no build step:"; echo "$plan"; exit 1
 fi
-if grep -v -- '--target tuqora-devserver' <<<"$builds"; then
-  echo "make run builds more than the dev server (above)"; exit 1
+if grep -vE -- '--target tuqora-devserver( tuqora)?( |>|$)' <<<"$builds"; then
+  echo "make run builds more than the dev server and the client (above)"; exit 1
 fi
-echo "make run builds only the dev server"
+echo "make run builds only the dev server and the client"

@@ -8,6 +8,7 @@
 #include "Business/TqBuzManager.h"
 #include "Business/TqGlobalSettingsBus.h"
 #include "TqProtocol/Util/QrLog.h"
+#include "UI/LoginView/AccountLoginViewController.h"
 #include "UI/LoginView/AutoLoginViewController.h"
 #include "UI/LoginView/TqLoginStandInPanes.h"
 
@@ -17,7 +18,9 @@ LoginViewController::Environment LoginViewController::Environment::standard() {
     env.cancelLogin = [](const std::shared_ptr<LocalOrganization>& org) {
         TqBuzManager::share().accountBuz().cancelLogin(org);
     };
-    env.makeAccountPane = [] { return std::make_unique<TqAccountLoginStandIn>(); };
+    env.makeAccountPane = [] {
+        return std::make_unique<AccountLoginViewController>(TqAccountLoginServices::standard());
+    };
     env.makeQRPane = [] { return std::make_unique<TqQRLoginStandIn>(); };
     env.makeAutoPane = [] { return std::make_unique<AutoLoginViewController>(); };
     env.makeRegisterPane = [] { return std::make_unique<TqRegisterStandIn>(); };

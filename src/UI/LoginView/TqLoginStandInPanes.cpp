@@ -48,9 +48,6 @@ private:
 
 QWidget* TqLoginStandInView::make() { return new StandInView; }
 
-TqAccountLoginStandIn::~TqAccountLoginStandIn() { dropUnowned(view_); }
-QWidget* TqAccountLoginStandIn::paneView() { return viewOnce(view_); }
-
 TqQRLoginStandIn::~TqQRLoginStandIn() { dropUnowned(view_); }
 QWidget* TqQRLoginStandIn::paneView() { return viewOnce(view_); }
 

@@ -5,24 +5,11 @@
 
 #include "UI/LoginView/LoginUIProtocol.h"
 
-// Stand-ins for the password, QR-code and registration panes until those
-// exist: each shows the logo and the title "登录" and does nothing else.
+// Stand-ins for the QR-code and registration panes until those exist: each
+// shows the logo and the title "登录" and does nothing else.
 class TqLoginStandInView final {
 public:
     static QWidget* make();
-};
-
-class TqAccountLoginStandIn final : public TqAccountLoginPane {
-public:
-    ~TqAccountLoginStandIn() override;
-    QWidget* paneView() override;
-    void setDelegate(LoginUIProtocol*) override {}
-    void showLoginSpecificOrg(const std::shared_ptr<LocalOrganization>&) override {}
-    void loginCurrentOrgWithPassword(const std::string&) override {}
-    std::shared_ptr<TqOrganization> selectedOrg() const override { return nullptr; }
-
-private:
-    QPointer<QWidget> view_;
 };
 
 class TqQRLoginStandIn final : public TqQRLoginPane {

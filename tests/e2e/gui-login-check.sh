@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The client under Xvfb against the dev server, started by the script of
+# `make run`: a demo user types the number and the password into the login
+# window and reaches the main window; with a wrong password the server
+# refuses and the login window stays without a main window. (The dev server
+# answers a wrong password with 102, not with the 2 for which the pane shows
+# its error strip, so here the pane shows its alert.)
+#
+#   gui-login-check.sh DEVSERVER CLIENT     (exit 77: no Xvfb or xdotool)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+server=$(realpath "$1") client=$(realpath "$2")
+if [ -z "${TQ_GUI_CHECK_INNER:-}" ]; then
+  command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || exit 77
+  export TQ_GUI_CHECK_INNER=1
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
+
+work=$(mktemp -d)
+demo_pid=
+cleanup() {
+  [ -n "$demo_pid" ] && kill -TERM "$demo_pid" 2>/dev/null && wait "$demo_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+port_base=$((20000 + RANDOM % 20000))
+port_base=$((port_base - port_base % 100))
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+windows() { xdotool search --onlyvisible --name "." getwindowname %@ 2>/dev/null | sort -u; }
+
+# One login: answers once the main window shows or the time is up.
+attempt() {
+  local password=$1 name=$2
+  rm -rf "$work/profile"
+  scripts/run-demo "$server" "$client" "$work/state" "$work/profile" "$port_base" \
+    >"$work/$name.out" 2>"$work/$name.err" &
+  demo_pid=$!
+  local win=
+  for _ in $(seq 1 240); do
+    win=$(xdotool search --onlyvisible --name "^登录$" 2>/dev/null | head -1 || true)
+    [ -n "$win" ] && break
+    sleep 0.5
+  done
+  [ -n "$win" ] || fail "no login window: $(tail -5 "$work/$name.err")"
+  sleep 2
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  # The phone row's field, then (once the organisations are listed) the
+  # password row's.
+  xdotool mousemove $((X + 150)) $((Y + 193)) click 1
+  xdotool type --delay 50 13800000001
+  for _ in $(seq 1 60); do
+    grep -q "request 1104 .*answered" "$work/$name.err" && break
+    sleep 0.5
+  done
+  sleep 1
+  xdotool mousemove $((X + 150)) $((Y + 235)) click 1
+  xdotool type --delay 50 "$password"
+  xdotool key Return
+  for _ in $(seq 1 60); do
+    windows | grep -qx Tuqora && break
+    grep -q "request 3106 .*refused" "$work/$name.err" && break
+    sleep 0.5
+  done
+  sleep 1
+  windows >"$work/$name.windows"
+  kill -TERM "$demo_pid"
+  wait "$demo_pid" || true
+  demo_pid=
+}
+
+attempt demo1234 right
+grep -q "user 20001 logged in" "$work/right.err" || fail "the server saw no login"
+grep -qx Tuqora "$work/right.windows" || fail "no main window: $(cat "$work/right.windows")"
+grep -qx "登录" "$work/right.windows" && fail "the login window stayed after the login"
+
+attempt wrong-password wrong
+grep -q "request 3106 .*refused with 102" "$work/wrong.err" || fail "the wrong password was not refused"
+grep -qx "登录" "$work/wrong.windows" || fail "the login window went: $(cat "$work/wrong.windows")"
+grep -qx Tuqora "$work/wrong.windows" && fail "a main window after a wrong password"
+echo "the demo user logs in; a wrong password keeps the login window"
