@@ -125,7 +125,7 @@ inline constexpr StateCode kBadRequest{2, "请求格式错误"};
 inline constexpr StateCode kHandshakeNeeded{3, "连接未握手"};
 inline constexpr StateCode kHandshakeFailed{4, "握手失败"};
 inline constexpr StateCode kNoSuchUser{101, "用户不存在"};
-inline constexpr StateCode kWrongPassword{102, "密码错误"};
+inline constexpr StateCode kWrongPassword{2, "密码错误"};
 inline constexpr StateCode kBadAuthToken{103, "认证失败"};
 inline constexpr StateCode kNotMember{104, "不是该组织的成员"};
 inline constexpr StateCode kBadSession{105, "会话无效"};

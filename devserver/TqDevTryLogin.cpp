@@ -24,7 +24,7 @@ long long number(const json& object, const char* key) {
     return found != object.end() && found->is_number_integer() ? found->get<long long>() : -1;
 }
 
-// "refused: state 102 (密码错误)", or why no answer came.
+// "refused: state 2 (密码错误)", or why no answer came.
 std::string refusal(const json& answer, const TqDevClient& client) {
     if (!answer.is_object()) {
         return "no answer: " + client.error();

@@ -151,7 +151,7 @@ TEST_F(AccountServiceTest, ServerListThenPasswordLoginToBothOrganisations) {
 TEST_F(AccountServiceTest, WrongPasswordGivesTheServersCodeAndNoRoute) {
     auto alpha = find(serverList(), kAlpha);
     const auto answer = login(alpha, "not the password");
-    EXPECT_EQ(answer->stateCode, 102);
+    EXPECT_EQ(answer->stateCode, 2);
     EXPECT_EQ(answer->stateDesc, "密码错误");
     EXPECT_FALSE(answer->pwdMD5WithSValue);
     EXPECT_FALSE(transport_->findOrganization(kAlpha));

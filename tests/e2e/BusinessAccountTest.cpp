@@ -100,7 +100,7 @@ TEST_F(BusinessAccountTest, AWrongPasswordStoresNothing) {
     const auto answer = login.get();
     manager_->onLoginFailed(alpha);
 
-    EXPECT_EQ(answer->stateCode, 102);
+    EXPECT_EQ(answer->stateCode, 2);
     EXPECT_EQ(answer->stateDesc, "密码错误");
     EXPECT_EQ(alpha->userStatus(), LocalOrganization::kLoggedOut);
     EXPECT_FALSE(platMgr_->platformWithDomain(kAlpha));

@@ -90,7 +90,7 @@ TEST_F(TqE2eTest, PasswordLoginChecksEveryDerivedValue) {
     };
     const std::vector<Case> cases = {
         {"right password", kMobile, "demo1234", nullptr, 0},
-        {"wrong password", kMobile, "demo12345", nullptr, 102},
+        {"wrong password", kMobile, "demo12345", nullptr, 2},
         {"unknown user", "13999999999", "demo1234", nullptr, 101},
         {"not a member", "13800000004", "demo1234", nullptr, 104},
         {"auth token of another time", kMobile, "demo1234",
@@ -98,7 +98,7 @@ TEST_F(TqE2eTest, PasswordLoginChecksEveryDerivedValue) {
         {"session key of another random", kMobile, "demo1234",
          [](json& body) { body["random"] = "x" + body["random"].get<std::string>(); }, 103},
         {"unsalted form claimed as salted", kMobile, "demo1234",
-         [](json& body) { body["isSecLogin"] = 0; }, 102},
+         [](json& body) { body["isSecLogin"] = 0; }, 2},
         {"other server identity", kMobile, "demo1234",
          [](json& body) { body["serverIdentity"] = "beta-01"; }, 109},
     };

@@ -197,12 +197,12 @@ TEST(DevServerStartTest, BannerTellsTheNextStepsAndTryLoginLogsIn) {
                                                server.stateDir().string(), "--password", "nope"},
                                               output),
                   1);
-        EXPECT_NE(output.find("refused with state 102"), std::string::npos) << output;
+        EXPECT_NE(output.find("refused with state 2"), std::string::npos) << output;
 
         const std::string log = server.log();
         for (const char* expected :
              {"made a new test CA", "accepted on dir.tls", "request 3106 seq 3 answered",
-              "user 20001 logged in to alpha.tuqora.test", "refused with 102"}) {
+              "user 20001 logged in to alpha.tuqora.test", "refused with 2"}) {
             EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log;
         }
         EXPECT_EQ(server.stop(), 0);

@@ -2,9 +2,8 @@
 # The client under Xvfb against the dev server, started by the script of
 # `make run`: a demo user types the number and the password into the login
 # window and reaches the main window; with a wrong password the server
-# refuses and the login window stays without a main window. (The dev server
-# answers a wrong password with 102, not with the 2 for which the pane shows
-# its error strip, so here the pane shows its alert.)
+# refuses (state 2, for which the pane shows its error strip) and the login
+# window stays without a main window.
 #
 #   gui-login-check.sh DEVSERVER CLIENT     (exit 77: no Xvfb or xdotool)
 set -euo pipefail
@@ -75,7 +74,7 @@ grep -qx Tuqora "$work/right.windows" || fail "no main window: $(cat "$work/righ
 grep -qx "登录" "$work/right.windows" && fail "the login window stayed after the login"
 
 attempt wrong-password wrong
-grep -q "request 3106 .*refused with 102" "$work/wrong.err" || fail "the wrong password was not refused"
+grep -q "request 3106 .*refused with 2$" "$work/wrong.err" || fail "the wrong password was not refused"
 grep -qx "登录" "$work/wrong.windows" || fail "the login window went: $(cat "$work/wrong.windows")"
 grep -qx Tuqora "$work/wrong.windows" && fail "a main window after a wrong password"
 echo "the demo user logs in; a wrong password keeps the login window"
