@@ -11,6 +11,7 @@
 #include "AppDelegate.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/TqBuzEvents.h"
+#include "Business/TqCore.h"
 #include "Controls/TqKitButton.h"
 #include "Platform/TqClock.h"
 #include "Platform/TqUserDefaults.h"
@@ -195,6 +196,9 @@ protected:
     void clearJournal() { journal_->clear(); }
     const std::vector<std::string>& journal() const { return *journal_; }
 
+    // The real windows reach the business layer, which lives over the
+    // process's core; made first, it ends last.
+    std::unique_ptr<TqCore> core_;
     TqDesktopJournal journal_;
     std::unique_ptr<TqUserDefaults> defaults_;
     TqUnReadCalculator unread_;
@@ -268,6 +272,7 @@ TEST_F(AppDelegateTest, TheFirstLoginMakesTheMainWindowOnceAndLaterOnesSwitch) {
 }
 
 TEST_F(AppDelegateTest, ClosingTheRealLoginWindowQuitsOnlyWithoutAMainWindow) {
+    core_ = std::make_unique<TqCore>();
     realLoginWindow_ = true;
     build();
     launch();

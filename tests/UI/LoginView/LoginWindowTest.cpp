@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Business/Organization/LocalOrganization.h"
+#include "Business/TqCore.h"
 #include "Controls/TqKitButton.h"
 #include "Controls/TqKitLabel.h"
 #include "TqProtocol/Base/TqOrganization.h"
@@ -337,6 +338,9 @@ TEST(LoginWindowController, TallerThenShorterRestoresTheFrameWithTheTopEdgeFixed
 }
 
 TEST(LoginWindowController, ScreenshotOnTheProgressPane) {
+    // The real panes reach the business layer, which lives over the
+    // process's core.
+    TqCore core;
     LoginViewController::Environment env = LoginViewController::Environment::standard();
     env.loginType = [] { return std::int64_t{0}; };
     env.cancelLogin = [](const std::shared_ptr<LocalOrganization>&) {};
