@@ -83,6 +83,10 @@ void TqKitActivityIndicator::startAnimating() {
 
 void TqKitActivityIndicator::stopAnimating() {
     animating_ = false;
+    if (viewOpacity_ <= 0) {
+        turn_->stop();  // already out of sight: nothing to fade
+        return;
+    }
     if (fadeOut_->state() != QAbstractAnimation::Running) {
         fadeOut_->start();
     }

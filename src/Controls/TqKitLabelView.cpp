@@ -46,6 +46,7 @@ QColor TqKitLabelView::defaultBackgroundColor() {
 }
 
 void TqKitLabelView::textChanged() {
+    lineWidth_ = -1;
     invalidateIntrinsicContentSize();
     update();
 }
@@ -169,11 +170,7 @@ void TqKitLabelView::paintEvent(QPaintEvent* event) {
             // One line stands on the baseline, the descent above the bottom.
             const QRectF line(textRect.left(), textRect.bottom() - drawn.height(), textRect.width(),
                               drawn.height());
-            const TqLineBreakMode mode = lineBreakMode_ == TqLineBreakMode::WordWrapping ||
-                                                 lineBreakMode_ == TqLineBreakMode::CharWrapping
-                                             ? TqLineBreakMode::Clipping
-                                             : lineBreakMode_;
-            tq::drawInRect(painter, *text_, line, font_, textColor_, mode, alignment_);
+            drawOneLine(painter, line);
         } else {
             tq::drawInRect(painter, *text_, textRect, font_, textColor_,
                            TqLineBreakMode::WordWrapping, alignment_);
@@ -181,6 +178,49 @@ void TqKitLabelView::paintEvent(QPaintEvent* event) {
     } else if (attributedText_) {
         tq::drawAttributedString(painter, *attributedText_, textRect);
     }
+}
+
+void TqKitLabelView::drawOneLine(QPainter& painter, const QRectF& line) {
+    if (lineWidth_ != line.width()) {
+        QString shown = *text_;
+        shown.replace(QChar('\n'), QChar(' '));
+        const auto elide = [this]() -> std::optional<Qt::TextElideMode> {
+            switch (lineBreakMode_) {
+                case TqLineBreakMode::TruncatingHead:
+                    return Qt::ElideLeft;
+                case TqLineBreakMode::TruncatingMiddle:
+                    return Qt::ElideMiddle;
+                case TqLineBreakMode::TruncatingTail:
+                    return Qt::ElideRight;
+                default:
+                    return std::nullopt;  // cut at the edge
+            }
+        }();
+        if (elide) {
+            shown = QFontMetricsF(font_).elidedText(shown, *elide, line.width());
+        }
+        line_.setTextFormat(Qt::PlainText);
+        line_.setText(shown);
+        line_.prepare(QTransform(), font_);
+        lineWidth_ = line.width();
+    }
+    qreal x = line.left();
+    const qreal spare = line.width() - line_.size().width();
+    if (alignment_ == TqTextAlignment::Center) {
+        x += spare / 2;
+    } else if (alignment_ == TqTextAlignment::Right) {
+        x += spare;
+    }
+    // A truncated line fits; only a line cut at the edge needs the clip.
+    const bool clip = line_.size().width() > line.width();
+    painter.save();
+    if (clip) {
+        painter.setClipRect(line, Qt::IntersectClip);
+    }
+    painter.setFont(font_);
+    painter.setPen(textColor_);
+    painter.drawStaticText(QPointF(x, line.top()), line_);
+    painter.restore();
 }
 
 QVariantMap TqKitLabelView::archive() const {

@@ -6,6 +6,7 @@
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtGui/QImage>
+#include <QtGui/QStaticText>
 #include <QtWidgets/QWidget>
 
 #include <optional>
@@ -85,6 +86,7 @@ protected:
 private:
     QRectF measure() const;
     void textChanged();
+    void drawOneLine(QPainter& painter, const QRectF& line);
 
     std::optional<QString> text_;
     std::optional<TqAttributedString> attributedText_;
@@ -98,4 +100,8 @@ private:
     QImage bubbleImage_;
     QMarginsF insets_;
     QRectF cached_;
+    // One line laid out once (shaping is what a frame of many labels would
+    // otherwise spend its time on) for the width it was laid out at.
+    QStaticText line_;
+    qreal lineWidth_ = -1;
 };

@@ -55,6 +55,8 @@ TEST(TqKitActivityIndicatorTest, StylesAndStartStopStart) {
     EXPECT_EQ(indicator.progressShapeColor(), QColor(Qt::gray));
     EXPECT_FALSE(indicator.isAnimating());
     EXPECT_EQ(indicator.viewOpacity(), 0.0);
+    indicator.stopAnimating();
+    EXPECT_EQ(indicator.viewOpacity(), 0.0) << "a stopped indicator does not flash";
 
     indicator.startAnimating();
     EXPECT_TRUE(indicator.isAnimating());
