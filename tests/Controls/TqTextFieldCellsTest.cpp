@@ -1,0 +1,112 @@
+#include "Controls/TqTextFieldCells.h"
+
+#include <gtest/gtest.h>
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+
+#include <cmath>
+#include <vector>
+
+#include "Controls/TqKit.h"
+#include "uisupport/TqUiPointer.h"
+
+namespace {
+
+class FakeSearchField final : public TqSearchInnerTextFieldGeometry {
+public:
+    bool focus() const override { return focused; }
+    bool isEdit() const override { return editing; }
+    QRectF placeholderRect() const override { return {24, 4, 150, 18}; }
+    QRectF searchTextRect() const override { return {24, 4, 140, 18}; }
+    QRectF searchButtonRect() const override { return {4, 4, 16, 16}; }
+    QRectF cancelButtonRect() const override { return {172, 4, 16, 16}; }
+    bool focused = false;
+    bool editing = false;
+};
+
+}  // namespace
+
+TEST(TqTextFieldCellsTest, TheVerticalInsetCentresTheTextAndMayGrowTheFrame) {
+    struct Case {
+        qreal field;
+        qreal font;
+        int inset;
+    };
+    const std::vector<Case> cases = {
+        {30, 17, 4},   // tall: floor(6.5) - 2
+        {21, 17, 0},   // exactly the font plus four points
+        {18, 17, -2},  // too short: the frame grows
+        {30, 16.2, 4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TqVertCenterTextFieldCell::verticalInset(c.field, c.font), c.inset) << c.field;
+    }
+    const QFont font = tq::kitFont(13);
+    const TqVertCenterTextFieldCell cell(font);
+    const int inset = TqVertCenterTextFieldCell::verticalInset(30, QFontMetricsF(font).height());
+    EXPECT_EQ(cell.adjustedFrameToVerticallyCenterText(QRectF(5, 10, 100, 30)),
+              QRectF(5, 10 + inset, 100, 30 - 2 * inset));
+    const TqVertCenterTextFieldCell noFont;
+    EXPECT_EQ(noFont.adjustedFrameToVerticallyCenterText(QRectF(0, 0, 100, 30)),
+              QRectF(0, 13, 100, 4));
+}
+
+TEST(TqTextFieldCellsTest, ThePlaceholderFollowsFocusTextAndEditing) {
+    using Placeholder = TqSearchInnerTextFieldCell::Placeholder;
+    struct Case {
+        bool focused;
+        bool empty;
+        bool editing;
+        Placeholder shown;
+    };
+    const std::vector<Case> cases = {
+        {false, true, false, Placeholder::Centred}, {false, true, true, Placeholder::Centred},
+        {false, false, false, Placeholder::None},   {true, true, false, Placeholder::LeftAligned},
+        {true, true, true, Placeholder::None},      {true, false, false, Placeholder::None},
+        {true, false, true, Placeholder::None},
+    };
+    FakeSearchField field;
+    TqSearchInnerTextFieldCell cell;
+    cell.setParentField(&field);
+    for (const Case& c : cases) {
+        field.focused = c.focused;
+        field.editing = c.editing;
+        EXPECT_EQ(TqSearchInnerTextFieldCell::placeholderFor(c.focused, c.empty, c.editing),
+                  c.shown);
+        EXPECT_EQ(cell.placeholder(c.empty ? QString() : QStringLiteral("张")), c.shown)
+            << c.focused << c.empty << c.editing;
+    }
+}
+
+TEST(TqTextFieldCellsTest, RectanglesComeFromTheFieldOrAreZero) {
+    TqSearchInnerTextFieldCell cell;
+    const QRectF bounds(0, 0, 200, 26);
+    EXPECT_EQ(cell.searchTextRectForBounds(bounds), QRectF());
+    EXPECT_EQ(cell.searchButtonRectForBounds(bounds), QRectF());
+    EXPECT_EQ(cell.cancelButtonRectForBounds(bounds), QRectF());
+    FakeSearchField field;
+    cell.setParentField(&field);
+    EXPECT_EQ(cell.searchTextRectForBounds(QRectF(0, 0, 1, 1)), field.searchTextRect());
+    EXPECT_EQ(cell.searchButtonRectForBounds(bounds), field.searchButtonRect());
+    EXPECT_EQ(cell.cancelButtonRectForBounds(bounds), field.cancelButtonRect());
+}
+
+TEST(TqTextFieldCellsTest, ScreenshotOfTheSearchBackgroundAndPlaceholders) {
+    QImage shot(200, 60, QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::white);
+    FakeSearchField field;
+    TqSearchInnerTextFieldCell cell;
+    cell.setParentField(&field);
+    QPainter painter(&shot);
+    TqSearchInnerTextFieldCell::drawBackgroundInRect(painter, QRectF(0, 0, 200, 26));
+    cell.drawWithFrame(painter, QString());  // centred
+    painter.translate(0, 30);
+    TqSearchInnerTextFieldCell::drawBackgroundInRect(painter, QRectF(0, 0, 200, 26));
+    field.focused = true;
+    cell.drawWithFrame(painter, QString());  // left-aligned
+    painter.end();
+    shot.save(tqUiScreenshotPath(QStringLiteral("uikit"), QStringLiteral("search-cell")));
+    EXPECT_EQ(shot.pixelColor(100, 23), TqSearchInnerTextFieldCell::backgroundColor());
+}
