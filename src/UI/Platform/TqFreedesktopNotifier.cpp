@@ -127,7 +127,7 @@ void TqFreedesktopNotifier::show(Id id) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
                                        QString::fromLatin1(kInterface), QStringLiteral("Notify"));
-    call << QString::fromStdString(TqMainBundle::displayName()) << uint(0) << kDesktopEntry
+    call << QString::fromStdString(TqMainBundle::displayName()) << uint(0) << QString()
          << QString::fromStdString(notification.title) << bodyOf(notification, capabilities_)
          << actions << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
@@ -167,6 +167,13 @@ TqFreedesktopNotifier::deliveredNotifications() {
         delivered.emplace_back(entry.id, entry.notification);
     }
     return delivered;
+}
+
+uint TqFreedesktopNotifier::serverIdOf(Id id) {
+    std::lock_guard lock(mutex_);
+    const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                    [id](const Entry& entry) { return entry.id == id; });
+    return found == entries_.end() ? 0 : found->serverId;
 }
 
 void TqFreedesktopNotifier::removeDeliveredNotification(Id id) {

@@ -37,6 +37,10 @@ public:
     void setActivationHandler(ActivationHandler handler) override;
     void setShouldPresent(std::function<bool()> shouldPresent) override;
 
+    // The id the server gave a notification of ours; 0 while it is not
+    // shown (not yet answered, held back, or unknown).
+    uint serverIdOf(Id id);
+
     // The Notify call's actions and body for a notification, given the
     // server's capabilities.
     static QStringList actionsOf(const UserNotification& notification,

@@ -44,7 +44,8 @@ struct Bench {
         *id = notifier->deliverNotification(chatNotification(dialogId));
         EXPECT_TRUE(tqUiRunUntil([&] { return server.notified.size() > before; }));
         // The client learns the server's id from the answer.
-        tqUiRunUntil([] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_TRUE(tqUiRunUntil([&] { return notifier->serverIdOf(*id) != 0; }));
+        EXPECT_EQ(notifier->serverIdOf(*id), server.notified.back().id);
         return server.notified.empty() ? 0 : server.notified.back().id;
     }
 

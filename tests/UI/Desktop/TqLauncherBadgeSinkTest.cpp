@@ -31,16 +31,25 @@ TEST(LauncherBadgeSink, TheSignalCarriesTheCountAndHidesItAtZero) {
     TqLauncherBadgeSink sink;
     // The bus starts routing the signal to the recorder a little after it
     // asked: until one arrives, nothing is measured.
+    // Those warm-up signals ("7", a count no case uses) are dropped below.
     ASSERT_TRUE(tqUiRunUntil([&] {
-        sink.setBadgeLabel("1");
+        sink.setBadgeLabel("7");
         return !recorder.seen.empty();
     }));
-    tqUiRunUntil([] { return false; }, std::chrono::milliseconds(100));
-    recorder.seen.clear();
+    const auto isWarmUp = [](const QDBusMessage& message) {
+        return qdbus_cast<QVariantMap>(message.arguments()[1].value<QDBusArgument>())
+                   .value(QStringLiteral("count"))
+                   .toLongLong() == 7;
+    };
     for (const auto& test : cases) {
         sink.setBadgeLabel(test.label);
     }
-    ASSERT_TRUE(tqUiRunUntil([&] { return recorder.seen.size() == std::size(cases); }));
+    ASSERT_TRUE(tqUiRunUntil([&] {
+        while (!recorder.seen.empty() && isWarmUp(recorder.seen.front())) {
+            recorder.seen.erase(recorder.seen.begin());
+        }
+        return recorder.seen.size() == std::size(cases);
+    }));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const QDBusMessage& message = recorder.seen[i];
         ASSERT_EQ(message.arguments().size(), 2) << cases[i].label;
