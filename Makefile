@@ -8,6 +8,7 @@
 #                included, compiled but not run
 #   make format  reformat the sources in place
 #   make fuzz    clang build of the libFuzzer targets (client and dev server), then a bounded run of each
+#   make install-desktop  the desktop entry for this user: launcher entry and handler of tuqora:// links
 #   make logread FILES=…  print the lines of day log files and of the log buffer file
 #   make sync-faults  the long fault and kill suites of the start-up synchronisation (ROUNDS, EXTRA, KILLS, KILL_MESSAGES, SEED)
 
@@ -26,7 +27,7 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 SOURCES_CMD := git ls-files --cached --others --exclude-standard -- '*.h' '*.cpp' 2>/dev/null
 
 .PHONY: test run try-login bench fuzz logread deps format format-check configure-test \
-  configure-release check-release sync-faults
+  configure-release check-release sync-faults install-desktop
 
 deps:
 	@scripts/install-deps
@@ -115,6 +116,19 @@ try-login: configure-release
 	@exec $(RELEASE_DIR)/devserver/tuqora-devserver try-login --state-dir $(DEVSERVER_STATE) \
 	  $(if $(MOBILE),--mobile $(MOBILE)) $(if $(PASSWORD),--password $(PASSWORD)) \
 	  $(if $(DOMAIN),--domain $(DOMAIN)) $(if $(STAY),--stay)
+
+# The desktop entry, for this user only and only when asked: the release
+# build's program becomes the launcher entry and the handler of tuqora://
+# links (desktop-file-install rewrites Exec to its absolute path).
+DESKTOP_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/applications
+install-desktop: deps configure-release
+	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target tuqora
+	@mkdir -p "$(DESKTOP_DIR)"
+	@desktop-file-install --dir="$(DESKTOP_DIR)" \
+	  --set-key=Exec --set-value='"$(abspath $(RELEASE_DIR))/src/UI/tuqora" %u' resources/tuqora.desktop
+	@update-desktop-database "$(DESKTOP_DIR)" 2>/dev/null || true
+	@xdg-mime default tuqora.desktop x-scheme-handler/tuqora
+	@echo "install-desktop: $(DESKTOP_DIR)/tuqora.desktop handles tuqora:// links"
 
 # Prints the lines of day log files and of the writer's buffer file (the lines of a run
 # that ended before they reached a day file):

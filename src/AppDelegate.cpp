@@ -76,11 +76,15 @@ std::string trimmedReply(const std::string& text) {
 // The business manager behind the shell.
 class StandardShellBusiness final : public TqShellBusiness {
 public:
+    explicit StandardShellBusiness(std::shared_ptr<SoundPlayer> sounds)
+        : sounds_(std::move(sounds)) {}
+
     void start(std::shared_ptr<ShellHooks> hooks,
                std::shared_ptr<TqDesktopNotifier> notifier) override {
         TqBuzManager::Shell shell;
         shell.hooks = std::move(hooks);
         shell.notifier = std::move(notifier);
+        shell.sounds = sounds_;
         shell.abstractMessage = &TqUIUtils::abstractMessage;
         TqBuzManager::installShell(std::move(shell));
         TqBuzManager::share();
@@ -129,12 +133,15 @@ public:
     void logoutAllOrganizations(std::function<void()> allAnswered) override {
         TqBuzManager::share().logoutAllOrganizations(std::move(allAnswered));
     }
+
+private:
+    std::shared_ptr<SoundPlayer> sounds_;
 };
 
 }  // namespace
 
-std::shared_ptr<TqShellBusiness> TqShellBusiness::standard() {
-    return std::make_shared<StandardShellBusiness>();
+std::shared_ptr<TqShellBusiness> TqShellBusiness::standard(std::shared_ptr<SoundPlayer> sounds) {
+    return std::make_shared<StandardShellBusiness>(std::move(sounds));
 }
 
 // --- Creation ---------------------------------------------------------------------

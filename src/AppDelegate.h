@@ -17,6 +17,7 @@
 
 class LocalOrganization;
 class QWidget;
+class SoundPlayer;
 class TqAppRelauncher;
 class TqBadgeSink;
 class TqShellLoginWindow;
@@ -46,7 +47,8 @@ public:
     // `allAnswered` runs on the main queue once every logout was answered.
     virtual void logoutAllOrganizations(std::function<void()> allAnswered) = 0;
 
-    static std::shared_ptr<TqShellBusiness> standard();
+    // `sounds` plays the new-message sounds (none without).
+    static std::shared_ptr<TqShellBusiness> standard(std::shared_ptr<SoundPlayer> sounds = nullptr);
 };
 
 // The application delegate: start-up and shutdown in their fixed order, the

@@ -1,17 +1,24 @@
 #include <QtWidgets/QApplication>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "AppDelegate.h"
 #include "Business/TqCore.h"
+#include "UI/Platform/TqFreedesktopNotifier.h"
+#include "UI/Platform/TqLauncherBadgeSink.h"
+#include "UI/Platform/TqLocalUrlIngress.h"
+#include "UI/Platform/TqProcessRelauncher.h"
 #include "UI/Platform/TqQtMainThread.h"
-#include "UI/Platform/TqUrlIngress.h"
+#include "UI/Platform/TqQtSoundPlayer.h"
+#include "UI/Platform/TqTrayStatusIndicator.h"
 
 // The program: the application object, then the single-instance check (a
 // later launch hands its arguments to the running one and ends before it
 // opens any store or log), then the Qt loop as the main queue, then the
-// owner of the process's objects, then the delegate's start-up.
+// owner of the process's objects, then the delegate's start-up over the
+// desktop's layers.
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The application lives on in its status item when its windows close.
@@ -21,7 +28,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         arguments.emplace_back(argv[i]);
     }
-    std::shared_ptr<TqUrlIngress> ingress = std::make_shared<TqNullUrlIngress>();
+    const std::shared_ptr<TqLocalUrlIngress> ingress = TqLocalUrlIngress::standard();
     if (!ingress->claimPrimary(arguments)) {
         return 0;
     }
@@ -31,7 +38,20 @@ int main(int argc, char** argv) {
     TqCore core;
 
     auto environment = AppDelegate::Environment::standard();
+    environment.business = TqShellBusiness::standard(std::make_shared<TqQtSoundPlayer>());
     environment.urlIngress = ingress;
+    environment.relauncher = std::make_shared<TqProcessRelauncher>(
+        [ingress] { ingress->release(); }, TqProcessRelauncher::currentProgram());
+    environment.badge = std::make_shared<TqLauncherBadgeSink>();
+    environment.notifier = std::make_shared<TqFreedesktopNotifier>();
+    // The settings window does not exist yet: its menu entry stays greyed.
+    environment.statusIndicator =
+        std::make_shared<TqTrayStatusIndicator>(TqTrayStatusIndicator::MenuActions{
+            nullptr, [] {
+                if (AppDelegate* delegate = AppDelegate::sharedInstance()) {
+                    delegate->terminateApp();
+                }
+            }});
     auto delegate = AppDelegate::create(std::move(environment));
     AppDelegate::setSharedInstance(delegate);
     QObject::connect(&app, &QCoreApplication::aboutToQuit,

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtDBus/QDBusArgument>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusPendingCall>
+#include <QtDBus/QDBusVariant>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QSystemTrayIcon>
+
+#include <memory>
+
+#include "TqTestBusDoubles.h"
+#include "UI/NSUIControl/TqImages.h"
+#include "UI/Platform/TqTrayStatusIndicator.h"
+#include "uisupport/TqUiTestLoop.h"
+
+namespace {
+
+const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+const QString kItemPath = QStringLiteral("/StatusNotifierItem");
+
+// The item's tooltip as a tray host reads it: (icon name, pixmaps, title,
+// text).
+QString toolTipOnTheBus(const QString& service) {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        service, kItemPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << kItemInterface << QStringLiteral("ToolTip");
+    // Asked without blocking: the item answers from this thread.
+    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(get);
+    tqUiRunUntil([&pending] { return pending.isFinished(); });
+    const QDBusMessage answer = pending.reply();
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) {
+        return QStringLiteral("<no answer>");
+    }
+    const QDBusArgument argument =
+        answer.arguments()[0].value<QDBusVariant>().variant().value<QDBusArgument>();
+    QString iconName;
+    QString title;
+    QString text;
+    argument.beginStructure();
+    argument >> iconName;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray bytes;
+        argument.beginStructure();
+        argument >> width >> height >> bytes;
+        argument.endStructure();
+    }
+    argument.endArray();
+    argument >> title >> text;
+    argument.endStructure();
+    return title + QLatin1Char('|') + text;
+}
+
+void saveScreenshot(const QImage& image, const QString& name) {
+    QDir().mkpath(QStringLiteral(TQ_SCREENSHOT_DIR));
+    image.save(QStringLiteral(TQ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
+}
+
+}  // namespace
+
+TEST(TrayStatusIndicator, RegistersWithTheTrayShowsTheTotalInItsTooltipAndActivatesOnce) {
+    // The watcher is on the bus before anything asks whether there is a
+    // tray (the toolkit asks once per process).
+    TqTestTrayHost watcher;
+    ASSERT_TRUE(watcher.start());
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
+
+    int activations = 0;
+    TqTrayStatusIndicator indicator({});
+    indicator.create(tq::images::imgStatusbarOnline());
+    indicator.setActivated([&activations] { ++activations; });
+    ASSERT_TRUE(tqUiRunUntil([&watcher] { return !watcher.items().isEmpty(); }));
+    ASSERT_EQ(watcher.senders().size(), 1u);
+    const QString item = watcher.senders()[0];
+
+    indicator.setTitle(QStringLiteral("12"));
+    EXPECT_TRUE(tqUiRunUntil([&] { return toolTipOnTheBus(item).contains(QStringLiteral("12")); }))
+        << toolTipOnTheBus(item).toStdString();
+    indicator.setTitle(QString());
+    EXPECT_TRUE(tqUiRunUntil([&] {
+        const QString tip = toolTipOnTheBus(item);
+        return tip.contains(QStringLiteral("Tuqora")) && !tip.contains(QStringLiteral("12"));
+    })) << toolTipOnTheBus(item).toStdString();
+
+    // A left click as the tray host reports it.
+    QDBusMessage activate =
+        QDBusMessage::createMethodCall(item, kItemPath, kItemInterface, QStringLiteral("Activate"));
+    activate << 10 << 10;
+    QDBusConnection::sessionBus().call(activate, QDBus::NoBlock);
+    EXPECT_TRUE(tqUiRunUntil([&activations] { return activations > 0; }));
+    tqUiRunUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(activations, 1);
+
+    indicator.remove();
+    EXPECT_FALSE(indicator.exists());
+}
+
+TEST(TrayStatusIndicator, TheRightClickMenuOffersPreferencesAndQuit) {
+    struct Case {
+        bool withPreferences;
+    };
+    for (const Case test : {Case{true}, Case{false}}) {
+        int preferences = 0;
+        int quits = 0;
+        TqTrayStatusIndicator indicator(
+            {test.withPreferences ? std::function<void()>([&preferences] { ++preferences; })
+                                  : nullptr,
+             [&quits] { ++quits; }});
+        indicator.create(QImage());
+        ASSERT_NE(indicator.menu(), nullptr);
+        const auto actions = indicator.menu()->actions();
+        ASSERT_EQ(actions.size(), 2);
+        EXPECT_EQ(actions[0]->text(), QStringLiteral("偏好设置…"));
+        EXPECT_EQ(actions[1]->text(), QStringLiteral("退出"));
+        // Greyed out while there is nothing to show.
+        EXPECT_EQ(actions[0]->isEnabled(), test.withPreferences);
+        actions[0]->trigger();
+        actions[1]->trigger();
+        EXPECT_EQ(preferences, test.withPreferences ? 1 : 0);
+        EXPECT_EQ(quits, 1);
+    }
+}
+
+TEST(TrayStatusIndicator, WithoutATrayHostNothingBreaks) {
+    // No watcher on this bus and no tray on this display.
+    int activations = 0;
+    TqTrayStatusIndicator indicator({});
+    indicator.create(tq::images::imgStatusbarOnline());
+    indicator.setActivated([&activations] { ++activations; });
+    EXPECT_TRUE(indicator.exists());
+    indicator.setTitle(QStringLiteral("3"));
+    EXPECT_EQ(indicator.trayIcon()->toolTip(), QStringLiteral("Tuqora (3)"));
+    tqUiDrain();
+    indicator.remove();
+    EXPECT_FALSE(indicator.exists());
+    EXPECT_EQ(activations, 0);
+}
+
+TEST(TrayStatusIndicator, TheCountIsPaintedOnThePicture) {
+    const QImage plain =
+        TqTrayStatusIndicator::pictureWithCount(tq::images::imgStatusbarOnline(), QString());
+    saveScreenshot(plain, QStringLiteral("tray-plain"));
+    for (const QString& count : {QStringLiteral("3"), QStringLiteral("1234")}) {
+        const QImage painted =
+            TqTrayStatusIndicator::pictureWithCount(tq::images::imgStatusbarOnline(), count);
+        saveScreenshot(painted, QStringLiteral("tray-") + count);
+        ASSERT_EQ(painted.size(), plain.size());
+        // The red pill sits in the top right corner; the picture is still
+        // seen below it.
+        const QColor corner = painted.pixelColor(painted.width() - 8, painted.height() / 4);
+        EXPECT_GT(corner.red(), 200) << count.toStdString();
+        EXPECT_LT(corner.green(), 120) << count.toStdString();
+        EXPECT_NE(painted, plain);
+        EXPECT_EQ(painted.pixelColor(4, painted.height() - 4),
+                  plain.pixelColor(4, plain.height() - 4));
+    }
+    EXPECT_EQ(TqTrayStatusIndicator::toolTipOf(QString()), QStringLiteral("Tuqora"));
+    EXPECT_EQ(TqTrayStatusIndicator::toolTipOf(QStringLiteral("1234")),
+              QStringLiteral("Tuqora (1234)"));
+}
