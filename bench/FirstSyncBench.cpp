@@ -144,8 +144,9 @@ struct Environment {
         ::setenv("TQ_CA_FILE", status.value("caFile", std::string()).c_str(), 1);
 
         dnsCache = std::make_shared<TqDNSCache>(TqUserDefaults::standard());
-        framework =
-            std::make_unique<TqProtocolFramework>(SocketConnection::Environment{dnsCache, {}});
+        SocketConnection::Environment environment;
+        environment.dnsCache = dnsCache;
+        framework = std::make_unique<TqProtocolFramework>(std::move(environment));
         transport = std::make_shared<TqFrameworkTransport>(*framework);
         dispatch = std::make_shared<TqPtclNotifyDispatch>(transport, registry);
         services = std::make_unique<TqServiceManager>(transport, *dispatch);
