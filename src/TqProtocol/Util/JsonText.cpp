@@ -284,6 +284,11 @@ std::size_t jsonNestingDepth(std::string_view text) {
 }
 
 std::optional<nlohmann::ordered_json> JSONValue(std::string_view text, std::size_t maxNesting) {
+    // A NUL byte outside a string ends the text, as it always did (inside a
+    // string it is an error either way): senders pad bodies with NULs.
+    if (const auto end = text.find('\0'); end != std::string_view::npos) {
+        text = text.substr(0, end);
+    }
     SimdReader reader(maxNesting);
     auto value = reader.read(text);
     if (reader.tooDeep()) {

@@ -40,6 +40,10 @@ TEST(JsonTextTest, ReadsEveryTextAsTheLibrarysParserDoes) {
         "[0x10]",
         "[-01]",
         "[1.5e3.2]",
+        // A NUL byte ends the text outside a string (bodies padded with
+        // NULs) and is refused inside one.
+        std::string("{\"id\":42}\0\0{\"x\":\xff", 17),
+        std::string("[\"a\0b\"]", 7),
         // Strings: escapes, surrogates, UTF-8 as it must be and as it must not.
         R"(["a\"b\\c\/d\b\f\n\r\t", "\u00e9\u4e2d\uD83D\uDE00", "\u0000x"])",
         R"(["\uD83D"])",
