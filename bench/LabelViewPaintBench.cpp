@@ -15,7 +15,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "BenchHome.h"
+#include "BenchQtMain.h"
 #include "Controls/TqKit.h"
 #include "Controls/TqKitLabelView.h"
 #include "UI/NSUIControl/TqBadgeView.h"
@@ -138,15 +138,4 @@ BENCHMARK(BM_MemberRowsPaint)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyRowsPaintFloor)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    tqbench::benchHome();
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return tqbench::qtBenchMain(argc, argv); }

@@ -21,7 +21,7 @@
 #include <random>
 #include <vector>
 
-#include "BenchHome.h"
+#include "BenchQtMain.h"
 #include "Controls/TqKit.h"
 #include "UI/NSUIControl/TqRowHeights.h"
 #include "UI/NSUIControl/TqTableView.h"
@@ -293,15 +293,4 @@ BENCHMARK(BM_TableViewHeightChange);
 BENCHMARK(BM_RowHeightsChangeFloor);
 BENCHMARK(BM_TableViewInsertPageAbove)->Arg(20);
 
-int main(int argc, char** argv) {
-    tqbench::benchHome();
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return tqbench::qtBenchMain(argc, argv); }

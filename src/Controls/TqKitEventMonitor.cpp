@@ -1,6 +1,7 @@
 #include "Controls/TqKitEventMonitor.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QWindow>
 
 #include <algorithm>
@@ -26,4 +27,18 @@ bool TqKitEventMonitor::eventFilter(QObject* watched, QEvent* event) {
     // The handler may destroy this monitor: run a copy.
     const Handler handler = handler_;
     return handler(static_cast<QWindow*>(watched), event);
+}
+
+std::unique_ptr<TqKitEventMonitor> TqKitEventMonitor::escapeKey(
+    std::function<bool(QWindow*)> ownWindow, std::function<void()> close) {
+    return std::make_unique<TqKitEventMonitor>(
+        std::vector<QEvent::Type>{QEvent::KeyPress},
+        [ownWindow = std::move(ownWindow), close = std::move(close)](QWindow* window,
+                                                                     QEvent* event) {
+            if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape || !ownWindow(window)) {
+                return false;
+            }
+            close();
+            return true;
+        });
 }

@@ -4,6 +4,7 @@
 #include <QtCore/QObject>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QWindow;
@@ -21,6 +22,11 @@ public:
 
     TqKitEventMonitor(std::vector<QEvent::Type> types, Handler handler);
     ~TqKitEventMonitor() override;
+
+    // Swallows Esc pressed in a window for which `ownWindow` answers true
+    // and calls `close` for it.
+    static std::unique_ptr<TqKitEventMonitor> escapeKey(std::function<bool(QWindow*)> ownWindow,
+                                                        std::function<void()> close);
 
     TqKitEventMonitor(const TqKitEventMonitor&) = delete;
     TqKitEventMonitor& operator=(const TqKitEventMonitor&) = delete;

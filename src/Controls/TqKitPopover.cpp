@@ -389,15 +389,11 @@ void TqKitPopover::setIsCloseWhenEsc(bool close) {
         return;
     }
     const QPointer<TqKitPopover> self(this);
-    eventMonitor_ = std::make_unique<TqKitEventMonitor>(
-        std::vector<QEvent::Type>{QEvent::KeyPress}, [self](QWindow* window, QEvent* event) {
-            if (!self || !self->popoverWindow_ || window != self->popoverWindow_->windowHandle() ||
-                static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) {
-                return false;
-            }
-            self->close();
-            return true;
-        });
+    eventMonitor_ = TqKitEventMonitor::escapeKey(
+        [self](QWindow* window) {
+            return self && self->popoverWindow_ && window == self->popoverWindow_->windowHandle();
+        },
+        [self] { self->close(); });
 }
 
 void TqKitPopover::setHoverView(TqKitControl* control) {

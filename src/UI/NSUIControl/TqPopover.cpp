@@ -1,7 +1,6 @@
 #include "UI/NSUIControl/TqPopover.h"
 
 #include <QtCore/QPropertyAnimation>
-#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWindow>
 #include <QtWidgets/QWidget>
@@ -178,14 +177,10 @@ void TqPopover::setIsCloseWhenEsc(bool close) {
         return;
     }
     const QPointer<TqPopover> self(this);
-    eventMonitor_ = std::make_unique<TqKitEventMonitor>(
-        std::vector<QEvent::Type>{QEvent::KeyPress}, [self](QWindow* window, QEvent* event) {
+    eventMonitor_ = TqKitEventMonitor::escapeKey(
+        [self](QWindow* window) {
             QWidget* panelView = self ? self->panel() : nullptr;
-            if (panelView == nullptr || panelView->window()->windowHandle() != window ||
-                static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) {
-                return false;
-            }
-            self->closePopover();
-            return true;
-        });
+            return panelView != nullptr && panelView->window()->windowHandle() == window;
+        },
+        [self] { self->closePopover(); });
 }
