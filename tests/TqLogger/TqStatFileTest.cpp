@@ -247,6 +247,11 @@ TEST_F(TqStatFileTest, AFullDiskLeavesTheWritingAndTheClosedFileAsTheyWere) {
         collect(*file);
         std::_Exit(0);
     };
+    // The child is forked: no other thread may be inside a lock then (the
+    // settings store writes the key's random value behind), or the child
+    // waits for it for ever.
+    TqUserDefaults::standard().synchronize();
+    ASSERT_TRUE(TqExecutor::waitForIdle(std::chrono::seconds(10)));
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(tq::readSmallFile(today()), writingBefore);
     EXPECT_EQ(tq::readSmallFile(closed), closedBefore);
