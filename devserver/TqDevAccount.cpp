@@ -229,7 +229,14 @@ json TqDevProtocol::queryUpdatePackage(Request& request) {
     if (!sessionOf(request)) {
         return tqDevFailure(kBadSession);
     }
-    return tqDevSuccess({{"needUpdate", 0}, {"serverTime", TqClock::shared().wallMillis()}});
+    if (!state_.updatePackage) {
+        return tqDevSuccess({{"needUpdate", 0}, {"serverTime", TqClock::shared().wallMillis()}});
+    }
+    json info = *state_.updatePackage;
+    info["recordDomain"] = request.org->domain;
+    return tqDevSuccess({{"needUpdate", 1},
+                         {"updatePackageInfo", std::move(info)},
+                         {"serverTime", TqClock::shared().wallMillis()}});
 }
 
 json TqDevProtocol::queryOnlineStatus(Request& request) {

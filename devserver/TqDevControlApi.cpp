@@ -171,6 +171,17 @@ TqDevHttpResponse TqDevControlApi::route(const TqDevHttpRequest& request) {
         state_.syncFlags = std::move(flags);
         return {200, {{"items", state_.syncFlags}}};
     }
+    if (parts.size() == 1 && first == "update-package") {
+        if (method == "GET") {
+            return {200,
+                    {{"package", state_.updatePackage ? json(*state_.updatePackage) : json()}}};
+        }
+        if (method == "DELETE") {
+            state_.updatePackage.reset();
+            return {200, {}};
+        }
+        if (method == "PUT") return updatePackage(body);
+    }
     if (parts.size() == 1 && method == "PUT" && first == "sync-batches") {
         return syncBatches(body);
     }
@@ -397,6 +408,37 @@ TqDevHttpResponse TqDevControlApi::syncBatches(const json& body) {
     state_.groupBatches = std::move(groups);
     return {200,
             {{"messages", json(state_.messageBatches)}, {"groups", json(state_.groupBatches)}}};
+}
+
+TqDevHttpResponse TqDevControlApi::updatePackage(const json& body) {
+    json info = json::object();
+    for (const char* key : {"versionMajor", "versionMin", "packageUrl"}) {
+        if (!body.contains(key) || !body[key].is_string() || body[key].get<std::string>().empty()) {
+            return tqDevRefusal(key, std::string("\"") + key + "\" is a text that is not empty");
+        }
+        info[key] = body[key];
+    }
+    if (body.contains("packageDesc")) {
+        if (!body["packageDesc"].is_string()) {
+            return tqDevRefusal("packageDesc", "\"packageDesc\" is a text");
+        }
+        info["packageDesc"] = body["packageDesc"];
+    }
+    if (body.contains("forced") && !body["forced"].is_boolean()) {
+        return tqDevRefusal("forced", "\"forced\" is true or false");
+    }
+    for (const auto& [key, value] : body.items()) {
+        if (key != "versionMajor" && key != "versionMin" && key != "packageUrl" &&
+            key != "packageDesc" && key != "forced") {
+            return tqDevRefusal(key,
+                                "the members are versionMajor, versionMin, packageUrl, "
+                                "packageDesc and forced");
+        }
+    }
+    info["updateType"] = body.value("forced", false) ? 1 : 0;
+    info["osName"] = "Linux";
+    state_.updatePackage = info;
+    return {200, {{"package", std::move(info)}}};
 }
 
 TqDevHttpResponse TqDevControlApi::organisations() {

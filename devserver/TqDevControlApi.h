@@ -34,6 +34,7 @@ private:
     TqDevHttpResponse organisations();
     // Replaces the message and/or group batch scripts.
     TqDevHttpResponse syncBatches(const nlohmann::ordered_json& body);
+    TqDevHttpResponse updatePackage(const nlohmann::ordered_json& body);
     TqDevHttpResponse users();
 
     std::shared_ptr<TqDevConnection> connection(std::uint64_t id) const;

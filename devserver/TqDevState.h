@@ -93,6 +93,9 @@ struct TqDevState {
     // request: a number of commands, or an object with "count" and the
     // answer's other values (see the README).
     std::deque<nlohmann::ordered_json> messageBatches;
+    // The update package offered to every client (the answer's
+    // updatePackageInfo); none: no update.
+    std::optional<nlohmann::ordered_json> updatePackage;
     std::deque<nlohmann::ordered_json> groupBatches;
     std::vector<TqDevPush> pushes;
     std::uint64_t nextPushId = 1;

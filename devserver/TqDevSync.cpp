@@ -73,6 +73,7 @@ std::optional<std::deque<json>> tqDevParseBatchScript(const json& list, std::str
 }
 
 json TqDevProtocol::syncRequest(Request& request) {
+    static constexpr std::string_view kUpdatePackageItem = "UPDATE_PACKAGE";
     if (!sessionOf(request)) {
         return tqDevFailure(kBadSession);
     }
@@ -89,11 +90,13 @@ json TqDevProtocol::syncRequest(Request& request) {
             return tqDevFailure(kBadRequest);
         }
         const std::string name(kTqSyncItems[i].name);
-        // Unless scripted otherwise, an item never synchronised has changed.
+        // Unless scripted otherwise, an item never synchronised has changed,
+        // and a scripted update package is news at every synchronisation.
         auto flag = state_.syncFlags.find(name);
         const std::string value = flag != state_.syncFlags.end()                ? flag->second
                                   : item["itemValue"].get<std::string>() == "0" ? "1"
-                                                                                : "0";
+                                  : (state_.updatePackage && name == kUpdatePackageItem) ? "1"
+                                                                                         : "0";
         statuses.push_back({{"itemName", name}, {"itemValue", value}});
     }
     return tqDevSuccess({{"serverSynchTime", now()}, {"synchStatusList", statuses}});

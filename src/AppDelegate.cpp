@@ -35,9 +35,11 @@
 #include "TqProtocol/Util/QrLog.h"
 #include "TqProtocol/Util/TqSecurityScopedBookmarks.h"
 #include "UI/LoginView/LoginWindowController.h"
-#include "UI/Main/TqPlaceholderMainWindow.h"
+#include "UI/Main/TqMainWindowController.h"
+#include "UI/Main/TqMainWindowServices.h"
 #include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqImages.h"
+#include "UI/NSUIControl/TqResizableWindow.h"
 #include "UI/NSUIControl/TqUIUtils.h"
 #include "UI/Platform/TqAppRelauncher.h"
 #include "UI/Platform/TqBadgeSink.h"
@@ -160,7 +162,9 @@ AppDelegate::Environment AppDelegate::Environment::standard() {
         return std::make_unique<LoginWindowController>(LoginViewController::Environment::standard(),
                                                        std::move(onClosed));
     };
-    env.makeMainWindow = [] { return std::make_unique<TqPlaceholderMainWindow>(); };
+    env.makeMainWindow = [] {
+        return std::make_unique<TqMainWindowController>(TqMainWindowServices::standard());
+    };
     env.initLogger = [] { TqLoggerCenter::initLoggerCenter(); };
     env.setLoggerSerInfo = [](const std::shared_ptr<TqOrganization>& profile) {
         TqLoggerCenter::setSerInfo(profile);
@@ -346,7 +350,10 @@ void AppDelegate::showMainWindow(const std::shared_ptr<LocalOrganization>& org) 
         });
     mainWindow_ = env_.makeMainWindow();
     if (QWidget* window = mainWindow_->window()) {
-        TqUIUtils::setFullSizeContentViewWindow(window);
+        // A window with a title area of its own moves by that area alone.
+        if (qobject_cast<TqResizableWindow*>(window) == nullptr) {
+            TqUIUtils::setFullSizeContentViewWindow(window);
+        }
         if (const QScreen* screen = window->screen()) {
             QRect frame = window->frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());

@@ -6,6 +6,7 @@
 
 #include "AppDelegate.h"
 #include "Business/TqCore.h"
+#include "UI/Main/TqMainWindowController.h"
 #include "UI/Platform/TqFreedesktopNotifier.h"
 #include "UI/Platform/TqLauncherBadgeSink.h"
 #include "UI/Platform/TqLocalUrlIngress.h"
@@ -44,10 +45,19 @@ int main(int argc, char** argv) {
         [ingress] { ingress->release(); }, TqProcessRelauncher::currentProgram());
     environment.badge = std::make_shared<TqLauncherBadgeSink>();
     environment.notifier = std::make_shared<TqFreedesktopNotifier>();
-    // The settings window does not exist yet: its menu entry stays greyed.
+    // The preferences entry opens the settings of the organisation on
+    // screen, as the main window's Ctrl+, does.
     environment.statusIndicator =
         std::make_shared<TqTrayStatusIndicator>(TqTrayStatusIndicator::MenuActions{
-            nullptr, [] {
+            [] {
+                AppDelegate* delegate = AppDelegate::sharedInstance();
+                if (auto* main = delegate != nullptr ? dynamic_cast<TqMainWindowController*>(
+                                                           delegate->mainWindowController())
+                                                     : nullptr) {
+                    main->showPreferences();
+                }
+            },
+            [] {
                 if (AppDelegate* delegate = AppDelegate::sharedInstance()) {
                     delegate->terminateApp();
                 }

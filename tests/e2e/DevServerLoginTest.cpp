@@ -272,6 +272,54 @@ TEST_F(TqE2eTest, SyncStateAnswersConfiguredItemFlags) {
     EXPECT_EQ((*refused->body)["stateCode"], 2) << "items go in their fixed order";
 }
 
+TEST_F(TqE2eTest, AScriptedUpdatePackageIsOfferedUntilRemoved) {
+    TqE2eClient org;
+    connectSecure(org, std::string(kAlpha) + ".tls");
+    const json login = passwordLogin(org, kAlpha, kMobile, "demo1234", "alpha-01");
+    ASSERT_EQ(login["stateCode"], 0);
+    const json asked = base(kAlpha, {{"sessionId", login["sessionId"]}});
+    auto none = org.request(7102, asked);
+    ASSERT_TRUE(none);
+    EXPECT_EQ((*none->body)["needUpdate"], 0);
+
+    const json package = {{"versionMajor", "4.1.0"},
+                          {"versionMin", "700000"},
+                          {"packageUrl", "https://dl.example.test/tuqora.deb"},
+                          {"packageDesc", "修复问题"},
+                          {"forced", true}};
+    ASSERT_EQ(server_.control("PUT", "/update-package", package).status, 200);
+    auto offered = org.request(7102, asked);
+    ASSERT_TRUE(offered);
+    EXPECT_EQ((*offered->body)["needUpdate"], 1);
+    const json& info = (*offered->body)["updatePackageInfo"];
+    EXPECT_EQ(info["versionMajor"], "4.1.0");
+    EXPECT_EQ(info["versionMin"], "700000");
+    EXPECT_EQ(info["updateType"], 1);
+    EXPECT_EQ(info["packageUrl"], "https://dl.example.test/tuqora.deb");
+    EXPECT_EQ(info["packageDesc"], "修复问题");
+    EXPECT_EQ(info["recordDomain"], kAlpha);
+
+    // Reported changed even to a client that synchronised it before.
+    json list = json::array();
+    for (const auto& name : kTqExpectedSyncItems) {
+        list.push_back({{"itemName", name}, {"itemValue", "1700000000000"}});
+    }
+    auto state = org.request(4108, json{{"lastSynchTimeList", list},
+                                        {"sessionId", login["sessionId"]},
+                                        {"recordDomain", kAlpha},
+                                        {"orgId", 1001}});
+    ASSERT_TRUE(state);
+    for (const auto& item : (*state->body)["synchStatusList"]) {
+        EXPECT_EQ(item["itemValue"], item["itemName"] == "UPDATE_PACKAGE" ? "1" : "0")
+            << item["itemName"];
+    }
+
+    ASSERT_EQ(server_.control("DELETE", "/update-package").status, 200);
+    auto removed = org.request(7102, asked);
+    ASSERT_TRUE(removed);
+    EXPECT_EQ((*removed->body)["needUpdate"], 0);
+}
+
 TEST_F(TqE2eTest, OtherAccountOperationsCheckWhatTheyAreSent) {
     TqE2eClient org;
     connectSecure(org, std::string(kAlpha) + ".tls");

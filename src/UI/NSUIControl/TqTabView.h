@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-class TqKitButton;
+#include "Controls/TqKitButton.h"
+
 class TqKitControl;
 
 // One module button of a TqTabView: its identifier, and a kit button of

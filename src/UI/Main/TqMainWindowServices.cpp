@@ -1,0 +1,121 @@
+#include "UI/Main/TqMainWindowServices.h"
+
+#include <QtCore/QUrl>
+#include <QtGui/QDesktopServices>
+
+#include "AppDelegate.h"
+#include "Business/Conversation/TqUnReadCalculator.h"
+#include "Business/Organization/LocalOrganization.h"
+#include "Business/Organization/TqContactBus.h"
+#include "Business/Organization/TqOrgBus.h"
+#include "Business/Organization/TqOrganizationManager.h"
+#include "Business/TqBuzManager.h"
+#include "Business/TqGlobalSettingsBus.h"
+#include "Controls/TqKit.h"
+#include "TqProtocol/Util/QrLog.h"
+#include "UI/Main/TqHotkeyRegistrar.h"
+#include "UI/Main/TqModulePlaceholders.h"
+#include "UI/NSUIControl/TqAlert.h"
+#include "UI/NSUIControl/TqViewController.h"
+
+std::optional<TqHotkeyRegistrar::HotKeyId> TqNoHotkeyRegistrar::registerHotKey(
+    const std::string& text, std::function<void()>) {
+    if (!logged_) {
+        logged_ = true;
+        TQLOG_INFO("global hot keys are not available yet; \"%s\" and later ones stay unregistered",
+                   text.c_str());
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+class StandardServices final : public TqMainWindowServices {
+public:
+    std::vector<std::shared_ptr<LocalOrganization>> allOrganizations() override {
+        return manager().organizationMgr().allOrganizations();
+    }
+    std::shared_ptr<LocalOrganization> localOrganization(const std::string& domain) override {
+        return manager().organizationMgr().getLocalOrganizaton(domain);
+    }
+    std::shared_ptr<LocalOrganization> setCurrentOrganization(const std::string& domain) override {
+        return manager().organizationMgr().setCurrentOrganizationWithDomain(domain);
+    }
+    std::shared_ptr<LocalOrganization> currentOrganization() override {
+        return manager().organizationMgr().currentOrganization();
+    }
+
+    std::string screenCaptureShortcut() override {
+        return manager().globalSettingsBuz().getScreenCaptureShortcut();
+    }
+    std::string openTuqoraShortcut() override {
+        return manager().globalSettingsBuz().getOpenTuqoraShortcut();
+    }
+    std::string versionMajor() override { return TqGlobalSettingsBus::getVersionMajor(); }
+    std::string versionMin() override { return TqGlobalSettingsBus::getVersionMin(); }
+
+    TqUnReadCalculator& unread() override { return TqUnReadCalculator::share(); }
+    void contactInvitationUnreadCount(const std::shared_ptr<LocalOrganization>& org,
+                                      std::function<void(std::int32_t)> cb) override {
+        manager().contactBuz().getContactInvitationUnreadCount(org, std::move(cb));
+    }
+    void ownCard(const std::string& userUniId, const std::shared_ptr<LocalOrganization>& org,
+                 std::function<void(std::optional<TqModelOrgCard>)> cb) override {
+        manager().orgBuz().getOrgCard(userUniId, org, std::move(cb));
+    }
+
+    void logoutApp() override {
+        if (AppDelegate* app = AppDelegate::sharedInstance()) {
+            app->logoutApp();
+        }
+    }
+    void terminateApp() override {
+        if (AppDelegate* app = AppDelegate::sharedInstance()) {
+            app->terminateApp();
+        }
+    }
+
+    void showForcedLogoutAlert(const std::string& reason) override {
+        TqAlert::alertInfoRunModal(QString(), QString::fromStdString(reason));
+    }
+    int runUpdateAlert(const std::string& message, const std::string& info, bool forced) override {
+        auto alert = TqAlert::alertInfoWithMessage(QString::fromStdString(message),
+                                                   QString::fromStdString(info));
+        alert->setWindowTitle(tq::uiText("更新"));
+        alert->addButtonWithTitle(tq::uiText("立即更新"));
+        if (!forced) {
+            alert->addButtonWithTitle(tq::uiText("以后提醒"));
+        }
+        return alert->runModal();
+    }
+    void openAddress(const std::string& address) override {
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(address), QUrl::StrictMode));
+    }
+    TqHotkeyRegistrar& hotkeys() override { return hotkeys_; }
+
+    void startScreenCapture() override { TQLOG_INFO("screen capture comes in a later version"); }
+    void showOwnCard(const std::shared_ptr<LocalOrganization>& org, QWidget*,
+                     const QRect&) override {
+        TQLOG_INFO("own business card of %s: the card window comes in a later version",
+                   org ? org->domain().c_str() : "");
+    }
+    void openSettings(const std::shared_ptr<LocalOrganization>& org) override {
+        // The settings window comes with its own change.
+        TQLOG_INFO("settings of %s: the settings window comes in a later version",
+                   org ? org->domain().c_str() : "");
+    }
+    std::unique_ptr<TqViewController> makeModule(const std::string& identifier) override {
+        return tq::makeModuleViewController(identifier);
+    }
+
+private:
+    static TqBuzManager& manager() { return TqBuzManager::share(); }
+
+    TqNoHotkeyRegistrar hotkeys_;
+};
+
+}  // namespace
+
+std::shared_ptr<TqMainWindowServices> TqMainWindowServices::standard() {
+    return std::make_shared<StandardServices>();
+}
