@@ -134,12 +134,16 @@ void TqPlatformTabItem::paintEvent(QPaintEvent*) {
     const qreal h = height();
     painter.fillPath(outline(w, h), selected_ ? kSelectedFill : kNormalFill);
     const QFont font = tabFont();
-    const qreal fontHeight = TqUIUtils::fontHeightWithFont(font);
-    const QRectF textRect(kTextInset, (h - fontHeight) / 2, std::max<qreal>(0, w - 2 * kTextInset),
-                          std::ceil(fontHeight));
-    tq::drawInRect(painter, QString::fromStdString(tq::platform::orgName(*org)), textRect, font,
-                   selected_ ? kSelectedText : kNormalText, TqLineBreakMode::TruncatingTail,
-                   TqTextAlignment::Center);
+    const QString name = QString::fromStdString(tq::platform::orgName(*org));
+    // A name that mixes scripts may take a line taller than the font (the
+    // Latin letters come from a fall-back font): the box grows to it, still
+    // centred, so that no descender is cut off.
+    const qreal lineHeight = std::ceil(
+        std::max(TqUIUtils::fontHeightWithFont(font), tq::sizeWithFont(name, font).height()));
+    const QRectF textRect(kTextInset, (h - lineHeight) / 2, std::max<qreal>(0, w - 2 * kTextInset),
+                          lineHeight);
+    tq::drawInRect(painter, name, textRect, font, selected_ ? kSelectedText : kNormalText,
+                   TqLineBreakMode::TruncatingTail, TqTextAlignment::Center);
 }
 
 // --- The bar ------------------------------------------------------------------------

@@ -358,10 +358,16 @@ TEST(TqPlatformSwitchWindow, ScreenshotOfTheMainWindowWithThreeOrganisations) {
     ASSERT_TRUE(rig.openActive(anchor));
     tqUiDrain();
 
-    QImage shot = rig.mainWindow.grab().toImage();
+    // The switch window hangs past the main window's right edge: both on
+    // a piece of desktop.
+    const QRect mainRect(rig.mainWindow.mapToGlobal(QPoint()), rig.mainWindow.size());
+    const QRect desk = mainRect.united(rig.window()->geometry()).adjusted(0, 0, 20, 20);
+    QImage shot(desk.size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(QColor(120, 126, 136));
     {
         QPainter painter(&shot);
-        painter.drawImage(rig.window()->geometry().topLeft() - rig.mainWindow.mapToGlobal(QPoint()),
+        painter.drawImage(mainRect.topLeft() - desk.topLeft(), rig.mainWindow.grab().toImage());
+        painter.drawImage(rig.window()->geometry().topLeft() - desk.topLeft(),
                           rig.window()->grab().toImage());
     }
     EXPECT_TRUE(shot.save(tqUiScreenshotPath("main", "main-window-three-organisations-switch")));

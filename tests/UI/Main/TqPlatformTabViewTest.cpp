@@ -159,6 +159,10 @@ TEST(TqPlatformTabView, ArrowsScrollOneTabAndHideAtTheEndReached) {
         pointer.click(left, QPoint(10, 14));
         EXPECT_EQ(rig.bar->scrollPosition(), expected);
         EXPECT_TRUE(right->isVisible());
+        if (expected == 252) {
+            rig.bar->selectTabWithOrg(rig.services->orgs[2]);
+            EXPECT_TRUE(rig.bar->grab().save(tqUiScreenshotPath("main", "platform-tabs-scrolled")));
+        }
     }
     EXPECT_FALSE(left->isVisible());
     // Never below 0, however often.
