@@ -2,9 +2,7 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QEnterEvent>
-#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include "Controls/TqKitButton.h"
 #include "Controls/TqKitImageView.h"
 #include "Controls/TqKitTypes.h"
+#include "UI/NSUIControl/TqArrowKeySwallower.h"
 #include "UI/NSUIControl/TqBubbleBackgroudImageView.h"
 #include "UI/NSUIControl/TqImages.h"
 
@@ -237,28 +236,6 @@ void TqComboBoxListWindowController::windowWillClose() {
 
 // --- The combo box ------------------------------------------------------------------
 
-// Swallows the up and down arrows aimed at the list window.
-class TqComboBoxView::KeyMonitor final : public QObject {
-public:
-    explicit KeyMonitor(QWidget* list) : list_(list) { qApp->installEventFilter(this); }
-    ~KeyMonitor() override { qApp->removeEventFilter(this); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress || !list_) {
-            return false;
-        }
-        auto* target = qobject_cast<QWidget*>(watched);
-        if (target == nullptr || target->window() != list_) {
-            return false;
-        }
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        return key == Qt::Key_Up || key == Qt::Key_Down;
-    }
-
-private:
-    QPointer<QWidget> list_;
-};
-
 TqComboBoxView::TqComboBoxView(const QRect& frame, QWidget* relativeView, QWidget* parent)
     : QWidget(parent), relativeView_(relativeView) {
     setGeometry(frame);
@@ -349,7 +326,7 @@ void TqComboBoxView::dragList() {
 
 void TqComboBoxView::addKeyBoardListener() {
     if (!keyboradMonitor_ && dragedWindow_) {
-        keyboradMonitor_ = std::make_unique<KeyMonitor>(dragedWindow_->window());
+        keyboradMonitor_ = std::make_unique<TqArrowKeySwallower>(dragedWindow_->window());
     }
 }
 

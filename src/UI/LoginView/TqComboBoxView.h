@@ -14,6 +14,7 @@
 #include "UI/NSUIControl/TqWindowController.h"
 
 class QLabel;
+class TqArrowKeySwallower;
 class TqBubbleBackgroudImageView;
 class TqKitButton;
 class TqKitImageView;
@@ -156,8 +157,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    class KeyMonitor;
-
     void addKeyBoardListener();
     void removeKeyBoardListener();
     void layoutParts();
@@ -166,7 +165,7 @@ private:
     TqKitButton* textField_ = nullptr;
     TqKitButton* imageButton_ = nullptr;
     std::unique_ptr<TqComboBoxListWindowController> dragedWindow_;
-    std::unique_ptr<KeyMonitor> keyboradMonitor_;
+    std::unique_ptr<TqArrowKeySwallower> keyboradMonitor_;
     TqComboBoxTableViewDelegate* delegate_ = nullptr;
     std::int64_t selectedItem_ = -1;
     bool isEnablePullDown_ = false;
