@@ -44,6 +44,7 @@
 #include "UI/Platform/TqAppRelauncher.h"
 #include "UI/Platform/TqBadgeSink.h"
 #include "UI/Platform/TqStatusIndicator.h"
+#include "UI/Settings/TqResetDownloadPathWindowController.h"
 
 namespace {
 
@@ -185,7 +186,9 @@ AppDelegate::Environment AppDelegate::Environment::standard() {
         TqSecurityScopedBookmarks::instance()
             .BookmarkStopAccessingSecurityScopedResourceWithFilePath(path);
     };
-    env.showResetDownloadPathWindow = [] {};
+    env.showResetDownloadPathWindow = [] {
+        TqResetDownloadPathWindowController::showResetDownloadPathWindow();
+    };
     env.clearWebCaches = [] {};
     env.logPath = [] { return TqPlatMgr::instance().logPath(); };
     env.quitApplication = [] { QCoreApplication::quit(); };

@@ -90,7 +90,7 @@ public:
         // Hands the current organisation's profile to the logging set-up.
         std::function<void(const std::shared_ptr<TqOrganization>&)> setLoggerSerInfo;
         // The download folder and where the user picks a new one (the
-        // settings' reset window; nothing until it exists).
+        // settings' reset window).
         std::function<std::string()> downloadFilesPath;
         std::function<void(const std::string&)> setDownloadFilesPath;
         std::function<bool(const std::string&)> folderExists;

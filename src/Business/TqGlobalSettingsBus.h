@@ -44,8 +44,10 @@ public:
     static constexpr const char* kBrowserFontSizeKey = "webBrowserFontSize";
     static constexpr const char* kWelcomeOrderKey = "welcomeOrder";
 
-    static constexpr const char* kDefaultScreenCaptureShortcut = "⌘+⇧+A";
-    static constexpr const char* kDefaultOpenTuqoraShortcut = "⌘+⇧+W";
+    // Ctrl+Alt+A and Ctrl+Alt+W on this desktop: Ctrl+Shift+W would take
+    // every other program's close-tab key away while the client runs.
+    static constexpr const char* kDefaultScreenCaptureShortcut = "⌘+⌥+A";
+    static constexpr const char* kDefaultOpenTuqoraShortcut = "⌘+⌥+W";
     // The directory server when "TqExtraInfo" names none: the development
     // server's address (a deployment ships its own "TqExtraInfo").
     static constexpr const char* kDefaultDirectoryServerIp = "127.0.0.1";

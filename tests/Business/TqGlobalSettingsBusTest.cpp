@@ -59,8 +59,8 @@ TEST_F(TqGlobalSettingsBusTest, EveryKeysDefault) {
     EXPECT_FALSE(settings->lastDomain());
     EXPECT_EQ(settings->loginType(), 0);
     EXPECT_TRUE(settings->isEnterSend());
-    EXPECT_EQ(settings->getScreenCaptureShortcut(), "⌘+⇧+A");
-    EXPECT_EQ(settings->getOpenTuqoraShortcut(), "⌘+⇧+W");
+    EXPECT_EQ(settings->getScreenCaptureShortcut(), "⌘+⌥+A");
+    EXPECT_EQ(settings->getOpenTuqoraShortcut(), "⌘+⌥+W");
     EXPECT_TRUE(settings->getMsgIncommingSound());
     EXPECT_EQ(settings->getBrowserFontSize(), 1);
     EXPECT_FALSE(settings->serverListByMobile(kMobile));
@@ -106,7 +106,7 @@ TEST_F(TqGlobalSettingsBusTest, StoredValuesAsTheyAreRead) {
          [&] { defaults.setString("screencaptureShortcut", "Command+Shift+X"); },
          [](auto& s) { return s.getScreenCaptureShortcut(); }, "⌘+⇧+X"},
         {"shortcut empty", [&] { defaults.setString("openTuqoraShortcut", ""); },
-         [](auto& s) { return s.getOpenTuqoraShortcut(); }, "⌘+⇧+W"},
+         [](auto& s) { return s.getOpenTuqoraShortcut(); }, "⌘+⌥+W"},
         {"sound off", [&] { defaults.setBool("msgIncommingSound", false); },
          [](auto& s) { return std::to_string(s.getMsgIncommingSound()); }, "0"},
         {"font size", [&] { defaults.setInteger("webBrowserFontSize", 3); },
@@ -154,7 +154,7 @@ TEST_F(TqGlobalSettingsBusTest, DeploymentValuesAsTheyAreRead) {
 TEST_F(TqGlobalSettingsBusTest, SettersWriteOnlyWhatChanges) {
     auto settings = makeSettings();
     // The getters' defaults: nothing to write.
-    settings->setScreenCaptureShortcut("⌘+⇧+A");
+    settings->setScreenCaptureShortcut("⌘+⌥+A");
     settings->setMsgIncommingSound(true);
     settings->setBrowserFontSize(1);
     settings->setEnterSend(true);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QPushButton>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "UI/NSUIControl/TqWindowController.h"
+#include "UI/Settings/TqSettingsPages.h"
+
+class TqSettingsServices;
+
+// Asks for a new download folder when the saved one has gone: the general
+// page embedded in a modal window whose complete button works once a folder
+// was chosen. Esc closes it.
+class TqResetDownloadPathWindowController : public TqWindowController,
+                                            public TqSettingsGeneralDelegate {
+    Q_OBJECT
+
+public:
+    // Shows the window application-modal without blocking the main thread;
+    // `done` hears the modal response when it closes (OK -1002 after a
+    // choice, -1000 on Esc or close).
+    static void showResetDownloadPathWindow(std::function<void(int)> done = {});
+
+    explicit TqResetDownloadPathWindowController(std::shared_ptr<TqSettingsServices> services);
+    ~TqResetDownloadPathWindowController() override;
+
+    TqSettingsGeneralViewController* generalViewController() const { return general_.get(); }
+    QPushButton* btnComplete() const { return btnComplete_; }
+
+    void chooseNewDownloadPath(const std::string& path) override;
+
+private:
+    std::shared_ptr<TqSettingsServices> services_;
+    std::unique_ptr<TqSettingsGeneralViewController> general_;
+    QPointer<QPushButton> btnComplete_;
+};
