@@ -29,13 +29,24 @@ json TqDevProtocol::queryRealServerList(Request& request) {
     if (!checkNativeId(request.body, "clientNativeId")) {
         return tqDevFailure(kBadRequest);
     }
-    const auto user = state_.store->userByMobileMd5(tqDevText(request.body, "secretMobile"));
-    if (!user) {
+    const std::string md5 = tqDevText(request.body, "secretMobile");
+    const auto user = state_.store->userByMobileMd5(md5);
+    // Organisations that added the number before it registered list it as
+    // not registered there.
+    const auto adding = state_.store->organisationsAddingMobileMd5(md5);
+    if (!user && adding.empty()) {
         return tqDevFailure(kNoSuchUser);
     }
     json list = json::array();
-    for (const auto& org : state_.store->organisationsOf(user->userId)) {
-        list.push_back(state_.profileOf(org));
+    if (user) {
+        for (const auto& org : state_.store->organisationsOf(user->userId)) {
+            list.push_back(state_.profileOf(org));
+        }
+    }
+    for (const auto& org : adding) {
+        json profile = state_.profileOf(org);
+        profile["userRegistered"] = 0;
+        list.push_back(std::move(profile));
     }
     return tqDevSuccess({{"serverList", std::move(list)}});
 }
@@ -171,6 +182,14 @@ json TqDevProtocol::sendCheckCode(Request& request) {
     if (mobile.empty() || mobile.size() > 20 || !checkNativeId(request.body, "clientNativeId")) {
         return tqDevFailure(kBadRequest);
     }
+    if (!state_.smsReplies.empty()) {
+        const auto [code, desc] = state_.smsReplies.front();
+        state_.smsReplies.pop_front();
+        if (code != 0) {
+            // The scripted refusal (its text is copied into the answer).
+            return tqDevFailure(StateCode{code, desc.c_str()});
+        }
+    }
     // Six digits; developers read them from the control API.
     const auto bytes = randomBytes(4);
     const std::uint32_t number = (std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
@@ -193,7 +212,13 @@ json TqDevProtocol::registerWithCheckCode(Request& request) {
     const auto sealed = tq::base64Decode(tqDevText(body, "password"));
     const auto hash =
         sealed ? rsaDecryptBlocks(state_.certificates->packetKey(), *sealed) : std::nullopt;
-    const std::string name = tqDevText(body, "name");
+    // A number the organisation added may leave the name to it.
+    std::string name = tqDevText(body, "name");
+    if (name.empty()) {
+        if (const auto added = state_.store->addedNumber(request.org->orgId, mobile)) {
+            name = added->name;
+        }
+    }
     if (!hash || hash->size() != 16 || name.empty()) {
         return tqDevFailure(kBadRequest);
     }

@@ -63,6 +63,24 @@ TqDevHttpResponse TqDevControlApi::handle(const TqDevHttpRequest& request) {
     }
 }
 
+TqDevHttpResponse TqDevControlApi::smsReplies(const json& body) {
+    const auto replies = body.find("replies");
+    if (replies == body.end() || !replies->is_array() || replies->size() > 100) {
+        return tqDevRefusal("replies", "an array of at most 100 state codes is needed");
+    }
+    std::deque<std::pair<std::int32_t, std::string>> script;
+    for (const auto& reply : *replies) {
+        if (!reply.is_number_integer() || reply.get<std::int64_t>() < -100000 ||
+            reply.get<std::int64_t>() > 100000) {
+            return tqDevRefusal("replies", "each reply is a state code (an integer)");
+        }
+        const auto code = reply.get<std::int32_t>();
+        script.emplace_back(code, code == 13 ? "无操作权限" : "短信发送失败");
+    }
+    state_.smsReplies = std::move(script);
+    return {200, {{"replies", replies->size()}}};
+}
+
 TqDevHttpResponse TqDevControlApi::route(const TqDevHttpRequest& request) {
     json body = json::object();
     if (!request.body.empty()) {
@@ -184,6 +202,16 @@ TqDevHttpResponse TqDevControlApi::route(const TqDevHttpRequest& request) {
     }
     if (parts.size() == 1 && method == "PUT" && first == "sync-batches") {
         return syncBatches(body);
+    }
+    if (parts.size() == 2 && first == "sms" && parts[1] == "replies") {
+        if (method == "POST") return smsReplies(body);
+        if (method == "GET") {
+            json replies = json::array();
+            for (const auto& [code, desc] : state_.smsReplies) {
+                replies.push_back({{"stateCode", code}, {"stateDesc", desc}});
+            }
+            return {200, {{"replies", std::move(replies)}}};
+        }
     }
     if (parts.size() == 1 && method == "POST" && first == "push") {
         return push(body);

@@ -32,6 +32,8 @@ private:
     TqDevHttpResponse qrCodeAction(const std::string& code, const std::string& action,
                                    const json& body);
     TqDevHttpResponse organisations();
+    // Replaces the script of the next SMS code answers.
+    TqDevHttpResponse smsReplies(const json& body);
     // Replaces the message and/or group batch scripts.
     TqDevHttpResponse syncBatches(const nlohmann::ordered_json& body);
     TqDevHttpResponse updatePackage(const nlohmann::ordered_json& body);

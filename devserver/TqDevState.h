@@ -87,7 +87,10 @@ struct TqDevState {
     std::vector<TqDevOrgEndpoint> endpoints;
     std::map<std::uint64_t, TqDevPeer> peers;
     std::map<std::string, TqDevQRCode> qrCodes;
-    std::map<std::string, std::string> smsCodes;   // mobile number -> code sent
+    std::map<std::string, std::string> smsCodes;  // mobile number -> code sent
+    // Scripted answers of the next SMS code requests, one used up per
+    // request: a state code (0 sends a code as usual) and its description.
+    std::deque<std::pair<std::int32_t, std::string>> smsReplies;
     std::map<std::string, std::string> syncFlags;  // item name -> value answered
     // Scripted answers of the message and group batches, one used up per
     // request: a number of commands, or an object with "count" and the

@@ -34,6 +34,9 @@ CREATE TABLE IF NOT EXISTS members (
 CREATE TABLE IF NOT EXISTS sessions (
   session_id TEXT PRIMARY KEY, org_id INTEGER NOT NULL, user_id INTEGER NOT NULL,
   session_key BLOB NOT NULL, created INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS added_numbers (
+  org_id INTEGER NOT NULL, mobile TEXT NOT NULL, mobile_md5 TEXT NOT NULL, name TEXT NOT NULL,
+  struct_id INTEGER NOT NULL, title TEXT NOT NULL DEFAULT '', PRIMARY KEY (org_id, mobile));
 )sql";
 
 // The tables a seeded database holds; tables added later are made at start.
@@ -305,6 +308,24 @@ bool TqDevStore::seed(const fs::path& fixtures, std::string& error) {
                 }
             }
         }
+        // Numbers an organisation added that have no account yet.
+        for (const auto& added : data.value("addedNumbers", json::array())) {
+            const auto mobile = added.at("mobile").get<std::string>();
+            Statement insert(db_,
+                             "INSERT INTO added_numbers (org_id, mobile, mobile_md5, name, "
+                             "struct_id, title) SELECT org_id, ?, ?, ?, ?, ? FROM orgs "
+                             "WHERE domain = ?");
+            if (!insert.bind(1, mobile)
+                     .bind(2, tqdev::md5Hex(mobile))
+                     .bind(3, added.at("name").get<std::string>())
+                     .bind(4, added.value("struct", std::int64_t{0}))
+                     .bind(5, added.value("title", std::string()))
+                     .bind(6, added.at("domain").get<std::string>())
+                     .run() ||
+                sqlite3_changes(db_) != 1) {
+                throw std::runtime_error("added number " + mobile);
+            }
+        }
         return exec("COMMIT", error);
     } catch (const std::exception& e) {
         std::string ignored;
@@ -381,8 +402,34 @@ bool TqDevStore::isMember(std::int64_t orgId, std::int64_t userId) {
     return s.step();
 }
 
+std::vector<TqDevOrg> TqDevStore::organisationsAddingMobileMd5(const std::string& md5Hex) {
+    Statement s(db_, (std::string(kOrgColumns) +
+                      " WHERE org_id IN (SELECT org_id FROM added_numbers WHERE mobile_md5 = ?) "
+                      "ORDER BY org_id")
+                         .c_str());
+    s.bind(1, md5Hex);
+    std::vector<TqDevOrg> out;
+    while (s.step()) {
+        out.push_back(readOrg(s));
+    }
+    return out;
+}
+
+std::optional<TqDevAddedNumber> TqDevStore::addedNumber(std::int64_t orgId,
+                                                        const std::string& mobile) {
+    Statement s(db_,
+                "SELECT name, struct_id, title FROM added_numbers WHERE org_id = ? AND mobile = ?");
+    s.bind(1, orgId).bind(2, mobile);
+    if (!s.step()) {
+        return std::nullopt;
+    }
+    return TqDevAddedNumber{s.text(0), s.integer(1), s.text(2)};
+}
+
 std::optional<TqDevUser> TqDevStore::addUser(const std::string& mobile, const std::string& name,
                                              const tq::Bytes& passwordHash, std::int64_t orgId) {
+    // A number the organisation added takes its place in the tree.
+    const auto added = addedNumber(orgId, mobile);
     if (userByMobile(mobile)) {
         return std::nullopt;
     }
@@ -395,7 +442,9 @@ std::optional<TqDevUser> TqDevStore::addUser(const std::string& mobile, const st
     Statement insert(db_,
                      "INSERT INTO users (user_id, user_uni_id, name, mobile, mobile_md5, "
                      "password_hash, svalue) VALUES (?,?,?,?,?,?,?)");
-    Statement member(db_, "INSERT INTO members (org_id, user_id, struct_id) VALUES (?,?,0)");
+    Statement member(db_,
+                     "INSERT INTO members (org_id, user_id, struct_id, title) VALUES (?,?,?,?)");
+    Statement taken(db_, "DELETE FROM added_numbers WHERE org_id = ? AND mobile = ?");
     if (!insert.bind(1, user.userId)
              .bind(2, user.userUniId)
              .bind(3, name)
@@ -404,7 +453,12 @@ std::optional<TqDevUser> TqDevStore::addUser(const std::string& mobile, const st
              .bind(6, passwordHash)
              .bind(7, user.svalue)
              .run() ||
-        !member.bind(1, orgId).bind(2, user.userId).run()) {
+        !member.bind(1, orgId)
+             .bind(2, user.userId)
+             .bind(3, added ? added->structId : std::int64_t{0})
+             .bind(4, added ? added->title : std::string())
+             .run() ||
+        !taken.bind(1, orgId).bind(2, mobile).run()) {
         return std::nullopt;
     }
     return user;

@@ -33,6 +33,14 @@ struct TqDevUser {
     std::string svalue;      // the user's server random (salt)
 };
 
+// A mobile number an organisation added to its tree before the person
+// registered.
+struct TqDevAddedNumber {
+    std::string name;
+    std::int64_t structId = 0;
+    std::string title;
+};
+
 struct TqDevSession {
     std::string sessionId;
     std::int64_t orgId = 0;
@@ -65,8 +73,14 @@ public:
     std::vector<TqDevOrg> organisationsOf(std::int64_t userId);
     bool isMember(std::int64_t orgId, std::int64_t userId);
 
-    // A new user in one organisation, from a registration. Nothing when the
-    // mobile number is taken.
+    // The organisations that added a number (by its MD5) that has not
+    // registered with them.
+    std::vector<TqDevOrg> organisationsAddingMobileMd5(const std::string& md5Hex);
+    std::optional<TqDevAddedNumber> addedNumber(std::int64_t orgId, const std::string& mobile);
+
+    // A new user in one organisation, from a registration (placed where the
+    // organisation added the number, when it did). Nothing when the mobile
+    // number is taken.
     std::optional<TqDevUser> addUser(const std::string& mobile, const std::string& name,
                                      const tq::Bytes& passwordHash, std::int64_t orgId);
 

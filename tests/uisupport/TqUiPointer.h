@@ -4,6 +4,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QPointF>
 #include <QtGui/QCursor>
+#include <QtGui/QPalette>
 #include <QtGui/QWindow>
 #include <QtWidgets/QWidget>
 
@@ -76,6 +77,20 @@ inline bool tqUiShowWindow(QWidget& window) {
         [&] { return window.windowHandle() != nullptr && window.windowHandle()->isExposed(); });
     tqUiDrain();
     return exposed;
+}
+
+// Puts a login pane's view into `window` (its size, the light grey the
+// login window shows at its bottom) and shows it; answers whether it was
+// exposed. For screenshots of one pane.
+inline bool tqUiShowPane(QWidget& window, QWidget* pane, QSize size) {
+    window.resize(size);
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(0xf7, 0xf7, 0xf9));
+    window.setPalette(palette);
+    pane->setParent(&window);
+    pane->setGeometry(QRect(QPoint(0, 0), size));
+    return tqUiShowWindow(window);
 }
 
 // Where a test saves a screenshot: build/test/screenshots/<area>/<name>.png

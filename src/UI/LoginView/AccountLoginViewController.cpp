@@ -1,7 +1,6 @@
 #include "UI/LoginView/AccountLoginViewController.h"
 
 #include <QtCore/QEvent>
-#include <QtCore/QPropertyAnimation>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QApplication>
@@ -32,6 +31,7 @@
 #include "TqProtocol/Base/TqOrganization.h"
 #include "TqProtocol/Util/QrLog.h"
 #include "TqProtocol/Util/TqNotification.h"
+#include "UI/LoginView/TqLoginPaneStyle.h"
 #include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqBackgroundColorView.h"
 #include "UI/NSUIControl/TqImages.h"
@@ -43,12 +43,8 @@
 namespace {
 
 const QColor kTextColor(17, 17, 17);
-const QColor kPlaceholderColor(187, 187, 187);
 const QColor kLineColor(232, 232, 236);
 const QColor kHintColor(136, 136, 136);
-const QColor kStripColor(226, 86, 86);
-const QColor kLoginNormal(85, 126, 203);
-const QColor kLoginHighlighted(81, 115, 184);
 
 constexpr const char* kWrongPasswordText = "账号或密码错误，请重新输入";
 constexpr const char* kUnregisteredMark = "[未注册]";
@@ -66,19 +62,6 @@ TqKitLabel* makeSmallLabel(const char* text, QWidget* parent) {
     label->setFont(tq::kitFont(12));
     label->setTextColor(kTextColor);
     return label;
-}
-
-void styleField(TqKitLineEdit* field, const char* placeholder) {
-    field->setDrawsBackground(false);
-    field->setFrame(false);
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, kTextColor);
-    field->setPalette(palette);
-    field->setFont(tq::kitFont(14));
-    field->setPlaceholderTitle(tq::uiText(placeholder));
-    field->setPlaceholderFont(tq::kitFont(14));
-    field->setPlaceholderTextColor(kPlaceholderColor);
 }
 
 // The standard services: the business manager's objects and the desktop.
@@ -342,12 +325,7 @@ void AccountLoginViewController::initViews() {
     QWidget* root = view();
     root->resize(300, 440);
 
-    errorTitle_ = new TqBackgroundColorView(root);
-    static_cast<TqBackgroundColorView*>(errorTitle_)->setBackgroundColor(kStripColor);
-    errorLabel_ = new TqKitLabel(errorTitle_);
-    errorLabel_->setFont(tq::kitFont(14));
-    errorLabel_->setTextColor(Qt::white);
-    errorTitle_->hide();
+    strip_ = new TqLoginErrorStrip(root);
 
     btnSwitchQrCode_ = new TqKitButton(root);
     btnSwitchQrCode_->resize(20, 20);
@@ -360,7 +338,7 @@ void AccountLoginViewController::initViews() {
     userNameContainer_ = new QWidget(root);
     new TqKitImageView(TqKitImage(tq::images::imgLoginMobileLogo()), userNameContainer_);
     userNameTextField_ = new TqKitTextField(userNameContainer_);
-    styleField(userNameTextField_, "请输入手机号");
+    tq::styleLoginField(userNameTextField_, "请输入手机号");
     userNameTextField_->setMaxInputLength(TqAccountLoginRules::kMobileLength);
     userNameLine_ = new TqBackgroundColorView(root);
     userNameLine_->setBackgroundColor(kLineColor);
@@ -368,7 +346,7 @@ void AccountLoginViewController::initViews() {
     passwordContainer_ = new QWidget(root);
     new TqKitImageView(TqKitImage(tq::images::imgLoginPasswordLogo()), passwordContainer_);
     passwordTextField_ = new TqKitSecureTextField(passwordContainer_);
-    styleField(passwordTextField_, "请输入密码");
+    tq::styleLoginField(passwordTextField_, "请输入密码");
     passwordLine_ = new TqBackgroundColorView(root);
     passwordLine_->setBackgroundColor(kLineColor);
 
@@ -389,19 +367,7 @@ void AccountLoginViewController::initViews() {
     orgHint_->hide();
 
     loginButton_ = new TqKitButton(root);
-    loginButton_->resize(220, 32);
-    loginButton_->setBackgroundImage(createImageWithColor(kLoginNormal), kTqKitStateNormal);
-    loginButton_->setBackgroundImage(createImageWithColor(kLoginHighlighted),
-                                     kTqKitStateHighlighted);
-    QColor disabled = kLoginNormal;
-    disabled.setAlphaF(0.5f);
-    loginButton_->setBackgroundImage(createImageWithColor(disabled), kTqKitStateDisabled);
-    loginButton_->setTitle(tq::uiText("登录"), kTqKitStateNormal);
-    loginButton_->setTitleFont(tq::kitFont(14), kTqKitStateNormal);
-    loginButton_->setTitleColor(Qt::white, kTqKitStateNormal);
-    loginButton_->setTitleColor(Qt::white, kTqKitStateHighlighted);
-    loginButton_->setTitleColor(QColor(255, 255, 255, 128), kTqKitStateDisabled);
-    loginButton_->setCornerRadius(3);
+    tq::styleLoginButton(loginButton_, "登录");
 
     moreButton_ = new TqKitButton(root);
     moreButton_->resize(16, 16);
@@ -446,13 +412,6 @@ void AccountLoginViewController::viewDidLayout() {
     const int width = root->width();
     const int rowWidth = width - 2 * kRowInset;
 
-    errorTitle_->setGeometry(0, errorTitle_->y(), width, kStripHeight);
-    if (stripPhase_ == StripPhase::Hidden) {
-        errorTitle_->move(0, 0);
-    }
-    errorLabel_->move((width - errorLabel_->width()) / 2,
-                      (kStripHeight - errorLabel_->height()) / 2);
-
     btnSwitchQrCode_->move(width - 10 - 20, 10);
     logoImageView_->move((width - 90) / 2, btnSwitchQrCode_->y() + 20 + 24);
 
@@ -486,7 +445,7 @@ void AccountLoginViewController::viewDidLayout() {
     labelAutoLogin_->move(41 + 16 + 7, autoTop + 8 - 17 / 2);
     forgetPassword_->move(width - 40 - forgetPassword_->width(),
                           rememberTop + 8 - forgetPassword_->height() / 2);
-    errorTitle_->raise();
+    strip_->layout();
 }
 
 bool AccountLoginViewController::eventFilter(QObject* watched, QEvent* event) {
@@ -1013,66 +972,7 @@ void AccountLoginViewController::passwordTextDidChange() { refreshLoginButtonSta
 
 // --- Error strip ------------------------------------------------------------
 
-void AccountLoginViewController::setStripPhase(StripPhase phase) {
-    stripPhase_ = phase;
-    const int width = view()->width();
-    const auto slide = [&](int fromY, int toY) {
-        if (stripSlide_) {
-            stripSlide_->stop();
-            stripSlide_->deleteLater();
-        }
-        stripSlide_ = new QPropertyAnimation(errorTitle_, "pos", errorTitle_);
-        stripSlide_->setDuration(kStripSlideMilliseconds);
-        stripSlide_->setEasingCurve(QEasingCurve::InOutQuad);
-        stripSlide_->setStartValue(QPoint(0, fromY));
-        stripSlide_->setEndValue(QPoint(0, toY));
-        stripSlide_->start();
-    };
-    switch (phase) {
-        case StripPhase::SlidingIn:
-            errorTitle_->setGeometry(0, -kStripHeight, width, kStripHeight);
-            errorTitle_->raise();
-            errorTitle_->show();
-            slide(-kStripHeight, 0);
-            stripTimer_ = TqClock::shared().scheduleAfter(
-                millis(kStripSlideMilliseconds), TqMainThread::executor(),
-                tq::guarded(this, [this] { setStripPhase(StripPhase::Holding); }));
-            break;
-        case StripPhase::Holding:
-            if (stripSlide_) {
-                stripSlide_->stop();
-            }
-            errorTitle_->move(0, 0);
-            dismissErrorView();
-            break;
-        case StripPhase::SlidingOut:
-            slide(0, -kStripHeight);
-            stripTimer_ = TqClock::shared().scheduleAfter(
-                millis(kStripSlideMilliseconds), TqMainThread::executor(),
-                tq::guarded(this, [this] { setStripPhase(StripPhase::Hidden); }));
-            break;
-        case StripPhase::Hidden:
-            if (stripSlide_) {
-                stripSlide_->stop();
-            }
-            errorTitle_->hide();
-            errorTitle_->move(0, 0);
-            break;
-    }
-}
-
 void AccountLoginViewController::showErrorView(const std::string& message) {
     view();
-    errorLabel_->setText(QString::fromStdString(message));
-    errorLabel_->adjustSize();
-    errorLabel_->move((view()->width() - errorLabel_->width()) / 2,
-                      (kStripHeight - errorLabel_->height()) / 2);
-    stripTimer_.cancel();
-    setStripPhase(StripPhase::SlidingIn);
-}
-
-void AccountLoginViewController::dismissErrorView() {
-    stripTimer_ = TqClock::shared().scheduleAfter(
-        millis(kStripHoldMilliseconds), TqMainThread::executor(),
-        tq::guarded(this, [this] { setStripPhase(StripPhase::SlidingOut); }));
+    strip_->showError(message);
 }

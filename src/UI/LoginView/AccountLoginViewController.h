@@ -16,10 +16,10 @@
 #include "Platform/TqSubscription.h"
 #include "UI/LoginView/LoginUIProtocol.h"
 #include "UI/LoginView/TqComboBoxView.h"
+#include "UI/LoginView/TqLoginErrorStrip.h"
 #include "UI/NSUIControl/TqViewController.h"
 
 class LocalOrganization;
-class QPropertyAnimation;
 class TqBackgroundColorView;
 class TqKitButton;
 class TqKitImageView;
@@ -155,16 +155,13 @@ class AccountLoginViewController final : public TqViewController,
 
 public:
     static constexpr std::int32_t kWrongPasswordCode = 2;
-    static constexpr int kStripHeight = 46;
-    static constexpr int kStripSlideMilliseconds = 300;
-    static constexpr int kStripHoldMilliseconds = 3000;
     static constexpr int kAutoLoginDelayMilliseconds = 500;
     static constexpr int kBackgroundLoginDelayMilliseconds = 1500;
     static constexpr int kRowInset = 40;
     static constexpr int kRowHeight = 42;
 
     // Where the error strip is in its cycle.
-    enum class StripPhase { Hidden, SlidingIn, Holding, SlidingOut };
+    using StripPhase = TqLoginErrorStrip::Phase;
 
     explicit AccountLoginViewController(std::shared_ptr<TqAccountLoginServices> services);
     ~AccountLoginViewController() override;
@@ -214,7 +211,7 @@ public:
         return orgList_ ? &*orgList_ : nullptr;
     }
     const std::optional<std::string>& realPWD() const { return realPWD_; }
-    StripPhase stripPhase() const { return stripPhase_; }
+    StripPhase stripPhase() const { return strip_->phase(); }
     bool isRememberTicked() const;
     bool isAutoLoginTicked() const;
 
@@ -232,8 +229,8 @@ public:
     TqKitLabel* labelAutoLogin() const { return labelAutoLogin_; }
     TqKitLabel* forgetPassword() const { return forgetPassword_; }
     TqKitButton* btnSwitchQrCode() const { return btnSwitchQrCode_; }
-    QWidget* errorTitle() const { return errorTitle_; }
-    TqKitLabel* errorLabel() const { return errorLabel_; }
+    QWidget* errorTitle() const { return strip_->strip(); }
+    TqKitLabel* errorLabel() const { return strip_->label(); }
     TqKitImageView* logoImageView() const { return logoImageView_; }
     QWidget* userNameContainer() const { return userNameContainer_; }
     QWidget* passwordContainer() const { return passwordContainer_; }
@@ -263,8 +260,6 @@ private:
     void checkAutoLogin(bool ticked);
     void setControlsEnabled(bool enabled);
     void runAutoLogin();
-    void setStripPhase(StripPhase phase);
-    void dismissErrorView();
 
     std::shared_ptr<TqAccountLoginServices> services_;
     LoginUIProtocol* delegate_ = nullptr;
@@ -279,14 +274,10 @@ private:
     QPointer<QWidget> watchedWindow_;
     TqSubscription socketState_;
 
-    StripPhase stripPhase_ = StripPhase::Hidden;
-    TqTimerHandle stripTimer_;
     TqTimerHandle autoLoginTimer_;
     TqTimerHandle backgroundTimer_;
-    QPointer<QPropertyAnimation> stripSlide_;
 
-    QWidget* errorTitle_ = nullptr;
-    TqKitLabel* errorLabel_ = nullptr;
+    TqLoginErrorStrip* strip_ = nullptr;
     TqKitButton* btnSwitchQrCode_ = nullptr;
     TqKitImageView* logoImageView_ = nullptr;
     QWidget* userNameContainer_ = nullptr;

@@ -56,6 +56,9 @@ public:
     // pane, or the window closed). Calls come in pairs: show, hide, show…
     virtual void paneDidShow() {}
     virtual void paneDidHide() {}
+    // The user cancelled the running login on the progress pane: a pane
+    // whose login is still on its way drops what comes back for it.
+    virtual void loginWasCancelled() {}
 };
 
 // Pane 0: phone number, password and organisation.

@@ -10,7 +10,8 @@
 #include "TqProtocol/Util/QrLog.h"
 #include "UI/LoginView/AccountLoginViewController.h"
 #include "UI/LoginView/AutoLoginViewController.h"
-#include "UI/LoginView/TqLoginStandInPanes.h"
+#include "UI/LoginView/QRLoginViewController.h"
+#include "UI/LoginView/TqAccountRegisterViewController.h"
 
 LoginViewController::Environment LoginViewController::Environment::standard() {
     Environment env;
@@ -21,9 +22,14 @@ LoginViewController::Environment LoginViewController::Environment::standard() {
     env.makeAccountPane = [] {
         return std::make_unique<AccountLoginViewController>(TqAccountLoginServices::standard());
     };
-    env.makeQRPane = [] { return std::make_unique<TqQRLoginStandIn>(); };
+    env.makeQRPane = [] {
+        return std::make_unique<QRLoginViewController>(TqQRLoginServices::standard());
+    };
     env.makeAutoPane = [] { return std::make_unique<AutoLoginViewController>(); };
-    env.makeRegisterPane = [] { return std::make_unique<TqRegisterStandIn>(); };
+    env.makeRegisterPane = [] {
+        return std::make_unique<TqAccountRegisterViewController>(
+            TqAccountRegisterServices::standard());
+    };
     return env;
 }
 
@@ -160,6 +166,13 @@ void LoginViewController::loginRegisteredWithPassword(const std::string& passwor
 void LoginViewController::onLoginCancel() {
     std::shared_ptr<LocalOrganization> running = std::move(runningLogin_);
     runningLogin_.reset();
+    for (TqLoginPane* pane :
+         {static_cast<TqLoginPane*>(account_.get()), static_cast<TqLoginPane*>(qr_.get()),
+          static_cast<TqLoginPane*>(register_.get())}) {
+        if (pane != nullptr) {
+            pane->loginWasCancelled();
+        }
+    }
     switchView(kPanePassword);
     if (running && env_.cancelLogin) {
         env_.cancelLogin(running);

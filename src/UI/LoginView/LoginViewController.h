@@ -42,8 +42,7 @@ public:
         std::function<std::unique_ptr<TqAutoLoginPane>()> makeAutoPane;
         std::function<std::unique_ptr<TqRegisterPane>()> makeRegisterPane;
 
-        // The business layer's settings and account bus, the progress pane
-        // and stand-ins for the panes still to come.
+        // The business layer's settings and account bus, and the four panes.
         static Environment standard();
     };
 

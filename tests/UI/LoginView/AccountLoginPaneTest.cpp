@@ -612,15 +612,7 @@ TEST_F(AccountLoginPaneTest, Screenshots) {
     services->stored[{kNumber, "a.test"}] = {true, false, "stored-form"};
     make();
     QWidget window;
-    window.resize(300, 440);
-    window.setStyleSheet(QString());
-    window.setAutoFillBackground(true);
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, QColor(0xf7, 0xf7, 0xf9));
-    window.setPalette(palette);
-    pane->view()->setParent(&window);
-    pane->view()->setGeometry(0, 0, 300, 440);
-    ASSERT_TRUE(tqUiShowWindow(window));
+    ASSERT_TRUE(tqUiShowPane(window, pane->view(), QSize(300, 440)));
     EXPECT_TRUE(window.grab().save(tqUiScreenshotPath("login", "password-pane")));
 
     pane->onMoreButtonClick();

@@ -45,6 +45,7 @@ public:
     }
     void paneDidShow() override { record("show"); }
     void paneDidHide() override { record("hide"); }
+    void loginWasCancelled() override { record("cancelled"); }
 
     LoginUIProtocol* delegate_ = nullptr;
 
@@ -191,6 +192,10 @@ TEST(LoginViewController, CancelReachesTheLoginThatIsRunningWhicheverPaneStarted
     container.onLoginCancel();
     ASSERT_EQ(rig.cancelled.size(), 1u);
     EXPECT_EQ(rig.cancelled[0], qrOrg);
+    // Every pane made hears of it, before the password pane shows.
+    const CallLog calls = rig.take();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(CallLog(calls.begin(), calls.begin() + 2), (CallLog{"qr:cancelled", "auto:hide"}));
     EXPECT_EQ(container.currentPane(), 0);
     EXPECT_EQ(container.runningLogin(), nullptr);
 

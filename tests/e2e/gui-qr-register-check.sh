@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# The client under Xvfb against the dev server, started by the script of
+# `make run`, through the two login panes that need the phone:
+# - QR code: the login window's QR-code pane shows the code the server
+#   handed out (read back from the screen with zbarimg); a scan and a
+#   confirmation through the control API log the demo user in and the main
+#   window shows.
+# - Registration: the number alpha added without registration is typed in,
+#   the registration pane asks for an SMS code, the code read from the
+#   control API and a new password register it, and it logs in.
+# Screenshots of both panes are saved into SHOTS.
+#
+#   gui-qr-register-check.sh DEVSERVER CLIENT SHOTS   (exit 77: no Xvfb, xdotool or zbarimg)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+server=$(realpath "$1") client=$(realpath "$2") shots=$3
+mkdir -p "$shots"
+shots=$(realpath "$shots")
+if [ -z "${TQ_GUI_CHECK_INNER:-}" ]; then
+  command -v xvfb-run >/dev/null && command -v xdotool >/dev/null &&
+    command -v zbarimg >/dev/null || exit 77
+  export TQ_GUI_CHECK_INNER=1
+  TQ_GUI_FBDIR=$(mktemp -d)
+  export TQ_GUI_FBDIR
+  trap 'rm -rf "$TQ_GUI_FBDIR"' EXIT
+  xvfb-run -a -s "-screen 0 1024x768x24 -fbdir $TQ_GUI_FBDIR" "$0" "$@"
+  exit
+fi
+
+work=$(mktemp -d)
+demo_pid=
+cleanup() {
+  [ -n "$demo_pid" ] && kill -TERM "$demo_pid" 2>/dev/null && wait "$demo_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+port_base=$((20000 + RANDOM % 20000))
+port_base=$((port_base - port_base % 100))
+control="http://127.0.0.1:$((port_base + 2))"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+windows() { xdotool search --onlyvisible --name "." getwindowname %@ 2>/dev/null | sort -u; }
+
+# GET or POST on the control API; prints the answer's body.
+api() { # METHOD PATH [BODY]
+  curl -sf -X "$1" -H 'Content-Type: application/json' ${3:+--data "$3"} "$control$2"
+}
+json() { python3 -c "import json,sys; d=json.load(sys.stdin); print($1)"; }
+# Runs COMMAND every half second, up to 30 s, until it prints something;
+# prints that.
+poll() { # COMMAND…
+  local out
+  for _ in $(seq 1 60); do
+    out=$("$@" || true)
+    [ -n "$out" ] && { echo "$out"; return; }
+    sleep 0.5
+  done
+}
+qr_codes() { api GET /qrcodes | json "' '.join(c['code'] for c in d['codes'])"; }
+sms_refused() { grep -m1 "request 1101 .*refused with 7" "$work/register.err"; }
+sms_code() { api GET /sms | json "d['codes'].get('13800000006', '')"; }
+
+# The login window's part of the screen as a PNG.
+shoot() { # NAME
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  python3 tests/e2e/xwd-to-png.py "$TQ_GUI_FBDIR/Xvfb_screen0" "$shots/$1.png" \
+    "$X" "$Y" "$WIDTH" "$HEIGHT"
+}
+
+start() { # NAME
+  rm -rf "$work/profile" "$work/state"
+  scripts/run-demo "$server" "$client" "$work/state" "$work/profile" "$port_base" \
+    >"$work/$1.out" 2>"$work/$1.err" &
+  demo_pid=$!
+  win=
+  for _ in $(seq 1 240); do
+    win=$(xdotool search --onlyvisible --name "^登录$" 2>/dev/null | head -1 || true)
+    [ -n "$win" ] && break
+    sleep 0.5
+  done
+  [ -n "$win" ] || fail "no login window: $(tail -5 "$work/$1.err")"
+  sleep 2
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+}
+
+stop() { # NAME
+  for _ in $(seq 1 60); do
+    windows | grep -qx Tuqora && break
+    sleep 0.5
+  done
+  sleep 1
+  windows >"$work/$1.windows"
+  kill -TERM "$demo_pid"
+  wait "$demo_pid" || true
+  demo_pid=
+}
+
+# --- QR code ---------------------------------------------------------------
+start qr
+# The QR-code icon at the password pane's top right.
+xdotool mousemove $((X + 280)) $((Y + 20)) click 1
+[ -n "$(poll qr_codes)" ] || fail "the pane asked for no code: $(tail -5 "$work/qr.err")"
+# The code on screen is the last one the pane asked for.
+sleep 3
+shoot xvfb-qrcode-pane
+code=$(zbarimg --raw -q "$shots/xvfb-qrcode-pane.png" || true)
+codes=$(qr_codes)
+[ -n "$code" ] && [[ " $codes " == *" $code "* ]] ||
+  fail "the screen shows '$code', the server gave '$codes'"
+api POST "/qrcodes/$code/scan" >/dev/null || fail "scan"
+sleep 1
+shoot xvfb-qrcode-pane-scanned
+api POST "/qrcodes/$code/confirm" '{"mobile": "13800000001", "domain": "alpha.tuqora.test"}' \
+  >/dev/null || fail "confirm"
+stop qr
+grep -q "user 20001 logged in to alpha.tuqora.test" "$work/qr.err" ||
+  fail "the server saw no QR-code login: $(tail -5 "$work/qr.err")"
+grep -qx Tuqora "$work/qr.windows" || fail "no main window: $(cat "$work/qr.windows")"
+grep -qx "登录" "$work/qr.windows" && fail "the login window stayed after the QR-code login"
+
+# --- Registration ------------------------------------------------------------
+start register
+# The first SMS request fails (the pane offers a resend at once), the second
+# sends the code.
+api POST /sms/replies '{"replies": [7, 0]}' >/dev/null || fail "scripting the SMS answers"
+xdotool mousemove $((X + 150)) $((Y + 193)) click 1
+xdotool type --delay 50 13800000006
+[ -n "$(poll sms_refused)" ] ||
+  fail "the registration pane asked for no SMS code: $(tail -5 "$work/register.err")"
+sleep 1
+shoot xvfb-register-pane-sms-failed
+# "重新获取" at the right end of the code field.
+xdotool mousemove $((X + 235)) $((Y + 146)) click 1
+sms=$(poll sms_code)
+[ -n "$sms" ] || fail "the resend sent no SMS code: $(tail -5 "$work/register.err")"
+[ "$(api GET /sms/replies | json "len(d['replies'])")" = 0 ] || fail "SMS replies left over"
+sleep 1
+shoot xvfb-register-pane
+eval "$(xdotool getwindowgeometry --shell "$win")"
+xdotool mousemove $((X + 150)) $((Y + 146)) click 1
+xdotool type --delay 50 "$sms"
+xdotool mousemove $((X + 150)) $((Y + 224)) click 1
+xdotool type --delay 50 new-pass-2024
+xdotool mousemove $((X + 150)) $((Y + 266)) click 1
+xdotool type --delay 50 new-pass-2024
+shoot xvfb-register-pane-filled
+xdotool key Return
+stop register
+grep -q "request 1103 .*answered" "$work/register.err" ||
+  fail "no registration: $(grep -E "request 110[134]" "$work/register.err" | tail -5)"
+grep -Eq "user [0-9]+ logged in to alpha.tuqora.test" "$work/register.err" ||
+  fail "the registered number did not log in"
+grep -qx Tuqora "$work/register.windows" || fail "no main window: $(cat "$work/register.windows")"
+echo "a QR-code login and a registration reach the main window"
