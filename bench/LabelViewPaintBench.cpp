@@ -2,12 +2,15 @@
 // offscreen images, each row an avatar with the "not registered" badge
 // label over it, an unread badge and a name label, beside the same table
 // whose rows are empty cells (the floor: the table, its row widgets and
-// the painting of the image alone).
+// the painting of the image alone). The avatar is a plain square the cell
+// paints itself, as a list's cell does with what needs no widget of its
+// own (a widget per piece costs the frame more than its drawing).
 
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QImage>
+#include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 
@@ -26,6 +29,7 @@ namespace {
 constexpr int kRows = 200;
 constexpr int kRowHeight = 40;
 constexpr int kAvatar = 30;
+constexpr QRect kAvatarFrame(8, 5, kAvatar, kAvatar);
 // The table shows all its rows; a frame paints them page by page into a
 // screen-high image (as a screen would). One image as high as all the rows
 // would measure Qt's set-up of clipping per widget over 8000 scan lines
@@ -52,15 +56,16 @@ public:
     }
 
 protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (event->rect().intersects(kAvatarFrame)) {
+            QPainter(this).fillRect(kAvatarFrame, QColor(90, 140, 200));
+        }
+    }
+
     void setUp() override {
-        avatar_ = new QWidget(this);
-        avatar_->setGeometry(8, 5, kAvatar, kAvatar);
-        avatar_->setAutoFillBackground(true);
-        QPalette colours = avatar_->palette();
-        colours.setColor(QPalette::Window, QColor(90, 140, 200));
-        avatar_->setPalette(colours);
-        unregistered_ = new TqKitLabelView(avatar_);
+        unregistered_ = new TqKitLabelView(this);
         unregistered_->setDefaultRegisteredProperty(kAvatar);
+        unregistered_->move(kAvatarFrame.topLeft() + unregistered_->pos());
         unregistered_->setText(tq::uiText("未注册"));
         badge_ = new TqBadgeView(this, 0);
         badge_->move(30, 2);
@@ -70,7 +75,6 @@ protected:
     }
 
 private:
-    QWidget* avatar_ = nullptr;
     TqKitLabelView* unregistered_ = nullptr;
     TqBadgeView* badge_ = nullptr;
     TqKitLabelView* name_ = nullptr;

@@ -45,10 +45,15 @@ QColor TqKitLabelView::defaultBackgroundColor() {
     return QApplication::palette().color(QPalette::Window);
 }
 
+void TqKitLabelView::drawingChanged() {
+    pixels_.invalidate();
+    update();
+}
+
 void TqKitLabelView::textChanged() {
     lineWidth_ = -1;
     invalidateIntrinsicContentSize();
-    update();
+    drawingChanged();
 }
 
 void TqKitLabelView::setText(const std::optional<QString>& text) {
@@ -70,13 +75,35 @@ void TqKitLabelView::setFont(const std::optional<QFont>& font) {
 
 void TqKitLabelView::setTextColor(const std::optional<QColor>& color) {
     textColor_ = color.value_or(defaultTextColor());
-    update();
+    drawingChanged();
 }
 
 void TqKitLabelView::setBackgroundColor(const std::optional<QColor>& color) {
     backgroundColor_ = color.value_or(defaultBackgroundColor());
     setAttribute(Qt::WA_OpaquePaintEvent, isOpaque());
-    update();
+    drawingChanged();
+}
+
+// These take effect at the next paint, as they always did; only the kept
+// pixels must go.
+void TqKitLabelView::setNumberOfLines(qint64 lines) {
+    numberOfLines_ = lines;
+    pixels_.invalidate();
+}
+
+void TqKitLabelView::setPreferredMaxLayoutWidth(qreal width) {
+    preferredWidth_ = width;
+    pixels_.invalidate();
+}
+
+void TqKitLabelView::setBubbleImage(const QImage& image) {
+    bubbleImage_ = image;
+    pixels_.invalidate();
+}
+
+void TqKitLabelView::setEdgeInsets(const QMarginsF& insets) {
+    insets_ = insets;
+    pixels_.invalidate();
 }
 
 void TqKitLabelView::setTextAlignment(TqTextAlignment alignment) {
@@ -149,6 +176,7 @@ qreal TqKitLabelView::baselineOffsetFromBottom() { return drawingRect().y(); }
 
 void TqKitLabelView::invalidateIntrinsicContentSize() {
     cached_ = QRectF();
+    pixels_.invalidate();
     updateGeometry();
 }
 
@@ -158,7 +186,15 @@ QSize TqKitLabelView::sizeHint() const {
 
 void TqKitLabelView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.fillRect(event->rect(), backgroundColor_);
+    if (isOpaque()) {
+        pixels_.paint(painter, size(), true, [this](QPainter& onto) { draw(onto, rect()); });
+    } else {
+        draw(painter, event->rect());
+    }
+}
+
+void TqKitLabelView::draw(QPainter& painter, const QRect& area) {
+    painter.fillRect(area, backgroundColor_);
     const QRectF drawn = drawingRect();
     const QRectF bounds = rect();
     if (!bubbleImage_.isNull()) {
@@ -265,4 +301,5 @@ void TqKitLabelView::restore(const QVariantMap& archive) {
     setLineBreakMode(mode <= 5 ? static_cast<TqLineBreakMode>(mode)
                                : TqLineBreakMode::TruncatingTail);
     preferredWidth_ = archive.value(kPreferredWidth).toDouble();
+    pixels_.invalidate();
 }

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "Controls/TqAttributedString.h"
+#include "Controls/TqPaintCache.h"
 
 // A light label that draws a plain or a styled text over a background and
 // measures itself: one line from the baseline, or (with numberOfLines 0)
@@ -45,18 +46,18 @@ public:
 
     // 0: as many lines as needed; anything else: one line.
     qint64 numberOfLines() const { return numberOfLines_; }
-    void setNumberOfLines(qint64 lines) { numberOfLines_ = lines; }
+    void setNumberOfLines(qint64 lines);
     TqTextAlignment textAlignment() const { return alignment_; }
     void setTextAlignment(TqTextAlignment alignment);
     TqLineBreakMode lineBreakMode() const { return lineBreakMode_; }
     void setLineBreakMode(TqLineBreakMode mode);
     // 0: no limit.
     qreal preferredMaxLayoutWidth() const { return preferredWidth_; }
-    void setPreferredMaxLayoutWidth(qreal width) { preferredWidth_ = width; }
+    void setPreferredMaxLayoutWidth(qreal width);
     QImage bubbleImage() const { return bubbleImage_; }
-    void setBubbleImage(const QImage& image) { bubbleImage_ = image; }
+    void setBubbleImage(const QImage& image);
     QMarginsF edgeInsets() const { return insets_; }
-    void setEdgeInsets(const QMarginsF& insets) { insets_ = insets; }
+    void setEdgeInsets(const QMarginsF& insets);
 
     // The "not registered" badge laid over an avatar `avatarSize` points
     // wide: white on red, centred, a strip along the avatar's lower edge
@@ -84,6 +85,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Everything the label draws, over `area` (the whole label or the part
+    // to repaint).
+    void draw(QPainter& painter, const QRect& area);
+    // Something drawn changed: the kept pixels go, and a paint follows.
+    void drawingChanged();
     QRectF measure() const;
     void textChanged();
     void drawOneLine(QPainter& painter, const QRectF& line);
@@ -104,4 +110,6 @@ private:
     // otherwise spend its time on) for the width it was laid out at.
     QStaticText line_;
     qreal lineWidth_ = -1;
+    // An opaque label's pixels: the rows of a long list repaint them often.
+    TqPaintCache pixels_;
 };

@@ -62,7 +62,7 @@ void TqBadgeView::setBadgeText(const QString& text) {
     }
     badgeText_ = text;
     layoutBadge();
-    update();
+    drawingChanged();
 }
 
 void TqBadgeView::setBadgeAlignment(std::int32_t alignment) {
@@ -84,32 +84,32 @@ void TqBadgeView::setBadgeTextFont(const QFont& font) {
     }
     font_ = font;
     layoutBadge();
-    update();
+    drawingChanged();
 }
 
 void TqBadgeView::setBadgeTextColor(const QColor& color) {
     if (color != textColor_) {
         textColor_ = color;
-        update();
+        drawingChanged();
     }
 }
 
 void TqBadgeView::setBadgeTextShadowColor(const QColor& color) {
     if (color != shadowColor_) {
         shadowColor_ = color;
-        update();
+        drawingChanged();
     }
 }
 
 void TqBadgeView::setBadgeTextShadowOffset(QSizeF offset) {
     shadowOffset_ = offset;
-    update();
+    drawingChanged();
 }
 
 void TqBadgeView::setBadgeBackgroundColor(const QColor& color) {
     if (color != backgroundColor_) {
         backgroundColor_ = color;
-        update();
+        drawingChanged();
     }
 }
 
@@ -173,11 +173,20 @@ bool TqBadgeView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void TqBadgeView::drawingChanged() {
+    pixels_.invalidate();
+    update();
+}
+
 void TqBadgeView::paintEvent(QPaintEvent*) {
     if (badgeText_.isEmpty()) {
         return;
     }
     QPainter painter(this);
+    pixels_.paint(painter, size(), false, [this](QPainter& onto) { draw(onto); });
+}
+
+void TqBadgeView::draw(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();
     // A capsule: the corner radius can be no more than half the height.

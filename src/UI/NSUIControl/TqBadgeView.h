@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "Controls/TqPaintCache.h"
+
 // An unread badge: a red capsule with the count in white, 16 high, 16 wide
 // for one character and 21 wide otherwise, "…" above 99; hidden at 0.
 //
@@ -96,6 +98,9 @@ protected:
 
 private:
     void watchParent();
+    void draw(QPainter& painter);
+    // Something drawn changed: the kept pixels go, and a paint follows.
+    void drawingChanged();
 
     QString badgeText_;
     std::int32_t badgeAlignment_ = 2;
@@ -107,4 +112,6 @@ private:
     QSizeF shadowOffset_;
     QColor backgroundColor_{242, 65, 66};
     QPointer<QWidget> watched_;
+    // The badges of a long list repaint often; their pixels are kept.
+    TqPaintCache pixels_;
 };
