@@ -163,8 +163,31 @@ TEST_F(TqBuzManagerTest, AForcedSynchronisationStartsFromTheBeginningWithTheMana
     auto platform = openStore(org);
     ASSERT_TRUE(platform);
     auto* settings = platform->dbWithClass<TqDBSettings>();
-    settings->setSyncUserMsgTime(900);
-    settings->setSyncGroupTime(800);
+    // The fourteen times, each set before and 0 after; the state stays.
+    using Getter = std::uint64_t (TqDBSettings::*)() const;
+    using Setter = void (TqDBSettings::*)(std::uint64_t);
+    const std::pair<Getter, Setter> times[] = {
+        {&TqDBSettings::syncUserMsgTime, &TqDBSettings::setSyncUserMsgTime},
+        {&TqDBSettings::syncContactTime, &TqDBSettings::setSyncContactTime},
+        {&TqDBSettings::syncSelfCardTime, &TqDBSettings::setSyncSelfCardTime},
+        {&TqDBSettings::syncGroupTime, &TqDBSettings::setSyncGroupTime},
+        {&TqDBSettings::syncTopDialogTime, &TqDBSettings::setSyncTopDialogTime},
+        {&TqDBSettings::syncPermanentDialogIdsTime, &TqDBSettings::setSyncPermanentDialogIdsTime},
+        {&TqDBSettings::syncDialogBeenReadTime, &TqDBSettings::setSyncDialogBeenReadTime},
+        {&TqDBSettings::syncOrgConfigTime, &TqDBSettings::setSyncOrgConfigTime},
+        {&TqDBSettings::syncOrgModifiedStructTime, &TqDBSettings::setSyncOrgModifiedStructTime},
+        {&TqDBSettings::syncUpdatePackageTime, &TqDBSettings::setSyncUpdatePackageTime},
+        {&TqDBSettings::syncContactInvitationTime, &TqDBSettings::setSyncContactInvitationTime},
+        {&TqDBSettings::invitationLastReadedTime, &TqDBSettings::setInvitationLastReadedTime},
+        {&TqDBSettings::orgEntityLastQueryTime, &TqDBSettings::setOrgEntityLastQueryTime},
+        {&TqDBSettings::syncNoticeTime, &TqDBSettings::setSyncNoticeTime},
+    };
+    std::uint64_t value = 900;
+    for (const auto& [get, set] : times) {
+        (settings->*set)(value++);
+    }
+    const std::uint64_t state = settings->syncState();
+    EXPECT_NE(state, 0u);
     shell_->clear();
     std::vector<std::int32_t> codes;
 
@@ -175,8 +198,10 @@ TEST_F(TqBuzManagerTest, AForcedSynchronisationStartsFromTheBeginningWithTheMana
     settle();
 
     EXPECT_EQ(shell_->events(), std::vector<std::string>{"sync:a.example"});
-    EXPECT_EQ(settings->syncUserMsgTime(), 0u);
-    EXPECT_EQ(settings->syncGroupTime(), 0u);
+    for (const auto& [get, set] : times) {
+        EXPECT_EQ((settings->*get)(), 0u);
+    }
+    EXPECT_EQ(settings->syncState(), state);
     ASSERT_EQ(syncTasks().size(), 1u);
     std::weak_ptr<TqRecordingSyncTask> task = syncTasks()[0];
     EXPECT_TRUE(codes.empty());

@@ -18,10 +18,13 @@ bool isSecretName(std::string_view name) {
             folded.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
         }
     }
-    static constexpr std::array<std::string_view, 17> kParts = {
-        "password",   "passwd",    "pwd",          "token",  "secret",    "sessionkey",
-        "sessionid",  "cipherkey", "privatekey",   "aeskey", "checkcode", "smscode",
-        "verifycode", "authcode",  "identifycode", "qrcode", "signature"};
+    // "svalue" salts the password digest of a login; the device's native
+    // id is part of the key of the settings' encrypted entries.
+    static constexpr std::array<std::string_view, 19> kParts = {
+        "password",   "passwd",    "pwd",        "token",      "secret",
+        "sessionkey", "sessionid", "cipherkey",  "privatekey", "aeskey",
+        "checkcode",  "smscode",   "verifycode", "authcode",   "identifycode",
+        "qrcode",     "signature", "svalue",     "nativeid"};
     for (std::string_view part : kParts) {
         if (folded.find(part) != std::string::npos) {
             return true;

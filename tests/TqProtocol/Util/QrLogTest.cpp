@@ -223,6 +223,19 @@ TEST(QrLogRedact, SecretValuesAreMaskedWhereverTheyStand) {
          R"({"orgStructList":[{"id":7,"orgMemberId":9}],"orgMemberList":"***"})"},
         {R"({"card":{"id":3,"name":"张"},"bizcardDetail":{"userCard":{}},"orgMember":{"id":1}})",
          R"({"card":"***","bizcardDetail":"***","orgMember":"***"})"},
+        // The login, registration and SMS bodies, asked and answered.
+        {R"({"secretMobile":"m","clientNativeId":"dev-1"})",
+         R"({"secretMobile":"***","clientNativeId":"***"})"},
+        {R"({"svalue":"salt-7"})", R"({"svalue":"***"})"},
+        {R"({"loginName":"138","random":"r","allowPush":1,"timestamp":5,"authToken":"h"})",
+         R"({"loginName":"138","random":"r","allowPush":1,"timestamp":5,"authToken":"***"})"},
+        {R"({"userId":1,"sessionId":"s","muteStatus":0,"pwdMD5WithSValue":"d"})",
+         R"({"userId":1,"sessionId":"***","muteStatus":0,"pwdMD5WithSValue":"***"})"},
+        {R"({"sessionKey":"k","password":"p"})", R"({"sessionKey":"***","password":"***"})"},
+        {R"({"loginName":"138","password":"p","checkCode":"4321","name":"n","isSecLogin":0})",
+         R"({"loginName":"138","password":"***","checkCode":"***","name":"n","isSecLogin":0})"},
+        {R"({"mobile":"138","clientNativeId":"dev-1"})",
+         R"({"mobile":"138","clientNativeId":"***"})"},
         {"", ""},
     };
     for (const Case& c : cases) {
