@@ -378,6 +378,76 @@ TEST_F(TqE2eTest, OtherAccountOperationsCheckWhatTheyAreSent) {
     EXPECT_EQ((*noSession->body)["stateCode"], 105);
 }
 
+TEST_F(TqE2eTest, AnAddedNumberRegistersWhereItWasAddedWithScriptedSmsAnswers) {
+    const std::string added = "13800000006";  // added by alpha, no account yet
+    const auto serverList = [&] {
+        TqE2eClient directory;
+        connectSecure(directory, "dir.tls");
+        auto list = directory.request(
+            1001103, base("TqDomainMobile",
+                          {{"secretMobile", tqdev::md5Hex(added)},
+                           {"clientNativeId",
+                            TqE2eClient::seal(packetCertificate(), TqE2eClient::nativeId())}}));
+        return list ? *list->body : json();
+    };
+    json list = serverList();
+    ASSERT_EQ(list["stateCode"], 0) << list.dump();
+    ASSERT_EQ(list["serverList"].size(), 1u);
+    EXPECT_EQ(list["serverList"][0]["tuqoraDomain"], kAlpha);
+    EXPECT_EQ(list["serverList"][0]["userRegistered"], 0);
+
+    TqE2eClient org;
+    connectSecure(org, std::string(kAlpha) + ".tls");
+    const auto isRegistered = [&] {
+        auto answer =
+            org.request(1104, base(kAlpha, {{"mobile", added}, {"serverIdentity", "alpha-01"}}));
+        return answer ? (*answer->body)["result"] : json();
+    };
+    EXPECT_EQ(isRegistered(), 0);
+
+    EXPECT_EQ(server_.control("POST", "/sms/replies", {{"replies", "13"}}).status, 400);
+    ASSERT_EQ(server_.control("POST", "/sms/replies", {{"replies", {13, 7, 0}}}).status, 200);
+    const std::pair<int, std::string> expected[] = {
+        {13, "无操作权限"}, {7, "短信发送失败"}, {0, ""}};
+    for (const auto& [code, desc] : expected) {
+        auto sms = org.request(
+            1101, base(kAlpha, {{"mobile", added},
+                                {"clientNativeId", TqE2eClient::seal(packetCertificate(),
+                                                                     TqE2eClient::nativeId())}}));
+        ASSERT_TRUE(sms);
+        EXPECT_EQ((*sms->body)["stateCode"], code);
+        if (code != 0) {
+            EXPECT_EQ((*sms->body)["stateDesc"], desc);
+            EXPECT_FALSE(server_.control("GET", "/sms").body["codes"].contains(added));
+        }
+    }
+    EXPECT_EQ(server_.control("GET", "/sms/replies").body["replies"], json::array());
+    const std::string code = server_.control("GET", "/sms").body["codes"][added];
+
+    // No name: the one the organisation gave the number.
+    const auto hash = tqdev::passwordHash("added-2024");
+    auto registered = org.request(
+        1103, base(kAlpha, {{"loginName", added},
+                            {"password", TqE2eClient::seal(packetCertificate(),
+                                                           std::string(hash.begin(), hash.end()))},
+                            {"checkCode", code},
+                            {"name", ""},
+                            {"isSecLogin", 1}}));
+    ASSERT_TRUE(registered);
+    ASSERT_EQ((*registered->body)["stateCode"], 0) << registered->body->dump();
+    EXPECT_EQ(isRegistered(), 1);
+    list = serverList();
+    ASSERT_EQ(list["serverList"].size(), 1u);
+    EXPECT_EQ(list["serverList"][0]["userRegistered"], 1);
+    bool named = false;
+    const auto users = server_.control("GET", "/users");
+    for (const auto& user : users.body["users"]) {
+        named = named || (user["mobile"] == added && user["name"] == "陈静");
+    }
+    EXPECT_TRUE(named);
+    EXPECT_EQ(passwordLogin(org, kAlpha, added, "added-2024", "alpha-01")["stateCode"], 0);
+}
+
 TEST_F(TqE2eTest, ACertificateFromAnotherCaIsRefused) {
     // A first start of its own: a CA of its own.
     TqDevServerProcess other(TqDevServerProcess::Options{{}, {}, {}, {}, true});
