@@ -79,6 +79,9 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
     std::atomic<int> spaceWaiters{0};
     std::atomic<int> drainWaiters{0};
     bool stopping = false;
+    // Set by tests that need lines to stay staged; guarded by stageMutex,
+    // read without it on the compressor's fast path.
+    std::atomic<bool> held{false};
     std::atomic<bool> closed{false};
     std::atomic<bool> closing{false};
     bool abandoned = false;  // the compressor was left running at close
@@ -160,11 +163,11 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
         for (;;) {
             const std::uint32_t end = head.load(std::memory_order_acquire);
             std::uint32_t at = tail.load(std::memory_order_relaxed);
-            if (at == end) {
+            if (at == end || held.load(std::memory_order_relaxed)) {
                 std::unique_lock lock(stageMutex);
                 // Callers move the head under the mutex: checked again here,
                 // a line cannot slip in unseen before the wait.
-                while (head.load() == tail.load() && !stopping) {
+                while ((head.load() == tail.load() || held.load()) && !stopping) {
                     compressorWaiting = true;
                     dataReady.wait(lock);
                     compressorWaiting = false;
@@ -358,6 +361,14 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
 
     void drain() { drainFor(std::chrono::hours(24 * 365)); }
 
+    void holdCompression(bool hold) {
+        std::lock_guard lock(stageMutex);
+        held = hold;
+        if (!hold) {
+            dataReady.notify_all();
+        }
+    }
+
     // Answers false when the compressor did not catch up in time.
     bool drainFor(std::chrono::milliseconds limit) {
         std::unique_lock lock(stageMutex);
@@ -471,6 +482,7 @@ struct TqDayFileWriter::Impl : std::enable_shared_from_this<Impl> {
         }
         writeOwnLine(std::string(10, '$') + __DATE__ + "$$$" + __TIME__ + std::string(10, '$') +
                      lf::mark(TqClock::shared().wallNow()) + "\n");
+        holdCompression(false);
         // Bounded: closing runs at process exit, which must not hang on us.
         const bool drainedInTime = drainFor(kCloseLimit);
         {
@@ -547,6 +559,8 @@ void TqDayFileWriter::flushSync() {
 }
 
 void TqDayFileWriter::drain() { impl_->drain(); }
+
+void TqDayFileWriter::holdCompressionForTesting(bool hold) { impl_->holdCompression(hold); }
 
 void TqDayFileWriter::close() { impl_->close(); }
 

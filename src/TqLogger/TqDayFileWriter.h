@@ -55,6 +55,9 @@ public:
     void flushSync();
     // Waits until every line handed in so far is compressed into the buffer.
     void drain();
+    // Keeps lines handed in from now on staged in the buffer file, as they
+    // are between a write and the compressor's turn; close() lets them go.
+    void holdCompressionForTesting(bool hold);
     // Writes the closing line and the last block, stops the threads and
     // empties the buffer file. Lines after it are dropped.
     void close();

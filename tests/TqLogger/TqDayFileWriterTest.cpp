@@ -127,6 +127,7 @@ TEST_F(TqDayFileWriterTest, LinesOfAKilledRunComeBackBetweenTheMmapLines) {
                 writer.write(record(), "compressed " + std::to_string(n));
             }
             writer.drain();
+            writer.holdCompressionForTesting(true);
             for (int n = 0; n < 50; ++n) {
                 writer.write(record(), "staged " + std::to_string(n));
             }

@@ -85,7 +85,7 @@ TEST_F(KwSocketTest, RefusedHandshakeFailsTheSocketWithTheServersText) {
     auto recorder = std::make_shared<TqRecordingSocketDelegate>(kAlpha);
     auto socket = newSocket(recorder, 3, true);
     open(socket, "127.0.0.1", port(std::string(kAlpha) + ".tls"));
-    ASSERT_TRUE(waitFor([&] { return socket->state() == KwSocket::kStateFailed; }));
+    ASSERT_TRUE(waitFor([&] { return recorder->lastStateIs(KwSocket::kStateFailed); }));
     const auto states = recorder->states();
     ASSERT_EQ(states.size(), 2u);
     EXPECT_EQ(states[0].state, 1);
@@ -120,7 +120,7 @@ TEST_F(KwSocketTest, ShortSessionSocketBindsToTheLoggedInSession) {
     stranger->setSession("no-such-session", sessionKey);
     auto refused = newSocket(stranger, 3, true, KwSocket::kTypeShortSession);
     open(refused, "127.0.0.1", port(std::string(kAlpha) + ".tls"));
-    ASSERT_TRUE(waitFor([&] { return refused->state() == KwSocket::kStateFailed; }));
+    ASSERT_TRUE(waitFor([&] { return stranger->lastStateIs(KwSocket::kStateFailed); }));
     EXPECT_EQ(stranger->states().back().desc, "会话无效");
 }
 
@@ -136,7 +136,7 @@ TEST_F(KwSocketTest, SilentServerEndsTheHandshakeByTheProbeAfterTenSeconds) {
     EXPECT_EQ(socket->state(), KwSocket::kStateConnecting);
 
     clock_->advance(100ms);
-    ASSERT_TRUE(waitFor([&] { return socket->state() == KwSocket::kStateFailed; }));
+    ASSERT_TRUE(waitFor([&] { return recorder->lastStateIs(KwSocket::kStateFailed); }));
     EXPECT_EQ(recorder->states().back().desc, "网络超时");
     EXPECT_EQ(socket->pendingTaskCount(), 0u) << "the handshake's task is answered too";
 }
@@ -158,7 +158,7 @@ TEST_F(KwSocketTest, IdleConnectionHeartbeatsAt285ThenProbesAndFailsAt295) {
     clock_->advance(1900ms);
     EXPECT_EQ(socket->state(), KwSocket::kStateConnected);
     clock_->advance(100ms);
-    ASSERT_TRUE(waitFor([&] { return socket->state() == KwSocket::kStateFailed; }));
+    ASSERT_TRUE(waitFor([&] { return delegateOf_->lastStateIs(KwSocket::kStateFailed); }));
     EXPECT_EQ(delegateOf_->states().back().desc, "网络超时");
 }
 
@@ -243,12 +243,7 @@ TEST_F(KwSocketTest, ServerCertificateFromAnotherCaIsRefused) {
     auto socket = newSocket(recorder, 0, true);
     open(socket, "127.0.0.1", stranger.port(std::string(kBeta) + ".tls"));
     clock_->advance(1s);  // the second attempt
-    // The socket's state changes before its delegate hears of it, on the
-    // socket's queue: what the delegate was told is awaited, not the state.
-    ASSERT_TRUE(waitFor([&] {
-        const auto codes = recorder->stateCodes();
-        return !codes.empty() && codes.back() == KwSocket::kStateFailed;
-    }));
+    ASSERT_TRUE(waitFor([&] { return recorder->lastStateIs(KwSocket::kStateFailed); }));
     EXPECT_EQ(socket->state(), KwSocket::kStateFailed);
     EXPECT_FALSE(socket->isConnected());
     EXPECT_EQ(recorder->stateCodes(), (std::vector<std::int32_t>{1, 3}));
@@ -291,7 +286,7 @@ TEST_F(KwSocketTest, NameResolvedIsCachedAndDroppedWhenTheConnectionEndsWithAnEr
 
     const auto id = serverConnection(std::string(kBeta) + ".tls");
     ASSERT_EQ(server_.control("POST", "/connections/" + std::to_string(id) + "/close").status, 200);
-    ASSERT_TRUE(waitFor([&] { return socket->state() == KwSocket::kStateFailed; }));
+    ASSERT_TRUE(waitFor([&] { return recorder->lastStateIs(KwSocket::kStateFailed); }));
     EXPECT_EQ(recorder->states().back().desc, "网络异常");
     EXPECT_FALSE(dnsCache_->ipAddressForUrl("localhost"));
 }

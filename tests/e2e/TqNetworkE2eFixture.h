@@ -78,6 +78,12 @@ public:
         }
         return out;
     }
+    // A socket's state changes before its delegate hears of it, on the
+    // socket's queue: tests await the report, not the state.
+    bool lastStateIs(std::int32_t state) const {
+        std::lock_guard lock(mutex_);
+        return !states_.empty() && states_.back().state == state;
+    }
     std::vector<std::shared_ptr<TqResponsePackage>> notifications() const {
         std::lock_guard lock(mutex_);
         return notifications_;

@@ -216,7 +216,11 @@ TEST_F(KwSocketReaderTest, OversizedFrameFailsTheSocketAndAnswersPendingRequests
     tq::Bytes huge(4);
     tq::putBigEndian32(huge.data(), 0xfffffff0u);
     server.write(huge);
-    ASSERT_TRUE(waitFor([&] { return socket->state() == KwSocket::kStateFailed; }));
+    // The delegate hears of the state after it changed: its report is awaited.
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard lock(recorder->mutex);
+        return !recorder->states.empty() && recorder->states.back().first == KwSocket::kStateFailed;
+    }));
     ASSERT_TRUE(waitFor([&] { return answered().size() == 1; }));
     EXPECT_EQ(answered()[0].second, tq::kStateTimeout);
     std::lock_guard lock(recorder->mutex);
