@@ -7,6 +7,7 @@
 #include "AppDelegate.h"
 #include "Business/TqCore.h"
 #include "UI/Main/TqMainWindowController.h"
+#include "UI/Platform/TqFirstPaintProbe.h"
 #include "UI/Platform/TqFreedesktopNotifier.h"
 #include "UI/Platform/TqLauncherBadgeSink.h"
 #include "UI/Platform/TqLocalUrlIngress.h"
@@ -22,6 +23,7 @@
 // desktop's layers.
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    tq::installFirstPaintProbe();
     // The application lives on in its status item when its windows close.
     QApplication::setQuitOnLastWindowClosed(false);
 

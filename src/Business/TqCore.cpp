@@ -44,7 +44,7 @@ TqCore::TqCore(Options options) : installed_(options.installShared) {
     queues_ = std::make_unique<TqQueue::Set>();
     defaults_ = options.defaults ? options.defaults : &TqUserDefaults::standard();
     network_ = std::make_unique<TqIoLoop>("TqNetwork", 2);
-    tlsContext_ = TqTlsClientContext::make(configuredCaFile(options.caFile));
+    tlsContext_ = TqTlsClientContext::makeInBackground(configuredCaFile(options.caFile));
     dnsCache_ = std::make_shared<TqDNSCache>(*defaults_);
 
     registry_ = std::make_unique<TqResponseRegistry>();
@@ -109,7 +109,7 @@ TqCore::~TqCore() {
     }
     network_.reset();
     dnsCache_.reset();
-    tlsContext_.reset();
+    tlsContext_ = {};
     // What the queues still hold runs before their threads end.
     queues_.reset();
     if (clockInstalled_) {
@@ -122,7 +122,7 @@ TqCore& TqCore::shared() { return TqSharedSlot<TqCore>::get("TqCore"); }
 void TqCore::installLower(bool on) {
     TqQueue::install(on ? queues_.get() : nullptr);
     TqIoLoop::installNetwork(on ? network_.get() : nullptr);
-    TqTlsClientContext::installShared(on ? tlsContext_ : nullptr);
+    TqTlsClientContext::installShared(on ? tlsContext_ : TqTlsContextFuture());
     TqDNSCache::installShared(on ? dnsCache_ : nullptr);
 }
 

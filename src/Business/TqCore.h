@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "TqProtocol/Network/TqTlsContextFuture.h"
 #include "TqProtocol/Util/TqQueue.h"
 
 class TqClock;
@@ -69,7 +70,8 @@ public:
     TqQueue::Set& queues() const { return *queues_; }
     TqUserDefaults& defaults() const { return *defaults_; }
     TqIoLoop& network() const { return *network_; }
-    const std::shared_ptr<boost::asio::ssl::context>& tlsContext() const { return tlsContext_; }
+    // Waits for the context while it is still being made.
+    std::shared_ptr<boost::asio::ssl::context> tlsContext() const { return tlsContext_.get(); }
     const std::shared_ptr<TqDNSCache>& dnsCache() const { return dnsCache_; }
     TqResponseRegistry& registry() const { return *registry_; }
     TqProtocolFramework& framework() const { return *framework_; }
@@ -90,7 +92,7 @@ private:
     std::unique_ptr<TqQueue::Set> queues_;
     TqUserDefaults* defaults_ = nullptr;
     std::unique_ptr<TqIoLoop> network_;
-    std::shared_ptr<boost::asio::ssl::context> tlsContext_;
+    TqTlsContextFuture tlsContext_;
     std::shared_ptr<TqDNSCache> dnsCache_;
     std::unique_ptr<TqResponseRegistry> registry_;
     std::unique_ptr<TqProtocolFramework> framework_;

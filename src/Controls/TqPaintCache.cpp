@@ -7,6 +7,8 @@
 
 namespace {
 
+bool g_keeping = true;
+
 // The format of the surface the painter draws into when the cached pixels
 // can stand for the drawing there, else Format_Invalid.
 QImage::Format cacheableFormat(QPainter& painter) {
@@ -39,7 +41,7 @@ bool blendable(QImage::Format format) { return format == QImage::Format_ARGB32_P
 
 void TqPaintCache::paint(QPainter& painter, QSize size, bool opaque,
                          const std::function<void(QPainter&)>& draw) {
-    const QImage::Format format = cacheableFormat(painter);
+    const QImage::Format format = g_keeping ? cacheableFormat(painter) : QImage::Format_Invalid;
     if (format == QImage::Format_Invalid || size.isEmpty() || (!opaque && !blendable(format))) {
         draw(painter);
         return;
@@ -62,3 +64,5 @@ void TqPaintCache::paint(QPainter& painter, QSize size, bool opaque,
         painter.drawImage(QPoint(0, 0), pixels_);
     }
 }
+
+void TqPaintCache::setKeepingPixels(bool keeping) { g_keeping = keeping; }

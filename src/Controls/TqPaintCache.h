@@ -28,6 +28,10 @@ public:
     void invalidate() { pixels_ = QImage(); }
     bool holdsPixels() const { return !pixels_.isNull(); }
 
+    // Off: every paint draws, in every view of the process (the reference
+    // the kept pixels are compared with). Main thread.
+    static void setKeepingPixels(bool keeping);
+
 private:
     QImage pixels_;
 };

@@ -167,8 +167,12 @@ void TqLoggerMgr::setValue(const nlohmann::json& value, const std::string& key) 
         return;
     }
     auto& defaults = TqUserDefaults::standard();
-    defaults.setObject(key, value);
-    defaults.synchronize();
+    // The store writes the change behind on its own queue (and at exit):
+    // the start-up sets these on the main thread, where a write and its
+    // fsync held up the first window. An unchanged value writes nothing.
+    if (defaults.objectForKey(key) != value) {
+        defaults.setObject(key, value);
+    }
 }
 
 nlohmann::json TqLoggerMgr::valueForKey(const std::string& key) {

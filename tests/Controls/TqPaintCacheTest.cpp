@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QPainter>
-#include <QtGui/QPixmap>
 #include <QtWidgets/QWidget>
 
 #include "Controls/TqKit.h"
 #include "Controls/TqKitLabelView.h"
+#include "Controls/TqPaintCache.h"
 #include "UI/NSUIControl/TqBadgeView.h"
 
 namespace {
@@ -50,19 +50,20 @@ struct Row {
                           name->intrinsicContentSize().height());
     }
 
-    // Through a raster image: the kept pixels where the views keep them.
-    QImage onImage() {
+    QImage render() {
         QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         row.render(&image);
         return image;
     }
-    // Through a pixmap: the views draw themselves every time.
+    // The views' kept pixels (made now or before).
+    QImage kept() { return render(); }
+    // The views drawing themselves.
     QImage drawn() {
-        QPixmap pixmap(row.size());
-        pixmap.fill(Qt::transparent);
-        row.render(&pixmap);
-        return pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        TqPaintCache::setKeepingPixels(false);
+        QImage image = render();
+        TqPaintCache::setKeepingPixels(true);
+        return image;
     }
 };
 
@@ -105,7 +106,7 @@ TEST(TqPaintCacheTest, KeptPixelsAreTheDrawnPixelsAndFollowEveryChange) {
     };
     for (const Step& step : steps) {
         step.change();
-        const QImage kept = row.onImage();
+        const QImage kept = row.kept();
         const QImage drawn = row.drawn();
         EXPECT_EQ(differingPixels(kept, drawn), 0) << step.what;
         EXPECT_NE(kept.pixel(row.badge->geometry().center()), 0u) << step.what;

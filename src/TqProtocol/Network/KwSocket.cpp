@@ -107,10 +107,8 @@ TqDNSCache& KwSocket::dnsCache() {
 }
 
 std::shared_ptr<ssl::context> KwSocket::tlsContext() {
-    if (!tools_.tlsContext) {
-        tools_.tlsContext = TqTlsClientContext::shared();
-    }
-    return tools_.tlsContext;
+    // Waits, on the socket's queue, for a context still being made.
+    return tools_.tlsContext.valid() ? tools_.tlsContext.get() : TqTlsClientContext::shared();
 }
 
 void KwSocket::stampClientInfo(TqRequestClientInfoPackage& package) const {

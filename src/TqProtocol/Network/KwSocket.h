@@ -14,6 +14,7 @@
 #include "TqProtocol/Base/TqResponseBlock.h"
 #include "TqProtocol/Base/TqSendTaskSocket.h"
 #include "TqProtocol/Base/TqSendTaskTable.h"
+#include "TqProtocol/Network/TqTlsContextFuture.h"
 
 class ProtocolGlobal;
 class TqDNSCache;
@@ -86,7 +87,7 @@ public:
     // encrypted socket's handshake and packets cannot be made.
     struct Tools {
         std::shared_ptr<TqDNSCache> dnsCache;
-        std::shared_ptr<boost::asio::ssl::context> tlsContext;
+        TqTlsContextFuture tlsContext;
         TqIoLoop* loop = nullptr;
         std::shared_ptr<const ProtocolGlobal> packetKey;
         // Who answers the version in the handshake's client record.

@@ -14,6 +14,7 @@
 #include "TqProtocol/Base/TqResponseBlock.h"
 #include "TqProtocol/Network/TqSocketAddressList.h"
 #include "TqProtocol/Network/TqSocketDelegate.h"
+#include "TqProtocol/Network/TqTlsContextFuture.h"
 
 class TqDNSCache;
 class TqIoLoop;
@@ -56,7 +57,7 @@ public:
         // Who hears the session connection's states; read at the moment of
         // use, may answer null.
         std::function<std::shared_ptr<TqServiceManagerDelegate>()> delegate;
-        std::shared_ptr<boost::asio::ssl::context> tlsContext;
+        TqTlsContextFuture tlsContext;
         TqIoLoop* loop = nullptr;
     };
 

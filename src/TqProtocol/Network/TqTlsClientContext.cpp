@@ -14,11 +14,11 @@ namespace ssl = boost::asio::ssl;
 namespace {
 
 std::mutex g_mutex;
-std::shared_ptr<ssl::context> g_installed;
+TqTlsContextFuture g_installed;
 
 }  // namespace
 
-void TqTlsClientContext::installShared(std::shared_ptr<ssl::context> context) {
+void TqTlsClientContext::installShared(TqTlsContextFuture context) {
     std::lock_guard lock(g_mutex);
     g_installed = std::move(context);
 }
@@ -27,9 +27,11 @@ std::shared_ptr<ssl::context> TqTlsClientContext::shared() {
     static std::map<std::string, std::shared_ptr<ssl::context>> contexts;
     const char* configured = std::getenv(kCaFileVariable);
     const std::string caFile = configured ? configured : "";
-    std::lock_guard lock(g_mutex);
-    if (g_installed) {
-        return g_installed;
+    std::unique_lock lock(g_mutex);
+    if (g_installed.valid()) {
+        const TqTlsContextFuture installed = g_installed;
+        lock.unlock();
+        return installed.get();
     }
     auto& context = contexts[caFile];
     if (!context) {
@@ -55,6 +57,10 @@ std::shared_ptr<ssl::context> TqTlsClientContext::make(const std::string& caFile
     }
     context->set_verify_mode(ssl::verify_peer | ssl::verify_fail_if_no_peer_cert);
     return context;
+}
+
+TqTlsContextFuture TqTlsClientContext::makeInBackground(const std::string& caFile) {
+    return std::async(std::launch::async, [caFile] { return make(caFile); }).share();
 }
 
 bool TqTlsClientContext::isIpAddress(const std::string& host) {

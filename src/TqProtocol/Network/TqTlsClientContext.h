@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "TqProtocol/Network/TqTlsContextFuture.h"
+
 // The trust of every TLS connection to an organisation's servers: the
 // system's roots plus the certificates of the deployment CA file (named by
 // $TQ_CA_FILE; the development server's CA in tests). The server's chain
@@ -20,10 +22,12 @@ public:
     // The context of the process's TqCore; in a program that made none, the
     // context for the CA file configured now, one per file.
     static std::shared_ptr<boost::asio::ssl::context> shared();
-    // What shared() answers while installed (null: none).
-    static void installShared(std::shared_ptr<boost::asio::ssl::context> context);
+    // What shared() answers while installed (empty: none).
+    static void installShared(TqTlsContextFuture context);
     // A context trusting the system's roots and, when given, `caFile`.
     static std::shared_ptr<boost::asio::ssl::context> make(const std::string& caFile);
+    // The same, made on a thread of its own.
+    static TqTlsContextFuture makeInBackground(const std::string& caFile);
 
     // Readies one connection: its peer must show a certificate for
     // `serverName` (a host name, or an IP address checked as such), and a
