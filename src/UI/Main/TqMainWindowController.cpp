@@ -207,6 +207,7 @@ TqMainWindowController::TqMainWindowController(std::shared_ptr<TqMainWindowServi
     grid_->setRowStretch(1, 1);
     grid_->setColumnStretch(1, 1);
 
+    switchOrgHandler_ = [this](QPoint anchor) { showSwitchOrgWindow(anchor); };
     createPlatformStrip();
 
     installHotKey(services_->screenCaptureShortcut(), kHotKeyScreenCapture, false);
@@ -240,6 +241,14 @@ TqMainWindowController::TqMainWindowController(std::shared_ptr<TqMainWindowServi
 
 TqMainWindowController::~TqMainWindowController() {
     removeStatusWindow();
+    switchWindowController_.reset();
+    // A grab outliving its window would take the combination from every
+    // program for nothing.
+    for (auto* slot : {&shortcutScreenCapture_, &shortcutOpenTuqora_}) {
+        if (*slot) {
+            services_->hotkeys().unregisterHotKey(**slot);
+        }
+    }
     for (auto& [domain, column] : tabViewDic_) {
         column->setTabDelegate(nullptr);
     }
@@ -288,6 +297,25 @@ void TqMainWindowController::createPlatformStrip() {
     auto* divider = new TqBackgroundColorView(strip_);
     divider->setObjectName(QStringLiteral("platformDivider"));
     divider->setBackgroundColor(kDividerColor);
+
+    auto* bar = new TqPlatformTabView(services_->platformOrgServices(), tabSlot_);
+    bar->setDelegate(this);
+    const QPointer<TqPlatformTabView> tabs(bar);
+    installPlatformTabView(bar, {[tabs](const std::shared_ptr<LocalOrganization>& org) {
+                                     if (tabs) {
+                                         tabs->addTabWithOrg(org);
+                                     }
+                                 },
+                                 [tabs](const std::shared_ptr<LocalOrganization>& org) {
+                                     if (tabs) {
+                                         tabs->removeTabWithOrg(org);
+                                     }
+                                 },
+                                 [tabs](const std::shared_ptr<LocalOrganization>& org) {
+                                     if (tabs) {
+                                         tabs->selectTabWithOrg(org);
+                                     }
+                                 }});
 }
 
 void TqMainWindowController::installPlatformTabView(QWidget* tabBar, PlatformTabHooks hooks) {
@@ -333,10 +361,30 @@ void TqMainWindowController::platformTabViewDidSelect(
 }
 
 void TqMainWindowController::btnSwitchOrgPress() {
-    if (switchButton_ == nullptr || !switchOrgHandler_) {
+    if (switchButton_ == nullptr || tabSlot_ == nullptr || !switchOrgHandler_) {
         return;
     }
-    switchOrgHandler_(switchButton_->mapToGlobal(QPoint(kSwitchWidth / 2, kSwitchHeight)));
+    // Under the strip's lower edge, 13 right of the tab bar's end: the
+    // middle of the switch button's width.
+    switchOrgHandler_(TqPlatformSwitchWindowController::anchorUnder(*tabSlot_));
+}
+
+void TqMainWindowController::showSwitchOrgWindow(QPoint anchor) {
+    if (switchWindowController_ && switchWindowController_->window() != nullptr) {
+        switchWindowController_->window()->close();
+    }
+    switchWindowController_ =
+        std::make_unique<TqPlatformSwitchWindowController>(services_->platformOrgServices(), this);
+    switchWindowController_->showSwitchOrgWindow(anchor, window_);
+}
+
+void TqMainWindowController::platformTabViewDidSelecedAtIndex(
+    TqPlatformTabView&, int, const std::shared_ptr<LocalOrganization>& org) {
+    platformTabViewDidSelect(org);
+}
+
+void TqMainWindowController::showLoginWindow(const std::shared_ptr<LocalOrganization>& org) {
+    services_->showLoginWindow(org);
 }
 
 // --- Organisations -------------------------------------------------------------------
@@ -590,8 +638,15 @@ void TqMainWindowController::checkNeedUpdateTime() {
 
 // --- Hot keys --------------------------------------------------------------------------------
 
-bool TqMainWindowController::registerHotKey(const std::string& text, std::int32_t type) {
+bool TqMainWindowController::registerHotKey(const std::string& text, int type) {
     return installHotKey(text, type, true);
+}
+
+std::optional<QRect> TqMainWindowController::mainWindowFrame() {
+    if (!window_) {
+        return std::nullopt;
+    }
+    return window_->geometry();
 }
 
 bool TqMainWindowController::installHotKey(const std::string& text, std::int32_t type,

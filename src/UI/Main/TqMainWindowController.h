@@ -17,8 +17,11 @@
 #include "Platform/TqSubscription.h"
 #include "UI/Main/MainTabController.h"
 #include "UI/Main/TqHotkeyRegistrar.h"
+#include "UI/Main/TqPlatformSwitchWindowController.h"
+#include "UI/Main/TqPlatformTabView.h"
 #include "UI/Main/TqShellWindows.h"
 #include "UI/NSUIControl/TqResizableWindow.h"
+#include "UI/Settings/TqSettingsServices.h"
 
 class LocalOrganization;
 class QAction;
@@ -88,7 +91,10 @@ protected:
 // GUI thread only.
 class TqMainWindowController final : public QObject,
                                      public TqShellMainWindow,
-                                     public MainTabControllerDelegate {
+                                     public MainTabControllerDelegate,
+                                     public TqSettingsMainWindowHost,
+                                     public TqPlatformTabViewDelegate,
+                                     public TqPlatformSwitchDelegate {
     Q_OBJECT
 
 public:
@@ -133,17 +139,29 @@ public:
     // The tab bar's click on an organisation's tab.
     void platformTabViewDidSelect(const std::shared_ptr<LocalOrganization>& org);
     // What the switch button opens, with the middle of its lower edge on
-    // the screen (nothing until set).
+    // the screen (the switch window unless set otherwise).
     void setSwitchOrgHandler(std::function<void(QPoint anchor)> handler) {
         switchOrgHandler_ = std::move(handler);
     }
     void btnSwitchOrgPress();
+    // Closes the switch window open and opens a new one at the anchor.
+    void showSwitchOrgWindow(QPoint anchor);
+    TqPlatformSwitchWindowController* switchWindowController() const {
+        return switchWindowController_.get();
+    }
+
+    // --- TqPlatformTabViewDelegate ---
+    void platformTabViewDidSelecedAtIndex(TqPlatformTabView& bar, int index,
+                                          const std::shared_ptr<LocalOrganization>& org) override;
+    // --- TqPlatformSwitchDelegate (switchMainWindowOrg above) ---
+    void showLoginWindow(const std::shared_ptr<LocalOrganization>& org) override;
 
     // --- Settings ---
     // Registers a hot key of type 0 (screen capture) or 1 (show or hide the
     // window); true when the new one is registered. The new one is
     // registered before the old one goes; a failure keeps the old one.
-    bool registerHotKey(const std::string& text, std::int32_t type);
+    bool registerHotKey(const std::string& text, int type) override;
+    std::optional<QRect> mainWindowFrame() override;
     // Opens the settings of the current organisation (Ctrl+, and the
     // settings buttons).
     void showPreferences();
@@ -215,6 +233,7 @@ private:
     PlatformTabHooks platformTabHooks_;
     TqStateButton* switchButton_ = nullptr;
     std::function<void(QPoint)> switchOrgHandler_;
+    std::unique_ptr<TqPlatformSwitchWindowController> switchWindowController_;
     QAction* preferencesAction_ = nullptr;
 
     std::optional<std::string> currentOrgKey_;

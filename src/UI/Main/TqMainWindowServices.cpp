@@ -1,5 +1,7 @@
 #include "UI/Main/TqMainWindowServices.h"
 
+#include <map>
+
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 
@@ -15,8 +17,11 @@
 #include "TqProtocol/Util/QrLog.h"
 #include "UI/Main/TqHotkeyRegistrar.h"
 #include "UI/Main/TqModulePlaceholders.h"
+#include "UI/Main/TqPlatformOrgServices.h"
 #include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqViewController.h"
+#include "UI/Platform/TqHotkeyManager.h"
+#include "UI/Settings/TqSettingsWindowController.h"
 
 std::optional<TqHotkeyRegistrar::HotKeyId> TqNoHotkeyRegistrar::registerHotKey(
     const std::string& text, std::function<void()>) {
@@ -29,6 +34,33 @@ std::optional<TqHotkeyRegistrar::HotKeyId> TqNoHotkeyRegistrar::registerHotKey(
 }
 
 namespace {
+
+// The main window's hot keys as the desktop's grabs.
+class TqDesktopHotkeyRegistrar final : public TqHotkeyRegistrar {
+public:
+    std::optional<HotKeyId> registerHotKey(const std::string& text,
+                                           std::function<void()> invoked) override {
+        auto hotKey = TqHotkeyManager::sharedHotKeyManager().registerHotKeyWithString(
+            text, nullptr, std::move(invoked));
+        if (!hotKey) {
+            return std::nullopt;
+        }
+        const HotKeyId id = hotKey->keyId();
+        registered_[id] = std::move(hotKey);
+        return id;
+    }
+    void unregisterHotKey(HotKeyId id) override {
+        const auto found = registered_.find(id);
+        if (found == registered_.end()) {
+            return;
+        }
+        TqHotkeyManager::sharedHotKeyManager().unregisterHotKey(found->second);
+        registered_.erase(found);
+    }
+
+private:
+    std::map<HotKeyId, std::shared_ptr<TqHotKey>> registered_;
+};
 
 class StandardServices final : public TqMainWindowServices {
 public:
@@ -100,9 +132,20 @@ public:
                    org ? org->domain().c_str() : "");
     }
     void openSettings(const std::shared_ptr<LocalOrganization>& org) override {
-        // The settings window comes with its own change.
-        TQLOG_INFO("settings of %s: the settings window comes in a later version",
-                   org ? org->domain().c_str() : "");
+        auto& settings = TqSettingsWindowController::instance();
+        settings.setSvrOrg(org);
+        settings.viewMySetting();
+    }
+    void showLoginWindow(const std::shared_ptr<LocalOrganization>& org) override {
+        if (AppDelegate* delegate = AppDelegate::sharedInstance()) {
+            delegate->showLoginWindow(org);
+        }
+    }
+    std::shared_ptr<TqPlatformOrgServices> platformOrgServices() override {
+        if (!platformOrgs_) {
+            platformOrgs_ = TqPlatformOrgServices::standard();
+        }
+        return platformOrgs_;
     }
     std::unique_ptr<TqViewController> makeModule(const std::string& identifier) override {
         return tq::makeModuleViewController(identifier);
@@ -111,7 +154,8 @@ public:
 private:
     static TqBuzManager& manager() { return TqBuzManager::share(); }
 
-    TqNoHotkeyRegistrar hotkeys_;
+    TqDesktopHotkeyRegistrar hotkeys_;
+    std::shared_ptr<TqPlatformOrgServices> platformOrgs_;
 };
 
 }  // namespace

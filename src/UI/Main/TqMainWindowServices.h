@@ -14,6 +14,7 @@
 class LocalOrganization;
 class QWidget;
 class TqHotkeyRegistrar;
+class TqPlatformOrgServices;
 class TqResImageSource;
 class TqUnReadCalculator;
 class TqViewController;
@@ -73,6 +74,10 @@ public:
                              const QRect& rect) = 0;
     // The settings window, for that organisation.
     virtual void openSettings(const std::shared_ptr<LocalOrganization>& org) = 0;
+    // The login window for an organisation chosen in the switch window.
+    virtual void showLoginWindow(const std::shared_ptr<LocalOrganization>& org) = 0;
+    // What the organisation tab bar and the switch window read.
+    virtual std::shared_ptr<TqPlatformOrgServices> platformOrgServices() = 0;
     // The module of a tab identifier (none for "doctab" and unknown ones).
     virtual std::unique_ptr<TqViewController> makeModule(const std::string& identifier) = 0;
 

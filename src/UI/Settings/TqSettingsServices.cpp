@@ -12,15 +12,14 @@
 #include "TqProtocol/Util/QrLog.h"
 #include "TqProtocol/Util/TqDesktopOpener.h"
 #include "TqProtocol/Util/TqSecurityScopedBookmarks.h"
+#include "UI/Main/TqMainWindowController.h"
 #include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqUIUtils.h"
 #include "UI/Settings/TqInnerConfigWindowController.h"
 
 namespace {
 
-TqSettingsMainWindowHost* installedHost = nullptr;
-
-// Until the main window takes hot keys over, nothing registers them.
+// Before the main window exists (or after it closed) nothing registers them.
 class TqNoMainWindowHost final : public TqSettingsMainWindowHost {
 public:
     bool registerHotKey(const std::string&, int) override {
@@ -49,7 +48,11 @@ public:
 
     TqSettingsMainWindowHost& mainWindow() override {
         static TqNoMainWindowHost none;
-        return installedHost != nullptr ? *installedHost : none;
+        AppDelegate* delegate = AppDelegate::sharedInstance();
+        auto* main = delegate != nullptr
+                         ? dynamic_cast<TqMainWindowController*>(delegate->mainWindowController())
+                         : nullptr;
+        return main != nullptr ? static_cast<TqSettingsMainWindowHost&>(*main) : none;
     }
 
     void queryCardDetail(const std::shared_ptr<LocalOrganization>& org,
@@ -129,8 +132,6 @@ std::shared_ptr<TqSettingsServices> TqSettingsServices::standard() {
     static auto services = std::make_shared<TqStandardSettingsServices>();
     return services;
 }
-
-void TqSettingsServices::setMainWindowHost(TqSettingsMainWindowHost* host) { installedHost = host; }
 
 std::optional<std::string> tqChangePasswordUrl(const std::shared_ptr<LocalOrganization>& org) {
     const auto profile = org ? org->organization() : nullptr;

@@ -16,8 +16,8 @@ class QWidget;
 
 // What the settings window hands over to the main window: hot keys are
 // registered through it (it owns what they do) and the settings window is
-// placed against it. The main window implements this once it exists; until
-// then the standard host answers "no main window".
+// placed against it. The main window implements it; while there is none
+// the standard services answer "no main window".
 class TqSettingsMainWindowHost {
 public:
     virtual ~TqSettingsMainWindowHost() = default;
@@ -96,9 +96,6 @@ public:
     virtual void showDataFolder() = 0;
 
     static std::shared_ptr<TqSettingsServices> standard();
-    // The host the standard services hand out; the main window installs
-    // itself here (null: none).
-    static void setMainWindowHost(TqSettingsMainWindowHost* host);
 };
 
 // The address of the change-password page of the organisation: its web

@@ -15,6 +15,7 @@
 #include "UI/Main/TqHotkeyRegistrar.h"
 #include "UI/Main/TqMainWindowServices.h"
 #include "UI/Main/TqModulePlaceholders.h"
+#include "UI/Main/TqPlatformFakes.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
 
 // An account of `domain` with the user id `user`, in the given state.
@@ -131,6 +132,15 @@ public:
                      const QRect&) override {
         journal.push_back("card " + org->domain());
     }
+    void showLoginWindow(const std::shared_ptr<LocalOrganization>& org) override {
+        journal.push_back("login " + (org ? org->domain() : std::string("-")));
+    }
+    // The same accounts as the window's.
+    std::shared_ptr<TqPlatformOrgServices> platformOrgServices() override {
+        platform->orgs = accounts;
+        platform->current = current;
+        return platform;
+    }
     void openSettings(const std::shared_ptr<LocalOrganization>& org) override {
         journal.push_back("settings " + (org ? org->domain() : std::string("-")));
     }
@@ -145,6 +155,7 @@ public:
 
     std::vector<std::shared_ptr<LocalOrganization>> accounts;
     std::shared_ptr<LocalOrganization> current;
+    std::shared_ptr<FakePlatformOrgServices> platform = std::make_shared<FakePlatformOrgServices>();
     TqUnReadCalculator calculator;
     std::int32_t invitations = 0;
     std::map<std::string, TqModelOrgCard> cards;

@@ -22,6 +22,8 @@
 #include "UI/Main/TqMainWindowController.h"
 #include "UI/Main/TqMainWindowFakes.h"
 #include "UI/Main/TqModulePlaceholders.h"
+#include "UI/Main/TqPlatformSwitchWindowController.h"
+#include "UI/Main/TqPlatformTabView.h"
 #include "UI/Main/TqShellEvents.h"
 #include "UI/NSUIControl/TqBackgroundColorView.h"
 #include "UI/NSUIControl/TqBadgeView.h"
@@ -190,6 +192,61 @@ TEST_F(MainWindowTest, TheStripExistsOnlyForTwoOrganisationsAtLoad) {
                                                : QStringLiteral("main-one-organisation"))));
         controller.reset();
     }
+}
+
+// The strip's organisation tabs and switch window, as the window wires them.
+TEST_F(MainWindowTest, TheStripHoldsTheOrganisationTabsAndOpensTheSwitchWindow) {
+    accounts({"a.test", "b.test", "c.test"});
+    services->accounts[2]->updateUserStatus(LocalOrganization::kLoggedOut);
+    services->accounts[2]->setHasLogined(false);
+    for (const auto& [account, name] : {std::pair{services->accounts[0], "星河科技"},
+                                        std::pair{services->accounts[1], "北辰物流集团"}}) {
+        account->organization()->updateInfo([&](TqOrgServerInfo& info) { info.orgName = name; });
+    }
+    TqMainWindowController& main = make();
+    ASSERT_TRUE(tqUiShowWindow(*main.window()));
+    switchTo("a.test");
+    switchTo("b.test");
+    auto* bar = main.platformTabSlot()->findChild<TqPlatformTabView*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->numberOfTabs(), 2u);
+    EXPECT_EQ(bar->selectedTabIndex(), 1);
+
+    EXPECT_TRUE(main.window()->grab().save(
+        tqUiScreenshotPath("main", QStringLiteral("main-organisation-tabs"))));
+
+    // A click on a tab switches the window to its organisation.
+    bar->handleTabItemClicked(bar->tabsArray()[0]);
+    tqUiDrain();
+    EXPECT_EQ(services->current->domain(), "a.test");
+    EXPECT_EQ(bar->selectedTabIndex(), 0);
+
+    // The switch window opens under the middle of the switch button.
+    main.btnSwitchOrgPress();
+    TqPlatformSwitchWindowController* first = main.switchWindowController();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->window(), nullptr);
+    const QPoint anchor = TqPlatformSwitchWindowController::anchorUnder(*main.platformTabSlot());
+    EXPECT_EQ(anchor, main.switchButton()->mapToGlobal(QPoint(13, 24 + 3)));
+    EXPECT_EQ(first->window()->geometry(), TqPlatformSwitchWindowController::frameFor(anchor, 3));
+    // A second press replaces it.
+    main.btnSwitchOrgPress();
+    EXPECT_NE(main.switchWindowController(), nullptr);
+
+    // Logged in first, by domain: choosing the logged-out one asks for its login,
+    // choosing another logged-in one switches.
+    OrgListTableViewAdapter* list = main.switchWindowController()->adapter();
+    ASSERT_EQ(list->getTableViewRowCount(), 3);
+    list->orgChangeTo(2);
+    EXPECT_EQ(services->journal.back(), "login c.test");
+    list->orgChangeTo(1);
+    tqUiDrain();
+    EXPECT_EQ(services->current->domain(), "b.test");
+    EXPECT_EQ(bar->selectedTabIndex(), 1);
+
+    // An organisation that exits loses its tab through the shell's call.
+    main.removePlatformTabOrg(services->accounts[0]);
+    EXPECT_EQ(bar->numberOfTabs(), 1u);
 }
 
 // --- Switching organisations ------------------------------------------------------------
@@ -488,6 +545,15 @@ TEST_F(MainWindowTest, HotKeys) {
     // The registered actions run the window's.
     keys.live.at(*main.hotKey(0)).second();
     EXPECT_EQ(services->journal, std::vector<std::string>{"capture"});
+
+    // The settings window reaches the same registration through its host.
+    TqSettingsMainWindowHost& host = main;
+    EXPECT_TRUE(host.registerHotKey("⌘+⌥+Q", TqSettingsMainWindowHost::kShowHide));
+    EXPECT_EQ(keys.live.at(*main.hotKey(1)).first, "⌘+⌥+Q");
+
+    // A closed window's grabs go with it.
+    controller.reset();
+    EXPECT_TRUE(keys.live.empty());
 }
 
 // --- Update prompt and forced logout -------------------------------------------------------
