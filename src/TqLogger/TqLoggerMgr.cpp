@@ -167,12 +167,13 @@ void TqLoggerMgr::setValue(const nlohmann::json& value, const std::string& key) 
         return;
     }
     auto& defaults = TqUserDefaults::standard();
-    // The store writes the change behind on its own queue (and at exit):
-    // the start-up sets these on the main thread, where a write and its
-    // fsync held up the first window. An unchanged value writes nothing.
-    if (defaults.objectForKey(key) != value) {
-        defaults.setObject(key, value);
+    // Every start sets these again on the main thread, mostly to what is
+    // stored: only a change is worth a write and its fsync there.
+    if (defaults.objectForKey(key) == value) {
+        return;
     }
+    defaults.setObject(key, value);
+    defaults.synchronize();
 }
 
 nlohmann::json TqLoggerMgr::valueForKey(const std::string& key) {

@@ -43,8 +43,8 @@ public:
     TqLoggerConfiguration& config();
     TqLoggerReporting& reporting();
 
-    // The settings store: the standard user defaults, written behind on the
-    // store's queue. A null value or an empty key changes nothing.
+    // The settings store: the standard user defaults, a change written
+    // through at once. A null value or an empty key changes nothing.
     static void setValue(const nlohmann::json& value, const std::string& key);
     // Null when nothing is stored.
     static nlohmann::json valueForKey(const std::string& key);
