@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
 
 #include <cstdint>
 #include <functional>
@@ -14,7 +15,6 @@
 #include "TqProtocol/Resource/TqModelResourceInfo.h"
 
 class LocalOrganization;
-class QLabel;
 
 // Where the button's pictures come from: the resource bus of the business
 // layer (standard()), or a fake in tests. Answers arrive on the main queue,
