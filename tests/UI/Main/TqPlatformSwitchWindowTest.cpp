@@ -87,7 +87,7 @@ TEST(TqPlatformSwitchWindow, FrameFollowsTheRowCountUpToTwelve) {
                   QRectF(795, 700 - c.height + 4, 286, c.height))
             << c.rows;
     }
-    // The spec's own case: 3 accounts, the frame (795, 557, 286, 147).
+    // Three accounts under an anchor at (1000, 380) on a 1080-high screen.
     EXPECT_EQ(tq::flippedRect(
                   QRectF(TqPlatformSwitchWindowController::frameFor(QPoint(1000, 380), 3)), 1080),
               QRectF(795, 557, 286, 147));

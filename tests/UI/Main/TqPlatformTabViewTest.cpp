@@ -96,7 +96,7 @@ TEST(TqPlatformTabView, WidthRuleDecidesTabWidthPageAndArrowsAfterAdding) {
         {"overflow by part of a tab", 468, 4, 126, 594, 126, true, false},
         // 5 × 126 = 630 > 500: k = trunc(499 / 126 + 1) = 4, the page
         // 630 + 126 - (504 - 500) = 752, scrolled to 752 - 500 = 252.
-        {"overflow, the spec's own numbers", 500, 5, 126, 752, 252, true, false},
+        {"overflow by a few points", 500, 5, 126, 752, 252, true, false},
         // 5 × 126 = 630 > 504: k = trunc(503 / 126 + 1) = 4, the page
         // 630 + 126 - 0 = 756, scrolled to 756 - 504 = 252.
         {"overflow, visible width a whole number of tabs", 504, 5, 126, 756, 252, true, false},
