@@ -15,35 +15,12 @@ if [ -z "${TQ_GUI_CHECK_INNER:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 
-work=$(mktemp -d)
-demo_pid=
-cleanup() {
-  [ -n "$demo_pid" ] && kill -TERM "$demo_pid" 2>/dev/null && wait "$demo_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-port_base=$((20000 + RANDOM % 20000))
-port_base=$((port_base - port_base % 100))
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-windows() { xdotool search --onlyvisible --name "." getwindowname %@ 2>/dev/null | sort -u; }
+. tests/e2e/gui-check-lib.sh
 
 # One login: answers once the main window shows or the time is up.
 attempt() {
   local password=$1 name=$2
-  rm -rf "$work/profile"
-  scripts/run-demo "$server" "$client" "$work/state" "$work/profile" "$port_base" \
-    >"$work/$name.out" 2>"$work/$name.err" &
-  demo_pid=$!
-  local win=
-  for _ in $(seq 1 240); do
-    win=$(xdotool search --onlyvisible --name "^登录$" 2>/dev/null | head -1 || true)
-    [ -n "$win" ] && break
-    sleep 0.5
-  done
-  [ -n "$win" ] || fail "no login window: $(tail -5 "$work/$name.err")"
-  sleep 2
-  eval "$(xdotool getwindowgeometry --shell "$win")"
+  start_demo "$name"
   # The phone row's field, then (once the organisations are listed) the
   # password row's.
   xdotool mousemove $((X + 150)) $((Y + 193)) click 1
@@ -56,16 +33,7 @@ attempt() {
   xdotool mousemove $((X + 150)) $((Y + 235)) click 1
   xdotool type --delay 50 "$password"
   xdotool key Return
-  for _ in $(seq 1 60); do
-    windows | grep -qx Tuqora && break
-    grep -q "request 3106 .*refused" "$work/$name.err" && break
-    sleep 0.5
-  done
-  sleep 1
-  windows >"$work/$name.windows"
-  kill -TERM "$demo_pid"
-  wait "$demo_pid" || true
-  demo_pid=
+  stop_demo "$name" "request 3106 .*refused"
 }
 
 attempt demo1234 right

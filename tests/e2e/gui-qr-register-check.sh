@@ -27,19 +27,8 @@ if [ -z "${TQ_GUI_CHECK_INNER:-}" ]; then
   exit
 fi
 
-work=$(mktemp -d)
-demo_pid=
-cleanup() {
-  [ -n "$demo_pid" ] && kill -TERM "$demo_pid" 2>/dev/null && wait "$demo_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-port_base=$((20000 + RANDOM % 20000))
-port_base=$((port_base - port_base % 100))
+. tests/e2e/gui-check-lib.sh
 control="http://127.0.0.1:$((port_base + 2))"
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-windows() { xdotool search --onlyvisible --name "." getwindowname %@ 2>/dev/null | sort -u; }
 
 # GET or POST on the control API; prints the answer's body.
 api() { # METHOD PATH [BODY]
@@ -67,32 +56,9 @@ shoot() { # NAME
     "$X" "$Y" "$WIDTH" "$HEIGHT"
 }
 
-start() { # NAME
-  rm -rf "$work/profile" "$work/state"
-  scripts/run-demo "$server" "$client" "$work/state" "$work/profile" "$port_base" \
-    >"$work/$1.out" 2>"$work/$1.err" &
-  demo_pid=$!
-  win=
-  for _ in $(seq 1 240); do
-    win=$(xdotool search --onlyvisible --name "^登录$" 2>/dev/null | head -1 || true)
-    [ -n "$win" ] && break
-    sleep 0.5
-  done
-  [ -n "$win" ] || fail "no login window: $(tail -5 "$work/$1.err")"
-  sleep 2
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-}
-
-stop() { # NAME
-  for _ in $(seq 1 60); do
-    windows | grep -qx Tuqora && break
-    sleep 0.5
-  done
-  sleep 1
-  windows >"$work/$1.windows"
-  kill -TERM "$demo_pid"
-  wait "$demo_pid" || true
-  demo_pid=
+start() { # NAME: the demo from a fresh server state
+  rm -rf "$work/state"
+  start_demo "$1"
 }
 
 # --- QR code ---------------------------------------------------------------
@@ -112,7 +78,7 @@ sleep 1
 shoot xvfb-qrcode-pane-scanned
 api POST "/qrcodes/$code/confirm" '{"mobile": "13800000001", "domain": "alpha.tuqora.test"}' \
   >/dev/null || fail "confirm"
-stop qr
+stop_demo qr
 grep -q "user 20001 logged in to alpha.tuqora.test" "$work/qr.err" ||
   fail "the server saw no QR-code login: $(tail -5 "$work/qr.err")"
 grep -qx Tuqora "$work/qr.windows" || fail "no main window: $(cat "$work/qr.windows")"
@@ -145,7 +111,7 @@ xdotool mousemove $((X + 150)) $((Y + 266)) click 1
 xdotool type --delay 50 new-pass-2024
 shoot xvfb-register-pane-filled
 xdotool key Return
-stop register
+stop_demo register
 grep -q "request 1103 .*answered" "$work/register.err" ||
   fail "no registration: $(grep -E "request 110[134]" "$work/register.err" | tail -5)"
 grep -Eq "user [0-9]+ logged in to alpha.tuqora.test" "$work/register.err" ||

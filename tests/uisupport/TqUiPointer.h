@@ -4,11 +4,14 @@
 #include <QtCore/QDir>
 #include <QtCore/QPointF>
 #include <QtGui/QCursor>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPalette>
 #include <QtGui/QWindow>
 #include <QtWidgets/QWidget>
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "uisupport/TqUiTestLoop.h"
 
@@ -99,4 +102,25 @@ inline QString tqUiScreenshotPath(const QString& area, const QString& name) {
     QDir dir(QDir::currentPath() + QStringLiteral("/../screenshots/") + area);
     dir.mkpath(QStringLiteral("."));
     return dir.absoluteFilePath(name + QStringLiteral(".png"));
+}
+
+// Sends a press of each key to `target` and answers the keys that reached
+// it: what a filter above it (a window's key watch) swallowed is missing.
+inline std::vector<int> tqUiKeysReaching(QWidget* target, std::initializer_list<int> keys) {
+    struct Recorder final : QObject {
+        std::vector<int> keys;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::KeyPress) {
+                keys.push_back(static_cast<QKeyEvent*>(event)->key());
+            }
+            return false;
+        }
+    } recorder;
+    target->installEventFilter(&recorder);
+    for (const int key : keys) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &press);
+    }
+    target->removeEventFilter(&recorder);
+    return recorder.keys;
 }

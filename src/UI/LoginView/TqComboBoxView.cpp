@@ -14,6 +14,7 @@
 #include "Controls/TqKitTypes.h"
 #include "UI/NSUIControl/TqArrowKeySwallower.h"
 #include "UI/NSUIControl/TqBubbleBackgroudImageView.h"
+#include "UI/NSUIControl/TqDropDownWindow.h"
 #include "UI/NSUIControl/TqImages.h"
 
 namespace {
@@ -137,22 +138,12 @@ void TqComboBoxTableViewNormalCell::paintEvent(QPaintEvent*) {
 // --- The list window --------------------------------------------------------------
 
 TqComboBoxListWindowController::TqComboBoxListWindowController() {
-    auto* window = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint);
-    window->setAttribute(Qt::WA_TranslucentBackground);
-    window->setAttribute(Qt::WA_ShowWithoutActivating, false);
-    setWindow(window);
+    const TqDropDownWindow parts = tqMakeDropDownWindow(
+        nullptr, tq::images::imgLoginOrgListWindowBg(), QMargins(23, 23, 22, 22));
+    setWindow(parts.window);
     enableResignKeyClose(true);
-
-    bgImageView_ = new TqBubbleBackgroudImageView(window);
-    bgImageView_->setBubbleImage(tq::images::imgLoginOrgListWindowBg(), QMargins(23, 23, 22, 22));
-    bgImageView_->lower();
-
-    tableView_ = new TqTableView(window);
-    tableView_->setFrameShape(QFrame::NoFrame);
-    tableView_->setAutoFillBackground(false);
-    tableView_->viewport()->setAutoFillBackground(false);
-    tableView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tableView_->setFocusPolicy(Qt::StrongFocus);
+    bgImageView_ = parts.background;
+    tableView_ = parts.table;
     tableView_->setDataSource(this);
     tableView_->setDelegate(this);
 }

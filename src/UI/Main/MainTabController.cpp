@@ -13,6 +13,7 @@
 #include "Platform/TqExecutor.h"
 #include "TqProtocol/Util/TqNotification.h"
 #include "UI/Main/TqMainWindowServices.h"
+#include "UI/Main/TqUnreadRelay.h"
 #include "UI/NSUIControl/TqBackgroundColorView.h"
 #include "UI/NSUIControl/TqBadgeView.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
@@ -32,22 +33,6 @@ constexpr int kSettingSize = 30;
 constexpr int kSettingBottom = 20;
 
 }  // namespace
-
-// Holds the column weakly for the unread counter, which keeps its
-// registrations for the life of the process.
-class MainTabController::UnreadListener final : public TqUnReadCalculatorDelegate {
-public:
-    explicit UnreadListener(MainTabController* owner) : owner_(owner) {}
-    void onUnreadNumChanged(std::uint64_t total, std::int32_t, const std::string&,
-                            std::int32_t tabType) override {
-        if (owner_) {
-            owner_->onUnreadNumChanged(total, tabType);
-        }
-    }
-
-private:
-    QPointer<MainTabController> owner_;
-};
 
 MainTabController::MainTabController(std::shared_ptr<TqMainWindowServices> services)
     : services_(std::move(services)) {}
@@ -160,7 +145,8 @@ void MainTabController::setUnreadCountBadge() {
     contacterUnReadCountBadge_ = makeBadge(kContactTab);
     queryContactInvitationUnread();
     const std::string domain = svrOrg() ? svrOrg()->domain() : std::string();
-    unreadListener_ = std::make_shared<UnreadListener>(this);
+    unreadListener_ = std::make_shared<TqUnreadRelay>(
+        [this](std::uint64_t count, std::int32_t tabType) { onUnreadNumChanged(count, tabType); });
     services_->unread().registerUnReadCalculatorDelegate(
         unreadListener_, TqUnReadCalculator::kNotifyTab, domain, kMessagesTabType);
     services_->unread().registerUnReadCalculatorDelegate(

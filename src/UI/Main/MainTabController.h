@@ -16,6 +16,7 @@ class TqBadgeView;
 class TqButtonResImage;
 class TqKitButton;
 class TqMainWindowServices;
+class TqUnreadRelay;
 
 // Hears which module tab of which organisation was selected.
 class MainTabControllerDelegate {
@@ -94,14 +95,12 @@ protected:
     void viewDidLayout() override;
 
 private:
-    class UnreadListener;
-
     void setUnreadCountBadge();
     TqBadgeView* makeBadge(const char* identifier);
 
     std::shared_ptr<TqMainWindowServices> services_;
     MainTabControllerDelegate* tabDelegate_ = nullptr;
-    std::shared_ptr<UnreadListener> unreadListener_;
+    std::shared_ptr<TqUnreadRelay> unreadListener_;
     TqSubscription invitationSubscription_;
     TqSubscription cardSubscription_;
 

@@ -1,7 +1,5 @@
 #include "UI/Main/TqMainWindowServices.h"
 
-#include <map>
-
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 
@@ -35,31 +33,29 @@ std::optional<TqHotkeyRegistrar::HotKeyId> TqNoHotkeyRegistrar::registerHotKey(
 
 namespace {
 
-// The main window's hot keys as the desktop's grabs.
+// The main window's hot keys as the desktop's grabs; the manager keeps them
+// by the ids it hands out.
 class TqDesktopHotkeyRegistrar final : public TqHotkeyRegistrar {
 public:
     std::optional<HotKeyId> registerHotKey(const std::string& text,
                                            std::function<void()> invoked) override {
-        auto hotKey = TqHotkeyManager::sharedHotKeyManager().registerHotKeyWithString(
-            text, nullptr, std::move(invoked));
+        const auto hotKey = manager().registerHotKeyWithString(text, nullptr, std::move(invoked));
         if (!hotKey) {
             return std::nullopt;
         }
-        const HotKeyId id = hotKey->keyId();
-        registered_[id] = std::move(hotKey);
-        return id;
+        return hotKey->keyId();
     }
     void unregisterHotKey(HotKeyId id) override {
-        const auto found = registered_.find(id);
-        if (found == registered_.end()) {
-            return;
+        const auto& registered = manager().hotkeys();
+        const auto found = registered.find(static_cast<std::uint32_t>(id));
+        if (found != registered.end()) {
+            const auto hotKey = found->second;
+            manager().unregisterHotKey(hotKey);
         }
-        TqHotkeyManager::sharedHotKeyManager().unregisterHotKey(found->second);
-        registered_.erase(found);
     }
 
 private:
-    std::map<HotKeyId, std::shared_ptr<TqHotKey>> registered_;
+    static TqHotkeyManager& manager() { return TqHotkeyManager::sharedHotKeyManager(); }
 };
 
 class StandardServices final : public TqMainWindowServices {

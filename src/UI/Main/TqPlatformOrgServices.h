@@ -31,23 +31,6 @@ public:
     static std::shared_ptr<TqPlatformOrgServices> standard();
 };
 
-// Hands the unread counter's reports for one badge to a function. The view
-// that shows the count keeps it (shared) and registers it (weakly), so the
-// registration ends with the view.
-class TqUnreadRelay final : public TqUnReadCalculatorDelegate {
-public:
-    explicit TqUnreadRelay(std::function<void(std::uint64_t)> onCount)
-        : onCount_(std::move(onCount)) {}
-
-    void onUnreadNumChanged(std::uint64_t total, std::int32_t, const std::string&,
-                            std::int32_t) override {
-        onCount_(total);
-    }
-
-private:
-    std::function<void(std::uint64_t)> onCount_;
-};
-
 namespace tq::platform {
 
 // The organisation's name as its profile gives it; empty without one.

@@ -15,9 +15,11 @@
 #include "TqProtocol/Base/TqOrganization.h"
 #include "UI/LoginView/AccountLoginViewController.h"
 #include "UI/Main/TqPlatformOrgServices.h"
+#include "UI/Main/TqUnreadRelay.h"
 #include "UI/NSUIControl/TqArrowKeySwallower.h"
 #include "UI/NSUIControl/TqBadgeView.h"
 #include "UI/NSUIControl/TqBubbleBackgroudImageView.h"
+#include "UI/NSUIControl/TqDropDownWindow.h"
 #include "UI/NSUIControl/TqImages.h"
 
 namespace {
@@ -125,7 +127,7 @@ void OrgListTableCellView::showData(const QString& name, const std::string& doma
     setLoginStatus(isLogined);
     if (services_) {
         unreadRelay_ = std::make_shared<TqUnreadRelay>(
-            [this](std::uint64_t count) { onUnreadNumChanged(count); });
+            [this](std::uint64_t count, std::int32_t) { onUnreadNumChanged(count); });
         services_->registerUnreadTotal(unreadRelay_, domain);
     }
 }
@@ -320,22 +322,12 @@ bool TqPlatformSwitchWindowController::isOpen() const {
 }
 
 void TqPlatformSwitchWindowController::windowDidLoad(QWidget* parentWindow) {
-    auto* window = new QWidget(parentWindow, Qt::Tool | Qt::FramelessWindowHint);
-    window->setAttribute(Qt::WA_TranslucentBackground);
-    window->setAttribute(Qt::WA_ShowWithoutActivating, false);
-    setWindow(window);
+    const TqDropDownWindow parts =
+        tqMakeDropDownWindow(parentWindow, tq::images::imgOrgChangeBg(), QMargins(20, 20, 95, 25));
+    setWindow(parts.window);
     enableResignKeyClose(true);
-
-    containerBg_ = new TqBubbleBackgroudImageView(window);
-    containerBg_->setBubbleImage(tq::images::imgOrgChangeBg(), QMargins(20, 20, 95, 25));
-    containerBg_->lower();
-
-    tableView_ = new TqTableView(window);
-    tableView_->setFrameShape(QFrame::NoFrame);
-    tableView_->setAutoFillBackground(false);
-    tableView_->viewport()->setAutoFillBackground(false);
-    tableView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tableView_->setFocusPolicy(Qt::StrongFocus);
+    containerBg_ = parts.background;
+    tableView_ = parts.table;
 
     adapter_ = std::make_unique<OrgListTableViewAdapter>(services_, delegate_, parentWindow);
     tableView_->setDataSource(adapter_.get());

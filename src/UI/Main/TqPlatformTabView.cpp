@@ -12,6 +12,7 @@
 #include "Controls/TqKit.h"
 #include "Controls/TqTextSize.h"
 #include "UI/Main/TqPlatformOrgServices.h"
+#include "UI/Main/TqUnreadRelay.h"
 #include "UI/NSUIControl/TqBadgeView.h"
 #include "UI/NSUIControl/TqImages.h"
 #include "UI/NSUIControl/TqScrollView.h"
@@ -57,8 +58,8 @@ void TqPlatformTabItem::setSvrOrg(const std::shared_ptr<LocalOrganization>& org)
     }
     // A new relay for the new organisation: the old registration ends with
     // the old relay.
-    unreadRelay_ =
-        std::make_shared<TqUnreadRelay>([this](std::uint64_t count) { onUnreadNumChanged(count); });
+    unreadRelay_ = std::make_shared<TqUnreadRelay>(
+        [this](std::uint64_t count, std::int32_t) { onUnreadNumChanged(count); });
     services_->registerUnreadTotal(unreadRelay_, org->domain());
 }
 

@@ -166,23 +166,9 @@ TEST(TqComboBoxView, ArrowKeysAimedAtTheListAreSwallowedOthersPass) {
     ASSERT_TRUE(rig.open());
     TqTableView* table = rig.combo->dragedWindow()->tableView();
 
-    struct Counter final : QObject {
-        std::vector<int> keys;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::KeyPress) {
-                keys.push_back(static_cast<QKeyEvent*>(event)->key());
-            }
-            return false;
-        }
-    } counter;
-    table->installEventFilter(&counter);
-    for (const int key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_A, Qt::Key_Escape}) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(table, &press);
-    }
-    EXPECT_EQ(counter.keys, (std::vector<int>{Qt::Key_A, Qt::Key_Escape}));
+    EXPECT_EQ(tqUiKeysReaching(table, {Qt::Key_Down, Qt::Key_Up, Qt::Key_A, Qt::Key_Escape}),
+              (std::vector<int>{Qt::Key_A, Qt::Key_Escape}));
     EXPECT_EQ(table->selectedRow(), 0);
-    table->removeEventFilter(&counter);
 }
 
 TEST(TqComboBoxView, ListClosesWhenAnotherWindowBecomesActive) {

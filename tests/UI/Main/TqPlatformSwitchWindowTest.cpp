@@ -259,23 +259,9 @@ TEST(TqPlatformSwitchWindow, ArrowKeysChangeNothingOtherKeysPass) {
     ASSERT_TRUE(rig.openActive());
     ASSERT_EQ(rig.table()->selectedRow(), 1);
 
-    struct Counter final : QObject {
-        std::vector<int> keys;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::KeyPress) {
-                keys.push_back(static_cast<QKeyEvent*>(event)->key());
-            }
-            return false;
-        }
-    } counter;
-    rig.table()->installEventFilter(&counter);
-    for (const int key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down, Qt::Key_A}) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(rig.table(), &press);
-    }
-    EXPECT_EQ(counter.keys, std::vector<int>{Qt::Key_A});
+    EXPECT_EQ(tqUiKeysReaching(rig.table(), {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down, Qt::Key_A}),
+              std::vector<int>{Qt::Key_A});
     EXPECT_EQ(rig.table()->selectedRow(), 1);
-    rig.table()->removeEventFilter(&counter);
     // Once closed, arrows reach the main window's widgets again.
     rig.window()->close();
     EXPECT_FALSE(rig.controller->hasKeyboardMonitor());

@@ -1,0 +1,52 @@
+# What the Xvfb checks share, sourced inside the display once `server` and
+# `client` are set: a work folder removed on exit (stopping a demo still
+# running), a port range of their own, and the demo of `make run` started
+# and stopped around the login window.
+
+work=$(mktemp -d)
+demo_pid=
+cleanup() {
+  [ -n "$demo_pid" ] && kill -TERM "$demo_pid" 2>/dev/null && wait "$demo_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+port_base=$((20000 + RANDOM % 20000))
+port_base=$((port_base - port_base % 100))
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+windows() { xdotool search --onlyvisible --name "." getwindowname %@ 2>/dev/null | sort -u; }
+
+# Starts the demo with a fresh client profile (its output in
+# $work/NAME.out and .err) and waits for the login window: its id in $win,
+# its place in $X, $Y, $WIDTH and $HEIGHT.
+start_demo() { # NAME
+  rm -rf "$work/profile"
+  scripts/run-demo "$server" "$client" "$work/state" "$work/profile" "$port_base" \
+    >"$work/$1.out" 2>"$work/$1.err" &
+  demo_pid=$!
+  win=
+  for _ in $(seq 1 240); do
+    win=$(xdotool search --onlyvisible --name "^登录$" 2>/dev/null | head -1 || true)
+    [ -n "$win" ] && break
+    sleep 0.5
+  done
+  [ -n "$win" ] || fail "no login window: $(tail -5 "$work/$1.err")"
+  sleep 2
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+}
+
+# Waits up to 30 s for the main window, or until PATTERN (when given)
+# shows in the server's output; notes the windows on screen in
+# $work/NAME.windows and stops the demo.
+stop_demo() { # NAME [PATTERN]
+  for _ in $(seq 1 60); do
+    windows | grep -qx Tuqora && break
+    [ -n "${2:-}" ] && grep -q "$2" "$work/$1.err" && break
+    sleep 0.5
+  done
+  sleep 1
+  windows >"$work/$1.windows"
+  kill -TERM "$demo_pid"
+  wait "$demo_pid" || true
+  demo_pid=
+}
