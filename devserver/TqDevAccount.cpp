@@ -12,6 +12,11 @@ namespace {
 
 json versionInfo() { return {{"tuqora-server", "410"}}; }
 
+// Why a number has no record in an organisation.
+StateCode noRecordIn(TqDevStore& store, const std::string& mobile) {
+    return store.userByMobile(mobile) ? kNotMember : kNoSuchUser;
+}
+
 }  // namespace
 
 bool TqDevProtocol::checkNativeId(const json& body, const std::string& key) {
@@ -30,18 +35,16 @@ json TqDevProtocol::queryRealServerList(Request& request) {
         return tqDevFailure(kBadRequest);
     }
     const std::string md5 = tqDevText(request.body, "secretMobile");
-    const auto user = state_.store->userByMobileMd5(md5);
+    const auto registered = state_.store->organisationsOfMobileMd5(md5);
     // Organisations that added the number before it registered list it as
     // not registered there.
     const auto adding = state_.store->organisationsAddingMobileMd5(md5);
-    if (!user && adding.empty()) {
+    if (registered.empty() && adding.empty()) {
         return tqDevFailure(kNoSuchUser);
     }
     json list = json::array();
-    if (user) {
-        for (const auto& org : state_.store->organisationsOf(user->userId)) {
-            list.push_back(state_.profileOf(org));
-        }
+    for (const auto& org : registered) {
+        list.push_back(state_.profileOf(org));
     }
     for (const auto& org : adding) {
         json profile = state_.profileOf(org);
@@ -52,24 +55,20 @@ json TqDevProtocol::queryRealServerList(Request& request) {
 }
 
 json TqDevProtocol::getRandom(Request& request) {
-    const auto user = state_.store->userByMobile(tqDevText(request.body, "loginName"));
+    const std::string mobile = tqDevText(request.body, "loginName");
+    const auto user = state_.store->userByMobile(mobile, request.org->orgId);
     if (!user) {
-        return tqDevFailure(kNoSuchUser);
-    }
-    if (!state_.store->isMember(request.org->orgId, user->userId)) {
-        return tqDevFailure(kNotMember);
+        return tqDevFailure(noRecordIn(*state_.store, mobile));
     }
     return tqDevSuccess({{"svalue", user->svalue}});
 }
 
 json TqDevProtocol::loginMobilePassword(Request& request) {
     const auto& body = request.body;
-    const auto user = state_.store->userByMobile(tqDevText(body, "loginName"));
+    const std::string mobile = tqDevText(body, "loginName");
+    const auto user = state_.store->userByMobile(mobile, request.org->orgId);
     if (!user) {
-        return tqDevFailure(kNoSuchUser);
-    }
-    if (!state_.store->isMember(request.org->orgId, user->userId)) {
-        return tqDevFailure(kNotMember);
+        return tqDevFailure(noRecordIn(*state_.store, mobile));
     }
     if (tqDevText(body, "serverIdentity") != request.org->serverIdentity) {
         return tqDevFailure(kWrongServer);
@@ -234,8 +233,9 @@ json TqDevProtocol::isMobileRegistered(Request& request) {
     if (tqDevText(request.body, "serverIdentity") != request.org->serverIdentity) {
         return tqDevFailure(kWrongServer);
     }
-    const auto user = state_.store->userByMobile(tqDevText(request.body, "mobile"));
-    const bool registered = user && state_.store->isMember(request.org->orgId, user->userId);
+    const bool registered =
+        state_.store->userByMobile(tqDevText(request.body, "mobile"), request.org->orgId)
+            .has_value();
     return tqDevSuccess({{"result", registered ? 1 : 0}});
 }
 

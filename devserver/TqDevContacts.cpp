@@ -91,7 +91,12 @@ json TqDevContacts::inviteByMobile(const TqDevCaller& caller, const json& body) 
     if (!mobile || !isMobileNumber(*mobile) || !name || !message) {
         return tqDevFailure(kBadRequest);
     }
-    return invite(caller, state_.store->userByMobile(*mobile), *mobile, *name, *message, false);
+    // The person's record in this organisation when they have one.
+    auto invitee = state_.store->userByMobile(*mobile, caller.org.orgId);
+    if (!invitee) {
+        invitee = state_.store->userByMobile(*mobile);
+    }
+    return invite(caller, invitee, *mobile, *name, *message, false);
 }
 
 json TqDevContacts::inviteByUserUniId(const TqDevCaller& caller, const json& body) {

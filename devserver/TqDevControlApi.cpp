@@ -392,12 +392,12 @@ TqDevHttpResponse TqDevControlApi::qrCodeAction(const std::string& code, const s
         if (!fields.ok()) {
             return fields.refusal();
         }
-        const auto user = state_.store->userByMobile(mobile);
         const auto org = state_.store->organisation(domain);
         if (!org) {
             return tqDevRefusal("domain", "\"domain\" names no organisation");
         }
-        if (!user || !state_.store->isMember(org->orgId, user->userId)) {
+        const auto user = state_.store->userByMobile(mobile, org->orgId);
+        if (!user) {
             return tqDevRefusal("mobile",
                                 "confirm needs the \"mobile\" of a member of the organisation "
                                 "named by \"domain\"");

@@ -23,7 +23,7 @@ CREATE TABLE IF NOT EXISTS orgs (
   open_api_server TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS users (
   user_id INTEGER PRIMARY KEY, user_uni_id TEXT NOT NULL UNIQUE, name TEXT NOT NULL,
-  mobile TEXT NOT NULL UNIQUE, mobile_md5 TEXT NOT NULL, password_hash BLOB NOT NULL,
+  mobile TEXT NOT NULL, mobile_md5 TEXT NOT NULL, password_hash BLOB NOT NULL,
   svalue TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS structs (
   org_id INTEGER NOT NULL, struct_id INTEGER NOT NULL, parent_id INTEGER NOT NULL,
@@ -351,15 +351,30 @@ std::optional<TqDevOrg> TqDevStore::organisation(const std::string& domain) {
 }
 
 std::optional<TqDevUser> TqDevStore::userByMobile(const std::string& mobile) {
-    Statement s(db_, (std::string(kUserColumns) + " WHERE mobile = ?").c_str());
+    Statement s(db_, (std::string(kUserColumns) + " WHERE mobile = ? ORDER BY user_id").c_str());
     s.bind(1, mobile);
     return s.step() ? std::optional(readUser(s)) : std::nullopt;
 }
 
-std::optional<TqDevUser> TqDevStore::userByMobileMd5(const std::string& md5Hex) {
-    Statement s(db_, (std::string(kUserColumns) + " WHERE mobile_md5 = ?").c_str());
-    s.bind(1, md5Hex);
+std::optional<TqDevUser> TqDevStore::userByMobile(const std::string& mobile, std::int64_t orgId) {
+    Statement s(db_, (std::string(kUserColumns) + " WHERE mobile = ? AND user_id IN "
+                                                  "(SELECT user_id FROM members WHERE org_id = ?)")
+                         .c_str());
+    s.bind(1, mobile).bind(2, orgId);
     return s.step() ? std::optional(readUser(s)) : std::nullopt;
+}
+
+std::vector<TqDevOrg> TqDevStore::organisationsOfMobileMd5(const std::string& md5Hex) {
+    Statement s(db_, (std::string(kOrgColumns) +
+                      " WHERE org_id IN (SELECT org_id FROM members WHERE user_id IN "
+                      "(SELECT user_id FROM users WHERE mobile_md5 = ?)) ORDER BY org_id")
+                         .c_str());
+    s.bind(1, md5Hex);
+    std::vector<TqDevOrg> out;
+    while (s.step()) {
+        out.push_back(readOrg(s));
+    }
+    return out;
 }
 
 std::optional<TqDevUser> TqDevStore::userById(std::int64_t userId) {

@@ -65,8 +65,14 @@ public:
 
     std::vector<TqDevOrg> organisations();
     std::optional<TqDevOrg> organisation(const std::string& domain);
+    // A person holds one user record in each organisation, under that
+    // organisation's own user id, all with the person's mobile number,
+    // password and server random. The first record of a number:
     std::optional<TqDevUser> userByMobile(const std::string& mobile);
-    std::optional<TqDevUser> userByMobileMd5(const std::string& md5Hex);
+    // The record of a number in one organisation:
+    std::optional<TqDevUser> userByMobile(const std::string& mobile, std::int64_t orgId);
+    // The organisations in which a number (by its MD5) holds a record.
+    std::vector<TqDevOrg> organisationsOfMobileMd5(const std::string& md5Hex);
     std::optional<TqDevUser> userById(std::int64_t userId);
     std::optional<TqDevUser> userByUniId(const std::string& userUniId);
     std::vector<TqDevUser> users();

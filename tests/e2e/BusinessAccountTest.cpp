@@ -66,10 +66,23 @@ TEST_F(BusinessAccountTest, PasswordLoginToTwoOrganisationsAtOnce) {
     manager_->onLoginSuccess(orgs[0], true);
     manager_->onLoginSuccess(orgs[1], false);
 
+    // The person's own user id in each organisation names its database, so
+    // the two stores never share (or move aside) one file.
+    EXPECT_EQ(orgs[0]->userUniId(), "u20001");
+    EXPECT_EQ(orgs[1]->userUniId(), "u21001");
+    const auto alphaFile = platMgr_->platformWithDomain(kAlpha)->databasePath();
+    const auto betaFile = platMgr_->platformWithDomain(kBeta)->databasePath();
+    EXPECT_NE(alphaFile, betaFile);
+    for (const auto& entry : std::filesystem::directory_iterator(alphaFile.parent_path())) {
+        const auto name = entry.path().filename().string();
+        for (const auto& file : {alphaFile, betaFile}) {
+            EXPECT_FALSE(name.starts_with(file.filename().string() + "."))
+                << name << " was moved aside";
+        }
+    }
     for (const auto& org : orgs) {
         SCOPED_TRACE(org->domain());
         EXPECT_TRUE(org->isOnline());
-        EXPECT_EQ(org->userUniId(), "u20001");
         EXPECT_TRUE(storeOpen(org->domain()));
         EXPECT_TRUE(settings().isRememberPasswordForMobile(kMobile, org->domain()));
         EXPECT_FALSE(settings().passwordForMobile(kMobile, org->domain()).value_or("").empty());
