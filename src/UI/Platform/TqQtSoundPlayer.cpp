@@ -1,14 +1,58 @@
 #include "UI/Platform/TqQtSoundPlayer.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QLibrary>
 #include <QtCore/QMetaObject>
-#include <QtCore/QUrl>
-#include <QtMultimedia/QSoundEffect>
 
 #include <fstream>
 
-TqQtSoundPlayer::TqQtSoundPlayer() = default;
+#include "TqProtocol/Util/QrLog.h"
+#include "UI/Platform/TqSoundEffectModule.h"
+
+namespace {
+
+constexpr const char* kSoundModuleName = "libtq_sound_effects.so";
+
+}  // namespace
+
+struct TqQtSoundPlayer::Module {
+    decltype(&tqSoundEffectMake) make = nullptr;
+    decltype(&tqSoundEffectPlay) play = nullptr;
+    decltype(&tqSoundEffectStatus) status = nullptr;
+};
+
+TqQtSoundPlayer::TqQtSoundPlayer(std::filesystem::path module) : modulePath_(std::move(module)) {}
 
 TqQtSoundPlayer::~TqQtSoundPlayer() = default;
+
+const TqQtSoundPlayer::Module* TqQtSoundPlayer::module() {
+    if (moduleTried_) {
+        return module_.get();
+    }
+    moduleTried_ = true;
+    std::filesystem::path path = modulePath_;
+    if (path.empty()) {
+        path = std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) /
+               kSoundModuleName;
+        std::error_code error;
+        if (!std::filesystem::exists(path, error)) {
+            path = TQ_SOUND_MODULE_BUILD_PATH;
+        }
+    }
+    // Kept loaded for the life of the process: effects outlive any player.
+    QLibrary library(QString::fromStdString(path.string()));
+    auto loaded = std::make_unique<Module>();
+    loaded->make = reinterpret_cast<decltype(loaded->make)>(library.resolve("tqSoundEffectMake"));
+    loaded->play = reinterpret_cast<decltype(loaded->play)>(library.resolve("tqSoundEffectPlay"));
+    loaded->status =
+        reinterpret_cast<decltype(loaded->status)>(library.resolve("tqSoundEffectStatus"));
+    if (!loaded->make || !loaded->play || !loaded->status) {
+        TQLOG_ERROR("sounds stay silent: %s", library.errorString().toUtf8().constData());
+        return nullptr;
+    }
+    module_ = std::move(loaded);
+    return module_.get();
+}
 
 std::uint32_t TqQtSoundPlayer::createSound(const std::filesystem::path& file) {
     std::error_code error;
@@ -26,9 +70,9 @@ std::uint32_t TqQtSoundPlayer::createSound(const std::filesystem::path& file) {
 }
 
 void TqQtSoundPlayer::make(std::uint32_t soundId, const std::filesystem::path& file) {
-    auto* effect = new QSoundEffect(this);
-    effect->setSource(QUrl::fromLocalFile(QString::fromStdString(file.string())));
-    effects_[soundId] = effect;
+    if (const Module* effects = module()) {
+        effects_[soundId] = effects->make(this, file.string().c_str());
+    }
 }
 
 void TqQtSoundPlayer::playSound(std::uint32_t soundId) {
@@ -37,14 +81,18 @@ void TqQtSoundPlayer::playSound(std::uint32_t soundId) {
     QMetaObject::invokeMethod(
         this,
         [this, soundId] {
-            if (QSoundEffect* effect = this->effect(soundId)) {
-                effect->play();
+            const auto found = effects_.find(soundId);
+            if (found != effects_.end() && module_) {
+                module_->play(found->second);
             }
         },
         Qt::QueuedConnection);
 }
 
-QSoundEffect* TqQtSoundPlayer::effect(std::uint32_t soundId) const {
+std::optional<int> TqQtSoundPlayer::effectStatus(std::uint32_t soundId) const {
     const auto found = effects_.find(soundId);
-    return found == effects_.end() ? nullptr : found->second;
+    if (found == effects_.end() || !module_) {
+        return std::nullopt;
+    }
+    return module_->status(found->second);
 }

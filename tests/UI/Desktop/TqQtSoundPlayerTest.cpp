@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <QtMultimedia/QSoundEffect>
-
 #include <set>
 
 #include "UI/Platform/TqQtSoundPlayer.h"
+#include "UI/Platform/TqSoundEffectModule.h"
 #include "uisupport/TqUiTestLoop.h"
 
 TEST(QtSoundPlayer, EachOfTheThreeSoundsLoadsAndAMissingFileGetsNoId) {
@@ -23,14 +22,23 @@ TEST(QtSoundPlayer, EachOfTheThreeSoundsLoadsAndAMissingFileGetsNoId) {
     EXPECT_EQ(ids.size(), 3u);
     tqUiDrain();
     for (const std::uint32_t id : ids) {
-        QSoundEffect* effect = player.effect(id);
-        ASSERT_NE(effect, nullptr);
-        // Loaded from our own files (playing needs an audio device, which a
-        // test machine may lack; the decoding does not).
-        EXPECT_TRUE(tqUiRunUntil([effect] { return effect->status() != QSoundEffect::Loading; }));
-        EXPECT_EQ(effect->status(), QSoundEffect::Ready)
-            << effect->source().toString().toStdString();
+        // Loaded through the module from our own files (playing needs an
+        // audio device, which a test machine may lack; the decoding does not).
+        ASSERT_TRUE(player.effectStatus(id)) << "the module was not loaded";
+        EXPECT_TRUE(tqUiRunUntil(
+            [&player, id] { return player.effectStatus(id) != kTqSoundEffectLoading; }));
+        EXPECT_EQ(player.effectStatus(id), kTqSoundEffectReady);
     }
     player.playSound(9999);  // an unknown id plays nothing
     tqUiDrain();
+}
+
+TEST(QtSoundPlayer, WithoutItsModuleSoundsStaySilent) {
+    TqQtSoundPlayer player("/nonexistent/libtq_sound_effects.so");
+    const std::uint32_t id =
+        player.createSound(std::filesystem::path(TQ_SOUNDS_DIR) / "message0.wav");
+    EXPECT_NE(id, 0u);
+    player.playSound(id);
+    tqUiDrain();
+    EXPECT_FALSE(player.effectStatus(id));
 }
