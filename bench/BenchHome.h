@@ -1,5 +1,7 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +32,19 @@ inline const std::filesystem::path& benchHome() {
         return made;
     }();
     return home;
+}
+
+// The benchmarks of this executable, in a home of its own, as
+// BENCHMARK_MAIN runs them.
+inline int runBenchmarks(int argc, char** argv) {
+    benchHome();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 }  // namespace tqbench

@@ -416,12 +416,5 @@ int main(int argc, char** argv) {
     if (int exitCode = 0; !tqbench::runInsideRig(argc, argv, TQ_BENCH_RIG, exitCode)) {
         return exitCode;
     }
-    tqbench::benchHome();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tqbench::runBenchmarks(argc, argv);
 }

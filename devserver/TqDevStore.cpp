@@ -370,16 +370,10 @@ std::optional<TqDevUser> TqDevStore::recordIn(const TqDevUser& person, std::int6
 }
 
 std::vector<TqDevOrg> TqDevStore::organisationsOfMobileMd5(const std::string& md5Hex) {
-    Statement s(db_, (std::string(kOrgColumns) +
-                      " WHERE org_id IN (SELECT org_id FROM members WHERE user_id IN "
-                      "(SELECT user_id FROM users WHERE mobile_md5 = ?)) ORDER BY org_id")
-                         .c_str());
-    s.bind(1, md5Hex);
-    std::vector<TqDevOrg> out;
-    while (s.step()) {
-        out.push_back(readOrg(s));
-    }
-    return out;
+    return organisationsWhere(
+        "org_id IN (SELECT org_id FROM members WHERE user_id IN "
+        "(SELECT user_id FROM users WHERE mobile_md5 = ?))",
+        md5Hex);
 }
 
 std::optional<TqDevUser> TqDevStore::userById(std::int64_t userId) {
@@ -403,17 +397,20 @@ std::vector<TqDevUser> TqDevStore::users() {
     return out;
 }
 
-std::vector<TqDevOrg> TqDevStore::organisationsOf(std::int64_t userId) {
-    Statement s(db_, (std::string(kOrgColumns) +
-                      " WHERE org_id IN (SELECT org_id FROM members WHERE user_id = ?) "
-                      "ORDER BY org_id")
-                         .c_str());
-    s.bind(1, userId);
+template <class Value>
+std::vector<TqDevOrg> TqDevStore::organisationsWhere(const char* condition, const Value& value) {
+    Statement s(db_,
+                (std::string(kOrgColumns) + " WHERE " + condition + " ORDER BY org_id").c_str());
+    s.bind(1, value);
     std::vector<TqDevOrg> out;
     while (s.step()) {
         out.push_back(readOrg(s));
     }
     return out;
+}
+
+std::vector<TqDevOrg> TqDevStore::organisationsOf(std::int64_t userId) {
+    return organisationsWhere("org_id IN (SELECT org_id FROM members WHERE user_id = ?)", userId);
 }
 
 bool TqDevStore::isMember(std::int64_t orgId, std::int64_t userId) {
@@ -423,16 +420,8 @@ bool TqDevStore::isMember(std::int64_t orgId, std::int64_t userId) {
 }
 
 std::vector<TqDevOrg> TqDevStore::organisationsAddingMobileMd5(const std::string& md5Hex) {
-    Statement s(db_, (std::string(kOrgColumns) +
-                      " WHERE org_id IN (SELECT org_id FROM added_numbers WHERE mobile_md5 = ?) "
-                      "ORDER BY org_id")
-                         .c_str());
-    s.bind(1, md5Hex);
-    std::vector<TqDevOrg> out;
-    while (s.step()) {
-        out.push_back(readOrg(s));
-    }
-    return out;
+    return organisationsWhere("org_id IN (SELECT org_id FROM added_numbers WHERE mobile_md5 = ?)",
+                              md5Hex);
 }
 
 std::optional<TqDevAddedNumber> TqDevStore::addedNumber(std::int64_t orgId,

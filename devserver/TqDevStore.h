@@ -121,6 +121,10 @@ public:
     TqDevStatementCache& statements() { return *statements_; }
 
 private:
+    // The organisations meeting `condition` (an SQL condition with one
+    // parameter, `value`), in order of id.
+    template <class Value>
+    std::vector<TqDevOrg> organisationsWhere(const char* condition, const Value& value);
     TqDevStore(sqlite3* db, std::filesystem::path file, bool created);
     bool exec(const char* sql, std::string& error);
     // An existing database: sound pages, the server's tables, the seed.
