@@ -240,10 +240,21 @@ TEST_F(ShellFlowTest, ForcedLogoutQuits) {
 // process, on the login window, which does not log in by itself.
 TEST_F(ShellFlowTest, SignOutFromTheSettingsStartsOneLoginWindow) {
     startServer("sign-out");
+    // Remembered passwords go to the desktop's keyring: an unlocked one of
+    // the flow's own on its bus, so that nothing prompts.
+    ASSERT_EQ(runTool(QStringLiteral("sh"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("printf tq-flow | gnome-keyring-daemon --unlock "
+                                      "--components=secrets >/dev/null")}),
+              0);
     launch();
     ASSERT_NE(waitShown("LoginWindow"), nullptr);
     ASSERT_EQ(typeNumber(QStringLiteral("13800000001")).size(), 2u);
-    click(shown("checkAutoLogin"));
+    // The options come with the more button.
+    click(waitShown("moreButton"));
+    QWidget* autoLogin = waitShown("checkAutoLogin");
+    ASSERT_NE(autoLogin, nullptr);
+    click(autoLogin);
     ASSERT_TRUE(accountPane()->isAutoLoginTicked());
     login(QStringLiteral("demo1234"));
     ASSERT_TRUE(waitFor(&TqFlowTest::mainWindowShown));
@@ -304,7 +315,8 @@ TEST_F(ShellFlowTest, SignOutFromTheSettingsStartsOneLoginWindow) {
     }
 }
 
-// The current organisation's connection dropped and refused: the offline
+// The current organisation's connection dropped and refused once (more
+// failures in a row ask the user whether to reconnect): the offline
 // indicator shows once, and goes when the connection is back.
 TEST_F(ShellFlowTest, OfflineIndicatorWhileTheConnectionIsDown) {
     startServer("offline");
@@ -341,11 +353,14 @@ TEST_F(ShellFlowTest, OfflineIndicatorWhileTheConnectionIsDown) {
     ASSERT_FALSE(dropped.empty()) << "no logged-in connection to " << current.domain;
     for (const std::string& listener : {current.domain + ".plain", current.domain + ".tls"}) {
         api("POST", "/faults/next",
-            {{"listener", listener}, {"count", 2}, {"faults", {{"refuse", true}}}});
+            {{"listener", listener}, {"count", 1}, {"faults", {{"refuse", true}}}});
     }
-    const std::string login =
-        "user " + std::to_string(current.me) + " logged in to " + current.domain;
-    const std::size_t loginsBefore = count(server().log(), login);
+    // The way back: a login, or the session's reconnection (3102).
+    const auto returns = [this] {
+        const std::string log = server().log();
+        return count(log, "request 3102 ") + count(log, " logged in to ");
+    };
+    const std::size_t returnsBefore = returns();
     for (const std::int64_t id : dropped) {
         api("POST", "/connections/" + std::to_string(id) + "/close");
     }
@@ -357,5 +372,5 @@ TEST_F(ShellFlowTest, OfflineIndicatorWhileTheConnectionIsDown) {
         << "the indicator stayed after the connection came back";
     qApp->removeEventFilter(&counter);
     EXPECT_EQ(counter.shows, 1);
-    EXPECT_GT(count(server().log(), login), loginsBefore);
+    EXPECT_GT(returns(), returnsBefore);
 }

@@ -34,6 +34,18 @@ void TqFlowTest::TearDown() {
     // The program's shutdown (the application's aboutToQuit) before its
     // objects go, as `main` has it; once only.
     if (launch_) {
+        // The start-up synchronisation's last store ends before the
+        // objects it writes through go: quiet on the server for a while.
+        std::size_t size = server_ ? server_->log().size() : 0;
+        auto since = std::chrono::steady_clock::now();
+        waitFor([&] {
+            const std::size_t now = server_ ? server_->log().size() : 0;
+            if (now != size) {
+                size = now;
+                since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - since > std::chrono::seconds(2);
+        });
         launch_->delegate().applicationWillTerminate();
         launch_.reset();
     }
