@@ -40,7 +40,17 @@ std::size_t count(const std::string& log, const std::string& pattern) {
 
 }  // namespace
 
-using LoginFlowTest = TqFlowTest;
+class LoginFlowTest : public TqFlowTest {
+protected:
+    // The error strip once it has slid in whole; null when none shows.
+    QWidget* waitStrip() {
+        QWidget* strip = waitShown("errorStrip");
+        if (strip != nullptr) {
+            waitFor([strip] { return strip->y() >= 0; });
+        }
+        return strip;
+    }
+};
 
 // A user of two organisations: both listed without a mark; a wrong password
 // shows the error strip and keeps the login window; the right one opens the
@@ -62,7 +72,7 @@ TEST_F(LoginFlowTest, PasswordLoginOfAUserOfTwoOrganisations) {
     shoot(window, "login-password-filled");
 
     login(QStringLiteral("wrong-password"));
-    QWidget* strip = waitShown("errorStrip");
+    QWidget* strip = waitStrip();
     ASSERT_NE(strip, nullptr) << "no error strip after a wrong password";
     EXPECT_FALSE(stripText(strip).isEmpty());
     EXPECT_TRUE(waitLog("refused with 2"));
@@ -207,7 +217,7 @@ TEST_F(LoginFlowTest, RegistrationFromTheUnregisteredOrganisation) {
     type(shown("editFirstPassword"), QStringLiteral("12345678"));
     type(shown("editSecondPassword"), QStringLiteral("12345678"));
     click(shown("btnRegister"));
-    QWidget* strip = waitShown("errorStrip");
+    QWidget* strip = waitStrip();
     ASSERT_NE(strip, nullptr) << "a too simple password was not refused";
     EXPECT_EQ(stripText(strip), QStringLiteral("密码过于简单，需为数字+字母或符号组合"));
     shoot(window, "login-registration-refused");

@@ -338,6 +338,8 @@ TEST_F(ShellFlowTest, OfflineIndicatorWhileTheConnectionIsDown) {
         }
     } counter;
     qApp->installEventFilter(&counter);
+    // Dropped once the account is up, not within its login's own steps.
+    waitServerQuiet();
 
     // The logged-in user's own connections to the organisation (not the short ones of
     // transfers).
@@ -365,8 +367,14 @@ TEST_F(ShellFlowTest, OfflineIndicatorWhileTheConnectionIsDown) {
         api("POST", "/connections/" + std::to_string(id) + "/close");
     }
 
-    ASSERT_NE(waitShown("offlineIndicator"), nullptr) << "no offline indicator";
+    QWidget* indicator = waitShown("offlineIndicator");
+    ASSERT_NE(indicator, nullptr) << "no offline indicator";
+    // A window of its own over the main window's top edge.
     shoot(main->window(), "main-offline");
+    shoot(indicator, "offline-indicator");
+    // An idle account reconnects when it next has something to ask: the
+    // user opens the settings, whose account page asks for the card.
+    main->showPreferences();
     EXPECT_TRUE(
         waitFor([&] { return shown("offlineIndicator") == nullptr; }, std::chrono::seconds(90)))
         << "the indicator stayed after the connection came back";

@@ -35,17 +35,8 @@ void TqFlowTest::TearDown() {
     // objects go, as `main` has it; once only.
     if (launch_) {
         // The start-up synchronisation's last store ends before the
-        // objects it writes through go: quiet on the server for a while.
-        std::size_t size = server_ ? server_->log().size() : 0;
-        auto since = std::chrono::steady_clock::now();
-        waitFor([&] {
-            const std::size_t now = server_ ? server_->log().size() : 0;
-            if (now != size) {
-                size = now;
-                since = std::chrono::steady_clock::now();
-            }
-            return std::chrono::steady_clock::now() - since > std::chrono::seconds(2);
-        });
+        // objects it writes through go.
+        waitServerQuiet();
         launch_->delegate().applicationWillTerminate();
         launch_.reset();
     }
@@ -101,6 +92,22 @@ QWidget* TqFlowTest::waitShown(const char* name, std::chrono::milliseconds timeo
     QWidget* found = nullptr;
     waitFor([&] { return (found = shown(name)) != nullptr; }, timeout);
     return found;
+}
+
+void TqFlowTest::waitServerQuiet() {
+    if (!server_) {
+        return;
+    }
+    std::size_t size = server_->log().size();
+    auto since = std::chrono::steady_clock::now();
+    waitFor([&] {
+        const std::size_t now = server_->log().size();
+        if (now != size) {
+            size = now;
+            since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - since > std::chrono::seconds(2);
+    });
 }
 
 bool TqFlowTest::waitLog(const std::string& text, std::chrono::milliseconds timeout) const {

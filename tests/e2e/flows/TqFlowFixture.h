@@ -55,6 +55,10 @@ protected:
     // Waits until the server's log holds `text`.
     bool waitLog(const std::string& text, std::chrono::milliseconds timeout = kWait) const;
 
+    // Waits until the server's log has not grown for two seconds (the
+    // logins' start-up requests and synchronisation are through).
+    void waitServerQuiet();
+
     // Input through the window system's road (the pointer's implicit grab,
     // focus, key events to the focus widget).
     static void click(QWidget* widget);

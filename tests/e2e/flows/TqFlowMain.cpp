@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
 
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    // The program's name, which its folders and window titles take.
+    QCoreApplication::setApplicationName(QStringLiteral("tuqora"));
     tq::installFirstPaintProbe();
     QApplication::setQuitOnLastWindowClosed(false);
     return RUN_ALL_TESTS();
