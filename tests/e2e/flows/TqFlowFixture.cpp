@@ -31,14 +31,11 @@
 void TqFlowTest::SetUp() {}
 
 void TqFlowTest::TearDown() {
-    // The program's shutdown (the application's aboutToQuit) before its
-    // objects go, as `main` has it; once only.
+    // The program's shutdown (the application's aboutToQuit); once only.
+    // The process's objects stay: the flow's process ends right after its
+    // case, as the program's does after its loop (see the main).
     if (launch_) {
-        // The start-up synchronisation's last store ends before the
-        // objects it writes through go.
-        waitServerQuiet();
         launch_->delegate().applicationWillTerminate();
-        launch_.reset();
     }
     if (server_ && !folder_.empty()) {
         std::ofstream(folder_ / "server.log") << server_->log();

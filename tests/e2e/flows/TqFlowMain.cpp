@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QApplication>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -37,5 +38,12 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("tuqora"));
     tq::installFirstPaintProbe();
     QApplication::setQuitOnLastWindowClosed(false);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Ended without tearing the application's objects down: the start-up
+    // synchronisation may still be storing on threads of its own, and a
+    // flow checks the windows, not the end of a process mid-sync.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    removeProfile();
+    std::_Exit(result);
 }
