@@ -36,6 +36,8 @@ void TqFlowTest::TearDown() {
     // case, as the program's does after its loop (see the main).
     if (launch_) {
         launch_->delegate().applicationWillTerminate();
+        // Kept to the process's end on purpose.
+        static_cast<void>(launch_.release());
     }
     if (server_ && !folder_.empty()) {
         std::ofstream(folder_ / "server.log") << server_->log();
