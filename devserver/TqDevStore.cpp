@@ -439,7 +439,9 @@ std::optional<TqDevUser> TqDevStore::addUser(const std::string& mobile, const st
                                              const tq::Bytes& passwordHash, std::int64_t orgId) {
     // A number the organisation added takes its place in the tree.
     const auto added = addedNumber(orgId, mobile);
-    if (userByMobile(mobile)) {
+    // A person has a record of their own in each organisation: a member of
+    // another one registers here afresh.
+    if (userByMobile(mobile, orgId)) {
         return std::nullopt;
     }
     Statement next(db_, "SELECT COALESCE(MAX(user_id), 20000) + 1 FROM users");

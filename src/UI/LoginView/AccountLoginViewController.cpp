@@ -326,8 +326,10 @@ void AccountLoginViewController::initViews() {
     root->resize(300, 440);
 
     strip_ = new TqLoginErrorStrip(root);
+    root->setObjectName(QStringLiteral("AccountLoginPane"));
 
     btnSwitchQrCode_ = new TqKitButton(root);
+    btnSwitchQrCode_->setObjectName(QStringLiteral("btnSwitchQrCode"));
     btnSwitchQrCode_->resize(20, 20);
     btnSwitchQrCode_->setBackgroundImage(TqKitImage(tq::images::imgLoginQrcode()),
                                          kTqKitStateNormal);
@@ -338,6 +340,7 @@ void AccountLoginViewController::initViews() {
     userNameContainer_ = new QWidget(root);
     new TqKitImageView(TqKitImage(tq::images::imgLoginMobileLogo()), userNameContainer_);
     userNameTextField_ = new TqKitTextField(userNameContainer_);
+    userNameTextField_->setObjectName(QStringLiteral("userNameTextField"));
     tq::styleLoginField(userNameTextField_, "请输入手机号");
     userNameTextField_->setMaxInputLength(TqAccountLoginRules::kMobileLength);
     userNameLine_ = new TqBackgroundColorView(root);
@@ -346,6 +349,7 @@ void AccountLoginViewController::initViews() {
     passwordContainer_ = new QWidget(root);
     new TqKitImageView(TqKitImage(tq::images::imgLoginPasswordLogo()), passwordContainer_);
     passwordTextField_ = new TqKitSecureTextField(passwordContainer_);
+    passwordTextField_->setObjectName(QStringLiteral("passwordTextField"));
     tq::styleLoginField(passwordTextField_, "请输入密码");
     passwordLine_ = new TqBackgroundColorView(root);
     passwordLine_->setBackgroundColor(kLineColor);
@@ -353,6 +357,7 @@ void AccountLoginViewController::initViews() {
     orgContainer_ = new QWidget(root);
     new TqKitImageView(TqKitImage(tq::images::imgLoginOrgLogo()), orgContainer_);
     orgComboBox_ = new TqComboBoxView(QRect(), orgContainer_, orgContainer_);
+    orgComboBox_->setObjectName(QStringLiteral("orgComboBox"));
     orgComboBox_->setDelegate(this);
     orgComboBox_->enablePullDown(true);
     orgContainer_->hide();
@@ -367,19 +372,23 @@ void AccountLoginViewController::initViews() {
     orgHint_->hide();
 
     loginButton_ = new TqKitButton(root);
+    loginButton_->setObjectName(QStringLiteral("loginButton"));
     tq::styleLoginButton(loginButton_, "登录");
 
     moreButton_ = new TqKitButton(root);
+    moreButton_->setObjectName(QStringLiteral("moreButton"));
     moreButton_->resize(16, 16);
     moreButton_->setBackgroundImage(TqKitImage(tq::images::imgLoginBottomArrowDown()),
                                     kTqKitStateNormal);
 
     checkRememberPWD_ = new TqKitButton(root);
+    checkRememberPWD_->setObjectName(QStringLiteral("checkRememberPWD"));
     checkRememberPWD_->resize(16, 16);
     setBoxImage(checkRememberPWD_, false);
     labelRemembrePWD_ = makeSmallLabel("记住密码", root);
     labelRemembrePWD_->resize(52, 17);
     checkAutoLogin_ = new TqKitButton(root);
+    checkAutoLogin_->setObjectName(QStringLiteral("checkAutoLogin"));
     checkAutoLogin_->resize(16, 16);
     setBoxImage(checkAutoLogin_, false);
     labelAutoLogin_ = makeSmallLabel("自动登录", root);

@@ -64,6 +64,7 @@ QImage AutoLoginViewController::createImageWithColor(const QColor& color) {
 
 void AutoLoginViewController::viewDidLoad() {
     QWidget* root = view();
+    root->setObjectName(QStringLiteral("AutoLoginPane"));
 
     auto* logo = new TqKitImageView(TqKitImage(tq::images::imgLoginLogo()), root);
     logo->resize(90, 90);

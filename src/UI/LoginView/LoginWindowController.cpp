@@ -95,6 +95,7 @@ LoginWindowController::LoginWindowController(LoginViewController::Environment en
                                              std::function<void()> onClosed)
     : onClosed_(std::move(onClosed)) {
     window_ = new TqLoginWindow;
+    window_->setObjectName(QStringLiteral("LoginWindow"));
     window_->setWindowTitle(tq::uiText("登录"));
     window_->setFixedSize(kWidth, kHeight);
     window_->onClosedByUser = [this] {

@@ -86,15 +86,18 @@ QRLoginViewController::~QRLoginViewController() = default;
 
 void QRLoginViewController::viewDidLoad() {
     QWidget* root = view();
+    root->setObjectName(QStringLiteral("QRLoginPane"));
     root->resize(300, 440);
 
     toPwdLogin_ = new TqKitButton(root);
+    toPwdLogin_->setObjectName(QStringLiteral("toPwdLogin"));
     toPwdLogin_->resize(34, 20);
     toPwdLogin_->setBackgroundImage(TqKitImage(tq::images::imgLoginQrcodeToPwd()),
                                     kTqKitStateNormal);
     toPwdLogin_->addBlock([this](TqKitEventMask) { onPwdLoginViewClick(); }, kTqKitEventLeftClick);
 
     qrImageView_ = new TqKitImageView(root);
+    qrImageView_->setObjectName(QStringLiteral("qrImageView"));
     qrImageView_->resize(kQRCodeSide, kQRCodeSide);
     // The code is drawn at whole pixels per module: never scaled again.
     qrImageView_->setContentMode(kTqKitContentCenter);
@@ -106,6 +109,7 @@ void QRLoginViewController::viewDidLoad() {
 
     hintTextField_ = makeQrLabel("正在获取二维码...", 14, kQrTextColor, root);
     scanSuccess_ = makeQrLabel("扫码成功", 16, kQrTextColor, root);
+    scanSuccess_->setObjectName(QStringLiteral("scanSuccess"));
     scanSuccess_->hide();
     loginHint_ = makeQrLabel("请在手机Tuqora中点击登录", 12, kQrLoginHintColor, root);
 

@@ -129,6 +129,7 @@ TqAccountRegisterViewController::~TqAccountRegisterViewController() = default;
 
 void TqAccountRegisterViewController::viewDidLoad() {
     QWidget* root = view();
+    root->setObjectName(QStringLiteral("RegisterPane"));
     root->resize(300, 440);
 
     backButton_ = new TqKitButton(root);
@@ -139,6 +140,7 @@ void TqAccountRegisterViewController::viewDidLoad() {
                           kTqKitEventLeftClick);
 
     lblOrgName_ = new TqKitLabel(root);
+    lblOrgName_->setObjectName(QStringLiteral("lblOrgName"));
     lblOrgName_->setFont(tq::kitFont(18));
     lblOrgName_->setTextColor(kRegTextColor);
     lblOrgName_->setAlignment(Qt::AlignCenter);
@@ -151,9 +153,11 @@ void TqAccountRegisterViewController::viewDidLoad() {
 
     checkCodeBox_ = new RegBorderedBox(root);
     editCheckCode_ = new TqKitTextField(checkCodeBox_);
+    editCheckCode_->setObjectName(QStringLiteral("editCheckCode"));
     tq::styleLoginField(editCheckCode_, "输入短信验证码");
 
     btnRegainCheckCode_ = new QPushButton(checkCodeBox_);
+    btnRegainCheckCode_->setObjectName(QStringLiteral("btnRegainCheckCode"));
     btnRegainCheckCode_->setFlat(true);
     btnRegainCheckCode_->setFocusPolicy(Qt::NoFocus);
     btnRegainCheckCode_->setCursor(Qt::PointingHandCursor);
@@ -166,17 +170,20 @@ void TqAccountRegisterViewController::viewDidLoad() {
     lblHintPasswordReg_->adjustSize();
 
     editFirstPassword_ = new TqKitSecureTextField(root);
+    editFirstPassword_->setObjectName(QStringLiteral("editFirstPassword"));
     tq::styleLoginField(editFirstPassword_, "输入密码");
     auto* firstLine = new TqBackgroundColorView(root);
     firstLine->setBackgroundColor(kRegLineColor);
     firstLine_ = firstLine;
     editSecondPassword_ = new TqKitSecureTextField(root);
+    editSecondPassword_->setObjectName(QStringLiteral("editSecondPassword"));
     tq::styleLoginField(editSecondPassword_, "确认密码");
     auto* secondLine = new TqBackgroundColorView(root);
     secondLine->setBackgroundColor(kRegLineColor);
     secondLine_ = secondLine;
 
     btnRegister_ = new TqKitButton(root);
+    btnRegister_->setObjectName(QStringLiteral("btnRegister"));
     tq::styleLoginButton(btnRegister_, "注册");
     btnRegister_->setEnabled(false);
     btnRegister_->addBlock([this](TqKitEventMask) { onBtnRegisterClicked(); },

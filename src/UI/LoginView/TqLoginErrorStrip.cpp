@@ -22,6 +22,7 @@ TqLoginErrorStrip::TqLoginErrorStrip(QWidget* pane) : QObject(pane), pane_(pane)
     auto* strip = new TqBackgroundColorView(pane);
     strip->setBackgroundColor(kErrorStripColor);
     strip_ = strip;
+    strip_->setObjectName(QStringLiteral("errorStrip"));
     label_ = new TqKitLabel(strip_);
     label_->setFont(tq::kitFont(14));
     label_->setTextColor(Qt::white);

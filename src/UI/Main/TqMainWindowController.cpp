@@ -299,6 +299,7 @@ void TqMainWindowController::createPlatformStrip() {
     divider->setBackgroundColor(kDividerColor);
 
     auto* bar = new TqPlatformTabView(services_->platformOrgServices(), tabSlot_);
+    bar->setObjectName(QStringLiteral("platformTabView"));
     bar->setDelegate(this);
     const QPointer<TqPlatformTabView> tabs(bar);
     installPlatformTabView(bar, {[tabs](const std::shared_ptr<LocalOrganization>& org) {

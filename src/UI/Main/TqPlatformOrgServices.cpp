@@ -9,7 +9,7 @@ namespace {
 
 // The process's business manager, reached at each call: the strip may be
 // made before the manager has anything to list.
-class StandardServices final : public TqPlatformOrgServices {
+class StandardPlatformOrgServices final : public TqPlatformOrgServices {
 public:
     std::vector<std::shared_ptr<LocalOrganization>> allOrganizations() override {
         return TqBuzManager::share().organizationMgr().allOrganizations();
@@ -27,7 +27,7 @@ public:
 }  // namespace
 
 std::shared_ptr<TqPlatformOrgServices> TqPlatformOrgServices::standard() {
-    return std::make_shared<StandardServices>();
+    return std::make_shared<StandardPlatformOrgServices>();
 }
 
 std::string tq::platform::orgName(const LocalOrganization& org) {

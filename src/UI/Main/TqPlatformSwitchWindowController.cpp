@@ -324,6 +324,7 @@ bool TqPlatformSwitchWindowController::isOpen() const {
 void TqPlatformSwitchWindowController::windowDidLoad(QWidget* parentWindow) {
     const TqDropDownWindow parts =
         tqMakeDropDownWindow(parentWindow, tq::images::imgOrgChangeBg(), QMargins(20, 20, 95, 25));
+    parts.window->setObjectName(QStringLiteral("SwitchWindow"));
     setWindow(parts.window);
     enableResignKeyClose(true);
     containerBg_ = parts.background;

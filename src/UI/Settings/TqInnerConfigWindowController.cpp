@@ -122,6 +122,7 @@ TqInnerConfigWindowController::~TqInnerConfigWindowController() = default;
 void TqInnerConfigWindowController::viewMyConfig() {
     log_->setSvrOrg(svrOrg());
     QWidget* w = window();
+    w->setObjectName(QStringLiteral("DiagnosticWindow"));
     w->show();
     w->raise();
     w->activateWindow();

@@ -48,6 +48,7 @@ TqSettingsAccountViewController::~TqSettingsAccountViewController() = default;
 
 void TqSettingsAccountViewController::viewDidLoad() {
     QWidget* page = view();
+    page->setObjectName(QStringLiteral("SettingsAccountPage"));
     page->setFixedSize(kWidth, kHeight);
     page->installEventFilter(this);
 
@@ -60,6 +61,7 @@ void TqSettingsAccountViewController::viewDidLoad() {
     lblPosition_->setStyleSheet(QStringLiteral("color: #8a8a8a;"));
 
     btnExit_ = new QPushButton(tq::uiText("退出登录"), page);
+    btnExit_->setObjectName(QStringLiteral("btnExit"));
     btnExit_->setGeometry(40, 130, 100, 28);
     connect(btnExit_, &QPushButton::clicked, this, [this] { btnExitClicked(); });
     btnModifyPassword_ = linkButton("修改密码", {150, 130, 80, 28}, page);

@@ -65,6 +65,7 @@ TqSettingsWindowController::~TqSettingsWindowController() = default;
 
 void TqSettingsWindowController::windowDidLoad() {
     QWidget* w = window();
+    w->setObjectName(QStringLiteral("SettingsWindow"));
     toolbar_ = new QToolBar(w);
     toolbar_->setMovable(false);
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);

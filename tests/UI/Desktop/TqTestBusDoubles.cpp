@@ -1,5 +1,11 @@
 #include "TqTestBusDoubles.h"
 
+#include <QtDBus/QDBusArgument>
+#include <QtDBus/QDBusPendingCall>
+#include <QtDBus/QDBusVariant>
+
+#include "uisupport/TqUiTestLoop.h"
+
 namespace {
 
 QDBusConnection ownConnection(const QString& name) {
@@ -147,3 +153,44 @@ TqTestSignalRecorder::TqTestSignalRecorder(const QString& interface, const QStri
 }
 
 void TqTestSignalRecorder::record(const QDBusMessage& message) { seen.push_back(message); }
+
+namespace {
+
+const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+const QString kItemPath = QStringLiteral("/StatusNotifierItem");
+
+}  // namespace
+
+QString toolTipOnTheBus(const QString& service) {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        service, kItemPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << kItemInterface << QStringLiteral("ToolTip");
+    // Asked without blocking: the item answers from this thread.
+    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(get);
+    tqUiRunUntil([&pending] { return pending.isFinished(); });
+    const QDBusMessage answer = pending.reply();
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) {
+        return QStringLiteral("<no answer>");
+    }
+    const QDBusArgument argument =
+        answer.arguments()[0].value<QDBusVariant>().variant().value<QDBusArgument>();
+    QString iconName;
+    QString title;
+    QString text;
+    argument.beginStructure();
+    argument >> iconName;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray bytes;
+        argument.beginStructure();
+        argument >> width >> height >> bytes;
+        argument.endStructure();
+    }
+    argument.endArray();
+    argument >> title >> text;
+    argument.endStructure();
+    return title + QLatin1Char('|') + text;
+}

@@ -129,3 +129,8 @@ public:
 public Q_SLOTS:
     void record(const QDBusMessage& message);
 };
+
+// The tooltip of the status item that `service` owns, as a tray host reads
+// it: "title|text" ("<no answer>" when it does not answer). Asked without
+// blocking: the item may answer from this thread.
+QString toolTipOnTheBus(const QString& service);

@@ -21,42 +21,6 @@ namespace {
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 
-// The item's tooltip as a tray host reads it: (icon name, pixmaps, title,
-// text).
-QString toolTipOnTheBus(const QString& service) {
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        service, kItemPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("Get"));
-    get << kItemInterface << QStringLiteral("ToolTip");
-    // Asked without blocking: the item answers from this thread.
-    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(get);
-    tqUiRunUntil([&pending] { return pending.isFinished(); });
-    const QDBusMessage answer = pending.reply();
-    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) {
-        return QStringLiteral("<no answer>");
-    }
-    const QDBusArgument argument =
-        answer.arguments()[0].value<QDBusVariant>().variant().value<QDBusArgument>();
-    QString iconName;
-    QString title;
-    QString text;
-    argument.beginStructure();
-    argument >> iconName;
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        int width = 0;
-        int height = 0;
-        QByteArray bytes;
-        argument.beginStructure();
-        argument >> width >> height >> bytes;
-        argument.endStructure();
-    }
-    argument.endArray();
-    argument >> title >> text;
-    argument.endStructure();
-    return title + QLatin1Char('|') + text;
-}
-
 void saveScreenshot(const QImage& image, const QString& name) {
     QDir().mkpath(QStringLiteral(TQ_SCREENSHOT_DIR));
     image.save(QStringLiteral(TQ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));

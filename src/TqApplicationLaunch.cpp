@@ -1,0 +1,71 @@
+#include "TqApplicationLaunch.h"
+
+#include <QtCore/QObject>
+#include <QtWidgets/QApplication>
+
+#include "AppDelegate.h"
+#include "Business/TqCore.h"
+#include "UI/Main/TqMainWindowController.h"
+#include "UI/Platform/TqFreedesktopNotifier.h"
+#include "UI/Platform/TqLauncherBadgeSink.h"
+#include "UI/Platform/TqLocalUrlIngress.h"
+#include "UI/Platform/TqProcessRelauncher.h"
+#include "UI/Platform/TqQtMainThread.h"
+#include "UI/Platform/TqQtSoundPlayer.h"
+#include "UI/Platform/TqTrayStatusIndicator.h"
+
+std::unique_ptr<TqApplicationLaunch> TqApplicationLaunch::start(
+    const std::vector<std::string>& arguments, Options options) {
+    std::unique_ptr<TqApplicationLaunch> launch(new TqApplicationLaunch);
+    launch->ingress_ = TqLocalUrlIngress::standard();
+    if (!launch->ingress_->claimPrimary(arguments)) {
+        return nullptr;
+    }
+    launch->mainQueue_ = TqQtMainExecutor::install();
+    launch->core_ = std::make_unique<TqCore>();
+
+    auto environment = AppDelegate::Environment::standard();
+    environment.business = TqShellBusiness::standard(std::make_shared<TqQtSoundPlayer>());
+    environment.urlIngress = launch->ingress_;
+    environment.relauncher = std::make_shared<TqProcessRelauncher>(
+        [ingress = launch->ingress_] { ingress->release(); },
+        options.relaunchProgram.isEmpty() ? TqProcessRelauncher::currentProgram()
+                                          : options.relaunchProgram);
+    environment.badge = std::make_shared<TqLauncherBadgeSink>();
+    environment.notifier = std::make_shared<TqFreedesktopNotifier>();
+    // The preferences entry opens the settings of the organisation on
+    // screen, as the main window's Ctrl+, does.
+    environment.statusIndicator =
+        std::make_shared<TqTrayStatusIndicator>(TqTrayStatusIndicator::MenuActions{
+            [] {
+                AppDelegate* delegate = AppDelegate::sharedInstance();
+                if (auto* main = delegate != nullptr ? dynamic_cast<TqMainWindowController*>(
+                                                           delegate->mainWindowController())
+                                                     : nullptr) {
+                    main->showPreferences();
+                }
+            },
+            [] {
+                if (AppDelegate* delegate = AppDelegate::sharedInstance()) {
+                    delegate->terminateApp();
+                }
+            }});
+    launch->delegate_ = AppDelegate::create(std::move(environment));
+    AppDelegate::setSharedInstance(launch->delegate_);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit,
+                     [delegate = std::weak_ptr<AppDelegate>(launch->delegate_)] {
+                         if (auto alive = delegate.lock()) {
+                             alive->applicationWillTerminate();
+                         }
+                     });
+    launch->delegate_->applicationWillFinishLaunching();
+    launch->delegate_->applicationDidFinishLaunching();
+    for (const auto& argument : arguments) {
+        if (argument.find("://") != std::string::npos) {
+            launch->delegate_->handleUrl(argument);
+        }
+    }
+    return launch;
+}
+
+TqApplicationLaunch::~TqApplicationLaunch() = default;

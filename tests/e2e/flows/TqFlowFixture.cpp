@@ -1,0 +1,347 @@
+#include "e2e/flows/TqFlowFixture.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtCore/QProcessEnvironment>
+#include <QtCore/QTimer>
+#include <QtGui/QWindow>
+#include <QtTest/QTest>
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include <unistd.h>
+
+#include "AppDelegate.h"
+#include "Business/Organization/LocalOrganization.h"
+#include "TqProtocol/Base/TqOrganization.h"
+#include "UI/LoginView/AccountLoginViewController.h"
+#include "UI/LoginView/LoginViewController.h"
+#include "UI/LoginView/LoginWindowController.h"
+#include "UI/LoginView/TqComboBoxView.h"
+#include "UI/Main/TqMainWindowController.h"
+#include "UI/Main/TqPlatformSwitchWindowController.h"
+#include "UI/Main/TqPlatformTabView.h"
+#include "UI/NSUIControl/TqStateButton.h"
+#include "UI/NSUIControl/TqTableView.h"
+#include "uisupport/TqUiPointer.h"
+#include "uisupport/TqUiTestLoop.h"
+
+void TqFlowTest::SetUp() {}
+
+void TqFlowTest::TearDown() {
+    // The program's shutdown (the application's aboutToQuit); once only.
+    // The process's objects stay: the flow's process ends right after its
+    // case, as the program's does after its loop (see the main).
+    if (launch_) {
+        launch_->delegate().applicationWillTerminate();
+        // Kept to the process's end on purpose.
+        static_cast<void>(launch_.release());
+    }
+    if (server_ && !folder_.empty()) {
+        std::ofstream(folder_ / "server.log") << server_->log();
+    }
+}
+
+void TqFlowTest::startServer(const std::string& flow) {
+    folder_ = std::filesystem::path(TQ_SCREENSHOT_DIR) / flow;
+    std::error_code error;
+    std::filesystem::remove_all(folder_, error);
+    std::filesystem::create_directories(folder_);
+    server_ = std::make_unique<TqDevServerProcess>();
+    std::string why;
+    ASSERT_TRUE(server_->start(why)) << why;
+}
+
+void TqFlowTest::launch(const std::vector<std::string>& arguments) {
+    const auto config = server_->clientConfig();
+    ::setenv("TQ_EXTRA_INFO", (server_->stateDir() / "client.json").c_str(), 1);
+    ::setenv("TQ_CA_FILE", config.value("TqCaFile", std::string()).c_str(), 1);
+    ::setenv("TQ_SERVER_CERT", config.value("TqPacketCertificateFile", std::string()).c_str(), 1);
+    TqApplicationLaunch::Options options;
+    options.relaunchProgram = QStringLiteral(TQ_PROGRAM);
+    launch_ = TqApplicationLaunch::start(arguments, options);
+    ASSERT_NE(launch_, nullptr) << "another instance took the launch";
+}
+
+QWidget* TqFlowTest::shown(const char* name) const {
+    const QString wanted = QString::fromLatin1(name);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) {
+            continue;
+        }
+        if (top->objectName() == wanted) {
+            return top;
+        }
+        for (QWidget* child : top->findChildren<QWidget*>(wanted)) {
+            if (child->isVisible()) {
+                return child;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool TqFlowTest::waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    return tqUiRunUntil(done, timeout);
+}
+
+QWidget* TqFlowTest::waitShown(const char* name, std::chrono::milliseconds timeout) {
+    QWidget* found = nullptr;
+    waitFor([&] { return (found = shown(name)) != nullptr; }, timeout);
+    return found;
+}
+
+void TqFlowTest::waitServerQuiet() {
+    if (!server_) {
+        return;
+    }
+    std::size_t size = server_->log().size();
+    auto since = std::chrono::steady_clock::now();
+    waitFor([&] {
+        const std::size_t now = server_->log().size();
+        if (now != size) {
+            size = now;
+            since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - since > std::chrono::seconds(2);
+    });
+}
+
+bool TqFlowTest::waitLog(const std::string& text, std::chrono::milliseconds timeout) const {
+    return waitFor([&] { return server_->log().find(text) != std::string::npos; }, timeout);
+}
+
+void TqFlowTest::click(QWidget* widget) { click(widget, widget->rect().center()); }
+
+void TqFlowTest::click(QWidget* widget, QPoint local) {
+    QWidget* window = widget->window();
+    // A window not yet mapped drops the pointer's events.
+    waitFor([window] {
+        return window->windowHandle() != nullptr && window->windowHandle()->isExposed();
+    });
+    window->activateWindow();
+    TqUiPointer pointer(window);
+    pointer.moveTo(widget, local);
+    pointer.click(widget, local);
+    tqUiDrain();
+}
+
+void TqFlowTest::type(QWidget* field, const QString& text) {
+    click(field);
+    field->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(field, text);
+    tqUiDrain();
+}
+
+void TqFlowTest::replaceText(QWidget* field, const QString& text) {
+    click(field);
+    field->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+    tqUiDrain();
+}
+
+QString TqFlowTest::shoot(QWidget* widget, const QString& name) const {
+    tqUiDrain();
+    const QString path = QString::fromStdString((folder_ / (name.toStdString() + ".png")).string());
+    widget->grab().save(path);
+    return path;
+}
+
+LoginWindowController* TqFlowTest::loginWindow() {
+    AppDelegate* delegate = AppDelegate::sharedInstance();
+    return delegate != nullptr
+               ? dynamic_cast<LoginWindowController*>(delegate->loginWindowController())
+               : nullptr;
+}
+
+AccountLoginViewController* TqFlowTest::accountPane() {
+    LoginWindowController* login = loginWindow();
+    return login != nullptr ? dynamic_cast<AccountLoginViewController*>(
+                                  login->loginViewController()->accountViewController())
+                            : nullptr;
+}
+
+TqMainWindowController* TqFlowTest::mainWindow() {
+    AppDelegate* delegate = AppDelegate::sharedInstance();
+    return delegate != nullptr
+               ? dynamic_cast<TqMainWindowController*>(delegate->mainWindowController())
+               : nullptr;
+}
+
+bool TqFlowTest::mainWindowShown() {
+    TqMainWindowController* main = mainWindow();
+    return main != nullptr && main->window()->isVisible();
+}
+
+int TqFlowTest::runProgram(const QStringList& arguments, std::chrono::milliseconds timeout) {
+    return runTool(QStringLiteral(TQ_PROGRAM), arguments, timeout);
+}
+
+int TqFlowTest::runTool(const QString& program, const QStringList& arguments,
+                        std::chrono::milliseconds timeout) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(static_cast<int>(timeout.count()))) {
+        return -1;
+    }
+    // This process's application (a running instance it may talk to) keeps
+    // answering meanwhile.
+    if (!waitFor([&] { return process.state() == QProcess::NotRunning; }, timeout)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+std::vector<pid_t> TqFlowTest::programProcesses() {
+    std::error_code error;
+    const auto program = std::filesystem::canonical(TQ_PROGRAM, error);
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string marker = std::string("XDG_RUNTIME_DIR=") + (runtime ? runtime : "");
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        std::error_code ignored;
+        if (pid == ::getpid() ||
+            std::filesystem::read_symlink(entry.path() / "exe", ignored) != program) {
+            continue;
+        }
+        std::ifstream environ(entry.path() / "environ", std::ios::binary);
+        std::string variable;
+        while (std::getline(environ, variable, '\0')) {
+            if (variable == marker) {
+                found.push_back(pid);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+bool TqFlowTest::runApplicationLoop(const std::function<void()>& first,
+                                    std::chrono::milliseconds timeout) {
+    bool timedOut = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [&] {
+        timedOut = true;
+        QCoreApplication::exit(1);
+    });
+    limit.start(timeout);
+    QTimer::singleShot(0, qApp, first);
+    QApplication::exec();
+    return !timedOut;
+}
+
+nlohmann::ordered_json TqFlowTest::api(const std::string& method, const std::string& path,
+                                       const nlohmann::ordered_json& body) {
+    const auto reply = server_->control(method, path, body);
+    EXPECT_EQ(reply.status, 200) << method << " " << path << ": " << reply.body.dump();
+    return reply.body;
+}
+
+QStringList TqFlowTest::typeNumber(const QString& number) {
+    QWidget* field = waitShown("userNameTextField");
+    EXPECT_NE(field, nullptr);
+    if (field == nullptr) {
+        return {};
+    }
+    type(field, number);
+    waitFor([] {
+        auto* pane = accountPane();
+        return pane != nullptr && pane->orgList() != nullptr && !pane->orgList()->empty();
+    });
+    QStringList titles;
+    auto* pane = accountPane();
+    const auto rows = pane->orgList() != nullptr ? pane->orgList()->size() : 0;
+    for (std::size_t row = 0; row < rows; ++row) {
+        const auto data = pane->dataForTableColumn(static_cast<std::int64_t>(row));
+        titles << (data ? QString::fromStdString(data->at("orgName")) : QString());
+    }
+    return titles;
+}
+
+void TqFlowTest::chooseOrganisation(const QString& name, const QString& shot) {
+    auto* combo = shownAs<TqComboBoxView>("orgComboBox");
+    ASSERT_NE(combo, nullptr);
+    click(combo->textField());
+    ASSERT_TRUE(waitFor([&] { return combo->dragedWindow() && combo->dragedWindow()->isOpen(); }));
+    TqTableView* table = combo->dragedWindow()->tableView();
+    shoot(table->window(), shot);
+    auto* pane = accountPane();
+    for (int row = 0; row < static_cast<int>(pane->orgList()->size()); ++row) {
+        const auto data = pane->dataForTableColumn(row);
+        if (data && QString::fromStdString(data->at("orgName")).startsWith(name)) {
+            QWidget* cell = table->viewAt(row, true);
+            ASSERT_NE(cell, nullptr);
+            click(cell);
+            return;
+        }
+    }
+    FAIL() << "no row " << name.toStdString();
+}
+
+void TqFlowTest::login(const QString& password) {
+    QWidget* field = shown("passwordTextField");
+    ASSERT_NE(field, nullptr);
+    replaceText(field, password);
+    QWidget* button = shown("loginButton");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    click(button);
+}
+
+bool TqFlowTest::loginTwoOrganisations() {
+    if (waitShown("LoginWindow") == nullptr ||
+        typeNumber(QStringLiteral("13800000001")).size() != 2) {
+        return false;
+    }
+    login(QStringLiteral("demo1234"));
+    return waitFor(&TqFlowTest::mainWindowShown) && loginSecondOrganisation();
+}
+
+bool TqFlowTest::loginSecondOrganisation() {
+    TqMainWindowController* main = mainWindow();
+    if (main == nullptr || main->switchButton() == nullptr) {
+        return false;
+    }
+    // The other organisation, chosen in the switch window, opens the login
+    // window for it.
+    click(main->switchButton());
+    QWidget* switcher = waitShown("SwitchWindow");
+    TqPlatformSwitchWindowController* controller = main->switchWindowController();
+    if (switcher == nullptr || controller == nullptr) {
+        return false;
+    }
+    shoot(switcher, QStringLiteral("switch-window"));
+    const auto& orgs = controller->adapter()->orgList();
+    int row = -1;
+    for (std::size_t i = 0; i < orgs.size(); ++i) {
+        if (!orgs[i]->isLogined()) {
+            row = static_cast<int>(i);
+        }
+    }
+    QWidget* cell = row >= 0 ? controller->tableView()->viewAt(row, true) : nullptr;
+    if (cell == nullptr) {
+        return false;
+    }
+    click(cell);
+    if (waitShown("LoginWindow") == nullptr || waitShown("passwordTextField") == nullptr) {
+        return false;
+    }
+    login(QStringLiteral("demo1234"));
+    return waitFor([this] {
+        auto* tabs = shownAs<TqPlatformTabView>("platformTabView");
+        return mainWindowShown() && tabs != nullptr && tabs->numberOfTabs() == 2;
+    });
+}

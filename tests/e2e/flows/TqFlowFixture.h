@@ -1,0 +1,120 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "TqApplicationLaunch.h"
+#include "devserver/testing/TqDevServerProcess.h"
+
+class AccountLoginViewController;
+class LoginWindowController;
+class TqMainWindowController;
+
+// One flow of the application against a dev server of its own: the
+// server's client.json values given to the client as `make run` gives
+// them, the application started through its own launch, its widgets found
+// by object name. Screenshots and the server's log go to
+// <build>/screenshots/<flow>/ and stay after the run, failed or not.
+class TqFlowTest : public ::testing::Test {
+protected:
+    static constexpr std::chrono::seconds kWait{30};
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Names the screenshot folder and empties it; starts the server.
+    void startServer(const std::string& flow);
+    // The application's launch with these arguments (a sign-out's new login
+    // starts the real program).
+    void launch(const std::vector<std::string>& arguments = {});
+
+    // The first shown widget of that object name in any shown window.
+    QWidget* shown(const char* name) const;
+    template <class T>
+    T* shownAs(const char* name) const {
+        return qobject_cast<T*>(shown(name));
+    }
+    // Runs the application until `done` holds; false at the time-out.
+    static bool waitFor(const std::function<bool()>& done,
+                        std::chrono::milliseconds timeout = kWait);
+    // Waits for a shown widget of that name; null at the time-out.
+    QWidget* waitShown(const char* name, std::chrono::milliseconds timeout = kWait);
+    // Waits until the server's log holds `text`.
+    bool waitLog(const std::string& text, std::chrono::milliseconds timeout = kWait) const;
+
+    // Waits until the server's log has not grown for two seconds (the
+    // logins' start-up requests and synchronisation are through).
+    void waitServerQuiet();
+
+    // Input through the window system's road (the pointer's implicit grab,
+    // focus, key events to the focus widget).
+    static void click(QWidget* widget);
+    static void click(QWidget* widget, QPoint local);
+    static void type(QWidget* field, const QString& text);
+    static void replaceText(QWidget* field, const QString& text);
+
+    // Saves the widget's window (or the widget) as <flow>/<name>.png;
+    // answers the path.
+    QString shoot(QWidget* widget, const QString& name) const;
+
+    // Types the number into the password pane and waits for the directory's
+    // list of its organisations; answers the rows' titles as the list shows
+    // them.
+    QStringList typeNumber(const QString& number);
+    // Drops the organisation list (saved as `shot`) and clicks the row whose
+    // title starts with `name`.
+    void chooseOrganisation(const QString& name, const QString& shot);
+    // Types the password and clicks the login button.
+    void login(const QString& password);
+    // 13800000001 logs in with the right password: answers once the main
+    // window shows both organisations' tabs.
+    bool loginTwoOrganisations();
+    // From the main window with one organisation: the other one chosen in
+    // the switch window and logged in with the right password; answers
+    // once its tab shows too.
+    bool loginSecondOrganisation();
+
+    // The delegate's windows.
+    static LoginWindowController* loginWindow();
+    static AccountLoginViewController* accountPane();
+    static TqMainWindowController* mainWindow();
+    static bool mainWindowShown();
+
+    // The real program run as a second launch with this profile; answers
+    // its exit code (-1: did not end in time).
+    int runProgram(const QStringList& arguments, std::chrono::milliseconds timeout = kWait);
+
+    // The processes of the real program with this profile's runtime folder
+    // (this process aside).
+    static std::vector<pid_t> programProcesses();
+    // Runs `program` with `arguments` to its end, the application running
+    // meanwhile; answers its exit code (-1: did not end in time).
+    static int runTool(const QString& program, const QStringList& arguments,
+                       std::chrono::milliseconds timeout = kWait);
+    // Runs the Qt loop as the program does (QApplication::exec) after
+    // `first` was run from it, until the application quits; false when it
+    // did not within `timeout`.
+    static bool runApplicationLoop(const std::function<void()>& first,
+                                   std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+    TqDevServerProcess& server() { return *server_; }
+    nlohmann::ordered_json api(const std::string& method, const std::string& path,
+                               const nlohmann::ordered_json& body = nullptr);
+
+    std::filesystem::path folder_;
+    std::unique_ptr<TqDevServerProcess> server_;
+    std::unique_ptr<TqApplicationLaunch> launch_;
+};
