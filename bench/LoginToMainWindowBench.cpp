@@ -44,13 +44,12 @@
 
 #include "AppDelegate.h"
 #include "BenchProcess.h"
-#include "Business/TqCore.h"
 #include "Controls/TqKit.h"
 #include "Controls/TqKitLineEdit.h"
 #include "Platform/TqClock.h"
+#include "TqApplicationLaunch.h"
 #include "TqDevServer.h"
 #include "UI/Main/TqShellWindows.h"
-#include "UI/Platform/TqQtMainThread.h"
 
 namespace {
 
@@ -154,26 +153,28 @@ std::pair<long, long> residentAndProportional() {
 int clientMain(int argc, char** argv, int idleSeconds) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    const auto mainQueue = TqQtMainExecutor::install();
-    TqCore core;
 
-    auto environment = AppDelegate::Environment::standard();
-    const auto business = TqShellBusiness::standard();
-    environment.business = business;
+    std::shared_ptr<TqShellBusiness> business;
     std::optional<Clock::time_point> buildStart;
     std::optional<Clock::time_point> built;
     std::unique_ptr<FirstPaintWatch> watch;
-    environment.makeMainWindow = [make = environment.makeMainWindow, &buildStart, &built, &watch] {
-        buildStart = Clock::now();
-        auto window = make();
-        built = Clock::now();
-        watch = std::make_unique<FirstPaintWatch>(window->window());
-        return window;
+    TqApplicationLaunch::Options options;
+    options.adjustEnvironment = [&](AppDelegate::Environment& environment) {
+        business = environment.business;
+        environment.makeMainWindow = [make = environment.makeMainWindow, &buildStart, &built,
+                                      &watch] {
+            buildStart = Clock::now();
+            auto window = make();
+            built = Clock::now();
+            watch = std::make_unique<FirstPaintWatch>(window->window());
+            return window;
+        };
     };
-    auto delegate = AppDelegate::create(std::move(environment));
-    AppDelegate::setSharedInstance(delegate);
-    delegate->applicationWillFinishLaunching();
-    delegate->applicationDidFinishLaunching();
+    const auto launch = TqApplicationLaunch::start({}, std::move(options));
+    if (!launch) {
+        report("fail another client of this profile runs");
+        return 1;
+    }
 
     TqKitLineEdit* mobile = nullptr;
     if (!runUntil([&] { return (mobile = loginField("请输入手机号")) != nullptr; },

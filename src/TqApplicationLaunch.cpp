@@ -50,6 +50,9 @@ std::unique_ptr<TqApplicationLaunch> TqApplicationLaunch::start(
                     delegate->terminateApp();
                 }
             }});
+    if (options.adjustEnvironment) {
+        options.adjustEnvironment(environment);
+    }
     launch->delegate_ = AppDelegate::create(std::move(environment));
     AppDelegate::setSharedInstance(launch->delegate_);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit,

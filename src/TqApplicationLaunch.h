@@ -2,11 +2,13 @@
 
 #include <QtCore/QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-class AppDelegate;
+#include "AppDelegate.h"
+
 class TqCore;
 class TqLocalUrlIngress;
 class TqQtMainExecutor;
@@ -24,6 +26,9 @@ public:
         // What a sign-out that asks for a new login starts; empty: this
         // program again.
         QString relaunchProgram;
+        // Sees the delegate's environment just before the delegate is made
+        // (the login benchmark times the making of the main window).
+        std::function<void(AppDelegate::Environment&)> adjustEnvironment;
     };
 
     // Null when another process of the profile took the arguments: this
