@@ -176,12 +176,17 @@ TEST_F(ConversionViewTest, ARightClickRingAndANewMessageRedrawOnlyTheirRow) {
     EXPECT_EQ(ring.pixelColor(rowPoint(2, 125, 4)), QColor(0xE2, 0xE2, 0xE2));
 
     changed.clear();
+    // A moved row keeps its persistent index: the model told the move.
+    const QPersistentModelIndex failedRow(model->index(5));
+    const QPersistentModelIndex outerRow(model->index(6));
     TqNotification::post("a.example", TqUpdateConversationEvent{
                                           {tqConversation("failed@a.example", 0, minutesAgo(1), 4)},
                                           TqConversationUpdate::newMessages});
     EXPECT_EQ(changed, std::vector<int>{1});
     EXPECT_EQ(resets, 0);
     EXPECT_EQ(model->index(1).data().toString(), "发送失败");
+    EXPECT_EQ(failedRow.row(), 1);
+    EXPECT_EQ(outerRow.row(), 6);
 }
 
 TEST_F(ConversionViewTest, ASenderPrefixArrivesLateOnlyForTheMessageStillShown) {
