@@ -5,8 +5,8 @@
 
 #include "Controls/TqKit.h"
 #include "TqProtocol/Group/TqModelGroup.h"
-#include "TqProtocol/Util/CoreUtils.h"
 #include "UI/Conversation/TqConversationListModel.h"
+#include "UI/Conversation/TqConversationTexts.h"
 #include "UI/NSUIControl/TqBadgeView.h"
 #include "UI/NSUIControl/TqImages.h"
 #include "UI/NSUIControl/TqUIUtils.h"
@@ -161,10 +161,7 @@ void TqConversationRowDelegate::paintContent(QPainter& painter, const QRectF& ro
     const QString name = model.name ? QString::fromStdString(*model.name) : QStringLiteral("...");
     const qreal nameRight = (time.isEmpty() ? width - kRight : timeRect.left() - 6);
     const QRectF nameRect(kTextLeft, kNameTop, nameRight - kTextLeft, kNameHeight);
-    const std::string dialogId = model.dialogId.value_or(std::string());
-    const bool outer = model.dialogType == TqModelConversation::kSinglePerson &&
-                       !dialogId.empty() &&
-                       CoreUtils::recordDomainFromDialogId(dialogId) != model_.list().domain();
+    const bool outer = tq::isOuterConversation(model, model_.list().domain());
     const qreal nameRoom = outer ? nameRect.width() - kFlagSize - 12 : nameRect.width();
     const QString shownName = nameMetrics_.elidedText(name, Qt::ElideRight, nameRoom);
     painter.setFont(nameFont_);

@@ -5,6 +5,7 @@
 #include "Controls/TqKit.h"
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqProtocol/Group/TqModelGroup.h"
+#include "TqProtocol/Util/CoreUtils.h"
 #include "UI/Rules/TqUIRules.h"
 
 namespace {
@@ -85,4 +86,12 @@ std::vector<TqSummaryRun> tq::conversationSummary(const TqModelConversation& con
     }
     runs.push_back({QString::fromStdString(summary), kSummaryGrey});
     return runs;
+}
+
+bool tq::isOuterConversation(const TqModelConversation& conversation, const std::string& domain) {
+    if (conversation.dialogType != TqModelConversation::kSinglePerson || !conversation.dialogId) {
+        return false;
+    }
+    const std::string recordDomain = CoreUtils::recordDomainFromDialogId(*conversation.dialogId);
+    return !recordDomain.empty() && recordDomain != domain;
 }

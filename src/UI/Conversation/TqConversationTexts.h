@@ -40,4 +40,9 @@ bool summaryNeedsSenderPrefix(const TqModelUserMessage& message);
 std::vector<TqSummaryRun> conversationSummary(const TqModelConversation& conversation,
                                               const std::optional<std::string>& prefix);
 
+// Whether a conversation is with a person of another organisation: a
+// one-to-one dialog whose id names a domain ("…@domain") other than
+// `domain`. Ids of the organisation's own people name no domain.
+bool isOuterConversation(const TqModelConversation& conversation, const std::string& domain);
+
 }  // namespace tq

@@ -128,4 +128,19 @@ TEST(ConversationSummaryTest, RunsInOrderWithTheirColours) {
     }
 }
 
+TEST(ConversationOuterFlagTest, OnlyAnotherOrganisationsPersonIsFlagged) {
+    struct Case {
+        const char* dialogId;
+        std::int32_t dialogType;
+        bool outer;
+    };
+    for (const Case& c :
+         {Case{"u9@b.example", 2, true}, Case{"u9@a.example", 2, false}, Case{"u9", 2, false},
+          Case{"", 2, false}, Case{"Qun-1@b.example", 0, false}}) {
+        SCOPED_TRACE(c.dialogId);
+        auto conversation = tqConversation(c.dialogId, 0, 0, 0, c.dialogType);
+        EXPECT_EQ(tq::isOuterConversation(conversation, "a.example"), c.outer);
+    }
+}
+
 }  // namespace
