@@ -50,16 +50,7 @@ print(json.dumps({"domain": "alpha.tuqora.test", "from": int(sys.argv[1]), "user
 }
 
 start_demo chat
-xdotool mousemove $((X + 150)) $((Y + 193)) click 1
-xdotool type --delay 50 13800000001
-for _ in $(seq 1 60); do
-  grep -q "request 1104 .*answered" "$work/chat.err" && break
-  sleep 0.5
-done
-sleep 1
-xdotool mousemove $((X + 150)) $((Y + 235)) click 1
-xdotool type --delay 50 demo1234
-xdotool key Return
+type_login chat demo1234
 for _ in $(seq 1 60); do
   windows | grep -qx Tuqora && break
   sleep 0.5
