@@ -56,7 +56,8 @@ json TqDevFavorites::create(const TqDevCaller& caller, const json& body) {
     const TqDevDialogKey dialog{message->orgId, message->peerLow, message->peerHigh,
                                 message->qunId};
     const auto members = state_.messages->membersOf(dialog);
-    if (std::find(members.begin(), members.end(), caller.user.userId) == members.end()) {
+    const auto keeper = state_.store->recordIn(caller.user, org->orgId);
+    if (!keeper || std::find(members.begin(), members.end(), keeper->userId) == members.end()) {
         return tqDevFailure(kNotAllowed);
     }
     state_.favorites->add(caller.org.orgId, caller.user.userId, *message, org->domain,

@@ -364,6 +364,11 @@ std::optional<TqDevUser> TqDevStore::userByMobile(const std::string& mobile, std
     return s.step() ? std::optional(readUser(s)) : std::nullopt;
 }
 
+std::optional<TqDevUser> TqDevStore::recordIn(const TqDevUser& person, std::int64_t orgId) {
+    return isMember(orgId, person.userId) ? std::optional(person)
+                                          : userByMobile(person.mobile, orgId);
+}
+
 std::vector<TqDevOrg> TqDevStore::organisationsOfMobileMd5(const std::string& md5Hex) {
     Statement s(db_, (std::string(kOrgColumns) +
                       " WHERE org_id IN (SELECT org_id FROM members WHERE user_id IN "

@@ -71,6 +71,9 @@ public:
     std::optional<TqDevUser> userByMobile(const std::string& mobile);
     // The record of a number in one organisation:
     std::optional<TqDevUser> userByMobile(const std::string& mobile, std::int64_t orgId);
+    // The person's record in another organisation (the record itself in its
+    // own): what a request naming another organisation's item acts as.
+    std::optional<TqDevUser> recordIn(const TqDevUser& person, std::int64_t orgId);
     // The organisations in which a number (by its MD5) holds a record.
     std::vector<TqDevOrg> organisationsOfMobileMd5(const std::string& md5Hex);
     std::optional<TqDevUser> userById(std::int64_t userId);

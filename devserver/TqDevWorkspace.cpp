@@ -200,7 +200,9 @@ json TqDevWorkspace::noticeDetail(const TqDevCaller& caller, const json& body) {
     if (!notice || notice->removed) {
         return tqDevFailure(kNoSuchNotice);
     }
-    return tqDevSuccess({{"noticeDetail", noticeDetailOf(*notice, *org, caller.user.userId)}});
+    const auto reader = state_.store->recordIn(caller.user, org->orgId);
+    return tqDevSuccess(
+        {{"noticeDetail", noticeDetailOf(*notice, *org, reader ? reader->userId : 0)}});
 }
 
 // --- Activities -------------------------------------------------------------
@@ -245,8 +247,9 @@ json TqDevWorkspace::queryNewActivity(const TqDevCaller& caller, const json& bod
     if (!group) {
         return tqDevFailure(kNoSuchDialog);
     }
-    if (std::find(group->members.begin(), group->members.end(), caller.user.userId) ==
-        group->members.end()) {
+    const auto member = state_.store->recordIn(caller.user, org->orgId);
+    if (!member || std::find(group->members.begin(), group->members.end(), member->userId) ==
+                       group->members.end()) {
         return tqDevFailure(kNotAllowed);
     }
     const std::int64_t limit = *count > 0 ? std::min(*count, kMaxActivities) : kMaxActivities;

@@ -5,6 +5,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -17,6 +18,8 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Platform/TqFileIO.h"
 #include "Platform/TqPlatformLog.h"
@@ -164,21 +167,35 @@ void printDemoUsers(const std::filesystem::path& fixtures) {
     if (!users.is_array()) {
         return;
     }
-    std::cout << "Users of " << fixtures.string() << " (mobile, password, organisations):\n";
+    // A person's records in several organisations share one number and
+    // password: one line each, with every organisation.
+    std::vector<std::pair<std::string, std::vector<std::string>>> people;
     for (const auto& user : users) {
         const json mobile = member(user, "mobile");
         const json password = member(user, "password");
         if (!mobile.is_string() || !password.is_string()) {
             continue;
         }
-        std::cout << "  " << mobile.get<std::string>() << "  " << password.get<std::string>();
+        const std::string head = mobile.get<std::string>() + "  " + password.get<std::string>();
+        auto person = std::find_if(people.begin(), people.end(),
+                                   [&](const auto& entry) { return entry.first == head; });
+        if (person == people.end()) {
+            person = people.insert(people.end(), {head, {}});
+        }
         const json memberships = member(user, "memberships");
-        const char* separator = "  ";
         for (const auto& membership : memberships.is_array() ? memberships : json::array()) {
             if (const json domain = member(membership, "domain"); domain.is_string()) {
-                std::cout << separator << domain.get<std::string>();
-                separator = ", ";
+                person->second.push_back(domain.get<std::string>());
             }
+        }
+    }
+    std::cout << "Users of " << fixtures.string() << " (mobile, password, organisations):\n";
+    for (const auto& [head, domains] : people) {
+        std::cout << "  " << head;
+        const char* separator = "  ";
+        for (const auto& domain : domains) {
+            std::cout << separator << domain;
+            separator = ", ";
         }
         std::cout << "\n";
     }

@@ -124,12 +124,13 @@ TEST_F(AccountServiceTest, ServerListThenPasswordLoginToBothOrganisations) {
     EXPECT_EQ(connectionsOn("dir.plain").size(), 1u) << "the pre-login connection stays open";
     EXPECT_FALSE(transport_->findOrganization(std::string(kTqDomainMobile)));
 
-    for (const char* domain : {kAlpha, kBeta}) {
+    // One person, one user id per organisation.
+    for (const auto& [domain, userUniId] : {std::pair{kAlpha, "u20001"}, {kBeta, "u21001"}}) {
         SCOPED_TRACE(domain);
         auto org = find(list, domain);
         const auto answer = login(org);
         ASSERT_EQ(answer->stateCode, 0) << answer->stateDesc.value_or("");
-        EXPECT_EQ(answer->userUniId, "u20001");
+        EXPECT_EQ(answer->userUniId, userUniId);
         EXPECT_FALSE(answer->pwdMD5WithSValue.value_or("").empty()) << "the form to remember";
         EXPECT_EQ(transport_->findOrganization(domain), org);
         EXPECT_EQ(org->sessionId(), answer->sessionId);

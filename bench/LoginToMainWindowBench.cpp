@@ -1,0 +1,427 @@
+// A password login up to the first paint of the main window, with the demo
+// data of a dev server in this process over loopback TLS. Each run is a
+// client process of its own with a fresh profile (this executable again,
+// in its client mode, the application's own start-up path): it types the
+// number of 张伟 into the login window, waits for his organisations, types
+// the password and presses Return; the time runs from that key press to the
+// first paint of the main window. Its parts, as counters:
+//   answer_ms  to the server's login answer (the server's frame log)
+//   store_ms   from the answer to the main window being asked for: the
+//              organisation's store opened, the login's settings written
+//              and the hop to the main thread
+//   build_ms   the main window built
+//   paint_ms   from built to its first paint
+// Beside it the floor of the start-up benchmark: a bare Qt Widgets program
+// from its spawn to the first paint of its one window. Then the memory of
+// the idle client one minute after such a login (resident and proportional
+// set size, from /proc). Figures are reported, not judged.
+// Without a display of its own the benchmark runs itself again under the
+// Xvfb and session-bus rig of the tests (scripts/with-display-and-bus).
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AppDelegate.h"
+#include "BenchProcess.h"
+#include "Business/TqCore.h"
+#include "Controls/TqKit.h"
+#include "Controls/TqKitLineEdit.h"
+#include "Platform/TqClock.h"
+#include "TqDevServer.h"
+#include "UI/Main/TqShellWindows.h"
+#include "UI/Platform/TqQtMainThread.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kChildFlag = "--login-client";
+constexpr const char* kMobile = "13800000001";
+constexpr const char* kPassword = "demo1234";
+constexpr int kRuns = 11;
+constexpr std::chrono::seconds kStageTimeout{60};
+
+// --- The client process --------------------------------------------------
+
+// Runs the Qt loop until `done` holds; false when `timeout` passes first.
+bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeout.count()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// The visible line edit of the login window whose placeholder is `title`.
+TqKitLineEdit* loginField(const char* title) {
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* field = qobject_cast<TqKitLineEdit*>(widget);
+        if (field != nullptr && field->isVisible() &&
+            field->placeholderTitle() == tq::uiText(title)) {
+            return field;
+        }
+    }
+    return nullptr;
+}
+
+// A key pressed and released on `target`, as typing delivers it.
+void press(QWidget* target, int key, const QString& text = {}) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &up);
+}
+
+void type(QWidget* target, const char* text) {
+    for (const char* c = text; *c != '\0'; ++c) {
+        press(target, *c >= 'a' && *c <= 'z' ? Qt::Key_A + (*c - 'a') : Qt::Key_0 + (*c - '0'),
+              QString(QChar(*c)));
+    }
+}
+
+// Marks the first paint of one window.
+class FirstPaintWatch : public QObject {
+public:
+    explicit FirstPaintWatch(QWidget* window) : window_(window) {
+        window->installEventFilter(this);
+    }
+    std::optional<Clock::time_point> painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!painted && watched == window_ && event->type() == QEvent::Paint) {
+            painted = Clock::now();
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+void report(const std::string& line) {
+    const std::string text = line + "\n";
+    (void)!::write(tqbench::kReportFd, text.data(), text.size());
+}
+
+// The memory of this process: "Rss" and "Pss" in kB.
+std::pair<long, long> residentAndProportional() {
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string heading;  // the address range the figures sum up
+    std::getline(rollup, heading);
+    long rss = -1;
+    long pss = -1;
+    std::string key;
+    long value = 0;
+    std::string unit;
+    while (rollup >> key >> value >> unit) {
+        if (key == "Rss:") {
+            rss = value;
+        } else if (key == "Pss:") {
+            pss = value;
+        }
+    }
+    return {rss, pss};
+}
+
+int clientMain(int argc, char** argv, int idleSeconds) {
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const auto mainQueue = TqQtMainExecutor::install();
+    TqCore core;
+
+    auto environment = AppDelegate::Environment::standard();
+    const auto business = TqShellBusiness::standard();
+    environment.business = business;
+    std::optional<Clock::time_point> buildStart;
+    std::optional<Clock::time_point> built;
+    std::unique_ptr<FirstPaintWatch> watch;
+    environment.makeMainWindow = [make = environment.makeMainWindow, &buildStart, &built, &watch] {
+        buildStart = Clock::now();
+        auto window = make();
+        built = Clock::now();
+        watch = std::make_unique<FirstPaintWatch>(window->window());
+        return window;
+    };
+    auto delegate = AppDelegate::create(std::move(environment));
+    AppDelegate::setSharedInstance(delegate);
+    delegate->applicationWillFinishLaunching();
+    delegate->applicationDidFinishLaunching();
+
+    TqKitLineEdit* mobile = nullptr;
+    if (!runUntil([&] { return (mobile = loginField("请输入手机号")) != nullptr; },
+                  kStageTimeout)) {
+        report("fail no login window");
+        return 1;
+    }
+    type(mobile, kMobile);
+    if (!runUntil([&] { return !business->knownDomains().empty(); }, kStageTimeout)) {
+        report("fail no organisations listed");
+        return 1;
+    }
+    TqKitLineEdit* password = loginField("请输入密码");
+    if (password == nullptr) {
+        report("fail no password field");
+        return 1;
+    }
+    type(password, kPassword);
+    runUntil([] { return false; }, std::chrono::milliseconds(200));
+
+    const auto wallMs = TqClock::shared().wallMillis();
+    const auto pressed = Clock::now();
+    press(password, Qt::Key_Return, QStringLiteral("\r"));
+    if (!runUntil([&] { return watch && watch->painted; }, kStageTimeout)) {
+        report("fail no main window");
+        return 1;
+    }
+    const auto micros = [&](Clock::time_point at) {
+        return std::chrono::duration_cast<std::chrono::microseconds>(at - pressed).count();
+    };
+    std::ostringstream line;
+    line << "ok " << wallMs << ' ' << micros(*buildStart) << ' ' << micros(*built) << ' '
+         << micros(*watch->painted);
+    report(line.str());
+    if (idleSeconds > 0) {
+        runUntil([] { return false; }, std::chrono::seconds(idleSeconds));
+        const auto [rss, pss] = residentAndProportional();
+        report("memory " + std::to_string(rss) + ' ' + std::to_string(pss));
+    }
+    // The measurement is over: the parent kills this process.
+    runUntil([] { return false; }, std::chrono::hours(1));
+    return 0;
+}
+
+// --- The benchmark process ------------------------------------------------
+
+// A GET of the dev server's control API; the body as JSON (null on failure).
+json controlGet(std::uint16_t port, const std::string& path) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return nullptr;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string reply;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::string request =
+            "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        (void)!::write(fd, request.data(), request.size());
+        char buffer[65536];
+        for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+            reply.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(fd);
+    const auto body = reply.find("\r\n\r\n");
+    return body == std::string::npos ? json(nullptr)
+                                     : json::parse(reply.substr(body + 4), nullptr, false);
+}
+
+// The dev server with the demo fixtures, and what points a client at it.
+struct Server {
+    std::unique_ptr<TqDevServer> server;
+    std::vector<std::string> clientVariables;
+    std::uint16_t controlPort = 0;
+    std::uint64_t framesSeen = 0;
+
+    Server() {
+        TqDevOptions options;
+        options.stateDir = tqbench::benchHome() / "devserver";
+        options.fixtures = TQ_BENCH_FIXTURES;
+        server = std::make_unique<TqDevServer>(options);
+        std::string error;
+        if (!server->start(error)) {
+            std::fprintf(stderr, "dev server: %s\n", error.c_str());
+            std::abort();
+        }
+        const json status = server->status();
+        const std::string config = status.value("clientConfig", std::string());
+        std::ifstream configFile(config);
+        const json values = json::parse(configFile, nullptr, false);
+        clientVariables = {
+            "TQ_EXTRA_INFO=" + config, "TQ_CA_FILE=" + status.value("caFile", std::string()),
+            "TQ_SERVER_CERT=" + (values.is_object()
+                                     ? values.value("TqPacketCertificateFile", std::string())
+                                     : std::string())};
+        const std::string url = status.value("controlUrl", std::string());
+        controlPort = static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1)));
+    }
+
+    // The wall time (ms) at which the server logged its last login answer
+    // since the previous call; -1 when none.
+    long long lastLoginAnswerMs() {
+        const json frames =
+            controlGet(controlPort, "/frames?since=" + std::to_string(framesSeen + 1));
+        long long at = -1;
+        if (!frames.is_object() || !frames["frames"].is_array()) {
+            return at;
+        }
+        for (const auto& frame : frames["frames"]) {
+            framesSeen = std::max(framesSeen, frame.value("index", std::uint64_t{0}));
+            if (frame.value("direction", "") == "out" && frame.value("command", 0) == 3106) {
+                at = frame.value("loggedAt", -1LL);
+            }
+        }
+        return at;
+    }
+};
+
+Server& server() {
+    static Server instance;
+    return instance;
+}
+
+struct Login {
+    bool ok = false;
+    std::string failure;
+    long long pressedWallMs = 0;
+    double buildStartMs = 0, builtMs = 0, paintedMs = 0;
+    long rssKb = -1, pssKb = -1;
+};
+
+Login loginOnce(int idleSeconds) {
+    const tqbench::BenchProfile profile;
+    auto variables = profile.variables();
+    for (const auto& variable : server().clientVariables) {
+        variables.push_back(variable);
+    }
+    tqbench::BenchChild child({TQ_BENCH_SELF, kChildFlag, std::to_string(idleSeconds)},
+                              std::move(variables));
+    Login login;
+    std::string text = child.read(std::chrono::seconds(180));
+    std::istringstream first(text);
+    std::string word;
+    first >> word;
+    if (word != "ok") {
+        login.failure = text.empty() ? "the client reported nothing" : text;
+        return login;
+    }
+    first >> login.pressedWallMs >> login.buildStartMs >> login.builtMs >> login.paintedMs;
+    for (double* micros : {&login.buildStartMs, &login.builtMs, &login.paintedMs}) {
+        *micros /= 1000;
+    }
+    login.ok = true;
+    if (idleSeconds > 0) {
+        if (text.find("memory") == std::string::npos) {
+            text += child.read(std::chrono::seconds(idleSeconds + 60));
+        }
+        const auto at = text.find("memory");
+        if (at != std::string::npos) {
+            std::istringstream(text.substr(at + 6)) >> login.rssKb >> login.pssKb;
+        }
+    }
+    child.finish();
+    return login;
+}
+
+void BM_BareWindowColdStartFloor(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto run = tqbench::startToFirstPaint(TQ_BENCH_BARE_WINDOW);
+        if (run.seconds < 0) {
+            state.SkipWithError("no first paint");
+            break;
+        }
+        state.SetIterationTime(run.seconds);
+    }
+}
+
+void BM_LoginToMainWindowFirstPaint(benchmark::State& state) {
+    server();
+    for (auto _ : state) {
+        const Login login = loginOnce(0);
+        if (!login.ok) {
+            state.SkipWithError(login.failure.c_str());
+            break;
+        }
+        const long long answerAt = server().lastLoginAnswerMs();
+        const double answerMs = answerAt < 0 ? -1 : double(answerAt - login.pressedWallMs);
+        state.SetIterationTime(login.paintedMs / 1000);
+        state.counters["answer_ms"] = answerMs;
+        state.counters["store_ms"] = answerAt < 0 ? -1 : login.buildStartMs - answerMs;
+        state.counters["build_ms"] = login.builtMs - login.buildStartMs;
+        state.counters["paint_ms"] = login.paintedMs - login.builtMs;
+    }
+}
+
+void BM_IdleClientMemoryAfterOneMinute(benchmark::State& state) {
+    server();
+    const char* override = std::getenv("TQ_BENCH_IDLE_SECONDS");
+    const int idle = override != nullptr ? std::atoi(override) : 60;
+    for (auto _ : state) {
+        const Login login = loginOnce(idle);
+        if (!login.ok || login.rssKb < 0) {
+            state.SkipWithError(login.ok ? "no memory figures" : login.failure.c_str());
+            break;
+        }
+        state.SetIterationTime(login.paintedMs / 1000);
+        state.counters["rss_mb"] = double(login.rssKb) / 1024;
+        state.counters["pss_mb"] = double(login.pssKb) / 1024;
+    }
+}
+
+// One run per repetition: the median of the repetitions is the figure.
+BENCHMARK(BM_BareWindowColdStartFloor)
+    ->Iterations(1)
+    ->Repetitions(kRuns)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoginToMainWindowFirstPaint)
+    ->Iterations(1)
+    ->Repetitions(kRuns)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleClientMemoryAfterOneMinute)
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == kChildFlag) {
+        return clientMain(argc, argv, std::atoi(argv[2]));
+    }
+    if (int exitCode = 0; !tqbench::runInsideRig(argc, argv, TQ_BENCH_RIG, exitCode)) {
+        return exitCode;
+    }
+    tqbench::benchHome();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
