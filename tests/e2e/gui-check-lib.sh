@@ -35,6 +35,22 @@ start_demo() { # NAME
   eval "$(xdotool getwindowgeometry --shell "$win")"
 }
 
+# Logs the demo user in with PASSWORD in the login window start_demo NAME
+# showed: the number in the phone row, then (once the organisations are
+# listed) the password in the password row, and Return.
+type_login() { # NAME PASSWORD
+  xdotool mousemove $((X + 150)) $((Y + 193)) click 1
+  xdotool type --delay 50 13800000001
+  for _ in $(seq 1 60); do
+    grep -q "request 1104 .*answered" "$work/$1.err" && break
+    sleep 0.5
+  done
+  sleep 1
+  xdotool mousemove $((X + 150)) $((Y + 235)) click 1
+  xdotool type --delay 50 "$2"
+  xdotool key Return
+}
+
 # Waits up to 30 s for the main window, or until PATTERN (when given)
 # shows in the server's output; notes the windows on screen in
 # $work/NAME.windows and stops the demo.

@@ -21,18 +21,7 @@ fi
 attempt() {
   local password=$1 name=$2
   start_demo "$name"
-  # The phone row's field, then (once the organisations are listed) the
-  # password row's.
-  xdotool mousemove $((X + 150)) $((Y + 193)) click 1
-  xdotool type --delay 50 13800000001
-  for _ in $(seq 1 60); do
-    grep -q "request 1104 .*answered" "$work/$name.err" && break
-    sleep 0.5
-  done
-  sleep 1
-  xdotool mousemove $((X + 150)) $((Y + 235)) click 1
-  xdotool type --delay 50 "$password"
-  xdotool key Return
+  type_login "$name" "$password"
   stop_demo "$name" "request 3106 .*refused"
 }
 

@@ -207,6 +207,24 @@ std::vector<Drawing> drawings() {
              bell(p, inset(box, 0.2), kWhite);
          }},
 
+        // Conversation list marks: a muted group, a person of another
+        // organisation.
+        {"group_forbidSms",
+         {16, 16},
+         [](QPainter& p, const QRectF& box) {
+             bell(p, inset(box, 0.12), kGrey);
+             p.setPen(roundPen(kGrey, 1.4));
+             p.drawLine(
+                 QPointF(box.left() + box.width() * 0.12, box.top() + box.height() * 0.12),
+                 QPointF(box.right() - box.width() * 0.12, box.bottom() - box.height() * 0.12));
+         }},
+        {"org_outer_contact_flag",
+         {13, 13},
+         [](QPainter& p, const QRectF& box) {
+             tile(p, box, kOrange);
+             building(p, inset(box, 0.2), kWhite, 1.0);
+         }},
+
         // Empty states.
         {"chathistory_msg_blank",
          {120, 120},

@@ -13,6 +13,8 @@
 #include "Business/TqGlobalSettingsBus.h"
 #include "Controls/TqKit.h"
 #include "TqProtocol/Util/QrLog.h"
+#include "UI/Conversation/TqConversionViewController.h"
+#include "UI/Main/MainTabController.h"
 #include "UI/Main/TqHotkeyRegistrar.h"
 #include "UI/Main/TqModulePlaceholders.h"
 #include "UI/Main/TqPlatformOrgServices.h"
@@ -144,6 +146,9 @@ public:
         return platformOrgs_;
     }
     std::unique_ptr<TqViewController> makeModule(const std::string& identifier) override {
+        if (identifier == MainTabController::kChatTab) {
+            return std::make_unique<TqConversionViewController>();
+        }
         return tq::makeModuleViewController(identifier);
     }
 

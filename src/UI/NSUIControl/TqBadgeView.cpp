@@ -52,7 +52,7 @@ void TqBadgeView::setUnReadCount(std::int64_t count) {
         hide();
         return;
     }
-    setBadgeText(count > 99 ? kOverflowText : QString::number(count));
+    setBadgeText(textForCount(count));
     show();
 }
 
@@ -187,22 +187,38 @@ void TqBadgeView::paintEvent(QPaintEvent*) {
 }
 
 void TqBadgeView::draw(QPainter& painter) {
+    paintBadge(painter, rect(), badgeText_, font_, backgroundColor_, textColor_, shadowColor_,
+               shadowOffset_);
+}
+
+void TqBadgeView::paintBadge(QPainter& painter, const QRectF& bounds, const QString& text,
+                             const QFont& font, const QColor& background, const QColor& textColor,
+                             const QColor& shadowColor, QSizeF shadowOffset) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = rect();
     // A capsule: the corner radius can be no more than half the height.
     const qreal radius =
         std::min(bounds.height() / 2 + 1, std::min(bounds.width(), bounds.height()) / 2);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(backgroundColor_);
+    painter.setBrush(background);
     painter.drawRoundedRect(bounds, radius, radius);
 
-    const qreal textHeight = sizeOfTextForCurrentSettings().height();
-    const QRectF textRect(0, (bounds.height() - textHeight) / 2, bounds.width(), textHeight);
-    if (!shadowOffset_.isNull()) {
-        tq::drawInRect(painter, badgeText_,
-                       textRect.translated(shadowOffset_.width(), -shadowOffset_.height()), font_,
-                       shadowColor_, TqLineBreakMode::CharWrapping, TqTextAlignment::Center);
+    const qreal textHeight = tq::sizeWithFont(text, font).height();
+    const QRectF textRect(bounds.x(), bounds.y() + (bounds.height() - textHeight) / 2,
+                          bounds.width(), textHeight);
+    if (!shadowOffset.isNull()) {
+        tq::drawInRect(painter, text,
+                       textRect.translated(shadowOffset.width(), -shadowOffset.height()), font,
+                       shadowColor, TqLineBreakMode::CharWrapping, TqTextAlignment::Center);
     }
-    tq::drawInRect(painter, badgeText_, textRect, font_, textColor_, TqLineBreakMode::CharWrapping,
+    tq::drawInRect(painter, text, textRect, font, textColor, TqLineBreakMode::CharWrapping,
                    TqTextAlignment::Center);
+    painter.restore();
+}
+
+QString TqBadgeView::textForCount(std::int64_t count) {
+    if (count == 0) {
+        return {};
+    }
+    return count > 99 ? kOverflowText : QString::number(count);
 }

@@ -89,6 +89,15 @@ public:
     static QRect frameFor(std::int32_t alignment, qreal width, const QSizeF& parentSize,
                           const QRectF& reference, QPointF adjustment, const QRect& current);
 
+    // The text shown for an unread count (empty for 0).
+    static QString textForCount(std::int64_t count);
+    // Draws a badge with `text` filling `bounds`: what the view paints, for
+    // rows that are painted rather than made of views.
+    static void paintBadge(QPainter& painter, const QRectF& bounds, const QString& text,
+                           const QFont& font, const QColor& background = QColor(242, 65, 66),
+                           const QColor& textColor = Qt::white,
+                           const QColor& shadowColor = Qt::transparent, QSizeF shadowOffset = {});
+
     // The layout pass: places the badge; nothing while its text is empty.
     void layoutBadge();
 

@@ -1,0 +1,210 @@
+// The conversation list at 10,000 conversations, scrolled a page at a time:
+// each frame repaints the viewport through the painting delegate, beside a
+// bare QListView with as many rows of the same height and a trivial
+// delegate. Reports the median and worst frame and the rows painted per
+// frame (visible rows only). Also the cost of a new message that moves a
+// row from the bottom of the list to the top, with its repaint.
+// Offscreen, with a main of its own that makes the application object.
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QAbstractListModel>
+#include <QtCore/QCoreApplication>
+#include <QtGui/QPainter>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyledItemDelegate>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "BenchQtMain.h"
+#include "Business/Organization/LocalOrganization.h"
+#include "Business/TqBuzEvents.h"
+#include "TqProtocol/Base/TqOrganization.h"
+#include "TqProtocol/Util/TqNotification.h"
+#include "UI/Conversation/TqConversationListModel.h"
+#include "UI/Conversation/TqConversationRowDelegate.h"
+#include "UI/Conversation/TqConversationServices.h"
+#include "UI/Conversation/TqConversionViewController.h"
+#include "UI/Platform/TqQtMainThread.h"
+
+namespace {
+
+constexpr int kRows = 10000;
+constexpr int kRowHeight = 72;
+constexpr QSize kWindow(800, 648);  // 600 of list below the 48 reserved
+const char* const kDomain = "bench.example";
+
+// Business calls that answer nothing: the rows paint their placeholders.
+class QuietServices final : public TqConversationServices {
+public:
+    void lastMessageByDialogId(const std::string&, const std::shared_ptr<LocalOrganization>&,
+                               std::function<void(std::optional<TqModelUserMessage>)>) override {}
+    void queryQunMember(
+        const std::string&, const std::string&, const std::shared_ptr<LocalOrganization>&,
+        std::function<void(std::optional<TqModelGroupMember>, std::int32_t)>) override {}
+    void removeConversation(const std::string&,
+                            const std::shared_ptr<LocalOrganization>&) override {}
+    void groupMemberByUserUniId(const std::string&, const std::string&,
+                                const std::shared_ptr<LocalOrganization>&,
+                                std::function<void(std::optional<TqModelGroupMember>)>) override {}
+    void getImageByResId(const std::string&, const std::shared_ptr<LocalOrganization>&,
+                         std::function<void(std::optional<TqResourceImage>)>) override {}
+    void updateUnReadNum(std::uint64_t, const std::string&) override {}
+};
+
+std::shared_ptr<const TqModelUserMessage> messageAt(std::uint64_t time) {
+    auto message = std::make_shared<TqModelUserMessage>();
+    message->sendTime = time;
+    message->direction = 1;
+    message->message = "明天上午十点的会议改到三楼会议室，记得带上材料";
+    return message;
+}
+
+std::vector<TqModelConversation> conversations() {
+    std::vector<TqModelConversation> rows;
+    rows.reserve(kRows);
+    const std::uint64_t now = 1'800'000'000'000;
+    for (int i = 0; i < kRows; ++i) {
+        TqModelConversation model;
+        model.dialogId = "u" + std::to_string(i) + "@" + kDomain;
+        model.name = "同事 " + std::to_string(i);
+        model.dialogType = 2;
+        model.topFlag = i < 3 ? 1 : 0;
+        model.unReadCount = i % 5;
+        model.lastMsg = messageAt(now - static_cast<std::uint64_t>(i) * 60'000);
+        rows.push_back(std::move(model));
+    }
+    return rows;
+}
+
+// Runs the paint a scroll asked for, as the next frame would.
+void paintNow() { QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest); }
+
+struct ConversationList {
+    QWidget window;
+    std::unique_ptr<TqConversionViewController> controller;
+
+    ConversationList() {
+        auto holder = std::make_shared<TqConversationMgr>(
+            [](const std::shared_ptr<LocalOrganization>&,
+               std::function<void(std::vector<TqModelConversation>)> cb) { cb(conversations()); });
+        controller =
+            std::make_unique<TqConversionViewController>(std::make_shared<QuietServices>(), holder);
+        controller->setSvrOrg(
+            std::make_shared<LocalOrganization>(TqOrganization::organizationWithDomain(kDomain)));
+        window.resize(kWindow);
+        QWidget* view = controller->view();
+        view->setParent(&window);
+        view->setGeometry(window.rect());
+        window.show();
+        QCoreApplication::processEvents();
+        paintNow();
+    }
+    QListView* list() const { return controller->conversationTable(); }
+    std::uint64_t paints() const { return controller->rowDelegate()->paintCount(); }
+};
+
+// The floor: the same number of rows, same height, a trivial delegate.
+class FloorModel final : public QAbstractListModel {
+public:
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : kRows; }
+    QVariant data(const QModelIndex&, int role) const override {
+        return role == Qt::DisplayRole ? QVariant(QStringLiteral("同事")) : QVariant();
+    }
+};
+
+class FloorDelegate final : public QStyledItemDelegate {
+public:
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        ++paints;
+        painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+    }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return {250, kRowHeight};
+    }
+    mutable std::uint64_t paints = 0;
+};
+
+struct FloorList {
+    QWidget window;
+    QListView* view = new QListView(&window);
+    FloorModel model;
+    FloorDelegate delegate;
+
+    FloorList() {
+        window.resize(kWindow);
+        view->setGeometry(0, 48, 250, kWindow.height() - 48);
+        view->setUniformItemSizes(true);
+        view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        view->setItemDelegate(&delegate);
+        view->setModel(&model);
+        window.show();
+        QCoreApplication::processEvents();
+        paintNow();
+    }
+    QListView* list() const { return view; }
+    std::uint64_t paints() const { return delegate.paints; }
+};
+
+// A page down per frame, back to the top at the end; each frame timed.
+template <class List>
+void scrollPages(benchmark::State& state) {
+    List list;
+    QScrollBar* bar = list.list()->verticalScrollBar();
+    const int page = list.list()->viewport()->height();
+    std::vector<double> frames;
+    const std::uint64_t paintsBefore = list.paints();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const int next = bar->value() + page;
+        bar->setValue(next > bar->maximum() ? 0 : next);
+        paintNow();
+        frames.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    std::sort(frames.begin(), frames.end());
+    state.counters["median_ms"] = frames[frames.size() / 2];
+    state.counters["worst_ms"] = frames.back();
+    state.counters["paints_per_frame"] =
+        static_cast<double>(list.paints() - paintsBefore) / static_cast<double>(frames.size());
+    state.counters["rows"] = kRows;
+}
+
+void BM_ConversationListScrollPage(benchmark::State& state) {
+    scrollPages<ConversationList>(state);
+}
+void BM_FloorListViewScrollPage(benchmark::State& state) { scrollPages<FloorList>(state); }
+
+// A new message for the oldest unpinned conversation: its row moves to the
+// first unpinned place and the view repaints.
+void BM_ConversationNewMessageMovesRow(benchmark::State& state) {
+    ConversationList list;
+    std::uint64_t time = 1'900'000'000'000;
+    for (auto _ : state) {
+        const auto& rows = list.controller->conversationList()->conversionList();
+        TqModelConversation update;
+        update.dialogId = rows.back()->conversationModel.dialogId;
+        update.unReadCount = 1;
+        update.lastMsg = messageAt(++time);
+        TqNotification::post(
+            kDomain, TqUpdateConversationEvent{{update}, TqConversationUpdate::newMessages});
+        paintNow();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_ConversationListScrollPage)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorListViewScrollPage)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConversationNewMessageMovesRow)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return tqbench::qtBenchMain(argc, argv, [] { return TqQtMainExecutor::install(); });
+}

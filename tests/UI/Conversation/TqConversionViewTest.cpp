@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <QtCore/QBuffer>
+#include <QtCore/QDateTime>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QScrollBar>
+
+#include "Business/TqBuzEvents.h"
+#include "Controls/TqKitActivityIndicator.h"
+#include "TqProtocol/Util/TqNotification.h"
+#include "UI/Conversation/TqConversationFakes.h"
+#include "UI/Conversation/TqConversationListModel.h"
+#include "UI/Conversation/TqConversationRowDelegate.h"
+#include "UI/Conversation/TqConversionViewController.h"
+#include "UI/Main/TqMainWindowFakes.h"
+#include "uisupport/TqUiPointer.h"
+#include "uisupport/TqUiTestLoop.h"
+
+namespace {
+
+const QTimeZone kZone(8 * 3600);
+// Tuesday 15 December 2026, 10:00 at +8.
+const std::int64_t kNow = QDateTime(QDate(2026, 12, 15), QTime(10, 0), kZone).toMSecsSinceEpoch();
+
+std::uint64_t minutesAgo(int minutes) {
+    return static_cast<std::uint64_t>(kNow - std::int64_t{minutes} * 60'000);
+}
+
+TqResourceImage pngOf(QColor color) {
+    QImage image(96, 96, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    TqResourceImage picture;
+    picture.bytes = std::make_shared<const tq::Bytes>(bytes.begin(), bytes.end());
+    picture.size = {96, 96};
+    return picture;
+}
+
+std::shared_ptr<const TqModelUserMessage> message(std::uint64_t time, const char* text,
+                                                  std::int32_t sendingState = 0,
+                                                  std::int32_t direction = 1) {
+    TqModelUserMessage m = *tqMessageAt(time);
+    m.message = text;
+    m.sendingState = sendingState;
+    m.direction = direction;
+    return std::make_shared<const TqModelUserMessage>(m);
+}
+
+// The rows of the review screenshot, in list order.
+std::vector<TqModelConversation> reviewRows() {
+    std::vector<TqModelConversation> rows;
+    auto pinned = tqConversation("pinned@a.example", 1, minutesAgo(30), 2);
+    pinned.name = "置顶的项目组";
+    pinned.photoResId = "blue_1";
+    pinned.lastMsg = message(minutesAgo(30), "今天下午三点开会");
+    rows.push_back(pinned);
+
+    auto selected = tqConversation("selected@a.example", 0, minutesAgo(60), 0);
+    selected.name = "王小明";
+    selected.lastMsg = message(minutesAgo(60), "好的，收到");
+    rows.push_back(selected);
+
+    auto muted = tqConversation("Qun-7@a.example", 0, minutesAgo(60 * 24), 3, 0);
+    muted.name = "免打扰的群";
+    muted.group = tqGroup(1);
+    muted.lastMsg = message(minutesAgo(60 * 24), "周报已上传");
+    rows.push_back(muted);
+
+    auto many = tqConversation("many@a.example", 0, minutesAgo(60 * 24 * 3), 120);
+    many.name = "未读很多的人";
+    many.photoResId = "green_1";
+    many.lastMsg =
+        message(minutesAgo(60 * 24 * 3), "这是一条很长很长的消息，长到一行放不下需要截断");
+    rows.push_back(many);
+
+    auto draft = tqConversation("Qun-8@a.example", 0, minutesAgo(60 * 24 * 10), 0, 0);
+    draft.name = "有草稿的群";
+    draft.group = tqGroup(0, {55, 1});
+    draft.lastMsg = message(minutesAgo(60 * 24 * 12), "旧消息");
+    draft.draftMsg = message(minutesAgo(60 * 24 * 10), "还没写完的话", -1);
+    rows.push_back(draft);
+
+    auto failed = tqConversation("failed@a.example", 0, minutesAgo(60 * 24 * 400), 0);
+    failed.name = "发送失败";
+    failed.lastMsg = message(minutesAgo(60 * 24 * 400), "没有发出去", -2);
+    rows.push_back(failed);
+
+    auto outer = tqConversation("u9@b.example", 0, minutesAgo(60 * 24 * 401), 1);
+    outer.name = "外单位联系人";
+    outer.lastMsg = message(minutesAgo(60 * 24 * 401), "你好");
+    rows.push_back(outer);
+    return rows;
+}
+
+class ConversionViewTest : public ::testing::Test {
+protected:
+    void build(std::vector<TqModelConversation> rows) {
+        holderFake.stored = std::move(rows);
+        services->imageAnswer = [](const std::string& key) -> std::optional<TqResourceImage> {
+            if (key == "blue_96") {
+                return pngOf(QColor(70, 130, 220));
+            }
+            if (key == "green_96") {
+                return pngOf(QColor(60, 170, 110));
+            }
+            return std::nullopt;
+        };
+        controller = std::make_unique<TqConversionViewController>(services, holderFake.make());
+        controller->setSvrOrg(tqMakeAccount("a.example", "me"));
+        window.resize(700, 560);
+        QWidget* view = controller->view();
+        view->setParent(&window);
+        view->setGeometry(window.rect());
+        controller->listModel()->setNow([] { return kNow; });
+        controller->listModel()->setTimeZone(kZone);
+        ASSERT_TRUE(tqUiShowWindow(window));
+    }
+
+    QImage grabbed() { return window.grab().toImage(); }
+    // A point of row `row` in the window.
+    QPoint rowPoint(int row, int x, int y) const {
+        return QPoint(x, TqConversionViewController::kSearchHeight + row * 72 + y);
+    }
+
+    std::shared_ptr<TqFakeConversationServices> services =
+        std::make_shared<TqFakeConversationServices>();
+    TqFakeHolder holderFake;
+    QWidget window;
+    std::unique_ptr<TqConversionViewController> controller;
+};
+
+TEST_F(ConversionViewTest, RowsShowTheirStatesInTheReviewScreenshot) {
+    build(reviewRows());
+    controller->conversationTable()->setCurrentIndex(controller->listModel()->index(1));
+    // The group member lookup answers for a received group message later.
+    tqUiDrain();
+    const QImage image = grabbed();
+    image.save(tqUiScreenshotPath("conversation", "list"));
+
+    // Pinned shade, selection, white rows and the divider from x 12.
+    EXPECT_EQ(image.pixelColor(rowPoint(0, 200, 66)), QColor(242, 242, 242));
+    const QColor selectedFill = image.pixelColor(rowPoint(1, 200, 66));
+    EXPECT_LT(selectedFill.red(), 255);
+    EXPECT_EQ(image.pixelColor(rowPoint(2, 200, 66)), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(rowPoint(2, 20, 71)), QColor(235, 235, 239));
+    EXPECT_EQ(image.pixelColor(rowPoint(2, 6, 71)), QColor(Qt::white));
+    // Downloaded avatars fill their square.
+    EXPECT_EQ(image.pixelColor(rowPoint(0, 34, 40)), QColor(70, 130, 220));
+    EXPECT_EQ(image.pixelColor(rowPoint(3, 34, 40)), QColor(60, 170, 110));
+    EXPECT_EQ(services->imageKeys, (std::vector<std::string>{"blue_96", "green_96"}));
+    // The right side is the panes' light grey.
+    EXPECT_EQ(image.pixelColor(500, 300), QColor(242, 242, 242));
+}
+
+TEST_F(ConversionViewTest, ARightClickRingAndANewMessageRedrawOnlyTheirRow) {
+    build(reviewRows());
+    auto* model = controller->listModel();
+    std::vector<int> changed;
+    QObject::connect(model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         for (int row = from.row(); row <= to.row(); ++row) {
+                             changed.push_back(row);
+                         }
+                     });
+    int resets = 0;
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    model->setRightSelected(controller->conversationList()->entryAt(2));
+    EXPECT_EQ(changed, std::vector<int>{2});
+    tqUiDrain();
+    const QImage ring = grabbed();
+    EXPECT_EQ(ring.pixelColor(rowPoint(2, 125, 4)), QColor(0xE2, 0xE2, 0xE2));
+
+    changed.clear();
+    // A moved row keeps its persistent index: the model told the move.
+    const QPersistentModelIndex failedRow(model->index(5));
+    const QPersistentModelIndex outerRow(model->index(6));
+    TqNotification::post("a.example", TqUpdateConversationEvent{
+                                          {tqConversation("failed@a.example", 0, minutesAgo(1), 4)},
+                                          TqConversationUpdate::newMessages});
+    EXPECT_EQ(changed, std::vector<int>{1});
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(model->index(1).data().toString(), "发送失败");
+    EXPECT_EQ(failedRow.row(), 1);
+    EXPECT_EQ(outerRow.row(), 6);
+}
+
+TEST_F(ConversionViewTest, ASenderPrefixArrivesLateOnlyForTheMessageStillShown) {
+    auto group = tqConversation("Qun-9@a.example", 0, minutesAgo(5), 1, 0);
+    group.group = tqGroup(0);
+    TqModelUserMessage received = *message(minutesAgo(5), "大家好", 0, 2);
+    received.sender = "u2";
+    received.dialogId = "Qun-9@a.example";
+    received.messageType = 2;
+    group.lastMsg = std::make_shared<const TqModelUserMessage>(received);
+    build({group});
+    auto* model = controller->listModel();
+    auto entry = controller->conversationList()->entryAt(0);
+    ASSERT_EQ(services->senderQueries.size(), 1u);
+    EXPECT_EQ(services->senderQueries[0].userUniId, "u2");
+    EXPECT_TRUE(model->summary(*entry).empty());
+
+    TqModelGroupMember member;
+    member.name = "李雷";
+    services->senderQueries[0].cb(member);
+    ASSERT_FALSE(model->summary(*entry).empty());
+    EXPECT_EQ(model->summary(*entry).back().text, "李雷: 大家好");
+
+    // A newer message arrives; the answer for it comes after another one.
+    TqModelUserMessage newer = received;
+    newer.sendTime = minutesAgo(1);
+    newer.message = "第二条";
+    auto update = tqConversation("Qun-9@a.example", 0, 0, -1, 0);
+    update.lastMsg = std::make_shared<const TqModelUserMessage>(newer);
+    TqNotification::post("a.example",
+                         TqUpdateConversationEvent{{update}, TqConversationUpdate::newMessages});
+    // Until its answer the row keeps the previous summary.
+    EXPECT_EQ(model->summary(*entry).back().text, "李雷: 大家好");
+    ASSERT_EQ(services->senderQueries.size(), 2u);
+    TqNotification::post(
+        "a.example",
+        TqUpdateConversationEvent{{tqConversation("Qun-9@a.example", 0, minutesAgo(0), -1, 0)},
+                                  TqConversationUpdate::newMessages});
+    // The late answer belongs to a message no longer shown.
+    member.name = "韩梅梅";
+    services->senderQueries[1].cb(member);
+    EXPECT_EQ(model->summary(*entry).back().text, "text");
+}
+
+TEST_F(ConversionViewTest, TenThousandRowsPaintOnlyWhatIsVisible) {
+    std::vector<TqModelConversation> rows;
+    for (int i = 0; i < 10000; ++i) {
+        rows.push_back(tqConversation("d" + std::to_string(i), 0, minutesAgo(i), i % 3));
+    }
+    build(std::move(rows));
+    auto* table = controller->conversationTable();
+    const auto before = controller->rowDelegate()->paintCount();
+    table->verticalScrollBar()->setValue(72 * 5000);
+    table->viewport()->repaint();
+    const auto painted = controller->rowDelegate()->paintCount() - before;
+    const int visible = table->viewport()->height() / 72 + 2;
+    EXPECT_GT(painted, 0u);
+    EXPECT_LE(painted, static_cast<std::uint64_t>(visible));
+}
+
+TEST_F(ConversionViewTest, TheSpinnerShowsUntilTheFirstLoad) {
+    holderFake.immediate = false;
+    build({tqConversation("a", 0, minutesAgo(1))});
+    EXPECT_TRUE(controller->progressIndicator()->isAnimating());
+    EXPECT_EQ(controller->listModel()->rowCount(), 0);
+    holderFake.answer();
+    EXPECT_FALSE(controller->progressIndicator()->isAnimating());
+    EXPECT_EQ(controller->listModel()->rowCount(), 1);
+}
+
+}  // namespace

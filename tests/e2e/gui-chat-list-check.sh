@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The client under Xvfb against the dev server, started by the script of
+# `make run`: the demo user logs in and the main window's chat tab shows the
+# conversation list; two messages sent to the user through the control API
+# by two other users each bring their conversation to the top of the list
+# (the second pushes the first one row down), each with an unread badge,
+# and the messages tab's badge changes. Screenshots of the main window are
+# saved into SHOTS.
+#
+#   gui-chat-list-check.sh DEVSERVER CLIENT SHOTS   (exit 77: no Xvfb or xdotool)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+server=$(realpath "$1") client=$(realpath "$2") shots=$3
+mkdir -p "$shots"
+shots=$(realpath "$shots")
+if [ -z "${TQ_GUI_CHECK_INNER:-}" ]; then
+  command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || exit 77
+  export TQ_GUI_CHECK_INNER=1
+  TQ_GUI_FBDIR=$(mktemp -d)
+  export TQ_GUI_FBDIR
+  trap 'rm -rf "$TQ_GUI_FBDIR"' EXIT
+  xvfb-run -a -s "-screen 0 1280x900x24 -fbdir $TQ_GUI_FBDIR" "$0" "$@"
+  exit
+fi
+
+. tests/e2e/gui-check-lib.sh
+control="http://127.0.0.1:$((port_base + 2))"
+api() { # METHOD PATH [BODY]
+  curl -sf -X "$1" -H 'Content-Type: application/json' ${3:+--data "$3"} "$control$2"
+}
+
+# The main window's part of the screen as a PNG.
+shoot() { # NAME
+  local main
+  main=$(xdotool search --onlyvisible --name "^Tuqora$" | head -1)
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  python3 tests/e2e/xwd-to-png.py "$TQ_GUI_FBDIR/Xvfb_screen0" "$shots/$1.png" \
+    "$X" "$Y" "$WIDTH" "$HEIGHT"
+}
+
+# A text message from user FROM to the demo user (u20001).
+send() { # FROM TEXT
+  local body
+  body=$(python3 -c 'import base64, json, sys
+print(json.dumps({"domain": "alpha.tuqora.test", "from": int(sys.argv[1]), "userMessage": {
+    "dialogId": "u20001", "messageType": 1, "contentType": 0,
+    "message": base64.b64encode(sys.argv[2].encode()).decode(),
+    "clientRecordId": "e2e-" + sys.argv[1]}}))' "$1" "$2")
+  api POST /messages "$body" >/dev/null || fail "the server refused the message of $1"
+}
+
+start_demo chat
+type_login chat demo1234
+for _ in $(seq 1 60); do
+  windows | grep -qx Tuqora && break
+  sleep 0.5
+done
+windows | grep -qx Tuqora || fail "no main window: $(tail -5 "$work/chat.err")"
+# The start-up synchronisation stores the demo's conversations.
+sleep 8
+shoot xvfb-chat-list
+
+send 20003 "第一条新消息"
+sleep 3
+shoot xvfb-chat-list-first-message
+send 20002 "第二条新消息"
+sleep 3
+shoot xvfb-chat-list-second-message
+
+python3 tests/e2e/chat-list-rows.py "$shots/xvfb-chat-list.png" \
+  "$shots/xvfb-chat-list-first-message.png" "$shots/xvfb-chat-list-second-message.png" ||
+  fail "the list did not follow the messages (screenshots in $shots)"
+kill -TERM "$demo_pid"
+wait "$demo_pid" || true
+demo_pid=
+echo "the conversation list shows and follows new messages"
