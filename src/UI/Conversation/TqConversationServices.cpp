@@ -12,7 +12,7 @@ namespace {
 // The chat tab's type in the unread counts.
 constexpr std::int32_t kChatTabType = 1;
 
-class StandardServices final : public TqConversationServices {
+class StandardConversationServices final : public TqConversationServices {
 public:
     void lastMessageByDialogId(const std::string& dialogId,
                                const std::shared_ptr<LocalOrganization>& org,
@@ -53,5 +53,5 @@ private:
 }  // namespace
 
 std::shared_ptr<TqConversationServices> TqConversationServices::standard() {
-    return std::make_shared<StandardServices>();
+    return std::make_shared<StandardConversationServices>();
 }

@@ -65,7 +65,7 @@ TqKitLabel* makeSmallLabel(const char* text, QWidget* parent) {
 }
 
 // The standard services: the business manager's objects and the desktop.
-class StandardServices final : public TqAccountLoginServices {
+class StandardAccountLoginServices final : public TqAccountLoginServices {
 public:
     std::string phoneNumber() override { return settings().phoneNumber(); }
     void setPhoneNumber(const std::string& mobile) override { settings().setPhoneNumber(mobile); }
@@ -257,7 +257,7 @@ bool TqAccountLoginRules::isOpenableOutsideLink(const std::string& link,
 }
 
 std::unique_ptr<TqAccountLoginServices> TqAccountLoginServices::standard() {
-    return std::make_unique<StandardServices>();
+    return std::make_unique<StandardAccountLoginServices>();
 }
 
 // ---------------------------------------------------------------------------

@@ -60,7 +60,7 @@ private:
     static TqHotkeyManager& manager() { return TqHotkeyManager::sharedHotKeyManager(); }
 };
 
-class StandardServices final : public TqMainWindowServices {
+class StandardMainWindowServices final : public TqMainWindowServices {
 public:
     std::vector<std::shared_ptr<LocalOrganization>> allOrganizations() override {
         return manager().organizationMgr().allOrganizations();
@@ -162,5 +162,5 @@ private:
 }  // namespace
 
 std::shared_ptr<TqMainWindowServices> TqMainWindowServices::standard() {
-    return std::make_shared<StandardServices>();
+    return std::make_shared<StandardMainWindowServices>();
 }
