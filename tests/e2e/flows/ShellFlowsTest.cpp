@@ -115,8 +115,9 @@ TEST_F(ShellFlowTest, UrlHandOverToTheRunningClient) {
 
 // Messages pushed to the organisation in the background count on its tab
 // and in the status item's tooltip total.
-// Disabled until the conversation list exists: it is what counts a
-// conversation's unread messages into the calculator the badges show.
+// Disabled: with the conversation list counting unread messages, the
+// background tab's badge follows, but the status item's total as read from
+// its tooltip on the bus does not yet; to be looked into before enabling.
 TEST_F(ShellFlowTest, DISABLED_BadgesOfTheBackgroundOrganisation) {
     startServer("badges");
     // The tray host is on the bus before the application asks for one.
