@@ -24,10 +24,6 @@ if [ -z "${TQ_GUI_CHECK_INNER:-}" ]; then
 fi
 
 . tests/e2e/gui-check-lib.sh
-control="http://127.0.0.1:$((port_base + 2))"
-api() { # METHOD PATH [BODY]
-  curl -sf -X "$1" -H 'Content-Type: application/json' ${3:+--data "$3"} "$control$2"
-}
 
 # The main window's part of the screen as a PNG.
 shoot() { # NAME

@@ -14,6 +14,13 @@ port_base=$((20000 + RANDOM % 20000))
 port_base=$((port_base - port_base % 100))
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# The control API of the demo's server: METHOD PATH [BODY]; prints the
+# answer's body, fails on an error status.
+control="http://127.0.0.1:$((port_base + 2))"
+api() {
+  curl -sf -X "$1" -H 'Content-Type: application/json' ${3:+--data "$3"} "$control$2"
+}
+
 windows() { xdotool search --onlyvisible --name "." getwindowname %@ 2>/dev/null | sort -u; }
 
 # Starts the demo with a fresh client profile (its output in

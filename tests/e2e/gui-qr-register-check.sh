@@ -28,12 +28,6 @@ if [ -z "${TQ_GUI_CHECK_INNER:-}" ]; then
 fi
 
 . tests/e2e/gui-check-lib.sh
-control="http://127.0.0.1:$((port_base + 2))"
-
-# GET or POST on the control API; prints the answer's body.
-api() { # METHOD PATH [BODY]
-  curl -sf -X "$1" -H 'Content-Type: application/json' ${3:+--data "$3"} "$control$2"
-}
 json() { python3 -c "import json,sys; d=json.load(sys.stdin); print($1)"; }
 # Runs COMMAND every half second, up to 30 s, until it prints something;
 # prints that.
