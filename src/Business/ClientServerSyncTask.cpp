@@ -36,6 +36,10 @@
 
 namespace {
 
+// Every started run, weakly (stopRunsOver).
+std::mutex g_runsMutex;
+std::vector<std::weak_ptr<ClientServerSyncTask>> g_runs;
+
 // A failing or missing answer is logged with the handler's prefix; true
 // when there is nothing to store.
 bool failed(const TqRespDataBase* resp, const char* prefix, const std::string& domain) {
@@ -217,8 +221,17 @@ void ClientServerSyncTask::start(Kind kind, std::shared_ptr<LocalOrganization> o
         cb_ = std::move(cb);
         localOrg_ = std::move(org);
     }
+    {
+        std::lock_guard lock(g_runsMutex);
+        std::erase_if(g_runs, [](const auto& run) { return run.expired(); });
+        g_runs.push_back(weak_from_this());
+    }
     TqQueue::dispatchOnServiceQueue([self = shared_from_this(), kind,
                                      batchSync = std::move(batchSync)] {
+        const auto use = self->storeGate_.enter();
+        if (!use) {
+            return;
+        }
         auto org = self->localOrg();
         if (!org || !self->createSyncData()) {
             self->onEndSync(-1);
@@ -277,6 +290,37 @@ bool ClientServerSyncTask::createSyncData() {
     return true;
 }
 
+void ClientServerSyncTask::stop() {
+    // The callback may hold the task last: it ends here, not under it.
+    const auto keep = weak_from_this().lock();
+    storeGate_.close();
+    Callback cb;
+    {
+        std::lock_guard lock(mutex_);
+        cb = std::exchange(cb_, nullptr);
+        nextBatch_ = nullptr;
+    }
+    TQLOG_INFO("sync stopped domain:%s%s", domain().c_str(), cb ? "" : ", its end already heard");
+    if (cb) {
+        cb(kStoreFailed);
+    }
+}
+
+void ClientServerSyncTask::stopRunsOver(const TqPlatMgr& platMgr) {
+    std::vector<std::shared_ptr<ClientServerSyncTask>> runs;
+    {
+        std::lock_guard lock(g_runsMutex);
+        for (const auto& run : g_runs) {
+            if (auto task = run.lock(); task && task->parts_.platMgr == &platMgr) {
+                runs.push_back(std::move(task));
+            }
+        }
+    }
+    for (const auto& task : runs) {
+        task->stop();
+    }
+}
+
 void ClientServerSyncTask::onStartSync() { TQLOG_INFO("start sync domain:%s", domain().c_str()); }
 
 void ClientServerSyncTask::onEndSync(std::int32_t stateCode) {
@@ -307,11 +351,15 @@ void ClientServerSyncTask::inOrder(std::function<void(ClientServerSyncTask&)> wo
         writer = writer_;
     }
     if (!writer) {
-        work(*this);
+        if (const auto use = storeGate_.enter()) {
+            work(*this);
+        }
         return;
     }
     writer->post([self = shared_from_this(), work = std::move(work)]() mutable {
-        work(*self);
+        if (const auto use = self->storeGate_.enter()) {
+            work(*self);
+        }
         // This job may hold the task last, and the task owns the writer: a
         // queue cannot join its own thread, so the task is let go elsewhere.
         TqQueue::dispatchOnPtclRespQueue([self = std::move(self)] {});
@@ -466,6 +514,10 @@ void ClientServerSyncTask::storeUserMessages(std::vector<TqModelUserMessage> add
 
 std::uint64_t ClientServerSyncTask::onSyncGroup(std::shared_ptr<TqRespSyncGroupBase> base,
                                                 bool finished) {
+    const auto use = storeGate_.enter();
+    if (!use) {
+        return 0;
+    }
     const std::string name = domain();
     auto resp = accepted<TqRespSyncGroup>(base, "SyncGroup", name);
     if (!resp) {
@@ -555,6 +607,10 @@ bool ClientServerSyncTask::storeGroups(TqPlatMgr& platMgr,
 // --- Contacts ---------------------------------------------------------------
 
 void ClientServerSyncTask::onSyncContactList(std::shared_ptr<TqRespDataBase> base) {
+    const auto use = storeGate_.enter();
+    if (!use) {
+        return;
+    }
     const std::string name = domain();
     auto resp = accepted<TqRespQueryContactList>(base, "onSyncContactList", name);
     if (!resp) {
@@ -578,6 +634,10 @@ void ClientServerSyncTask::onSyncContactList(std::shared_ptr<TqRespDataBase> bas
 }
 
 void ClientServerSyncTask::onSyncContactInvitationList(std::shared_ptr<TqRespDataBase> base) {
+    const auto use = storeGate_.enter();
+    if (!use) {
+        return;
+    }
     const std::string name = domain();
     auto resp =
         accepted<TqRespQueryContactInvitationList>(base, "onSyncContactInvitationList", name);
@@ -660,6 +720,10 @@ void ClientServerSyncTask::storeDialogBeenRead(
 // --- The own card and the conversations -----------------------------------
 
 void ClientServerSyncTask::onSyncSelfCard(std::shared_ptr<TqRespDataBase> base) {
+    const auto use = storeGate_.enter();
+    if (!use) {
+        return;
+    }
     const std::string name = domain();
     auto resp = accepted<TqRespQueryCard>(base, "onSyncSelfCard", name);
     if (!resp) {
@@ -740,6 +804,10 @@ void ClientServerSyncTask::storeTopDialogs(const std::shared_ptr<TqRespSyncTopDi
 }
 
 void ClientServerSyncTask::onSyncPermanentDialogIds(std::shared_ptr<TqRespDataBase> base) {
+    const auto use = storeGate_.enter();
+    if (!use) {
+        return;
+    }
     const std::string name = domain();
     auto resp = accepted<TqRespQueryPermanentDialogIds>(base, "onSyncPermanentDialogIds", name);
     if (!resp) {
@@ -779,6 +847,10 @@ void ClientServerSyncTask::onSyncPermanentDialogIds(std::shared_ptr<TqRespDataBa
 }
 
 void ClientServerSyncTask::onSyncOrgConfig(std::shared_ptr<TqRespDataBase> base) {
+    const auto use = storeGate_.enter();
+    if (!use) {
+        return;
+    }
     const std::string name = domain();
     auto resp = accepted<TqRespQueryOrgConfig>(base, "onSyncOrgConfig", name);
     if (!resp) {
@@ -813,6 +885,10 @@ void ClientServerSyncTask::onSyncOrgConfig(std::shared_ptr<TqRespDataBase> base)
 }
 
 void ClientServerSyncTask::onSyncOrgModifiedStruct(std::shared_ptr<TqRespDataBase> base) {
+    const auto use = storeGate_.enter();
+    if (!use) {
+        return;
+    }
     auto resp = accepted<TqRespQueryModifiedStruct>(base, "onSyncOrgModifiedStruct", domain());
     if (!resp) {
         return;
@@ -823,6 +899,10 @@ void ClientServerSyncTask::onSyncOrgModifiedStruct(std::shared_ptr<TqRespDataBas
 }
 
 void ClientServerSyncTask::onSyncOrgDefaultData(std::shared_ptr<TqRespDataBase> base) {
+    const auto use = storeGate_.enter();
+    if (!use) {
+        return;
+    }
     auto resp = accepted<TqRespQueryOrgDefaultData>(base, "onSyncOrgDefaultData", domain());
     if (!resp) {
         return;

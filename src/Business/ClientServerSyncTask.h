@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/TqUseGate.h"
 #include "TqProtocol/SyncService/LocalSyncTime.h"
 #include "TqProtocol/SyncService/SyncServiceProtocol.h"
 
@@ -140,6 +141,16 @@ public:
     // Whether a start has made the run's service.
     bool started() const;
 
+    // Ends the task's use of the stores: waits for the stores running now
+    // (a caller inside one of them is not waited for), then every later
+    // answer and queued store is dropped. The run's callback hears
+    // kStoreFailed, once, unless it already heard the end.
+    void stop();
+    // Stops every started run over these stores: their owner calls it
+    // before the stores go, since a run's answers and queued stores may
+    // arrive until its connection is long closed.
+    static void stopRunsOver(const TqPlatMgr& platMgr);
+
     // --- SyncNotificationProtocol ---
     void onStartSync() override;
     void onEndSync(std::int32_t stateCode) override;
@@ -163,6 +174,7 @@ public:
 
 private:
     enum class Kind { kFull, kBatch };
+
     void start(Kind kind, std::shared_ptr<LocalOrganization> org,
                std::shared_ptr<TqPtclNotifyBatchSync> batchSync, Callback cb);
     // Builds localSyncTime and the service; false when the store or the
@@ -210,4 +222,6 @@ private:
     // time must stay where it was.
     std::atomic<bool> userMsgBatchFailed_{false};
     std::atomic<bool> groupBatchFailed_{false};
+    // Held by whatever uses the stores; stop() closes it.
+    TqUseGate storeGate_;
 };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "Business/ClientServerSyncTask.h"
 #include "Platform/TqClock.h"
 #include "Platform/TqIoLoop.h"
 #include "Platform/TqSharedSlot.h"
@@ -96,6 +97,12 @@ TqCore::~TqCore() {
     for (const auto& domain : framework_->socketPool()->domains()) {
         framework_->socketPool()->closeSessionSocket(domain);
     }
+    // Answers already on the way may still make requests, and a
+    // synchronisation run stores on threads of its own: neither reaches
+    // the framework or the stores after this, though both go on until
+    // their work ends.
+    transport_->shutdown();
+    ClientServerSyncTask::stopRunsOver(*platMgr_);
     platMgr_.reset();
     serviceManager_.reset();
     dispatch_.reset();

@@ -340,6 +340,76 @@ TEST_F(ClientServerSyncTaskTest, BatchesWaitingForTheWriterHoldTheNextRequestBut
     settle();
 }
 
+TEST_F(ClientServerSyncTaskTest, StoppingWaitsForTheStoreUnderWayAndDropsWhatFollows) {
+    // The stores' owner ends while a batch is being stored and more are
+    // queued: the stop returns only after that store, and nothing of the
+    // run touches the stores after it.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    bool storing = false;
+    std::vector<std::string> order;
+    ClientServerSyncTask::Parts parts;
+    parts.serviceManager = serviceManager_.get();
+    parts.platMgr = platMgr_.get();
+    parts.messageWriter.batch = [&](std::vector<TqModelUserMessage> added, auto, auto,
+                                    const std::string&) {
+        std::unique_lock lock(mutex);
+        storing = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return open; });
+        order.push_back("batch " + std::to_string(added.at(0).serverId));
+        return true;
+    };
+    parts.messageWriter.reads = [&](const auto&, const std::string&) {
+        std::lock_guard lock(mutex);
+        order.emplace_back("reads");
+        return true;
+    };
+    auto task = std::make_shared<ClientServerSyncTask>(std::move(parts));
+    task->startSync(org_, [&](std::int32_t code) {
+        std::lock_guard lock(mutex);
+        order.push_back("end " + std::to_string(code));
+    });
+    settle();
+    ASSERT_TRUE(task->started());
+    task->onSyncUserMsg(messageBatch({messageCmd(0, 71, "d1")}, 10), false);
+    task->onSyncUserMsg(messageBatch({messageCmd(0, 72, "d1")}, 20), true);
+    task->onSyncDialogBeenRead(readPosition("d1", 72, 30));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return storing; }));
+    }
+
+    auto stopping =
+        std::async(std::launch::async, [this] { ClientServerSyncTask::stopRunsOver(*platMgr_); });
+    EXPECT_EQ(stopping.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+        << "the stop returned while a store was under way";
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+    }
+    changed.notify_all();
+    stopping.wait();
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(order, (std::vector<std::string>{"batch 71", "end -40"}));
+    }
+
+    // Answers that still arrive store nothing, and the end is not heard twice.
+    auto contacts = TqRespDataBase::createResp<TqRespQueryContactList>(0, std::nullopt);
+    contacts->serverSynchTime = 40;
+    task->onSyncContactList(contacts);
+    task->onSyncUserMsg(messageBatch({messageCmd(0, 73, "d1")}, 50), true);
+    task->onEndSync(0);
+    settle();
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(order, (std::vector<std::string>{"batch 71", "end -40"}));
+    EXPECT_EQ(settings_->syncContactTime(), 0u);
+    EXPECT_EQ(settings_->syncDialogBeenReadTime(), 0u);
+    EXPECT_EQ(settings_->syncUserMsgTime(), 0u);
+}
+
 TEST_F(ClientServerSyncTaskTest, GroupBatches) {
     auto group = [](std::int32_t action, std::uint64_t id, std::optional<std::string> domain) {
         TqModelSyncGroupCmd cmd;

@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 
 #include "Platform/TqIoLoop.h"
 #include "TqDB/TqPlatMgr.h"
 #include "TqProtocol/Account/TqAccountServiceProtocol.h"
+#include "TqProtocol/Base/TqFrameworkTransport.h"
+#include "TqProtocol/Base/TqResponseBlock.h"
+#include "TqProtocol/Base/TqResponsePackage.h"
 #include "TqProtocol/Base/TqResponseRegistry.h"
+#include "TqProtocol/Base/TqStateCodes.h"
 #include "TqProtocol/Base/TqServiceManager.h"
 #include "TqProtocol/Network/TqDNSCache.h"
 #include "TqProtocol/Network/TqProtocolFramework.h"
@@ -39,6 +45,24 @@ TEST(TqCoreTest, OwnsTheProcesssObjectsAndTheAccessorsAnswerThemWhileItLives) {
         TqQueue::dispatchOnServiceQueue([&ran] { ran = true; });
     }
     EXPECT_TRUE(ran);
+}
+
+TEST(TqCoreTest, ItsTransportOutlivesItWithoutReachingTheFrameworkThatWent) {
+    // Services and answers under way hold the transport past the core.
+    std::shared_ptr<TqFrameworkTransport> transport;
+    {
+        TqCore core;
+        transport = core.transport();
+    }
+    EXPECT_EQ(transport->findOrganization("alpha.tuqora.test"), nullptr);
+    std::promise<std::int32_t> answered;
+    transport->sendPackage(nullptr, nullptr,
+                           TqResponseBlock([&](std::shared_ptr<TqResponsePackage> frame) {
+                               answered.set_value(frame->stateCode());
+                           }));
+    auto answer = answered.get_future();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(answer.get(), tq::kStateNetworkError);
 }
 
 TEST(TqCoreTest, ASecondCoreIsReachedOnlyThroughItselfAndKeepsItsOwnDelegate) {

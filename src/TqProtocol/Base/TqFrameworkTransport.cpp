@@ -1,38 +1,67 @@
 #include "TqProtocol/Base/TqFrameworkTransport.h"
 
+#include "TqProtocol/Base/TqResponseBlock.h"
+#include "TqProtocol/Base/TqResponsePackage.h"
+#include "TqProtocol/Base/TqStateCodes.h"
 #include "TqProtocol/Network/TqProtocolFramework.h"
+#include "TqProtocol/Util/QrLog.h"
+
+namespace {
+
+// A package sent after the shutdown: answered once, as a lost connection is.
+bool refuse(TqResponseBlock& block) {
+    TQLOG_INFO("package after the transport's shutdown answered with a network error");
+    block.answer(TqResponsePackage::makeState(tq::kStateNetworkError, std::nullopt));
+    return true;
+}
+
+}  // namespace
 
 TqFrameworkTransport::TqFrameworkTransport(TqProtocolFramework& framework)
     : hub_(framework.organizationHub()), pool_(framework.socketPool()) {}
 
 bool TqFrameworkTransport::addRoute(std::shared_ptr<TqOrganization> organization) {
-    return hub_.addRoute(std::move(organization));
+    const auto use = gate_.enter();
+    return use && hub_.addRoute(std::move(organization));
 }
 
 std::shared_ptr<TqOrganization> TqFrameworkTransport::findOrganization(const std::string& domain) {
-    return hub_.findOrganization(domain);
+    const auto use = gate_.enter();
+    return use ? hub_.findOrganization(domain) : nullptr;
 }
 
 void TqFrameworkTransport::removeOrganization(const std::string& domain) {
-    hub_.removeOrganization(domain);
+    if (const auto use = gate_.enter()) {
+        hub_.removeOrganization(domain);
+    }
 }
 
 bool TqFrameworkTransport::sendPackage(std::shared_ptr<TqRequestPackage> package,
                                        const std::shared_ptr<TqOrganization>& organization,
                                        TqResponseBlock block) {
-    return pool_->sendPackage(std::move(package), organization, std::move(block));
+    const auto use = gate_.enter();
+    return use ? pool_->sendPackage(std::move(package), organization, std::move(block))
+               : refuse(block);
 }
 
 bool TqFrameworkTransport::sendShortSessionPackage(
     std::shared_ptr<TqRequestPackage> package, const std::shared_ptr<TqOrganization>& organization,
     TqResponseBlock block) {
-    return pool_->sendShortSessionPackage(std::move(package), organization, std::move(block));
+    const auto use = gate_.enter();
+    return use ? pool_->sendShortSessionPackage(std::move(package), organization, std::move(block))
+               : refuse(block);
 }
 
 void TqFrameworkTransport::closeSessionSocket(const std::string& domain) {
-    pool_->closeSessionSocket(domain);
+    if (const auto use = gate_.enter()) {
+        pool_->closeSessionSocket(domain);
+    }
 }
 
 void TqFrameworkTransport::setSessionSocketUserExitState(bool userExit, const std::string& domain) {
-    pool_->setSessionSocketUserExitState(userExit, domain);
+    if (const auto use = gate_.enter()) {
+        pool_->setSessionSocketUserExitState(userExit, domain);
+    }
 }
+
+void TqFrameworkTransport::shutdown() { gate_.close(); }

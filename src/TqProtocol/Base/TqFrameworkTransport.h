@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Platform/TqUseGate.h"
 #include "TqProtocol/Base/TqServiceTransport.h"
 
 class SocketMaintainer;
@@ -9,7 +10,7 @@ class TqOrganizationHub;
 class TqProtocolFramework;
 
 // The services' view of a protocol framework: its organisation hub and its
-// socket pool, unchanged.
+// socket pool, unchanged until the framework's owner shuts the transport.
 class TqFrameworkTransport final : public TqServiceTransport {
 public:
     // A transport over a framework that outlives it.
@@ -27,7 +28,14 @@ public:
     void closeSessionSocket(const std::string& domain) override;
     void setSessionSocketUserExitState(bool userExit, const std::string& domain) override;
 
+    // Before the framework goes (services and answers under way may still
+    // hold the transport): waits for the calls under way, then a lookup
+    // finds nothing, a package is answered at once with a network error
+    // and nothing else reaches the framework.
+    void shutdown();
+
 private:
+    TqUseGate gate_;
     TqOrganizationHub& hub_;
     std::shared_ptr<SocketMaintainer> pool_;
 };

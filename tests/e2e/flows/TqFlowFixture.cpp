@@ -31,13 +31,11 @@
 void TqFlowTest::SetUp() {}
 
 void TqFlowTest::TearDown() {
-    // The program's shutdown (the application's aboutToQuit); once only.
-    // The process's objects stay: the flow's process ends right after its
-    // case, as the program's does after its loop (see the main).
+    // The program's shutdown (the application's aboutToQuit), then its
+    // objects end as the program's do after its loop, mid-sync or not.
     if (launch_) {
         launch_->delegate().applicationWillTerminate();
-        // Kept to the process's end on purpose.
-        static_cast<void>(launch_.release());
+        launch_.reset();
     }
     if (server_ && !folder_.empty()) {
         std::ofstream(folder_ / "server.log") << server_->log();

@@ -2,7 +2,6 @@
 
 #include <QtWidgets/QApplication>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -39,11 +38,5 @@ int main(int argc, char** argv) {
     tq::installFirstPaintProbe();
     QApplication::setQuitOnLastWindowClosed(false);
     const int result = RUN_ALL_TESTS();
-    // Ended without tearing the application's objects down: the start-up
-    // synchronisation may still be storing on threads of its own, and a
-    // flow checks the windows, not the end of a process mid-sync.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    removeProfile();
-    std::_Exit(result);
+    return result;
 }
