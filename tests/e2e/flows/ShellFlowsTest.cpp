@@ -115,10 +115,7 @@ TEST_F(ShellFlowTest, UrlHandOverToTheRunningClient) {
 
 // Messages pushed to the organisation in the background count on its tab
 // and in the status item's tooltip total.
-// Disabled: with the conversation list counting unread messages, the
-// background tab's badge follows, but the status item's total as read from
-// its tooltip on the bus does not yet; to be looked into before enabling.
-TEST_F(ShellFlowTest, DISABLED_BadgesOfTheBackgroundOrganisation) {
+TEST_F(ShellFlowTest, BadgesOfTheBackgroundOrganisation) {
     startServer("badges");
     // The tray host is on the bus before the application asks for one.
     TqTestTrayHost tray;
@@ -143,10 +140,12 @@ TEST_F(ShellFlowTest, DISABLED_BadgesOfTheBackgroundOrganisation) {
 
     // Counts settle after the start-up synchronisation.
     const auto number = [](const QString& text) { return text.isEmpty() ? 0 : text.toInt(); };
+    // The title of "title|text" carries the total as "Tuqora (N)".
     const auto total = [&] {
-        const QString tip = toolTipOnTheBus(item);
-        const auto open = tip.lastIndexOf(QLatin1Char('('));
-        return open < 0 ? 0 : tip.mid(open + 1).chopped(1).toInt();
+        const QString title = toolTipOnTheBus(item).section(QLatin1Char('|'), 0, 0);
+        const auto open = title.lastIndexOf(QLatin1Char('('));
+        const auto close = title.lastIndexOf(QLatin1Char(')'));
+        return open < 0 || close < open ? 0 : title.mid(open + 1, close - open - 1).toInt();
     };
     // Counts settle once the start-up synchronisation is through: the
     // baseline is a pair that stays for two seconds.
