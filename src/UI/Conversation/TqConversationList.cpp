@@ -98,6 +98,7 @@ void TqConversationList::loadCurrentConversion() {
         calcConversationUnreadCount();
         doWaitingNotications();
         view().loadingChanged(false);
+        view().listLoadFinished();
     });
 }
 
@@ -339,11 +340,7 @@ void TqConversationList::refreshConversations(const std::vector<TqModelConversat
             view().updateHeaderAndName();
         }
         if (current && view().isChatCurrent(entry)) {
-            TqModelConversation& model = entry->conversationModel;
-            model.unReadCount = 0;
-            if (model.group) {
-                groupToChange(model).atReplyMeArray.reset();
-            }
+            clearUnread(*entry);
             if (updateType == 1) {
                 view().callDialogBeenRead(entry);
             }
@@ -395,6 +392,14 @@ void TqConversationList::checkOwnMembership(const TqConversationItem& entry) {
                         stateCode);
             services_->removeConversation(dialogId, org_);
         });
+}
+
+void TqConversationList::clearUnread(TqConversationItemUIModel& entry) {
+    TqModelConversation& model = entry.conversationModel;
+    model.unReadCount = 0;
+    if (model.group && model.group->atReplyMeArray) {
+        groupToChange(model).atReplyMeArray.reset();
+    }
 }
 
 // --- Counts --------------------------------------------------------------------
