@@ -70,9 +70,15 @@ void TqSingleChatViewController::viewDidLayout() {
 }
 
 bool TqSingleChatViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == name_ && event->type() == QEvent::MouseButtonRelease &&
+    // The press is taken so that the release comes to the name too.
+    if (watched == name_ &&
+        (event->type() == QEvent::MouseButtonPress ||
+         event->type() == QEvent::MouseButtonRelease) &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        btnNameClicked();
+        if (event->type() == QEvent::MouseButtonRelease &&
+            name_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+            btnNameClicked();
+        }
         return true;
     }
     return TqBaseChatViewController::eventFilter(watched, event);

@@ -61,10 +61,10 @@ void TqWelcomeViewController::place() {
     const int top = static_cast<int>(std::lround(imageTopGap_));
     imageView_->move((width - imageView_->width()) / 2, top);
     const int titleTop = top + imageView_->height() + kImageTextGap;
-    const int titleHeight =
-        static_cast<int>(std::ceil(TqUIUtils::fontHeightWithFontSize(kTitleFontSize)));
+    // The labels take the height their font draws in, which may exceed the
+    // font height the gap is reckoned with.
+    const int titleHeight = lblWelcome_->sizeHint().height();
     lblWelcome_->setGeometry(0, titleTop, width, titleHeight);
-    const int tipHeight =
-        static_cast<int>(std::ceil(TqUIUtils::fontHeightWithFontSize(kTipFontSize)));
-    lblWelcomeTip_->setGeometry(0, titleTop + titleHeight, width, tipHeight);
+    lblWelcomeTip_->setGeometry(0, titleTop + titleHeight, width,
+                                lblWelcomeTip_->sizeHint().height());
 }
