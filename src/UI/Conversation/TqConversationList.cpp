@@ -90,9 +90,11 @@ void TqConversationList::loadCurrentConversion() {
         if (alive.expired()) {
             return;
         }
+        ++changingRows_;
         view().listWillLoad();
         isCvsListLoaded_ = true;
         view().listDidLoad();
+        --changingRows_;
         TQLOG_INFO("chatlist count ui:%lu domain:%s", static_cast<unsigned long>(list_.size()),
                    domain_.c_str());
         calcConversationUnreadCount();
@@ -433,9 +435,11 @@ void TqConversationList::removeDialogByModel(const TqConversationItem& entry, in
         return;
     }
     const TqConversationItem current = currChatUIModel_;
+    ++changingRows_;
     view().rowWillRemove(index);
     list_.erase(list_.begin() + index);
     view().rowDidRemove();
+    --changingRows_;
     if (current && current == entry) {
         currChatUIModel_ = nullptr;
         const int count = static_cast<int>(list_.size());

@@ -83,6 +83,9 @@ public:
     void start();
 
     bool isCvsListLoaded() const { return isCvsListLoaded_; }
+    // Rows are being removed or the list loaded: a selection the table
+    // loses meanwhile is none the user made.
+    bool isChangingRows() const { return changingRows_ > 0; }
     // The holder's list; empty rows are shown until the first load.
     const List& conversionList() const { return list_; }
     int rowCount() const { return isCvsListLoaded_ ? static_cast<int>(list_.size()) : 0; }
@@ -141,6 +144,7 @@ private:
     NullView noView_;
 
     bool isCvsListLoaded_ = false;
+    int changingRows_ = 0;
     TqConversationItem currChatUIModel_;
     std::vector<std::function<void()>> waitingNotications_;
     std::vector<TqSubscription> subscriptions_;

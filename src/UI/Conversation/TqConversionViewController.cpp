@@ -142,8 +142,13 @@ void TqConversionViewController::buildConversationView() {
     TqChatSelectionHost& host = *this;
     selection_ = std::make_unique<TqChatSelection>(*list_, services_, host);
     model_->setPaneHooks(selection_.get());
-    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { selection_->selectTableRow(selectedRow()); });
+    // A row that leaves the list takes its selection with it; the list then
+    // chooses the neighbour itself, so that loss is no choice of the user.
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!list_->isChangingRows()) {
+            selection_->selectTableRow(selectedRow());
+        }
+    });
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& position) { showRowMenu(position); });

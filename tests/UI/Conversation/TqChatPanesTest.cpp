@@ -6,8 +6,10 @@
 
 #include <chrono>
 
+#include "Business/TqBuzEvents.h"
 #include "Controls/TqKit.h"
 #include "Platform/TqClock.h"
+#include "TqProtocol/Util/TqNotification.h"
 #include "UI/Conversation/TqChatDetailViewController.h"
 #include "UI/Conversation/TqConversationFakes.h"
 #include "UI/Conversation/TqConversationListModel.h"
@@ -331,6 +333,17 @@ TEST(ChatTabTest, TheRightSideFollowsTheChosenRowAndTheRowMenuOffersPinAndRemove
     tqUiDrain();
     EXPECT_EQ(services->removed, std::vector<std::string>{"Qun-1@a.example"});
     EXPECT_FALSE(controller.listModel()->rightSelected());
+
+    // The store removed it: the neighbour becomes current at once, without
+    // the welcome pane between and without a read mark for the removed one.
+    services->markedRead.clear();
+    TqNotification::post("a.example", TqRemoveConversationEvent{{"Qun-1@a.example"}});
+    EXPECT_EQ(controller.currChatWidget(), chat);
+    EXPECT_TRUE(chat->view()->isVisible());
+    EXPECT_FALSE(welcome->view()->isVisible());
+    EXPECT_EQ(services->markedRead, std::vector<std::string>{"u2@a.example"});
+    EXPECT_EQ(table->selectionModel()->selectedIndexes().size(), 1);
+    EXPECT_EQ(table->selectionModel()->selectedIndexes().front().row(), 0);
 }
 
 }  // namespace
