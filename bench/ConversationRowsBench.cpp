@@ -25,6 +25,7 @@
 #include "Business/TqBuzEvents.h"
 #include "TqProtocol/Base/TqOrganization.h"
 #include "TqProtocol/Util/TqNotification.h"
+#include "UI/Conversation/TqChatPaneServices.h"
 #include "UI/Conversation/TqConversationListModel.h"
 #include "UI/Conversation/TqConversationRowDelegate.h"
 #include "UI/Conversation/TqConversationServices.h"
@@ -54,6 +55,29 @@ public:
     void getImageByResId(const std::string&, const std::shared_ptr<LocalOrganization>&,
                          std::function<void(std::optional<TqResourceImage>)>) override {}
     void updateUnReadNum(std::uint64_t, const std::string&) override {}
+    void markDialogBeenRead(const std::string&,
+                            const std::shared_ptr<LocalOrganization>&) override {}
+    void queryUserDialog(const std::string&, const std::shared_ptr<LocalOrganization>&) override {}
+    void queryQunList(const std::string&, const std::shared_ptr<LocalOrganization>&) override {}
+    void addTopDialog(const std::string&, const std::shared_ptr<LocalOrganization>&,
+                      std::function<void(std::int32_t, std::int32_t)>) override {}
+    void deleteTopDialog(const std::string&, const std::shared_ptr<LocalOrganization>&,
+                         std::function<void(std::int32_t)>) override {}
+    std::string takeWebUrlDialogId() override { return {}; }
+    void openChatWithInfo(const TqOpenConversationEvent&,
+                          const std::shared_ptr<LocalOrganization>&) override {}
+    void alertInfo(const std::string&, const std::string&) override {}
+};
+
+class QuietPaneServices final : public TqChatPaneServices {
+public:
+    void queryOnlineStatus(const std::shared_ptr<LocalOrganization>&, const std::string&,
+                           std::function<void(TqOnlineState)>) override {}
+    void showGroupCreateNew(const std::vector<std::string>&,
+                            const std::shared_ptr<LocalOrganization>&, QWidget*) override {}
+    void showCardDetail(const std::shared_ptr<LocalOrganization>&, QWidget*, const std::string&,
+                        const std::string&, const std::string&, QRect) override {}
+    std::string getWelcomeTip() override { return {}; }
 };
 
 std::shared_ptr<const TqModelUserMessage> messageAt(std::uint64_t time) {
@@ -92,8 +116,8 @@ struct ConversationList {
         auto holder = std::make_shared<TqConversationMgr>(
             [](const std::shared_ptr<LocalOrganization>&,
                std::function<void(std::vector<TqModelConversation>)> cb) { cb(conversations()); });
-        controller =
-            std::make_unique<TqConversionViewController>(std::make_shared<QuietServices>(), holder);
+        controller = std::make_unique<TqConversionViewController>(
+            std::make_shared<QuietServices>(), holder, std::make_shared<QuietPaneServices>());
         controller->setSvrOrg(
             std::make_shared<LocalOrganization>(TqOrganization::organizationWithDomain(kDomain)));
         window.resize(kWindow);

@@ -65,6 +65,8 @@ struct TqOpenConversationEvent {
     std::optional<std::string> name;
     std::optional<std::string> photoResId;
     bool isNeedScrollToVisible = false;
+    // Text put into the input box of the opened conversation.
+    std::optional<std::string> message;
 };
 
 class AppDelegate final : public ShellHooks,

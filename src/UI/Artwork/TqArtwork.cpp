@@ -47,6 +47,26 @@ void emptyState(QPainter& p, const QRectF& box) {
     p.drawEllipse(inset(box, 0.04));
 }
 
+// A computer screen on its stand.
+void monitor(QPainter& p, const QRectF& box, const QColor& color) {
+    p.setPen(roundPen(color, 1.3));
+    p.setBrush(Qt::NoBrush);
+    const QRectF screen(box.left() + 0.5, box.top() + box.height() * 0.12, box.width() - 1,
+                        box.height() * 0.58);
+    p.drawRoundedRect(screen, 1.5, 1.5);
+    const qreal foot = box.bottom() - box.height() * 0.08;
+    p.drawLine(QPointF(box.center().x(), screen.bottom()), QPointF(box.center().x(), foot));
+    p.drawLine(QPointF(box.left() + box.width() * 0.28, foot),
+               QPointF(box.right() - box.width() * 0.28, foot));
+}
+
+// A person with a plus at the lower right.
+void addPerson(QPainter& p, const QRectF& box, const QColor& color) {
+    person(p, QRectF(box.left() + 1, box.top() + 2, box.width() * 0.66, box.height() * 0.66),
+           color);
+    plus(p, QRectF(box.right() - 11, box.bottom() - 11, 10, 10), color, 1.8);
+}
+
 void checkBox(QPainter& p, const QRectF& box, bool checked) {
     const QRectF square = box.adjusted(1.5, 1.5, -1.5, -1.5);
     if (checked) {
@@ -223,6 +243,34 @@ std::vector<Drawing> drawings() {
          [](QPainter& p, const QRectF& box) {
              tile(p, box, kOrange);
              building(p, inset(box, 0.2), kWhite, 1.0);
+         }},
+
+        // Chat pane header: the online state and the add-person button.
+        {"personal_online_phone",
+         {16, 16},
+         [](QPainter& p, const QRectF& box) { phone(p, inset(box, 0.08), kGreen, 1.3); }},
+        {"personal_online_pc",
+         {16, 16},
+         [](QPainter& p, const QRectF& box) { monitor(p, inset(box, 0.06), kGreen); }},
+        {"personal_online_all",
+         {30, 16},
+         [](QPainter& p, const QRectF& box) {
+             phone(p, inset(QRectF(box.left(), box.top(), 14, 16), 0.08), kGreen, 1.3);
+             monitor(p, inset(QRectF(box.left() + 14, box.top(), 16, 16), 0.06), kGreen);
+         }},
+        {"single_add_normal",
+         {24, 24},
+         [](QPainter& p, const QRectF& box) { addPerson(p, box, kGrey); }},
+        {"single_add_hover",
+         {24, 24},
+         [](QPainter& p, const QRectF& box) { addPerson(p, box, kBlue); }},
+        {"chat_img_welcome",
+         {160, 120},
+         [](QPainter& p, const QRectF& box) {
+             const QRectF disc(box.center().x() - 60, box.top(), 120, 120);
+             emptyState(p, disc);
+             bubble(p, inset(disc, 0.24).translated(-7, -5), kBlueLight);
+             bubble(p, inset(disc, 0.32).translated(12, 12), kPaleStroke);
          }},
 
         // Empty states.

@@ -90,14 +90,17 @@ void TqConversationList::loadCurrentConversion() {
         if (alive.expired()) {
             return;
         }
+        ++changingRows_;
         view().listWillLoad();
         isCvsListLoaded_ = true;
         view().listDidLoad();
+        --changingRows_;
         TQLOG_INFO("chatlist count ui:%lu domain:%s", static_cast<unsigned long>(list_.size()),
                    domain_.c_str());
         calcConversationUnreadCount();
         doWaitingNotications();
         view().loadingChanged(false);
+        view().listLoadFinished();
     });
 }
 
@@ -339,11 +342,7 @@ void TqConversationList::refreshConversations(const std::vector<TqModelConversat
             view().updateHeaderAndName();
         }
         if (current && view().isChatCurrent(entry)) {
-            TqModelConversation& model = entry->conversationModel;
-            model.unReadCount = 0;
-            if (model.group) {
-                groupToChange(model).atReplyMeArray.reset();
-            }
+            clearUnread(*entry);
             if (updateType == 1) {
                 view().callDialogBeenRead(entry);
             }
@@ -397,6 +396,14 @@ void TqConversationList::checkOwnMembership(const TqConversationItem& entry) {
         });
 }
 
+void TqConversationList::clearUnread(TqConversationItemUIModel& entry) {
+    TqModelConversation& model = entry.conversationModel;
+    model.unReadCount = 0;
+    if (model.group && model.group->atReplyMeArray) {
+        groupToChange(model).atReplyMeArray.reset();
+    }
+}
+
 // --- Counts --------------------------------------------------------------------
 
 std::uint64_t TqConversationList::unreadTotal() const {
@@ -428,9 +435,11 @@ void TqConversationList::removeDialogByModel(const TqConversationItem& entry, in
         return;
     }
     const TqConversationItem current = currChatUIModel_;
+    ++changingRows_;
     view().rowWillRemove(index);
     list_.erase(list_.begin() + index);
     view().rowDidRemove();
+    --changingRows_;
     if (current && current == entry) {
         currChatUIModel_ = nullptr;
         const int count = static_cast<int>(list_.size());

@@ -23,6 +23,8 @@ class TqConversationListView {
 public:
     virtual void listWillLoad() {}
     virtual void listDidLoad() {}
+    // The first load and the replay of what waited for it are done.
+    virtual void listLoadFinished() {}
     virtual void rowWillInsert(int /*row*/) {}
     virtual void rowDidInsert() {}
     // The entry at `from` ends at `to` (indexes after the move).
@@ -81,12 +83,16 @@ public:
     void start();
 
     bool isCvsListLoaded() const { return isCvsListLoaded_; }
+    // Rows are being removed or the list loaded: a selection the table
+    // loses meanwhile is none the user made.
+    bool isChangingRows() const { return changingRows_ > 0; }
     // The holder's list; empty rows are shown until the first load.
     const List& conversionList() const { return list_; }
     int rowCount() const { return isCvsListLoaded_ ? static_cast<int>(list_.size()) : 0; }
     const TqConversationItem& entryAt(int row) const { return list_[static_cast<size_t>(row)]; }
     const std::shared_ptr<LocalOrganization>& org() const { return org_; }
     const std::string& domain() const { return domain_; }
+    TqConversationMgr& holder() const { return *holder_; }
 
     const TqConversationItem& currChatUIModel() const { return currChatUIModel_; }
     void setCurrChatUIModel(TqConversationItem entry) { currChatUIModel_ = std::move(entry); }
@@ -104,6 +110,11 @@ public:
     void calcConversationUnreadCount();
     std::uint64_t unreadTotal() const;
 
+    // The row is drawn again (when the index is in the list).
+    void relaodTableItemWithIndex(int index);
+    // No unread messages and no pending mentions for the entry.
+    static void clearUnread(TqConversationItemUIModel& entry);
+
     void removeDialogByDialog(const std::string& dialogId);
     void removeDialogByModel(const TqConversationItem& entry, int index);
 
@@ -120,7 +131,6 @@ private:
     void loadCurrentConversion();
     bool addWaitingNotication(std::function<void()> replay);
     void doWaitingNotications();
-    void relaodTableItemWithIndex(int index);
     bool moveModelFrom(int from, int to, int count);
     void checkOwnMembership(const TqConversationItem& entry);
 
@@ -134,6 +144,7 @@ private:
     NullView noView_;
 
     bool isCvsListLoaded_ = false;
+    int changingRows_ = 0;
     TqConversationItem currChatUIModel_;
     std::vector<std::function<void()>> waitingNotications_;
     std::vector<TqSubscription> subscriptions_;

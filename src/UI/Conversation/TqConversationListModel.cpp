@@ -169,6 +169,12 @@ void TqConversationListModel::redraw(const TqConversationItemUIModel* entry) {
 
 void TqConversationListModel::listWillLoad() { beginResetModel(); }
 void TqConversationListModel::listDidLoad() { endResetModel(); }
+
+void TqConversationListModel::listLoadFinished() {
+    if (paneHooks_) {
+        paneHooks_->listLoadFinished();
+    }
+}
 void TqConversationListModel::rowWillInsert(int row) { beginInsertRows({}, row, row); }
 void TqConversationListModel::rowDidInsert() { endInsertRows(); }
 
@@ -193,7 +199,6 @@ void TqConversationListModel::selectRow(int row) {
     if (paneHooks_) {
         paneHooks_->selectRow(row);
     }
-    emit selectRowRequested(row);
 }
 
 void TqConversationListModel::entryRemoved(const TqConversationItem& entry) {

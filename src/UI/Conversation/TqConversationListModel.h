@@ -61,12 +61,12 @@ public:
 signals:
     void loadingStateChanged(bool loading);
     void scrollToRowRequested(int row);
-    void selectRowRequested(int row);
 
 private:
     // --- TqConversationListView ---
     void listWillLoad() override;
     void listDidLoad() override;
+    void listLoadFinished() override;
     void rowWillInsert(int row) override;
     void rowDidInsert() override;
     void rowWillMove(int from, int to) override;

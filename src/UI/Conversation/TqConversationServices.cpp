@@ -1,10 +1,17 @@
 #include "UI/Conversation/TqConversationServices.h"
 
+#include "AppDelegate.h"
 #include "Business/Conversation/TqConversationBus.h"
 #include "Business/Conversation/TqUnReadCalculator.h"
 #include "Business/Group/TqGroupBus.h"
+#include "Business/Organization/LocalOrganization.h"
 #include "Business/TqBuzManager.h"
 #include "Business/UserMessage/TqUserMessageBus.h"
+#include "Controls/TqKit.h"
+#include "Platform/TqUserDefaults.h"
+#include "TqProtocol/UserMessage/TqUserMessageResponses.h"
+#include "TqProtocol/Util/TqNotification.h"
+#include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
 
 namespace {
@@ -44,6 +51,57 @@ public:
     }
     void updateUnReadNum(std::uint64_t total, const std::string& domain) override {
         TqUnReadCalculator::share().updateUnReadNum(total, domain, kChatTabType);
+    }
+    void markDialogBeenRead(const std::string& dialogId,
+                            const std::shared_ptr<LocalOrganization>& org) override {
+        manager().userMsgBuz().markDialogBeenRead(dialogId, org, false);
+    }
+    void queryUserDialog(const std::string& dialogId,
+                         const std::shared_ptr<LocalOrganization>& org) override {
+        manager().conversationBuz().queryUserDialog({dialogId}, org);
+    }
+    void queryQunList(const std::string& dialogId,
+                      const std::shared_ptr<LocalOrganization>& org) override {
+        manager().groupBuz().queryQunListWithDialogIds({dialogId}, org);
+    }
+    void addTopDialog(const std::string& dialogId, const std::shared_ptr<LocalOrganization>& org,
+                      std::function<void(std::int32_t, std::int32_t)> cb) override {
+        manager().userMsgBuz().addTopDialog(
+            dialogId, org, [cb = std::move(cb)](std::shared_ptr<TqRespAddTopDialog> response) {
+                if (!response) {
+                    cb(tq::kStateNotParsed, 0);
+                    return;
+                }
+                const auto top = response->userDialog ? response->userDialog->topFlag : 0;
+                cb(response->stateCode, static_cast<std::int32_t>(top));
+            });
+    }
+    void deleteTopDialog(const std::string& dialogId, const std::shared_ptr<LocalOrganization>& org,
+                         std::function<void(std::int32_t)> cb) override {
+        manager().userMsgBuz().deleteTopDialog(
+            dialogId, org, [cb = std::move(cb)](std::shared_ptr<TqRespDeleteTopDialog> response) {
+                cb(response ? response->stateCode : tq::kStateNotParsed);
+            });
+    }
+    std::string takeWebUrlDialogId() override {
+        auto& defaults = TqUserDefaults::standard();
+        const auto id = defaults.stringForKey(AppDelegate::kWebUrlDialogIdKey);
+        if (!id || id->empty()) {
+            return {};
+        }
+        defaults.removeObjectForKey(AppDelegate::kWebUrlDialogIdKey);
+        return *id;
+    }
+    void openChatWithInfo(const TqOpenConversationEvent& request,
+                          const std::shared_ptr<LocalOrganization>& org) override {
+        if (auto* delegate = AppDelegate::sharedInstance()) {
+            delegate->openChatWithInfo(request, org);
+            return;
+        }
+        TqNotification::post(org ? org->domain() : std::string(), request);
+    }
+    void alertInfo(const std::string& title, const std::string& info) override {
+        TqAlert::alertInfoSheetModal(tq::uiText(title.c_str()), tq::uiText(info.c_str()));
     }
 
 private:

@@ -2,26 +2,43 @@
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QMenu>
 
+#include <functional>
 #include <memory>
 
+#include "UI/Conversation/TqChatSelection.h"
 #include "UI/Conversation/TqConversationList.h"
 #include "UI/Main/TqModulePlaceholders.h"
 #include "UI/NSUIControl/TqBackgroundColorView.h"
 #include "UI/NSUIControl/TqViewController.h"
 
+class TqBaseChatViewController;
+class TqChatPaneServices;
 class TqConversationListModel;
 class TqConversationRowDelegate;
 class TqConversationServices;
 class TqKitActivityIndicator;
 
+// The search field above the list, as the list uses it.
+class TqChatSearchView {
+public:
+    // Empties the field as its cancel button does.
+    virtual void cancelSearch() = 0;
+
+protected:
+    ~TqChatSearchView() = default;
+};
+
 // The chat tab of one organisation: on the left the conversation list (a
 // column 250 wide, 48 reserved above it for the search field, rows 72
-// high, painted), on the right the chat panes' place, a plain light grey
-// view until the panes exist. Made by the main window per organisation,
-// with svrOrg set before its view is first asked for; the list loads when
-// the view is built. GUI thread only.
-class TqConversionViewController final : public TqViewController, public TqChatModule {
+// high, painted), on the right the pane of the chosen conversation (the
+// welcome pane while none is chosen), on a light grey. Made by the main
+// window per organisation, with svrOrg set before its view is first asked
+// for; the list loads when the view is built. GUI thread only.
+class TqConversionViewController final : public TqViewController,
+                                         public TqChatModule,
+                                         private TqChatSelectionHost {
     Q_OBJECT
 
 public:
@@ -30,7 +47,8 @@ public:
 
     // `services` empty: the business manager's.
     explicit TqConversionViewController(std::shared_ptr<TqConversationServices> services = {},
-                                        std::shared_ptr<TqConversationMgr> holder = {});
+                                        std::shared_ptr<TqConversationMgr> holder = {},
+                                        std::shared_ptr<TqChatPaneServices> paneServices = {});
     ~TqConversionViewController() override;
 
     // --- TqChatModule ---
@@ -44,17 +62,55 @@ public:
     QWidget* searchStrip() const { return searchStrip_; }
     QWidget* rightView() const { return rightView_; }
     TqKitActivityIndicator* progressIndicator() const { return progressIndicator_; }
+    TqChatSelection* selection() const { return selection_.get(); }
+    // The chat pane on the right; none while the welcome pane shows.
+    TqBaseChatViewController* currChatWidget() const;
+    // The row menu while it is open.
+    QMenu* rowMenu() const { return rowMenu_; }
+
+    // The search field's answer: the list hidden while there is search
+    // text; the current row chosen again when asked.
+    void showSearchResultView(bool hideList, bool reselect);
+    void setSearchView(TqChatSearchView* searchView) { searchView_ = searchView; }
+    // Stands in for the visibility of a pane (tests).
+    void setVisibilityOracle(std::function<bool(const QWidget*)> oracle) {
+        oracle_ = std::move(oracle);
+    }
 
 protected:
     void viewDidLoad() override;
     void viewDidLayout() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildConversationView();
+    void showRowMenu(const QPoint& position);
+
+    // --- TqChatSelectionHost ---
+    int selectedRow() const override;
+    void selectRowIndex(int row) override;
+    void scrollRowToVisible(int row) override;
+    void scrollRowToTop(int row) override;
+    bool isTableShown() const override;
+    void setTableHidden(bool hidden) override;
+    void cancelSearch() override;
+    std::unique_ptr<TqChatPane> makePane(const TqConversationItem& entry, bool group) override;
+    std::unique_ptr<TqChatPane> makeWelcome() override;
+    void showPane(TqChatPane& pane) override;
+    void dropPaneView(TqChatPane& pane) override;
+    bool isActiveVisible(TqChatPane& pane) override;
+    void setRightSelected(const TqConversationItem& entry) override;
 
     std::shared_ptr<TqConversationServices> services_;
     std::shared_ptr<TqConversationMgr> holder_;
+    std::shared_ptr<TqChatPaneServices> paneServices_;
     std::unique_ptr<TqConversationList> list_;
+    std::unique_ptr<TqChatSelection> selection_;
+    TqChatSearchView* searchView_ = nullptr;
+    std::function<bool(const QWidget*)> oracle_;
+    QPointer<QWidget> shownPaneView_;
+    QPointer<QMenu> rowMenu_;
+    bool applicationActive_ = false;
     TqConversationListModel* model_ = nullptr;
     TqConversationRowDelegate* delegate_ = nullptr;
     QWidget* leftTableViewContainer_ = nullptr;

@@ -5,10 +5,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "AppDelegate.h"
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqProtocol/Group/TqModelGroup.h"
+#include "UI/Conversation/TqChatPaneServices.h"
 #include "UI/Conversation/TqConversationList.h"
 #include "UI/Conversation/TqConversationMgr.h"
 #include "UI/Conversation/TqConversationServices.h"
@@ -60,6 +63,34 @@ public:
     void updateUnReadNum(std::uint64_t total, const std::string&) override {
         totals.push_back(total);
     }
+    void markDialogBeenRead(const std::string& dialogId,
+                            const std::shared_ptr<LocalOrganization>&) override {
+        markedRead.push_back(dialogId);
+    }
+    void queryUserDialog(const std::string& dialogId,
+                         const std::shared_ptr<LocalOrganization>&) override {
+        userDialogQueries.push_back(dialogId);
+    }
+    void queryQunList(const std::string& dialogId,
+                      const std::shared_ptr<LocalOrganization>&) override {
+        groupQueries.push_back(dialogId);
+    }
+    void addTopDialog(const std::string& dialogId, const std::shared_ptr<LocalOrganization>&,
+                      std::function<void(std::int32_t, std::int32_t)> cb) override {
+        pins.push_back({dialogId, std::move(cb), nullptr});
+    }
+    void deleteTopDialog(const std::string& dialogId, const std::shared_ptr<LocalOrganization>&,
+                         std::function<void(std::int32_t)> cb) override {
+        pins.push_back({dialogId, nullptr, std::move(cb)});
+    }
+    std::string takeWebUrlDialogId() override { return std::exchange(webUrlDialogId, {}); }
+    void openChatWithInfo(const TqOpenConversationEvent& request,
+                          const std::shared_ptr<LocalOrganization>&) override {
+        opened.push_back(request);
+    }
+    void alertInfo(const std::string& title, const std::string& info) override {
+        alerts.push_back(title + "/" + info);
+    }
 
     std::deque<MemberQuery> memberQueries;
     std::deque<LastQuery> lastQueries;
@@ -67,7 +98,59 @@ public:
     std::vector<std::string> removed;
     std::vector<std::string> imageKeys;
     std::vector<std::uint64_t> totals;
+    struct PinQuery {
+        std::string dialogId;
+        std::function<void(std::int32_t, std::int32_t)> add;
+        std::function<void(std::int32_t)> remove;
+    };
+    std::vector<std::string> markedRead;
+    std::vector<std::string> userDialogQueries;
+    std::vector<std::string> groupQueries;
+    std::deque<PinQuery> pins;
+    std::string webUrlDialogId;
+    std::vector<TqOpenConversationEvent> opened;
+    std::vector<std::string> alerts;
     std::function<std::optional<TqResourceImage>(const std::string&)> imageAnswer;
+};
+
+// The panes' calls recorded; online answers are given by the test.
+class TqFakeChatPaneServices final : public TqChatPaneServices {
+public:
+    struct OnlineQuery {
+        std::string userUniId;
+        std::function<void(TqOnlineState)> cb;
+    };
+    struct Card {
+        std::string userUniId, name, photoResId;
+        QRect rect;
+    };
+
+    void queryOnlineStatus(const std::shared_ptr<LocalOrganization>&, const std::string& userUniId,
+                           std::function<void(TqOnlineState)> cb) override {
+        onlineQueries.push_back({userUniId, std::move(cb)});
+    }
+    void showGroupCreateNew(const std::vector<std::string>& userUniIds,
+                            const std::shared_ptr<LocalOrganization>&, QWidget*) override {
+        pickers.push_back(userUniIds);
+    }
+    void showCardDetail(const std::shared_ptr<LocalOrganization>&, QWidget*,
+                        const std::string& userUniId, const std::string& name,
+                        const std::string& photoResId, QRect rect) override {
+        cards.push_back({userUniId, name, photoResId, rect});
+    }
+    std::string getWelcomeTip() override { return welcomeTip; }
+
+    // Answers the oldest open question.
+    void answer(TqOnlineState state) {
+        auto query = std::move(onlineQueries.front());
+        onlineQueries.pop_front();
+        query.cb(std::move(state));
+    }
+
+    std::deque<OnlineQuery> onlineQueries;
+    std::vector<std::vector<std::string>> pickers;
+    std::vector<Card> cards;
+    std::string welcomeTip = "小贴士：聊天记录永久保存，多端实时同步~";
 };
 
 // A holder whose store answer the test gives (or at once with `immediate`).

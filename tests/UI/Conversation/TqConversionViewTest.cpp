@@ -110,7 +110,8 @@ protected:
             }
             return std::nullopt;
         };
-        controller = std::make_unique<TqConversionViewController>(services, holderFake.make());
+        controller =
+            std::make_unique<TqConversionViewController>(services, holderFake.make(), paneServices);
         controller->setSvrOrg(tqMakeAccount("a.example", "me"));
         window.resize(700, 560);
         QWidget* view = controller->view();
@@ -129,6 +130,8 @@ protected:
 
     std::shared_ptr<TqFakeConversationServices> services =
         std::make_shared<TqFakeConversationServices>();
+    std::shared_ptr<TqFakeChatPaneServices> paneServices =
+        std::make_shared<TqFakeChatPaneServices>();
     TqFakeHolder holderFake;
     QWidget window;
     std::unique_ptr<TqConversionViewController> controller;
@@ -153,8 +156,10 @@ TEST_F(ConversionViewTest, RowsShowTheirStatesInTheReviewScreenshot) {
     EXPECT_EQ(image.pixelColor(rowPoint(0, 34, 40)), QColor(70, 130, 220));
     EXPECT_EQ(image.pixelColor(rowPoint(3, 34, 40)), QColor(60, 170, 110));
     EXPECT_EQ(services->imageKeys, (std::vector<std::string>{"blue_96", "green_96"}));
-    // The right side is the panes' light grey.
-    EXPECT_EQ(image.pixelColor(500, 300), QColor(242, 242, 242));
+    // The right side shows the chosen conversation's pane: its header line
+    // and its body.
+    EXPECT_EQ(image.pixelColor(500, 49), QColor(234, 234, 239));
+    EXPECT_EQ(image.pixelColor(500, 300), QColor(Qt::white));
 }
 
 TEST_F(ConversionViewTest, ARightClickRingAndANewMessageRedrawOnlyTheirRow) {

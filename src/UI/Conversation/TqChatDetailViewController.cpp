@@ -1,0 +1,25 @@
+#include "UI/Conversation/TqChatDetailViewController.h"
+
+TqChatDetailViewController::TqChatDetailViewController(TqConversationItem entry)
+    : cvsUIModel_(std::move(entry)) {}
+
+void TqChatDetailViewController::viewDidLoad() {
+    QWidget* root = view();
+    root->setAutoFillBackground(true);
+    QPalette palette = root->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    root->setPalette(palette);
+}
+
+void TqChatDetailViewController::setCurrentDetailView() { current_ = true; }
+
+void TqChatDetailViewController::killCurrentDetailView(
+    const std::shared_ptr<LocalOrganization>& /*org*/) {
+    current_ = false;
+}
+
+// The picture goes into the input area once there is one.
+void TqChatDetailViewController::onEndCapture(const QImage& /*image*/, const QByteArray& /*data*/) {
+}
+
+void TqChatDetailViewController::setInputMessage(const std::string& text) { inputMessage_ = text; }

@@ -1,0 +1,51 @@
+#include "UI/Conversation/TqChatPaneServices.h"
+
+#include "Business/Organization/LocalOrganization.h"
+#include "Business/TqAccountBus.h"
+#include "Business/TqBuzManager.h"
+#include "Business/TqGlobalSettingsBus.h"
+#include "TqProtocol/Account/TqAccountResponses.h"
+#include "TqProtocol/Util/QrLog.h"
+#include "UI/Platform/TqQtMainThread.h"
+
+namespace {
+
+class StandardChatPaneServices final : public TqChatPaneServices {
+public:
+    void queryOnlineStatus(const std::shared_ptr<LocalOrganization>& org,
+                           const std::string& userUniId,
+                           std::function<void(TqOnlineState)> cb) override {
+        TqBuzManager::share().accountBuz().queryOnlineStatusByUserUniId(
+            org, userUniId,
+            [cb = std::move(cb)](std::shared_ptr<TqRespQueryOnlineStatusByUserUniId> response) {
+                TqOnlineState state;
+                state.stateCode = response ? response->stateCode : tq::kStateNotParsed;
+                if (response) {
+                    state.onlineClientTypes = response->onlineClientTypes;
+                    state.lastLoginTime = response->lastLoginTime.value_or(std::string());
+                }
+                TqMainThread::executor()->post(
+                    [cb, state = std::move(state)]() mutable { cb(std::move(state)); });
+            });
+    }
+    // The member picker and the card popup belong to the contacts and web
+    // areas; until they exist the request is only noted.
+    void showGroupCreateNew(const std::vector<std::string>& userUniIds,
+                            const std::shared_ptr<LocalOrganization>& org, QWidget*) override {
+        TQLOG_INFO("member picker not available: %lu people (%s)",
+                   static_cast<unsigned long>(userUniIds.size()), org ? org->domain().c_str() : "");
+    }
+    void showCardDetail(const std::shared_ptr<LocalOrganization>& org, QWidget*, const std::string&,
+                        const std::string&, const std::string&, QRect) override {
+        TQLOG_INFO("card popup not available (%s)", org ? org->domain().c_str() : "");
+    }
+    std::string getWelcomeTip() override {
+        return TqBuzManager::share().globalSettingsBuz().getWelcomeTip();
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<TqChatPaneServices> TqChatPaneServices::standard() {
+    return std::make_shared<StandardChatPaneServices>();
+}
