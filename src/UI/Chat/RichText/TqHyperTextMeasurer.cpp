@@ -53,6 +53,9 @@ TqMessageFontMeasurer::TqMessageFontMeasurer(const QFont& font) : font_(font) {
     unit_ = tq::sizeWithFont(kSampleGlyph, font_);
     allowance_ = std::ceil(TqUIUtils::getTextFieldContentWidth(kSampleGlyph, 1000, font_)) -
                  std::ceil(unit_.width());
+    QTextLayout sample(kSampleGlyph, font_);
+    tq::layoutOneLine(sample);
+    ascent_ = sample.lineAt(0).ascent();
 }
 
 qreal TqMessageFontMeasurer::stringWidth(const QString& text) const {

@@ -52,9 +52,13 @@ public:
     qreal stringWidth(const QString& text) const override;
     QSizeF unitSize() const override { return unit_; }
     qreal fieldAllowance() const override { return allowance_; }
+    // Where the unit's baseline lies below the top of its line: every piece
+    // of a line is drawn on it, whatever fonts its own characters take.
+    qreal unitAscent() const { return ascent_; }
 
 private:
     QFont font_;
     QSizeF unit_;
     qreal allowance_ = 0;
+    qreal ascent_ = 0;
 };
