@@ -92,6 +92,7 @@ TEST(TqFaceSetting, TheApplicationsFacesEachHaveAPicture) {
         // Large enough for 22 points on a 2x screen, and not blank.
         EXPECT_GE(image.width(), 44);
         EXPECT_EQ(image.width(), image.height());
+        EXPECT_EQ(image.deviceIndependentSize(), QSizeF(16, 16));
         int opaque = 0;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {

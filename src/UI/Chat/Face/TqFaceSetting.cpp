@@ -46,7 +46,12 @@ QStringList TqFaceData::emojiWord(int groupIndex) {
 QImage TqFaceData::resourceImage(const QString& fileName) {
     initFaceResources();
     const QString path = QStringLiteral(":/faces/%1.png").arg(fileName);
-    return QFile::exists(path) ? QImage(path) : QImage();
+    QImage image = QFile::exists(path) ? QImage(path) : QImage();
+    if (!image.isNull()) {
+        // A face is 16 points large; its pixels serve sharp screens.
+        image.setDevicePixelRatio(image.width() / TqFaceData::kFaceSide);
+    }
+    return image;
 }
 
 QString TqFaceData::getTextFromIndex(int index) const {
@@ -82,8 +87,7 @@ QImage TqFaceData::getButtonImageByIndex(int index, QSize size) const {
     if (!face.isNull() && !size.isEmpty()) {
         QPainter painter(&canvas);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        // The face's size in points is taken as drawn in messages.
-        painter.setOpacity(tq::faceImageOpacity(QSizeF(size), QSizeF(16, 16)));
+        painter.setOpacity(tq::faceImageOpacity(QSizeF(size), face.deviceIndependentSize()));
         painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), face);
     }
     return canvas;

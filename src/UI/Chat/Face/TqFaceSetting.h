@@ -25,6 +25,9 @@ struct TqFaceItem {
 // pixmaps of the pictures on the GUI thread.
 class TqFaceData {
 public:
+    // The size of a face in points (its pictures are 16 points large).
+    static constexpr qreal kFaceSide = 16;
+
     // Loads the picture of a file name; an empty image when there is none.
     using ImageLoader = std::function<QImage(const QString& fileName)>;
 

@@ -9,7 +9,8 @@
 #include <optional>
 #include <vector>
 
-class TqFaceSetting;
+#include "UI/Chat/Face/TqFaceSetting.h"
+
 class TqHyperTextMeasurer;
 
 // One parsed item of a message text.
@@ -46,7 +47,7 @@ class TqHyperString {
 public:
     // The faces of a message are its codes in the face tables; a face is
     // kFaceSide points square.
-    static constexpr qreal kFaceSide = 16;
+    static constexpr qreal kFaceSide = TqFaceData::kFaceSide;
     static constexpr qsizetype kTextCap = 20000;
     // Where faces are not recognised (the history window's tables).
     static constexpr int kSourceHistory = 6;
