@@ -136,6 +136,14 @@ TEST(TqHyperTextView, SelectionCopiesThePlainTextWithFaceCodes) {
     const QRectF face = string->itemWrapArray()[1].rectItem;
     EXPECT_EQ(view->positionAt(face.center() - QPointF(2, 0)), 2);
     EXPECT_EQ(view->positionAt(face.center() + QPointF(2, 0)), 6);
+
+    // Outside the text: the nearest place on the line, an empty line too.
+    TqHyperTextView lines;
+    lines.setHyperString(laidOut("a\n\nb", 120));
+    const qreal second = lines.hyperString()->itemWrapArray()[1].rectItem.center().y();
+    EXPECT_EQ(lines.positionAt(QPointF(-5, second)), 2);
+    EXPECT_EQ(lines.positionAt(QPointF(500, 500)), 4);
+    EXPECT_EQ(lines.positionAt(QPointF(-5, -5)), 0);
 }
 
 TEST(TqHyperTextView, Screenshots) {

@@ -7,7 +7,6 @@
 //
 // usage: tq_face_pictures <output folder> <word list> <emoji table> <font> <licence>
 
-#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QHash>
@@ -18,6 +17,7 @@
 
 #include <cstdio>
 
+#include "UI/Artwork/TqArtworkFiles.h"
 #include "UI/Chat/Face/TqFaceWords.h"
 
 namespace {
@@ -28,19 +28,6 @@ QByteArray readAll(const QString& path, bool& ok) {
     QFile file(path);
     ok = file.open(QIODevice::ReadOnly);
     return ok ? file.readAll() : QByteArray();
-}
-
-// Leaves the file alone when it already holds the bytes, so that the
-// resource compiler runs only after a real change.
-bool writeIfChanged(const QString& path, const QByteArray& bytes) {
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) {
-        return true;
-    }
-    existing.close();
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
 }
 
 // "name 1F642 FE0F" lines; "#" starts a comment line.
@@ -106,14 +93,6 @@ QImage render(const QString& emoji, const QFont& font) {
     return square;
 }
 
-QByteArray pngBytes(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,16 +147,16 @@ int main(int argc, char** argv) {
             return 1;
         }
         const QString file = QStringLiteral("em_%1.png").arg(i);
-        if (!writeIfChanged(folder + QLatin1Char('/') + file, pngBytes(picture))) {
+        if (!tq::writeIfChanged(folder + QLatin1Char('/') + file, tq::pngBytes(picture))) {
             std::fprintf(stderr, "tq_face_pictures: cannot write %s\n", qPrintable(file));
             return 1;
         }
         collection += "  <file>" + file.toLatin1() + "</file>\n";
     }
     collection += "</qresource>\n</RCC>\n";
-    if (!writeIfChanged(folder + QStringLiteral("/emotion0.json"), words) ||
-        !writeIfChanged(folder + QStringLiteral("/LICENSE-emoji.txt"), licence) ||
-        !writeIfChanged(folder + QStringLiteral("/faces.qrc"), collection)) {
+    if (!tq::writeIfChanged(folder + QStringLiteral("/emotion0.json"), words) ||
+        !tq::writeIfChanged(folder + QStringLiteral("/LICENSE-emoji.txt"), licence) ||
+        !tq::writeIfChanged(folder + QStringLiteral("/faces.qrc"), collection)) {
         std::fprintf(stderr, "tq_face_pictures: cannot write the resource collection\n");
         return 1;
     }

@@ -120,8 +120,10 @@ qsizetype TqHyperTextView::positionAt(QPointF point) const {
             if (piece->isFace()) {
                 return point.x() < rect.center().x() ? piece->offset : piece->end();
             }
-            const int column = piece->layout.lineAt(0).xToCursor(
-                point.x() - rect.left(), QTextLine::CursorBetweenCharacters);
+            const QTextLine line = piece->layout.lineAt(0);
+            const int column = line.isValid() ? line.xToCursor(point.x() - rect.left(),
+                                                               QTextLine::CursorBetweenCharacters)
+                                              : 0;
             return piece->offset + piece->skipped + std::max(0, column);
         }
         last = piece.get();
