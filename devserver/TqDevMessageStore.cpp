@@ -88,27 +88,31 @@ TqDevStatement& bindDialog(TqDevStatement& s, int first, const TqDevDialogKey& d
 
 // --- The demo conversations ----------------------------------------------
 
+// Some phrases carry face codes of the client's face list
+// (resources/emotion0.json), and a few names it does not know ([机智],
+// [欢迎]), which stay text.
+
 constexpr std::array<const char*, 20> kPhrases = {
     "早上好，今天的例会改到十点。",
-    "收到，我马上处理。",
-    "这个版本的崩溃已经修复了吗？",
+    "收到[强]，我马上处理。",
+    "这个版本的崩溃已经修复了吗？[机智]",
     "周五下午三点在三楼会议室评审。",
     "请把最新的设计稿发我一下。",
     "好的👍",
     "客户那边反馈说登录有点慢。",
     "我看了日志，是网络超时。",
-    "午饭一起吗？",
+    "午饭一起吗？[微笑]",
     "明天出差，有事电话联系。",
     "合同已经盖章，扫描件在群文件里。",
-    "辛苦了！",
+    "辛苦了[抱拳]",
     "测试环境的证书过期了，需要更新。",
     "这周的周报记得周五前提交。",
-    "新同事下周一入职，大家欢迎一下。",
+    "新同事下周一入职，大家欢迎一下[鼓掌][欢迎]",
     "发布说明我整理好了，大家看看有没有遗漏。",
     "参考文档：https://docs.tuqora.test/guide",
     "晚上八点维护，期间服务不可用。",
-    "OK，没问题。",
-    "谢谢！",
+    "[OK]没问题。",
+    "谢谢！[玫瑰][玫瑰]",
 };
 
 struct DemoFile {

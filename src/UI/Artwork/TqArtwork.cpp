@@ -7,10 +7,8 @@
 // the lists without a drawing here simply has no artwork yet (its accessor
 // answers an empty image).
 
-#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QSaveFile>
 #include <QtCore/QSet>
 #include <QtCore/QTextStream>
 #include <QtGui/QImage>
@@ -21,6 +19,7 @@
 #include <functional>
 #include <vector>
 
+#include "UI/Artwork/TqArtworkFiles.h"
 #include "UI/Artwork/TqArtworkGlyphs.h"
 
 using namespace tq::artwork;
@@ -474,25 +473,6 @@ QImage render(const Drawing& drawing, int scale) {
     return image;
 }
 
-// Writes only what changed, so that the resources are compiled again only
-// when a picture did.
-bool writeIfChanged(const QString& path, const QByteArray& bytes) {
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) {
-        return true;
-    }
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
-
-QByteArray pngBytes(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -524,8 +504,8 @@ int main(int argc, char** argv) {
         for (const int scale : {1, 2}) {
             const QString file =
                 name + (scale == 2 ? QStringLiteral("@2x.png") : QStringLiteral(".png"));
-            if (!writeIfChanged(folder + QLatin1Char('/') + file,
-                                pngBytes(render(drawing, scale)))) {
+            if (!tq::writeIfChanged(folder + QLatin1Char('/') + file,
+                                    tq::pngBytes(render(drawing, scale)))) {
                 std::fprintf(stderr, "tq_artwork: cannot write %s\n", qPrintable(file));
                 return 1;
             }
@@ -533,7 +513,7 @@ int main(int argc, char** argv) {
         }
     }
     collection += "</qresource>\n</RCC>\n";
-    if (!writeIfChanged(folder + QStringLiteral("/images.qrc"), collection)) {
+    if (!tq::writeIfChanged(folder + QStringLiteral("/images.qrc"), collection)) {
         std::fprintf(stderr, "tq_artwork: cannot write images.qrc\n");
         return 1;
     }

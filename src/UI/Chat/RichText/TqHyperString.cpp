@@ -1,0 +1,281 @@
+#include "UI/Chat/RichText/TqHyperString.h"
+
+#include <cmath>
+
+#include "TqProtocol/Util/CoreUtils.h"
+#include "TqProtocol/Util/QrLog.h"
+#include "TqProtocol/Util/URLHelper.h"
+#include "UI/Chat/Face/TqFaceSetting.h"
+#include "UI/Chat/RichText/TqHyperTextMeasurer.h"
+
+namespace {
+
+bool isTerminator(QChar c) {
+    const char16_t u = c.unicode();
+    return c.category() == QChar::Separator_Space || u == u'\t' || (u >= 0x0A && u <= 0x0D) ||
+           u == 0x85 || u == u',' || u == u'，' || u == u'。' || u == u'"';
+}
+
+// The link prefixes, tested in this order at every position.
+const QString kHttp = QStringLiteral("http://");
+const QString kHttps = QStringLiteral("https://");
+const QString kWww = QStringLiteral("www.");
+
+KwHypertextItem textItem(const QString& text) {
+    return KwHypertextItem{KwHypertextItem::kText, text, {}, {}};
+}
+
+// The length of the character at `i` in UTF-16 units: a surrogate pair is
+// never split over two pieces.
+qsizetype charLength(const QString& text, qsizetype i) {
+    return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+}
+
+}  // namespace
+
+TqHyperString::TqHyperString(const TqHyperTextMeasurer* measurer, const TqFaceSetting* faces,
+                             qsizetype cap)
+    : measurer_(measurer ? *measurer : TqMessageFontMeasurer::shared()),
+      faces_(faces ? *faces : TqFaceSetting::instance()),
+      cap_(cap) {}
+
+std::optional<std::vector<KwHypertextItem>> TqHyperString::splitHypertext(const QString& text,
+                                                                          int source) {
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    QString kept = text;
+    if (kept.size() > cap_) {
+        qsizetype cut = cap_;
+        if (cut > 0 && kept[cut - 1].isHighSurrogate()) {
+            --cut;
+        }
+        TQLOG_WARN("message text of %lld units cut at %lld", static_cast<long long>(kept.size()),
+                   static_cast<long long>(cut));
+        kept = kept.left(cut) + QStringLiteral("…");
+    }
+    std::vector<KwHypertextItem> items;
+    if (source == kSourceHistory) {
+        items.push_back(textItem(kept));
+    } else {
+        items = parseFace(kept);
+    }
+    itemArray_ = parseURLWithArray(items);
+    parsed_ = true;
+    return itemArray_;
+}
+
+std::vector<KwHypertextItem> TqHyperString::parseFace(const QString& text) const {
+    std::vector<KwHypertextItem> items;
+    qsizetype pending = 0;
+    qsizetype open = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'[') {
+            open = i;
+        } else if (text[i] == u']' && open >= 0) {
+            const QString candidate = text.mid(open, i - open + 1);
+            QImage image = faces_.getImageFromText(candidate);
+            if (!image.isNull()) {
+                if (open > pending) {
+                    items.push_back(textItem(text.mid(pending, open - pending)));
+                }
+                items.push_back(KwHypertextItem{KwHypertextItem::kFace, candidate, image, {}});
+                pending = i + 1;
+            }
+            open = -1;
+        }
+    }
+    if (pending < text.size()) {
+        items.push_back(textItem(text.mid(pending)));
+    }
+    return items;
+}
+
+std::vector<KwHypertextItem> TqHyperString::parseURLWithArray(
+    const std::vector<KwHypertextItem>& items) {
+    std::vector<KwHypertextItem> result;
+    for (const KwHypertextItem& item : items) {
+        if (item.type != KwHypertextItem::kText) {
+            result.push_back(item);
+            continue;
+        }
+        for (KwHypertextItem& part : parseURL(item.text)) {
+            result.push_back(std::move(part));
+        }
+    }
+    return result;
+}
+
+std::vector<KwHypertextItem> TqHyperString::parseURL(const QString& text) {
+    std::vector<KwHypertextItem> items;
+    qsizetype pending = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QStringView rest = QStringView(text).mid(i);
+        qsizetype prefix = 0;
+        for (const QString* candidate : {&kHttp, &kHttps, &kWww}) {
+            if (rest.startsWith(*candidate, Qt::CaseInsensitive)) {
+                prefix = candidate->size();
+                if (candidate == &kWww && !CoreUtils::detectTextURL(rest.toUtf8().toStdString())) {
+                    // No link in the rest: the rest is plain text.
+                    items.push_back(textItem(text.mid(pending)));
+                    return items;
+                }
+                break;
+            }
+        }
+        if (prefix == 0) {
+            ++i;
+            continue;
+        }
+        if (i > pending) {
+            items.push_back(textItem(text.mid(pending, i - pending)));
+        }
+        qsizetype end = i + prefix;
+        while (end < text.size() && !isTerminator(text[end])) {
+            ++end;
+        }
+        items.push_back(createHypertextItemByString(text.mid(i, end - i)));
+        // The terminator begins the next text.
+        pending = end;
+        i = end + 1;
+    }
+    if (pending < text.size()) {
+        items.push_back(textItem(text.mid(pending)));
+    }
+    return items;
+}
+
+KwHypertextItem TqHyperString::createHypertextItemByString(const QString& text) {
+    QString urlText = QString::fromStdString(URLHelper::URLEncode(text.toStdString()));
+    if (urlText.isEmpty()) {
+        return textItem(text);
+    }
+    if (urlText.startsWith(kWww, Qt::CaseInsensitive)) {
+        urlText = QStringLiteral("http://") + urlText;
+    }
+    const QUrl url(urlText, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) {
+        return textItem(text);
+    }
+    return KwHypertextItem{KwHypertextItem::kLink, text, {}, url};
+}
+
+QSizeF TqHyperString::fixSizeWithWidth(qreal width, const QString& text, int source) {
+    if (width == maxWidth_) {
+        return curSize_;
+    }
+    QString plain = text;
+    plain.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    maxWidth_ = width;
+    curSize_ = QSizeF(0, 0);
+    if (!parsed_ && !splitHypertext(plain, source)) {
+        return curSize_;
+    }
+    itemWrapArray_.clear();
+    laidOut_ = QSizeF(0, 0);
+    Cursor at;
+    for (const KwHypertextItem& item : itemArray_) {
+        if (item.type != KwHypertextItem::kFace) {
+            wrapText(item, at);
+            continue;
+        }
+        if (at.x + kFaceSide > maxWidth_) {
+            changeLine(at);
+        }
+        KwHypertextFormatItem piece(item);
+        piece.rectItem = QRectF(at.x, at.y, kFaceSide, kFaceSide);
+        itemWrapArray_.push_back(std::move(piece));
+        laidOut_.setHeight(std::max(laidOut_.height(), at.y + kFaceSide));
+        at.x += kFaceSide;
+    }
+    laidOut_.setWidth(std::max(laidOut_.width(), at.x));
+    curSize_ = QSizeF(std::ceil(laidOut_.width()) + measurer_.fieldAllowance(), laidOut_.height());
+    return curSize_;
+}
+
+qsizetype TqHyperString::estimateCount(const Cursor& at) const {
+    const qreal unit = measurer_.unitSize().width();
+    if (unit <= 0) {
+        return 0;
+    }
+    return std::max<qsizetype>(0, static_cast<qsizetype>((maxWidth_ - at.x) / unit));
+}
+
+void TqHyperString::emitPiece(const KwHypertextItem& item, const QString& text, qreal width,
+                              Cursor& at) {
+    KwHypertextFormatItem piece(item);
+    piece.text = text;
+    const qreal height = measurer_.unitSize().height();
+    piece.rectItem = QRectF(at.x, at.y, width, height);
+    itemWrapArray_.push_back(std::move(piece));
+    laidOut_.setHeight(std::max(laidOut_.height(), at.y + height));
+    at.x += width;
+}
+
+void TqHyperString::changeLine(Cursor& at) {
+    laidOut_.setWidth(std::max(laidOut_.width(), at.x));
+    at.x = 0;
+    at.y = laidOut_.height();
+}
+
+void TqHyperString::wrapText(const KwHypertextItem& item, Cursor& at) {
+    const QString& text = item.text;
+    qsizetype start = 0;
+    qsizetype estimate = estimateCount(at);
+    // The width of text.mid(start, fittingEnd - start), when measured.
+    qreal fitting = 0;
+    qsizetype fittingEnd = -1;
+    const auto widthOf = [&](qsizetype end) {
+        return end == fittingEnd ? fitting : measurer_.stringWidth(text.mid(start, end - start));
+    };
+    const auto newLine = [&] {
+        changeLine(at);
+        estimate = estimateCount(at);
+        fittingEnd = -1;
+    };
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (tq::isHyperNewline(text[i])) {
+            // A carriage return and line feed end one line, not two.
+            if (text[i] == u'\n' && i == start + 1 && text[start] == u'\r') {
+                ++i;
+                continue;
+            }
+            emitPiece(item, text.mid(start, i - start), widthOf(i), at);
+            newLine();
+            start = i++;
+            continue;
+        }
+        const qsizetype end = i + charLength(text, i);
+        if (end - start < estimate) {
+            i = end;
+            continue;
+        }
+        const qreal width = measurer_.stringWidth(text.mid(start, end - start));
+        if (width <= maxWidth_ - at.x) {
+            fitting = width;
+            fittingEnd = end;
+            i = end;
+            continue;
+        }
+        if (i > start) {
+            // The piece up to here fills the line; this character starts
+            // the next one.
+            emitPiece(item, text.mid(start, i - start), widthOf(i), at);
+            start = i;
+            newLine();
+        } else if (at.x > 0) {
+            // Not even this character fits after what the line holds.
+            newLine();
+        } else {
+            // Alone on a line and still too wide: placed all the same.
+            emitPiece(item, text.mid(start, end - start), width, at);
+            start = i = end;
+            newLine();
+        }
+    }
+    if (start < text.size()) {
+        emitPiece(item, text.mid(start), widthOf(text.size()), at);
+    }
+}

@@ -1,0 +1,69 @@
+#include "UI/Chat/RichText/TqHyperTextMeasurer.h"
+
+#include <QtGui/QTextLayout>
+
+#include <cmath>
+
+#include "Controls/TqKit.h"
+#include "Controls/TqTextSize.h"
+#include "UI/NSUIControl/TqUIUtils.h"
+
+namespace {
+
+// The ideograph whose size is the layout's unit.
+const QString kSampleGlyph = QStringLiteral("中");
+
+}  // namespace
+
+namespace tq {
+
+QFont messageFont() { return kitFont(14); }
+
+bool isHyperNewline(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+qsizetype leadingNewlines(const QString& text) {
+    qsizetype n = 0;
+    while (n < text.size() && isHyperNewline(text[n])) {
+        ++n;
+    }
+    return n;
+}
+
+void layoutOneLine(QTextLayout& layout) {
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setNumColumns(static_cast<int>(layout.text().size()));
+        line.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
+}
+
+}  // namespace tq
+
+const TqMessageFontMeasurer& TqMessageFontMeasurer::shared() {
+    static const TqMessageFontMeasurer measurer(tq::messageFont());
+    return measurer;
+}
+
+TqMessageFontMeasurer::TqMessageFontMeasurer(const QFont& font) : font_(font) {
+    unit_ = tq::sizeWithFont(kSampleGlyph, font_);
+    allowance_ = std::ceil(TqUIUtils::getTextFieldContentWidth(kSampleGlyph, 1000, font_)) -
+                 std::ceil(unit_.width());
+    QTextLayout sample(kSampleGlyph, font_);
+    tq::layoutOneLine(sample);
+    ascent_ = sample.lineAt(0).ascent();
+}
+
+qreal TqMessageFontMeasurer::stringWidth(const QString& text) const {
+    const QString shown = text.mid(tq::leadingNewlines(text));
+    if (shown.isEmpty()) {
+        return 0;
+    }
+    QTextLayout layout(shown, font_);
+    tq::layoutOneLine(layout);
+    return layout.lineAt(0).naturalTextWidth();
+}
