@@ -32,7 +32,8 @@ start_demo() { # NAME
     >"$work/$1.out" 2>"$work/$1.err" &
   demo_pid=$!
   win=
-  for _ in $(seq 1 240); do
+  # Generous: the first start of a sanitizer build beside a full test run.
+  for _ in $(seq 1 480); do
     win=$(xdotool search --onlyvisible --name "^登录$" 2>/dev/null | head -1 || true)
     [ -n "$win" ] && break
     sleep 0.5
