@@ -27,11 +27,7 @@ fi
 
 # The main window's part of the screen as a PNG.
 shoot() { # NAME
-  local main
-  main=$(xdotool search --onlyvisible --name "^Tuqora$" | head -1)
-  eval "$(xdotool getwindowgeometry --shell "$main")"
-  python3 tests/e2e/xwd-to-png.py "$TQ_GUI_FBDIR/Xvfb_screen0" "$shots/$1.png" \
-    "$X" "$Y" "$WIDTH" "$HEIGHT"
+  shoot_window "$(xdotool search --onlyvisible --name "^Tuqora$" | head -1)" "$1"
 }
 
 # A text message from user FROM to the demo user (u20001).

@@ -23,6 +23,14 @@ api() {
 
 windows() { xdotool search --onlyvisible --name "." getwindowname %@ 2>/dev/null | sort -u; }
 
+# The window WINDOW's part of the screen as $shots/NAME.png, from the
+# screen file Xvfb keeps in $TQ_GUI_FBDIR.
+shoot_window() { # WINDOW NAME
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  python3 tests/e2e/xwd-to-png.py "$TQ_GUI_FBDIR/Xvfb_screen0" "$shots/$2.png" \
+    "$X" "$Y" "$WIDTH" "$HEIGHT"
+}
+
 # Starts the demo with a fresh client profile (its output in
 # $work/NAME.out and .err) and waits for the login window: its id in $win,
 # its place in $X, $Y, $WIDTH and $HEIGHT.

@@ -44,11 +44,7 @@ sms_refused() { grep -m1 "request 1101 .*refused with 7" "$work/register.err"; }
 sms_code() { api GET /sms | json "d['codes'].get('13800000006', '')"; }
 
 # The login window's part of the screen as a PNG.
-shoot() { # NAME
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  python3 tests/e2e/xwd-to-png.py "$TQ_GUI_FBDIR/Xvfb_screen0" "$shots/$1.png" \
-    "$X" "$Y" "$WIDTH" "$HEIGHT"
-}
+shoot() { shoot_window "$win" "$1"; } # NAME
 
 start() { # NAME: the demo from a fresh server state
   rm -rf "$work/state"
