@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QApplication>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -38,5 +39,12 @@ int main(int argc, char** argv) {
     tq::installFirstPaintProbe();
     QApplication::setQuitOnLastWindowClosed(false);
     const int result = RUN_ALL_TESTS();
-    return result;
+    // Each flow has torn the application down by now. The process ends
+    // without the C library's exit handlers: process-wide worker threads
+    // (the HTTP queues) may still be inside OpenSSL, whose exit handler
+    // frees what they read.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    removeProfile();
+    std::_Exit(result);
 }
