@@ -256,7 +256,7 @@ void TqDevGroupStore::seed(const json& list) {
             TqDevGroupMember m;
             m.orgId = org->orgId;
             m.userId = kMadeUpUserIds + made + 1;
-            m.userUniId = "u" + std::to_string(m.userId);
+            m.userUniId = tqDevUserUniId("u" + std::to_string(m.userId), org->domain);
             const auto n = static_cast<std::size_t>(made);
             m.name = std::string(kSurnames[n % kSurnames.size()]) +
                      kGivenNames[(n / kSurnames.size() + n * 7) % kGivenNames.size()];

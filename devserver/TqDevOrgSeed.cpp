@@ -94,12 +94,16 @@ struct Department {
 // Writes one organisation's tree, reusing its statements.
 class TreeWriter {
 public:
-    TreeWriter(sqlite3* db, std::int64_t orgId, std::string company, std::int64_t time)
+    TreeWriter(sqlite3* db, std::int64_t orgId, std::string domain, std::string company,
+               std::int64_t time)
         : node_(db, kInsertNode),
           member_(db, kInsertMember),
           orgId_(orgId),
+          domain_(std::move(domain)),
           company_(std::move(company)),
           time_(time) {}
+
+    const std::string& domain() const { return domain_; }
 
     Department department(std::int64_t id, const Department* parent, const std::string& name,
                           std::int64_t seq) {
@@ -134,7 +138,7 @@ public:
                  .bind(6, tqDevSearchPinyin(m.name))
                  .bind(7, m.mobile)
                  .bind(8, std::string())
-                 .bind(9, m.userUniId + "@mail.tuqora.test")
+                 .bind(9, m.userUniId.substr(0, m.userUniId.find('@')) + "@mail.tuqora.test")
                  .bind(10, m.position)
                  .bind(11, company_)
                  .bind(12, place.path)
@@ -181,6 +185,7 @@ private:
     TqDevStatement node_;
     TqDevStatement member_;
     std::int64_t orgId_;
+    std::string domain_;
     std::string company_;
     std::int64_t time_;
 };
@@ -227,7 +232,7 @@ void generateTree(TreeWriter& writer, const Department& root, std::int64_t first
     for (std::int64_t i = 1; i <= members; ++i) {
         TreeWriter::Member m;
         m.memberId = kGeneratedBase + i;
-        m.userUniId = "g" + std::to_string(m.memberId);
+        m.userUniId = tqDevUserUniId("g" + std::to_string(m.memberId), writer.domain());
         m.name = std::string(random.pick(kSurnames)) + random.pick(kGiven) +
                  (random.below(3) == 0 ? "" : random.pick(kGiven));
         m.mobile = std::to_string(13900000000LL + i);
@@ -300,7 +305,7 @@ void TqDevOrgStore::seed(const json& organisations) {
                 throw std::runtime_error("entity of " + org->domain);
             }
 
-            TreeWriter writer(db, org->orgId, org->name, time);
+            TreeWriter writer(db, org->orgId, org->domain, org->name, time);
             // The fixture's departments, parents first.
             const json tree = store_.tree(org->orgId);
             std::map<std::int64_t, Department> departments;

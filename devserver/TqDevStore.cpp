@@ -281,11 +281,16 @@ bool TqDevStore::seed(const fs::path& fixtures, std::string& error) {
         for (const auto& user : data.value("users", json::array())) {
             const auto userId = user.at("userId").get<std::int64_t>();
             const auto mobile = user.at("mobile").get<std::string>();
+            const auto memberships = user.value("memberships", json::array());
+            const std::string home = memberships.empty()
+                                         ? std::string()
+                                         : memberships[0].at("domain").get<std::string>();
             Statement insert(db_,
                              "INSERT INTO users (user_id, user_uni_id, name, mobile, mobile_md5, "
                              "password_hash, svalue) VALUES (?,?,?,?,?,?,?)");
             if (!insert.bind(1, userId)
-                     .bind(2, user.value("userUniId", "u" + std::to_string(userId)))
+                     .bind(2, user.value("userUniId",
+                                         tqDevUserUniId("u" + std::to_string(userId), home)))
                      .bind(3, user.at("name").get<std::string>())
                      .bind(4, mobile)
                      .bind(5, tqdev::md5Hex(mobile))
@@ -294,7 +299,7 @@ bool TqDevStore::seed(const fs::path& fixtures, std::string& error) {
                      .run()) {
                 throw std::runtime_error("user " + std::to_string(userId));
             }
-            for (const auto& membership : user.value("memberships", json::array())) {
+            for (const auto& membership : memberships) {
                 Statement member(db_,
                                  "INSERT INTO members (org_id, user_id, struct_id, title) "
                                  "SELECT org_id, ?, ?, ? FROM orgs WHERE domain = ?");
@@ -333,6 +338,13 @@ bool TqDevStore::seed(const fs::path& fixtures, std::string& error) {
         error = std::string("bad fixtures: ") + e.what() + ": " + sqlite3_errmsg(db_);
         return false;
     }
+}
+
+std::string tqDevUserUniId(std::string_view local, std::string_view domain) {
+    std::string id(local);
+    id += '@';
+    id += domain;
+    return id;
 }
 
 std::vector<TqDevOrg> TqDevStore::organisations() {
@@ -449,7 +461,11 @@ std::optional<TqDevUser> TqDevStore::addUser(const std::string& mobile, const st
         return std::nullopt;
     }
     TqDevUser user{next.integer(0), "", name, mobile, passwordHash, tqdev::randomHex(8)};
-    user.userUniId = "u" + std::to_string(user.userId);
+    const auto orgs = organisationsWhere("org_id = ?", orgId);
+    if (orgs.empty()) {
+        return std::nullopt;
+    }
+    user.userUniId = tqDevUserUniId("u" + std::to_string(user.userId), orgs.front().domain);
     Statement insert(db_,
                      "INSERT INTO users (user_id, user_uni_id, name, mobile, mobile_md5, "
                      "password_hash, svalue) VALUES (?,?,?,?,?,?,?)");

@@ -6,6 +6,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/TqTypes.h"
@@ -23,6 +24,11 @@ struct TqDevOrg {
     int encryptType = 0;
     std::string openApiServer;
 };
+
+// A person's id in one organisation as the server issues it: a local part,
+// "@", the organisation's domain. Clients tell a member of their own
+// organisation from an outside contact by that domain.
+std::string tqDevUserUniId(std::string_view local, std::string_view domain);
 
 struct TqDevUser {
     std::int64_t userId = 0;

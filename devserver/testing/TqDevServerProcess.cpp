@@ -275,6 +275,8 @@ std::uint16_t TqDevServerProcess::controlPort() const {
 
 fs::path TqDevServerProcess::caFile() const { return status_.value("caFile", std::string()); }
 
+const char* TqDevServerProcess::executable() { return TQ_DEVSERVER_EXECUTABLE; }
+
 fs::path TqDevServerProcess::stateDir() const {
     return options_.stateDir.empty() ? folder_ / "state" : options_.stateDir;
 }

@@ -56,6 +56,8 @@ public:
     std::uint16_t port(const std::string& listener) const;
     std::uint16_t controlPort() const;
     const std::filesystem::path& folder() const { return folder_; }
+    // The server's executable (its `try-login` plays a second client).
+    static const char* executable();
     std::filesystem::path stateDir() const;
     std::filesystem::path caFile() const;
     // The client configuration the server wrote.

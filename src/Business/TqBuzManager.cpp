@@ -164,17 +164,17 @@ void TqBuzManager::installShell(std::shared_ptr<ShellHooks> shell,
 }
 
 TqBuzManager& TqBuzManager::share() {
-    // Never destroyed: answers and notifications may reach it until the
-    // process ends, and its buses live as long.
-    static const auto* manager = new std::shared_ptr<TqBuzManager>([] {
+    // Answers and notifications may reach the manager until the process's
+    // core ends, and its buses point into that core: it lives exactly as
+    // long.
+    return TqCore::shared().business([] {
         std::lock_guard lock(g_installMutex);
         auto environment =
             TqBuzEnvironment::standard(g_installedShell.hooks, g_installedShell.sounds);
         environment.notifier = g_installedShell.notifier;
         environment.abstractMessage = g_installedShell.abstractMessage;
         return create(std::move(environment));
-    }());
-    return **manager;
+    });
 }
 
 std::shared_ptr<TqBuzManager> TqBuzManager::create(TqBuzEnvironment environment) {

@@ -86,7 +86,8 @@ class TqBuzManager final : public TqServiceManagerDelegate,
                            public std::enable_shared_from_this<TqBuzManager> {
 public:
     // The process's manager: made on the first call (on the main thread, by
-    // the application once launched) with the shell installed by then.
+    // the application once launched) with the shell installed by then, and
+    // owned by the process's core, with which it ends.
     static TqBuzManager& share();
     // What the application hands in before the first share(): the shell,
     // its sounds, its desktop notifications and the summary of a message in

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "Business/ClientServerSyncTask.h"
+#include "Business/TqBuzManager.h"
 #include "Platform/TqClock.h"
 #include "Platform/TqIoLoop.h"
 #include "Platform/TqSharedSlot.h"
@@ -103,6 +104,10 @@ TqCore::~TqCore() {
     // their work ends.
     transport_->shutdown();
     ClientServerSyncTask::stopRunsOver(*platMgr_);
+    {
+        std::lock_guard lock(businessMutex_);
+        business_.reset();
+    }
     platMgr_.reset();
     serviceManager_.reset();
     dispatch_.reset();
@@ -125,6 +130,14 @@ TqCore::~TqCore() {
 }
 
 TqCore& TqCore::shared() { return TqSharedSlot<TqCore>::get("TqCore"); }
+
+TqBuzManager& TqCore::business(const std::function<std::shared_ptr<TqBuzManager>()>& make) {
+    std::lock_guard lock(businessMutex_);
+    if (!business_) {
+        business_ = make();
+    }
+    return *business_;
+}
 
 void TqCore::installLower(bool on) {
     TqQueue::install(on ? queues_.get() : nullptr);

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "TqProtocol/Network/TqTlsContextFuture.h"
 #include "TqProtocol/Util/TqQueue.h"
 
+class TqBuzManager;
 class TqClock;
 class TqDNSCache;
 class TqFrameworkTransport;
@@ -79,6 +82,12 @@ public:
     TqPtclNotifyDispatch& dispatch() const { return *dispatch_; }
     TqServiceManager& serviceManager() const { return *serviceManager_; }
     TqPlatMgr& platMgr() const { return *platMgr_; }
+    // The business manager over this core, made by `make` on the first
+    // call. It ends with the core, after the connections closed and the
+    // synchronisation runs stopped and before the stores it reads go, so
+    // that a later core (a test's next client) never meets buses that
+    // still point into this one.
+    TqBuzManager& business(const std::function<std::shared_ptr<TqBuzManager>()>& make);
 
 private:
     // What the process-wide accessors answer: the queues, loop, TLS trust
@@ -100,4 +109,6 @@ private:
     std::shared_ptr<TqPtclNotifyDispatch> dispatch_;
     std::unique_ptr<TqServiceManager> serviceManager_;
     std::unique_ptr<TqPlatMgr> platMgr_;
+    std::mutex businessMutex_;
+    std::shared_ptr<TqBuzManager> business_;
 };

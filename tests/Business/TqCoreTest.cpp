@@ -5,7 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 
+#include "Business/TqBuzManager.h"
 #include "Platform/TqIoLoop.h"
 #include "TqDB/TqPlatMgr.h"
 #include "TqProtocol/Account/TqAccountServiceProtocol.h"
@@ -77,6 +79,22 @@ TEST(TqCoreTest, ASecondCoreIsReachedOnlyThroughItselfAndKeepsItsOwnDelegate) {
     EXPECT_NE(&second.serviceManager(), &first.serviceManager());
     EXPECT_EQ(second.serviceManager().delegate(), delegate);
     EXPECT_EQ(first.serviceManager().delegate(), nullptr);
+}
+
+TEST(TqCoreTest, TheSharedBusinessManagerEndsWithItsCoreAndTheNextCoreGetsItsOwn) {
+    std::weak_ptr<TqBuzManager> first;
+    {
+        TqCore core;
+        TqBuzManager& manager = TqBuzManager::share();
+        EXPECT_EQ(&TqBuzManager::share(), &manager);
+        EXPECT_EQ(core.serviceManager().delegate().get(), &manager);
+        first = manager.weak_from_this();
+    }
+    EXPECT_TRUE(first.expired());
+
+    TqCore core;
+    TqBuzManager& manager = TqBuzManager::share();
+    EXPECT_EQ(core.serviceManager().delegate().get(), &manager);
 }
 
 }  // namespace

@@ -93,7 +93,8 @@ protected:
     // A request that needs the session, answered by the server.
     std::int32_t onlineStatus(const std::string& domain) {
         TqE2eCompletion<TqRespQueryOnlineStatusByUserUniId> answer;
-        account_->queryOnlineStatusByUserUniId(domain, "u20001", answer.callback());
+        account_->queryOnlineStatusByUserUniId(domain, "u20001@alpha.tuqora.test",
+                                               answer.callback());
         return answer.get()->stateCode;
     }
 
@@ -125,7 +126,8 @@ TEST_F(AccountServiceTest, ServerListThenPasswordLoginToBothOrganisations) {
     EXPECT_FALSE(transport_->findOrganization(std::string(kTqDomainMobile)));
 
     // One person, one user id per organisation.
-    for (const auto& [domain, userUniId] : {std::pair{kAlpha, "u20001"}, {kBeta, "u21001"}}) {
+    for (const auto& [domain, userUniId] :
+         {std::pair{kAlpha, "u20001@alpha.tuqora.test"}, {kBeta, "u21001@beta.tuqora.test"}}) {
         SCOPED_TRACE(domain);
         auto org = find(list, domain);
         const auto answer = login(org);

@@ -32,7 +32,7 @@ protected:
     // A request that needs the organisation's session.
     std::int32_t onlineStatus(const std::shared_ptr<LocalOrganization>& org) {
         TqE2eCompletion<TqRespQueryOnlineStatusByUserUniId> answer;
-        bus().queryOnlineStatusByUserUniId(org, "u20002", answer.callback());
+        bus().queryOnlineStatusByUserUniId(org, "u20002@alpha.tuqora.test", answer.callback());
         return answer.get()->stateCode;
     }
 
@@ -68,8 +68,8 @@ TEST_F(BusinessAccountTest, PasswordLoginToTwoOrganisationsAtOnce) {
 
     // The person's own user id in each organisation names its database, so
     // the two stores never share (or move aside) one file.
-    EXPECT_EQ(orgs[0]->userUniId(), "u20001");
-    EXPECT_EQ(orgs[1]->userUniId(), "u21001");
+    EXPECT_EQ(orgs[0]->userUniId(), "u20001@alpha.tuqora.test");
+    EXPECT_EQ(orgs[1]->userUniId(), "u21001@beta.tuqora.test");
     const auto alphaFile = platMgr_->platformWithDomain(kAlpha)->databasePath();
     const auto betaFile = platMgr_->platformWithDomain(kBeta)->databasePath();
     EXPECT_NE(alphaFile, betaFile);

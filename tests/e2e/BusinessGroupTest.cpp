@@ -17,7 +17,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr const char* kWang = "13800000003";  // u20003, in 5001 and 5002
+constexpr const char* kWang = "13800000003";  // u20003@alpha.tuqora.test, in 5001 and 5002
 constexpr std::int64_t kWangId = 20003;
 
 // The group bus of 王芳's client over the real connection to the dev
@@ -33,15 +33,16 @@ protected:
         platMgr_->setLoginMobile(kWang);
         auto alpha = profile(kAlpha, true);
         TqOrgSession session;
-        session.userUniId = "u20003";
+        session.userUniId = "u20003@alpha.tuqora.test";
         alpha->setSession(session);
         platform_ = platMgr_->createPlatformWithOrg(alpha);
         ASSERT_TRUE(platform_);
         platform_->afterPlatformLogin();
         groups_ = platform_->dbWithClass<TqDBGroup>();
         ASSERT_TRUE(groups_);
-        bus_ = std::make_unique<TqGroupBus>(wang_->manager(), *platMgr_,
-                                            [](const std::string&) { return "u20003"; });
+        bus_ = std::make_unique<TqGroupBus>(wang_->manager(), *platMgr_, [](const std::string&) {
+            return "u20003@alpha.tuqora.test";
+        });
         posted_.emplace(std::string(kAlpha));
     }
     void TearDown() override {
@@ -96,23 +97,33 @@ TEST_F(BusinessGroupTest, PushesFromTheServerUpdateTheRowsAndPostInOrder) {
                 {"recordDomain", kAlpha},
                 {"name", "周末爬山"},
                 {"mode", 3},
-                {"members", {member("u20001", id), member("u20003", id)}}};
+                {"members",
+                 {member("u20001@alpha.tuqora.test", id), member("u20003@alpha.tuqora.test", id)}}};
     push(9201, {{"qun", qun}});
     EXPECT_TRUE(groups_->getGroupInfoByDialogId(dialogOf(id)));
-    push(9202, {{"qunId", id}, {"recordDomain", kAlpha}, {"qunMembers", {member("u20002", id)}}});
-    EXPECT_EQ(status("u20002", id), 0);
-    push(9203, {{"qunId", id}, {"recordDomain", kAlpha}, {"userUniIds", {"u20002"}}});
-    EXPECT_EQ(status("u20002", id), 1);
-    push(9204, {{"qunId", id}, {"recordDomain", kAlpha}, {"removedUserUniIds", {"u20001"}}});
-    EXPECT_EQ(status("u20001", id), 1);
+    push(9202, {{"qunId", id},
+                {"recordDomain", kAlpha},
+                {"qunMembers", {member("u20002@alpha.tuqora.test", id)}}});
+    EXPECT_EQ(status("u20002@alpha.tuqora.test", id), 0);
+    push(9203,
+         {{"qunId", id}, {"recordDomain", kAlpha}, {"userUniIds", {"u20002@alpha.tuqora.test"}}});
+    EXPECT_EQ(status("u20002@alpha.tuqora.test", id), 1);
+    push(9204, {{"qunId", id},
+                {"recordDomain", kAlpha},
+                {"removedUserUniIds", {"u20001@alpha.tuqora.test"}}});
+    EXPECT_EQ(status("u20001@alpha.tuqora.test", id), 1);
     qun["name"] = "周日爬山";
     qun.erase("members");
     push(9205, {{"qun", qun}}, 2);
     EXPECT_EQ(groups_->getGroupInfoByDialogId(dialogOf(id))->name, "周日爬山");
-    push(9207, {{"qunId", id}, {"recordDomain", kAlpha}, {"qunMember", member("u20001", id)}});
-    EXPECT_EQ(status("u20001", id), 0);
-    push(9208, {{"qunId", id}, {"recordDomain", kAlpha}, {"qunMembers", {member("u20002", id)}}});
-    EXPECT_EQ(status("u20002", id), 0);
+    push(9207, {{"qunId", id},
+                {"recordDomain", kAlpha},
+                {"qunMember", member("u20001@alpha.tuqora.test", id)}});
+    EXPECT_EQ(status("u20001@alpha.tuqora.test", id), 0);
+    push(9208, {{"qunId", id},
+                {"recordDomain", kAlpha},
+                {"qunMembers", {member("u20002@alpha.tuqora.test", id)}}});
+    EXPECT_EQ(status("u20002@alpha.tuqora.test", id), 0);
     push(9206, {{"qunId", id}, {"recordDomain", kAlpha}});
     EXPECT_FALSE(groups_->getGroupInfoByDialogId(dialogOf(id)));
     EXPECT_TRUE(groups_->getGroupMembersByDialogIdIncludeDeleted(dialogOf(id)).empty());

@@ -10,7 +10,7 @@ namespace {
 using json = nlohmann::ordered_json;
 
 // The work-document library of the dev server (beside its resource server)
-// through the document bus, logged in as 张伟 (u20001) in alpha: the
+// through the document bus, logged in as 张伟 (u20001@alpha.tuqora.test) in alpha: the
 // library's pages and actions, its states, and links it may not follow.
 class BusinessLibraryTest : public TqBusinessE2eTest {
 protected:

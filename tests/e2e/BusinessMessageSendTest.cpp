@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr const char* kZhang = "13800000001";  // u20001
-constexpr const char* kLi = "13800000002";     // u20002
+constexpr const char* kZhang = "13800000001";  // u20001@alpha.tuqora.test
+constexpr const char* kLi = "13800000002";     // u20002@alpha.tuqora.test
 
 // One user's device as the message bus sees it: a logged-in client, its
 // account, its own store and the bus over them.
@@ -79,7 +79,7 @@ TEST_F(BusinessMessageSendTest, ATextSentByOneArrivesAtTheOtherAndIsStoredAsSent
     TqReceived got;
     got.listen<TqPtclNotifyInstantMessage>(*li.client);
 
-    auto message = TqModelUserMessage::createUserMessageDialogId("u20002", 2);
+    auto message = TqModelUserMessage::createUserMessageDialogId("u20002@alpha.tuqora.test", 2);
     message.message = "明天的会改到十点";
     const auto answer = send(zhang, message);
     ASSERT_EQ(answer->stateCode, 0) << answer->stateDesc.value_or("");
@@ -89,7 +89,7 @@ TEST_F(BusinessMessageSendTest, ATextSentByOneArrivesAtTheOtherAndIsStoredAsSent
     EXPECT_EQ(arrived[0]->userMessage->message, "明天的会改到十点");
     EXPECT_EQ(arrived[0]->userMessage->serverId, answer->userMessageId);
 
-    const auto stored = zhang.messages->getLastMessageByDialogId("u20002");
+    const auto stored = zhang.messages->getLastMessageByDialogId("u20002@alpha.tuqora.test");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->serverId, answer->userMessageId);
     EXPECT_EQ(stored->sendingState, 0);
@@ -105,7 +105,7 @@ TEST_F(BusinessMessageSendTest, HistoryFromTheOldestStoredPinsAndARevokeReachThe
 
     std::vector<std::uint64_t> ids;
     for (const char* text : {"一", "二", "三"}) {
-        auto message = TqModelUserMessage::createUserMessageDialogId("u20002", 2);
+        auto message = TqModelUserMessage::createUserMessageDialogId("u20002@alpha.tuqora.test", 2);
         message.message = text;
         const auto answer = send(zhang, message);
         ASSERT_EQ(answer->stateCode, 0);
@@ -121,19 +121,20 @@ TEST_F(BusinessMessageSendTest, HistoryFromTheOldestStoredPinsAndARevokeReachThe
         int calls = 0;
     };
     auto page = std::make_shared<Page>();
-    li.bus->getHistoryMsgs("u20001", 0, UINT64_MAX, 2, li.org, [page](auto answer, bool fromStore) {
-        page->page = std::move(answer);
-        page->fromStore = fromStore;
-        ++page->calls;
-    });
+    li.bus->getHistoryMsgs("u20001@alpha.tuqora.test", 0, UINT64_MAX, 2, li.org,
+                           [page](auto answer, bool fromStore) {
+                               page->page = std::move(answer);
+                               page->fromStore = fromStore;
+                               ++page->calls;
+                           });
     ASSERT_TRUE(waitFor([&] { return page->calls == 1; }));
     EXPECT_FALSE(page->fromStore);
     ASSERT_EQ(page->page->stateCode, 0);
     EXPECT_EQ(page->page->userMessages.size(), 2u);
-    EXPECT_EQ(li.messages->getUnreadMessageCountByDialogId("u20001"), 0);
+    EXPECT_EQ(li.messages->getUnreadMessageCountByDialogId("u20001@alpha.tuqora.test"), 0);
     // The next page goes on from the oldest one stored.
     TqE2eCompletion<TqRespQueryHistoryMsgs> older;
-    li.bus->queryHistoryMsgs("u20001", UINT64_MAX, 10, li.org, older.callback());
+    li.bus->queryHistoryMsgs("u20001@alpha.tuqora.test", UINT64_MAX, 10, li.org, older.callback());
     const auto rest = older.get();
     ASSERT_EQ(rest->stateCode, 0);
     ASSERT_FALSE(rest->userMessages.empty());
@@ -145,7 +146,7 @@ TEST_F(BusinessMessageSendTest, HistoryFromTheOldestStoredPinsAndARevokeReachThe
     EXPECT_TRUE(hasFirst);
     // Now all stored: the store answers.
     page->calls = 0;
-    li.bus->getHistoryMsgs("u20001", 0, UINT64_MAX, 10, li.org,
+    li.bus->getHistoryMsgs("u20001@alpha.tuqora.test", 0, UINT64_MAX, 10, li.org,
                            [page](auto answer, bool fromStore) {
                                page->page = std::move(answer);
                                page->fromStore = fromStore;
@@ -157,30 +158,30 @@ TEST_F(BusinessMessageSendTest, HistoryFromTheOldestStoredPinsAndARevokeReachThe
 
     // Pin and unpin.
     TqModelUserDialog dialog;
-    dialog.dialogId = "u20002";
+    dialog.dialogId = "u20002@alpha.tuqora.test";
     dialog.dialogType = 2;
     dialog.name = "李娜";
     ASSERT_TRUE(zhang.conversations->inTransactionCatchException(
         [&](TqDBConnection& db) { zhang.conversations->addConversationUserDialog(db, dialog); }));
     auto topFlag = [&] {
         for (const auto& conversation : zhang.conversations->getAllConversationList()) {
-            if (conversation.dialogId == "u20002") {
+            if (conversation.dialogId == "u20002@alpha.tuqora.test") {
                 return conversation.topFlag;
             }
         }
         return -1;
     };
     TqE2eCompletion<TqRespAddTopDialog> pin;
-    zhang.bus->addTopDialog("u20002", zhang.org, pin.callback());
+    zhang.bus->addTopDialog("u20002@alpha.tuqora.test", zhang.org, pin.callback());
     ASSERT_EQ(pin.get()->stateCode, 0);
     EXPECT_EQ(topFlag(), 1);
     TqE2eCompletion<TqRespDeleteTopDialog> unpin;
-    zhang.bus->deleteTopDialog("u20002", zhang.org, unpin.callback());
+    zhang.bus->deleteTopDialog("u20002@alpha.tuqora.test", zhang.org, unpin.callback());
     ASSERT_EQ(unpin.get()->stateCode, 0);
     EXPECT_EQ(topFlag(), 0);
 
     // 张伟 revokes the last one: gone from his store, 李娜 hears of it.
-    auto last = zhang.messages->getLastMessageByDialogId("u20002");
+    auto last = zhang.messages->getLastMessageByDialogId("u20002@alpha.tuqora.test");
     ASSERT_TRUE(last);
     ASSERT_EQ(last->serverId, ids[2]);
     TqE2eCompletion<TqRespDataBase> revoke;
@@ -191,7 +192,7 @@ TEST_F(BusinessMessageSendTest, HistoryFromTheOldestStoredPinsAndARevokeReachThe
     ASSERT_EQ(revoked.size(), 1u);
     EXPECT_EQ(revoked[0]->messageId, ids[2]);
     ASSERT_TRUE(waitFor([&] {
-        const auto now = zhang.messages->getLastMessageByDialogId("u20002");
+        const auto now = zhang.messages->getLastMessageByDialogId("u20002@alpha.tuqora.test");
         return now && now->serverId == ids[1];
     }));
 }

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr const char* kLi = "13800000002";  // u20002
+constexpr const char* kLi = "13800000002";  // u20002@alpha.tuqora.test
 
 // The message bus of 张伟's business layer over a real connection, while 李娜
 // and 张伟's other device use the message service of clients of their own.
@@ -85,11 +85,11 @@ TEST_F(BusinessMessageTest, AnotherClientsMessagesAreStoredOnceRemovedAndRead) {
     ASSERT_EQ(logIn(orgs[0], true), 0);
     auto li = client(kLi);
 
-    const auto first = send(*li, "u20001", "你好，张伟");
+    const auto first = send(*li, "u20001@alpha.tuqora.test", "你好，张伟");
     ASSERT_TRUE(waitFor([&] { return count("NFCAddMessages") == 1; }));
     EXPECT_EQ(posted_, (std::vector<std::string>{"NFCUpdateConversation:1", "NFCAddMessages"}));
-    EXPECT_EQ(rows("u20002"), 1u);
-    EXPECT_EQ(unread_["u20002"], 1);
+    EXPECT_EQ(rows("u20002@alpha.tuqora.test"), 1u);
+    EXPECT_EQ(unread_["u20002@alpha.tuqora.test"], 1);
 
     // The same message pushed again: stored once, announced again.
     // The acknowledgement follows the handler: wait for it to arrive.
@@ -105,7 +105,7 @@ TEST_F(BusinessMessageTest, AnotherClientsMessagesAreStoredOnceRemovedAndRead) {
     ASSERT_TRUE(connection);
     const auto stored =
         platMgr_->platformWithDomain(kAlpha)->dbWithClass<TqDBUserMessage>()->getHistoryMsgs(
-            "u20002", 0, 1);
+            "u20002@alpha.tuqora.test", 0, 1);
     ASSERT_EQ(stored.size(), 1u);
     const nlohmann::ordered_json again = {
         {"command", TqPtclNotifyInstantMessage::kNotifyType},
@@ -113,18 +113,19 @@ TEST_F(BusinessMessageTest, AnotherClientsMessagesAreStoredOnceRemovedAndRead) {
         {"connection", *connection}};
     ASSERT_EQ(server_.control("POST", "/push", again).status, 200);
     ASSERT_TRUE(waitFor([&] { return count("NFCAddMessages") == 2; }));
-    EXPECT_EQ(rows("u20002"), 1u);
+    EXPECT_EQ(rows("u20002@alpha.tuqora.test"), 1u);
 
     // Read up to a second message on 张伟's other device.
-    const auto second = send(*li, "u20001", "在吗？");
+    const auto second = send(*li, "u20001@alpha.tuqora.test", "在吗？");
     ASSERT_TRUE(waitFor([&] { return count("NFCAddMessages") == 3; }));
-    EXPECT_EQ(unread_["u20002"], 2);
+    EXPECT_EQ(unread_["u20002@alpha.tuqora.test"], 2);
     auto otherDevice = client(kMobile);
     TqE2eCompletion<TqRespDataBase> read;
-    messages(*otherDevice)->markDialogBeenRead("u20002", second, kAlpha, read.callback());
+    messages(*otherDevice)
+        ->markDialogBeenRead("u20002@alpha.tuqora.test", second, kAlpha, read.callback());
     ASSERT_EQ(read.get()->stateCode, 0);
     ASSERT_TRUE(waitFor([&] { return count("NFCUpdateConversation:0") == 1; }));
-    EXPECT_EQ(unread_["u20002"], 0);
+    EXPECT_EQ(unread_["u20002@alpha.tuqora.test"], 0);
     EXPECT_TRUE(notifier_->shown().empty());
 
     // 李娜 revokes the first: removed, then the unread counts.
@@ -134,7 +135,7 @@ TEST_F(BusinessMessageTest, AnotherClientsMessagesAreStoredOnceRemovedAndRead) {
     ASSERT_EQ(revoke.get()->stateCode, 0);
     ASSERT_TRUE(waitFor([&] { return count("NFCUpdateConversation:0") == 1; }));
     EXPECT_EQ(posted_, (std::vector<std::string>{"NFCRemoveMessages", "NFCUpdateConversation:0"}));
-    EXPECT_EQ(rows("u20002"), 1u);
+    EXPECT_EQ(rows("u20002@alpha.tuqora.test"), 1u);
 }
 
 // Files in the home, each a little different; their paths.
@@ -150,7 +151,7 @@ std::vector<std::string> attachmentFiles(const std::string& tag, int count) {
 }
 
 TqModelUserMessage withAttachments(const std::vector<std::string>& paths) {
-    auto message = TqModelUserMessage::createUserMessageDialogId("u20002", 2);
+    auto message = TqModelUserMessage::createUserMessageDialogId("u20002@alpha.tuqora.test", 2);
     message.contentType = TqModelUserMessage::kContentFile;
     std::vector<TqModelAttachmentFile> files;
     for (const auto& path : paths) {
@@ -200,7 +201,7 @@ TEST_F(BusinessMessageTest, AttachmentsAreUploadedFirstAndAFailedOneSendsNothing
     const auto stored = [&] {
         for (const auto& row :
              platMgr_->platformWithDomain(kAlpha)->dbWithClass<TqDBUserMessage>()->getHistoryMsgs(
-                 "u20002", 0, 50)) {
+                 "u20002@alpha.tuqora.test", 0, 50)) {
             if (row.clientRecordId == failing.clientRecordId) {
                 return row.sendingState;
             }

@@ -12,8 +12,9 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr const char* kZhang = "13800000001";  // u20001
-constexpr const char* kLi = "13800000002";     // u20002; 王芳 (u20003) invited her
+constexpr const char* kZhang = "13800000001";  // u20001@alpha.tuqora.test
+constexpr const char* kLi =
+    "13800000002";  // u20002@alpha.tuqora.test; 王芳 (u20003@alpha.tuqora.test) invited her
 
 // The contact service over the real connections, with the dev server's
 // demo contacts: 张伟 and 王芳 know each other, 王芳 has invited 李娜.
@@ -74,17 +75,17 @@ TEST_F(ContactServiceTest, AnInvitationAcceptedOnTheOtherClientUpdatesBothLists)
     TqReceived toLi;
     toZhang.listen<TqPtclNotifyBatchSync>(*zhang);
     toLi.listen<TqPtclNotifyBatchSync>(*li);
-    EXPECT_EQ(uniIds(contactList(*zhang)), (std::vector<std::string>{"u20003"}));
+    EXPECT_EQ(uniIds(contactList(*zhang)), (std::vector<std::string>{"u20003@alpha.tuqora.test"}));
 
     TqE2eCompletion<TqRespInviteContactByUserUniId> invited;
-    contacts(*zhang)->inviteContactByUserUniId(kAlpha, "李娜", "", "u20002", "李娜你好，我是张伟",
-                                               invited.callback());
+    contacts(*zhang)->inviteContactByUserUniId(kAlpha, "李娜", "", "u20002@alpha.tuqora.test",
+                                               "李娜你好，我是张伟", invited.callback());
     ASSERT_EQ(invited.get()->stateCode, 0) << invited.get()->stateDesc.value_or("");
     ASSERT_TRUE(invited.get()->invitation);
     const auto sent = *invited.get()->invitation;
     EXPECT_NE(sent.invitationId, 0u);
     EXPECT_TRUE(sent.isSent());
-    EXPECT_EQ(sent.inviteeUserUniId, "u20002");
+    EXPECT_EQ(sent.inviteeUserUniId, "u20002@alpha.tuqora.test");
     EXPECT_EQ(sent.status, 0);
     EXPECT_EQ(sent.conversationForInviter, (std::vector<std::string>{"李娜你好，我是张伟"}));
     // The text went as the server spells it.
@@ -107,7 +108,7 @@ TEST_F(ContactServiceTest, AnInvitationAcceptedOnTheOtherClientUpdatesBothLists)
     const auto received = find(synced, sent.invitationId);
     ASSERT_TRUE(received);
     EXPECT_FALSE(received->isSent());
-    EXPECT_EQ(received->inviterUserUniId, "u20001");
+    EXPECT_EQ(received->inviterUserUniId, "u20001@alpha.tuqora.test");
     EXPECT_EQ(received->inviterName, "张伟");
     EXPECT_EQ(received->status, 0);
     EXPECT_EQ(synced->invitationList->size(), 2u) << "and 王芳's";
@@ -116,10 +117,10 @@ TEST_F(ContactServiceTest, AnInvitationAcceptedOnTheOtherClientUpdatesBothLists)
     contacts(*li)->acceptContactInvitation(kAlpha, sent.invitationId, accepted.callback());
     ASSERT_EQ(accepted.get()->stateCode, 0) << accepted.get()->stateDesc.value_or("");
     ASSERT_TRUE(accepted.get()->contact);
-    EXPECT_EQ(accepted.get()->contact->contactUniId, "u20001");
+    EXPECT_EQ(accepted.get()->contact->contactUniId, "u20001@alpha.tuqora.test");
     EXPECT_EQ(accepted.get()->contact->name, "张伟");
     EXPECT_NE(accepted.get()->contact->contactId, 0u);
-    EXPECT_EQ(uniIds(contactList(*li)), (std::vector<std::string>{"u20001"}));
+    EXPECT_EQ(uniIds(contactList(*li)), (std::vector<std::string>{"u20001@alpha.tuqora.test"}));
 
     // 张伟's client is asked to synchronise his contacts, and finds 李娜.
     ASSERT_TRUE(waitFor([&] { return !toZhang.of<TqPtclNotifyBatchSync>().empty(); }));
@@ -130,7 +131,8 @@ TEST_F(ContactServiceTest, AnInvitationAcceptedOnTheOtherClientUpdatesBothLists)
         std::dynamic_pointer_cast<TqRespQueryContactList>(zhangSync->response("contacts"));
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(list->contactList);
-    EXPECT_EQ(uniIds(*list->contactList), (std::vector<std::string>{"u20002", "u20003"}));
+    EXPECT_EQ(uniIds(*list->contactList),
+              (std::vector<std::string>{"u20002@alpha.tuqora.test", "u20003@alpha.tuqora.test"}));
     EXPECT_NE(list->serverSynchTime, 0);
 
     // Both see the invitation accepted; the inviter sees when the other side acted.
@@ -165,7 +167,10 @@ TEST_F(ContactServiceTest, RefusalsCarryTheServersCodes) {
     using Any = TqE2eCompletion<TqRespDataBase>;
     const Case cases[] = {
         {"oneself",
-         [&](Any& a) { z.inviteContactByUserUniId(kAlpha, "", "", "u20001", "", a.callback()); },
+         [&](Any& a) {
+             z.inviteContactByUserUniId(kAlpha, "", "", "u20001@alpha.tuqora.test", "",
+                                        a.callback());
+         },
          110},
         {"no such user",
          [&](Any& a) { z.inviteContactByUserUniId(kAlpha, "", "", "u99999", "", a.callback()); },
@@ -180,7 +185,8 @@ TEST_F(ContactServiceTest, RefusalsCarryTheServersCodes) {
          1104},
         {"the other side asked first",
          [&](Any& a) {
-             l.inviteContactByUserUniId(kAlpha, "王芳", "", "u20003", "好", a.callback());
+             l.inviteContactByUserUniId(kAlpha, "王芳", "", "u20003@alpha.tuqora.test", "好",
+                                        a.callback());
          },
          1103},
         {"no invitation 0", [&](Any& a) { z.deleteContactInvitation(kAlpha, 0, a.callback()); },
@@ -197,7 +203,7 @@ TEST_F(ContactServiceTest, RefusalsCarryTheServersCodes) {
         EXPECT_EQ(answer.get()->stateCode, c.code) << answer.get()->stateDesc.value_or("");
     }
     // Asked first by 王芳, 李娜 is now her contact.
-    EXPECT_EQ(uniIds(contactList(*li)), (std::vector<std::string>{"u20003"}));
+    EXPECT_EQ(uniIds(contactList(*li)), (std::vector<std::string>{"u20003@alpha.tuqora.test"}));
 
     // Only the invitee accepts.
     const auto pending = invitations(*zhang)->invitationList.value();

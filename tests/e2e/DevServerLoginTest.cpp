@@ -47,7 +47,7 @@ TEST_F(TqE2eTest, ServerListLoginPushAndFrameLogOverVerifiedTls) {
     const json login = passwordLogin(org, kAlpha, kMobile, "demo1234", alpha["serverIdentity"]);
     ASSERT_EQ(login["stateCode"], 0) << login.dump();
     EXPECT_EQ(login["userId"], 20001);
-    EXPECT_EQ(login["userUniId"], "u20001");
+    EXPECT_EQ(login["userUniId"], "u20001@alpha.tuqora.test");
     EXPECT_EQ(login["sessionId"].get<std::string>().size(), 32u);
 
     const json message = {{"userMessage", {{"serverId", 900001}, {"content", "你好"}}}};
@@ -369,8 +369,8 @@ TEST_F(TqE2eTest, OtherAccountOperationsCheckWhatTheyAreSent) {
     ASSERT_TRUE(refused);
     EXPECT_EQ((*refused->body)["stateCode"], 2)
         << "the device token request carries no client info";
-    auto online = org.request(
-        1123, base(kAlpha, {{"sessionId", login["sessionId"]}, {"userUniId", "u20001"}}));
+    auto online = org.request(1123, base(kAlpha, {{"sessionId", login["sessionId"]},
+                                                  {"userUniId", "u20001@alpha.tuqora.test"}}));
     ASSERT_TRUE(online);
     EXPECT_EQ((*online->body)["onlineClientTypes"], json::array());
     auto noSession = org.request(7102, base(kAlpha, {{"loginName", fresh}, {"edition", 0}}));

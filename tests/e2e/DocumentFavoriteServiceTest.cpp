@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr const char* kZhang = "13800000001";  // u20001
-constexpr const char* kLi = "13800000002";     // u20002
-constexpr const char* kWang = "13800000003";   // u20003
+constexpr const char* kZhang = "13800000001";  // u20001@alpha.tuqora.test
+constexpr const char* kLi = "13800000002";     // u20002@alpha.tuqora.test
+constexpr const char* kWang = "13800000003";   // u20003@alpha.tuqora.test
 
 // My documents and the favourites over the real connections, with the dev
 // server's demo documents (four of 张伟's in alpha) and favourites (five of
@@ -98,7 +98,7 @@ TEST_F(DocumentFavoriteServiceTest, AFavoriteAddedIsListedFirst) {
     ASSERT_EQ(seeded.size(), 5u);
 
     // A message of his to 李娜, kept as a favourite.
-    auto message = TqModelUserMessage::createUserMessageDialogId("u20002", 2);
+    auto message = TqModelUserMessage::createUserMessageDialogId("u20002@alpha.tuqora.test", 2);
     message.message = "周五的评审材料在这里";
     message.recordDomain = kAlpha;
     TqE2eCompletion<TqRespSendInstantMessage> sent;

@@ -22,9 +22,9 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr const char* kZhang = "13800000001";  // u20001, owner of 5001
-constexpr const char* kLi = "13800000002";     // u20002, assistant of 5001
-constexpr const char* kWang = "13800000003";   // u20003, member of 5001
+constexpr const char* kZhang = "13800000001";  // u20001@alpha.tuqora.test, owner of 5001
+constexpr const char* kLi = "13800000002";     // u20002@alpha.tuqora.test, assistant of 5001
+constexpr const char* kWang = "13800000003";   // u20003@alpha.tuqora.test, member of 5001
 
 // The group service over the real connections, against the dev server's
 // group area, with several users logged in at once.
@@ -53,7 +53,8 @@ protected:
     // A round trip: the acknowledgements the client sent before have arrived.
     static void roundTrip(TqE2eServiceClient& client) {
         TqE2eCompletion<TqRespQueryQunMembers> answer;
-        groups(client)->queryQunMembers({"u20001"}, 5002, kAlpha, kAlpha, answer.callback());
+        groups(client)->queryQunMembers({"u20001@alpha.tuqora.test"}, 5002, kAlpha, kAlpha,
+                                        answer.callback());
         EXPECT_EQ(answer.get()->stateCode, 0);
     }
 
@@ -125,7 +126,7 @@ TEST_F(GroupServiceTest, OneCreatesAGroupAddsTheOtherWhoHearsOfItAndFindsItInThe
 
     TqParamGroupCreateQun param;
     param.name = "周末爬山";
-    param.userUniIdList = std::vector<std::string>{"u20001"};
+    param.userUniIdList = std::vector<std::string>{"u20001@alpha.tuqora.test"};
     TqE2eCompletion<TqRespGroupCreateQun> created;
     groups(*zhang)->createGroupByParam(param, kAlpha, created.callback());
     ASSERT_EQ(created.get()->stateCode, 0) << created.get()->stateDesc.value_or("");
@@ -134,15 +135,15 @@ TEST_F(GroupServiceTest, OneCreatesAGroupAddsTheOtherWhoHearsOfItAndFindsItInThe
     EXPECT_EQ(group.name, "周末爬山");
     EXPECT_EQ(group.dialogId, dialogOf(group.groupId));
     EXPECT_EQ(group.mode, 3);
-    EXPECT_EQ(group.creatorUniId, "u20001");
+    EXPECT_EQ(group.creatorUniId, "u20001@alpha.tuqora.test");
     ASSERT_EQ(group.members->size(), 1u);
     EXPECT_TRUE(group.members->front().isCreator());
     EXPECT_EQ(group.members->front().company, "阿尔法科技");
     EXPECT_EQ(group.members->front().branchPath, "阿尔法科技/研发部/客户端组");
 
     TqE2eCompletion<TqRespGroupAddMember> added;
-    groups(*zhang)->addGroupMembers({"u20003"}, std::nullopt, group.groupId, kAlpha, std::nullopt,
-                                    kAlpha, added.callback());
+    groups(*zhang)->addGroupMembers({"u20003@alpha.tuqora.test"}, std::nullopt, group.groupId,
+                                    kAlpha, std::nullopt, kAlpha, added.callback());
     ASSERT_EQ(added.get()->stateCode, 0);
     ASSERT_EQ(added.get()->qunMembers->size(), 1u);
     EXPECT_EQ(added.get()->qunMembers->front().dialogId, dialogOf(group.groupId));
@@ -152,9 +153,9 @@ TEST_F(GroupServiceTest, OneCreatesAGroupAddsTheOtherWhoHearsOfItAndFindsItInThe
     const auto pushed = heard.of<TqPtclNotifAddQunMember>();
     ASSERT_EQ(pushed.size(), 1u);
     EXPECT_EQ(pushed[0]->qunId, static_cast<std::uint64_t>(group.groupId));
-    EXPECT_EQ(pushed[0]->inviterUserUniId, "u20001");
+    EXPECT_EQ(pushed[0]->inviterUserUniId, "u20001@alpha.tuqora.test");
     ASSERT_EQ(pushed[0]->qunMembers->size(), 1u);
-    EXPECT_EQ(pushed[0]->qunMembers->front().userUniId, "u20003");
+    EXPECT_EQ(pushed[0]->qunMembers->front().userUniId, "u20003@alpha.tuqora.test");
     EXPECT_EQ(pushed[0]->qunMembers->front().dialogId, dialogOf(group.groupId));
     roundTrip(*wang);
     const auto acks = pushesOf(9202);
@@ -167,7 +168,8 @@ TEST_F(GroupServiceTest, OneCreatesAGroupAddsTheOtherWhoHearsOfItAndFindsItInThe
     ASSERT_EQ(next.commands.size(), 1u);
     EXPECT_EQ(next.commands[0].action, TqModelSyncGroupCmd::kAdded);
     EXPECT_EQ(next.commands[0].qun.groupId, group.groupId);
-    EXPECT_EQ(memberIds(next.commands[0].qun), (std::set<std::string>{"u20001", "u20003"}));
+    EXPECT_EQ(memberIds(next.commands[0].qun),
+              (std::set<std::string>{"u20001@alpha.tuqora.test", "u20003@alpha.tuqora.test"}));
     EXPECT_GE(next.serverTime, first.serverTime);
     EXPECT_TRUE(syncGroups(*wang, next.serverTime).commands.empty()) << "nothing new since";
 }
@@ -203,18 +205,19 @@ TEST_F(GroupServiceTest, ARemovedMembersGroupIsMarkedRemovedNotDeleted) {
         });
 
     TqE2eCompletion<TqRespGroupRemoveMember> removed;
-    groups(*zhang)->removeGroupMembers({"u20003"}, 5001, kAlpha, kAlpha, removed.callback());
+    groups(*zhang)->removeGroupMembers({"u20003@alpha.tuqora.test"}, 5001, kAlpha, kAlpha,
+                                       removed.callback());
     ASSERT_EQ(removed.get()->stateCode, 0);
     ASSERT_TRUE(waitFor([&] { return wang->notificationsDone() == 1; }));
 
     // Marked removed on both sides; the group and the row stay.
     const auto qun = serverGroup(5001);
     EXPECT_FALSE(qun["dismissed"].get<bool>());
-    EXPECT_EQ(serverMember(qun, "u20003")["status"], 1);
+    EXPECT_EQ(serverMember(qun, "u20003@alpha.tuqora.test")["status"], 1);
     const auto dialogId = dialogOf(5001);
     EXPECT_TRUE(table.getGroupByDialogId(dialogId));
     EXPECT_EQ(table.getGroupMemberCount(dialogId), 2);
-    EXPECT_EQ(table.allGroupMembersByUserUniId("u20003").at(dialogId).status, 1);
+    EXPECT_EQ(table.allGroupMembersByUserUniId("u20003@alpha.tuqora.test").at(dialogId).status, 1);
 
     // The synchronisation names the group as gone for 王芳; her messages
     // no longer reach it.
@@ -256,7 +259,7 @@ TEST_F(GroupServiceTest, EveryOperationChangesTheGroupAndTheOtherMembersHearOfIt
     TqE2eCompletion<TqRespDataBase> mute;
     groups(*wang)->modifyGroupMute(1, dialogOf(5001), kAlpha, mute.callback());
     EXPECT_EQ(answered(mute), 0);
-    EXPECT_EQ(serverMember(serverGroup(5001), "u20003")["forbidSmsDown"], 1);
+    EXPECT_EQ(serverMember(serverGroup(5001), "u20003@alpha.tuqora.test")["forbidSmsDown"], 1);
 
     // The group's data (9105) from a simple copy.
     TqModelGroup changed;
@@ -272,21 +275,21 @@ TEST_F(GroupServiceTest, EveryOperationChangesTheGroupAndTheOtherMembersHearOfIt
 
     // Assistants (9110) are the whole set: 王芳 in, 李娜 out.
     TqE2eCompletion<TqRespGroupSetManager> managers;
-    service.setQunManager({"u20003"}, 5001, kAlpha, kAlpha, managers.callback());
+    service.setQunManager({"u20003@alpha.tuqora.test"}, 5001, kAlpha, kAlpha, managers.callback());
     EXPECT_EQ(answered(managers), 0);
     auto qun = serverGroup(5001);
-    EXPECT_EQ(serverMember(qun, "u20003")["roleCode"], "QUN-MANAGER");
-    EXPECT_EQ(serverMember(qun, "u20002")["roleCode"], "QUN-MEMBER");
+    EXPECT_EQ(serverMember(qun, "u20003@alpha.tuqora.test")["roleCode"], "QUN-MANAGER");
+    EXPECT_EQ(serverMember(qun, "u20002@alpha.tuqora.test")["roleCode"], "QUN-MEMBER");
 
     // Silencing (9118), then the members (9112).
     TqE2eCompletion<TqRespGroupGagMembers> gag;
-    service.gagQunMembers({"u20002"}, 5001, kAlpha, kAlpha, gag.callback());
+    service.gagQunMembers({"u20002@alpha.tuqora.test"}, 5001, kAlpha, kAlpha, gag.callback());
     EXPECT_EQ(answered(gag), 0);
     TqE2eCompletion<TqRespQueryQunMembers> members;
     groups(*li)->queryQunMembers({}, 5001, kAlpha, kAlpha, members.callback());
     ASSERT_EQ(members.get()->qunMembers->size(), 3u);
     for (const auto& m : *members.get()->qunMembers) {
-        EXPECT_EQ(m.gagged, m.userUniId == "u20002" ? 1 : 0);
+        EXPECT_EQ(m.gagged, m.userUniId == "u20002@alpha.tuqora.test" ? 1 : 0);
         EXPECT_EQ(m.dialogId, dialogOf(5001));
     }
 
@@ -315,18 +318,19 @@ TEST_F(GroupServiceTest, EveryOperationChangesTheGroupAndTheOtherMembersHearOfIt
         readBy.insert(r.userUniId.value_or(""));
         EXPECT_GT(r.readTimeInterval, 0);
     }
-    std::set<std::string> everyone{"u20001", "u20002", "u20003"};
+    std::set<std::string> everyone{"u20001@alpha.tuqora.test", "u20002@alpha.tuqora.test",
+                                   "u20003@alpha.tuqora.test"};
     everyone.erase(old["sender"].get<std::string>());
     EXPECT_EQ(readBy, everyone) << "everyone but the author";
 
     // Handing over (9120), leaving (9103) and dismissing (9106).
     TqE2eCompletion<TqRespGroupTransferOwner> transfer;
-    service.transferQunOwner("u20002", 5001, kAlpha, kAlpha, transfer.callback());
+    service.transferQunOwner("u20002@alpha.tuqora.test", 5001, kAlpha, kAlpha, transfer.callback());
     EXPECT_EQ(answered(transfer), 0);
     qun = serverGroup(5001);
-    EXPECT_EQ(serverMember(qun, "u20002")["roleCode"], "QUN-CREATOR");
-    EXPECT_EQ(serverMember(qun, "u20001")["roleCode"], "QUN-MEMBER");
-    EXPECT_EQ(qun["creatorUniId"], "u20002");
+    EXPECT_EQ(serverMember(qun, "u20002@alpha.tuqora.test")["roleCode"], "QUN-CREATOR");
+    EXPECT_EQ(serverMember(qun, "u20001@alpha.tuqora.test")["roleCode"], "QUN-MEMBER");
+    EXPECT_EQ(qun["creatorUniId"], "u20002@alpha.tuqora.test");
     TqE2eCompletion<TqRespDataBase> notOwner;
     service.dismissGroup(dialogOf(5001), kAlpha, notOwner.callback());
     EXPECT_EQ(answered(notOwner), 110) << "no longer the owner";
@@ -350,7 +354,7 @@ TEST_F(GroupServiceTest, EveryOperationChangesTheGroupAndTheOtherMembersHearOfIt
     EXPECT_EQ(liHeard.of<TqPtclNotifyModifyQunMembers>().size(), 3u)
         << "assistants, silencing, hand-over";
     EXPECT_EQ(liHeard.of<TqPtclNotifyMemberExitQun>()[0]->userUniIds,
-              (std::vector<std::string>{"u20003"}));
+              (std::vector<std::string>{"u20003@alpha.tuqora.test"}));
     EXPECT_TRUE(liHeard.of<TqPtclNotifyDismissQun>().empty()) << "the dismisser's own act";
     EXPECT_EQ(zhangHeard.of<TqPtclNotifyDismissQun>().size(), 1u);
     EXPECT_EQ(wangHeard.of<TqPtclNotifyDismissQun>().size(), 0u) << "had left before";
@@ -369,7 +373,7 @@ TEST_F(GroupServiceTest, EveryOperationChangesTheGroupAndTheOtherMembersHearOfIt
 
     // Asked on a dialog id of no group, the service refuses by itself.
     TqE2eCompletion<TqRespDataBase> notAGroup;
-    groups(*wang)->exitGroup("u20001", kAlpha, notAGroup.callback());
+    groups(*wang)->exitGroup("u20001@alpha.tuqora.test", kAlpha, notAGroup.callback());
     EXPECT_EQ(answered(notAGroup), TqReqGroup::kStateNotGroupDialog);
 }
 

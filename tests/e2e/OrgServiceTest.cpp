@@ -17,8 +17,8 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr const char* kZhang = "13800000001";  // u20001, alpha and beta
-constexpr const char* kZhao = "13800000005";   // u20005, gamma
+constexpr const char* kZhang = "13800000001";  // u20001@alpha.tuqora.test, alpha and beta
+constexpr const char* kZhao = "13800000005";   // u20005@gamma.tuqora.test, gamma
 
 // The directory service and tables over the real connections: the
 // synchronisation stores the organisation's default data, the tree opens
@@ -126,7 +126,8 @@ TEST_F(OrgServiceTest, ALoginStoresTheDefaultTreeAndTheNextRefreshPicksUpAChange
     const auto first = synchronise(*zhao, kGamma);
     EXPECT_TRUE(first->has("orgDefaultData:0"));
     EXPECT_TRUE(first->has("selfCard:0"));
-    EXPECT_EQ(store_->findOrgCard("u20005")->name, "赵强") << "the own card is stored";
+    EXPECT_EQ(store_->findOrgCard("u20005@gamma.tuqora.test")->name, "赵强")
+        << "the own card is stored";
 
     // The root, its ten divisions, and the user's own department down from
     // the root, with the user in it.
@@ -134,7 +135,7 @@ TEST_F(OrgServiceTest, ALoginStoresTheDefaultTreeAndTheNextRefreshPicksUpAChange
     ASSERT_TRUE(store_->getOrgEntity(1003));
     EXPECT_EQ(departmentNames(1).size(), 10u);
     EXPECT_EQ(departmentNames(1)[0], "研发中心");
-    const auto mine = store_->getOrganizationStructByUserUniId("u20005");
+    const auto mine = store_->getOrganizationStructByUserUniId("u20005@gamma.tuqora.test");
     ASSERT_TRUE(mine);
     EXPECT_EQ(mine->parentId, 112);
     const auto chain = store_->orgStructChainByOrgStruct(&*mine);
@@ -181,7 +182,7 @@ TEST_F(OrgServiceTest, ADepartmentTheServerRemovedGoesWithItsMembersAtTheNextRef
     EXPECT_EQ(departmentNames(1), (std::vector<std::string>{"研发部", "市场部"}));
     open(*zhang, kAlpha, 3);
     ASSERT_EQ(store_->childrenOrgMemberWithParentId(3).size(), 1u);
-    ASSERT_TRUE(store_->getOrganizationMemberByUserUniId("u20003"));
+    ASSERT_TRUE(store_->getOrganizationMemberByUserUniId("u20003@alpha.tuqora.test"));
 
     TqE2eCompletion<TqRespQueryModifiedStruct> before;
     orgs(*zhang)->queryModifiedStructWithServerTime(0, kAlpha, before.callback());
@@ -194,7 +195,7 @@ TEST_F(OrgServiceTest, ADepartmentTheServerRemovedGoesWithItsMembersAtTheNextRef
     open(*zhang, kAlpha, 1);
     EXPECT_EQ(departmentNames(1), (std::vector<std::string>{"研发部"}));
     EXPECT_FALSE(store_->getOrganizationStructById(3));
-    EXPECT_FALSE(store_->getOrganizationMemberByUserUniId("u20003"))
+    EXPECT_FALSE(store_->getOrganizationMemberByUserUniId("u20003@alpha.tuqora.test"))
         << "the member went with its last placement";
 }
 
@@ -244,30 +245,31 @@ TEST_F(OrgServiceTest, EveryOperationIsAnsweredFromTheServersState) {
 
     // Cards: the own card changes, a remark lands in another's business card.
     TqModelOrgCard card;
-    card.userUniId = "u20005";
+    card.userUniId = "u20005@gamma.tuqora.test";
     card.sign = "今天也要加油";
     TqE2eCompletion<TqRespModifyCard> modified;
     service->modifyCard(kGamma, card, modified.callback());
     ASSERT_TRUE(modified.get()->card);
     EXPECT_EQ(modified.get()->card->sign, "今天也要加油");
-    card.userUniId = "g1000001";
+    card.userUniId = "g1000001@gamma.tuqora.test";
     TqE2eCompletion<TqRespModifyCard> refused;
     service->modifyCard(kGamma, card, refused.callback());
     EXPECT_EQ(refused.get()->stateCode, 110) << "only one's own card";
     TqE2eCompletion<TqRespQueryCard> queried;
-    service->queryOrgCard("u20005", kGamma, queried.callback());
+    service->queryOrgCard("u20005@gamma.tuqora.test", kGamma, queried.callback());
     EXPECT_EQ(queried.get()->card->sign, "今天也要加油");
 
     TqE2eCompletion<TqRespCreateModifyRemark> remark;
-    service->createModifyRemark(kGamma, "g1000002", "老刘", "市场部同事", remark.callback());
+    service->createModifyRemark(kGamma, "g1000002@gamma.tuqora.test", "老刘", "市场部同事",
+                                remark.callback());
     EXPECT_EQ(remark.get()->stateCode, 0);
     TqE2eCompletion<TqRespGetBizcardDetail> detail;
-    service->getBizcardDetail(kGamma, "g1000002", detail.callback());
+    service->getBizcardDetail(kGamma, "g1000002@gamma.tuqora.test", detail.callback());
     const auto& bizcard = detail.get()->bizcardDetail;
     ASSERT_TRUE(bizcard);
     EXPECT_EQ(bizcard->remarkName, "老刘");
     ASSERT_TRUE(bizcard->orgMemberList);
-    EXPECT_EQ((*bizcard->orgMemberList)[0].userUniId, "g1000002");
+    EXPECT_EQ((*bizcard->orgMemberList)[0].userUniId, "g1000002@gamma.tuqora.test");
     ASSERT_TRUE(bizcard->userCard);
     TqE2eCompletion<TqRespGetBizcardDetail> stranger;
     service->getBizcardDetail(kGamma, "nobody", stranger.callback());
@@ -294,7 +296,7 @@ TEST_F(OrgServiceTest, ThePacketsWithoutAnOperationAreServedToo) {
     EXPECT_EQ(byIds["orgMemberList"].size(), 2u);
     EXPECT_EQ(ask(14144, {{"orgMemberIdList", "20002"}})["stateCode"], 2) << "not a list";
 
-    const json byUser = ask(14150, {{"userUniId", "u20002"}});
+    const json byUser = ask(14150, {{"userUniId", "u20002@alpha.tuqora.test"}});
     EXPECT_EQ(byUser["orgMember"]["name"], "李娜");
     EXPECT_EQ(byUser["orgStruct"]["parentId"], 2);
     EXPECT_EQ(ask(14150, {{"userUniId", "nobody"}})["stateCode"], 101);

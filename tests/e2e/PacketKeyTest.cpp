@@ -50,8 +50,8 @@ protected:
 
     static std::int32_t roundTrip(TqCore& core) {
         TqE2eCompletion<TqRespQueryOnlineStatusByUserUniId> answer;
-        core.serviceManager().getAccountService()->queryOnlineStatusByUserUniId(kAlpha, "u20001",
-                                                                                answer.callback());
+        core.serviceManager().getAccountService()->queryOnlineStatusByUserUniId(
+            kAlpha, "u20001@alpha.tuqora.test", answer.callback());
         return answer.get()->stateCode;
     }
 

@@ -157,7 +157,7 @@ TEST_F(ResourceTransferTest, AnAttachmentIsUploadedBeforeItsMessageAndDownloadsW
     EXPECT_EQ(stored(id)["fileName"], "年度总结.docx");
 
     // The message carries the stored resource.
-    auto message = TqModelUserMessage::createUserMessageDialogId("u20002", 2);
+    auto message = TqModelUserMessage::createUserMessageDialogId("u20002@alpha.tuqora.test", 2);
     message.contentType = TqModelUserMessage::kContentFile;
     message.recordDomain = kAlpha;
     // A single file travels in the attachment fields.

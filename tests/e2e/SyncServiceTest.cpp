@@ -243,8 +243,8 @@ TEST_F(SyncServiceTest, TimedOutBatchEndsTheRunOnceWithMinus12) {
     // The batch times out 45 seconds after it was written.
     auto roundTrip = [&] {
         TqE2eCompletion<TqRespQueryOnlineStatusByUserUniId> answer;
-        manager_->getAccountService()->queryOnlineStatusByUserUniId(kAlpha, "u20001",
-                                                                    answer.callback());
+        manager_->getAccountService()->queryOnlineStatusByUserUniId(
+            kAlpha, "u20001@alpha.tuqora.test", answer.callback());
         EXPECT_EQ(answer.get()->stateCode, 0);
     };
     advanceWithRoundTrips(44000ms, roundTrip);
@@ -315,7 +315,7 @@ TEST_F(SyncServiceTest, ARunFetchesTheTrustedPagesAndTheWorkbenchThroughTheSigne
     const auto& approval = byUrl.at("https://apps.alpha.tuqora.test/approval/index.html");
     EXPECT_EQ(approval.jsApiList, (std::vector<std::string>{"getUserInfo", "selectContacts",
                                                             "openChat", "getUserInfo"}));
-    EXPECT_EQ(approval.userUniId, "u20001");
+    EXPECT_EQ(approval.userUniId, "u20001@alpha.tuqora.test");
     EXPECT_EQ(byUrl.at("https://apps.alpha.tuqora.test/kb/").jsApiList,
               std::vector<std::string>{"allJsApi"});
     EXPECT_TRUE(byUrl.at("https://apps.alpha.tuqora.test/news/").jsApiList.empty());

@@ -306,7 +306,7 @@ protected:
                 {{"domain", kAlpha},
                  {"from", 20002},
                  {"userMessage",
-                  {{"dialogId", "u20001"},
+                  {{"dialogId", "u20001@alpha.tuqora.test"},
                    {"messageType", 1},
                    {"contentType", 0},
                    {"clientRecordId", "peer-" + std::to_string(++peerMessages_) + "-" +

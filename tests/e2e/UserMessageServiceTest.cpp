@@ -19,9 +19,9 @@ namespace {
 using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;
 
-constexpr const char* kZhang = "13800000001";  // u20001
-constexpr const char* kLi = "13800000002";     // u20002
-constexpr const char* kWang = "13800000003";   // u20003
+constexpr const char* kZhang = "13800000001";  // u20001@alpha.tuqora.test
+constexpr const char* kLi = "13800000002";     // u20002@alpha.tuqora.test
+constexpr const char* kWang = "13800000003";   // u20003@alpha.tuqora.test
 
 // The message service over the real connections, with several clients
 // logged in to the dev server's demo organisation at once.
@@ -57,7 +57,7 @@ TEST_F(UserMessageServiceTest, OneSendsTheOtherGetsItAndAcknowledgesItOnce) {
     TqReceived received;
     received.listen<TqPtclNotifyInstantMessage>(*li);
 
-    const auto answer = send(*zhang, "u20002", "下午三点开会，别迟到 😀");
+    const auto answer = send(*zhang, "u20002@alpha.tuqora.test", "下午三点开会，别迟到 😀");
     ASSERT_EQ(answer->stateCode, 0) << answer->stateDesc.value_or("");
     EXPECT_NE(answer->userMessageId, 0u);
     EXPECT_NE(answer->serverTime, 0u);
@@ -72,8 +72,9 @@ TEST_F(UserMessageServiceTest, OneSendsTheOtherGetsItAndAcknowledgesItOnce) {
     const auto& message = *got[0]->userMessage;
     EXPECT_EQ(message.serverId, answer->userMessageId);
     EXPECT_EQ(message.message, "下午三点开会，别迟到 😀");
-    EXPECT_EQ(message.sender, "u20001");
-    EXPECT_EQ(message.dialogId, "u20001") << "the dialog as the receiver names it";
+    EXPECT_EQ(message.sender, "u20001@alpha.tuqora.test");
+    EXPECT_EQ(message.dialogId, "u20001@alpha.tuqora.test")
+        << "the dialog as the receiver names it";
     EXPECT_EQ(message.direction, 2);
     EXPECT_EQ(message.beenRead, 0);
 
@@ -91,12 +92,12 @@ TEST_F(UserMessageServiceTest, OneSendsTheOtherGetsItAndAcknowledgesItOnce) {
             .body["messages"];
     ASSERT_FALSE(stored.empty());
     EXPECT_EQ(stored.back()["serverId"], answer->userMessageId);
-    EXPECT_EQ(stored.back()["sender"], "u20001");
+    EXPECT_EQ(stored.back()["sender"], "u20001@alpha.tuqora.test");
     EXPECT_EQ(tq::base64DecodeText(stored.back()["body"]["message"].get<std::string>()),
               "下午三点开会，别迟到 😀");
 
     // A send repeated after a lost answer is the same message.
-    auto again = TqModelUserMessage::createUserMessageDialogId("u20002", 2);
+    auto again = TqModelUserMessage::createUserMessageDialogId("u20002@alpha.tuqora.test", 2);
     again.clientRecordId = answer->userMessage->clientRecordId;
     again.message = "下午三点开会，别迟到 😀";
     TqE2eCompletion<TqRespSendInstantMessage> repeated;
@@ -140,7 +141,8 @@ TEST_F(UserMessageServiceTest, HistoryPagesMediaPagesAndMergedRecords) {
 
     // Pictures only, 25 a page, backwards; then forwards from the oldest.
     TqE2eCompletion<TqRespQueryHistoryMsgs> pictures;
-    messages(*zhang)->queryHistoryMedia("u20002", "image", 0, 25, kAlpha, pictures.callback());
+    messages(*zhang)->queryHistoryMedia("u20002@alpha.tuqora.test", "image", 0, 25, kAlpha,
+                                        pictures.callback());
     const auto images = pictures.get();
     ASSERT_EQ(images->userMessages.size(), 25u);
     for (const auto& message : images->userMessages) {
@@ -148,8 +150,9 @@ TEST_F(UserMessageServiceTest, HistoryPagesMediaPagesAndMergedRecords) {
         EXPECT_EQ(message.mimeType, "image/jpeg");
     }
     TqE2eCompletion<TqRespQueryHistoryMsgs> newer;
-    messages(*zhang)->queryNewMedia("u20002", "doc", images->userMessages.front().serverId, 5,
-                                    kAlpha, newer.callback());
+    messages(*zhang)->queryNewMedia("u20002@alpha.tuqora.test", "doc",
+                                    images->userMessages.front().serverId, 5, kAlpha,
+                                    newer.callback());
     const auto documents = newer.get();
     ASSERT_EQ(documents->userMessages.size(), 5u);
     for (const auto& message : documents->userMessages) {
@@ -165,8 +168,8 @@ TEST_F(UserMessageServiceTest, HistoryPagesMediaPagesAndMergedRecords) {
     messages(*zhang)->QueryCombinedMessage(9001, 2, 15, kAlpha, page2.callback());
     EXPECT_EQ(page1.get()->userMessages.size(), 15u);
     EXPECT_EQ(page2.get()->userMessages.size(), 5u);
-    ASSERT_TRUE(page1.get()->userInfos.count("u20002"));
-    EXPECT_EQ(json::parse(page1.get()->userInfos.at("u20002"))["name"], "李娜");
+    ASSERT_TRUE(page1.get()->userInfos.count("u20002@alpha.tuqora.test"));
+    EXPECT_EQ(json::parse(page1.get()->userInfos.at("u20002@alpha.tuqora.test"))["name"], "李娜");
     // Someone outside that dialog may not read it.
     auto wang = client(kWang);
     TqE2eCompletion<TqRespQueryCombinedMessage> refused;
@@ -188,7 +191,7 @@ TEST_F(UserMessageServiceTest, ReceiptsReadPositionsAndRevokesReachTheOtherClien
         got->listen<TqPtclNotifyDialogBeenRead>(*device);
         got->listen<TqPtclNotifyRevokeMessage>(*device);
     }
-    const auto sent = send(*zhang, "u20002", "收到请回复");
+    const auto sent = send(*zhang, "u20002@alpha.tuqora.test", "收到请回复");
     ASSERT_EQ(sent->stateCode, 0);
     const auto id = sent->userMessageId;
     ASSERT_TRUE(waitFor(
@@ -197,10 +200,11 @@ TEST_F(UserMessageServiceTest, ReceiptsReadPositionsAndRevokesReachTheOtherClien
     // 李娜 reads it on her phone: the receipt reaches 张伟, the read
     // position her tablet.
     TqE2eCompletion<TqRespDataBase> receipt;
-    messages(*li)->modifyMessageBeenReadIdList({id}, "u20001", kAlpha, kAlpha, receipt.callback());
+    messages(*li)->modifyMessageBeenReadIdList({id}, "u20001@alpha.tuqora.test", kAlpha, kAlpha,
+                                               receipt.callback());
     EXPECT_EQ(receipt.get()->stateCode, 0);
     TqE2eCompletion<TqRespDataBase> read;
-    messages(*li)->markDialogBeenRead("u20001", id, kAlpha, read.callback());
+    messages(*li)->markDialogBeenRead("u20001@alpha.tuqora.test", id, kAlpha, read.callback());
     EXPECT_EQ(read.get()->stateCode, 0);
     ASSERT_TRUE(waitFor(
         [&] { return zhang->notificationsDone() == 1 && liOnTablet->notificationsDone() == 2; }));
@@ -208,17 +212,18 @@ TEST_F(UserMessageServiceTest, ReceiptsReadPositionsAndRevokesReachTheOtherClien
     ASSERT_EQ(counts.size(), 1u);
     ASSERT_EQ(counts[0]->messageReadItemList.size(), 1u);
     const auto& item = counts[0]->messageReadItemList[0];
-    EXPECT_EQ(item.dialogId, "u20002");
+    EXPECT_EQ(item.dialogId, "u20002@alpha.tuqora.test");
     EXPECT_EQ(item.serverId, static_cast<std::int64_t>(id));
     EXPECT_EQ(item.allCount, 1);
     EXPECT_EQ(item.readedCount, 1);
     const auto positions = tabletGot.of<TqPtclNotifyDialogBeenRead>();
     ASSERT_EQ(positions.size(), 1u);
-    EXPECT_EQ(positions[0]->dialogId, "u20001");
+    EXPECT_EQ(positions[0]->dialogId, "u20001@alpha.tuqora.test");
     EXPECT_EQ(positions[0]->lastReadMessageId, static_cast<std::int64_t>(id));
     EXPECT_TRUE(liGot.of<TqPtclNotifyDialogBeenRead>().empty()) << "not back to the phone";
     TqE2eCompletion<TqRespQueryMessageUnreadCount> query;
-    messages(*zhang)->queryMessageUnreadCount({id}, "u20002", kAlpha, kAlpha, query.callback());
+    messages(*zhang)->queryMessageUnreadCount({id}, "u20002@alpha.tuqora.test", kAlpha, kAlpha,
+                                              query.callback());
     ASSERT_EQ(query.get()->dataItemList.size(), 1u);
     EXPECT_EQ(query.get()->dataItemList[0].readedCount, 1);
 
@@ -235,7 +240,7 @@ TEST_F(UserMessageServiceTest, ReceiptsReadPositionsAndRevokesReachTheOtherClien
         EXPECT_EQ(revoked[0]->recordDomain, kAlpha);
     }
     // Only the author revokes.
-    const auto reply = send(*li, "u20001", "这条我来撤回");
+    const auto reply = send(*li, "u20001@alpha.tuqora.test", "这条我来撤回");
     TqE2eCompletion<TqRespDataBase> notMine;
     messages(*zhang)->revokeMessageWithServerId(reply->userMessageId, kAlpha, kAlpha,
                                                 notMine.callback());
@@ -250,7 +255,7 @@ TEST_F(UserMessageServiceTest, BatchedPushesAreAcknowledgedAsOneListAndUnacknowl
     ASSERT_EQ(server_.control("PUT", "/message-pushes", {{"batch", 3}}).status, 200);
     std::vector<std::uint64_t> ids;
     for (const char* text : {"一", "二", "三"}) {
-        ids.push_back(send(*zhang, "u20002", text)->userMessageId);
+        ids.push_back(send(*zhang, "u20002@alpha.tuqora.test", text)->userMessageId);
     }
     ASSERT_TRUE(waitFor([&] { return li->notificationsDone() == 1; }));
     const auto batches = liGot.of<TqPtclNotifyInstantMessages>();
@@ -267,7 +272,7 @@ TEST_F(UserMessageServiceTest, BatchedPushesAreAcknowledgedAsOneListAndUnacknowl
     // it has one, the push sent again is acknowledged, once: the server
     // counts it against the first push of that message still waiting.
     ASSERT_EQ(server_.control("PUT", "/message-pushes", {{"batch", 0}}).status, 200);
-    const auto single = send(*zhang, "u20002", "四");
+    const auto single = send(*zhang, "u20002@alpha.tuqora.test", "四");
     ASSERT_TRUE(waitFor([&] { return li->notificationsDone() == 2; }));
     roundTrip(*li);
     auto waiting = pushesOf(5201);
@@ -313,8 +318,8 @@ TEST_F(UserMessageServiceTest, DialogsPinsAndGroupDeletions) {
     EXPECT_EQ(unpinned.get()->synchTopDialogCmds[0].userDialog->topFlag, 0);
 
     TqE2eCompletion<TqRespQueryUserDialog> dialogs;
-    service->queryUserDialog({"u20002", "Qun-5001@alpha.tuqora.test", "u99999"}, kAlpha,
-                             dialogs.callback());
+    service->queryUserDialog({"u20002@alpha.tuqora.test", "Qun-5001@alpha.tuqora.test", "u99999"},
+                             kAlpha, dialogs.callback());
     const auto records = dialogs.get()->userDialogList;
     ASSERT_EQ(records.size(), 2u) << "an unknown dialog has no record";
     EXPECT_EQ(records[0].name, "李娜");
@@ -343,7 +348,7 @@ TEST_F(UserMessageServiceTest, DialogsPinsAndGroupDeletions) {
     EXPECT_TRUE(stored.back()["removed"].get<bool>());
     std::uint64_t others = 0;
     for (const auto& message : stored) {
-        if (message["sender"] != "u20001") {
+        if (message["sender"] != "u20001@alpha.tuqora.test") {
             others = message["serverId"];
         }
     }
@@ -367,7 +372,7 @@ TEST_F(UserMessageServiceTest, SendAnsweredByASilentServerTimesOutAt45Seconds) {
                 200);
         }
     }
-    auto message = TqModelUserMessage::createUserMessageDialogId("u20002", 2);
+    auto message = TqModelUserMessage::createUserMessageDialogId("u20002@alpha.tuqora.test", 2);
     message.message = "没人回";
     TqE2eCompletion<TqRespSendInstantMessage> answer;
     messages(*zhang)->sendMessage(message, -1, kAlpha, answer.callback());
@@ -437,7 +442,7 @@ TEST_F(UserMessageServiceTest, SynchronisationFetchesTheStoredMessagesIn500sAndS
     // Two new messages: the next run from the stored time gets just those,
     // and a batch smaller than 500 ends it.
     auto li = client(kLi);
-    send(*li, "u20001", "在吗？");
+    send(*li, "u20001@alpha.tuqora.test", "在吗？");
     send(*li, "Qun-5001@alpha.tuqora.test", "大家好");
     server_.control("DELETE", "/frames");
     LocalSyncTime later;

@@ -13,7 +13,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr const char* kZhang = "13800000001";  // u20001
+constexpr const char* kZhang = "13800000001";  // u20001@alpha.tuqora.test
 constexpr const char* kGroup = "Qun-5001@alpha.tuqora.test";
 
 // The workspace services over the real connections, against the dev
@@ -62,12 +62,14 @@ TEST_F(WorkspaceServiceTest, AGroupsActivitiesArriveWithTheirRecordsAndOnlyOnceE
     EXPECT_EQ(vote.dialogId(), kGroup);
     ASSERT_TRUE(vote.options);
     EXPECT_EQ(vote.options->size(), 2u);
-    EXPECT_TRUE(vote.isAlreadyJoin("u20001")) << "a vote counts its option records";
+    EXPECT_TRUE(vote.isAlreadyJoin("u20001@alpha.tuqora.test"))
+        << "a vote counts its option records";
     EXPECT_EQ(vote.getRecordPersonCount(), 3);
     const auto& report = all->activitys[1];
     EXPECT_EQ(tq::int64Value(report.category), 9);
-    EXPECT_TRUE(report.isAlreadyJoin("u20003")) << "a location report counts its user records";
-    EXPECT_FALSE(report.isAlreadyJoin("u20001"));
+    EXPECT_TRUE(report.isAlreadyJoin("u20003@alpha.tuqora.test"))
+        << "a location report counts its user records";
+    EXPECT_FALSE(report.isAlreadyJoin("u20001@alpha.tuqora.test"));
 
     // From the answer's time nothing is new until the group gets another.
     const auto since = static_cast<std::uint64_t>(all->lastSynchTime);
@@ -83,7 +85,7 @@ TEST_F(WorkspaceServiceTest, AGroupsActivitiesArriveWithTheirRecordsAndOnlyOnceE
     const auto fresh = activities(since, 0, -1);
     ASSERT_EQ(fresh->activitys.size(), 1u);
     EXPECT_EQ(fresh->activitys[0].title, "午餐投票");
-    EXPECT_EQ(fresh->activitys[0].creatorUniId, "u20002");
+    EXPECT_EQ(fresh->activitys[0].creatorUniId, "u20002@alpha.tuqora.test");
 
     // One kind, a count, and groups the user cannot see.
     EXPECT_EQ(activities(0, 0, 9)->activitys.size(), 1u);
@@ -136,7 +138,8 @@ TEST_F(WorkspaceServiceTest, NoticesSynchroniseWithTheUsersPartInEach) {
     EXPECT_EQ(first->synchNoticeCmds[0].noticeDetail->noticeEntity->noticeUniId,
               "3001@alpha.tuqora.test");
     EXPECT_EQ(self(first->synchNoticeCmds[0]), 0) << "a receiver who has not read it";
-    EXPECT_EQ(first->synchNoticeCmds[0].noticeDetail->creatorMember->userUniId, "u20002");
+    EXPECT_EQ(first->synchNoticeCmds[0].noticeDetail->creatorMember->userUniId,
+              "u20002@alpha.tuqora.test");
     EXPECT_EQ(self(first->synchNoticeCmds[1]), -1) << "its sender";
     EXPECT_EQ(first->synchNoticeCmds[1].noticeDetail->noticeEntity->topicList.size(), 1u);
     EXPECT_TRUE(sync(first->serverTime)->synchNoticeCmds.empty());
@@ -185,10 +188,10 @@ TEST_F(WorkspaceServiceTest, TheServerSearchAnswersABlockPerTypeInPages) {
     const auto& contacts = wang->searchResultList[0];
     EXPECT_EQ(contacts.dataType, FTSResultModel::kContact);
     ASSERT_EQ(contacts.contacts.size(), 1u);
-    EXPECT_EQ(contacts.contacts[0].contactUniId, "u20003");
+    EXPECT_EQ(contacts.contacts[0].contactUniId, "u20003@alpha.tuqora.test");
     const auto& members = wang->searchResultList[1];
     ASSERT_EQ(members.members.size(), 1u);
-    EXPECT_EQ(members.members[0]->value("userUniId", ""), "u20003");
+    EXPECT_EQ(members.members[0]->value("userUniId", ""), "u20003@alpha.tuqora.test");
     EXPECT_EQ(wang->searchResultList[2].resultCount(), 0u);
     EXPECT_EQ(wang->searchResultList[3].dataType, 3);
 

@@ -53,7 +53,7 @@ protected:
         service_ = manager_.template findService<Service>();
         ASSERT_NE(service_, nullptr);
         TqOrgSession session;
-        session.userUniId = "u20001";
+        session.userUniId = "u20001@alpha.tuqora.test";
         session.sessionId = "session-1";
         transport_->addSessionRoute(kAlpha, 10001, session);
     }

@@ -89,9 +89,9 @@ std::vector<TqSummaryRun> tq::conversationSummary(const TqModelConversation& con
 }
 
 bool tq::isOuterConversation(const TqModelConversation& conversation, const std::string& domain) {
-    if (conversation.dialogType != TqModelConversation::kSinglePerson || !conversation.dialogId) {
+    if (conversation.dialogType != TqModelConversation::kSinglePerson || !conversation.dialogId ||
+        conversation.dialogId->empty()) {
         return false;
     }
-    const std::string recordDomain = CoreUtils::recordDomainFromDialogId(*conversation.dialogId);
-    return !recordDomain.empty() && recordDomain != domain;
+    return CoreUtils::recordDomainFromDialogId(*conversation.dialogId) != domain;
 }

@@ -41,8 +41,9 @@ std::vector<TqSummaryRun> conversationSummary(const TqModelConversation& convers
                                               const std::optional<std::string>& prefix);
 
 // Whether a conversation is with a person of another organisation: a
-// one-to-one dialog whose id names a domain ("…@domain") other than
-// `domain`. Ids of the organisation's own people name no domain.
+// one-to-one dialog whose id does not name `domain` after its last "@".
+// The server names the organisation in every person's id, so an id that
+// names none is no member of this one either.
 bool isOuterConversation(const TqModelConversation& conversation, const std::string& domain);
 
 }  // namespace tq

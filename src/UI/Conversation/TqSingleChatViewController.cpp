@@ -47,6 +47,7 @@ void TqSingleChatViewController::viewDidLoad() {
     name_->installEventFilter(this);
 
     btnOnlineState_ = new QLabel(strip);
+    btnOnlineState_->setObjectName(QStringLiteral("btnOnlineState"));
     btnOnlineState_->setFont(tq::kitFont(kStateFontSize));
     btnOnlineState_->setTextFormat(Qt::PlainText);
     btnOnlineState_->hide();

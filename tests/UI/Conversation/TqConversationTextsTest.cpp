@@ -135,7 +135,7 @@ TEST(ConversationOuterFlagTest, OnlyAnotherOrganisationsPersonIsFlagged) {
         bool outer;
     };
     for (const Case& c :
-         {Case{"u9@b.example", 2, true}, Case{"u9@a.example", 2, false}, Case{"u9", 2, false},
+         {Case{"u9@b.example", 2, true}, Case{"u9@a.example", 2, false}, Case{"u9", 2, true},
           Case{"", 2, false}, Case{"Qun-1@b.example", 0, false}}) {
         SCOPED_TRACE(c.dialogId);
         auto conversation = tqConversation(c.dialogId, 0, 0, 0, c.dialogType);

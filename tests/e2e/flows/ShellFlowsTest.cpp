@@ -170,7 +170,7 @@ TEST_F(ShellFlowTest, BadgesOfTheBackgroundOrganisation) {
             {{"domain", background.domain},
              {"from", background.peer},
              {"userMessage",
-              {{"dialogId", "u" + std::to_string(background.me)},
+              {{"dialogId", "u" + std::to_string(background.me) + "@" + background.domain},
                {"messageType", 1},
                {"contentType", 0},
                {"message", text.toStdString()},
