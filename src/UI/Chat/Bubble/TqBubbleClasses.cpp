@@ -4,7 +4,7 @@
 
 namespace {
 
-std::size_t indexOf(TqBubbleClass bubbleClass) { return static_cast<std::size_t>(bubbleClass); }
+std::size_t classIndex(TqBubbleClass bubbleClass) { return static_cast<std::size_t>(bubbleClass); }
 
 }  // namespace
 
@@ -54,11 +54,11 @@ bool tq::isListBubbleClass(TqBubbleClass bubbleClass) {
 TqBubbleClasses::TqBubbleClasses() = default;
 
 void TqBubbleClasses::setSizeFunction(TqBubbleClass bubbleClass, SizeFunction size) {
-    sizes_[indexOf(bubbleClass)] = std::move(size);
+    sizes_[classIndex(bubbleClass)] = std::move(size);
 }
 
 void TqBubbleClasses::setBuildFunction(TqBubbleClass bubbleClass, BuildFunction build) {
-    builds_[indexOf(bubbleClass)] = std::move(build);
+    builds_[classIndex(bubbleClass)] = std::move(build);
 }
 
 void TqBubbleClasses::calcMsgCellHeight(TqBubbleClass bubbleClass, TqUserMsgUIModel& data,
@@ -67,7 +67,7 @@ void TqBubbleClasses::calcMsgCellHeight(TqBubbleClass bubbleClass, TqUserMsgUIMo
                                         const std::shared_ptr<LocalOrganization>& org) const {
     // The base measures nothing: a class without its own function adds
     // width 0 and height 0.
-    if (const auto& size = sizes_[indexOf(bubbleClass)]) {
+    if (const auto& size = sizes_[classIndex(bubbleClass)]) {
         size(data, delegate, maxWidth, width, height, org);
     }
 }
@@ -76,7 +76,7 @@ TqBubbleView* TqBubbleClasses::makeBubble(TqBubbleClass bubbleClass) const {
     if (bubbleClass == TqBubbleClass::kNone) {
         return nullptr;
     }
-    if (const auto& build = builds_[indexOf(bubbleClass)]) {
+    if (const auto& build = builds_[classIndex(bubbleClass)]) {
         return build();
     }
     return new TqBubbleView;

@@ -42,7 +42,7 @@ bool isFromSystem(const TqModelUserMessage& message) {
 
 // The row's message as the error lines name it: ids and kinds, never the
 // text.
-std::string describe(const TqUserMsgUIModel& data) {
+std::string describeRow(const TqUserMsgUIModel& data) {
     if (!data.userMsg) {
         return "{}";
     }
@@ -233,7 +233,7 @@ void TqBubbleView::calcFavoriteHeightWithTableView(TqUserMsgUIModel& data, const
 
 void TqBubbleView::calcHeightShowTimeWithData(TqUserMsgUIModel& data) {
     if (data.msgHeight == 0) {
-        TQLOG_ERROR("calcHeightShowTime:%s", describe(data).c_str());
+        TQLOG_ERROR("calcHeightShowTime:%s", describeRow(data).c_str());
         return;
     }
     data.msgHeight += data.showTime ? kTimeHeader : -kTimeHeader;
@@ -241,7 +241,7 @@ void TqBubbleView::calcHeightShowTimeWithData(TqUserMsgUIModel& data) {
 
 void TqBubbleView::calcHeightShowBelowViewWithData(TqUserMsgUIModel& data) {
     if (data.msgHeight == 0) {
-        TQLOG_ERROR("calcHeightShowBelow:%s", describe(data).c_str());
+        TQLOG_ERROR("calcHeightShowBelow:%s", describeRow(data).c_str());
         return;
     }
     data.msgHeight += data.showBelowView ? kBelowView : -kBelowView;

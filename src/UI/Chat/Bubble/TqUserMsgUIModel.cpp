@@ -30,7 +30,7 @@ std::optional<double> takeNumber(std::string_view& text) {
     return value;
 }
 
-bool take(std::string_view& text, char expected) {
+bool takeChar(std::string_view& text, char expected) {
     if (text.empty() || text.front() != expected) {
         return false;
     }
@@ -51,15 +51,15 @@ std::string tq::stringFromSize(QSizeF size) {
 
 std::optional<QSizeF> tq::sizeFromString(std::string_view text) {
     skipBlanks(text);
-    if (!take(text, '{')) {
+    if (!takeChar(text, '{')) {
         return std::nullopt;
     }
     const auto width = takeNumber(text);
-    if (!width || !take(text, ',')) {
+    if (!width || !takeChar(text, ',')) {
         return std::nullopt;
     }
     const auto height = takeNumber(text);
-    if (!height || !take(text, '}')) {
+    if (!height || !takeChar(text, '}')) {
         return std::nullopt;
     }
     skipBlanks(text);
