@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchFrames.h"
 #include "BenchQtMain.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
 #include "UI/Chat/Bubble/TqBubbleDelegate.h"
@@ -110,23 +111,9 @@ struct FloorList {
 template <class List>
 void scrollPages(benchmark::State& state) {
     List list;
-    QScrollBar* bar = list.area()->verticalScrollBar();
-    const int page = list.area()->viewport()->height();
-    std::vector<double> frames;
     int mostAlive = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const int next = bar->value() + page;
-        bar->setValue(next > bar->maximum() ? 0 : next);
-        nextFrame();
-        frames.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-        mostAlive = std::max(mostAlive, list.widgetsAlive());
-    }
-    std::sort(frames.begin(), frames.end());
-    state.counters["median_ms"] = frames[frames.size() / 2];
-    state.counters["worst_ms"] = frames.back();
+    tqbench::scrollPagesTimed(state, *list.area(), nextFrame,
+                              [&] { mostAlive = std::max(mostAlive, list.widgetsAlive()); });
     state.counters["widgets_alive_max"] = mostAlive;
     state.counters["rows"] = kRows;
 }
