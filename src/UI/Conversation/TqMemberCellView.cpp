@@ -16,9 +16,9 @@ constexpr int kMemberAvatarSide = 36;
 constexpr int kMemberTextLeft = kMemberAvatarLeft + kMemberAvatarSide + 12;
 
 void colourLabel(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    // A style sheet rather than the palette: in the window's table the label
+    // drew with the inherited text colour whatever its palette said.
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
 }
 
 }  // namespace

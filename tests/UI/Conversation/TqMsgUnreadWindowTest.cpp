@@ -92,6 +92,7 @@ TEST(TqMsgUnreadWindow, SwitchingTabsMovesTheBarAndSwapsTheTitleColours) {
     auto* cell = dynamic_cast<TqMemberRowCell*>(f.controller.tableView()->viewAt(1));
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->nameLabel()->text(), QStringLiteral("已读成员1"));
+    EXPECT_EQ(cell->departmentLabel()->text(), QStringLiteral("/研发部/客户端组"));
 
     f.click(f.controller.btnUnread());
     f.settle();
