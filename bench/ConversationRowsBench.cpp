@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchFrames.h"
 #include "BenchQtMain.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/TqBuzEvents.h"
@@ -179,24 +180,10 @@ struct FloorList {
 template <class List>
 void scrollPages(benchmark::State& state) {
     List list;
-    QScrollBar* bar = list.list()->verticalScrollBar();
-    const int page = list.list()->viewport()->height();
-    std::vector<double> frames;
     const std::uint64_t paintsBefore = list.paints();
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const int next = bar->value() + page;
-        bar->setValue(next > bar->maximum() ? 0 : next);
-        paintNow();
-        frames.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    std::sort(frames.begin(), frames.end());
-    state.counters["median_ms"] = frames[frames.size() / 2];
-    state.counters["worst_ms"] = frames.back();
+    tqbench::scrollPagesTimed(state, *list.list(), paintNow);
     state.counters["paints_per_frame"] =
-        static_cast<double>(list.paints() - paintsBefore) / static_cast<double>(frames.size());
+        static_cast<double>(list.paints() - paintsBefore) / static_cast<double>(state.iterations());
     state.counters["rows"] = kRows;
 }
 

@@ -279,6 +279,12 @@ std::vector<Drawing> drawings() {
              emptyState(p, box);
              bubble(p, inset(box, 0.27), kPaleStroke);
          }},
+        {"msg_unread_nobody",
+         {120, 120},
+         [](QPainter& p, const QRectF& box) {
+             emptyState(p, box);
+             person(p, inset(box, 0.3), kPaleStroke);
+         }},
         {"chathistory_file_blank",
          {120, 120},
          [](QPainter& p, const QRectF& box) {

@@ -1,97 +1,208 @@
 #include "UI/NSUIControl/TqRowHeights.h"
 
 #include <algorithm>
-#include <bit>
-
-namespace {
-
-std::size_t lowbit(std::size_t i) { return i & (~i + 1); }
-
-}  // namespace
+#include <functional>
 
 void TqRowHeights::assign(std::vector<int> heights) {
-    heights_ = std::move(heights);
-    for (int& height : heights_) {
-        height = std::max(0, height);
-    }
-    rebuild();
+    nodes_.clear();
+    free_.clear();
+    root_ = build(heights);
 }
 
-void TqRowHeights::rebuild() {
-    const std::size_t n = heights_.size();
-    tree_.assign(n + 1, 0);
-    for (std::size_t i = 1; i <= n; ++i) {
-        tree_[i] += heights_[i - 1];
-        if (const std::size_t parent = i + lowbit(i); parent <= n) {
-            tree_[parent] += tree_[i];
+std::uint32_t TqRowHeights::nextPriority() {
+    // xorshift32: priorities need only be spread, not secret.
+    seed_ ^= seed_ << 13;
+    seed_ ^= seed_ >> 17;
+    seed_ ^= seed_ << 5;
+    return seed_;
+}
+
+void TqRowHeights::pull(int index) {
+    Node& n = node(index);
+    n.size = 1 + sizeOf(n.left) + sizeOf(n.right);
+    n.sum = n.height + sumOf(n.left) + sumOf(n.right);
+}
+
+std::pair<int, int> TqRowHeights::split(int index, int rows) {
+    if (index < 0) {
+        return {-1, -1};
+    }
+    const int leftSize = sizeOf(node(index).left);
+    if (rows <= leftSize) {
+        const auto [first, rest] = split(node(index).left, rows);
+        node(index).left = rest;
+        pull(index);
+        return {first, index};
+    }
+    const auto [first, rest] = split(node(index).right, rows - leftSize - 1);
+    node(index).right = first;
+    pull(index);
+    return {index, rest};
+}
+
+int TqRowHeights::merge(int left, int right) {
+    if (left < 0) {
+        return right;
+    }
+    if (right < 0) {
+        return left;
+    }
+    if (node(left).priority > node(right).priority) {
+        node(left).right = merge(node(left).right, right);
+        pull(left);
+        return left;
+    }
+    node(right).left = merge(left, node(right).left);
+    pull(right);
+    return right;
+}
+
+int TqRowHeights::buildRange(const std::vector<int>& heights, int first, int last) {
+    if (first > last) {
+        return -1;
+    }
+    const int middle = first + (last - first) / 2;
+    int index = 0;
+    if (free_.empty()) {
+        index = static_cast<int>(nodes_.size());
+        nodes_.emplace_back();
+    } else {
+        index = free_.back();
+        free_.pop_back();
+        node(index) = Node{};
+    }
+    node(index).height = std::max(0, heights[static_cast<std::size_t>(middle)]);
+    const int left = buildRange(heights, first, middle - 1);
+    const int right = buildRange(heights, middle + 1, last);
+    node(index).left = left;
+    node(index).right = right;
+    pull(index);
+    return index;
+}
+
+int TqRowHeights::build(const std::vector<int>& heights) {
+    const int root = buildRange(heights, 0, static_cast<int>(heights.size()) - 1);
+    if (root < 0) {
+        return root;
+    }
+    // Random priorities, the largest first in breadth-first order: a heap
+    // over the balanced shape, as random as priorities drawn one by one.
+    std::vector<std::uint32_t> priorities(heights.size());
+    for (auto& priority : priorities) {
+        priority = nextPriority();
+    }
+    std::sort(priorities.begin(), priorities.end(), std::greater<>());
+    std::vector<int> level{root};
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < level.size(); ++i) {
+        Node& n = node(level[i]);
+        n.priority = priorities[next++];
+        for (const int child : {n.left, n.right}) {
+            if (child >= 0) {
+                level.push_back(child);
+            }
         }
     }
+    return root;
+}
+
+int TqRowHeights::height(int row) const {
+    int index = root_;
+    while (index >= 0) {
+        const int leftSize = sizeOf(node(index).left);
+        if (row < leftSize) {
+            index = node(index).left;
+        } else if (row == leftSize) {
+            return node(index).height;
+        } else {
+            row -= leftSize + 1;
+            index = node(index).right;
+        }
+    }
+    return 0;
 }
 
 int TqRowHeights::top(int row) const {
     int sum = 0;
-    for (auto i = static_cast<std::size_t>(std::clamp(row, 0, count())); i > 0; i -= lowbit(i)) {
-        sum += tree_[i];
+    int index = root_;
+    row = std::clamp(row, 0, count());
+    while (index >= 0) {
+        const int leftSize = sizeOf(node(index).left);
+        if (row <= leftSize) {
+            index = node(index).left;
+        } else {
+            sum += sumOf(node(index).left) + node(index).height;
+            row -= leftSize + 1;
+            index = node(index).right;
+        }
     }
     return sum;
 }
 
+void TqRowHeights::setAt(int index, int row, int height) {
+    const int leftSize = sizeOf(node(index).left);
+    if (row < leftSize) {
+        setAt(node(index).left, row, height);
+    } else if (row == leftSize) {
+        node(index).height = height;
+    } else {
+        setAt(node(index).right, row - leftSize - 1, height);
+    }
+    pull(index);
+}
+
 void TqRowHeights::set(int row, int height) {
-    height = std::max(0, height);
-    const int delta = height - heights_[static_cast<std::size_t>(row)];
-    heights_[static_cast<std::size_t>(row)] = height;
-    if (delta == 0) {
+    if (row < 0 || row >= count()) {
         return;
     }
-    for (auto i = static_cast<std::size_t>(row) + 1; i < tree_.size(); i += lowbit(i)) {
-        tree_[i] += delta;
-    }
+    setAt(root_, row, std::max(0, height));
 }
 
 void TqRowHeights::insert(int row, const std::vector<int>& heights) {
-    if (row < count()) {
-        heights_.insert(heights_.begin() + row, heights.begin(), heights.end());
-        for (auto& height : heights_) {
-            height = std::max(0, height);
-        }
-        rebuild();
+    if (heights.empty()) {
         return;
     }
-    // At the end the entries before stay valid: each new entry is its own
-    // height plus the rows its span covers before it.
-    for (int height : heights) {
-        height = std::max(0, height);
-        heights_.push_back(height);
-        const std::size_t i = heights_.size();
-        const int covered = top(static_cast<int>(i - 1)) - top(static_cast<int>(i - lowbit(i)));
-        tree_.push_back(height + covered);
+    const auto [before, after] = split(root_, std::clamp(row, 0, count()));
+    root_ = merge(merge(before, build(heights)), after);
+}
+
+void TqRowHeights::release(int index) {
+    if (index < 0) {
+        return;
     }
+    release(node(index).left);
+    release(node(index).right);
+    free_.push_back(index);
 }
 
 void TqRowHeights::erase(int row, int count) {
-    const auto first = heights_.begin() + row;
-    heights_.erase(first, first + count);
-    if (row == this->count()) {
-        // From the end: no entry left covers a removed row.
-        tree_.resize(heights_.size() + 1);
-    } else {
-        rebuild();
+    if (count <= 0) {
+        return;
     }
+    const auto [before, rest] = split(root_, std::clamp(row, 0, this->count()));
+    const auto [removed, after] = split(rest, count);
+    release(removed);
+    root_ = merge(before, after);
 }
 
 int TqRowHeights::rowAt(int y) const {
     if (y < 0 || y >= total()) {
         return -1;
     }
-    // The largest p whose top (sum of the first p rows) is at most y.
-    std::size_t position = 0;
-    int remaining = y;
-    for (std::size_t step = std::bit_floor(heights_.size()); step > 0; step >>= 1) {
-        const std::size_t next = position + step;
-        if (next < tree_.size() && tree_[next] <= remaining) {
-            position = next;
-            remaining -= tree_[next];
+    int base = 0;
+    int index = root_;
+    while (index >= 0) {
+        const Node& n = node(index);
+        const int leftSum = sumOf(n.left);
+        if (y < leftSum) {
+            index = n.left;
+        } else if (y < leftSum + n.height) {
+            return base + sizeOf(n.left);
+        } else {
+            y -= leftSum + n.height;
+            base += sizeOf(n.left) + 1;
+            index = n.right;
         }
     }
-    return static_cast<int>(position);
+    return -1;
 }

@@ -218,6 +218,49 @@ void TqTableView::noteHeightOfRowsChanged(const std::vector<int>& rows) {
     tile();
 }
 
+void TqTableView::moveRow(int from, int to) {
+    if (dataSource_ == nullptr || from == to) {
+        return;
+    }
+    if (tiling_ || from < 0 || from >= numberOfRows() || to < 0 || to >= numberOfRows()) {
+        TQLOG_WARN("TqTableView moveRow %d to %d of %d rows: ignored", from, to, numberOfRows());
+        return;
+    }
+    auto movedIndex = [from, to](int index) {
+        if (index == from) {
+            return to;
+        }
+        if (from < to && index > from && index <= to) {
+            return index - 1;
+        }
+        if (to < from && index >= to && index < from) {
+            return index + 1;
+        }
+        return index;
+    };
+    const Anchor before = anchor();
+    const int height = heights_.height(from);
+    heights_.erase(from, 1);
+    heights_.insert(to, {height});
+    std::map<int, Placed> moved;
+    for (auto& [index, placed] : placed_) {
+        placed.rowView->setRowIndex(movedIndex(index));
+        moved.emplace(movedIndex(index), placed);
+    }
+    placed_ = std::move(moved);
+    if (selectedRow_ >= 0) {
+        selectedRow_ = movedIndex(selectedRow_);
+    }
+    // The first row in view stays where it is on screen, unless it is the
+    // row that moved away.
+    if (before.row >= 0 && before.row != from) {
+        keepAnchor(movedIndex(before.row), before.above);
+    } else {
+        setOffsetQuietly(offset());
+    }
+    tile();
+}
+
 namespace {
 
 // A view of that identifier from a pool, or null.
@@ -458,7 +501,12 @@ void TqTableView::recycle(const Placed& placed) {
     rowViewPool_[placed.rowView->identifier()].push_back(placed.rowView);
     if (placed.cell != nullptr) {
         placed.cell->hide();
-        cellPool_[placed.cell->identifier()].push_back(placed.cell);
+        if (reusesCells_) {
+            cellPool_[placed.cell->identifier()].push_back(placed.cell);
+        } else {
+            // Later: the cell may be the one whose event asked for this.
+            placed.cell->deleteLater();
+        }
     }
 }
 
@@ -507,6 +555,7 @@ void TqTableView::wheelEvent(QWheelEvent* event) {
     if (delta.y() == 0 || std::abs(delta.x()) > std::abs(delta.y())) {
         return;
     }
+    emit wheelScrolledVertically(delta.y() > 0);
     auto* bar = verticalScrollBar();
     if (delta.y() > 0 && bar->value() == bar->minimum()) {
         emit wheelScrolledToTop();

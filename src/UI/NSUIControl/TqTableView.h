@@ -152,6 +152,16 @@ public:
     void removeRows(std::vector<int> rows);
     // Asks these rows' heights again and moves the rows below, at once.
     void noteHeightOfRowsChanged(const std::vector<int>& rows);
+    // The row at `from` moved to `to` (its index once moved); its height
+    // and its placed views move with it.
+    void moveRow(int from, int to);
+
+    // Cells go back to the pool as their rows leave the view (the default);
+    // without reuse a cell belongs to the one row it was made for and is
+    // deleted when the row leaves the view or the rows are reloaded, for
+    // cells that must never show another row (message bubbles).
+    bool reusesCells() const { return reusesCells_; }
+    void setReusesCells(bool reuses) { reusesCells_ = reuses; }
 
     // A recycled cell of that identifier, or null.
     TqTableCellView* makeView(const QString& identifier);
@@ -218,6 +228,8 @@ signals:
     // A wheel step up (down) left the view at its top (bottom).
     void wheelScrolledToTop();
     void wheelScrolledToBottom();
+    // Every vertical wheel step, wherever it leaves the view.
+    void wheelScrolledVertically(bool upwards);
     // A left press on a row, or below the rows (-1), after the delegate.
     void rowClicked(int row);
     // A right press, on a row or -1; the context menu follows separately.
@@ -281,6 +293,7 @@ private:
     // Set while the offset changes with the rows: the rows are placed anew
     // rather than scrolled.
     bool quietScroll_ = false;
+    bool reusesCells_ = true;
     int width_ = -1;
     // The row of the left press in progress (-2: none) and where it was.
     int pressRow_ = -2;

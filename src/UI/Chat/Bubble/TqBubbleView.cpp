@@ -1,0 +1,354 @@
+#include "UI/Chat/Bubble/TqBubbleView.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include "TqProtocol/UserMessage/TqModelUserMessage.h"
+#include "TqProtocol/Util/CoreUtils.h"
+#include "TqProtocol/Util/QrLog.h"
+#include "UI/Chat/Bubble/TqBubbleDelegate.h"
+#include "UI/Chat/Bubble/TqUserMsgUIModel.h"
+#include "UI/Chat/RichText/TqHyperString.h"
+#include "UI/Conversation/TqConversationItemUIModel.h"
+
+namespace {
+
+// Chat rows: the gap around a bubble, the time header, the divider, the
+// sender's name line, and the least bubble (one line of text).
+constexpr double kChatRowBase = 18;
+constexpr double kTimeHeader = 38;
+constexpr double kBelowView = 46;
+constexpr double kNameLine = 19;
+constexpr double kMinBubble = 34;
+// Below this a laid-out text is one line.
+constexpr double kOneLineHeight = 17;
+// List rows: the sender and time line above the content.
+constexpr double kListRowBase = 44;
+
+int sourceOf(const TqBubbleDelegate* delegate) {
+    return delegate != nullptr ? delegate->messageSourceType() : 0;
+}
+
+bool isArticleOrMail(std::int32_t contentType) {
+    return contentType == TqModelUserMessage::kContentRichMedia ||
+           contentType == TqModelUserMessage::kContentMail;
+}
+
+bool isFromSystem(const TqModelUserMessage& message) {
+    return message.direction == 2 && message.sender == TqModelUserMessage::kSystemSender;
+}
+
+// The row's message as the error lines name it: ids and kinds, never the
+// text.
+std::string describeRow(const TqUserMsgUIModel& data) {
+    if (!data.userMsg) {
+        return "{}";
+    }
+    const auto& message = *data.userMsg;
+    nlohmann::ordered_json json{{"msgId", message.msgId},
+                                {"serverId", message.serverId},
+                                {"dialogId", message.dialogId.value_or("")},
+                                {"contentType", message.contentType},
+                                {"direction", message.direction}};
+    return json.dump();
+}
+
+}  // namespace
+
+TqBubbleView::TqBubbleView(QWidget* parent) : TqTableCellView(parent) {}
+
+TqBubbleView::~TqBubbleView() = default;
+
+TqBubbleClass TqBubbleView::bubbleClassWithData(const TqUserMsgUIModel& data) {
+    if (!data.userMsg) {
+        return TqBubbleClass::kNone;
+    }
+    const auto& message = *data.userMsg;
+    switch (message.contentType) {
+        case TqModelUserMessage::kContentText:
+            if (message.category == 8 || message.category == 9) {
+                return TqBubbleClass::kUnsupported;
+            }
+            return isFromSystem(message) ? TqBubbleClass::kGroupSystem : TqBubbleClass::kText;
+        case TqModelUserMessage::kContentFile:
+        case TqModelUserMessage::kContentAnimatedFace: {
+            const std::string mimeType = message.mimeType.value_or("");
+            if (CoreUtils::isImageWithMimeType(mimeType)) {
+                return TqBubbleClass::kPicture;
+            }
+            return CoreUtils::isVoiceWithMimeType(mimeType) ? TqBubbleClass::kAudio
+                                                            : TqBubbleClass::kDocument;
+        }
+        case TqModelUserMessage::kContentRichMedia:
+            return TqBubbleClass::kRichMedia;
+        case TqModelUserMessage::kContentLink:
+            return TqBubbleClass::kText;
+        case TqModelUserMessage::kContentMail:
+            return TqBubbleClass::kMail;
+        case TqModelUserMessage::kContentSystemNotice:
+            return TqBubbleClass::kNone;
+        case TqModelUserMessage::kContentBizcard:
+            return TqBubbleClass::kCard;
+        case TqModelUserMessage::kContentSystemLinks:
+            return TqBubbleClass::kLinkText;
+        case TqModelUserMessage::kContentGroupSystem:
+            return TqBubbleClass::kGroupSystem;
+        case TqModelUserMessage::kContentMerged:
+            return TqBubbleClass::kMsgRecord;
+        default:
+            return isFromSystem(message) ? TqBubbleClass::kGroupSystem
+                                         : TqBubbleClass::kUnsupported;
+    }
+}
+
+double TqBubbleView::maxContentWidth(std::optional<double> tableWidth, int source) {
+    const double width = tableWidth.value_or(0);
+    switch (source) {
+        case kMessageSourceChat:
+            return 0.7 * width;
+        case kMessageSourceFavorites:
+            return width - 170 - 40;
+        default:
+            return 0.56 * width;
+    }
+}
+
+double TqBubbleView::calcHeightWithTableView(std::optional<double> tableWidth,
+                                             TqUserMsgUIModel& data, const Org& org,
+                                             TqBubbleDelegate* delegate,
+                                             const TqBubbleClasses& classes) {
+    if (data.msgHeight > 0) {
+        return data.msgHeight;
+    }
+    const int source = sourceOf(delegate);
+    const double maxWidth = maxContentWidth(tableWidth, source);
+    double width = 0;
+    double height = 0;
+    switch (source) {
+        case kMessageSourceChat:
+            calcChatHeightWithTableView(data, org, delegate, maxWidth, width, height, classes);
+            break;
+        case kMessageSourceFavorites:
+            calcFavoriteHeightWithTableView(data, org, delegate, maxWidth, width, height, classes);
+            break;
+        default:
+            calcHistoryHeightWithTableView(data, org, delegate, maxWidth, width, height, classes);
+            break;
+    }
+    data.msgWidth = std::ceil(width);
+    data.msgHeight = std::ceil(height);
+    return data.msgHeight;
+}
+
+void TqBubbleView::calcChatHeightWithTableView(TqUserMsgUIModel& data, const Org& org,
+                                               TqBubbleDelegate* delegate, double maxWidth,
+                                               double& width, double& height,
+                                               const TqBubbleClasses& classes) {
+    height = kChatRowBase;
+    if (data.showTime) {
+        height += kTimeHeader;
+    }
+    if (data.showBelowView) {
+        height += kBelowView;
+    }
+    const TqBubbleClass bubbleClass = bubbleClassWithData(data);
+    if (bubbleClass == TqBubbleClass::kNone) {
+        return;
+    }
+    const auto& message = *data.userMsg;
+    double bubble = 0;
+    classes.calcMsgCellHeight(bubbleClass, data, delegate, maxWidth, width, bubble, org);
+    if (message.isSystemMessage()) {
+        height += bubble;
+        return;
+    }
+    if (isArticleOrMail(message.contentType)) {
+        width += isCenterMessageShow(message, delegate) ? 30 : 36;
+    } else {
+        width += 26;
+    }
+    if (data.dispHyperString) {
+        const double textHeight = data.dispHyperString->curSize().height();
+        if (textHeight < kOneLineHeight) {
+            // One line: the bubble is the least bubble whatever the line.
+            bubble = bubble - textHeight + kMinBubble;
+        } else {
+            bubble += 16;
+        }
+        if (bubbleClass != TqBubbleClass::kText) {
+            bubble += 10;
+        }
+    } else if (message.contentType == TqModelUserMessage::kContentRichMedia) {
+        bubble += 12;
+    } else if (message.contentType == TqModelUserMessage::kContentMail) {
+        bubble += 14;
+    } else {
+        bubble += 20;
+    }
+    bubble = std::max(bubble, kMinBubble);
+    if (isShowNameWithData(data)) {
+        height += kNameLine;
+    }
+    height += bubble;
+}
+
+void TqBubbleView::calcHistoryHeightWithTableView(TqUserMsgUIModel& data, const Org& org,
+                                                  TqBubbleDelegate* delegate, double maxWidth,
+                                                  double& width, double& height,
+                                                  const TqBubbleClasses& classes) {
+    height = kListRowBase;
+    const TqBubbleClass bubbleClass = bubbleClassWithData(data);
+    if (bubbleClass == TqBubbleClass::kNone) {
+        return;
+    }
+    double bubble = 0;
+    classes.calcMsgCellHeight(bubbleClass, data, delegate, maxWidth, width, bubble, org);
+    if (data.userMsg->isSystemMessage()) {
+        data.showTime = false;
+        height += bubble;
+        return;
+    }
+    // List rows always show the sender and the time.
+    height += kNameLine;
+    data.showTime = true;
+    if (data.dispHyperString && bubbleClass != TqBubbleClass::kText) {
+        bubble += 8;
+    }
+    if (tq::isListBubbleClass(bubbleClass)) {
+        width += 26;
+        height += 20;
+    }
+    height += bubble;
+}
+
+void TqBubbleView::calcFavoriteHeightWithTableView(TqUserMsgUIModel& data, const Org& org,
+                                                   TqBubbleDelegate* delegate, double maxWidth,
+                                                   double& width, double& height,
+                                                   const TqBubbleClasses& classes) {
+    // The favourites differ from the history only in the maximum width.
+    calcHistoryHeightWithTableView(data, org, delegate, maxWidth, width, height, classes);
+}
+
+void TqBubbleView::calcHeightShowTimeWithData(TqUserMsgUIModel& data) {
+    if (data.msgHeight == 0) {
+        TQLOG_ERROR("calcHeightShowTime:%s", describeRow(data).c_str());
+        return;
+    }
+    data.msgHeight += data.showTime ? kTimeHeader : -kTimeHeader;
+}
+
+void TqBubbleView::calcHeightShowBelowViewWithData(TqUserMsgUIModel& data) {
+    if (data.msgHeight == 0) {
+        TQLOG_ERROR("calcHeightShowBelow:%s", describeRow(data).c_str());
+        return;
+    }
+    data.msgHeight += data.showBelowView ? kBelowView : -kBelowView;
+}
+
+TqBubbleView* TqBubbleView::bubbleViewWithTableView(const Row& data,
+                                                    const Conversation& conversation,
+                                                    const Org& org, TqBubbleDelegate* delegate,
+                                                    const TqBubbleClasses& classes) {
+    if (!data) {
+        return nullptr;
+    }
+    const TqBubbleClass bubbleClass = bubbleClassWithData(*data);
+    TqBubbleView* bubble = classes.makeBubble(bubbleClass);
+    if (bubble == nullptr) {
+        return nullptr;
+    }
+    bubble->ensureSetUp();
+    bubble->bubbleClass_ = bubbleClass;
+    bubble->setDelegate(delegate);
+    bubble->setUiModelMsg(data);
+    bubble->genBubbleCellViewWithConversation(conversation, org);
+    return bubble;
+}
+
+bool TqBubbleView::isCenterMessageShow(std::int32_t contentType, std::int32_t dialogType) {
+    return contentType == TqModelUserMessage::kContentRichMedia &&
+           (dialogType == TqModelConversation::kPublicAccount ||
+            dialogType == TqModelConversation::kPublicAccountOther);
+}
+
+bool TqBubbleView::isCenterMessageShow(const TqModelUserMessage& message,
+                                       const TqBubbleDelegate* delegate) {
+    if (delegate == nullptr) {
+        return false;
+    }
+    const auto conversation = delegate->conversation();
+    return conversation != nullptr &&
+           isCenterMessageShow(message.contentType, conversation->conversationModel.dialogType);
+}
+
+bool TqBubbleView::isShowNameWithData(const TqUserMsgUIModel& data) {
+    return data.userMsg && data.userMsg->messageType == 2 && data.userMsg->direction == 2;
+}
+
+bool TqBubbleView::isShowPhotoWithData(const TqUserMsgUIModel& data,
+                                       const Conversation& conversation) {
+    if (!data.userMsg) {
+        return true;
+    }
+    const std::int32_t contentType = data.userMsg->contentType;
+    if (contentType == TqModelUserMessage::kContentMail ||
+        contentType == TqModelUserMessage::kContentTitled) {
+        return false;
+    }
+    return !(contentType == TqModelUserMessage::kContentRichMedia && conversation != nullptr &&
+             conversation->conversationModel.isGongHao());
+}
+
+TqBubbleInsets TqBubbleView::bubbleInsets(const TqUserMsgUIModel& data,
+                                          const TqBubbleDelegate* delegate,
+                                          TqBubbleClass bubbleClass) {
+    TqBubbleInsets insets;
+    if (sourceOf(delegate) != kMessageSourceChat) {
+        const int listInset = tq::isListBubbleClass(bubbleClass) ? 10 : 0;
+        insets.contentLeftOffset = tq::isListBubbleClass(bubbleClass) ? 16 : 0;
+        insets.contentRightOffset = listInset;
+        insets.contentTopOffset = listInset;
+        insets.contentBottomOffset = listInset;
+        insets.headerTopOffset = 22;
+        insets.bubbleDirection = 2;
+        return insets;
+    }
+    const std::int32_t contentType = data.userMsg ? data.userMsg->contentType : 0;
+    const std::int32_t direction = data.userMsg ? data.userMsg->direction : 0;
+    const bool sent = direction == 1;
+    // The wider inset lies on the side of the background's tail.
+    if (isArticleOrMail(contentType)) {
+        const bool centred = data.userMsg && isCenterMessageShow(*data.userMsg, delegate);
+        insets.contentLeftOffset = centred || sent ? 15 : 21;
+        insets.contentRightOffset = centred || !sent ? 15 : 21;
+    } else {
+        insets.contentLeftOffset = sent ? 10 : 16;
+        insets.contentRightOffset = sent ? 16 : 10;
+    }
+    insets.contentTopOffset = contentType == TqModelUserMessage::kContentRichMedia ? 12
+                              : contentType == TqModelUserMessage::kContentMail    ? 14
+                                                                                   : 10;
+    insets.contentBottomOffset = 10;
+    insets.headerTopOffset = (data.showTime ? 47 : 9) + (data.showBelowView ? 46 : 0);
+    insets.bubbleDirection = direction;
+    return insets;
+}
+
+TqBubbleView::Org TqBubbleView::svrOrg() const {
+    return delegate_ != nullptr ? delegate_->serverOrg() : nullptr;
+}
+
+void TqBubbleView::genBubbleCellViewWithConversation(const Conversation& /*conversation*/,
+                                                     const Org& /*org*/) {
+    // The parts every bubble shares (time header, avatar, name, background,
+    // send state) join here with the cell layout.
+}
+
+void TqBubbleView::reUpdateBubbleSize() {}
+
+TqBubbleInsets TqBubbleView::insets() const {
+    const auto data = uiModelMsg();
+    return data ? bubbleInsets(*data, delegate_, bubbleClass_) : TqBubbleInsets{};
+}

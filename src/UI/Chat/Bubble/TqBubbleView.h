@@ -1,0 +1,144 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "UI/Chat/Bubble/TqBubbleClasses.h"
+#include "UI/NSUIControl/TqTableCellView.h"
+
+class LocalOrganization;
+class TqBubbleDelegate;
+class TqConversationItemUIModel;
+class TqModelUserMessage;
+class TqUserMsgUIModel;
+
+// Where a bubble class places its content inside the background bubble,
+// in points, and which side the bubble is drawn on.
+struct TqBubbleInsets {
+    int contentLeftOffset = 0;
+    int contentRightOffset = 0;
+    int contentTopOffset = 0;
+    int contentBottomOffset = 0;
+    int headerTopOffset = 0;
+    // 1 drawn on the right (sent), 2 on the left.
+    int bubbleDirection = 2;
+
+    bool operator==(const TqBubbleInsets&) const = default;
+};
+
+// The base of every message bubble: the cell that draws one message row of
+// a message table (chat pane, history, favourites, chat record), and, as
+// static functions, the side of it the table calls for every row: which
+// class draws a row, how high the row is (measured once, cached in the row
+// model), and a new filled bubble for a row.
+//
+// Bubbles are made only for rows in view and never move to another row:
+// every request for a row's view makes a new bubble, and a table rebuilds a
+// visible bubble in place only for the same message. What a bubble needs of
+// its table it asks its delegate.
+class TqBubbleView : public TqTableCellView {
+    Q_OBJECT
+
+public:
+    using Row = std::shared_ptr<TqUserMsgUIModel>;
+    using Org = std::shared_ptr<LocalOrganization>;
+    using Conversation = std::shared_ptr<TqConversationItemUIModel>;
+
+    explicit TqBubbleView(QWidget* parent = nullptr);
+    ~TqBubbleView() override;
+
+    // --- The class side ---
+
+    // The class that draws the row; kNone when the row has no bubble.
+    static TqBubbleClass bubbleClassWithData(const TqUserMsgUIModel& data);
+
+    // The row's height in points. A cached height (msgHeight above 0) is
+    // answered as it is; otherwise the row is measured at the table's width
+    // (none: no table) through the class's size function, and msgWidth and
+    // msgHeight are stored rounded up to whole points.
+    static double calcHeightWithTableView(
+        std::optional<double> tableWidth, TqUserMsgUIModel& data, const Org& org,
+        TqBubbleDelegate* delegate, const TqBubbleClasses& classes = TqBubbleClasses::standard());
+    // The maximum content width of a row in a table of that width.
+    static double maxContentWidth(std::optional<double> tableWidth, int source);
+
+    // The height steps of the chat pane, the history tables and the
+    // favourites: they add to the width and height accumulators.
+    static void calcChatHeightWithTableView(TqUserMsgUIModel& data, const Org& org,
+                                            TqBubbleDelegate* delegate, double maxWidth,
+                                            double& width, double& height,
+                                            const TqBubbleClasses& classes);
+    static void calcHistoryHeightWithTableView(TqUserMsgUIModel& data, const Org& org,
+                                               TqBubbleDelegate* delegate, double maxWidth,
+                                               double& width, double& height,
+                                               const TqBubbleClasses& classes);
+    static void calcFavoriteHeightWithTableView(TqUserMsgUIModel& data, const Org& org,
+                                                TqBubbleDelegate* delegate, double maxWidth,
+                                                double& width, double& height,
+                                                const TqBubbleClasses& classes);
+
+    // After the row's showTime (showBelowView) flag changed: a cached height
+    // grows or shrinks by the time header's 38 (the divider's 46) points. A
+    // row that was never measured is left alone and logged as an error.
+    static void calcHeightShowTimeWithData(TqUserMsgUIModel& data);
+    static void calcHeightShowBelowViewWithData(TqUserMsgUIModel& data);
+
+    // A new bubble of the row's class, given its delegate and row and
+    // built; null when the row has no bubble.
+    static TqBubbleView* bubbleViewWithTableView(
+        const Row& data, const Conversation& conversation, const Org& org,
+        TqBubbleDelegate* delegate, const TqBubbleClasses& classes = TqBubbleClasses::standard());
+
+    // An article shown centred: content type 2 in a public-account
+    // conversation (dialog type 3 or 4). The one rule for the row's height
+    // and insets and for the centred background.
+    static bool isCenterMessageShow(std::int32_t contentType, std::int32_t dialogType);
+    static bool isCenterMessageShow(const TqModelUserMessage& message,
+                                    const TqBubbleDelegate* delegate);
+    // A received group message: the chat pane shows its sender's name.
+    static bool isShowNameWithData(const TqUserMsgUIModel& data);
+    static bool isShowPhotoWithData(const TqUserMsgUIModel& data, const Conversation& conversation);
+    static bool isHistoryMsgShowBubbleWithClass(TqBubbleClass bubbleClass) {
+        return tq::isListBubbleClass(bubbleClass);
+    }
+    // The insets of the row's bubble in its table.
+    static TqBubbleInsets bubbleInsets(const TqUserMsgUIModel& data,
+                                       const TqBubbleDelegate* delegate, TqBubbleClass bubbleClass);
+
+    // --- One bubble ---
+
+    TqBubbleDelegate* delegate() const { return delegate_; }
+    void setDelegate(TqBubbleDelegate* delegate) { delegate_ = delegate; }
+    // The row shown; null once the table dropped it.
+    Row uiModelMsg() const { return uiModelMsg_.lock(); }
+    void setUiModelMsg(const Row& data) { uiModelMsg_ = data; }
+    TqBubbleClass bubbleClass() const { return bubbleClass_; }
+    // The delegate's organisation.
+    Org svrOrg() const;
+
+    // Builds the bubble for its row; called again on a built bubble when
+    // the row's flags or content size change, so a build reuses what
+    // exists and removes what the new state does not need. The base builds
+    // the parts every bubble shares; a class calls it first, then fills the
+    // background bubble with its content.
+    virtual void genBubbleCellViewWithConversation(const Conversation& conversation,
+                                                   const Org& org);
+    // Resizes the bubble from its row; a class calls it first, then places
+    // its content again.
+    virtual void reUpdateBubbleSize();
+
+    // The insets for this bubble's row (all 0 once the row is gone).
+    TqBubbleInsets insets() const;
+    int contentLeftOffset() const { return insets().contentLeftOffset; }
+    int contentRightOffset() const { return insets().contentRightOffset; }
+    int contentTopOffset() const { return insets().contentTopOffset; }
+    int contentBottomOffset() const { return insets().contentBottomOffset; }
+    int headerTopOffset() const { return insets().headerTopOffset; }
+    int bubbleDirection() const { return insets().bubbleDirection; }
+
+private:
+    TqBubbleDelegate* delegate_ = nullptr;
+    std::weak_ptr<TqUserMsgUIModel> uiModelMsg_;
+    TqBubbleClass bubbleClass_ = TqBubbleClass::kNone;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QtWidgets/QMenu>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TqProtocol/UserMessage/TqModelUserMessage.h"
+#include "UI/Chat/Bubble/TqBubbleDelegate.h"
+#include "UI/Chat/Bubble/TqUserMsgUIModel.h"
+#include "UI/Conversation/TqConversationItemUIModel.h"
+
+// A message table as a bubble sees it: a source, a conversation of one
+// dialog type, and a record of what the bubbles asked.
+class TqFakeBubbleDelegate final : public TqBubbleDelegate {
+public:
+    explicit TqFakeBubbleDelegate(int source = kMessageSourceChat,
+                                  std::int32_t dialogType = TqModelConversation::kGroup)
+        : source_(source) {
+        TqModelConversation model;
+        model.dialogType = dialogType;
+        conversation_ = std::make_shared<TqConversationItemUIModel>(std::move(model));
+    }
+
+    void imageClicked(const Row&, qsizetype index) override {
+        asked.push_back("image " + std::to_string(index));
+    }
+    void messageContentSizeChanged(const Row&) override { asked.push_back("size"); }
+    void replyMessage(const Row&) override { asked.push_back("reply"); }
+    void revokeMessage(const Row&) override { asked.push_back("revoke"); }
+    void multiSelectMessage(const Row&) override { asked.push_back("multi"); }
+    QMenu* menuForMessageHead(const Row&) override { return nullptr; }
+    void messageHeadClicked(const Row&, bool twice) override {
+        asked.push_back(twice ? "head twice" : "head");
+    }
+    void atMessageSender(const Row&, const std::string& name) override {
+        asked.push_back("at " + name);
+    }
+    int messageSourceType() const override { return source_; }
+    std::shared_ptr<TqConversationItemUIModel> conversation() const override {
+        return conversation_;
+    }
+    std::shared_ptr<LocalOrganization> serverOrg() const override { return nullptr; }
+    bool isMultipeSelMode() const override { return false; }
+
+    std::vector<std::string> asked;
+
+private:
+    int source_;
+    std::shared_ptr<TqConversationItemUIModel> conversation_;
+};
+
+// A row of one message.
+inline std::shared_ptr<TqUserMsgUIModel> tqMessageRow(std::int32_t contentType,
+                                                      std::int32_t direction = 1,
+                                                      std::string sender = "u1",
+                                                      std::string mimeType = {},
+                                                      std::int32_t category = 0) {
+    auto message = std::make_shared<TqModelUserMessage>();
+    message->contentType = contentType;
+    message->direction = direction;
+    message->sender = std::move(sender);
+    message->category = category;
+    message->messageType = 2;
+    if (!mimeType.empty()) {
+        message->mimeType = std::move(mimeType);
+    }
+    auto row = std::make_shared<TqUserMsgUIModel>();
+    row->userMsg = std::move(message);
+    return row;
+}
