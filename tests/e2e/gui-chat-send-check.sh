@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The client under Xvfb against the dev server, started by the script of
+# `make run`, and a peer played through the control API: the demo user
+# (u20001) answers 李娜 in their single chat and the group 研发部 by typing
+# text with a face code and pressing Return, and the server holds both
+# answers; a message of 王芳 while the group is open raises her row's
+# badge, which goes when her chat is chosen; a text left in her input shows
+# as a draft in the list. Screenshots of the main window are saved into SHOTS.
+#
+#   gui-chat-send-check.sh DEVSERVER CLIENT SHOTS   (exit 77: no Xvfb or xdotool)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+server=$(realpath "$1") client=$(realpath "$2") shots=$3
+mkdir -p "$shots"
+shots=$(realpath "$shots")
+if [ -z "${TQ_GUI_CHECK_INNER:-}" ]; then
+  command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || exit 77
+  export TQ_GUI_CHECK_INNER=1
+  TQ_GUI_FBDIR=$(mktemp -d)
+  export TQ_GUI_FBDIR
+  trap 'rm -rf "$TQ_GUI_FBDIR"' EXIT
+  xvfb-run -a -s "-screen 0 1280x900x24 -fbdir $TQ_GUI_FBDIR" "$0" "$@"
+  exit
+fi
+
+. tests/e2e/gui-check-lib.sh
+domain=alpha.tuqora.test
+rows_tool=tests/e2e/chat-send-rows.py
+
+main_window() { xdotool search --onlyvisible --name "^Tuqora$" | head -1; }
+
+# Saves the main window as NAME and reads its list: $left and the unpinned
+# rows' tops in $tops (an array); the window's place in $X, $Y, $WIDTH, $HEIGHT.
+look() { # NAME
+  local win
+  win=$(main_window)
+  shoot_window "$win" "$1"
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  read -r left rest < <(python3 "$rows_tool" rows "$shots/$1.png") ||
+    fail "no conversation rows in $1"
+  read -r -a tops <<<"$rest"
+}
+
+click_row() { # INDEX (of the unpinned rows of the last look)
+  xdotool mousemove $((X + left + 120)) $((Y + ${tops[$1]} + 36)) click 1
+  sleep 1
+}
+
+# Types TEXT into the input of the pane on show; Return when RETURN is 1.
+type_input() { # TEXT RETURN
+  xdotool mousemove $((X + left + 250 + 200)) $((Y + HEIGHT - 50)) click 1
+  xdotool type --delay 60 "$1"
+  [ "$2" = 1 ] && xdotool key Return
+  sleep 1
+}
+
+# A text message from user FROM into DIALOG (u20001 or a group's dialog id).
+send_as() { # FROM DIALOG TEXT
+  local body type=1
+  [[ $2 == Qun-* ]] && type=2
+  body=$(python3 -c 'import base64, json, sys
+print(json.dumps({"domain": sys.argv[1], "from": int(sys.argv[2]), "userMessage": {
+    "dialogId": sys.argv[3], "messageType": int(sys.argv[4]), "contentType": 0,
+    "message": base64.b64encode(sys.argv[5].encode()).decode(),
+    "clientRecordId": "e2e-send-" + sys.argv[2] + "-" + str(abs(hash(sys.argv[5])))}}))' \
+    "$domain" "$1" "$2" "$type" "$3")
+  api POST /messages "$body" >/dev/null || fail "the server refused the message of $1"
+  sleep 3
+}
+
+# Waits up to 15 s for the server to hold TEXT in DIALOG (20001:20002 or a group's id).
+server_holds() { # DIALOG TEXT
+  for _ in $(seq 1 30); do
+    api GET "/messages?domain=$domain&dialog=$1" | python3 "$rows_tool" holds "$2" && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
+start_demo send
+type_login send demo1234
+for _ in $(seq 1 60); do
+  windows | grep -qx Tuqora && break
+  sleep 0.5
+done
+windows | grep -qx Tuqora || fail "no main window: $(tail -5 "$work/send.err")"
+# The start-up synchronisation stores the demo's conversations.
+sleep 8
+
+# The single chat: 李娜 writes, her row comes first, the user answers.
+send_as 20002 u20001 "下午三点开会[微笑]"
+look xvfb-send-single-incoming
+click_row 0
+type_input "ok [OK] 收到[微笑]" 1
+server_holds 20001:20002 "ok [OK] 收到[微笑]" ||
+  fail "the server holds no answer in the single chat (screenshots in $shots)"
+look xvfb-send-single-answered
+
+# The group: 王芳 writes in 研发部, the user answers there.
+send_as 20003 "Qun-5001@$domain" "大家好[呲牙]"
+look xvfb-send-group-incoming
+click_row 0
+type_input "hello [强] 大家好" 1
+server_holds "Qun-5001@$domain" "hello [强] 大家好" ||
+  fail "the server holds no answer in the group (screenshots in $shots)"
+look xvfb-send-group-answered
+
+# 王芳 writes to the user while the group is open: her row comes first with
+# a badge; choosing it clears the badge.
+send_as 20003 u20001 "在吗？"
+send_as 20003 u20001 "有个文件要给你[可爱]"
+look xvfb-send-badge
+python3 "$rows_tool" badge "$shots/xvfb-send-badge.png" "$left" "${tops[0]}" ||
+  fail "no badge on 王芳's row while the group is open"
+click_row 0
+look xvfb-send-badge-cleared
+python3 "$rows_tool" badge "$shots/xvfb-send-badge-cleared.png" "$left" "${tops[0]}" &&
+  fail "the badge stayed after 王芳's chat was chosen"
+
+# A text left in her input becomes the draft once another chat is chosen.
+type_input "draft 还没写完" 0
+click_row 1
+sleep 2
+look xvfb-send-draft
+python3 "$rows_tool" draft "$shots/xvfb-send-draft.png" "$left" "${tops[0]}" ||
+  fail "no draft mark on 王芳's row"
+
+kill -TERM "$demo_pid"
+wait "$demo_pid" || true
+demo_pid=
+echo "text with faces goes out from the input; badges and drafts show in the list"
