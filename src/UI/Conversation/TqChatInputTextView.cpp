@@ -206,8 +206,9 @@ QRectF TqChatInputTextView::pictureRect(int position) const {
         return {};
     }
     const QTextBlock block = document()->findBlock(position);
-    // Asking for the block's rectangle lays it out first.
-    const QPointF blockOrigin = document()->documentLayout()->blockBoundingRect(block).topLeft();
+    // Asking for the block's rectangle lays it out first; the layout then
+    // stands at the block's place in the document.
+    document()->documentLayout()->blockBoundingRect(block);
     const QTextLayout* layout = block.layout();
     if (!layout) {
         return {};
@@ -220,7 +221,7 @@ QRectF TqChatInputTextView::pictureRect(int position) const {
     QTextCursor cursor(document());
     cursor.setPosition(position + 1);
     const QTextImageFormat format = cursor.charFormat().toImageFormat();
-    const QPointF origin = blockOrigin + layout->position();
+    const QPointF origin = layout->position();
     const qreal x = line.cursorToX(inBlock);
     // Pictures stand on the line's baseline.
     const QRectF inDocument(origin.x() + x, origin.y() + line.y() + line.ascent() - format.height(),
