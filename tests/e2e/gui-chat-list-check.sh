@@ -31,15 +31,7 @@ shoot() { # NAME
 }
 
 # A text message from user FROM to the demo user (u20001).
-send() { # FROM TEXT
-  local body
-  body=$(python3 -c 'import base64, json, sys
-print(json.dumps({"domain": "alpha.tuqora.test", "from": int(sys.argv[1]), "userMessage": {
-    "dialogId": "u20001", "messageType": 1, "contentType": 0,
-    "message": base64.b64encode(sys.argv[2].encode()).decode(),
-    "clientRecordId": "e2e-" + sys.argv[1]}}))' "$1" "$2")
-  api POST /messages "$body" >/dev/null || fail "the server refused the message of $1"
-}
+send() { send_message "$1" u20001 "$2"; } # FROM TEXT
 
 start_demo chat
 type_login chat demo1234

@@ -54,17 +54,9 @@ type_input() { # TEXT RETURN
   sleep 1
 }
 
-# A text message from user FROM into DIALOG (u20001 or a group's dialog id).
+# A message from FROM into DIALOG, then time for the client to show it.
 send_as() { # FROM DIALOG TEXT
-  local body type=1
-  [[ $2 == Qun-* ]] && type=2
-  body=$(python3 -c 'import base64, json, sys
-print(json.dumps({"domain": sys.argv[1], "from": int(sys.argv[2]), "userMessage": {
-    "dialogId": sys.argv[3], "messageType": int(sys.argv[4]), "contentType": 0,
-    "message": base64.b64encode(sys.argv[5].encode()).decode(),
-    "clientRecordId": "e2e-send-" + sys.argv[2] + "-" + str(abs(hash(sys.argv[5])))}}))' \
-    "$domain" "$1" "$2" "$type" "$3")
-  api POST /messages "$body" >/dev/null || fail "the server refused the message of $1"
+  send_message "$@"
   sleep 3
 }
 

@@ -244,24 +244,20 @@ void TqChatDetailViewController::buildToolRow() {
                 }));
         },
         kTqKitEventLeftClick);
-    btnImage()->addBlock(
-        [this](TqKitEventMask) {
-            if (fileHooks_.chooseImages) {
-                fileHooks_.chooseImages();
+    // The choosers come with the file area; until then a click is noted.
+    const auto chooser = [this](std::function<void()> TqChatFileInputHooks::*hook,
+                                const char* what) {
+        return [this, hook, what](TqKitEventMask) {
+            if (fileHooks_.*hook) {
+                (fileHooks_.*hook)();
             } else {
-                TQLOG_INFO("picture chooser comes in a later version");
+                TQLOG_INFO("%s chooser comes in a later version", what);
             }
-        },
-        kTqKitEventLeftClick);
-    btnFile()->addBlock(
-        [this](TqKitEventMask) {
-            if (fileHooks_.chooseFiles) {
-                fileHooks_.chooseFiles();
-            } else {
-                TQLOG_INFO("file chooser comes in a later version");
-            }
-        },
-        kTqKitEventLeftClick);
+        };
+    };
+    btnImage()->addBlock(chooser(&TqChatFileInputHooks::chooseImages, "picture"),
+                         kTqKitEventLeftClick);
+    btnFile()->addBlock(chooser(&TqChatFileInputHooks::chooseFiles, "file"), kTqKitEventLeftClick);
     btnHistoryMsg()->addBlock(
         [this](TqKitEventMask) { services_->showHistoryWindow(cvsUIModel_, svrOrg()); },
         kTqKitEventLeftClick);
@@ -303,8 +299,11 @@ bool TqChatDetailViewController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == inputArea_ && event->type() == QEvent::Resize) {
         layoutInputArea();
     }
-    // The pane leaves the screen: what the input holds becomes the draft.
-    if (watched == view() && event->type() == QEvent::Hide && !event->spontaneous()) {
+    // The pane leaves the screen of a window that stays: what the input
+    // holds becomes the draft. A window closing (the program ending) stores
+    // nothing, since the business layer may already be going.
+    if (watched == view() && event->type() == QEvent::Hide && !event->spontaneous() &&
+        view()->window() != view() && view()->window()->isVisible()) {
         saveDraftMessage();
     }
     return TqViewController::eventFilter(watched, event);

@@ -11,6 +11,7 @@
 
 #include "Business/Organization/LocalOrganization.h"
 #include "Controls/TqKitButton.h"
+#include "Platform/TqClock.h"
 #include "TqProtocol/Base/TqOrganization.h"
 #include "TqProtocol/Util/JsonText.h"
 #include "TqProtocol/Util/TqNotification.h"
@@ -332,6 +333,12 @@ TEST_F(ChatDetailTest, DraftsAreStoredOnLeavingUnlessUnchanged) {
     ASSERT_EQ(services->drafts.size(), 2u);
     EXPECT_FALSE(services->drafts[1].draft);
     EXPECT_TRUE(same.inputEditor()->isTextEmpty());
+
+    // The window closing (the program ending) stores nothing.
+    same.view()->show();
+    same.setInputMessage("关窗前");
+    same.view()->window()->hide();
+    EXPECT_EQ(services->drafts.size(), 2u);
 }
 
 TEST_F(ChatDetailTest, ADraftIsRestoredWithItsPicturesOnlyIntoAnEmptyInput) {
@@ -478,4 +485,24 @@ TEST_F(ChatDetailTest, AFaceIsInsertedAtTheSelection) {
     EXPECT_EQ(pane.inputEditor()->toPlainText(), QStringLiteral("你[微笑]好"));
     pane.view()->window()->grab().save(
         tqUiScreenshotPath(QStringLiteral("conversation"), QStringLiteral("detail-input")));
+}
+
+TEST_F(ChatDetailTest, HoveringTheFaceButtonOpensTheSharedPickerAfterAPause) {
+    using namespace std::chrono_literals;
+    TqScopedVirtualClock clock;
+    auto& pane = make();
+    pane.setInputMessage("好");
+    TqKitButton* face = pane.btnFace();
+    face->setHovered(true);
+    face->sendActionsForControlEvents(kTqKitEventEntered);
+    clock->advance(390ms);
+    tqUiDrain();
+    EXPECT_FALSE(face->isSelected());
+    clock->advance(10ms);
+    tqUiDrain();
+    TqFaceViewController* picker = TqChatDetailViewController::sharedFacePicker();
+    ASSERT_EQ(picker->delegate(), &pane);
+    EXPECT_TRUE(face->isSelected());
+    picker->emojiChoice(0);
+    EXPECT_EQ(pane.inputEditor()->toPlainText(), QStringLiteral("[微笑]好"));
 }
