@@ -13,21 +13,19 @@ cd "$(dirname "$0")/../.."
 server=$(realpath "$1") client=$(realpath "$2") shots=$3
 mkdir -p "$shots"
 shots=$(realpath "$shots")
-if [ -z "${TQ_GUI_CHECK_INNER:-}" ]; then
-  command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || exit 77
-  export TQ_GUI_CHECK_INNER=1
-  TQ_GUI_FBDIR=$(mktemp -d)
-  export TQ_GUI_FBDIR
-  trap 'rm -rf "$TQ_GUI_FBDIR"' EXIT
-  xvfb-run -a -s "-screen 0 1280x900x24 -fbdir $TQ_GUI_FBDIR" "$0" "$@"
-  exit
-fi
+. tests/e2e/gui-check-xvfb.sh
+in_xvfb 1280x900 -- "$@"
 
 . tests/e2e/gui-check-lib.sh
 domain=alpha.tuqora.test
 rows_tool=tests/e2e/chat-send-rows.py
 
 main_window() { xdotool search --onlyvisible --name "^Tuqora$" | head -1; }
+# Fails with the main window as it was in xvfb-send-failure.
+fail_shot() { # REASON
+  shoot_window "$(main_window)" xvfb-send-failure || true
+  fail "$1 (screenshots in $shots)"
+}
 
 # Saves the main window as NAME and reads its list: $left and the unpinned
 # rows' tops in $tops (an array); the window's place in $X, $Y, $WIDTH, $HEIGHT.
@@ -43,13 +41,16 @@ look() { # NAME
 
 click_row() { # INDEX (of the unpinned rows of the last look)
   xdotool mousemove $((X + left + 120)) $((Y + ${tops[$1]} + 36)) click 1
-  sleep 1
+  # A pane made for the first time takes a moment beside a loaded machine.
+  sleep 3
 }
 
 # Types TEXT into the input of the pane on show; Return when RETURN is 1.
 type_input() { # TEXT RETURN
   xdotool mousemove $((X + left + 250 + 200)) $((Y + HEIGHT - 50)) click 1
-  xdotool type --delay 60 "$1"
+  sleep 1
+  xdotool type --delay 80 "$1"
+  sleep 1
   [ "$2" = 1 ] && xdotool key Return
   sleep 1
 }
@@ -60,9 +61,9 @@ send_as() { # FROM DIALOG TEXT
   sleep 3
 }
 
-# Waits up to 15 s for the server to hold TEXT in DIALOG (20001:20002 or a group's id).
+# Waits up to 30 s for the server to hold TEXT in DIALOG (20001:20002 or a group's id).
 server_holds() { # DIALOG TEXT
-  for _ in $(seq 1 30); do
+  for _ in $(seq 1 60); do
     api GET "/messages?domain=$domain&dialog=$1" | python3 "$rows_tool" holds "$2" && return 0
     sleep 0.5
   done
@@ -85,7 +86,7 @@ look xvfb-send-single-incoming
 click_row 0
 type_input "ok [OK] 收到[微笑]" 1
 server_holds 20001:20002 "ok [OK] 收到[微笑]" ||
-  fail "the server holds no answer in the single chat (screenshots in $shots)"
+  fail_shot "the server holds no answer in the single chat"
 look xvfb-send-single-answered
 
 # The group: 王芳 writes in 研发部, the user answers there.
@@ -94,7 +95,7 @@ look xvfb-send-group-incoming
 click_row 0
 type_input "hello [强] 大家好" 1
 server_holds "Qun-5001@$domain" "hello [强] 大家好" ||
-  fail "the server holds no answer in the group (screenshots in $shots)"
+  fail_shot "the server holds no answer in the group"
 look xvfb-send-group-answered
 
 # 王芳 writes to the user while the group is open: her row comes first with
@@ -103,11 +104,11 @@ send_as 20003 u20001 "在吗？"
 send_as 20003 u20001 "有个文件要给你[可爱]"
 look xvfb-send-badge
 python3 "$rows_tool" badge "$shots/xvfb-send-badge.png" "$left" "${tops[0]}" ||
-  fail "no badge on 王芳's row while the group is open"
+  fail_shot "no badge on 王芳's row while the group is open"
 click_row 0
 look xvfb-send-badge-cleared
 python3 "$rows_tool" badge "$shots/xvfb-send-badge-cleared.png" "$left" "${tops[0]}" &&
-  fail "the badge stayed after 王芳's chat was chosen"
+  fail_shot "the badge stayed after 王芳's chat was chosen"
 
 # A text left in her input becomes the draft once another chat is chosen.
 type_input "draft 还没写完" 0
@@ -115,7 +116,7 @@ click_row 1
 sleep 2
 look xvfb-send-draft
 python3 "$rows_tool" draft "$shots/xvfb-send-draft.png" "$left" "${tops[0]}" ||
-  fail "no draft mark on 王芳's row"
+  fail_shot "no draft mark on 王芳's row"
 
 kill -TERM "$demo_pid"
 wait "$demo_pid" || true
