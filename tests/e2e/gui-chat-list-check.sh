@@ -13,15 +13,8 @@ cd "$(dirname "$0")/../.."
 server=$(realpath "$1") client=$(realpath "$2") shots=$3
 mkdir -p "$shots"
 shots=$(realpath "$shots")
-if [ -z "${TQ_GUI_CHECK_INNER:-}" ]; then
-  command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || exit 77
-  export TQ_GUI_CHECK_INNER=1
-  TQ_GUI_FBDIR=$(mktemp -d)
-  export TQ_GUI_FBDIR
-  trap 'rm -rf "$TQ_GUI_FBDIR"' EXIT
-  xvfb-run -a -s "-screen 0 1280x900x24 -fbdir $TQ_GUI_FBDIR" "$0" "$@"
-  exit
-fi
+. tests/e2e/gui-check-xvfb.sh
+in_xvfb 1280x900 -- "$@"
 
 . tests/e2e/gui-check-lib.sh
 
@@ -31,15 +24,7 @@ shoot() { # NAME
 }
 
 # A text message from user FROM to the demo user (u20001@alpha.tuqora.test).
-send() { # FROM TEXT
-  local body
-  body=$(python3 -c 'import base64, json, sys
-print(json.dumps({"domain": "alpha.tuqora.test", "from": int(sys.argv[1]), "userMessage": {
-    "dialogId": "u20001@alpha.tuqora.test", "messageType": 1, "contentType": 0,
-    "message": base64.b64encode(sys.argv[2].encode()).decode(),
-    "clientRecordId": "e2e-" + sys.argv[1]}}))' "$1" "$2")
-  api POST /messages "$body" >/dev/null || fail "the server refused the message of $1"
-}
+send() { send_message "$1" u20001@alpha.tuqora.test "$2"; } # FROM TEXT
 
 start_demo chat
 type_login chat demo1234

@@ -21,6 +21,20 @@ api() {
   curl -sf -X "$1" -H 'Content-Type: application/json' ${3:+--data "$3"} "$control$2"
 }
 
+# A text message from user FROM into DIALOG of the demo organisation (the
+# demo user's id u20001@alpha.tuqora.test, or a group's dialog id), through the control API.
+send_message() { # FROM DIALOG TEXT
+  local body type=1
+  [[ $2 == Qun-* ]] && type=2
+  body=$(python3 -c 'import base64, json, sys
+print(json.dumps({"domain": "alpha.tuqora.test", "from": int(sys.argv[1]), "userMessage": {
+    "dialogId": sys.argv[2], "messageType": int(sys.argv[3]), "contentType": 0,
+    "message": base64.b64encode(sys.argv[4].encode()).decode(),
+    "clientRecordId": "e2e-%s-%d" % (sys.argv[1], abs(hash(sys.argv[4])))}}))' \
+    "$1" "$2" "$type" "$3")
+  api POST /messages "$body" >/dev/null || fail "the server refused the message of $1"
+}
+
 windows() { xdotool search --onlyvisible --name "." getwindowname %@ 2>/dev/null | sort -u; }
 
 # The window WINDOW's part of the screen as $shots/NAME.png, from the

@@ -16,16 +16,8 @@ cd "$(dirname "$0")/../.."
 server=$(realpath "$1") client=$(realpath "$2") shots=$3
 mkdir -p "$shots"
 shots=$(realpath "$shots")
-if [ -z "${TQ_GUI_CHECK_INNER:-}" ]; then
-  command -v xvfb-run >/dev/null && command -v xdotool >/dev/null &&
-    command -v zbarimg >/dev/null || exit 77
-  export TQ_GUI_CHECK_INNER=1
-  TQ_GUI_FBDIR=$(mktemp -d)
-  export TQ_GUI_FBDIR
-  trap 'rm -rf "$TQ_GUI_FBDIR"' EXIT
-  xvfb-run -a -s "-screen 0 1024x768x24 -fbdir $TQ_GUI_FBDIR" "$0" "$@"
-  exit
-fi
+. tests/e2e/gui-check-xvfb.sh
+in_xvfb 1024x768 zbarimg -- "$@"
 
 . tests/e2e/gui-check-lib.sh
 json() { python3 -c "import json,sys; d=json.load(sys.stdin); print($1)"; }

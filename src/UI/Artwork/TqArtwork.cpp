@@ -135,6 +135,91 @@ void settingsToolbarTile(QPainter& p, const QRectF& box) {
     p.drawRoundedRect(inset(box, 0.04), 7, 7);
 }
 
+// --- The chat input's tool row and the multi-select bar -------------------------
+
+void smiley(QPainter& p, const QRectF& box, const QColor& color) {
+    p.setPen(roundPen(color, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(inset(box, 0.1));
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    const qreal eye = box.width() * 0.07;
+    p.drawEllipse(QPointF(box.left() + box.width() * 0.37, box.top() + box.height() * 0.4), eye,
+                  eye);
+    p.drawEllipse(QPointF(box.left() + box.width() * 0.63, box.top() + box.height() * 0.4), eye,
+                  eye);
+    p.setPen(roundPen(color, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(inset(box, 0.3).translated(0, box.height() * 0.04), 200 * 16, 140 * 16);
+}
+
+// Two corner marks of a crop.
+void cropMarks(QPainter& p, const QRectF& box, const QColor& color) {
+    p.setPen(roundPen(color, 1.6));
+    const QRectF b = inset(box, 0.14);
+    p.drawPolyline(QPolygonF({QPointF(b.left() + b.width() * 0.22, b.top()),
+                              QPointF(b.left() + b.width() * 0.22, b.bottom() - b.height() * 0.22),
+                              QPointF(b.right(), b.bottom() - b.height() * 0.22)}));
+    p.drawPolyline(QPolygonF({QPointF(b.left(), b.top() + b.height() * 0.22),
+                              QPointF(b.right() - b.width() * 0.22, b.top() + b.height() * 0.22),
+                              QPointF(b.right() - b.width() * 0.22, b.bottom())}));
+}
+
+void clock(QPainter& p, const QRectF& box, const QColor& color) {
+    p.setPen(roundPen(color, 1.5));
+    p.setBrush(Qt::NoBrush);
+    const QRectF face = inset(box, 0.12);
+    p.drawEllipse(face);
+    const QPointF centre = face.center();
+    p.drawLine(centre, QPointF(centre.x(), face.top() + face.height() * 0.22));
+    p.drawLine(centre, QPointF(face.right() - face.width() * 0.25, centre.y()));
+}
+
+// A card with a person on its left and two lines of text.
+void idCard(QPainter& p, const QRectF& box, const QColor& color) {
+    const QRectF card(box.left() + box.width() * 0.08, box.top() + box.height() * 0.2,
+                      box.width() * 0.84, box.height() * 0.6);
+    p.setPen(roundPen(color, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(card, 2, 2);
+    person(p, QRectF(card.left() + 2, card.top() + 2.5, card.height() * 0.62, card.height() * 0.62),
+           color);
+    const qreal x = card.left() + card.width() * 0.55;
+    p.drawLine(QPointF(x, card.top() + card.height() * 0.38),
+               QPointF(card.right() - 2.5, card.top() + card.height() * 0.38));
+    p.drawLine(QPointF(x, card.top() + card.height() * 0.66),
+               QPointF(card.right() - 4.5, card.top() + card.height() * 0.66));
+}
+
+// The white disc of a multi-select tool.
+void toolDisc(QPainter& p, const QRectF& box) {
+    p.setPen(QPen(kPaleStroke, 1));
+    p.setBrush(kWhite);
+    p.drawEllipse(box.adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+void rightArrow(QPainter& p, const QRectF& box, const QColor& color) {
+    p.setPen(roundPen(color, 2.2));
+    p.drawLine(QPointF(box.left(), box.center().y()), QPointF(box.right() - 1, box.center().y()));
+    chevron(p, QRectF(box.center().x(), box.top(), box.width() / 2, box.height()), 'r', color, 2.2);
+}
+
+void trashCan(QPainter& p, const QRectF& box, const QColor& color) {
+    p.setPen(roundPen(color, 2.0));
+    p.setBrush(Qt::NoBrush);
+    const QRectF body(box.left() + box.width() * 0.2, box.top() + box.height() * 0.28,
+                      box.width() * 0.6, box.height() * 0.66);
+    p.drawRoundedRect(body, 2, 2);
+    p.drawLine(QPointF(box.left() + box.width() * 0.08, box.top() + box.height() * 0.18),
+               QPointF(box.right() - box.width() * 0.08, box.top() + box.height() * 0.18));
+    p.drawLine(QPointF(box.left() + box.width() * 0.38, box.top() + box.height() * 0.06),
+               QPointF(box.right() - box.width() * 0.38, box.top() + box.height() * 0.06));
+    for (const qreal f : {0.4, 0.6}) {
+        const qreal x = box.left() + box.width() * f;
+        p.drawLine(QPointF(x, body.top() + 5), QPointF(x, body.bottom() - 5));
+    }
+}
+
 std::vector<Drawing> drawings() {
     const auto outline = [](auto glyph, const QColor& color, qreal width) {
         return
@@ -423,6 +508,76 @@ std::vector<Drawing> drawings() {
              p.setBrush(QColor(190, 196, 204));
              p.drawEllipse(inset(box, 0.1));
              cross(p, inset(box, 0.25), kWhite, 1.6);
+         }},
+        // The chat input's tool row: grey, blue while hovered.
+        {"input_toolbar_express_normal",
+         {24, 24},
+         [](QPainter& p, const QRectF& box) { smiley(p, box, kGrey); }},
+        {"input_toolbar_express_hover",
+         {24, 24},
+         [](QPainter& p, const QRectF& box) { smiley(p, box, kBlue); }},
+        {"input_toolbar_snapshot_normal",
+         {24, 24},
+         [](QPainter& p, const QRectF& box) { cropMarks(p, box, kGrey); }},
+        {"input_toolbar_snapshot_hover",
+         {24, 24},
+         [](QPainter& p, const QRectF& box) { cropMarks(p, box, kBlue); }},
+        {"input_toolbar_image_normal",
+         {24, 24},
+         [](QPainter& p, const QRectF& box) { picture(p, inset(box, 0.12), kGrey, 1.5); }},
+        {"input_toolbar_image_hover",
+         {24, 24},
+         [](QPainter& p, const QRectF& box) { picture(p, inset(box, 0.12), kBlue, 1.5); }},
+        {"input_toolbar_file_normal",
+         {24, 24},
+         [](QPainter& p, const QRectF& box) { document(p, inset(box, 0.14), kGrey, 1.5); }},
+        {"input_toolbar_file_hover",
+         {24, 24},
+         [](QPainter& p, const QRectF& box) { document(p, inset(box, 0.14), kBlue, 1.5); }},
+        {"input_toolbar_historymsg_normal",
+         {24, 24},
+         [](QPainter& p, const QRectF& box) { clock(p, box, kGrey); }},
+        {"input_toolbar_historymsg_hover",
+         {24, 24},
+         [](QPainter& p, const QRectF& box) { clock(p, box, kBlue); }},
+        {"input_toolbar_card_normal",
+         {24, 24},
+         [](QPainter& p, const QRectF& box) { idCard(p, box, kGrey); }},
+        {"input_toolbar_card_hover",
+         {24, 24},
+         [](QPainter& p, const QRectF& box) { idCard(p, box, kBlue); }},
+
+        // The multi-select bar: a glyph on a white disc.
+        {"multi_select_tool_forward_normal",
+         {50, 50},
+         [](QPainter& p, const QRectF& box) {
+             toolDisc(p, box);
+             rightArrow(p, inset(box, 0.3), kGreyDark);
+         }},
+        {"multi_select_tool_merge_normal",
+         {50, 50},
+         [](QPainter& p, const QRectF& box) {
+             toolDisc(p, box);
+             bubble(p, inset(box, 0.3).translated(-3, -3), kPaleStroke);
+             bubble(p, inset(box, 0.34).translated(4, 4), kGreyDark);
+         }},
+        {"multi_select_tool_favorite_normal",
+         {50, 50},
+         [](QPainter& p, const QRectF& box) {
+             toolDisc(p, box);
+             star(p, inset(box, 0.28), kGreyDark);
+         }},
+        {"multi_select_tool_delete_normal",
+         {50, 50},
+         [](QPainter& p, const QRectF& box) {
+             toolDisc(p, box);
+             trashCan(p, inset(box, 0.28), kGreyDark);
+         }},
+        {"multi_select_tool_quite_normal",
+         {50, 50},
+         [](QPainter& p, const QRectF& box) {
+             toolDisc(p, box);
+             cross(p, inset(box, 0.34), kGreyDark, 2.2);
          }},
         {"settings_toolbar_account",
          {32, 32},

@@ -24,7 +24,7 @@ void TqBaseChatViewController::viewDidLoad() {
     QPalette palette = root->palette();
     palette.setColor(QPalette::Window, Qt::white);
     root->setPalette(palette);
-    detail_ = std::make_unique<TqChatDetailViewController>(cvsUIModel_);
+    detail_ = std::make_unique<TqChatDetailViewController>(cvsUIModel_, services_);
     detail_->setSvrOrg(svrOrg());
     detail_->view()->setParent(root);
     detail_->view()->show();

@@ -4,11 +4,22 @@
 #include "Business/TqAccountBus.h"
 #include "Business/TqBuzManager.h"
 #include "Business/TqGlobalSettingsBus.h"
+#include "Business/UserMessage/TqUserMessageBus.h"
 #include "TqProtocol/Account/TqAccountResponses.h"
+#include "TqProtocol/UserMessage/TqModelUserMessage.h"
 #include "TqProtocol/Util/QrLog.h"
+#include "UI/Conversation/TqScreenCapture.h"
 #include "UI/Platform/TqQtMainThread.h"
 
 namespace {
+
+// The capture comes with the media area; until then a start is only noted.
+class LoggedScreenCapture final : public TqScreenCapture {
+public:
+    void startCaptureWithDelegate(Done) override {
+        TQLOG_INFO("screen capture comes in a later version");
+    }
+};
 
 class StandardChatPaneServices final : public TqChatPaneServices {
 public:
@@ -41,6 +52,34 @@ public:
     }
     std::string getWelcomeTip() override {
         return TqBuzManager::share().globalSettingsBuz().getWelcomeTip();
+    }
+    bool isEnterSend() override { return TqBuzManager::share().globalSettingsBuz().isEnterSend(); }
+    std::string screenCaptureShortcut() override {
+        return TqBuzManager::share().globalSettingsBuz().getScreenCaptureShortcut();
+    }
+    void sendMessage(TqModelUserMessage message, const TqModelConversation& conversation,
+                     const std::shared_ptr<LocalOrganization>& org) override {
+        // The outcome is announced by the bus; the answer itself says nothing more.
+        TqBuzManager::share().userMsgBuz().sendMessage(message, conversation, org,
+                                                       [](const auto&) {});
+    }
+    void resetDraftMessage(std::optional<TqModelUserMessage> draft, const std::string& dialogId,
+                           const std::shared_ptr<LocalOrganization>& org) override {
+        TqBuzManager::share().userMsgBuz().resetDraftMessage(std::move(draft), dialogId, org);
+    }
+    // The history window and the member picker belong to the search and
+    // contacts areas; until they exist the request is only noted.
+    void showHistoryWindow(const TqConversationItem&,
+                           const std::shared_ptr<LocalOrganization>& org) override {
+        TQLOG_INFO("chat history window not available (%s)", org ? org->domain().c_str() : "");
+    }
+    void showWindowCardForward(const TqModelConversation&,
+                               const std::shared_ptr<LocalOrganization>& org, QWidget*) override {
+        TQLOG_INFO("card picker not available (%s)", org ? org->domain().c_str() : "");
+    }
+    TqScreenCapture& screenCapture() override {
+        static LoggedScreenCapture capture;
+        return capture;
     }
 };
 

@@ -5,11 +5,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "UI/Conversation/TqConversationItemUIModel.h"
+
 class LocalOrganization;
 class QWidget;
+class TqModelUserMessage;
+class TqScreenCapture;
 
 // A person's online state as the account service answered it.
 struct TqOnlineState {
@@ -40,6 +45,28 @@ public:
                                 QRect rect) = 0;
     // The next welcome tip in turn.
     virtual std::string getWelcomeTip() = 0;
+
+    // --- The input area ---
+    // Return sends (else it breaks the line).
+    virtual bool isEnterSend() = 0;
+    // The screen-capture hot key as shown ("⌘+⌥+A").
+    virtual std::string screenCaptureShortcut() = 0;
+    // Sends the message and announces it (the message table's hand-over).
+    virtual void sendMessage(TqModelUserMessage message, const TqModelConversation& conversation,
+                             const std::shared_ptr<LocalOrganization>& org) = 0;
+    // Stores the dialog's draft; none clears it.
+    virtual void resetDraftMessage(std::optional<TqModelUserMessage> draft,
+                                   const std::string& dialogId,
+                                   const std::shared_ptr<LocalOrganization>& org) = 0;
+    // The chat-history window on the conversation.
+    virtual void showHistoryWindow(const TqConversationItem& entry,
+                                   const std::shared_ptr<LocalOrganization>& org) = 0;
+    // The member picker in its card mode: the chosen person's card is sent
+    // into the conversation.
+    virtual void showWindowCardForward(const TqModelConversation& conversation,
+                                       const std::shared_ptr<LocalOrganization>& org,
+                                       QWidget* parentWindow) = 0;
+    virtual TqScreenCapture& screenCapture() = 0;
 
     // The business manager's objects.
     static std::shared_ptr<TqChatPaneServices> standard();

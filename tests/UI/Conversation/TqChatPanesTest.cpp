@@ -221,7 +221,7 @@ TEST_F(ChatPaneTest, TheNameIsCutToTheRoomTheButtonsLeave) {
     EXPECT_EQ(nameless.detailViewController()->view()->geometry(),
               QRect(0, 50, size.width(), size.height() - 50));
     nameless.setInputMessage("草稿");
-    EXPECT_EQ(nameless.detailViewController()->inputMessage(), "草稿");
+    EXPECT_EQ(nameless.detailViewController()->inputEditor()->toPlainText(), "草稿");
 }
 
 TEST_F(ChatPaneTest, TheWelcomeBlockSitsAtFortyPercentOfTheFreeHeight) {

@@ -11,10 +11,12 @@
 #include "AppDelegate.h"
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqProtocol/Group/TqModelGroup.h"
+#include "TqProtocol/UserMessage/TqModelUserMessage.h"
 #include "UI/Conversation/TqChatPaneServices.h"
 #include "UI/Conversation/TqConversationList.h"
 #include "UI/Conversation/TqConversationMgr.h"
 #include "UI/Conversation/TqConversationServices.h"
+#include "UI/Conversation/TqScreenCapture.h"
 
 // Business calls recorded; their answers are given by the test.
 class TqFakeConversationServices final : public TqConversationServices {
@@ -139,6 +141,25 @@ public:
         cards.push_back({userUniId, name, photoResId, rect});
     }
     std::string getWelcomeTip() override { return welcomeTip; }
+    bool isEnterSend() override { return enterSend; }
+    std::string screenCaptureShortcut() override { return shortcut; }
+    void sendMessage(TqModelUserMessage message, const TqModelConversation&,
+                     const std::shared_ptr<LocalOrganization>&) override {
+        sent.push_back(std::move(message));
+    }
+    void resetDraftMessage(std::optional<TqModelUserMessage> draft, const std::string& dialogId,
+                           const std::shared_ptr<LocalOrganization>&) override {
+        drafts.push_back({dialogId, std::move(draft)});
+    }
+    void showHistoryWindow(const TqConversationItem& entry,
+                           const std::shared_ptr<LocalOrganization>&) override {
+        histories.push_back(entry);
+    }
+    void showWindowCardForward(const TqModelConversation& conversation,
+                               const std::shared_ptr<LocalOrganization>&, QWidget*) override {
+        cardForwards.push_back(conversation.dialogId.value_or(std::string()));
+    }
+    TqScreenCapture& screenCapture() override { return capture; }
 
     // Answers the oldest open question.
     void answer(TqOnlineState state) {
@@ -151,6 +172,22 @@ public:
     std::vector<std::vector<std::string>> pickers;
     std::vector<Card> cards;
     std::string welcomeTip = "小贴士：聊天记录永久保存，多端实时同步~";
+
+    struct Capture final : TqScreenCapture {
+        void startCaptureWithDelegate(Done done) override { started.push_back(std::move(done)); }
+        std::vector<Done> started;
+    };
+    struct Draft {
+        std::string dialogId;
+        std::optional<TqModelUserMessage> draft;
+    };
+    bool enterSend = true;
+    std::string shortcut = "⌘+⌥+A";
+    std::vector<TqModelUserMessage> sent;
+    std::vector<Draft> drafts;
+    std::vector<TqConversationItem> histories;
+    std::vector<std::string> cardForwards;
+    Capture capture;
 };
 
 // A holder whose store answer the test gives (or at once with `immediate`).
