@@ -1,5 +1,7 @@
 #include "UI/Conversation/TqChatDetailViewController.h"
 
+#include <algorithm>
+
 TqChatDetailViewController::TqChatDetailViewController(TqConversationItem entry)
     : cvsUIModel_(std::move(entry)) {}
 
@@ -9,6 +11,13 @@ void TqChatDetailViewController::viewDidLoad() {
     QPalette palette = root->palette();
     palette.setColor(QPalette::Window, Qt::white);
     root->setPalette(palette);
+    intupToolbarPlaceHold_ = new QWidget(root);
+}
+
+void TqChatDetailViewController::viewDidLayout() {
+    const QWidget* root = view();
+    intupToolbarPlaceHold_->setGeometry(0, std::max(0, root->height() - kInputHeight),
+                                        root->width(), kToolRowHeight);
 }
 
 void TqChatDetailViewController::setCurrentDetailView() { current_ = true; }
@@ -23,3 +32,7 @@ void TqChatDetailViewController::onEndCapture(const QImage& /*image*/, const QBy
 }
 
 void TqChatDetailViewController::setInputMessage(const std::string& text) { inputMessage_ = text; }
+
+void TqChatDetailViewController::appendMessageContent(const std::string& text) {
+    inputMessage_ += text;
+}

@@ -24,15 +24,26 @@ public:
     void killCurrentDetailView(const std::shared_ptr<LocalOrganization>& org);
     void onEndCapture(const QImage& image, const QByteArray& data);
     void setInputMessage(const std::string& text);
+    // Inserts the text into the input at its selection.
+    void appendMessageContent(const std::string& text);
+    // The empty place in the input's tool row that the group pane fills
+    // with its do-not-disturb switch.
+    QWidget* intupToolbarPlaceHold() const { return intupToolbarPlaceHold_; }
 
     bool isCurrentDetailView() const { return current_; }
     const std::string& inputMessage() const { return inputMessage_; }
 
+    // The input area's height and the tool row's, until the input exists.
+    static constexpr int kInputHeight = 160;
+    static constexpr int kToolRowHeight = 44;
+
 protected:
     void viewDidLoad() override;
+    void viewDidLayout() override;
 
 private:
     TqConversationItem cvsUIModel_;
     bool current_ = false;
     std::string inputMessage_;
+    QWidget* intupToolbarPlaceHold_ = nullptr;
 };
