@@ -4,6 +4,7 @@
 
 #include "UI/Conversation/TqAtMention.h"
 #include "UI/Conversation/TqGroupChatServices.h"
+#include "UI/NSUIControl/TqBackgroundColorView.h"
 
 TqGroupAtViewController::TqGroupAtViewController(std::shared_ptr<TqGroupChatServices> services)
     : services_(std::move(services)) {}
@@ -15,12 +16,14 @@ TqGroupAtViewController::~TqGroupAtViewController() {
     }
 }
 
+QWidget* TqGroupAtViewController::loadView() {
+    auto* root = new TqBackgroundColorView();
+    root->setBackgroundColor(QColor(Qt::white));
+    return root;
+}
+
 void TqGroupAtViewController::viewDidLoad() {
     QWidget* root = view();
-    root->setAutoFillBackground(true);
-    QPalette palette = root->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    root->setPalette(palette);
     tableMember_ = new TqTableView(root);
     tableMember_->setFrameShape(QFrame::NoFrame);
     tableMember_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -62,6 +62,7 @@ public:
     void clickRow(TqTableView& table, int row) override;
 
 protected:
+    QWidget* loadView() override;
     void viewDidLoad() override;
     void viewDidLayout() override;
 

@@ -267,8 +267,13 @@ void TqGroupChatViewController::closePanel(std::unique_ptr<Panel>& panel) {
     closing_.push_back(std::move(panel));
 }
 
-void TqGroupChatViewController::showPanel(Panel& panel, int width, QWidget* toggle,
-                                          const std::function<void()>& fill) {
+void TqGroupChatViewController::openPanel(std::unique_ptr<Panel>& slot, std::unique_ptr<Panel> made,
+                                          int width, QWidget* toggle,
+                                          const std::function<void(Panel&)>& fill) {
+    closePanel(slot);
+    slot = std::move(made);
+    Panel& panel = *slot;
+    panel.controller().setSvrOrg(svrOrg());
     QWidget* pane = view();
     QWidget* content = panel.controller().view();
     content->hide();
@@ -278,7 +283,7 @@ void TqGroupChatViewController::showPanel(Panel& panel, int width, QWidget* togg
     panel.popover = std::make_unique<TqPopover>(&panel.controller());
     panel.popover->setDelegate(this);
     panel.popover->setIsCloseWhenEsc(true);
-    fill();
+    fill(panel);
     const auto inPane = [pane](QWidget* widget) {
         return QRectF(QRect(widget->mapTo(pane, QPoint(0, 0)), widget->size()));
     };
@@ -302,16 +307,12 @@ void TqGroupChatViewController::onMembersBtnClicked() {
         closePanel(memberPopover_);
         return;
     }
-    auto members = groupServices_->makeMemberPanel(svrOrg(), this);
-    if (!members) {
-        return;
+    auto panel = std::make_unique<Panel>();
+    panel->members = groupServices_->makeMemberPanel(svrOrg(), this);
+    if (panel->members) {
+        openPanel(memberPopover_, std::move(panel), kMemberPanelWidth, membersBtn_,
+                  [this](Panel& opened) { opened.members->viewGroupMember(cvsUIModel()); });
     }
-    closePanel(memberPopover_);
-    memberPopover_ = std::make_unique<Panel>();
-    memberPopover_->members = std::move(members);
-    memberPopover_->controller().setSvrOrg(svrOrg());
-    showPanel(*memberPopover_, kMemberPanelWidth, membersBtn_,
-              [this] { memberPopover_->members->viewGroupMember(cvsUIModel()); });
 }
 
 void TqGroupChatViewController::onSettingsBtnClicked() {
@@ -322,16 +323,12 @@ void TqGroupChatViewController::onSettingsBtnClicked() {
     if (!cvsUIModel()->conversationModel.group) {
         return;
     }
-    auto manager = groupServices_->makeManagerPanel(svrOrg(), this);
-    if (!manager) {
-        return;
+    auto panel = std::make_unique<Panel>();
+    panel->manager = groupServices_->makeManagerPanel(svrOrg(), this);
+    if (panel->manager) {
+        openPanel(settingPopover_, std::move(panel), kManagerPanelWidth, settingsBtn_,
+                  [this](Panel& opened) { opened.manager->viewGroupManager(cvsUIModel()); });
     }
-    closePanel(settingPopover_);
-    settingPopover_ = std::make_unique<Panel>();
-    settingPopover_->manager = std::move(manager);
-    settingPopover_->controller().setSvrOrg(svrOrg());
-    showPanel(*settingPopover_, kManagerPanelWidth, settingsBtn_,
-              [this] { settingPopover_->manager->viewGroupManager(cvsUIModel()); });
 }
 
 void TqGroupChatViewController::hideGroupMemberView() { onMembersBtnClicked(); }

@@ -101,7 +101,10 @@ private:
     bool isOpen(const std::unique_ptr<Panel>& panel) const;
     // Slides the panel out; it stays alive until it is gone.
     void closePanel(std::unique_ptr<Panel>& panel);
-    void showPanel(Panel& panel, int width, QWidget* toggle, const std::function<void()>& fill);
+    // Puts a new panel in the slot (sliding out the one there) and slides
+    // it in, filled by `fill`.
+    void openPanel(std::unique_ptr<Panel>& slot, std::unique_ptr<Panel> made, int width,
+                   QWidget* toggle, const std::function<void(Panel&)>& fill);
     void placePanels();
     TqModelGroup* groupToChange();
     std::string dialogId() const;

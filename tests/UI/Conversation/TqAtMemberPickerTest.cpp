@@ -7,6 +7,7 @@
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QVBoxLayout>
 
+#include "Controls/TqKitLabelView.h"
 #include "UI/Conversation/TqAtMemberPicker.h"
 #include "UI/Conversation/TqAtMention.h"
 #include "UI/Conversation/TqConversationFakes.h"
@@ -251,7 +252,8 @@ TEST_F(AtMemberPickerTest, AClickOnARowChoosesItAndAClickInTheInputCloses) {
     type("@zh");
     ASSERT_TRUE(shown());
     TqTableView* table = popup()->content().tableMember();
-    TqUiPointer(popup()).click(table->viewport(), QPoint(80, 36 + 18));
+    // The table takes a row at the press.
+    TqUiPointer(popup()).press(table->viewport(), QPoint(80, 36 + 18));
     tqUiDrain();
     EXPECT_EQ(edit.toPlainText(), "@张伟 ");
     EXPECT_FALSE(shown());
@@ -350,8 +352,8 @@ TEST_F(AtMemberPickerTest, ScreenshotOfTheList) {
     ASSERT_TRUE(unregistered);
     EXPECT_EQ(unregistered->name()->text(), "张伟");
     EXPECT_TRUE(unregistered->unregistered()->isVisibleTo(unregistered));
-    EXPECT_EQ(services->images.keys.size(), 3u);
-    EXPECT_EQ(services->images.keys[0], "p-u3_96");
+    EXPECT_EQ(services->images.asked.size(), 3u);
+    EXPECT_EQ(services->images.asked[0], "p-u3_96");
 
     // The picker beside its input, for the reviewer.
     QImage scene(window.size().width(), window.size().height() + 4 * 36, QImage::Format_RGB32);

@@ -11,6 +11,7 @@
 
 #include "UI/Conversation/TqGroupAtRowView.h"
 #include "UI/Conversation/TqGroupChatServices.h"
+#include "UI/Main/TqMainWindowFakes.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
 #include "UI/NSUIControl/TqViewController.h"
 
@@ -56,20 +57,6 @@ public:
 
 private:
     TqFakePanelController controller_{QStringLiteral("群设置"), QColor(250, 246, 240)};
-};
-
-// Avatars that never arrive: rows keep their placeholders.
-class TqSilentImageSource final : public TqResImageSource {
-public:
-    void getImageByResId(const std::string& key, bool, const std::shared_ptr<LocalOrganization>&,
-                         ImageCallback) override {
-        keys.push_back(key);
-    }
-    void getResourceInfo(const std::string&, const std::shared_ptr<LocalOrganization>&,
-                         InfoCallback) override {}
-    void getImageFromUrl(const std::string&, bool, const std::shared_ptr<LocalOrganization>&,
-                         UrlImageCallback) override {}
-    std::vector<std::string> keys;
 };
 
 // The group calls recorded; their answers are given by the test, or at
@@ -165,6 +152,7 @@ public:
     std::vector<TqFakeManagerPanel*> managerPanels;
     std::vector<std::string> notices;
     std::vector<TqConversationItem> documents;
+    // Avatars are asked for and never arrive: rows keep their placeholders.
     TqSilentImageSource images;
 };
 

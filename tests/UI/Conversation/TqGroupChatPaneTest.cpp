@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QtTest/QTest>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QLabel>
 
 #include "Business/TqBuzEvents.h"
@@ -258,7 +258,8 @@ TEST_F(GroupChatPaneTest, ThePanelsFollowTheirButtonsTheHeaderEscAndTheirOwnRequ
     ASSERT_TRUE(settled());
     clickCentre(pane->membersBtn());
     ASSERT_TRUE(settled());
-    QTest::keyClick(window.focusWidget() ? window.focusWidget() : &window, Qt::Key_Escape);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.windowHandle(), &escape);
     EXPECT_TRUE(tqUiRunUntil([&] { return !pane->memberPopover(); }));
     clickCentre(pane->settingsBtn());
     ASSERT_TRUE(settled());
