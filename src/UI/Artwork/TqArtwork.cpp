@@ -220,6 +220,50 @@ void trashCan(QPainter& p, const QRectF& box, const QColor& color) {
     }
 }
 
+// The group pane's header tools: the glyph centred in 24 x 24, grey, blue
+// while hovered.
+Drawing headerTool(const char* name, bool hover,
+                   std::function<void(QPainter&, const QRectF&, const QColor&)> glyph) {
+    return {name, QSizeF(24, 24), [hover, glyph](QPainter& p, const QRectF& box) {
+                glyph(p, inset(box, 0.14), hover ? kBlue : kGrey);
+            }};
+}
+
+// The do-not-disturb switch in the input's tool row: a bell, struck
+// through while the group's notifications are off.
+Drawing silentSwitch(const char* name, bool on, bool hover) {
+    return {
+        name, QSizeF(22, 24), [on, hover](QPainter& p, const QRectF& box) {
+            const QColor color = hover ? kBlue : kGrey;
+            const QRectF glyph(box.center() - QPointF(8, 8), QSizeF(16, 16));
+            bell(p, glyph, color);
+            if (on) {
+                p.setPen(roundPen(kWhite, 3.0));
+                p.drawLine(glyph.topLeft() + QPointF(1, 1), glyph.bottomRight() - QPointF(1, 1));
+                p.setPen(roundPen(color, 1.4));
+                p.drawLine(glyph.topLeft() + QPointF(1, 1), glyph.bottomRight() - QPointF(1, 1));
+            }
+        }};
+}
+
+// An "@" drawn with strokes: a ring, and an open arc around it whose end
+// runs back into the ring.
+void atSign(QPainter& p, const QRectF& box, const QColor& color, qreal width) {
+    p.setPen(roundPen(color, width));
+    p.setBrush(Qt::NoBrush);
+    const QPointF centre = box.center();
+    const qreal inner = box.width() * 0.17;
+    p.drawEllipse(centre, inner, inner);
+    const qreal outer = box.width() * 0.42;
+    QPainterPath arc;
+    arc.moveTo(centre + QPointF(inner, -inner));
+    arc.lineTo(centre + QPointF(inner, inner * 0.6));
+    arc.quadTo(centre + QPointF(inner, inner * 1.6), centre + QPointF(outer * 0.72, inner * 1.5));
+    arc.quadTo(centre + QPointF(outer, inner * 1.2), centre + QPointF(outer, 0));
+    arc.arcTo(QRectF(centre - QPointF(outer, outer), QSizeF(2 * outer, 2 * outer)), 0, 300);
+    p.drawPath(arc);
+}
+
 std::vector<Drawing> drawings() {
     const auto outline = [](auto glyph, const QColor& color, qreal width) {
         return
@@ -348,6 +392,33 @@ std::vector<Drawing> drawings() {
         {"single_add_hover",
          {24, 24},
          [](QPainter& p, const QRectF& box) { addPerson(p, box, kBlue); }},
+
+        // Group pane: the four header tools, the do-not-disturb switch and
+        // the all-members row of the mention list.
+        headerTool("group_member_normal", false,
+                   [](QPainter& p, const QRectF& box, const QColor& c) { group(p, box, c, c); }),
+        headerTool("group_member_hover", true,
+                   [](QPainter& p, const QRectF& box, const QColor& c) { group(p, box, c, c); }),
+        headerTool("group_notice_normal", false, megaphone),
+        headerTool("group_notice_hover", true, megaphone),
+        headerTool(
+            "group_document_normal", false,
+            [](QPainter& p, const QRectF& box, const QColor& c) { document(p, box, c, 1.5); }),
+        headerTool(
+            "group_document_hover", true,
+            [](QPainter& p, const QRectF& box, const QColor& c) { document(p, box, c, 1.5); }),
+        headerTool("group_setting_normal", false, gear),
+        headerTool("group_setting_hover", true, gear),
+        silentSwitch("group_slient_off_normal", false, false),
+        silentSwitch("group_slient_off_hover", false, true),
+        silentSwitch("group_slient_on_normal", true, false),
+        silentSwitch("group_slient_on_hover", true, true),
+        {"group_at_member_at",
+         {40, 40},
+         [](QPainter& p, const QRectF& box) {
+             tile(p, box, kBlue);
+             atSign(p, inset(box, 0.16), kWhite, 2.6);
+         }},
         {"chat_img_welcome",
          {160, 120},
          [](QPainter& p, const QRectF& box) {

@@ -288,9 +288,10 @@ void TqChatDetailViewController::viewDidLayout() {
 void TqChatDetailViewController::layoutInputArea() {
     const int width = inputArea_->width();
     toolRow_->setGeometry(0, 0, width, kToolRowHeight);
-    constexpr int kPlaceHoldWidth = 160;
-    intupToolbarPlaceHold_->setGeometry(std::max(0, width - kTextInset - kPlaceHoldWidth), 0,
-                                        kPlaceHoldWidth, kToolRowHeight);
+    // The whole row, under the buttons: what the group pane puts there is
+    // placed in the row's own coordinates, right of the last button.
+    intupToolbarPlaceHold_->setGeometry(0, 0, width, kToolRowHeight);
+    intupToolbarPlaceHold_->lower();
     inputEditor_->setGeometry(0, kToolRowHeight, width,
                               std::max(0, inputArea_->height() - kToolRowHeight));
 }

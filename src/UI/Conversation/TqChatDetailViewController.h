@@ -47,9 +47,9 @@ public:
 };
 
 // The @-member picker's part in the input, filled by the group pane.
-class TqAtMemberPicker {
+class TqChatMentionHook {
 public:
-    virtual ~TqAtMemberPicker() = default;
+    virtual ~TqChatMentionHook() = default;
     // While it shows, Return, Up and Down go to it.
     virtual bool isShown() const = 0;
     virtual void keyEnterPressed() = 0;
@@ -134,7 +134,7 @@ public:
     // Not owned; none: the stand-in.
     void setMessageTable(TqChatMessageTable* table) { externalTable_ = table; }
     TqChatMessageTable& messageTable();
-    void setAtMemberPicker(TqAtMemberPicker* picker) { atPicker_ = picker; }
+    void setAtMemberPicker(TqChatMentionHook* picker) { atPicker_ = picker; }
     void setFileInputHooks(TqChatFileInputHooks hooks) { fileHooks_ = std::move(hooks); }
     void onEndCapture(const QImage& image, const QByteArray& data);
 
@@ -192,7 +192,7 @@ private:
     std::shared_ptr<TqChatPaneServices> services_;
     std::unique_ptr<StandInTable> standInTable_;
     TqChatMessageTable* externalTable_ = nullptr;
-    TqAtMemberPicker* atPicker_ = nullptr;
+    TqChatMentionHook* atPicker_ = nullptr;
     TqChatFileInputHooks fileHooks_;
     TqMsgSelectToolsViewController msgSelectToolsView_;
     QSplitter* splitView_ = nullptr;

@@ -28,10 +28,12 @@ constexpr int kSpinnerSize = 16;
 
 TqConversionViewController::TqConversionViewController(
     std::shared_ptr<TqConversationServices> services, std::shared_ptr<TqConversationMgr> holder,
-    std::shared_ptr<TqChatPaneServices> paneServices)
+    std::shared_ptr<TqChatPaneServices> paneServices,
+    std::shared_ptr<TqGroupChatServices> groupServices)
     : services_(std::move(services)),
       holder_(std::move(holder)),
       paneServices_(std::move(paneServices)),
+      groupServices_(std::move(groupServices)),
       oracle_([](const QWidget* view) { return tq::isActiveVisibleView(view); }) {}
 
 TqConversionViewController::~TqConversionViewController() {
@@ -265,7 +267,7 @@ std::unique_ptr<TqChatPane> TqConversionViewController::makePane(const TqConvers
                                                                  bool group) {
     std::unique_ptr<TqBaseChatViewController> pane;
     if (group) {
-        pane = std::make_unique<TqGroupChatViewController>(entry, paneServices_);
+        pane = std::make_unique<TqGroupChatViewController>(entry, paneServices_, groupServices_);
     } else {
         pane = std::make_unique<TqSingleChatViewController>(entry, paneServices_);
     }

@@ -15,6 +15,7 @@
 
 class TqBaseChatViewController;
 class TqChatPaneServices;
+class TqGroupChatServices;
 class TqConversationListModel;
 class TqConversationRowDelegate;
 class TqConversationServices;
@@ -48,7 +49,8 @@ public:
     // `services` empty: the business manager's.
     explicit TqConversionViewController(std::shared_ptr<TqConversationServices> services = {},
                                         std::shared_ptr<TqConversationMgr> holder = {},
-                                        std::shared_ptr<TqChatPaneServices> paneServices = {});
+                                        std::shared_ptr<TqChatPaneServices> paneServices = {},
+                                        std::shared_ptr<TqGroupChatServices> groupServices = {});
     ~TqConversionViewController() override;
 
     // --- TqChatModule ---
@@ -104,6 +106,7 @@ private:
     std::shared_ptr<TqConversationServices> services_;
     std::shared_ptr<TqConversationMgr> holder_;
     std::shared_ptr<TqChatPaneServices> paneServices_;
+    std::shared_ptr<TqGroupChatServices> groupServices_;
     std::unique_ptr<TqConversationList> list_;
     std::unique_ptr<TqChatSelection> selection_;
     TqChatSearchView* searchView_ = nullptr;

@@ -395,6 +395,40 @@ TEST_F(TqGroupBusTest, AFormerMemberIsFoundWithoutTheServerAndAnEmptyIdAnswersNo
     EXPECT_TRUE(groups_->getGroupMemberByUserUniId("u9", dialogOf(5)));
 }
 
+// The mention list hands the typed keyword straight to this search: it
+// must match it literally, by name for a Chinese keyword, else by pinyin.
+TEST_F(TqGroupBusTest, MemberSearchTakesTheKeywordLiterally) {
+    bus().store().dealAddGroups(
+        {model(group(5, "g",
+                     {member("u1", "100%满意"), member("u2", "a_b"), member("u3", "axb"),
+                      member("u4", "张伟"), member("u5", "李娜")}))},
+        kDomain);
+    struct Case {
+        const char* keyword;
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        {"%", {"u1"}},    {"_", {"u2"}},       {"a_b", {"u2"}},
+        {"满意", {"u1"}}, {"%满", {"u1"}},     {"zhang", {"u4"}},
+        {"\\", {}},       {"' or 1=1 --", {}}, {"", {"u1", "u2", "u3", "u5", "u4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        std::vector<std::string> found;
+        int calls = 0;
+        bus().searchGroupMembers(dialogOf(5), c.keyword, org_,
+                                 [&](std::vector<TqModelGroupMember> members) {
+                                     ++calls;
+                                     for (const auto& m : members) {
+                                         found.push_back(m.userUniId.value_or(""));
+                                     }
+                                 });
+        settle();
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(found, c.found);
+    }
+}
+
 TEST_F(TqGroupBusTest, CountsComeFromTheServerForBroadcastGroupsElseFromTheStore) {
     bus().store().dealAddGroups({model(group(5, "g", {member(kOwn, "a"), member("u2", "b")}))},
                                 kDomain);

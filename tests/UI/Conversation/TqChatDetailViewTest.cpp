@@ -173,7 +173,7 @@ TEST_F(ChatDetailTest, UpAndDownInAnEmptyInputMoveToTheNeighbourConversation) {
 namespace {
 
 // The picker's part, recorded.
-struct FakeAtPicker final : TqAtMemberPicker {
+struct FakeAtPicker final : TqChatMentionHook {
     bool isShown() const override { return shown; }
     void keyEnterPressed() override { keys.push_back("enter"); }
     void keyMoveUpPressed() override { keys.push_back("up"); }

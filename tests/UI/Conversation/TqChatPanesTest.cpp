@@ -14,6 +14,7 @@
 #include "UI/Conversation/TqConversationFakes.h"
 #include "UI/Conversation/TqConversationListModel.h"
 #include "UI/Conversation/TqConversionViewController.h"
+#include "UI/Conversation/TqGroupChatFakes.h"
 #include "UI/Conversation/TqGroupChatViewController.h"
 #include "UI/Conversation/TqSingleChatViewController.h"
 #include "UI/Conversation/TqWelcomeViewController.h"
@@ -278,7 +279,8 @@ TEST_F(ChatPaneTest, ScreenshotsOfAPersonOnlineAndOffline) {
     auto model = tqConversation("Qun-3@a.example", 0, 100, 0, 0);
     model.name = "项目组";
     place(std::make_unique<TqGroupChatViewController>(
-        std::make_shared<TqConversationItemUIModel>(model), services));
+        std::make_shared<TqConversationItemUIModel>(model), services,
+        std::make_shared<TqFakeGroupChatServices>()));
     EXPECT_EQ(static_cast<TqGroupChatViewController&>(*pane).name()->text(), "项目组");
 }
 
@@ -291,7 +293,8 @@ TEST(ChatTabTest, TheRightSideFollowsTheChosenRowAndTheRowMenuOffersPinAndRemove
     auto group = tqConversation("Qun-1@a.example", 1, 300, 0, 0);
     group.group = tqGroup(0);
     holderFake.stored = {group, tqConversation("u2@a.example", 0, 200)};
-    TqConversionViewController controller(services, holderFake.make(), paneServices);
+    TqConversionViewController controller(services, holderFake.make(), paneServices,
+                                          std::make_shared<TqFakeGroupChatServices>());
     controller.setSvrOrg(tqMakeAccount("a.example", "me"));
     QWidget window;
     window.resize(800, 560);

@@ -14,6 +14,7 @@
 #include "UI/Conversation/TqConversationListModel.h"
 #include "UI/Conversation/TqConversationRowDelegate.h"
 #include "UI/Conversation/TqConversionViewController.h"
+#include "UI/Conversation/TqGroupChatFakes.h"
 #include "UI/Main/TqMainWindowFakes.h"
 #include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
@@ -110,8 +111,8 @@ protected:
             }
             return std::nullopt;
         };
-        controller =
-            std::make_unique<TqConversionViewController>(services, holderFake.make(), paneServices);
+        controller = std::make_unique<TqConversionViewController>(
+            services, holderFake.make(), paneServices, std::make_shared<TqFakeGroupChatServices>());
         controller->setSvrOrg(tqMakeAccount("a.example", "me"));
         window.resize(700, 560);
         QWidget* view = controller->view();

@@ -89,6 +89,19 @@ const char* const kDrawn[] = {
     "org_change_bg",
     "toast_normal",
     "toast_critical",
+    "group_member_normal",
+    "group_member_hover",
+    "group_notice_normal",
+    "group_notice_hover",
+    "group_document_normal",
+    "group_document_hover",
+    "group_setting_normal",
+    "group_setting_hover",
+    "group_slient_on_normal",
+    "group_slient_on_hover",
+    "group_slient_off_normal",
+    "group_slient_off_hover",
+    "group_at_member_at",
 };
 
 }  // namespace

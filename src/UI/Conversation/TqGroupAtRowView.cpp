@@ -1,0 +1,111 @@
+#include "UI/Conversation/TqGroupAtRowView.h"
+
+#include <QtWidgets/QLabel>
+
+#include <algorithm>
+
+#include "Controls/TqKit.h"
+#include "Controls/TqKitLabelView.h"
+#include "UI/NSUIControl/TqButtonResImage.h"
+#include "UI/NSUIControl/TqImages.h"
+#include "UI/NSUIControl/TqUIUtils.h"
+
+namespace {
+
+constexpr int kLeft = 8;
+constexpr int kTextLeft = kLeft + TqGroupAtRowView::kAvatarSize + 8;
+constexpr int kRightMargin = 6;
+constexpr int kNameHeight = 18;
+constexpr int kPathHeight = 14;
+constexpr int kPersonDialogType = 2;
+
+QLabel* plainLabel(QWidget* parent, qreal fontSize) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(tq::kitFont(fontSize));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+void setTextColour(QLabel* label, const QColor& colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+}  // namespace
+
+TqGroupAtRowView::TqGroupAtRowView(TqResImageSource* source) : source_(source) {}
+
+void TqGroupAtRowView::setUp() {
+    avatar_ = new TqButtonResImage(this);
+    if (source_ != nullptr) {
+        avatar_->setImageSource(source_);
+    }
+    avatar_->enableCornerRadius(3);
+    avatar_->setIsAspectFill(true);
+    avatar_->setMouseEventForward(true);
+    avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    unregistered_ = new TqKitLabelView(avatar_);
+    unregistered_->setText(tq::uiText("未注册"));
+    unregistered_->setDefaultRegisteredProperty(kAvatarSize);
+    unregistered_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    unregistered_->hide();
+    name_ = plainLabel(this, 13);
+    branchPath_ = plainLabel(this, 11);
+    colourTexts();
+}
+
+void TqGroupAtRowView::loadMember(const TqModelGroupMember& member,
+                                  const std::shared_ptr<LocalOrganization>& org) {
+    const std::string userUniId = member.userUniId.value_or(std::string());
+    if (userUniId.empty()) {
+        // The all-members row: a picture of its own, no download.
+        avatar_->setResourceId({}, {}, tq::images::imgGroupAtMemberAt(), org);
+    } else {
+        avatar_->setResourceId(member.photoResId.value_or(std::string()), "_96",
+                               TqUIUtils::defaultImageByDialogType(kPersonDialogType), org);
+    }
+    unregistered_->setVisible(!userUniId.empty() && member.registered != 1);
+    const std::string name = member.name.value_or(std::string());
+    fullName_ = name.empty() ? QStringLiteral("...") : QString::fromStdString(name);
+    fullPath_ = QString::fromStdString(member.branchPath.value_or(std::string()));
+    layoutTexts();
+}
+
+void TqGroupAtRowView::setBackgroundStyle(int style) {
+    TqTableCellView::setBackgroundStyle(style);
+    colourTexts();
+}
+
+void TqGroupAtRowView::resizeEvent(QResizeEvent* event) {
+    TqGroupAtCell::resizeEvent(event);
+    layoutTexts();
+}
+
+void TqGroupAtRowView::layoutTexts() {
+    if (name_ == nullptr) {
+        return;
+    }
+    avatar_->setGeometry(kLeft, (height() - kAvatarSize) / 2, kAvatarSize, kAvatarSize);
+    const int room = std::max(0, width() - kTextLeft - kRightMargin);
+    name_->setText(name_->fontMetrics().elidedText(fullName_, Qt::ElideRight, room));
+    branchPath_->setText(branchPath_->fontMetrics().elidedText(fullPath_, Qt::ElideRight, room));
+    branchPath_->setVisible(!fullPath_.isEmpty());
+    if (fullPath_.isEmpty()) {
+        name_->setGeometry(kTextLeft, (height() - kNameHeight) / 2, room, kNameHeight);
+    } else {
+        const int top = (height() - kNameHeight - kPathHeight) / 2;
+        name_->setGeometry(kTextLeft, top, room, kNameHeight);
+        branchPath_->setGeometry(kTextLeft, top + kNameHeight, room, kPathHeight);
+    }
+}
+
+void TqGroupAtRowView::colourTexts() {
+    if (name_ == nullptr) {
+        return;
+    }
+    const bool selected = backgroundStyle() == kBackgroundDark;
+    setTextColour(name_, selected ? QColor(Qt::white) : QColor(17, 17, 17));
+    setTextColour(branchPath_, selected ? QColor(255, 255, 255, 200) : QColor(153, 153, 153));
+}
