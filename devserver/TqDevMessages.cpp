@@ -6,6 +6,7 @@
 
 #include "Platform/TqClock.h"
 #include "TqDevFields.h"
+#include "TqDevGroupStore.h"
 #include "TqDevSql.h"
 #include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/QrLog.h"
@@ -205,6 +206,18 @@ json TqDevMessages::view(TqDevMessage&& message, std::int64_t viewerId, ViewMemo
     return out;
 }
 
+// The client's kinds of dialog: 0 a group, 1 a group of mode 1 or 2 (a
+// broadcast group), 2 a person.
+int TqDevMessages::dialogTypeOf(const TqDevDialogKey& dialog) {
+    if (!dialog.isGroup()) {
+        return 2;
+    }
+    const auto group =
+        state_.groups ? state_.groups->group(dialog.orgId, dialog.qunId) : std::nullopt;
+    const auto mode = group ? group->attributes.value("mode", 3) : 3;
+    return mode == 1 || mode == 2 ? 1 : 0;
+}
+
 json TqDevMessages::dialogRecord(const Caller& caller, const TqDevDialogKey& dialog) {
     const std::string dialogId = dialogIdFor(dialog, caller.user.userId, caller.org.domain);
     const auto top = state_.messages->top(caller.org.orgId, caller.user.userId, dialogId);
@@ -213,7 +226,7 @@ json TqDevMessages::dialogRecord(const Caller& caller, const TqDevDialogKey& dia
                    ? dialog.qunId
                    : (dialog.peerLow == caller.user.userId ? dialog.peerHigh : dialog.peerLow)},
         {"dialogId", dialogId},
-        {"dialogType", dialog.isGroup() ? 1 : 2},
+        {"dialogType", dialogTypeOf(dialog)},
         {"topFlag", top && top->pinned ? 1 : 0},
         {"topTime", top ? top->topTime : 0},
         {"recordDomain", caller.org.domain}};

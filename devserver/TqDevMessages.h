@@ -80,6 +80,7 @@ private:
     // The dialog a user names by its dialog id, when the user is in it.
     std::optional<TqDevDialogKey> dialogOf(const Caller& caller, const std::string& dialogId);
     // The dialog's record as the user sees it (5114, 5117, 4107).
+    int dialogTypeOf(const TqDevDialogKey& dialog);
     json dialogRecord(const Caller& caller, const TqDevDialogKey& dialog);
     // What one answer's views look up again for every message of a dialog:
     // the sender's user id, the dialog's id, read position and members.

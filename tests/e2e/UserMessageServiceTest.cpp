@@ -318,13 +318,15 @@ TEST_F(UserMessageServiceTest, DialogsPinsAndGroupDeletions) {
     EXPECT_EQ(unpinned.get()->synchTopDialogCmds[0].userDialog->topFlag, 0);
 
     TqE2eCompletion<TqRespQueryUserDialog> dialogs;
-    service->queryUserDialog({"u20002@alpha.tuqora.test", "Qun-5001@alpha.tuqora.test", "u99999"},
-                             kAlpha, dialogs.callback());
+    service->queryUserDialog(
+        {"u20002@alpha.tuqora.test", "Qun-5001@alpha.tuqora.test", "u99999@alpha.tuqora.test"},
+        kAlpha, dialogs.callback());
     const auto records = dialogs.get()->userDialogList;
     ASSERT_EQ(records.size(), 2u) << "an unknown dialog has no record";
     EXPECT_EQ(records[0].name, "李娜");
     EXPECT_EQ(records[0].dialogType, 2);
-    EXPECT_EQ(records[1].dialogType, 1);
+    // An ordinary group (mode 3): kind 0; 1 is a broadcast group's.
+    EXPECT_EQ(records[1].dialogType, 0);
     TqE2eCompletion<TqRespQueryPermanentDialogIds> permanent;
     service->queryPermanentDialogIdsOrg(kAlpha, permanent.callback());
     EXPECT_EQ(

@@ -1,15 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtGui/QKeyEvent>
+#include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 
+#include <algorithm>
 #include <string>
 
 #include "TqDB/Conversation/TqModelConversation.h"
+#include "UI/Conversation/TqAtMemberPicker.h"
+#include "UI/Conversation/TqChatInputTextView.h"
 #include "UI/Conversation/TqConversationListModel.h"
 #include "UI/Main/TqMainWindowController.h"
 #include "e2e/flows/TqFlowFixture.h"
+#include "uisupport/TqUiTestLoop.h"
 
 namespace {
 
@@ -18,6 +27,39 @@ constexpr const char* kAlphaDomain = "alpha.tuqora.test";
 // 李娜, a member of alpha, and a group of alpha 13800000001 belongs to.
 constexpr const char* kPeer = "u20002@alpha.tuqora.test";
 constexpr const char* kGroup = "Qun-5001@alpha.tuqora.test";
+
+// Whether any text inside the JSON (texts holding base64 opened) holds
+// `wanted`.
+bool holdsText(const QJsonValue& value, const QString& wanted) {
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        return std::any_of(object.begin(), object.end(),
+                           [&](const QJsonValue& item) { return holdsText(item, wanted); });
+    }
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return std::any_of(array.begin(), array.end(),
+                           [&](const QJsonValue& item) { return holdsText(item, wanted); });
+    }
+    const QString text = value.toString();
+    if (text.contains(wanted)) {
+        return true;
+    }
+    const auto decoded =
+        QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    return decoded && QString::fromUtf8(*decoded).contains(wanted);
+}
+
+// Types text that has no key of its own (CJK): key events carrying it.
+void typeText(QWidget* input, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(input, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(input, &release);
+    }
+    tqUiDrain();
+}
 
 }  // namespace
 
@@ -68,6 +110,37 @@ protected:
         return true;
     }
 
+    // Logs 13800000001 into alpha alone and answers the list once it holds
+    // the conversation.
+    QListView* loginAlphaAndWaitFor(const std::string& dialogId) {
+        if (waitShown("LoginWindow") == nullptr ||
+            typeNumber(QStringLiteral("13800000001")).size() != 2) {
+            return nullptr;
+        }
+        chooseOrganisation(kAlpha, QStringLiteral("organisations"));
+        login(QStringLiteral("demo1234"));
+        QListView* table = nullptr;
+        waitFor([&] {
+            table = conversationTable();
+            return table != nullptr && rowOf(table, dialogId) >= 0;
+        });
+        return table != nullptr && rowOf(table, dialogId) >= 0 ? table : nullptr;
+    }
+
+    // The input of the shown pane.
+    static TqChatInputTextView* shownInput() {
+        TqMainWindowController* main = mainWindow();
+        if (main == nullptr) {
+            return nullptr;
+        }
+        for (auto* input : main->window()->findChildren<TqChatInputTextView*>()) {
+            if (input->isVisible()) {
+                return input;
+            }
+        }
+        return nullptr;
+    }
+
     // The online state of the shown person's pane (null: none shows).
     QLabel* onlineState() const { return shownAs<QLabel>("btnOnlineState"); }
 
@@ -101,24 +174,16 @@ TEST_F(ChatFlowTest, APersonsPaneShowsTheirOnlineState) {
     startServer("online-state");
     ASSERT_TRUE(startPeer(QStringLiteral("13800000002")));
     launch();
-    ASSERT_NE(waitShown("LoginWindow"), nullptr);
-    ASSERT_EQ(typeNumber(QStringLiteral("13800000001")).size(), 2);
-    chooseOrganisation(kAlpha, QStringLiteral("organisations"));
-    login(QStringLiteral("demo1234"));
-    ASSERT_TRUE(waitFor(&TqFlowTest::mainWindowShown));
-
+    QListView* table = loginAlphaAndWaitFor(kGroup);
+    ASSERT_NE(table, nullptr) << "the demo user's conversations never listed the group";
     // The person's row is known as a person's once the server has told
     // the dialog (a row made from a message alone is of no kind yet).
-    QListView* table = nullptr;
+    const auto* model = qobject_cast<TqConversationListModel*>(table->model());
     ASSERT_TRUE(waitFor([&] {
-        table = conversationTable();
-        if (table == nullptr || rowOf(table, kPeer) < 0 || rowOf(table, kGroup) < 0) {
-            return false;
-        }
-        const auto* model = qobject_cast<TqConversationListModel*>(table->model());
-        return model->entryAt(rowOf(table, kPeer))->conversationModel.dialogType ==
-               TqModelConversation::kSinglePerson;
-    })) << "the conversations of the demo user never listed the person and the group";
+        const int row = rowOf(table, kPeer);
+        return row >= 0 && model->entryAt(row)->conversationModel.dialogType ==
+                               TqModelConversation::kSinglePerson;
+    })) << "the person's conversation never became a person's";
     ASSERT_TRUE(choose(table, kPeer));
     QLabel* state = nullptr;
     EXPECT_TRUE(waitFor([&] {
@@ -140,4 +205,77 @@ TEST_F(ChatFlowTest, APersonsPaneShowsTheirOnlineState) {
     })) << "state: "
         << (state != nullptr ? state->toolTip().toStdString() : "none");
     shoot(mainWindow()->window(), QStringLiteral("person-offline"));
+}
+
+// In the group 研发部 the user types "@", narrows the list to 李娜, takes
+// her with Return and sends with Return: the server stores the mention.
+// A colleague's message mentioning the user marks the group's row.
+TEST_F(ChatFlowTest, AMentionThroughTheListAndOneOfTheUser) {
+    startServer("mention");
+    launch();
+    QListView* table = loginAlphaAndWaitFor(kGroup);
+    ASSERT_NE(table, nullptr) << "the demo user's conversations never listed the group";
+    ASSERT_TRUE(choose(table, kGroup));
+    TqChatInputTextView* input = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (input = shownInput()) != nullptr; }));
+
+    // The group's members come with the start-up synchronisation.
+    waitServerQuiet();
+    type(input, QStringLiteral("@"));
+    TqGroupAtPopup* popup = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        popup = TqAtMemberPicker::currentPopup();
+        return popup != nullptr && popup->isShown();
+    })) << "typing @ offered no members";
+    typeText(input, QStringLiteral("李"));
+    ASSERT_TRUE(waitFor([&] {
+        popup = TqAtMemberPicker::currentPopup();
+        return popup != nullptr && popup->isShown() &&
+               popup->content().groupMemberList().size() == 1 &&
+               popup->content().groupMemberList()[0].name == "李娜";
+    })) << "the list never narrowed to 李娜";
+    shoot(mainWindow()->window(), QStringLiteral("mention-list"));
+    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return input->toPlainText() == QStringLiteral("@李娜 "); }))
+        << input->toPlainText().toStdString();
+    typeText(input, QStringLiteral("请看文档"));
+    QTest::keyClick(input, Qt::Key_Return);
+    const std::string path = std::string("/messages?domain=") + kAlphaDomain + "&dialog=" + kGroup;
+    EXPECT_TRUE(waitFor([&] {
+        const auto stored = api("GET", path);
+        const QJsonDocument document =
+            QJsonDocument::fromJson(QByteArray::fromStdString(stored.dump()));
+        return holdsText(
+            document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()),
+            QStringLiteral("@李娜 请看文档"));
+    })) << "the server never stored the mention";
+    EXPECT_TRUE(input->toPlainText().isEmpty());
+
+    // 王芳 mentions the user in the group while another conversation shows.
+    ASSERT_TRUE(choose(table, kPeer));
+    const QByteArray text = QStringLiteral("@张伟 明天见").toUtf8().toBase64();
+    api("POST", "/messages",
+        {{"domain", kAlphaDomain},
+         {"from", 20003},
+         {"userMessage",
+          {{"dialogId", kGroup},
+           {"messageType", 2},
+           {"contentType", 0},
+           {"message", text.toStdString()},
+           {"extraProp", R"({"atUsers":["u20001@alpha.tuqora.test"]})"},
+           {"clientRecordId", "flow-mention-1"}}}});
+    auto* model = qobject_cast<TqConversationListModel*>(table->model());
+    EXPECT_TRUE(waitFor([&] {
+        const int row = rowOf(table, kGroup);
+        if (row < 0) {
+            return false;
+        }
+        for (const auto& run : model->summary(*model->entryAt(row))) {
+            if (run.text == QStringLiteral("[有人@我]")) {
+                return true;
+            }
+        }
+        return false;
+    })) << "the group's row never showed the mention";
+    shoot(mainWindow()->window(), QStringLiteral("mentioned"));
 }
