@@ -56,7 +56,14 @@ TqGroupChatViewController::TqGroupChatViewController(
     : TqBaseChatViewController(std::move(entry), std::move(services)),
       groupServices_(groupServices ? std::move(groupServices) : TqGroupChatServices::standard()) {}
 
-TqGroupChatViewController::~TqGroupChatViewController() = default;
+TqGroupChatViewController::~TqGroupChatViewController() {
+    // The body is the frame's and ends after this pane's picker.
+    if (atPicker_) {
+        if (TqChatDetailViewController* body = detailViewController()) {
+            body->setAtMemberPicker(nullptr);
+        }
+    }
+}
 
 void TqGroupChatViewController::viewDidLoad() {
     TqBaseChatViewController::viewDidLoad();
