@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "BenchFrames.h"
@@ -31,6 +33,7 @@
 #include "UI/Conversation/TqConversationRowDelegate.h"
 #include "UI/Conversation/TqConversationServices.h"
 #include "UI/Conversation/TqConversionViewController.h"
+#include "UI/Conversation/TqScreenCapture.h"
 #include "UI/Platform/TqQtMainThread.h"
 
 namespace {
@@ -79,6 +82,24 @@ public:
     void showCardDetail(const std::shared_ptr<LocalOrganization>&, QWidget*, const std::string&,
                         const std::string&, const std::string&, QRect) override {}
     std::string getWelcomeTip() override { return {}; }
+    bool isEnterSend() override { return true; }
+    std::string screenCaptureShortcut() override { return {}; }
+    void sendMessage(TqModelUserMessage, const TqModelConversation&,
+                     const std::shared_ptr<LocalOrganization>&) override {}
+    void resetDraftMessage(std::optional<TqModelUserMessage>, const std::string&,
+                           const std::shared_ptr<LocalOrganization>&) override {}
+    void showHistoryWindow(const TqConversationItem&,
+                           const std::shared_ptr<LocalOrganization>&) override {}
+    void showWindowCardForward(const TqModelConversation&,
+                               const std::shared_ptr<LocalOrganization>&, QWidget*) override {}
+    TqScreenCapture& screenCapture() override { return capture_; }
+
+private:
+    class QuietCapture final : public TqScreenCapture {
+    public:
+        void startCaptureWithDelegate(Done) override {}
+    };
+    QuietCapture capture_;
 };
 
 std::shared_ptr<const TqModelUserMessage> messageAt(std::uint64_t time) {
