@@ -70,6 +70,19 @@ server_holds() { # DIALOG TEXT
   return 1
 }
 
+# Types TEXT into the pane on show and sends it, until the server holds it
+# in DIALOG (three tries): xdotool types a character without a key of its
+# own by remapping a spare key, and on a loaded machine the window can read
+# the key before the new mapping reaches it, so the character is lost from
+# what was typed (the client sends what it was given).
+answer() { # DIALOG TEXT
+  for _ in 1 2 3; do
+    type_input "$2" 1
+    server_holds "$1" "$2" && return 0
+  done
+  return 1
+}
+
 start_demo send
 type_login send demo1234
 for _ in $(seq 1 60); do
@@ -84,8 +97,7 @@ sleep 8
 send_as 20002 u20001@alpha.tuqora.test "下午三点开会[微笑]"
 look xvfb-send-single-incoming
 click_row 0
-type_input "ok [OK] 收到[微笑]" 1
-server_holds 20001:20002 "ok [OK] 收到[微笑]" ||
+answer 20001:20002 "ok [OK] 收到[微笑]" ||
   fail_shot "the server holds no answer in the single chat"
 look xvfb-send-single-answered
 
@@ -93,8 +105,7 @@ look xvfb-send-single-answered
 send_as 20003 "Qun-5001@$domain" "大家好[呲牙]"
 look xvfb-send-group-incoming
 click_row 0
-type_input "hello [强] 大家好" 1
-server_holds "Qun-5001@$domain" "hello [强] 大家好" ||
+answer "Qun-5001@$domain" "hello [强] 大家好" ||
   fail_shot "the server holds no answer in the group"
 look xvfb-send-group-answered
 
