@@ -15,10 +15,11 @@ import json
 import os
 import sys
 
-spec = importlib.util.spec_from_file_location(
+# The list reader shares its row finding; its file name is no module name.
+_rows_source = importlib.util.spec_from_file_location(
     'rows', os.path.join(os.path.dirname(__file__), 'chat-list-rows.py'))
-rows = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(rows)
+rows = importlib.util.module_from_spec(_rows_source)
+_rows_source.loader.exec_module(rows)
 
 
 def texts(value):

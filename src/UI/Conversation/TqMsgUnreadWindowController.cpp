@@ -44,7 +44,7 @@ QPushButton* tabButton(QWidget* parent, int x, const char* name) {
 }
 
 QString tabTitle(const char* name, std::size_t count) {
-    // The Part's "%@ (%ld)".
+    // "已读 (3)": the tab's name, then its member count.
     return QStringLiteral("%1 (%2)").arg(tq::uiText(name)).arg(static_cast<qlonglong>(count));
 }
 

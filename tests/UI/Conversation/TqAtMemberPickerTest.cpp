@@ -340,7 +340,7 @@ TEST_F(AtMemberPickerTest, ScreenshotOfTheList) {
     const QImage list = popup()->grab().toImage();
     list.save(tqUiScreenshotPath("conversation", "at-member-picker"));
     EXPECT_EQ(list.size(), QSize(160, 4 * 36));
-    // The first row selected in the Part's blue.
+    // The first row is selected, in the list's selection blue.
     EXPECT_EQ(list.pixelColor(150, 18), QColor(86, 128, 206));
     EXPECT_EQ(list.pixelColor(150, 36 + 18), QColor(Qt::white));
     auto* allRow = dynamic_cast<TqGroupAtRowView*>(popup()->content().tableMember()->viewAt(0));
