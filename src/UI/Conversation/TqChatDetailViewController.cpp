@@ -21,6 +21,7 @@
 #include "TqProtocol/Util/QrLog.h"
 #include "TqProtocol/Util/TqQueue.h"
 #include "TqProtocol/Util/TqTimer.h"
+#include "UI/Conversation/TqAtMention.h"
 #include "UI/Conversation/TqChatPaneServices.h"
 #include "UI/Conversation/TqConversationServices.h"
 #include "UI/Conversation/TqScreenCapture.h"
@@ -446,19 +447,14 @@ void TqChatDetailViewController::setMessageContent(const QString& text) {
 void TqChatDetailViewController::selectAtGroupMember(const QString& name) {
     view();
     QTextCursor cursor = inputEditor_->textCursor();
-    const int end = cursor.position();
-    if (end == 0) {
+    const auto insertion = tq::atMention::insertionFor(inputEditor_->document()->toPlainText(),
+                                                       cursor.position(), name.toStdString());
+    if (!insertion) {
         return;
     }
-    const QString before = inputEditor_->document()->toPlainText().left(end);
-    const int at = before.lastIndexOf(QLatin1Char('@'));
-    if (at < 0) {
-        return;
-    }
-    const QString mention = QStringLiteral("@%1 ").arg(name);
-    cursor.setPosition(at);
-    cursor.setPosition(end, QTextCursor::KeepAnchor);
-    cursor.insertText(mention);
+    cursor.setPosition(insertion->from);
+    cursor.setPosition(insertion->to, QTextCursor::KeepAnchor);
+    cursor.insertText(insertion->text);
     inputEditor_->setTextCursor(cursor);
 }
 
