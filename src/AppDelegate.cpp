@@ -226,7 +226,7 @@ void AppDelegate::applicationDidFinishLaunching() {
             }
         });
     registBadge();
-    env_.business->start(shared_from_this(), env_.notifier);
+    env_.business->start(std::make_shared<TqShellHooksWhileAlive>(weak_from_this()), env_.notifier);
     showLoginWindow();
     TqNotificationCenter::defaultCenter().post(kTqApplicationDidFinishLaunchingNotification);
 }
@@ -251,6 +251,11 @@ void AppDelegate::applicationWillTerminate() {
         return;
     }
     terminated_ = true;
+    // The windows close while the organisations are still signed in, so
+    // that what they keep on closing (a chat's draft) is stored.
+    if (mainWindow_ && mainWindow_->window()) {
+        mainWindow_->window()->hide();
+    }
     removeStatusBar();
     logoutApp();
     if (mainWindow_ && !accessedDownloadPath_.empty() && env_.stopFolderAccess) {

@@ -71,4 +71,12 @@ std::unique_ptr<TqApplicationLaunch> TqApplicationLaunch::start(
     return launch;
 }
 
-TqApplicationLaunch::~TqApplicationLaunch() = default;
+TqApplicationLaunch::~TqApplicationLaunch() {
+    // The delegate's windows still reach the business layer as they close
+    // (a chat stores its draft): they end here, before the core, and not
+    // with the process's statics.
+    if (AppDelegate::sharedInstance() == delegate_.get()) {
+        AppDelegate::setSharedInstance(nullptr);
+    }
+    delegate_.reset();
+}

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class LocalOrganization;
@@ -64,4 +65,52 @@ public:
         return 0;
     }
     void setLoggerSerInfo(const std::shared_ptr<TqOrganization>&) override {}
+};
+
+// The shell as the business layer keeps it: the layer outlives the windows
+// when the program ends, so it holds them without keeping them alive and
+// its calls do nothing once they have gone.
+class TqShellHooksWhileAlive final : public ShellHooks {
+public:
+    explicit TqShellHooksWhileAlive(std::weak_ptr<ShellHooks> shell) : shell_(std::move(shell)) {}
+
+    void showMainWindow(const std::shared_ptr<LocalOrganization>& org) override {
+        forward([&](ShellHooks& shell) { shell.showMainWindow(org); });
+    }
+    void enableNewLoginWithExit() override {
+        forward([](ShellHooks& shell) { shell.enableNewLoginWithExit(); });
+    }
+    void terminateApp() override {
+        forward([](ShellHooks& shell) { shell.terminateApp(); });
+    }
+    void createChatViewControllerOrg(const std::string& domain) override {
+        forward([&](ShellHooks& shell) { shell.createChatViewControllerOrg(domain); });
+    }
+    void updateOrgOnlineStatus(const std::shared_ptr<LocalOrganization>& org) override {
+        forward([&](ShellHooks& shell) { shell.updateOrgOnlineStatus(org); });
+    }
+    void checkNeedUpdateTime() override {
+        forward([](ShellHooks& shell) { shell.checkNeedUpdateTime(); });
+    }
+    void removePlatformTabOrg(const std::shared_ptr<LocalOrganization>& org) override {
+        forward([&](ShellHooks& shell) { shell.removePlatformTabOrg(org); });
+    }
+    std::int32_t runInfoAlert(const std::string& message, const std::string& info,
+                              const std::vector<std::string>& buttons) override {
+        const auto shell = shell_.lock();
+        return shell ? shell->runInfoAlert(message, info, buttons) : 0;
+    }
+    void setLoggerSerInfo(const std::shared_ptr<TqOrganization>& profile) override {
+        forward([&](ShellHooks& shell) { shell.setLoggerSerInfo(profile); });
+    }
+
+private:
+    template <class Call>
+    void forward(const Call& call) {
+        if (const auto shell = shell_.lock()) {
+            call(*shell);
+        }
+    }
+
+    std::weak_ptr<ShellHooks> shell_;
 };

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <future>
+#include <memory>
 
 #include "Business/ClientServerSyncTask.h"
 #include "Business/TqBuzManager.h"
@@ -27,6 +29,22 @@ namespace {
 // How long the network loop may take to finish the closes of the last
 // connections before it stops.
 constexpr std::chrono::seconds kNetworkGrace(2);
+
+// How long the end waits for the service queue to run what windows asked of
+// the business layer as they closed (a draft saved at quit).
+constexpr std::chrono::seconds kServiceGrace(3);
+
+// Runs what the queue holds up to now, unless the caller is that queue.
+void waitForQueued(const TqQueue& queue, std::chrono::milliseconds grace) {
+    const auto executor = queue.nativeQueue();
+    if (!executor || executor->isCurrent()) {
+        return;
+    }
+    auto reached = std::make_shared<std::promise<void>>();
+    auto future = reached->get_future();
+    executor->post([reached] { reached->set_value(); });
+    future.wait_for(grace);
+}
 
 std::string configuredCaFile(const std::string& given) {
     if (!given.empty()) {
@@ -104,6 +122,9 @@ TqCore::~TqCore() {
     // their work ends.
     transport_->shutdown();
     ClientServerSyncTask::stopRunsOver(*platMgr_);
+    // Work queued for the business layer still finds it and its stores;
+    // what is queued later runs when the queues end and finds neither.
+    waitForQueued(queues_->service, kServiceGrace);
     {
         std::lock_guard lock(businessMutex_);
         business_.reset();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
 
 #include "Business/TqBuzManager.h"
 #include "Platform/TqIoLoop.h"
@@ -95,6 +96,21 @@ TEST(TqCoreTest, TheSharedBusinessManagerEndsWithItsCoreAndTheNextCoreGetsItsOwn
     TqCore core;
     TqBuzManager& manager = TqBuzManager::share();
     EXPECT_EQ(core.serviceManager().delegate().get(), &manager);
+}
+
+// A window closing at quit asks the business layer to store what it held;
+// that work is queued just before the core ends and must still find it.
+TEST(TqCoreTest, WorkQueuedForTheBusinessLayerRunsBeforeItEnds) {
+    std::atomic<bool> foundManager{false};
+    {
+        TqCore core;
+        std::weak_ptr<TqBuzManager> manager = TqBuzManager::share().weak_from_this();
+        core.queues().service.dispatchOnQueue([manager, &foundManager] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            foundManager = !manager.expired();
+        });
+    }
+    EXPECT_TRUE(foundManager);
 }
 
 }  // namespace

@@ -301,11 +301,12 @@ bool TqChatDetailViewController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == inputArea_ && event->type() == QEvent::Resize) {
         layoutInputArea();
     }
-    // The pane leaves the screen of a window that stays: what the input
-    // holds becomes the draft. A window closing (the program ending) stores
-    // nothing, since the business layer may already be going.
+    // The pane leaves the screen, by another pane taking its place or by its
+    // window closing (also when the program ends, which closes the window
+    // while the business layer still runs): what the input holds becomes
+    // the draft.
     if (watched == view() && event->type() == QEvent::Hide && !event->spontaneous() &&
-        view()->window() != view() && view()->window()->isVisible()) {
+        view()->window() != view()) {
         saveDraftMessage();
     }
     return TqViewController::eventFilter(watched, event);

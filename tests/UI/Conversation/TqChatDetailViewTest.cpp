@@ -334,11 +334,13 @@ TEST_F(ChatDetailTest, DraftsAreStoredOnLeavingUnlessUnchanged) {
     EXPECT_FALSE(services->drafts[1].draft);
     EXPECT_TRUE(same.inputEditor()->isTextEmpty());
 
-    // The window closing (the program ending) stores nothing.
+    // The window closing (also when the program ends) keeps the draft.
     same.view()->show();
     same.setInputMessage("关窗前");
     same.view()->window()->hide();
-    EXPECT_EQ(services->drafts.size(), 2u);
+    ASSERT_EQ(services->drafts.size(), 3u);
+    ASSERT_TRUE(services->drafts[2].draft);
+    EXPECT_EQ(services->drafts[2].draft->message, "关窗前");
 }
 
 TEST_F(ChatDetailTest, ADraftIsRestoredWithItsPicturesOnlyIntoAnEmptyInput) {

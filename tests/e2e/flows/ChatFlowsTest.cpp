@@ -279,3 +279,32 @@ TEST_F(ChatFlowTest, AMentionThroughTheListAndOneOfTheUser) {
     })) << "the group's row never showed the mention";
     shoot(mainWindow()->window(), QStringLiteral("mentioned"));
 }
+
+// Text typed into a person's pane just before the program ends is there
+// again after the next start, in the same pane.
+TEST_F(ChatFlowTest, ADraftTypedJustBeforeQuittingIsKept) {
+    startServer("draft-at-quit");
+    launch();
+    QListView* table = loginAlphaAndWaitFor(kPeer);
+    ASSERT_NE(table, nullptr) << "the demo user's conversations never listed the person";
+    ASSERT_TRUE(choose(table, kPeer));
+    TqChatInputTextView* input = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (input = shownInput()) != nullptr; }));
+    const QString draft = QStringLiteral("明天再说");
+    typeText(input, draft);
+    ASSERT_EQ(input->toPlainText(), draft);
+
+    // The program's end, as its loop's end runs it.
+    launch_->delegate().applicationWillTerminate();
+    launch_.reset();
+
+    launch();
+    table = loginAlphaAndWaitFor(kPeer);
+    ASSERT_NE(table, nullptr) << "the second start never listed the person";
+    ASSERT_TRUE(choose(table, kPeer));
+    EXPECT_TRUE(waitFor([&] {
+        input = shownInput();
+        return input != nullptr && input->toPlainText() == draft;
+    })) << (input != nullptr ? input->toPlainText().toStdString() : "no input");
+    shoot(mainWindow()->window(), QStringLiteral("draft-after-restart"));
+}
