@@ -1,5 +1,6 @@
 #include "UI/Chat/RichText/TqHyperString.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "TqProtocol/Util/CoreUtils.h"
@@ -211,6 +212,12 @@ void TqHyperString::emitPiece(const KwHypertextItem& item, const QString& text, 
     itemWrapArray_.push_back(std::move(piece));
     laidOut_.setHeight(std::max(laidOut_.height(), at.y + height));
     at.x += width;
+}
+
+bool TqHyperString::isOneLine() const {
+    return std::all_of(
+        itemWrapArray_.begin(), itemWrapArray_.end(),
+        [](const KwHypertextFormatItem& piece) { return piece.rectItem.top() <= 0; });
 }
 
 void TqHyperString::changeLine(Cursor& at) {
