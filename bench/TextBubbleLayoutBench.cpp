@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchBubbleTable.h"
 #include "BenchQtMain.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
 #include "UI/Chat/Bubble/TqBubbleDelegate.h"
@@ -63,24 +64,8 @@ const std::vector<std::string>& texts() {
     return made;
 }
 
-class ChatPane final : public TqBubbleDelegate {
-public:
-    void imageClicked(const Row&, qsizetype) override {}
-    void messageContentSizeChanged(const Row&) override {}
-    void replyMessage(const Row&) override {}
-    void revokeMessage(const Row&) override {}
-    void multiSelectMessage(const Row&) override {}
-    QMenu* menuForMessageHead(const Row&) override { return nullptr; }
-    void messageHeadClicked(const Row&, bool) override {}
-    void atMessageSender(const Row&, const std::string&) override {}
-    int messageSourceType() const override { return kMessageSourceChat; }
-    std::shared_ptr<TqConversationItemUIModel> conversation() const override { return nullptr; }
-    std::shared_ptr<LocalOrganization> serverOrg() const override { return nullptr; }
-    bool isMultipeSelMode() const override { return false; }
-};
-
 void BM_TextRowHeightsThroughTheBubbleBase(benchmark::State& state) {
-    ChatPane pane;
+    tqbench::ChatBubbleTable pane;
     for (auto _ : state) {
         double total = 0;
         for (int i = 0; i < kMessages; ++i) {

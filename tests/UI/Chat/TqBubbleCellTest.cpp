@@ -483,3 +483,36 @@ TEST_F(BubbleCellTest, LinksOpenOnlyOverHttpAfterTheHostWasConfirmed) {
         EXPECT_EQ(services->opened.size(), c.opened ? 1u : 0u);
     }
 }
+
+TEST(TqBelowNewMsgView, TextCentredBetweenTwoShortLines) {
+    // A 600 x 46 row, a text 72 x 17.
+    const auto geometry = TqBelowNewMsgView::geometryFor(QSizeF(600, 46), QSizeF(72, 17));
+    EXPECT_EQ(geometry.text, QRectF(0, 46 - 15 - 17, 600, 17));
+    // 14 off the text on either side, 36 long, at the text's middle.
+    EXPECT_EQ(geometry.leftLine, QRectF(264 - 14 - 36, 46 - 23.5, 36, 1));
+    EXPECT_EQ(geometry.rightLine, QRectF(336 + 14, 46 - 23.5, 36, 1));
+}
+
+TEST_F(BubbleCellTest, SearchResultsShowTheLocateIconWhileThePointerIsInside) {
+    TqFakeBubbleDelegate search(kMessageSourceHistorySearch);
+    TqFakeBubbleDelegate history(kMessageSourceHistory);
+    for (auto* delegate : {&search, &history}) {
+        auto row = textRow("搜索结果", 2, *delegate);
+        auto bubble = build(row, *delegate);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(bubble.get(), &enter);
+        if (delegate == &history) {
+            EXPECT_EQ(bubble->locateIcon(), nullptr);
+            continue;
+        }
+        ASSERT_NE(bubble->locateIcon(), nullptr);
+        EXPECT_EQ(bubble->locateIcon()->toolTip(), "查看上下文");
+        // Under the time, flush with its right end.
+        EXPECT_EQ(bubble->locateIcon()->geometry().right(),
+                  bubble->timeLabel()->geometry().right());
+        EXPECT_EQ(bubble->locateIcon()->y(), bubble->timeLabel()->geometry().bottom() + 1 + 4);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(bubble.get(), &leave);
+        EXPECT_EQ(bubble->locateIcon(), nullptr);
+    }
+}
