@@ -110,6 +110,9 @@ TEST_F(BubbleCellTest, ARebuildMakesWhatIsMissingAndRemovesWhatTheStateNoLongerN
     ASSERT_NE(bubble->nameLabel(), nullptr);  // a received group message
     const int avatarTop = bubble->headerView()->y();
     EXPECT_EQ(avatarTop, 47);
+    // A received chat bubble is drawn from its picture.
+    ASSERT_NE(bubble->bkImageView(), nullptr);
+    EXPECT_FALSE(bubble->bkImageView()->bubbleImage().isNull());
 
     row->showTime = false;
     TqBubbleView::calcHeightShowTimeWithData(*row);
