@@ -226,6 +226,14 @@ void TqHyperString::changeLine(Cursor& at) {
     at.y = laidOut_.height();
 }
 
+namespace {
+
+// How far inside the room an estimated width must stay to be taken without
+// a measurement of its own.
+constexpr qreal kPrefixSlack = 2;
+
+}  // namespace
+
 void TqHyperString::wrapText(const KwHypertextItem& item, Cursor& at) {
     const QString& text = item.text;
     qsizetype start = 0;
@@ -241,6 +249,9 @@ void TqHyperString::wrapText(const KwHypertextItem& item, Cursor& at) {
         estimate = estimateCount(at);
         fittingEnd = -1;
     };
+    // Estimates of the widths from `prefixesStart` on.
+    std::unique_ptr<TqHyperTextMeasurer::Prefixes> prefixes;
+    qsizetype prefixesStart = -1;
     qsizetype i = 0;
     while (i < text.size()) {
         if (tq::isHyperNewline(text[i])) {
@@ -256,6 +267,20 @@ void TqHyperString::wrapText(const KwHypertextItem& item, Cursor& at) {
         }
         const qsizetype end = i + charLength(text, i);
         if (end - start < estimate) {
+            i = end;
+            continue;
+        }
+        if (prefixesStart != start) {
+            // The rest of this line's text shaped once: candidates well
+            // inside the room need no measuring of their own.
+            qsizetype stop = start + 1;
+            while (stop < text.size() && !tq::isHyperNewline(text[stop])) {
+                ++stop;
+            }
+            prefixes = measurer_.prefixes(text.mid(start, stop - start));
+            prefixesStart = start;
+        }
+        if (prefixes && prefixes->width(end - start) < maxWidth_ - at.x - kPrefixSlack) {
             i = end;
             continue;
         }
