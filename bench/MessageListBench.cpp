@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchBubbleTable.h"
 #include "BenchFrames.h"
 #include "BenchQtMain.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
@@ -122,22 +123,6 @@ void BM_MessageListScrollPage(benchmark::State& state) { scrollPages<MessageList
 void BM_FloorListViewScrollPage(benchmark::State& state) { scrollPages<FloorList>(state); }
 
 // A chat pane's table for the height computation.
-class ChatTable final : public TqBubbleDelegate {
-public:
-    void imageClicked(const Row&, qsizetype) override {}
-    void messageContentSizeChanged(const Row&) override {}
-    void replyMessage(const Row&) override {}
-    void revokeMessage(const Row&) override {}
-    void multiSelectMessage(const Row&) override {}
-    QMenu* menuForMessageHead(const Row&) override { return nullptr; }
-    void messageHeadClicked(const Row&, bool) override {}
-    void atMessageSender(const Row&, const std::string&) override {}
-    int messageSourceType() const override { return kMessageSourceChat; }
-    std::shared_ptr<TqConversationItemUIModel> conversation() const override { return nullptr; }
-    std::shared_ptr<LocalOrganization> serverOrg() const override { return nullptr; }
-    bool isMultipeSelMode() const override { return false; }
-};
-
 // 10,000 rows of every kind measured from scratch: the class choice, the
 // chat step and the rounding, with size functions that answer at once.
 void BM_TenThousandRowHeights(benchmark::State& state) {
@@ -165,7 +150,7 @@ void BM_TenThousandRowHeights(benchmark::State& state) {
         row->showTime = i % 11 == 0;
         rows.push_back(std::move(row));
     }
-    ChatTable table;
+    tqbench::ChatBubbleTable table;
     for (auto _ : state) {
         double total = 0;
         for (const auto& row : rows) {

@@ -13,6 +13,7 @@
 #include <QtCore/QTextStream>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +79,36 @@ void checkBox(QPainter& p, const QRectF& box, bool checked) {
         p.setBrush(kWhite);
         p.drawRoundedRect(square, 3, 3);
     }
+}
+
+// A chat bubble for nine-part stretching: a rounded body with a small tail
+// 12 points below the top on the `tail` side ('l', 'r', or 0 for none).
+// The tail stays inside the top cap inset (20), the corners inside the side
+// ones.
+void chatBubble(QPainter& p, const QRectF& box, char tail, const QColor& fill,
+                const QColor& stroke) {
+    const qreal tailWidth = 6;
+    QRectF body = box.adjusted(0.5, 0.5, -0.5, -0.5);
+    if (tail == 'l') {
+        body.setLeft(body.left() + tailWidth);
+    } else if (tail == 'r') {
+        body.setRight(body.right() - tailWidth);
+    }
+    QPainterPath path;
+    path.addRoundedRect(body, 5, 5);
+    if (tail != 0) {
+        QPainterPath arrow;
+        const qreal edge = tail == 'l' ? body.left() : body.right();
+        const qreal tip = tail == 'l' ? box.left() + 0.5 : box.right() - 0.5;
+        arrow.moveTo(edge, 9);
+        arrow.lineTo(tip, 13);
+        arrow.lineTo(edge, 17);
+        arrow.closeSubpath();
+        path = path.united(arrow);
+    }
+    p.setPen(stroke.isValid() ? QPen(stroke, 1) : QPen(Qt::NoPen));
+    p.setBrush(fill);
+    p.drawPath(path);
 }
 
 // The status disc of the QR-code pane: a tick on green or an "!" on red.
@@ -543,6 +574,59 @@ std::vector<Drawing> drawings() {
         {"platform_tabarrow_right",
          {20, 28},
          [](QPainter& p, const QRectF& box) { stripArrow(p, box, 'r'); }},
+
+        // Message rows: the bubbles (stretched in nine parts with their
+        // cap insets), the failure mark, the multi-select check box and
+        // the locate icon of history search results.
+        {"chat_bubble_me",
+         {40, 40},
+         [](QPainter& p, const QRectF& box) {
+             chatBubble(p, box, 'r', QColor(178, 216, 255), QColor(156, 198, 242));
+         }},
+        {"chat_bubble_card_me",
+         {40, 40},
+         [](QPainter& p, const QRectF& box) {
+             chatBubble(p, box, 'r', kWhite, QColor(214, 220, 228));
+         }},
+        {"chat_bubble_other",
+         {40, 40},
+         [](QPainter& p, const QRectF& box) {
+             chatBubble(p, box, 'l', kWhite, QColor(214, 220, 228));
+         }},
+        {"chat_bubble_center",
+         {40, 40},
+         [](QPainter& p, const QRectF& box) {
+             chatBubble(p, box, 0, kWhite, QColor(214, 220, 228));
+         }},
+        {"chathistory_bubble",
+         {40, 40},
+         [](QPainter& p, const QRectF& box) {
+             chatBubble(p, box, 'l', QColor(248, 249, 251), QColor(222, 226, 232));
+         }},
+        {"msg_send_failed",
+         {16, 16},
+         [](QPainter& p, const QRectF& box) { statusDisc(p, box, false); }},
+        {"group_create_member_normal",
+         {22, 22},
+         [](QPainter& p, const QRectF& box) { checkBox(p, box, false); }},
+        {"group_create_member_selected",
+         {22, 22},
+         [](QPainter& p, const QRectF& box) { checkBox(p, box, true); }},
+        {"chathistory_search_locate",
+         {16, 16},
+         [](QPainter& p, const QRectF& box) {
+             p.setPen(roundPen(kBlue, 1.4));
+             p.setBrush(Qt::NoBrush);
+             p.drawEllipse(inset(box, 0.22));
+             const QPointF c = box.center();
+             p.drawLine(QPointF(c.x(), box.top() + 1), QPointF(c.x(), box.top() + 4));
+             p.drawLine(QPointF(c.x(), box.bottom() - 4), QPointF(c.x(), box.bottom() - 1));
+             p.drawLine(QPointF(box.left() + 1, c.y()), QPointF(box.left() + 4, c.y()));
+             p.drawLine(QPointF(box.right() - 4, c.y()), QPointF(box.right() - 1, c.y()));
+             p.setPen(Qt::NoPen);
+             p.setBrush(kBlue);
+             p.drawEllipse(c, 1.6, 1.6);
+         }},
 
         // Nine-part bubbles. Their corners, shadows and arrows stay inside
         // the cap insets the windows stretch them with.

@@ -41,10 +41,12 @@ public:
     std::shared_ptr<TqConversationItemUIModel> conversation() const override {
         return conversation_;
     }
-    std::shared_ptr<LocalOrganization> serverOrg() const override { return nullptr; }
-    bool isMultipeSelMode() const override { return false; }
+    std::shared_ptr<LocalOrganization> serverOrg() const override { return org; }
+    bool isMultipeSelMode() const override { return multiSelect; }
 
     std::vector<std::string> asked;
+    bool multiSelect = false;
+    std::shared_ptr<LocalOrganization> org;
 
 private:
     int source_;

@@ -178,3 +178,39 @@ TEST(TqHyperTextView, Screenshots) {
 }
 
 }  // namespace
+
+namespace {
+
+// The message font measured at every candidate, without shaped estimates.
+class EveryCandidateMeasured final : public TqHyperTextMeasurer {
+public:
+    qreal stringWidth(const QString& text) const override {
+        return TqMessageFontMeasurer::shared().stringWidth(text);
+    }
+    QSizeF unitSize() const override { return TqMessageFontMeasurer::shared().unitSize(); }
+    qreal fieldAllowance() const override {
+        return TqMessageFontMeasurer::shared().fieldAllowance();
+    }
+};
+
+TEST(TqHyperTextView, ShapedEstimatesBreakLinesWhereMeasuringEveryCandidateDoes) {
+    const EveryCandidateMeasured exact;
+    for (const char* text : kTexts) {
+        for (const qreal width : {60.0, 90.0, 180.0, 320.0}) {
+            SCOPED_TRACE(testing::Message() << text << " at " << width);
+            TqHyperString estimated;
+            TqHyperString measured(&exact);
+            const QString string = QString::fromUtf8(text);
+            EXPECT_EQ(estimated.fixSizeWithWidth(width, string, 0),
+                      measured.fixSizeWithWidth(width, string, 0));
+            ASSERT_EQ(estimated.itemWrapArray().size(), measured.itemWrapArray().size());
+            for (std::size_t i = 0; i < measured.itemWrapArray().size(); ++i) {
+                EXPECT_EQ(estimated.itemWrapArray()[i].rectItem,
+                          measured.itemWrapArray()[i].rectItem);
+                EXPECT_EQ(estimated.itemWrapArray()[i].text, measured.itemWrapArray()[i].text);
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "UI/Chat/Bubble/TqBubbleClasses.h"
 
 #include "UI/Chat/Bubble/TqBubbleView.h"
+#include "UI/Chat/Bubble/TqTextBubble.h"
 
 namespace {
 
@@ -83,6 +84,10 @@ TqBubbleView* TqBubbleClasses::makeBubble(TqBubbleClass bubbleClass) const {
 }
 
 const TqBubbleClasses& TqBubbleClasses::standard() {
-    static const TqBubbleClasses classes;
+    static const TqBubbleClasses classes = [] {
+        TqBubbleClasses made;
+        tq::registerTextBubbles(made);
+        return made;
+    }();
     return classes;
 }

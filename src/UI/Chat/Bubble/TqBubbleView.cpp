@@ -8,6 +8,7 @@
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
 #include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/QrLog.h"
+#include "TqProtocol/Util/TqTimer.h"
 #include "UI/Chat/Bubble/TqBubbleDelegate.h"
 #include "UI/Chat/Bubble/TqUserMsgUIModel.h"
 #include "UI/Chat/RichText/TqHyperString.h"
@@ -22,8 +23,6 @@ constexpr double kTimeHeader = 38;
 constexpr double kBelowView = 46;
 constexpr double kNameLine = 19;
 constexpr double kMinBubble = 34;
-// Below this a laid-out text is one line.
-constexpr double kOneLineHeight = 17;
 // List rows: the sender and time line above the content.
 constexpr double kListRowBase = 44;
 
@@ -171,8 +170,10 @@ void TqBubbleView::calcChatHeightWithTableView(TqUserMsgUIModel& data, const Org
     }
     if (data.dispHyperString) {
         const double textHeight = data.dispHyperString->curSize().height();
-        if (textHeight < kOneLineHeight) {
-            // One line: the bubble is the least bubble whatever the line.
+        // One line, judged by the layout's lines rather than a height (a
+        // line of the message font is about 20 high): the bubble is the
+        // least bubble whatever the line.
+        if (data.dispHyperString->isOneLine()) {
             bubble = bubble - textHeight + kMinBubble;
         } else {
             bubble += 16;
@@ -340,15 +341,4 @@ TqBubbleView::Org TqBubbleView::svrOrg() const {
     return delegate_ != nullptr ? delegate_->serverOrg() : nullptr;
 }
 
-void TqBubbleView::genBubbleCellViewWithConversation(const Conversation& /*conversation*/,
-                                                     const Org& /*org*/) {
-    // The parts every bubble shares (time header, avatar, name, background,
-    // send state) join here with the cell layout.
-}
-
-void TqBubbleView::reUpdateBubbleSize() {}
-
-TqBubbleInsets TqBubbleView::insets() const {
-    const auto data = uiModelMsg();
-    return data ? bubbleInsets(*data, delegate_, bubbleClass_) : TqBubbleInsets{};
-}
+int TqBubbleView::messageSource() const { return sourceOf(delegate_); }

@@ -4,8 +4,23 @@
 #include <memory>
 #include <optional>
 
+#include <QtCore/QPointer>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+#include <string>
+
+#include "UI/Chat/Bubble/TqBubbleCellLayout.h"
 #include "UI/Chat/Bubble/TqBubbleClasses.h"
+#include "UI/Chat/Bubble/TqBubbleSmallViews.h"
+#include "UI/NSUIControl/TqBubbleBackgroudImageView.h"
+#include "UI/NSUIControl/TqBusyIndicator.h"
+#include "UI/NSUIControl/TqButtonResImage.h"
 #include "UI/NSUIControl/TqTableCellView.h"
+
+class TqTimer;
 
 class LocalOrganization;
 class TqBubbleDelegate;
@@ -137,8 +152,106 @@ public:
     int headerTopOffset() const { return insets().headerTopOffset; }
     int bubbleDirection() const { return insets().bubbleDirection; }
 
+    // --- The common parts of every row ---
+
+    // Colours of the row's texts and drawing.
+    static QColor timeColor() { return {170, 170, 170}; }
+    static QColor nameColor() { return {153, 153, 153}; }
+    static QColor unreadMembersColor() { return {6, 124, 235}; }
+    static QColor tickedColor() { return {234, 234, 239}; }
+    static QColor notTickedColor() { return {242, 242, 246}; }
+    static QColor separatorColor() { return {245, 246, 250}; }
+    static QColor highlightColor() { return {255, 251, 170}; }
+
+    // Fills the avatar (the "_96" thumbnail of the photo) and the name once
+    // the table knows the sender.
+    void updateMsgHeader(const std::string& photoResId, const std::string& name, const Org& org,
+                         const Conversation& conversation);
+    // Writes the time header's text again (the date changed).
+    void updateMsgTime();
+    // Shows, refreshes or removes the read label of an own message.
+    void updateMsgUnRead();
+    // The check box after the row was ticked or unticked.
+    void updateCheckImage();
+    void startLoadingIndicator();
+    void stopLoadingIndicator();
+    // The avatar shown until the sender's picture arrives.
+    QImage defaultMsgHeaderWithConversation(const Conversation& conversation) const;
+
+    // The read label's title and colour for a message; nothing when the
+    // label is not shown.
+    struct ReadState {
+        QString title;
+        QColor color;
+        bool clickable = false;
+    };
+    static std::optional<ReadState> readStateFor(const TqModelUserMessage& message, int source,
+                                                 std::int32_t dialogType);
+
+    // What the build placed, for the table and for tests: the frames of
+    // the last layout and the parts made (null when absent).
+    const TqBubbleCellFrames& cellFrames() const { return frames_; }
+    QLabel* timeLabel() const { return lblTime_; }
+    TqBelowNewMsgView* dividerView() const { return divider_; }
+    QLabel* checkImage() const { return checkImage_; }
+    TqButtonResImage* headerView() const { return headerView_; }
+    TqBubbleNameTextField* nameLabel() const { return lblName_; }
+    TqBubbleBackgroudImageView* bkImageView() const { return bkImageView_; }
+    QPushButton* sendFailedButton() const { return sendFailedBtn_; }
+    TqBusyIndicator* progressIndicator() const { return progressIndicator_; }
+    QPushButton* readLabel() const { return readLabel_; }
+    QLabel* sourceLine() const { return sourceLine_; }
+    QLabel* locateIcon() const { return locateIcon_; }
+
+    // The clicks (public for the table's keyboard and for tests).
+    void onClickSendFailedButton();
+    void onClickUnreadButton();
+    void onButtonClicked();
+    void onClickHeaderView();
+    void onDoubleClickHeaderView();
+    void handleNameClickGuesture();
+
+protected:
+    // Places the class's own content after the common parts were placed
+    // (every layout: builds, size changes, a new cell width).
+    virtual void placeContent() {}
+    // The conversation of the last build.
+    const Conversation& buildConversation() const { return conversation_; }
+    bool isMultiSelectMode() const;
+    int messageSource() const;
+
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    TqBubbleCellInput cellInput() const;
+    // Computes the frames and places every common part.
+    void layoutCell();
+    void buildTime(const TqUserMsgUIModel& data);
+    void buildHeader(bool multiSelect);
+    void buildBackground();
+    QString timeText() const;
+
     TqBubbleDelegate* delegate_ = nullptr;
     std::weak_ptr<TqUserMsgUIModel> uiModelMsg_;
     TqBubbleClass bubbleClass_ = TqBubbleClass::kNone;
+
+    Conversation conversation_;
+    TqBubbleCellFrames frames_;
+    QPointer<QLabel> lblTime_;
+    QPointer<TqBelowNewMsgView> divider_;
+    QPointer<QLabel> checkImage_;
+    QPointer<TqButtonResImage> headerView_;
+    QPointer<TqBubbleNameTextField> lblName_;
+    QPointer<TqBubbleBackgroudImageView> bkImageView_;
+    QPointer<QPushButton> sendFailedBtn_;
+    QPointer<TqBusyIndicator> progressIndicator_;
+    QPointer<QPushButton> readLabel_;
+    QPointer<QLabel> sourceLine_;
+    QPointer<QLabel> locateIcon_;
+    bool headerClicks_ = false;
+    std::unique_ptr<TqTimer> headerClickTimer_;
 };

@@ -1,5 +1,6 @@
 #include "UI/Chat/RichText/TqHyperString.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "TqProtocol/Util/CoreUtils.h"
@@ -213,11 +214,25 @@ void TqHyperString::emitPiece(const KwHypertextItem& item, const QString& text, 
     at.x += width;
 }
 
+bool TqHyperString::isOneLine() const {
+    return std::all_of(
+        itemWrapArray_.begin(), itemWrapArray_.end(),
+        [](const KwHypertextFormatItem& piece) { return piece.rectItem.top() <= 0; });
+}
+
 void TqHyperString::changeLine(Cursor& at) {
     laidOut_.setWidth(std::max(laidOut_.width(), at.x));
     at.x = 0;
     at.y = laidOut_.height();
 }
+
+namespace {
+
+// How far inside the room an estimated width must stay to be taken without
+// a measurement of its own.
+constexpr qreal kPrefixSlack = 2;
+
+}  // namespace
 
 void TqHyperString::wrapText(const KwHypertextItem& item, Cursor& at) {
     const QString& text = item.text;
@@ -234,6 +249,9 @@ void TqHyperString::wrapText(const KwHypertextItem& item, Cursor& at) {
         estimate = estimateCount(at);
         fittingEnd = -1;
     };
+    // Estimates of the widths from `prefixesStart` on.
+    std::unique_ptr<TqHyperTextMeasurer::Prefixes> prefixes;
+    qsizetype prefixesStart = -1;
     qsizetype i = 0;
     while (i < text.size()) {
         if (tq::isHyperNewline(text[i])) {
@@ -249,6 +267,20 @@ void TqHyperString::wrapText(const KwHypertextItem& item, Cursor& at) {
         }
         const qsizetype end = i + charLength(text, i);
         if (end - start < estimate) {
+            i = end;
+            continue;
+        }
+        if (prefixesStart != start) {
+            // The rest of this line's text shaped once: candidates well
+            // inside the room need no measuring of their own.
+            qsizetype stop = start + 1;
+            while (stop < text.size() && !tq::isHyperNewline(text[stop])) {
+                ++stop;
+            }
+            prefixes = measurer_.prefixes(text.mid(start, stop - start));
+            prefixesStart = start;
+        }
+        if (prefixes && prefixes->width(end - start) < maxWidth_ - at.x - kPrefixSlack) {
             i = end;
             continue;
         }

@@ -64,6 +64,8 @@ public:
     QSizeF fixSizeWithWidth(qreal width, const QString& text, int source);
 
     QSizeF curSize() const { return curSize_; }
+    // The last layout took one line (or nothing): every piece on the first.
+    bool isOneLine() const;
     qreal maxWidth() const { return maxWidth_; }
     bool isParsed() const { return parsed_; }
     const std::vector<KwHypertextItem>& itemArray() const { return itemArray_; }

@@ -44,6 +44,40 @@ void layoutOneLine(QTextLayout& layout) {
 
 }  // namespace tq
 
+namespace {
+
+class ShapedPrefixes final : public TqHyperTextMeasurer::Prefixes {
+public:
+    ShapedPrefixes(const QString& text, const QFont& font)
+        : skipped_(tq::leadingNewlines(text)), layout_(text.mid(skipped_), font) {
+        tq::layoutOneLine(layout_);
+    }
+    qreal width(qsizetype length) const override {
+        const QTextLine line = layout_.lineAt(0);
+        if (length <= skipped_ || !line.isValid()) {
+            return 0;
+        }
+        return line.cursorToX(static_cast<int>(length - skipped_));
+    }
+
+private:
+    qsizetype skipped_;
+    QTextLayout layout_;
+};
+
+}  // namespace
+
+std::unique_ptr<TqHyperTextMeasurer::Prefixes> TqHyperTextMeasurer::prefixes(
+    const QString& text) const {
+    (void)text;
+    return nullptr;
+}
+
+std::unique_ptr<TqHyperTextMeasurer::Prefixes> TqMessageFontMeasurer::prefixes(
+    const QString& text) const {
+    return std::make_unique<ShapedPrefixes>(text, font_);
+}
+
 const TqMessageFontMeasurer& TqMessageFontMeasurer::shared() {
     static const TqMessageFontMeasurer measurer(tq::messageFont());
     return measurer;

@@ -4,6 +4,8 @@
 #include <QtCore/QString>
 #include <QtGui/QFont>
 
+#include <memory>
+
 class QTextLayout;
 
 // What the rich-text layout needs to know of the message font: how wide a
@@ -17,6 +19,19 @@ public:
     virtual qreal stringWidth(const QString& text) const = 0;
     virtual QSizeF unitSize() const = 0;
     virtual qreal fieldAllowance() const = 0;
+
+    // Estimates of the widths of the leading parts of one text, for finding
+    // where a line breaks without measuring every candidate: each within
+    // about a point of stringWidth of that part. The layout still measures
+    // the pieces it places with stringWidth.
+    class Prefixes {
+    public:
+        virtual ~Prefixes() = default;
+        // The width of the first `length` UTF-16 units.
+        virtual qreal width(qsizetype length) const = 0;
+    };
+    // None by default: every candidate is measured.
+    virtual std::unique_ptr<Prefixes> prefixes(const QString& text) const;
 };
 
 namespace tq {
@@ -55,6 +70,8 @@ public:
     // Where the unit's baseline lies below the top of its line: every piece
     // of a line is drawn on it, whatever fonts its own characters take.
     qreal unitAscent() const { return ascent_; }
+    // The text shaped once; the parts' widths read from its line.
+    std::unique_ptr<Prefixes> prefixes(const QString& text) const override;
 
 private:
     QFont font_;

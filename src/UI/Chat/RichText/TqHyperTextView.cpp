@@ -72,6 +72,23 @@ QSize TqHyperTextView::sizeHint() const {
     return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
 }
 
+void TqHyperTextView::setHighlights(std::vector<std::pair<qsizetype, qsizetype>> ranges,
+                                    QColor background) {
+    highlights_ = std::move(ranges);
+    highlightColor_ = background;
+    update();
+}
+
+void TqHyperTextView::setSelectable(bool selectable) {
+    selectable_ = selectable;
+    if (!selectable) {
+        selecting_ = false;
+        anchor_ = position_ = 0;
+    }
+    setCursor(selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
+    update();
+}
+
 void TqHyperTextView::setSelection(qsizetype anchor, qsizetype position) {
     anchor_ = std::clamp<qsizetype>(anchor, 0, plain_.size());
     position_ = std::clamp<qsizetype>(position, 0, plain_.size());
@@ -173,6 +190,26 @@ void TqHyperTextView::paintEvent(QPaintEvent* /*event*/) {
     for (const auto& piece : pieces_) {
         const QRectF& rect = piece->item.rectItem;
         const bool selected = from < to && piece->offset < to && piece->end() > from;
+        QList<QTextLayout::FormatRange> selections;
+        for (const auto& [start, length] : highlights_) {
+            const qsizetype end = start + length;
+            if (length <= 0 || start >= piece->end() || end <= piece->offset) {
+                continue;
+            }
+            if (piece->isFace()) {
+                painter.fillRect(rect, highlightColor_);
+                continue;
+            }
+            const qsizetype textStart = piece->offset + piece->skipped;
+            QTextLayout::FormatRange range;
+            range.start = static_cast<int>(std::max<qsizetype>(start - textStart, 0));
+            range.length =
+                static_cast<int>(std::min<qsizetype>(end, piece->end()) - textStart) - range.start;
+            range.format.setBackground(highlightColor_);
+            if (range.length > 0) {
+                selections.push_back(range);
+            }
+        }
         if (piece->isFace()) {
             painter.drawPixmap(rect.topLeft(), piece->face);
             if (selected) {
@@ -183,7 +220,6 @@ void TqHyperTextView::paintEvent(QPaintEvent* /*event*/) {
             continue;
         }
         painter.setPen(piece->item.type == KwHypertextItem::kLink ? linkColor() : textColor());
-        QList<QTextLayout::FormatRange> selections;
         if (selected) {
             const qsizetype start = piece->offset + piece->skipped;
             QTextLayout::FormatRange range;
@@ -203,6 +239,12 @@ void TqHyperTextView::mousePressEvent(QMouseEvent* event) {
         QWidget::mousePressEvent(event);
         return;
     }
+    if (!selectable_) {
+        // Not selectable (multi-select mode): the press belongs to the row.
+        pressedLink_.clear();
+        QWidget::mousePressEvent(event);
+        return;
+    }
     pressedLink_ = linkAt(event->position());
     selecting_ = true;
     const qsizetype at = positionAt(event->position());
@@ -210,7 +252,8 @@ void TqHyperTextView::mousePressEvent(QMouseEvent* event) {
 }
 
 void TqHyperTextView::mouseMoveEvent(QMouseEvent* event) {
-    setCursor(linkAt(event->position()).isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
+    const Qt::CursorShape textCursor = selectable_ ? Qt::IBeamCursor : Qt::ArrowCursor;
+    setCursor(linkAt(event->position()).isEmpty() ? textCursor : Qt::PointingHandCursor);
     if (selecting_ && (event->buttons() & Qt::LeftButton)) {
         setSelection(anchor_, positionAt(event->position()));
     }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TqHyperString;
@@ -35,6 +36,16 @@ public:
     void setLinkHandler(std::function<void(const QUrl&)> handler) {
         linkHandler_ = std::move(handler);
     }
+
+    // Ranges of the laid-out text (UTF-16 start and length) drawn on a
+    // background colour: found words, the user's own mention. Ranges past
+    // the text are cut at its end.
+    void setHighlights(std::vector<std::pair<qsizetype, qsizetype>> ranges, QColor background);
+    const std::vector<std::pair<qsizetype, qsizetype>>& highlights() const { return highlights_; }
+    // Whether the mouse selects text and follows links; when not, presses
+    // go on to the parent (the row).
+    void setSelectable(bool selectable);
+    bool isSelectable() const { return selectable_; }
 
     // The selection as UTF-16 positions in the laid-out text.
     void setSelection(qsizetype anchor, qsizetype position);
@@ -81,4 +92,7 @@ private:
     QUrl pressedLink_;
     bool selecting_ = false;
     std::function<void(const QUrl&)> linkHandler_;
+    std::vector<std::pair<qsizetype, qsizetype>> highlights_;
+    QColor highlightColor_;
+    bool selectable_ = true;
 };

@@ -1,0 +1,100 @@
+#include "UI/Chat/Bubble/TqBubbleServices.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+#include <mutex>
+
+#include "Business/TqBuzManager.h"
+#include "Business/UserMessage/TqUserMessageBus.h"
+#include "Controls/TqKit.h"
+#include "TqDB/Conversation/TqModelConversation.h"
+#include "TqProtocol/Group/TqModelGroupMember.h"
+#include "TqProtocol/UserMessage/TqModelUserMessage.h"
+#include "TqProtocol/Util/QrLog.h"
+#include "TqProtocol/Util/TqDesktopOpener.h"
+#include "UI/NSUIControl/TqAlert.h"
+
+namespace {
+
+TqBubbleServices::ReadWindow& readWindow() {
+    static TqBubbleServices::ReadWindow window;
+    return window;
+}
+
+class TqStandardBubbleServices final : public TqBubbleServices {
+public:
+    void resendMessage(TqModelUserMessage message,
+                       const std::optional<TqModelConversation>& conversation,
+                       const std::shared_ptr<LocalOrganization>& org) override {
+        TqBuzManager::share().userMsgBuz().sendMessage(message, conversation, org, {});
+    }
+    void queryMessageReadStatusDetail(const TqModelUserMessage& message,
+                                      const std::shared_ptr<LocalOrganization>& org,
+                                      ReadDetailCallback cb) override {
+        TqBuzManager::share().userMsgBuz().queryMessageReadStatusDetail(message, org,
+                                                                        std::move(cb));
+    }
+    void showReadDetail(const std::shared_ptr<LocalOrganization>& org, Members unread,
+                        Members read) override {
+        if (!readWindow()) {
+            TQLOG_WARN("bubble: no read detail window installed");
+            return;
+        }
+        readWindow()(org, std::move(unread), std::move(read));
+    }
+    void confirm(const QString& message, const QString& info, QWidget* window,
+                 std::function<void(bool)> answer) override {
+        TqAlert::confirmInfoSheetModal(message, info, window ? window->window() : nullptr,
+                                       [answer = std::move(answer)](int response) {
+                                           answer(response == TqAlert::kFirstButton);
+                                       });
+    }
+    bool openUrl(const std::string& url) override { return TqDesktopOpener::shared().open(url); }
+};
+
+struct Installed {
+    std::mutex lock;
+    std::shared_ptr<TqBubbleServices> services;
+};
+
+Installed& installed() {
+    static Installed slot;
+    return slot;
+}
+
+}  // namespace
+
+TqBubbleServices& TqBubbleServices::shared() {
+    static TqStandardBubbleServices standard;
+    auto& slot = installed();
+    std::lock_guard guard(slot.lock);
+    return slot.services ? *slot.services : standard;
+}
+
+std::shared_ptr<TqBubbleServices> TqBubbleServices::install(
+    std::shared_ptr<TqBubbleServices> services) {
+    auto& slot = installed();
+    std::lock_guard guard(slot.lock);
+    std::swap(slot.services, services);
+    return services;
+}
+
+void TqBubbleServices::setReadWindow(ReadWindow window) { readWindow() = std::move(window); }
+
+bool tq::openMessageLink(const QUrl& url, QWidget* window, TqBubbleServices& services) {
+    const QString scheme = url.scheme().toLower();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        url.host().isEmpty()) {
+        TQLOG_INFO("bubble: link of scheme '%s' not opened", scheme.left(16).toUtf8().constData());
+        return false;
+    }
+    const std::string target = url.toString(QUrl::FullyEncoded).toStdString();
+    const QString info = tq::uiText("即将打开以下网站的链接：%1").arg(url.host());
+    services.confirm(tq::uiText("打开链接"), info, window, [&services, target](bool confirmed) {
+        if (confirmed) {
+            services.openUrl(target);
+        }
+    });
+    return true;
+}

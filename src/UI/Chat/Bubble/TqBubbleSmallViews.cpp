@@ -1,0 +1,127 @@
+#include "UI/Chat/Bubble/TqBubbleSmallViews.h"
+
+#include <QtGui/QEnterEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Controls/TqKit.h"
+#include "Controls/TqTextSize.h"
+
+namespace {
+
+constexpr qreal kDividerBaseline = 15;
+constexpr qreal kLineLength = 36;
+constexpr qreal kLineGap = 14;
+
+}  // namespace
+
+TqBelowNewMsgView::TqBelowNewMsgView(QWidget* parent) : QWidget(parent) {}
+
+TqBelowNewMsgView::Geometry TqBelowNewMsgView::geometryFor(QSizeF viewSize, QSizeF textSize) {
+    // Measured from the bottom edge upwards: the text 15 up, the lines at
+    // the text's middle.
+    const qreal width = viewSize.width();
+    const qreal textHeight = std::ceil(textSize.height());
+    const qreal lineY = viewSize.height() - (textSize.height() / 2 + kDividerBaseline);
+    const qreal textLeft = (width - textSize.width()) / 2;
+    Geometry geometry;
+    geometry.text = QRectF(0, viewSize.height() - kDividerBaseline - textHeight, width, textHeight);
+    geometry.leftLine = QRectF(textLeft - kLineGap - kLineLength, lineY, kLineLength, 1);
+    geometry.rightLine = QRectF(textLeft + textSize.width() + kLineGap, lineY, kLineLength, 1);
+    return geometry;
+}
+
+void TqBelowNewMsgView::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    const QFont font = tq::kitFont(12);
+    const QString text = tq::uiText("以下为新消息");
+    const Geometry geometry = geometryFor(size(), tq::sizeWithFont(text, font));
+    painter.setFont(font);
+    painter.setPen(QColor(170, 170, 170));
+    painter.setClipRect(geometry.text);
+    painter.drawText(geometry.text, Qt::AlignCenter, text);
+    painter.setClipping(false);
+    painter.fillRect(geometry.leftLine, QColor(216, 216, 216));
+    painter.fillRect(geometry.rightLine, QColor(216, 216, 216));
+}
+
+TqBubbleNameTextField::TqBubbleNameTextField(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setFont(tq::kitFont(12));
+    setTextInteractionFlags(Qt::NoTextInteraction);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    showName(name_, nameColor());
+}
+
+void TqBubbleNameTextField::setName(const QString& name) {
+    name_ = name;
+    showName(name_, nameColor());
+}
+
+void TqBubbleNameTextField::setHoverMention(bool on) {
+    hoverMention_ = on;
+    if (!on) {
+        showName(name_, nameColor());
+        unsetCursor();
+    }
+}
+
+void TqBubbleNameTextField::showName(const QString& text, const QColor& color) {
+    tq::setTextColor(*this, color);
+    // Tail truncation within the field's width.
+    setText(fontMetrics().elidedText(text, Qt::ElideRight, std::max(width(), 1)));
+    setToolTip({});
+}
+
+void TqBubbleNameTextField::enterEvent(QEnterEvent* event) {
+    QLabel::enterEvent(event);
+    if (hoverMention_) {
+        showName(QStringLiteral("@") + name_, hoverColor());
+        setCursor(Qt::PointingHandCursor);
+    }
+}
+
+void TqBubbleNameTextField::leaveEvent(QEvent* event) {
+    QLabel::leaveEvent(event);
+    if (hoverMention_) {
+        // The name itself, not the shown text less its first character.
+        showName(name_, nameColor());
+        unsetCursor();
+    }
+}
+
+void TqBubbleNameTextField::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+        clickHandler_) {
+        clickHandler_();
+        return;
+    }
+    QLabel::mouseReleaseEvent(event);
+}
+
+TqTextFieldMessage::TqTextFieldMessage(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setSelectable(true);
+}
+
+void TqTextFieldMessage::setSelectable(bool selectable) {
+    setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
+    // Presses on a field that cannot be selected reach the row.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !selectable);
+}
+
+bool TqTextFieldMessage::isSelectable() const {
+    return textInteractionFlags().testFlag(Qt::TextSelectableByMouse);
+}
+
+void tq::setTextColor(QWidget& widget, const QColor& color) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget.setPalette(palette);
+}

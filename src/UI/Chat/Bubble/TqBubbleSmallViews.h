@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QtCore/QPointer>
+#include <QtGui/QColor>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+// The new-messages divider over its 46-point row area: "以下为新消息"
+// centred between two short lines.
+class TqBelowNewMsgView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TqBelowNewMsgView(QWidget* parent = nullptr);
+
+    // The text's rectangle and the two lines, in the view's coordinates.
+    struct Geometry {
+        QRectF text;
+        QRectF leftLine;
+        QRectF rightLine;
+    };
+    static Geometry geometryFor(QSizeF viewSize, QSizeF textSize);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The sender's name over a bubble. While the pointer is over it (in the
+// chat) it reads "@name" in blue with the pointing hand; leaving gives the
+// name back as it was. A click goes to the click handler.
+class TqBubbleNameTextField : public QLabel {
+    Q_OBJECT
+
+public:
+    static QColor nameColor() { return {153, 153, 153}; }
+    static QColor hoverColor() { return {6, 124, 235}; }
+
+    explicit TqBubbleNameTextField(QWidget* parent = nullptr);
+
+    // The name shown (plain text).
+    void setName(const QString& name);
+    const QString& name() const { return name_; }
+    // Turns the hover's "@" on (the chat) or off (the lists).
+    void setHoverMention(bool on);
+    void setClickHandler(std::function<void()> handler) { clickHandler_ = std::move(handler); }
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void showName(const QString& text, const QColor& color);
+
+    QString name_;
+    bool hoverMention_ = false;
+    std::function<void()> clickHandler_;
+};
+
+// A plain-text field of a bubble: never read as markup, no context menu
+// inside the text, selectable with the mouse unless turned off.
+class TqTextFieldMessage : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit TqTextFieldMessage(QWidget* parent = nullptr);
+
+    void setSelectable(bool selectable);
+    bool isSelectable() const;
+};
+
+namespace tq {
+
+// The colour of a label's or field's text.
+void setTextColor(QWidget& widget, const QColor& color);
+
+// Takes a part of a row away at a rebuild: hidden, out of its parent at
+// once, deleted later (it may be in the middle of its own event).
+template <class View>
+void dropView(QPointer<View>& view) {
+    if (view) {
+        view->hide();
+        view->setParent(nullptr);
+        view->deleteLater();
+    }
+    view = nullptr;
+}
+
+}  // namespace tq
