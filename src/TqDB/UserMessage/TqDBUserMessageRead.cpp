@@ -161,17 +161,10 @@ std::optional<TqModelUserMessage> TqDBUserMessage::getLastMessageByDialogId(
 }
 
 std::map<std::string, TqModelUserMessage> TqDBUserMessage::getLastMessageDict() {
-    // Each dialog's newest message that is no draft, the first stored on a
-    // tie: two seeks per dialog in the (dialogId, sendTime) index, so that
-    // the list costs what its dialogs cost, not what all messages do.
-    const std::array<TqDBValue, 2> arguments = {kDraftState, kDraftState};
+    // The rows dialogLastMessage names, fetched in row-id order: one pass
+    // over the pages that hold them, however many messages a dialog has.
     auto messages = readMessages(
-        joined("select * from userMessage where id in (select (select min(m.id) from "
-               "userMessage m where m.dialogId = d.dialogId and m.sendingState != ? and "
-               "m.sendTime = (select max(x.sendTime) from userMessage x where x.dialogId = "
-               "d.dialogId and x.sendingState != ?)) from (select distinct dialogId from "
-               "userMessage) d)"),
-        arguments);
+        joined("select * from userMessage where id in (select msgId from dialogLastMessage)"), {});
     showSendingAsFailed(messages);
     return newestByDialog(std::move(messages));
 }
