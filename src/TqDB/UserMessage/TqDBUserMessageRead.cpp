@@ -161,10 +161,14 @@ std::optional<TqModelUserMessage> TqDBUserMessage::getLastMessageByDialogId(
 }
 
 std::map<std::string, TqModelUserMessage> TqDBUserMessage::getLastMessageDict() {
-    // The rows dialogLastMessage names, fetched in row-id order: one pass
-    // over the pages that hold them, however many messages a dialog has.
-    auto messages = readMessages(
-        joined("select * from userMessage where id in (select msgId from dialogLastMessage)"), {});
+    // The rows dialogLastMessage names, fetched in row-id order with their
+    // text by docid: one pass over the pages that hold them, however many
+    // messages a dialog has.
+    constexpr const char* kNamed = "where id in (select msgId from dialogLastMessage)";
+    auto messages =
+        readMessages(fts_ ? fts_->contentJoinedQuerySQL(kNamed, kForeignKey, kOriginTable)
+                          : std::string("select * from userMessage ") + kNamed,
+                     {});
     showSendingAsFailed(messages);
     return newestByDialog(std::move(messages));
 }

@@ -454,12 +454,17 @@ TEST_F(TqDBUserMessageTest, RandomChangesKeepEachDialogsLastMessage) {
                 message(pick(2) ? *row->dialogId : dialog(), row->serverId, "again", time());
             EXPECT_EQ(table_->insertMessage(again), StoreResult::kKnown);
         } else if (op < 75) {
-            switch (pick(3)) {
+            switch (pick(4)) {
                 case 0:
                     row->sendTime = time();
                     break;
                 case 1:
                     row->dialogId = dialog();
+                    break;
+                case 2:
+                    row->message =
+                        pick(3) ? std::optional<std::string>("changed " + std::to_string(step))
+                                : std::nullopt;
                     break;
                 default:
                     row->sendingState = pick(2) ? TqDBUserMessage::kDraftState : 0;
@@ -479,6 +484,12 @@ TEST_F(TqDBUserMessageTest, RandomChangesKeepEachDialogsLastMessage) {
             EXPECT_TRUE(table_->removeMessageByDialogId(*row->dialogId));
         }
         ASSERT_EQ(listedLastMessages(), newestOfTheRows());
+        // Each with its current text.
+        for (const auto& [dialogId, m] : table_->getLastMessageDict()) {
+            EXPECT_EQ(m.message,
+                      table_->getMessageById(static_cast<std::int64_t>(m.msgId))->message)
+                << dialogId;
+        }
     }
 }
 
