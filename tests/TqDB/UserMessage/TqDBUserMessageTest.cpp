@@ -22,6 +22,14 @@ protected:
         return sql;
     }
 
+    // A draft of the dialog.
+    static TqModelUserMessage draftOf(const std::string& dialogId, std::string text,
+                                      std::uint64_t sendTime) {
+        auto draft = message(dialogId, 0, std::move(text), sendTime);
+        draft.sendingState = TqDBUserMessage::kDraftState;
+        return draft;
+    }
+
     // Each dialog's newest message that is no draft, the first stored on a
     // tie, worked out here from the rows themselves: dialog to row id.
     std::map<std::string, std::uint64_t> newestOfTheRows() {
@@ -250,12 +258,8 @@ TEST_F(TqDBUserMessageTest, DraftsAreNeitherPagesNorLastMessages) {
     stored(message("a", 1, "older", 10));
     stored(message("a", 2, "newest of a", 30));
     stored(message("b", 3, "only of b", 10));
-    auto draft = message("b", 0, "draft of b", 30);
-    draft.sendingState = TqDBUserMessage::kDraftState;
-    stored(draft);
-    auto newerDraft = message("c", 0, "draft of c", 40);
-    newerDraft.sendingState = TqDBUserMessage::kDraftState;
-    stored(newerDraft);
+    stored(draftOf("b", "draft of b", 30));
+    stored(draftOf("c", "draft of c", 40));
 
     // b's draft shares a's newest time: b's last message is still its own
     // newest sent one, and c, which has only a draft, has none.
@@ -274,9 +278,7 @@ TEST_F(TqDBUserMessageTest, DraftsAreNeitherPagesNorLastMessages) {
     EXPECT_EQ(table_->getDraftMessageByDialogId("c")->message, "draft of c");
 
     // A new draft replaces the old one, text and all; none removes it.
-    auto replacement = message("b", 0, "second draft", 50);
-    replacement.sendingState = TqDBUserMessage::kDraftState;
-    EXPECT_TRUE(table_->resetDraftMessage(replacement, "b"));
+    EXPECT_TRUE(table_->resetDraftMessage(draftOf("b", "second draft", 50), "b"));
     EXPECT_EQ(table_->getDraftMessageByDialogId("b")->message, "second draft");
     EXPECT_EQ(count("select count(*) from userMessage where sendingState=-1"), 2);
     EXPECT_TRUE(table_->resetDraftMessage(std::nullopt, "b"));
@@ -313,11 +315,7 @@ TEST_F(TqDBUserMessageTest, TheLastMessageFollowsEveryChangeOfItsDialog) {
         {"a message sent at the newest's time",
          [&](Start& s) { stored(message(s.a, s.base + 4, "tie", 30)); }, 2, 9},
         {"a draft later than every message",
-         [&](Start& s) {
-             auto draft = message(s.a, 0, "draft", 50);
-             draft.sendingState = TqDBUserMessage::kDraftState;
-             EXPECT_TRUE(table_->resetDraftMessage(draft, s.a));
-         },
+         [&](Start& s) { EXPECT_TRUE(table_->resetDraftMessage(draftOf(s.a, "draft", 50), s.a)); },
          2, 9},
         {"the newest removed by row id",
          [&](Start& s) {
@@ -507,12 +505,8 @@ TEST_F(TqDBUserMessageTest, AFileWithoutTheLastMessageTableGetsItAtItsOpening) {
     stored(message("a", 1, "older", 10));
     const auto tieFirst = stored(message("a", 2, "first at 30", 30));
     stored(message("a", 3, "second at 30", 30));
-    auto draft = message("a", 0, "draft", 50);
-    draft.sendingState = TqDBUserMessage::kDraftState;
-    stored(draft);
-    auto onlyDraft = message("b", 0, "only a draft", 20);
-    onlyDraft.sendingState = TqDBUserMessage::kDraftState;
-    stored(onlyDraft);
+    stored(draftOf("a", "draft", 50));
+    stored(draftOf("b", "only a draft", 20));
     const auto c = stored(message("c", 4, "only of c", 5));
 
     const auto open = [&] {
