@@ -3,10 +3,15 @@
 // beside its floor: the same six statements (the conversation rows, each
 // dialog's newest message and draft with their text, the unread counts, the
 // 2,000 groups and the user's member rows) on a bare keyed SQLCipher
-// connection of the same file, prepared once and reused, read into plain
-// rows and put in the same order. The floor
-// installs the store's word tokenizer, which the text table's schema names;
-// nothing else of ours.
+// connection of the same file with the store's page cache (32 MiB), read
+// into plain rows and put in the same order. The floor installs the store's
+// word tokenizer, which the text table's schema names; nothing else of ours.
+//
+// Warm: the store (and the floor's connection) has read the list before,
+// and the floor's statements are prepared once and reused. Cold: each run
+// reads the list from a store just opened (and the floor from a connection
+// just opened and keyed), so that no page is in either's page cache and
+// no statement prepared; the file itself stays in the system's cache.
 //
 // Ours goes through the conversation bus as a window asks it: the service
 // queue reads and sorts, the list comes back on the main queue (here a
@@ -28,6 +33,7 @@
 #include <vector>
 
 #include "BenchHome.h"
+#include "BenchRawSQLCipher.h"
 #include "Business/Conversation/TqConversationBus.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/TqCore.h"
@@ -55,7 +61,7 @@ constexpr int kConversations = 10'000;
 constexpr int kMessagesEach = 10;
 constexpr std::uint64_t kTimeBase = 1'600'000'000'000;
 // Bumped whenever the generated data or the schema changes.
-constexpr const char* kCacheVersion = "v2";
+constexpr const char* kCacheVersion = "v3";
 
 const char* const kNames[] = {"张伟",     "李娜",  "王芳", "刘洋",    "研发部",
                               "销售周会", "Alice", "Bob",  "Project", "Release team"};
@@ -169,8 +175,7 @@ struct Store {
             generate(made);
         }
         org = std::make_shared<LocalOrganization>(organization());
-        platform = registry->createPlatformWithOrg(org->organization());
-        platform->afterPlatformLogin();
+        open();
         key = platform->getDBCryptKey();
         if (!fs::exists(cache)) {
             // A consistent copy of the generated file, WAL folded in.
@@ -182,6 +187,17 @@ struct Store {
             fs::create_directories(cache.parent_path(), error);
             fs::copy_file(path, cache, fs::copy_options::overwrite_existing, error);
         }
+    }
+
+    // The store (again), with page caches and statements of its own.
+    void open() {
+        bus.reset();
+        platform.reset();
+        registry = std::make_unique<TqPlatMgr>(TqUserDefaults::standard(),
+                                               TqStandardPaths::writableLocation(0));
+        registry->setLoginMobile(kMobile);
+        platform = registry->createPlatformWithOrg(org->organization());
+        platform->afterPlatformLogin();
         bus = std::make_unique<TqConversationBus>(core.serviceManager(), *registry);
     }
 };
@@ -240,22 +256,29 @@ std::string text(sqlite3_stmt* statement, int column) {
 
 class RawList {
 public:
+    // Opened and keyed as the store's reader is (its first page read);
+    // the statements are prepared by `prepare`.
     explicit RawList(const Store& s) {
-        sqlite3_open_v2(s.path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_key(db_, s.key.data(), static_cast<int>(s.key.size()));
+        db_ = tqbench::openRawSQLCipher(s.path, s.key, SQLITE_OPEN_READONLY, false);
         (void)TqDBTokenizerRegistry::installModule(db_);
-        // The page cache a reader of the whole store keeps, as the store's.
-        sqlite3_exec(db_,
-                     ("PRAGMA cache_size = -" + std::to_string(TqDBQueue::kReadCacheKiB)).c_str(),
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "PRAGMA journal_mode", nullptr, nullptr, nullptr);
+    }
+    ~RawList() {
+        for (auto* statement : statements_) {
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db_);
+    }
+    RawList(const RawList&) = delete;
+    RawList& operator=(const RawList&) = delete;
+
+    void prepare() {
         // The statements of the store, as its tables write them.
         const char* const texts[] = {
             "select dialogId, dialogType, topFlag, name, photoResId from conversation",
-            "select * from userMessage left join FTS_userMessage on messageDocid=docid where id "
-            "in (select (select min(m.id) from userMessage m where m.dialogId = d.dialogId and "
-            "m.sendingState != -1 and m.sendTime = (select max(x.sendTime) from userMessage x "
-            "where x.dialogId = d.dialogId and x.sendingState != -1)) from (select distinct "
-            "dialogId from userMessage) d)",
+            "select userMessage.*, FTS_userMessage_content.c0message as message from userMessage "
+            "left join FTS_userMessage_content on messageDocid=FTS_userMessage_content.docid where "
+            "id in (select msgId from dialogLastMessage)",
             "select * from userMessage left join FTS_userMessage on messageDocid=docid where "
             "sendingState = -1",
             "select count(*),dialogId from userMessage where beenRead=0 and direction=2 group by "
@@ -266,14 +289,6 @@ public:
             sqlite3_prepare_v2(db_, texts[i], -1, &statements_[i], nullptr);
         }
     }
-    ~RawList() {
-        for (auto* statement : statements_) {
-            sqlite3_finalize(statement);
-        }
-        sqlite3_close(db_);
-    }
-    RawList(const RawList&) = delete;
-    RawList& operator=(const RawList&) = delete;
 
     bool ok() const {
         return std::all_of(std::begin(statements_), std::end(statements_),
@@ -386,10 +401,13 @@ private:
 
 void BM_ConversationListRawSQLCipher(benchmark::State& state) {
     RawList raw(store());
+    raw.prepare();
     if (!raw.ok()) {
         state.SkipWithError("the floor's statements did not prepare");
         return;
     }
+    // Warm: its pages read once before the time starts.
+    (void)raw.list();
     for (auto _ : state) {
         auto conversations = raw.list();
         if (conversations.size() != kConversations) {
@@ -400,26 +418,72 @@ void BM_ConversationListRawSQLCipher(benchmark::State& state) {
 }
 BENCHMARK(BM_ConversationListRawSQLCipher)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The floor from a connection just opened: statements prepared and every
+// page read and deciphered within the time.
+void BM_ConversationListColdRawSQLCipher(benchmark::State& state) {
+    Store& s = store();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto raw = std::make_unique<RawList>(s);
+        state.ResumeTiming();
+        raw->prepare();
+        auto conversations = raw->list();
+        if (!raw->ok() || conversations.size() != kConversations) {
+            state.SkipWithError("the floor did not read every conversation");
+        }
+        benchmark::DoNotOptimize(conversations.data());
+        state.PauseTiming();
+        raw.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ConversationListColdRawSQLCipher)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
+
 // The bus's list as a window gets it: asked on this thread, read and sorted
 // on the service queue, handed back on the main queue.
-void BM_ConversationListThroughTheBus(benchmark::State& state) {
-    Store& s = store();
+std::size_t listThroughTheBus(Store& s) {
     std::mutex mutex;
     std::condition_variable done;
+    std::optional<std::size_t> size;
+    s.bus->getConversationList(s.org, [&](std::vector<TqModelConversation> conversations) {
+        std::lock_guard lock(mutex);
+        size = conversations.size();
+        done.notify_one();
+    });
+    std::unique_lock lock(mutex);
+    done.wait(lock, [&] { return size.has_value(); });
+    return *size;
+}
+
+void BM_ConversationListThroughTheBus(benchmark::State& state) {
+    Store& s = store();
+    (void)listThroughTheBus(s);
     for (auto _ : state) {
-        std::optional<std::size_t> size;
-        s.bus->getConversationList(s.org, [&](std::vector<TqModelConversation> conversations) {
-            std::lock_guard lock(mutex);
-            size = conversations.size();
-            done.notify_one();
-        });
-        std::unique_lock lock(mutex);
-        done.wait(lock, [&] { return size.has_value(); });
-        if (*size != kConversations) {
+        if (listThroughTheBus(s) != kConversations) {
             state.SkipWithError("the bus did not list every conversation");
         }
     }
 }
 BENCHMARK(BM_ConversationListThroughTheBus)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first list of a store just opened, as at every start.
+void BM_ConversationListColdThroughTheBus(benchmark::State& state) {
+    Store& s = store();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.open();
+        state.ResumeTiming();
+        if (listThroughTheBus(s) != kConversations) {
+            state.SkipWithError("the bus did not list every conversation");
+        }
+    }
+}
+BENCHMARK(BM_ConversationListColdThroughTheBus)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
 
 }  // namespace

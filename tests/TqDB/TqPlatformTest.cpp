@@ -64,6 +64,8 @@ const std::vector<std::pair<std::string, std::string>> kSchema = {
      "CREATE TABLE 'FTS_userMessage_segments'(blockid INTEGER PRIMARY KEY, block BLOB)"},
     {"FTS_userMessage_stat",
      "CREATE TABLE 'FTS_userMessage_stat'(id INTEGER PRIMARY KEY, value BLOB)"},
+    {"dialogLastMessage",
+     "CREATE TABLE dialogLastMessage (dialogId text PRIMARY KEY, msgId integer) without rowid"},
     {"sqlite_sequence", "CREATE TABLE sqlite_sequence(name,seq)"},
     {"contact",
      "CREATE TABLE contact (id integer PRIMARY KEY, sourceType integer, marked integer, orgId "

@@ -144,6 +144,17 @@ std::string TqDBFTSUniversal::transFormOriQuerySQL(std::string_view sql,
     return out;
 }
 
+std::string TqDBFTSUniversal::contentJoinedQuerySQL(std::string_view rest,
+                                                    std::string_view foreignKey,
+                                                    std::string_view originTableName) const {
+    const std::string content = tableName_.value_or("") + "_content";
+    const std::string column = columnNames_ && !columnNames_->empty() ? columnNames_->front() : "";
+    const std::string origin(originTableName);
+    return "select " + origin + ".*, " + content + ".c0" + column + " as " + column + " from " +
+           origin + " left join " + content + " on " + std::string(foreignKey) + "=" + content +
+           ".docid " + std::string(rest);
+}
+
 std::string TqDBFTSUniversal::snippetSql() const {
     return "snippet(" + tableName_.value_or("") + ", char(1), char(1), '" + std::string(kEllipsis) +
            "', 0, 5)";

@@ -86,6 +86,14 @@ public:
     std::string transFormOriQuerySQL(std::string_view sql, std::string_view foreignKey,
                                      std::string_view originTableName) const;
 
+    // "select <origin>.*, <text> as <column> from <origin> left join
+    // <table>_content on <foreignKey>=docid <rest>": the text read from the
+    // table FTS4 keeps it in (its column "c0<column>") by row id, without a
+    // call into the full-text module per row; for lists that search
+    // nothing. The rows have the columns transFormOriQuerySQL gives them.
+    std::string contentJoinedQuerySQL(std::string_view rest, std::string_view foreignKey,
+                                      std::string_view originTableName) const;
+
     // "insert into T (c) values(?)" and "update T set c=? where docid=?".
     std::string getInsertFormatSQL() const;
     std::string getUpdateSQL() const;

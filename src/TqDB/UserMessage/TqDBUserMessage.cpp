@@ -31,6 +31,60 @@ constexpr std::size_t kOwnIndex = kCreateIndexSql.size() - 1;
 constexpr const char* kCreateConvGroupFilesIndexSql =
     "create index if not exists convGroupFilesIndex on convGroupFiles('dialogId' desc)";
 
+// The dialog's newest message that is no draft, the first stored on a tie:
+// two seeks in the (dialogId, sendTime) index. `dialog` is the expression
+// naming the dialog (a trigger's old or new row, or an outer query's).
+std::string newestMessageIdOf(const std::string& dialog) {
+    return "(select min(m.id) from userMessage m where m.dialogId = " + dialog +
+           " and m.sendingState != -1 and m.sendTime = (select max(x.sendTime) from userMessage "
+           "x where x.dialogId = " +
+           dialog + " and x.sendingState != -1))";
+}
+
+// The dialog's row of dialogLastMessage made again from its messages.
+std::string refreshLastMessageOf(const std::string& dialog) {
+    return "delete from dialogLastMessage where dialogId = " + dialog +
+           "; insert into dialogLastMessage (dialogId, msgId) select " + dialog +
+           ", newest from (select " + newestMessageIdOf(dialog) +
+           " as newest) where newest is not null;";
+}
+
+// The triggers that keep dialogLastMessage. A stored message becomes its
+// dialog's newest only when sent later than the newest so far (a tie keeps
+// the one stored first); a removal of the newest, or a change of a row's
+// dialog, send time or state, makes the dialogs concerned again. In the
+// file, so that whatever writes the messages keeps the table right.
+const std::array<std::string, 3>& lastMessageTriggers() {
+    static const std::array<std::string, 3> triggers = {
+        "create trigger if not exists dialogLastMessage_insert after insert on userMessage for "
+        "each row when new.sendingState != -1 and new.dialogId is not null and new.sendTime is "
+        "not null and not exists (select 1 from dialogLastMessage l, userMessage m where "
+        "l.dialogId = new.dialogId and m.id = l.msgId and m.sendTime >= new.sendTime) begin "
+        "insert or replace into dialogLastMessage (dialogId, msgId) values (new.dialogId, "
+        "new.id); end",
+        "create trigger if not exists dialogLastMessage_delete after delete on userMessage for "
+        "each row when old.id = (select msgId from dialogLastMessage where dialogId = "
+        "old.dialogId) begin " +
+            refreshLastMessageOf("old.dialogId") + " end",
+        "create trigger if not exists dialogLastMessage_update after update of dialogId, "
+        "sendTime, sendingState on userMessage for each row when old.dialogId is not "
+        "new.dialogId or old.sendTime is not new.sendTime or old.sendingState is not "
+        "new.sendingState begin " +
+            refreshLastMessageOf("old.dialogId") + " " + refreshLastMessageOf("new.dialogId") +
+            " end",
+    };
+    return triggers;
+}
+
+// Every dialog's row, for a file that had no such table.
+std::string fillLastMessagesSql() {
+    return "insert into dialogLastMessage (dialogId, msgId) select dialogId, newest from (select "
+           "d.dialogId as dialogId, " +
+           newestMessageIdOf("d.dialogId") +
+           " as newest from (select distinct dialogId from userMessage) d) where newest is not "
+           "null";
+}
+
 constexpr const char* kInsertSql =
     "insert into userMessage (serverId, messageType, contentType, direction, category, dialogId, "
     "displayRule, sender, mimeType, attachmentResId, attachmentName, refId, status, sendingState, "
@@ -107,6 +161,15 @@ void TqDBUserMessage::createTable(TqDBConnection& db) {
     }
     // Also in a file whose table another release made.
     db.executeUpdate(kCreateIndexSql[kOwnIndex]);
+    if (!tableIsExist(db, kLastMessageTable)) {
+        db.executeUpdate(kCreateLastMessageSql);
+        for (const auto& trigger : lastMessageTriggers()) {
+            db.executeUpdate(trigger);
+        }
+        // In the opening's transaction: a file is never left with the
+        // table but without its rows.
+        db.executeUpdate(fillLastMessagesSql());
+    }
     if (db.failedInCurrentScope()) {
         TQLOG_ERROR("userMessage createTable Err %d: %s", db.lastErrorCode(),
                     db.lastErrorMessage().c_str());

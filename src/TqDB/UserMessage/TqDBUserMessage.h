@@ -58,6 +58,15 @@ public:
         "readPermission integer default 0, ignoreMute  integer default 0, readStatus integer "
         "default 0, allCount integer default 0, readedCount integer default 0, extraCache text, "
         "messageDocid integer, FOREIGN KEY(messageDocid) REFERENCES FTS_userMessage(docid))";
+    // Each dialog's newest message that is no draft (the first stored on a
+    // tie), by row id: the conversation list reads it in one pass instead of
+    // searching every dialog's messages. The triggers of userMessage keep it
+    // for every write of any release that opens the file; a file without it
+    // gets it, filled from its messages, at its next opening.
+    static constexpr const char* kLastMessageTable = "dialogLastMessage";
+    static constexpr const char* kCreateLastMessageSql =
+        "create table if not exists dialogLastMessage (dialogId text PRIMARY KEY, msgId integer) "
+        "without rowid";
     static constexpr const char* kCreateConvGroupFilesSql =
         "create table if not exists convGroupFiles (id integer PRIMARY KEY AUTOINCREMENT, "
         "serverId integer, messageType integer, contentType integer, direction integer, category "
@@ -78,7 +87,9 @@ public:
     std::string_view tableClassName() const override { return getName(); }
 
     // A new full-text object bound to FTS_userMessage; then, for a new
-    // database, userMessage with its indexes and convGroupFiles with its.
+    // database, userMessage with its indexes and convGroupFiles with its;
+    // and, where it is missing, dialogLastMessage with its triggers, filled
+    // from the stored messages.
     void createTable(TqDBConnection& db) override;
     // Version 1 or less: the three read-receipt columns.
     void updateTable(TqDBConnection& db, std::int64_t oldVersion, std::int64_t newVersion) override;
@@ -137,7 +148,7 @@ public:
     // The newest that is no draft, in its stored state.
     std::optional<TqModelUserMessage> getLastMessageByDialogId(std::string_view dialogId);
     // For the conversation list: each dialog's newest message that is no
-    // draft.
+    // draft, the first stored on a tie (read through dialogLastMessage).
     std::map<std::string, TqModelUserMessage> getLastMessageDict();
     std::optional<TqModelUserMessage> getDraftMessageByDialogId(std::string_view dialogId);
     std::map<std::string, TqModelUserMessage> getDraftMessageDict();

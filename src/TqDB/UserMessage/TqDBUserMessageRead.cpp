@@ -161,17 +161,14 @@ std::optional<TqModelUserMessage> TqDBUserMessage::getLastMessageByDialogId(
 }
 
 std::map<std::string, TqModelUserMessage> TqDBUserMessage::getLastMessageDict() {
-    // Each dialog's newest message that is no draft, the first stored on a
-    // tie: two seeks per dialog in the (dialogId, sendTime) index, so that
-    // the list costs what its dialogs cost, not what all messages do.
-    const std::array<TqDBValue, 2> arguments = {kDraftState, kDraftState};
-    auto messages = readMessages(
-        joined("select * from userMessage where id in (select (select min(m.id) from "
-               "userMessage m where m.dialogId = d.dialogId and m.sendingState != ? and "
-               "m.sendTime = (select max(x.sendTime) from userMessage x where x.dialogId = "
-               "d.dialogId and x.sendingState != ?)) from (select distinct dialogId from "
-               "userMessage) d)"),
-        arguments);
+    // The rows dialogLastMessage names, fetched in row-id order with their
+    // text by docid: one pass over the pages that hold them, however many
+    // messages a dialog has.
+    constexpr const char* kNamed = "where id in (select msgId from dialogLastMessage)";
+    auto messages =
+        readMessages(fts_ ? fts_->contentJoinedQuerySQL(kNamed, kForeignKey, kOriginTable)
+                          : std::string("select * from userMessage ") + kNamed,
+                     {});
     showSendingAsFailed(messages);
     return newestByDialog(std::move(messages));
 }

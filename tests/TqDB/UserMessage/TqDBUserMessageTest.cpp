@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 
@@ -19,6 +20,53 @@ protected:
             sql = db.stringForQuery("select sql from sqlite_master where name=?", name);
         });
         return sql;
+    }
+
+    // A draft of the dialog.
+    static TqModelUserMessage draftOf(const std::string& dialogId, std::string text,
+                                      std::uint64_t sendTime) {
+        auto draft = message(dialogId, 0, std::move(text), sendTime);
+        draft.sendingState = TqDBUserMessage::kDraftState;
+        return draft;
+    }
+
+    // Each dialog's newest message that is no draft, the first stored on a
+    // tie, worked out here from the rows themselves: dialog to row id.
+    std::map<std::string, std::uint64_t> newestOfTheRows() {
+        struct Newest {
+            std::uint64_t id = 0;
+            std::int64_t sendTime = 0;
+        };
+        std::map<std::string, Newest> newest;
+        queue_->queryInDatabase([&](TqDBConnection& db) {
+            auto rows = db.executeQuery(
+                "select id, dialogId, sendTime, sendingState from userMessage order by id");
+            while (rows.next()) {
+                if (rows.intForColumnIndex(3) == TqDBUserMessage::kDraftState) {
+                    continue;
+                }
+                const Newest row{rows.unsignedLongLongIntForColumnIndex(0),
+                                 rows.longLongIntForColumnIndex(2)};
+                auto [found, made] = newest.try_emplace(*rows.stringForColumnIndex(1), row);
+                if (!made && found->second.sendTime < row.sendTime) {
+                    found->second = row;
+                }
+            }
+        });
+        std::map<std::string, std::uint64_t> ids;
+        for (const auto& [dialogId, row] : newest) {
+            ids[dialogId] = row.id;
+        }
+        return ids;
+    }
+
+    // What the conversation list gets: dialog to row id.
+    std::map<std::string, std::uint64_t> listedLastMessages() {
+        std::map<std::string, std::uint64_t> ids;
+        for (const auto& [dialogId, m] : table_->getLastMessageDict()) {
+            ids[dialogId] = m.msgId;
+        }
+        return ids;
     }
 
     std::vector<std::uint64_t> serverIds(const std::vector<TqModelUserMessage>& messages) {
@@ -78,6 +126,9 @@ TEST_F(TqDBUserMessageTest, TheTablesKeepTheirCreateTexts) {
          "CREATE INDEX message_msgId_index ON userMessage('messageDocid' DESC, 'dialogId' DESC)"},
         {"convGroupFilesIndex",
          "CREATE INDEX convGroupFilesIndex on convGroupFiles('dialogId' desc)"},
+        {"dialogLastMessage",
+         "CREATE TABLE dialogLastMessage (dialogId text PRIMARY KEY, msgId integer) without "
+         "rowid"},
     };
     for (const auto& [name, sql] : expected) {
         EXPECT_EQ(schemaText(name), sql) << name;
@@ -207,12 +258,8 @@ TEST_F(TqDBUserMessageTest, DraftsAreNeitherPagesNorLastMessages) {
     stored(message("a", 1, "older", 10));
     stored(message("a", 2, "newest of a", 30));
     stored(message("b", 3, "only of b", 10));
-    auto draft = message("b", 0, "draft of b", 30);
-    draft.sendingState = TqDBUserMessage::kDraftState;
-    stored(draft);
-    auto newerDraft = message("c", 0, "draft of c", 40);
-    newerDraft.sendingState = TqDBUserMessage::kDraftState;
-    stored(newerDraft);
+    stored(draftOf("b", "draft of b", 30));
+    stored(draftOf("c", "draft of c", 40));
 
     // b's draft shares a's newest time: b's last message is still its own
     // newest sent one, and c, which has only a draft, has none.
@@ -231,15 +278,256 @@ TEST_F(TqDBUserMessageTest, DraftsAreNeitherPagesNorLastMessages) {
     EXPECT_EQ(table_->getDraftMessageByDialogId("c")->message, "draft of c");
 
     // A new draft replaces the old one, text and all; none removes it.
-    auto replacement = message("b", 0, "second draft", 50);
-    replacement.sendingState = TqDBUserMessage::kDraftState;
-    EXPECT_TRUE(table_->resetDraftMessage(replacement, "b"));
+    EXPECT_TRUE(table_->resetDraftMessage(draftOf("b", "second draft", 50), "b"));
     EXPECT_EQ(table_->getDraftMessageByDialogId("b")->message, "second draft");
     EXPECT_EQ(count("select count(*) from userMessage where sendingState=-1"), 2);
     EXPECT_TRUE(table_->resetDraftMessage(std::nullopt, "b"));
     EXPECT_EQ(table_->getDraftMessageByDialogId("b"), std::nullopt);
     EXPECT_EQ(table_->getDraftMessageDict().size(), 1u);
     EXPECT_EQ(orphanTexts(), 0);
+}
+
+// Each way a dialog's messages change, from the same start: in dialog a
+// messages at 10, 30 (the newest) and 20, in dialog b one at 10. Server ids
+// are those of the case (its number times 100 plus the id shown).
+TEST_F(TqDBUserMessageTest, TheLastMessageFollowsEveryChangeOfItsDialog) {
+    struct Start {
+        std::string a, b;
+        std::uint64_t base = 0;
+        TqModelUserMessage first, newest, middle, other;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Start&)> change;
+        std::uint64_t a;  // the server id expected of a's last message (0: none)
+        std::uint64_t b;
+    };
+    const auto update = [&](const TqModelUserMessage& m,
+                            const std::function<void(TqModelUserMessage&)>& edit) {
+        auto row = *table_->getMessageById(static_cast<std::int64_t>(m.msgId));
+        edit(row);
+        EXPECT_TRUE(table_->updateMessage(row));
+    };
+    const Case cases[] = {
+        {"a later message", [&](Start& s) { stored(message(s.a, s.base + 4, "later", 40)); }, 4, 9},
+        {"an earlier message", [&](Start& s) { stored(message(s.a, s.base + 4, "earlier", 5)); }, 2,
+         9},
+        {"a message sent at the newest's time",
+         [&](Start& s) { stored(message(s.a, s.base + 4, "tie", 30)); }, 2, 9},
+        {"a draft later than every message",
+         [&](Start& s) { EXPECT_TRUE(table_->resetDraftMessage(draftOf(s.a, "draft", 50), s.a)); },
+         2, 9},
+        {"the newest removed by row id",
+         [&](Start& s) {
+             queue_->updateDatabase([&](TqDBConnection& db) {
+                 EXPECT_TRUE(
+                     table_->removeMessageById(db, static_cast<std::int64_t>(s.newest.msgId)));
+             });
+         },
+         3, 9},
+        {"the newest revoked",
+         [&](Start& s) {
+             queue_->updateDatabase([&](TqDBConnection& db) {
+                 EXPECT_TRUE(table_->removeMessageDB(db, s.newest.serverId, kDomain));
+             });
+         },
+         3, 9},
+        {"the newest's send time moved back",
+         [&](Start& s) { update(s.newest, [](auto& m) { m.sendTime = 5; }); }, 3, 9},
+        {"an earlier one's send time moved on",
+         [&](Start& s) { update(s.first, [](auto& m) { m.sendTime = 40; }); }, 1, 9},
+        {"the newest made a draft",
+         [&](Start& s) {
+             update(s.newest, [](auto& m) { m.sendingState = TqDBUserMessage::kDraftState; });
+         },
+         3, 9},
+        {"the newest moved to the other dialog",
+         [&](Start& s) { update(s.newest, [&](auto& m) { m.dialogId = s.b; }); }, 3, 2},
+        {"an earlier one seen again, sent later",
+         [&](Start& s) {
+             auto again = message(s.a, s.first.serverId, "again", 45);
+             EXPECT_EQ(table_->insertMessage(again), StoreResult::kKnown);
+         },
+         1, 9},
+        {"the dialog's messages removed",
+         [&](Start& s) { EXPECT_TRUE(table_->removeMessageByDialogId(s.a)); }, 0, 9},
+        {"a batch later in both dialogs",
+         [&](Start& s) {
+             std::vector<TqModelUserMessage> batch = {message(s.a, s.base + 5, "x", 60),
+                                                      message(s.b, s.base + 6, "y", 70),
+                                                      message(s.b, s.base + 7, "z", 65)};
+             EXPECT_TRUE(table_->insertSyncBatch(batch, *settings_, 1700000000000));
+         },
+         5, 6},
+        {"a batch rolled back",
+         [&](Start& s) {
+             queue_->updateDatabase([](TqDBConnection& db) {
+                 EXPECT_TRUE(
+                     db.executeUpdate("create trigger refuse before insert on userMessage when "
+                                      "new.clientRecordId = 'bad' begin select raise(abort, "
+                                      "'refused'); end"));
+             });
+             std::vector<TqModelUserMessage> batch = {message(s.a, s.base + 5, "x", 60),
+                                                      message(s.b, s.base + 6, "y", 70),
+                                                      message(s.b, s.base + 7, "z", 65, "bad")};
+             EXPECT_FALSE(table_->insertSyncBatch(batch, *settings_, 1700000000000));
+             queue_->updateDatabase(
+                 [](TqDBConnection& db) { EXPECT_TRUE(db.executeUpdate("drop trigger refuse")); });
+         },
+         2, 9},
+    };
+    std::uint64_t number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start s;
+        s.base = ++number * 100;
+        s.a = "a" + std::to_string(number);
+        s.b = "b" + std::to_string(number);
+        s.first = stored(message(s.a, s.base + 1, "first", 10));
+        s.newest = stored(message(s.a, s.base + 2, "newest", 30));
+        s.middle = stored(message(s.a, s.base + 3, "middle", 20));
+        s.other = stored(message(s.b, s.base + 9, "other", 10));
+        c.change(s);
+
+        const auto last = table_->getLastMessageDict();
+        const auto serverIdOf = [&](const std::string& dialogId) -> std::uint64_t {
+            const auto found = last.find(dialogId);
+            return found == last.end() ? 0 : found->second.serverId - s.base;
+        };
+        EXPECT_EQ(serverIdOf(s.a), c.a);
+        EXPECT_EQ(serverIdOf(s.b), c.b);
+        if (c.a != 0) {
+            // With its text, as the list shows it.
+            EXPECT_EQ(
+                last.at(s.a).message,
+                table_->getMessageById(static_cast<std::int64_t>(last.at(s.a).msgId))->message);
+        }
+    }
+    EXPECT_EQ(listedLastMessages(), newestOfTheRows());
+}
+
+// Random stores, rewrites, moves, drafts, batches and removals over three
+// dialogs with few send times (so that ties are common): after every step
+// the list's last messages are the newest of the rows.
+TEST_F(TqDBUserMessageTest, RandomChangesKeepEachDialogsLastMessage) {
+    std::mt19937 random(40);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto dialog = [&] { return "dialog" + std::to_string(pick(3)); };
+    const auto time = [&] { return static_cast<std::uint64_t>(1 + pick(8)); };
+    const auto anyRow = [&]() -> std::optional<TqModelUserMessage> {
+        std::vector<std::int64_t> ids;
+        queue_->queryInDatabase([&](TqDBConnection& db) {
+            auto rows = db.executeQuery("select id from userMessage");
+            while (rows.next()) {
+                ids.push_back(rows.longLongIntForColumnIndex(0));
+            }
+        });
+        if (ids.empty()) {
+            return std::nullopt;
+        }
+        return table_->getMessageById(ids[static_cast<std::size_t>(pick(ids.size()))]);
+    };
+    std::uint64_t nextServerId = 1;
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE(step);
+        const int op = pick(100);
+        if (op < 35) {
+            auto m = message(dialog(), nextServerId++, "text", time());
+            if (pick(8) == 0) {
+                m.sendingState = TqDBUserMessage::kDraftState;
+                m.serverId = 0;
+            }
+            EXPECT_EQ(table_->insertMessage(m), StoreResult::kInserted);
+        } else if (op < 45) {
+            std::vector<TqModelUserMessage> batch;
+            for (int i = 0; i < 4; ++i) {
+                batch.push_back(message(dialog(), nextServerId++, "batch", time()));
+            }
+            EXPECT_TRUE(table_->insertSyncBatch(batch, *settings_, 1700000000000 + step));
+        } else if (auto row = anyRow(); !row) {
+            continue;
+        } else if (op < 55 && row->serverId != 0) {
+            // Seen again, perhaps sent at another time and in another dialog.
+            auto again =
+                message(pick(2) ? *row->dialogId : dialog(), row->serverId, "again", time());
+            EXPECT_EQ(table_->insertMessage(again), StoreResult::kKnown);
+        } else if (op < 75) {
+            switch (pick(4)) {
+                case 0:
+                    row->sendTime = time();
+                    break;
+                case 1:
+                    row->dialogId = dialog();
+                    break;
+                case 2:
+                    row->message =
+                        pick(3) ? std::optional<std::string>("changed " + std::to_string(step))
+                                : std::nullopt;
+                    break;
+                default:
+                    row->sendingState = pick(2) ? TqDBUserMessage::kDraftState : 0;
+            }
+            EXPECT_TRUE(table_->updateMessage(*row));
+        } else if (op < 85) {
+            queue_->updateDatabase([&](TqDBConnection& db) {
+                EXPECT_TRUE(table_->removeMessageById(db, static_cast<std::int64_t>(row->msgId)));
+            });
+        } else if (op < 92 && row->serverId != 0) {
+            queue_->updateDatabase([&](TqDBConnection& db) {
+                EXPECT_TRUE(table_->removeMessageDB(db, row->serverId, kDomain));
+            });
+        } else if (op < 96) {
+            EXPECT_TRUE(table_->resetDraftMessage(std::nullopt, *row->dialogId));
+        } else {
+            EXPECT_TRUE(table_->removeMessageByDialogId(*row->dialogId));
+        }
+        ASSERT_EQ(listedLastMessages(), newestOfTheRows());
+        // Each with its current text.
+        for (const auto& [dialogId, m] : table_->getLastMessageDict()) {
+            EXPECT_EQ(m.message,
+                      table_->getMessageById(static_cast<std::int64_t>(m.msgId))->message)
+                << dialogId;
+        }
+    }
+}
+
+// A file an earlier release wrote has messages but no dialogLastMessage:
+// its next opening makes the table from the messages, and from then on the
+// table follows them.
+TEST_F(TqDBUserMessageTest, AFileWithoutTheLastMessageTableGetsItAtItsOpening) {
+    queue_->updateDatabase([](TqDBConnection& db) {
+        for (const char* sql :
+             {"drop trigger dialogLastMessage_insert", "drop trigger dialogLastMessage_delete",
+              "drop trigger dialogLastMessage_update", "drop table dialogLastMessage"}) {
+            ASSERT_TRUE(db.executeUpdate(sql));
+        }
+    });
+    stored(message("a", 1, "older", 10));
+    const auto tieFirst = stored(message("a", 2, "first at 30", 30));
+    stored(message("a", 3, "second at 30", 30));
+    stored(draftOf("a", "draft", 50));
+    stored(draftOf("b", "only a draft", 20));
+    const auto c = stored(message("c", 4, "only of c", 5));
+
+    const auto open = [&] {
+        EXPECT_FALSE(
+            queue_->inTransaction([&](TqDBConnection& db, bool&) { table_->createTable(db); }));
+    };
+    open();
+    EXPECT_EQ(listedLastMessages(),
+              (std::map<std::string, std::uint64_t>{{"a", tieFirst.msgId}, {"c", c.msgId}}));
+    EXPECT_EQ(count("select count(*) from dialogLastMessage"), 2);
+    // A second opening fills nothing twice.
+    open();
+    EXPECT_EQ(count("select count(*) from dialogLastMessage"), 2);
+
+    const auto later = stored(message("c", 5, "later", 60));
+    queue_->updateDatabase([&](TqDBConnection& db) {
+        EXPECT_TRUE(table_->removeMessageById(db, static_cast<std::int64_t>(tieFirst.msgId)));
+    });
+    EXPECT_EQ(table_->getLastMessageDict().at("a").serverId, 3u);
+    EXPECT_EQ(table_->getLastMessageDict().at("c").msgId, later.msgId);
+    EXPECT_EQ(listedLastMessages(), newestOfTheRows());
 }
 
 TEST_F(TqDBUserMessageTest, PagesGoBothWaysBySendTime) {
