@@ -92,6 +92,28 @@ bool TqChatMessageView::shownAtEdge(const TqModelUserMessage& message, bool atTo
     return false;
 }
 
+std::vector<TqChatMessageView::Message> TqChatMessageView::unshownOf(
+    const std::vector<Message>& page, bool atTop, bool newerShown) const {
+    std::vector<Message> fresh;
+    fresh.reserve(page.size());
+    const bool hadRows = !dataArray_.empty();
+    const std::uint64_t edge =
+        hadRows ? (atTop ? dataArray_.front() : dataArray_.back())->userMsg->sendTime : 0;
+    for (const auto& message : page) {
+        if (!message) {
+            continue;
+        }
+        if (hadRows) {
+            const bool beyond = newerShown ? message->sendTime > edge : message->sendTime < edge;
+            if (beyond || (message->sendTime == edge && shownAtEdge(*message, atTop))) {
+                continue;
+            }
+        }
+        fresh.push_back(message);
+    }
+    return fresh;
+}
+
 bool TqChatMessageView::updateFirstMsg(const TqModelUserMessage& message) {
     const auto sendTime = static_cast<std::int64_t>(message.sendTime);
     if (correctMsgTime_ == 0 || sendTime < correctMsgTime_) {
@@ -142,21 +164,7 @@ void TqChatMessageView::insertDataArray(const std::vector<Message>& messages) {
 
 void TqChatMessageView::dealInsertHistoryUserMsgs(const std::vector<Message>& page) {
     const bool hadRows = !dataArray_.empty();
-    std::vector<Message> fresh;
-    fresh.reserve(page.size());
-    for (const auto& message : page) {
-        if (!message) {
-            continue;
-        }
-        if (hadRows) {
-            const std::uint64_t first = dataArray_.front()->userMsg->sendTime;
-            if (message->sendTime > first ||
-                (message->sendTime == first && shownAtEdge(*message, true))) {
-                continue;
-            }
-        }
-        fresh.push_back(message);
-    }
+    const std::vector<Message> fresh = unshownOf(page, true, true);
     if (fresh.empty()) {
         return;
     }
@@ -226,21 +234,7 @@ void TqChatMessageView::fetchNewMsg() {
 
 void TqChatMessageView::dealInsertNewUserMsgs(const std::vector<Message>& page, bool more) {
     const bool hadRows = !dataArray_.empty();
-    std::vector<Message> fresh;
-    fresh.reserve(page.size());
-    for (const auto& message : page) {
-        if (!message) {
-            continue;
-        }
-        if (hadRows) {
-            const std::uint64_t last = dataArray_.back()->userMsg->sendTime;
-            if (message->sendTime < last ||
-                (message->sendTime == last && shownAtEdge(*message, false))) {
-                continue;
-            }
-        }
-        fresh.push_back(message);
-    }
+    const std::vector<Message> fresh = unshownOf(page, false, false);
     if (fresh.empty()) {
         setFetchBottomMsgWaitting(false, more);
         return;
@@ -293,14 +287,7 @@ void TqChatMessageView::fetchNewFavorite() {
 void TqChatMessageView::dealInsertNewFavorites(const std::vector<Message>& page, bool more) {
     const bool hadRows = !dataArray_.empty();
     std::vector<Row> rows;
-    for (const auto& message : page) {
-        if (hadRows) {
-            const std::uint64_t first = dataArray_.front()->userMsg->sendTime;
-            if (message->sendTime < first ||
-                (message->sendTime == first && shownAtEdge(*message, true))) {
-                continue;
-            }
-        }
+    for (const auto& message : unshownOf(page, true, false)) {
         rows.push_back(makeRow(message));
     }
     if (rows.empty()) {
@@ -349,15 +336,7 @@ void TqChatMessageView::fetchHistoryFavorite() {
 void TqChatMessageView::dealInsertHistoryFavorites(const std::vector<Message>& page, bool more) {
     const bool hadRows = !dataArray_.empty();
     const int from = numberOfData();
-    for (const auto& message : page) {
-        if (hadRows) {
-            const std::uint64_t last =
-                dataArray_[static_cast<std::size_t>(from) - 1]->userMsg->sendTime;
-            if (message->sendTime > last ||
-                (message->sendTime == last && shownAtEdge(*message, false))) {
-                continue;
-            }
-        }
+    for (const auto& message : unshownOf(page, false, true)) {
         dataArray_.push_back(makeRow(message));
     }
     if (numberOfData() > from && tableView_ != nullptr) {

@@ -227,6 +227,11 @@ private:
     // (the first or last row's): the rows of that time hold it by msgId,
     // else by a non-zero serverId.
     bool shownAtEdge(const TqModelUserMessage& message, bool atTop) const;
+    // The page's messages not shown yet: past the edge row (the first or the
+    // last) on the shown side (newer or older) go, and those of the edge's
+    // send time already shown.
+    std::vector<Message> unshownOf(const std::vector<Message>& page, bool atTop,
+                                   bool newerShown) const;
     bool updateFirstMsg(const TqModelUserMessage& message);
 
     void setFetchHistoryMsgWaitting(bool fetching, bool more);
