@@ -188,3 +188,46 @@ inline TqModelUserMessage tqChatMessage(std::uint64_t msgId, std::uint64_t sendT
     message.message = "m" + std::to_string(msgId);
     return message;
 }
+
+// A message table model over the fakes, for a conversation of one dialog
+// (none for the favourites and the chat-record window).
+struct TqChatMessageTableFixture {
+    explicit TqChatMessageTableFixture(std::int32_t dialogType = TqModelConversation::kSinglePerson,
+                                       int source = kMessageSourceChat, std::string name = "Li")
+        : conversation(source == kMessageSourceFavorites || source == kMessageSourceChatRecord
+                           ? nullptr
+                           : tqChatConversation("u2@a.example", dialogType, std::move(name))),
+          owner(conversation),
+          services(std::make_shared<TqFakeChatMessageServices>()),
+          model(std::make_unique<TqChatMessageView>(&table, conversation, source, &owner,
+                                                    services)) {}
+
+    std::vector<std::uint64_t> ids() const {
+        std::vector<std::uint64_t> out;
+        for (const auto& row : model->dataArray()) {
+            out.push_back(row->userMsg->msgId);
+        }
+        return out;
+    }
+    std::vector<bool> headers() const {
+        std::vector<bool> out;
+        for (const auto& row : model->dataArray()) {
+            out.push_back(row->showTime);
+        }
+        return out;
+    }
+    // Adds the messages as one batch.
+    void add(std::vector<TqModelUserMessage> messages) {
+        std::vector<TqChatMessageView::Message> list;
+        for (auto& message : messages) {
+            list.push_back(std::make_shared<TqModelUserMessage>(std::move(message)));
+        }
+        model->dataAddMessages(list, 0);
+    }
+
+    TqConversationItem conversation;
+    TqFakeChatMessageOwner owner;
+    TqRecordingMessageTable table;
+    std::shared_ptr<TqFakeChatMessageServices> services;
+    std::unique_ptr<TqChatMessageView> model;
+};

@@ -10,30 +10,9 @@
 
 namespace {
 
-struct Paged {
+struct Paged : TqChatMessageTableFixture {
     explicit Paged(int source = kMessageSourceChat)
-        : conversation(
-              source == kMessageSourceFavorites || source == kMessageSourceChatRecord
-                  ? nullptr
-                  : tqChatConversation("u2@a.example", TqModelConversation::kSinglePerson, "Li")),
-          owner(conversation),
-          services(std::make_shared<TqFakeChatMessageServices>()),
-          model(std::make_unique<TqChatMessageView>(&table, conversation, source, &owner,
-                                                    services)) {}
-
-    std::vector<std::uint64_t> ids() const {
-        std::vector<std::uint64_t> out;
-        for (const auto& row : model->dataArray()) {
-            out.push_back(row->userMsg->msgId);
-        }
-        return out;
-    }
-
-    TqConversationItem conversation;
-    TqFakeChatMessageOwner owner;
-    TqRecordingMessageTable table;
-    std::shared_ptr<TqFakeChatMessageServices> services;
-    std::unique_ptr<TqChatMessageView> model;
+        : TqChatMessageTableFixture(TqModelConversation::kSinglePerson, source) {}
 };
 
 // Messages (msgId, send time, server id), in the order given.

@@ -27,43 +27,7 @@ Msg shared(TqModelUserMessage message) {
     return std::make_shared<TqModelUserMessage>(std::move(message));
 }
 
-struct Table {
-    explicit Table(std::int32_t dialogType = TqModelConversation::kSinglePerson,
-                   int source = kMessageSourceChat, std::string name = "Li")
-        : conversation(tqChatConversation("u2@a.example", dialogType, std::move(name))),
-          owner(conversation),
-          services(std::make_shared<TqFakeChatMessageServices>()),
-          model(std::make_unique<TqChatMessageView>(&table, conversation, source, &owner,
-                                                    services)) {}
-
-    std::vector<std::uint64_t> ids() const {
-        std::vector<std::uint64_t> out;
-        for (const auto& row : model->dataArray()) {
-            out.push_back(row->userMsg->msgId);
-        }
-        return out;
-    }
-    std::vector<bool> headers() const {
-        std::vector<bool> out;
-        for (const auto& row : model->dataArray()) {
-            out.push_back(row->showTime);
-        }
-        return out;
-    }
-    void add(std::vector<TqModelUserMessage> messages) {
-        std::vector<Msg> list;
-        for (auto& message : messages) {
-            list.push_back(shared(std::move(message)));
-        }
-        model->dataAddMessages(list, 0);
-    }
-
-    TqConversationItem conversation;
-    TqFakeChatMessageOwner owner;
-    TqRecordingMessageTable table;
-    std::shared_ptr<TqFakeChatMessageServices> services;
-    std::unique_ptr<TqChatMessageView> model;
-};
+using Table = TqChatMessageTableFixture;
 
 TEST(ChatMessageView, EqualSendTimesKeepArrivalOrderAndEqualIdUpdatesTheRow) {
     Table t;
