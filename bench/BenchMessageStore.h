@@ -79,7 +79,7 @@ inline BenchMessage makeMessage(std::uint64_t index) {
     m.dialogId = "dialog" + std::to_string(dialog);
     m.sender = "u" + std::to_string(100000 + pick(500));
     m.direction = pick(3) == 0 ? 1 : 2;
-    char crid[40];
+    char crid[64];
     std::snprintf(crid, sizeof crid, "%08llX-%04X-4%03X-%04X-%012llX",
                   static_cast<unsigned long long>(random() & 0xFFFFFFFF),
                   static_cast<unsigned>(pick(0x10000)), static_cast<unsigned>(pick(0x1000)),

@@ -24,6 +24,7 @@
 
 #include "BenchFrames.h"
 #include "BenchQtMain.h"
+#include "BenchQuietPane.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/TqBuzEvents.h"
 #include "TqProtocol/Base/TqOrganization.h"
@@ -73,35 +74,6 @@ public:
     void alertInfo(const std::string&, const std::string&) override {}
 };
 
-class QuietPaneServices final : public TqChatPaneServices {
-public:
-    void queryOnlineStatus(const std::shared_ptr<LocalOrganization>&, const std::string&,
-                           std::function<void(TqOnlineState)>) override {}
-    void showGroupCreateNew(const std::vector<std::string>&,
-                            const std::shared_ptr<LocalOrganization>&, QWidget*) override {}
-    void showCardDetail(const std::shared_ptr<LocalOrganization>&, QWidget*, const std::string&,
-                        const std::string&, const std::string&, QRect) override {}
-    std::string getWelcomeTip() override { return {}; }
-    bool isEnterSend() override { return true; }
-    std::string screenCaptureShortcut() override { return {}; }
-    void sendMessage(TqModelUserMessage, const TqModelConversation&,
-                     const std::shared_ptr<LocalOrganization>&) override {}
-    void resetDraftMessage(std::optional<TqModelUserMessage>, const std::string&,
-                           const std::shared_ptr<LocalOrganization>&) override {}
-    void showHistoryWindow(const TqConversationItem&,
-                           const std::shared_ptr<LocalOrganization>&) override {}
-    void showWindowCardForward(const TqModelConversation&,
-                               const std::shared_ptr<LocalOrganization>&, QWidget*) override {}
-    TqScreenCapture& screenCapture() override { return capture_; }
-
-private:
-    class QuietCapture final : public TqScreenCapture {
-    public:
-        void startCaptureWithDelegate(Done) override {}
-    };
-    QuietCapture capture_;
-};
-
 std::shared_ptr<const TqModelUserMessage> messageAt(std::uint64_t time) {
     auto message = std::make_shared<TqModelUserMessage>();
     message->sendTime = time;
@@ -139,7 +111,8 @@ struct ConversationList {
             [](const std::shared_ptr<LocalOrganization>&,
                std::function<void(std::vector<TqModelConversation>)> cb) { cb(conversations()); });
         controller = std::make_unique<TqConversionViewController>(
-            std::make_shared<QuietServices>(), holder, std::make_shared<QuietPaneServices>());
+            std::make_shared<QuietServices>(), holder,
+            std::make_shared<tqbench::QuietPaneServices>());
         controller->setSvrOrg(
             std::make_shared<LocalOrganization>(TqOrganization::organizationWithDomain(kDomain)));
         window.resize(kWindow);

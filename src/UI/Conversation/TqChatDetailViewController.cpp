@@ -22,6 +22,7 @@
 #include "TqProtocol/Util/TqQueue.h"
 #include "TqProtocol/Util/TqTimer.h"
 #include "UI/Conversation/TqAtMention.h"
+#include "UI/Conversation/TqChatPaneMessageTable.h"
 #include "UI/Conversation/TqChatPaneServices.h"
 #include "UI/Conversation/TqConversationServices.h"
 #include "UI/Conversation/TqScreenCapture.h"
@@ -123,7 +124,10 @@ TqFaceViewController* TqChatDetailViewController::sharedFacePicker() {
 }
 
 TqChatMessageTable& TqChatDetailViewController::messageTable() {
-    return externalTable_ ? *externalTable_ : *standInTable_;
+    if (externalTable_ != nullptr) {
+        return *externalTable_;
+    }
+    return paneTable_ ? static_cast<TqChatMessageTable&>(*paneTable_) : *standInTable_;
 }
 
 std::string TqChatDetailViewController::dialogId() const {
@@ -166,6 +170,10 @@ void TqChatDetailViewController::viewDidLoad() {
     inputArea_->setMinimumHeight(kMinInputHeight);
     inputArea_->installEventFilter(this);
     splitView_->addWidget(messageArea_);
+    if (auto messages = services_->messageServices()) {
+        paneTable_ =
+            std::make_unique<TqChatPaneMessageTable>(*this, messageArea_, std::move(messages));
+    }
     splitView_->addWidget(inputArea_);
     splitView_->setStretchFactor(0, 1);
     splitView_->setStretchFactor(1, 0);

@@ -24,6 +24,7 @@
 
 class QMimeData;
 class QSplitter;
+class TqChatPaneMessageTable;
 class TqChatPaneServices;
 class TqKitButton;
 class TqKitControl;
@@ -134,6 +135,9 @@ public:
     // Not owned; none: the stand-in.
     void setMessageTable(TqChatMessageTable* table) { externalTable_ = table; }
     TqChatMessageTable& messageTable();
+    // The pane's own message table, made when the view loads if the
+    // services offer messages; null otherwise.
+    TqChatPaneMessageTable* paneMessageTable() const { return paneTable_.get(); }
     void setAtMemberPicker(TqChatMentionHook* picker) { atPicker_ = picker; }
     void setFileInputHooks(TqChatFileInputHooks hooks) { fileHooks_ = std::move(hooks); }
     void onEndCapture(const QImage& image, const QByteArray& data);
@@ -192,6 +196,7 @@ private:
     std::shared_ptr<TqChatPaneServices> services_;
     std::unique_ptr<StandInTable> standInTable_;
     TqChatMessageTable* externalTable_ = nullptr;
+    std::unique_ptr<TqChatPaneMessageTable> paneTable_;
     TqChatMentionHook* atPicker_ = nullptr;
     TqChatFileInputHooks fileHooks_;
     TqMsgSelectToolsViewController msgSelectToolsView_;

@@ -8,6 +8,7 @@
 #include "TqProtocol/Account/TqAccountResponses.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
 #include "TqProtocol/Util/QrLog.h"
+#include "UI/Chat/Table/TqChatMessageServices.h"
 #include "UI/Conversation/TqScreenCapture.h"
 #include "UI/Platform/TqQtMainThread.h"
 
@@ -76,6 +77,9 @@ public:
     void showWindowCardForward(const TqModelConversation&,
                                const std::shared_ptr<LocalOrganization>& org, QWidget*) override {
         TQLOG_INFO("card picker not available (%s)", org ? org->domain().c_str() : "");
+    }
+    std::shared_ptr<TqChatMessageServices> messageServices() override {
+        return TqChatMessageServices::standard();
     }
     TqScreenCapture& screenCapture() override {
         static LoggedScreenCapture capture;

@@ -14,6 +14,7 @@
 class LocalOrganization;
 class QWidget;
 class TqModelUserMessage;
+class TqChatMessageServices;
 class TqScreenCapture;
 
 // A person's online state as the account service answered it.
@@ -67,6 +68,8 @@ public:
                                        const std::shared_ptr<LocalOrganization>& org,
                                        QWidget* parentWindow) = 0;
     virtual TqScreenCapture& screenCapture() = 0;
+    // What the pane's message table uses; none: the pane shows no table.
+    virtual std::shared_ptr<TqChatMessageServices> messageServices() { return nullptr; }
 
     // The business manager's objects.
     static std::shared_ptr<TqChatPaneServices> standard();

@@ -160,6 +160,7 @@ public:
         cardForwards.push_back(conversation.dialogId.value_or(std::string()));
     }
     TqScreenCapture& screenCapture() override { return capture; }
+    std::shared_ptr<TqChatMessageServices> messageServices() override { return messages; }
 
     // Answers the oldest open question.
     void answer(TqOnlineState state) {
@@ -172,6 +173,8 @@ public:
     std::vector<std::vector<std::string>> pickers;
     std::vector<Card> cards;
     std::string welcomeTip = "小贴士：聊天记录永久保存，多端实时同步~";
+    // Set: the panes show their message tables over these.
+    std::shared_ptr<TqChatMessageServices> messages;
 
     struct Capture final : TqScreenCapture {
         void startCaptureWithDelegate(Done done) override { started.push_back(std::move(done)); }

@@ -10,9 +10,11 @@
 #include <QtWidgets/QListView>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "TqDB/Conversation/TqModelConversation.h"
+#include "UI/Chat/Table/TqMessageListView.h"
 #include "UI/Conversation/TqAtMemberPicker.h"
 #include "UI/Conversation/TqChatInputTextView.h"
 #include "UI/Conversation/TqConversationListModel.h"
@@ -307,4 +309,69 @@ TEST_F(ChatFlowTest, ADraftTypedJustBeforeQuittingIsKept) {
         return input != nullptr && input->toPlainText() == draft;
     })) << (input != nullptr ? input->toPlainText().toStdString() : "no input");
     shoot(mainWindow()->window(), QStringLiteral("draft-after-restart"));
+}
+
+// 张伟's conversation with 李娜 (600 messages on the server) opens at its
+// bottom; scrolling up loads older pages to the first message, as many rows
+// as the server holds; a message 李娜 sends shows at the bottom.
+TEST_F(ChatFlowTest, AConversationOpensAtItsBottomAndPagesBackToItsFirstMessage) {
+    startServer("message-table");
+    launch();
+    QListView* table = loginAlphaAndWaitFor(kPeer);
+    ASSERT_NE(table, nullptr) << "the demo user's conversations never listed 李娜";
+    waitServerQuiet();
+    ASSERT_TRUE(choose(table, kPeer));
+    TqMessageListView* list = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (auto* shown : mainWindow()->window()->findChildren<TqMessageListView*>()) {
+            if (shown->isVisible() && shown->numberOfRows() > 1) {
+                list = shown;
+            }
+        }
+        return list != nullptr;
+    })) << "the pane never showed messages";
+    tqUiDrain();
+    EXPECT_EQ(list->rowsInView().second, list->numberOfRows() - 1) << "not at the bottom";
+    shoot(mainWindow()->window(), QStringLiteral("message-table-bottom"));
+
+    const std::string path =
+        std::string("/messages?domain=") + kAlphaDomain + "&dialog=20001:20002";
+    int stored = 0;
+    const auto answer = api("GET", path);
+    for (const auto& message : answer["messages"]) {
+        const auto& removed = message["removed"];
+        const bool gone = removed.is_boolean() ? removed.get<bool>()
+                                               : removed.is_number() && removed.get<int>() != 0;
+        stored += gone ? 0 : 1;
+    }
+    ASSERT_GT(stored, 15);
+    // Each step at the top asks the next older page; the first message
+    // is reached when a step brings nothing more.
+    for (int rows = list->numberOfRows(); rows - 1 < stored;) {
+        emit list->wheelScrolledToTop();
+        if (!tqUiRunUntil([&] { return list->numberOfRows() > rows; }, std::chrono::seconds(20))) {
+            break;
+        }
+        rows = list->numberOfRows();
+    }
+    EXPECT_EQ(list->numberOfRows() - 1, stored) << "gaps or doubles against the server's list";
+    shoot(mainWindow()->window(), QStringLiteral("message-table-top"));
+
+    list->scrollToEnd();
+    const int before = list->numberOfRows();
+    const QByteArray text = QStringLiteral("表格末尾的新消息").toUtf8().toBase64();
+    api("POST", "/messages",
+        {{"domain", kAlphaDomain},
+         {"from", 20002},
+         {"userMessage",
+          {{"dialogId", "u20001@alpha.tuqora.test"},
+           {"messageType", 1},
+           {"contentType", 0},
+           {"message", text.toStdString()},
+           {"clientRecordId", "flow-table-1"}}}});
+    ASSERT_TRUE(waitFor([&] { return list->numberOfRows() == before + 1; }))
+        << "the new message never showed";
+    tqUiDrain();
+    EXPECT_EQ(list->rowsInView().second, list->numberOfRows() - 1) << "the table did not follow it";
+    shoot(mainWindow()->window(), QStringLiteral("message-table-new"));
 }

@@ -1,0 +1,336 @@
+// A conversation of 100,000 stored messages: from its chat pane being made
+// and shown to the newest page read from the store, laid out and painted
+// (the pane body's message table over the real message bus and store),
+// beside the same page read through the message bus alone in the same run.
+// Also the memory the message table holds per 1,000 rows loaded by paging
+// (row models with what their bubbles measured) and per 1,000 bubble
+// widgets built. Offscreen, with a main of its own.
+
+#include <malloc.h>
+
+#include <cstddef>
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's own count (its allocator stands in for malloc's).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtWidgets/QWidget>
+
+#include <chrono>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "BenchMessageStore.h"
+#include "BenchQtMain.h"
+#include "BenchQuietPane.h"
+#include "BenchTransport.h"
+#include "Business/Organization/LocalOrganization.h"
+#include "Business/Organization/TqOrganizationManager.h"
+#include "Business/TqGlobalSettingsBus.h"
+#include "Business/UserMessage/TqUserMessageBus.h"
+#include "Platform/TqCredentialStore.h"
+#include "Platform/TqUserDefaults.h"
+#include "TqDB/Conversation/TqDBConversation.h"
+#include "TqDB/TqPlatMgr.h"
+#include "TqDB/TqPlatform.h"
+#include "TqDB/TqStandardPaths.h"
+#include "TqDB/UserMessage/TqDBUserMessage.h"
+#include "TqProtocol/Base/TqOrganization.h"
+#include "TqProtocol/Base/TqResponseRegistry.h"
+#include "TqProtocol/Base/TqServiceManager.h"
+#include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
+#include "TqProtocol/TqServicesRegistration.h"
+#include "TqProtocol/UserMessage/TqUserMessageResponses.h"
+#include "UI/Chat/Bubble/TqBubbleView.h"
+#include "UI/Chat/Table/TqChatMessageListBinding.h"
+#include "UI/Conversation/TqChatDetailViewController.h"
+#include "UI/Conversation/TqChatPaneMessageTable.h"
+#include "UI/Platform/TqQtMainThread.h"
+
+using namespace tqbench::messagestore;
+
+namespace {
+
+constexpr const char* kBenchDomain = "table.example";
+constexpr const char* kDialog = "u300001@table.example";
+constexpr std::uint64_t kStored = 100'000;
+constexpr int kInsertBatch = 5'000;
+
+std::shared_ptr<TqOrganization> organization() {
+    auto org = TqOrganization::organizationWithDomain(kBenchDomain);
+    TqOrgSession session;
+    session.userUniId = "me";
+    org->setSession(session);
+    return org;
+}
+
+// The layers under the message bus, in a home of this process, and one
+// store holding the one conversation's 100,000 messages.
+struct World {
+    std::unique_ptr<TqPlatMgr> registry;
+    std::shared_ptr<BenchTransport> transport;
+    TqResponseRegistry responses;
+    std::unique_ptr<TqPtclNotifyDispatch> dispatch;
+    std::unique_ptr<TqServiceManager> services;
+    std::unique_ptr<TqCredentialFile> credentials;
+    std::unique_ptr<TqGlobalSettingsBus> settings;
+    std::unique_ptr<TqOrganizationManager> organizations;
+    std::unique_ptr<TqUserMessageBus> bus;
+    std::shared_ptr<TqPlatform> platform;
+    std::shared_ptr<LocalOrganization> org;
+
+    World() {
+        tqbench::benchHome();
+        registry = std::make_unique<TqPlatMgr>(TqUserDefaults::standard(),
+                                               TqStandardPaths::writableLocation(0));
+        registry->setLoginMobile("13800000000");
+        transport = std::make_shared<BenchTransport>(organization());
+        dispatch = std::make_unique<TqPtclNotifyDispatch>(transport, responses);
+        services = std::make_unique<TqServiceManager>(transport, *dispatch);
+        tqRegisterServices(*services);
+        credentials = std::make_unique<TqCredentialFile>(tqbench::benchHome() / "credentials.json");
+        settings = std::make_unique<TqGlobalSettingsBus>(
+            TqUserDefaults::standard(), *registry, *credentials, nullptr,
+            tqbench::benchHome() / "sounds", tqbench::benchHome() / "none.json");
+        organizations = std::make_unique<TqOrganizationManager>(*settings, nullptr);
+        bus = std::make_unique<TqUserMessageBus>(*services, *registry, *organizations, *settings,
+                                                 nullptr, TqUserMessageBus::Peers{});
+        platform = registry->createPlatformWithOrg(organization());
+        platform->afterPlatformLogin();
+        org = std::make_shared<LocalOrganization>(organization());
+        seed();
+    }
+
+    void seed() {
+        auto* conversations = platform->dbWithClass<TqDBConversation>();
+        TqModelUserDialog dialog;
+        dialog.dialogId = kDialog;
+        dialog.dialogType = 2;
+        dialog.name = "王小明";
+        conversations->inTransactionCatchException(
+            [&](TqDBConnection& db) { conversations->addConversationUserDialog(db, dialog); });
+        auto* messages = platform->dbWithClass<TqDBUserMessage>();
+        for (std::uint64_t first = 0; first < kStored; first += kInsertBatch) {
+            messages->inTransactionCatchException([&](TqDBConnection& db) {
+                for (std::uint64_t i = first; i < first + kInsertBatch; ++i) {
+                    auto message = toModel(makeMessage(i));
+                    message.dialogId = kDialog;
+                    message.messageType = 1;
+                    message.recordDomain = kBenchDomain;
+                    message.beenRead = 1;
+                    (void)messages->insertMessageDB(db, message);
+                }
+            });
+        }
+    }
+};
+
+World& world() {
+    static World made;
+    return made;
+}
+
+// The message table's business calls over the bench's bus: pages only.
+class BusPages final : public TqChatMessageServices {
+public:
+    explicit BusPages(TqUserMessageBus& bus) : bus_(bus) {}
+
+    void getHistoryMsgs(const std::string& dialogId, std::int64_t sendTime, std::uint64_t serverId,
+                        std::int32_t count, const Org& org,
+                        PageCallback<TqMessagePage> cb) override {
+        bus_.getHistoryMsgs(dialogId, sendTime, serverId, count, org,
+                            [cb = std::move(cb)](std::shared_ptr<TqRespQueryHistoryMsgs> r, bool) {
+                                TqMessagePage page;
+                                page.stateCode = r ? r->stateCode : -1;
+                                if (r) {
+                                    page.items = std::move(r->userMessages);
+                                }
+                                cb(std::move(page));
+                            });
+    }
+    void getNewMsgs(const std::string&, std::int64_t, std::uint64_t, std::int32_t, const Org&,
+                    PageCallback<TqMessagePage> cb) override {
+        cb({});
+    }
+    void getNewFavorites(std::int64_t, std::int32_t, const Org&,
+                         PageCallback<TqFavoritePage> cb) override {
+        cb({});
+    }
+    void getHistoryFavorites(std::int64_t, std::int32_t, const Org&,
+                             PageCallback<TqFavoritePage> cb) override {
+        cb({});
+    }
+    void queryCombinedMessage(std::uint64_t, std::int32_t, std::int32_t, const Org&,
+                              PageCallback<TqMessagePage> cb) override {
+        cb({});
+    }
+    void modifyMessageBeenReadList(std::vector<TqModelUserMessage>, const std::string&,
+                                   const Org&) override {}
+    void queryMessageUnreadCount(
+        std::vector<TqModelUserMessage>, const std::string&, const Org&,
+        std::function<void(std::optional<std::vector<TqModelUserMessage>>)> cb) override {
+        cb(std::nullopt);
+    }
+    void sendMessage(TqModelUserMessage&, const std::optional<TqModelConversation>&,
+                     const Org&) override {}
+    void getOrgCard(const std::string&, const Org&,
+                    std::function<void(std::optional<TqModelOrgCard>)> cb) override {
+        cb(std::nullopt);
+    }
+    void groupMemberByUserUniId(
+        const std::string&, const std::string&, const Org&,
+        std::function<void(std::optional<TqModelGroupMember>)> cb) override {
+        cb(std::nullopt);
+    }
+
+private:
+    TqUserMessageBus& bus_;
+};
+
+TqConversationItem conversationItem() {
+    TqModelConversation model;
+    model.dialogId = kDialog;
+    model.dialogType = 2;
+    model.name = "王小明";
+    return std::make_shared<TqConversationItemUIModel>(std::move(model));
+}
+
+template <class Done>
+void runUntil(Done done) {
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+void BM_PaneToNewestPagePainted(benchmark::State& state) {
+    World& w = world();
+    auto pane = std::make_shared<tqbench::QuietPaneServices>(std::make_shared<BusPages>(*w.bus));
+    const auto entry = conversationItem();
+    for (auto _ : state) {
+        QWidget window;
+        window.resize(720, 640);
+        QElapsedTimer timer;
+        timer.start();
+        TqChatDetailViewController body(entry, pane);
+        body.setSvrOrg(w.org);
+        body.view()->setParent(&window);
+        body.view()->setGeometry(window.rect());
+        window.show();
+        runUntil([&] { return body.paneMessageTable()->model().numberOfData() > 0; });
+        window.repaint();
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        if (body.paneMessageTable()->model().numberOfData() != TqChatMessageView::kPageSize) {
+            state.SkipWithError("the newest page did not come whole");
+        }
+    }
+}
+
+void BM_FloorBusNewestPage(benchmark::State& state) {
+    World& w = world();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        bool answered = false;
+        w.bus->getHistoryMsgs(
+            kDialog, 0, 0, TqChatMessageView::kPageSize, w.org,
+            [&](std::shared_ptr<TqRespQueryHistoryMsgs>, bool) { answered = true; });
+        runUntil([&] { return answered; });
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    }
+}
+
+// The heap in use: the C library's count, or the address sanitizer's when
+// it stands in for the allocator.
+std::size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// 1,000 rows of the conversation loaded page by page into a shown table
+// (each row measured by its bubble class as it comes in).
+void BM_MemoryPer1000PagedRows(benchmark::State& state) {
+    World& w = world();
+    auto pages = std::make_shared<BusPages>(*w.bus);
+    const auto entry = conversationItem();
+    struct Owner final : TqChatMessageDelegate {
+        std::shared_ptr<LocalOrganization> org;
+        TqConversationItem item;
+        std::shared_ptr<LocalOrganization> serverOrg() override { return org; }
+        TqConversationItem conversationModel() override { return item; }
+    } owner;
+    owner.org = w.org;
+    owner.item = entry;
+    double perThousand = 0;
+    for (auto _ : state) {
+        TqMessageListView list;
+        list.resize(720, 480);
+        list.show();
+        TqChatMessageListBinding binding(&list);
+        const std::size_t before = heapInUse();
+        {
+            TqChatMessageView model(&binding, entry, kMessageSourceChat, &owner, pages);
+            binding.setModel(&model);
+            while (model.numberOfData() < 1005) {
+                model.fetchHistoryMsg();
+                runUntil([&] { return !model.isHistoryMsgFetching(); });
+            }
+            const std::size_t after = heapInUse();
+            perThousand = static_cast<double>(after - before) * 1000.0 / model.numberOfData();
+            binding.setModel(nullptr);
+        }
+    }
+    state.counters["bytes_per_1000_rows"] = perThousand;
+}
+
+// 1,000 bubbles built for rows of the conversation.
+void BM_MemoryPer1000Bubbles(benchmark::State& state) {
+    World& w = world();
+    std::vector<TqBubbleView::Row> rows;
+    for (std::uint64_t i = 0; i < 1000; ++i) {
+        auto row = std::make_shared<TqUserMsgUIModel>();
+        auto message = toModel(makeMessage(i));
+        message.dialogId = kDialog;
+        row->userMsg = std::make_shared<TqModelUserMessage>(std::move(message));
+        rows.push_back(std::move(row));
+    }
+    TqBubbleDelegate* none = nullptr;
+    double perThousand = 0;
+    for (auto _ : state) {
+        auto parent = std::make_unique<QWidget>();
+        const std::size_t before = heapInUse();
+        int built = 0;
+        for (const auto& row : rows) {
+            if (auto* bubble =
+                    TqBubbleView::bubbleViewWithTableView(row, conversationItem(), w.org, none)) {
+                bubble->setParent(parent.get());
+                ++built;
+            }
+        }
+        perThousand = static_cast<double>(heapInUse() - before) * 1000.0 / std::max(built, 1);
+        parent.reset();
+    }
+    state.counters["bytes_per_1000_bubbles"] = perThousand;
+}
+
+}  // namespace
+
+BENCHMARK(BM_PaneToNewestPagePainted)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorBusNewestPage)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryPer1000PagedRows)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryPer1000Bubbles)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    return tqbench::qtBenchMain(argc, argv, [] { return TqQtMainExecutor::install(); });
+}

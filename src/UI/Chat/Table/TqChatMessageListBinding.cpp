@@ -1,0 +1,183 @@
+#include "UI/Chat/Table/TqChatMessageListBinding.h"
+
+#include <cmath>
+
+#include "UI/Chat/Bubble/TqBubbleView.h"
+#include "UI/NSUIControl/TqToastGeneralView.h"
+#include "UI/Platform/TqViewVisibility.h"
+
+TqChatMessageListBinding::TqChatMessageListBinding(TqMessageListView* list,
+                                                   const TqBubbleClasses* classes)
+    : list_(list), classes_(classes != nullptr ? classes : &TqBubbleClasses::standard()) {
+    connect(list, &TqTableView::widthChanged, this, [this](int) { widthChanged(); });
+}
+
+TqChatMessageListBinding::~TqChatMessageListBinding() {
+    spinner_.stop();
+    if (list_ && list_->rowSource() == this) {
+        list_->setRowSource(nullptr);
+    }
+}
+
+void TqChatMessageListBinding::setModel(TqChatMessageView* model) {
+    model_ = model;
+    if (list_) {
+        list_->setRowSource(this);
+        list_->reloadData();
+    }
+}
+
+// --- Rows ----------------------------------------------------------------------------------
+
+int TqChatMessageListBinding::numberOfRows() {
+    // The closing row under the last message.
+    return model_ != nullptr ? model_->numberOfData() + 1 : 0;
+}
+
+int TqChatMessageListBinding::heightOfRow(int row) {
+    if (model_ == nullptr || row >= model_->numberOfData()) {
+        return TqChatMessageView::kClosingRowHeight;
+    }
+    const auto& data = model_->dataArray()[static_cast<std::size_t>(row)];
+    const double width = list_ ? list_->viewport()->width() : 0;
+    const double height =
+        TqBubbleView::calcHeightWithTableView(width, *data, model_->serverOrg(), model_, *classes_);
+    return static_cast<int>(std::ceil(height));
+}
+
+TqTableCellView* TqChatMessageListBinding::makeViewForRow(int row) {
+    if (model_ == nullptr || row >= model_->numberOfData()) {
+        return nullptr;
+    }
+    return TqBubbleView::bubbleViewWithTableView(model_->dataArray()[static_cast<std::size_t>(row)],
+                                                 model_->conversation(), model_->serverOrg(),
+                                                 model_, *classes_);
+}
+
+void TqChatMessageListBinding::widthChanged() {
+    if (model_ == nullptr || !list_) {
+        return;
+    }
+    for (const auto& row : model_->dataArray()) {
+        row->msgHeight = 0;
+    }
+    list_->reloadData();
+}
+
+// --- What the model asks -------------------------------------------------------------------
+
+void TqChatMessageListBinding::reloadData() {
+    if (list_) {
+        list_->reloadData();
+    }
+}
+
+void TqChatMessageListBinding::insertRows(int row, int count) {
+    if (list_) {
+        list_->insertRows(row, count);
+    }
+}
+
+void TqChatMessageListBinding::removeRow(int row) {
+    if (list_) {
+        list_->removeRows(row, 1);
+    }
+}
+
+void TqChatMessageListBinding::moveRow(int from, int to) {
+    if (list_) {
+        list_->moveRow(from, to);
+    }
+}
+
+void TqChatMessageListBinding::noteHeightOfRowChanged(int row) {
+    if (list_) {
+        list_->noteHeightOfRowsChanged({row});
+    }
+}
+
+std::pair<int, int> TqChatMessageListBinding::rowsInView() const {
+    return list_ ? list_->rowsInView() : std::pair{0, -1};
+}
+
+std::vector<int> TqChatMessageListBinding::rowsWithViews() const {
+    std::vector<int> rows;
+    if (!list_) {
+        return rows;
+    }
+    // The views are those in view and a margin on either side of it.
+    const auto [first, last] = list_->rowsInView();
+    int from = first;
+    while (from > 0 && list_->viewAt(from - 1) != nullptr) {
+        --from;
+    }
+    for (int row = from; row < list_->numberOfRows(); ++row) {
+        if (list_->viewAt(row) != nullptr) {
+            rows.push_back(row);
+        } else if (row > last) {
+            break;
+        }
+    }
+    return rows;
+}
+
+void TqChatMessageListBinding::scrollToBottom() {
+    if (list_) {
+        list_->scrollToEnd();
+    }
+}
+
+void TqChatMessageListBinding::keepPlaceAfterInsertAbove(int /*count*/) {
+    // The list keeps the rows shown before where they were on screen when
+    // rows come in above them (its anchor is the first visible row).
+}
+
+void TqChatMessageListBinding::scrollRowToVisible(int row) {
+    if (list_) {
+        list_->scrollRowToVisible(row);
+    }
+}
+
+void TqChatMessageListBinding::scrollRowToTop(int row) {
+    if (list_) {
+        list_->scrollRowToTop(row);
+    }
+}
+
+void TqChatMessageListBinding::refreshRowView(int row) {
+    if (!list_ || model_ == nullptr) {
+        return;
+    }
+    if (auto* bubble = dynamic_cast<TqBubbleView*>(list_->viewAt(row))) {
+        bubble->genBubbleCellViewWithConversation(model_->conversation(), model_->serverOrg());
+    }
+}
+
+// The bubble redraws its read count, its sender and its time when it is
+// built; a finer update is the bubble's own to offer.
+void TqChatMessageListBinding::updateRowUnRead(int row) { refreshRowView(row); }
+
+void TqChatMessageListBinding::updateRowHeader(int row, const std::string&, const std::string&) {
+    refreshRowView(row);
+}
+
+void TqChatMessageListBinding::updateRowTime(int row) { refreshRowView(row); }
+
+bool TqChatMessageListBinding::isActiveVisible() const {
+    return list_ && tq::isActiveVisibleView(list_);
+}
+
+void TqChatMessageListBinding::showToast(const QString& text) {
+    if (list_ && list_->parentWidget() != nullptr) {
+        TqToastGeneralView::showToast(TqToastGeneralView::kCritical, text, list_->parentWidget(),
+                                      0);
+    }
+}
+
+void TqChatMessageListBinding::setLoading(bool loading) {
+    if (loading && list_ && list_->parentWidget() != nullptr) {
+        spinner_.start(list_->parentWidget(), TqPin{TqPin::Vertical::top, 0});
+    } else {
+        spinner_.stop();
+    }
+}

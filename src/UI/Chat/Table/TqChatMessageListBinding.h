@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+
+#include "UI/Chat/Bubble/TqBubbleClasses.h"
+#include "UI/Chat/Table/TqChatMessageView.h"
+#include "UI/Chat/Table/TqMessageListView.h"
+#include "UI/NSUIControl/TqBusyIndicator.h"
+
+// Shows a message table model in a message list view: each row's height
+// from the bubble base (measured once, again after a width change), a new
+// bubble for each row that comes into view, the 2-point closing row, the
+// spinner at the list's top and toasts over it. The model drives it
+// through TqChatMessageTableView. GUI thread.
+class TqChatMessageListBinding final : public QObject,
+                                       public TqChatMessageTableView,
+                                       public TqMessageRowSource {
+    Q_OBJECT
+
+public:
+    // `list` is not owned; `classes` defaults to the application's.
+    explicit TqChatMessageListBinding(TqMessageListView* list,
+                                      const TqBubbleClasses* classes = nullptr);
+    ~TqChatMessageListBinding() override;
+
+    // Not owned; the list shows its rows from here on.
+    void setModel(TqChatMessageView* model);
+    TqMessageListView* listView() const { return list_; }
+
+    // --- TqChatMessageTableView ---
+    void reloadData() override;
+    void insertRows(int row, int count) override;
+    void removeRow(int row) override;
+    void moveRow(int from, int to) override;
+    void noteHeightOfRowChanged(int row) override;
+    std::pair<int, int> rowsInView() const override;
+    std::vector<int> rowsWithViews() const override;
+    void scrollToBottom() override;
+    void keepPlaceAfterInsertAbove(int count) override;
+    void scrollRowToVisible(int row) override;
+    void scrollRowToTop(int row) override;
+    void refreshRowView(int row) override;
+    void updateRowUnRead(int row) override;
+    void updateRowHeader(int row, const std::string& photoResId, const std::string& name) override;
+    void updateRowTime(int row) override;
+    bool isActiveVisible() const override;
+    void showToast(const QString& text) override;
+    void setLoading(bool loading) override;
+
+    // --- TqMessageRowSource ---
+    int numberOfRows() override;
+    int heightOfRow(int row) override;
+    TqTableCellView* makeViewForRow(int row) override;
+
+private:
+    void widthChanged();
+
+    QPointer<TqMessageListView> list_;
+    const TqBubbleClasses* classes_;
+    TqChatMessageView* model_ = nullptr;
+    TqBusyIndicatorSlot spinner_;
+};

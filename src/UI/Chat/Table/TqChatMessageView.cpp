@@ -1,0 +1,591 @@
+#include "UI/Chat/Table/TqChatMessageView.h"
+
+#include <cstdlib>
+
+#include "Business/Organization/LocalOrganization.h"
+#include "Business/TqBuzEvents.h"
+#include "TqProtocol/Util/QrLog.h"
+#include "TqProtocol/Util/TqNotification.h"
+#include "UI/Chat/Bubble/TqBubbleView.h"
+#include "UI/Conversation/TqConversationServices.h"
+#include "UI/Main/TqShellEvents.h"
+
+namespace {
+
+constexpr std::int64_t kMinute = 60000;
+
+std::vector<TqChatMessageView::Message> sharedCopies(const std::vector<TqModelUserMessage>& list) {
+    std::vector<TqChatMessageView::Message> shared;
+    shared.reserve(list.size());
+    for (const auto& message : list) {
+        shared.push_back(std::make_shared<TqModelUserMessage>(message));
+    }
+    return shared;
+}
+
+// The shown dialog's entry of an event's messages; null when it has none.
+const std::vector<TqModelUserMessage>* entryOf(const TqMessagesByDialog& messages,
+                                               const std::string& dialogId) {
+    const auto it = messages.find(dialogId);
+    return it == messages.end() || it->second.empty() ? nullptr : &it->second;
+}
+
+bool isGroupType(std::int32_t type) {
+    return type == TqModelConversation::kGroup || type == TqModelConversation::kBroadcastGroup;
+}
+
+}  // namespace
+
+TqChatMessageView::TqChatMessageView(TqChatMessageTableView* table, TqConversationItem conversation,
+                                     int source, TqChatMessageDelegate* delegate,
+                                     std::shared_ptr<TqChatMessageServices> services)
+    : tableView_(table),
+      conversation_(conversation),
+      msgSource_(source),
+      delegate_(delegate),
+      services_(services ? std::move(services) : TqChatMessageServices::standard()) {
+    observe();
+}
+
+TqChatMessageView::~TqChatMessageView() = default;
+
+std::shared_ptr<TqConversationItemUIModel> TqChatMessageView::conversation() const {
+    return conversation_.lock();
+}
+
+std::shared_ptr<LocalOrganization> TqChatMessageView::serverOrg() const {
+    return delegate_ != nullptr ? delegate_->serverOrg() : nullptr;
+}
+
+std::string TqChatMessageView::currDialogId() const {
+    const auto item = conversation();
+    return item ? item->conversationModel.dialogId.value_or(std::string()) : std::string();
+}
+
+std::int32_t TqChatMessageView::dialogType() const {
+    const auto item = conversation();
+    return item ? item->conversationModel.dialogType : -1;
+}
+
+void TqChatMessageView::observe() {
+    const auto org = serverOrg();
+    const std::string domain = org ? org->domain() : std::string();
+    if (msgSource_ == kMessageSourceChat) {
+        subscriptions_.push_back(TqNotification::observe<TqAddMessagesEvent>(
+            [this](const TqAddMessagesEvent& event) {
+                const std::string dialogId = currDialogId();
+                const auto* list = entryOf(event.messages, dialogId);
+                if (list == nullptr) {
+                    return;
+                }
+                TQLOG_INFO("msgs dialogId:%s, messages:%ld", dialogId.c_str(),
+                           static_cast<long>(list->size()));
+                const auto pairs = event.atReplys.find(dialogId);
+                dataAddMessages(
+                    sharedCopies(*list), event.mute,
+                    pairs != event.atReplys.end() ? pairs->second : std::vector<std::int64_t>{});
+            },
+            domain));
+        subscriptions_.push_back(TqNotification::observe<TqUpdateMessagesEvent>(
+            [this](const TqUpdateMessagesEvent& event) {
+                if (const auto* list = entryOf(event.messages, currDialogId())) {
+                    dataAddMessages(sharedCopies(*list), 1);
+                }
+            },
+            domain));
+        subscriptions_.push_back(TqNotification::observe<TqUpdateMessageUnreadEvent>(
+            [this](const TqUpdateMessageUnreadEvent& event) {
+                if (const auto* list = entryOf(event.messages, currDialogId())) {
+                    dataUnreadMessages(*list);
+                }
+            },
+            domain));
+    }
+    if (msgSource_ != kMessageSourceChatRecord) {
+        subscriptions_.push_back(TqNotification::observe<TqRemoveMessagesEvent>(
+            [this](const TqRemoveMessagesEvent& event) {
+                if (const auto* list = entryOf(event.messages, currDialogId())) {
+                    dataRemoveMessages(*list);
+                }
+            },
+            domain));
+        subscriptions_.push_back(TqNotification::observe<TqQueryOrgCardEvent>(
+            [this](const TqQueryOrgCardEvent& event) {
+                const auto org = serverOrg();
+                if (!org || !event.card.userUniId || event.card.userUniId != org->userUniId() ||
+                    tableView_ == nullptr) {
+                    return;
+                }
+                for (int row : tableView_->rowsWithViews()) {
+                    if (row < numberOfData() && dataArray_[row]->userMsg->direction == 1) {
+                        tableView_->updateRowHeader(row, event.card.photoResId.value_or(""),
+                                                    event.card.name.value_or(""));
+                    }
+                }
+            },
+            domain));
+        subscriptions_.push_back(TqNotification::observe<TqUpdateUserDialogEvent>(
+            [this](const TqUpdateUserDialogEvent& event) {
+                const auto item = conversation();
+                const std::int32_t type = dialogType();
+                if (!item || tableView_ == nullptr || event.dialogId != currDialogId() ||
+                    (type != TqModelConversation::kSinglePerson &&
+                     type != TqModelConversation::kPublicAccount &&
+                     type != TqModelConversation::kPublicAccountOther)) {
+                    return;
+                }
+                for (int row : tableView_->rowsWithViews()) {
+                    if (row < numberOfData() && dataArray_[row]->userMsg->direction == 2) {
+                        tableView_->updateRowHeader(row,
+                                                    item->conversationModel.photoResId.value_or(""),
+                                                    item->conversationModel.name.value_or(""));
+                    }
+                }
+            },
+            domain));
+    }
+    subscriptions_.push_back(
+        TqNotification::observe<TqTimeChangedEvent>([this](const TqTimeChangedEvent&) {
+            if (tableView_ == nullptr) {
+                return;
+            }
+            for (int row : tableView_->rowsWithViews()) {
+                if (row < numberOfData()) {
+                    tableView_->updateRowTime(row);
+                }
+            }
+        }));
+}
+
+// --- Position and lookup -----------------------------------------------------------------
+
+int TqChatMessageView::destIndexByTime(const TqModelUserMessage& message, int& srcIndex) const {
+    srcIndex = -1;
+    int lo = 0;
+    int hi = numberOfData() - 1;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const TqModelUserMessage& at = *dataArray_[static_cast<std::size_t>(mid)]->userMsg;
+        if (at.sendTime == message.sendTime) {
+            if (at.msgId == message.msgId) {
+                srcIndex = mid;
+                return mid;
+            }
+            lo = mid + 1;
+        } else if (at.sendTime > message.sendTime) {
+            hi = mid - 1;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    return lo;
+}
+
+int TqChatMessageView::srcIndexByMsgId(std::uint64_t msgId) const {
+    for (int i = numberOfData() - 1; i >= 0; --i) {
+        if (dataArray_[static_cast<std::size_t>(i)]->userMsg->msgId == msgId) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int TqChatMessageView::srcIndexByServerId(std::uint64_t serverId) const {
+    for (int i = numberOfData() - 1; i >= 0; --i) {
+        if (dataArray_[static_cast<std::size_t>(i)]->userMsg->serverId == serverId) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int TqChatMessageView::indexOfShown(const TqModelUserMessage& message, int& destIndex) const {
+    int index = -1;
+    destIndex = destIndexByTime(message, index);
+    if (index == -1) {
+        index = srcIndexByMsgId(message.msgId);
+    }
+    // A row shown at its sending has no store id yet: the store gives it on
+    // its own queue, and the later announcements carry it.
+    if (index == -1 && message.clientRecordId && !message.clientRecordId->empty()) {
+        for (int i = numberOfData() - 1; i >= 0; --i) {
+            const auto& shown = *dataArray_[static_cast<std::size_t>(i)]->userMsg;
+            if (shown.msgId == 0 && shown.clientRecordId == message.clientRecordId) {
+                index = i;
+                break;
+            }
+        }
+    }
+    return index;
+}
+
+std::int64_t TqChatMessageView::updateLastMsg(TqUserMsgUIModel& row, std::int64_t lastTime) {
+    const std::int64_t reference = lastTime != 0 ? lastTime : lastMsgTime_;
+    const auto sendTime = static_cast<std::int64_t>(row.userMsg->sendTime);
+    row.showTime = std::llabs(sendTime / kMinute - reference / kMinute) > 1;
+    if (!row.showTime) {
+        return reference;
+    }
+    lastMsgTime_ = std::max(lastMsgTime_, sendTime);
+    return sendTime;
+}
+
+TqChatMessageView::Row TqChatMessageView::makeRow(Message message) const {
+    auto row = std::make_shared<TqUserMsgUIModel>();
+    row->userMsg = std::move(message);
+    return row;
+}
+
+// --- Scrolling ---------------------------------------------------------------------------
+
+bool TqChatMessageView::needScrollToBottom() const {
+    if (dataArray_.empty() || tableView_ == nullptr) {
+        return true;
+    }
+    const auto [first, last] = tableView_->rowsInView();
+    return last < first || last >= numberOfData() - 1;
+}
+
+void TqChatMessageView::doScrollToBottom() {
+    if (tableView_ != nullptr) {
+        tableView_->scrollToBottom();
+    }
+}
+
+// --- Adding, updating, removing ----------------------------------------------------------
+
+void TqChatMessageView::dataAddMessages(const std::vector<Message>& messages, std::int32_t,
+                                        const std::vector<std::int64_t>& atReplys) {
+    if (messages.empty()) {
+        return;
+    }
+    std::optional<bool> follow;
+    std::optional<bool> current;
+    int unseen = 0;
+    Message earliest;
+    std::vector<TqModelUserMessage> candidates;
+    for (const auto& message : messages) {
+        if (!message) {
+            continue;
+        }
+        int dest = 0;
+        const int src = indexOfShown(*message, dest);
+        if (src == -1) {
+            if (!follow) {
+                follow = needScrollToBottom();
+            }
+            auto row = makeRow(message);
+            updateLastMsg(*row, 0);
+            dataArray_.insert(dataArray_.begin() + dest, row);
+            if (tableView_ != nullptr) {
+                tableView_->insertRows(dest, 1);
+            }
+            TQLOG_INFO("msgs dialogId:%s, dstindex:%d", currDialogId().c_str(), dest);
+            checkQueryUnreadMsg(*message, candidates);
+            if (!*follow) {
+                if (!current) {
+                    current = onCheckChatCurrent();
+                }
+                if (*current && message->beenRead == 0) {
+                    ++unseen;
+                    if (!earliest || message->sendTime < earliest->sendTime) {
+                        earliest = message;
+                    }
+                }
+            }
+            continue;
+        }
+        const Row& row = dataArray_[static_cast<std::size_t>(src)];
+        if (row->userMsg != message) {
+            const TqModelUserMessage& old = *row->userMsg;
+            if (auto files = old.attachmentFileList(); files && !files->empty()) {
+                const bool sameExtra =
+                    old.extraContent() && old.extraContent() == message->extraContent();
+                const bool sameRes =
+                    old.attachmentResId && old.attachmentResId == message->attachmentResId;
+                if (sameExtra || sameRes) {
+                    message->setAttachmentFileList(std::move(*files));
+                }
+            }
+            if (message->allCount == 0) {
+                message->allCount = old.allCount;
+                message->readedCount = old.readedCount;
+            }
+            row->userMsg = message;
+        }
+        const bool oldShowTime = row->showTime;
+        int at = src;
+        // dest one past the row itself leaves it where it is.
+        if (dest != src && dest != src + 1) {
+            const int target = src < dest ? dest - 1 : dest;
+            updateLastMsg(*row,
+                          static_cast<std::int64_t>(
+                              dataArray_[static_cast<std::size_t>(target)]->userMsg->sendTime));
+            moveModel(src, target);
+            at = target;
+        }
+        reloadRow(at, oldShowTime);
+    }
+    if (follow.value_or(false)) {
+        doScrollToBottom();
+    }
+    queryUnreadMsgs(std::move(candidates));
+    dealBeenReadScrollOffset();
+    if (unseen > 0 && jumpHooks_.newUnseenMessages) {
+        jumpHooks_.newUnseenMessages(unseen, *earliest, atReplys);
+    }
+}
+
+void TqChatMessageView::moveModel(int from, int to) {
+    const int count = numberOfData();
+    if (from == to || from < 0 || to < 0 || from >= count || to >= count) {
+        TQLOG_ERROR("moveModelFrom out of range");
+        return;
+    }
+    Row row = dataArray_[static_cast<std::size_t>(from)];
+    dataArray_.erase(dataArray_.begin() + from);
+    dataArray_.insert(dataArray_.begin() + to, std::move(row));
+    if (tableView_ != nullptr) {
+        tableView_->moveRow(from, to);
+    }
+}
+
+void TqChatMessageView::reloadRow(int index, bool oldShowTime) {
+    if (index < 0 || index >= numberOfData() || tableView_ == nullptr) {
+        return;
+    }
+    TqUserMsgUIModel& row = *dataArray_[static_cast<std::size_t>(index)];
+    if (msgSource_ == kMessageSourceChat && row.showTime != oldShowTime) {
+        // A row never measured is measured with its new flag when asked.
+        if (row.msgHeight > 0) {
+            TqBubbleView::calcHeightShowTimeWithData(row);
+        }
+        tableView_->noteHeightOfRowChanged(index);
+    }
+    tableView_->refreshRowView(index);
+}
+
+void TqChatMessageView::dataRemoveMessages(const std::vector<TqModelUserMessage>& messages) {
+    if (messages.empty()) {
+        return;
+    }
+    const bool buttonShown = jumpHooks_.isButtonShown && jumpHooks_.isButtonShown();
+    for (const auto& message : messages) {
+        int dest = 0;
+        const int src = indexOfShown(message, dest);
+        if (src == -1) {
+            continue;
+        }
+        const int last = numberOfData() - 1;
+        if (dataArray_[static_cast<std::size_t>(src)]->showTime && src < last &&
+            !dataArray_[static_cast<std::size_t>(src) + 1]->showTime) {
+            dataArray_[static_cast<std::size_t>(src) + 1]->showTime = true;
+            reloadRow(src + 1, false);
+        }
+        dataArray_.erase(dataArray_.begin() + src);
+        if (tableView_ != nullptr) {
+            tableView_->removeRow(src);
+        }
+        if (buttonShown && jumpHooks_.messageRemoved) {
+            jumpHooks_.messageRemoved(message, src);
+        }
+    }
+    if (buttonShown && jumpHooks_.removalsEnded) {
+        jumpHooks_.removalsEnded();
+    }
+}
+
+// --- Reads and read counts ---------------------------------------------------------------
+
+bool TqChatMessageView::enableUnRead() const {
+    const std::int32_t type = dialogType();
+    return msgSource_ == kMessageSourceChat &&
+           (type == TqModelConversation::kGroup || type == TqModelConversation::kSinglePerson);
+}
+
+bool TqChatMessageView::onCheckChatCurrent() const {
+    return tableView_ != nullptr && tableView_->isActiveVisible();
+}
+
+void TqChatMessageView::dealBeenReadScrollOffset() {
+    if (!enableUnRead() || !onCheckChatCurrent()) {
+        return;
+    }
+    const auto [first, last] = tableView_->rowsInView();
+    std::vector<TqModelUserMessage> read;
+    for (int i = std::max(first, 0); i <= last && i < numberOfData(); ++i) {
+        TqModelUserMessage& message = *dataArray_[static_cast<std::size_t>(i)]->userMsg;
+        if (message.readStatus != 0 && message.allCount == 0 && message.direction == 2) {
+            message.allCount = 1;
+            read.push_back(message);
+        }
+    }
+    if (!read.empty()) {
+        services_->modifyMessageBeenReadList(std::move(read), currDialogId(), serverOrg());
+    }
+}
+
+void TqChatMessageView::checkQueryUnreadMsg(const TqModelUserMessage& message,
+                                            std::vector<TqModelUserMessage>& array) const {
+    if (!enableUnRead() || message.readStatus == 0 || message.direction != 1) {
+        return;
+    }
+    if (message.allCount != 0 && message.allCount == message.readedCount) {
+        return;
+    }
+    array.push_back(message);
+}
+
+void TqChatMessageView::queryUnreadMsgs(std::vector<TqModelUserMessage> array) {
+    if (array.empty()) {
+        return;
+    }
+    services_->queryMessageUnreadCount(
+        std::move(array), currDialogId(), serverOrg(),
+        guarded([this](std::optional<std::vector<TqModelUserMessage>> filled) {
+            if (filled) {
+                dataUnreadMessages(*filled);
+            }
+        }));
+}
+
+void TqChatMessageView::dataUnreadMessages(const std::vector<TqModelUserMessage>& messages) {
+    for (const auto& message : messages) {
+        int dest = 0;
+        const int src = indexOfShown(message, dest);
+        if (src == -1) {
+            continue;
+        }
+        TqModelUserMessage& shown = *dataArray_[static_cast<std::size_t>(src)]->userMsg;
+        shown.allCount = message.allCount;
+        shown.readedCount = message.readedCount;
+        if (tableView_ != nullptr) {
+            tableView_->updateRowUnRead(src);
+        }
+    }
+}
+
+// --- Sending, current table, names -------------------------------------------------------
+
+void TqChatMessageView::sendViewModelUserMessage(TqModelUserMessage message) {
+    const auto item = conversation();
+    services_->sendMessage(message, item ? std::optional(item->conversationModel) : std::nullopt,
+                           serverOrg());
+    auto row = makeRow(std::make_shared<TqModelUserMessage>(std::move(message)));
+    updateLastMsg(*row, 0);
+    dataArray_.push_back(std::move(row));
+    if (tableView_ != nullptr) {
+        tableView_->insertRows(numberOfData() - 1, 1);
+    }
+    doScrollToBottom();
+    if (jumpHooks_.messageSent) {
+        jumpHooks_.messageSent();
+    }
+}
+
+void TqChatMessageView::becomeCurrentMsgView() {
+    if (jumpHooks_.becameCurrent) {
+        jumpHooks_.becameCurrent();
+    }
+    dealBeenReadScrollOffset();
+}
+
+void TqChatMessageView::resignCurrentMsgView() {
+    if (jumpHooks_.resignedCurrent) {
+        jumpHooks_.resignedCurrent();
+    }
+}
+
+void TqChatMessageView::headerNameWithMsg(
+    const Row& row, std::function<void(std::string photoResId, std::string name)> cb) {
+    if (!row || !row->userMsg) {
+        cb({}, {});
+        return;
+    }
+    const TqModelUserMessage& message = *row->userMsg;
+    const auto org = serverOrg();
+    const std::string dialogId = currDialogId();
+    if (message.direction == 1) {
+        services_->getOrgCard(
+            org ? org->userUniId().value_or("") : std::string(), org,
+            guarded([cb, sender = message.sender.value_or(""), dialogId,
+                     serverId = message.serverId](std::optional<TqModelOrgCard> card) {
+                if (!card ||
+                    (card->photoResId.value_or("").empty() && card->name.value_or("").empty())) {
+                    TQLOG_ERROR("card member:%s, dialog:%s, serverId:%lu", sender.c_str(),
+                                dialogId.c_str(), static_cast<unsigned long>(serverId));
+                }
+                cb(card ? card->photoResId.value_or("") : std::string(),
+                   card ? card->name.value_or("") : std::string());
+            }));
+        return;
+    }
+    const auto item = conversation();
+    if (item && !isGroupType(item->conversationModel.dialogType)) {
+        // A nameless conversation answers an empty name: every caller takes
+        // it as unknown.
+        if (item->conversationModel.name.value_or("").empty()) {
+            cb({}, {});
+        } else {
+            cb(item->conversationModel.photoResId.value_or(""),
+               item->conversationModel.name.value_or(""));
+        }
+        return;
+    }
+    const std::string messageDialog = message.dialogId.value_or(dialogId);
+    services_->groupMemberByUserUniId(
+        message.sender.value_or(""), messageDialog, org,
+        guarded([cb, sender = message.sender.value_or(""), messageDialog,
+                 serverId = message.serverId](std::optional<TqModelGroupMember> member) {
+            if (!member ||
+                (member->photoResId.value_or("").empty() && member->name.value_or("").empty())) {
+                TQLOG_ERROR("group member:%s, dialog:%s, serverId:%lu", sender.c_str(),
+                            messageDialog.c_str(), static_cast<unsigned long>(serverId));
+            }
+            cb(member ? member->photoResId.value_or("") : std::string(),
+               member ? member->name.value_or("") : std::string());
+        }));
+}
+
+// --- What the bubbles ask ----------------------------------------------------------------
+// The row actions (pictures, reply, revoke, multi-select, the avatar's menu
+// and clicks, mentions) come with the row actions' area; until then a
+// request is noted.
+
+void TqChatMessageView::imageClicked(const TqBubbleDelegate::Row&, qsizetype resIndex) {
+    TQLOG_INFO("image viewer not available (%ld)", static_cast<long>(resIndex));
+}
+
+void TqChatMessageView::messageContentSizeChanged(const TqBubbleDelegate::Row& data) {
+    for (int i = numberOfData() - 1; i >= 0; --i) {
+        if (dataArray_[static_cast<std::size_t>(i)] == data) {
+            if (tableView_ != nullptr) {
+                tableView_->noteHeightOfRowChanged(i);
+                tableView_->refreshRowView(i);
+            }
+            return;
+        }
+    }
+}
+
+void TqChatMessageView::replyMessage(const TqBubbleDelegate::Row&) {
+    TQLOG_INFO("reply not available");
+}
+
+void TqChatMessageView::revokeMessage(const TqBubbleDelegate::Row&) {
+    TQLOG_INFO("revoke not available");
+}
+
+void TqChatMessageView::multiSelectMessage(const TqBubbleDelegate::Row&) {
+    TQLOG_INFO("multi-select not available");
+}
+
+QMenu* TqChatMessageView::menuForMessageHead(const TqBubbleDelegate::Row&) { return nullptr; }
+
+void TqChatMessageView::messageHeadClicked(const TqBubbleDelegate::Row&, bool) {
+    TQLOG_INFO("card popup not available");
+}
+
+void TqChatMessageView::atMessageSender(const TqBubbleDelegate::Row&, const std::string&) {
+    TQLOG_INFO("mention from a row not available");
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+
+#include "UI/Chat/Table/TqChatMessageListBinding.h"
+#include "UI/Chat/Table/TqChatMessageView.h"
+#include "UI/Conversation/TqChatDetailViewController.h"
+
+// The message table of a chat pane body: a message list filling the pane's
+// message area, the table model of the pane's conversation (source 1) and
+// the binding between them. The first page is asked when it is made; the
+// wheel at the top asks the older page, every wheel step reports reads.
+// What the pane body asks of its table reaches the model through it.
+class TqChatPaneMessageTable final : public TqChatMessageTable, public TqChatMessageDelegate {
+public:
+    TqChatPaneMessageTable(TqChatDetailViewController& pane, QWidget* area,
+                           std::shared_ptr<TqChatMessageServices> services);
+    ~TqChatPaneMessageTable() override;
+
+    TqChatMessageView& model() { return *model_; }
+    TqMessageListView* listView() const { return list_; }
+
+    // --- TqChatMessageTable ---
+    void sendViewModelUserMessage(TqModelUserMessage message) override;
+    void setMsgStatusTooltip(const QString& text) override;
+    void msgButtonClicked(std::uint32_t code) override;
+    void becomeCurrentMsgView() override;
+    void resignCurrentMsgView() override;
+
+    // --- TqChatMessageDelegate ---
+    std::shared_ptr<LocalOrganization> serverOrg() override;
+    TqConversationItem conversationModel() override;
+    void setInputMessage(const std::string& text) override;
+    void appendInputMessageContent(const std::string& text) override;
+    void showMsgSelectToolView(bool show) override;
+
+private:
+    TqChatDetailViewController& pane_;
+    QPointer<TqMessageListView> list_;
+    std::unique_ptr<TqChatMessageListBinding> binding_;
+    // Declared last: it goes first, before the binding it drives.
+    std::unique_ptr<TqChatMessageView> model_;
+};

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <QtWidgets/QWidget>
+
+#include <memory>
+
+#include "UI/Chat/TqChatMessageFakes.h"
+#include "UI/Conversation/TqChatDetailViewController.h"
+#include "UI/Conversation/TqChatPaneMessageTable.h"
+#include "UI/Conversation/TqConversationFakes.h"
+#include "UI/Main/TqMainWindowFakes.h"
+#include "uisupport/TqUiPointer.h"
+#include "uisupport/TqUiTestLoop.h"
+
+namespace {
+
+TqMessagePage newestFirst(std::uint64_t newest, int count) {
+    TqMessagePage page;
+    for (int i = 0; i < count; ++i) {
+        const std::uint64_t id = newest - static_cast<std::uint64_t>(i);
+        page.items.push_back(tqChatMessage(id, 1'700'000'000'000 + id * 45'000, 1000 + id));
+    }
+    return page;
+}
+
+// A pane body over fake services whose message table shows its rows.
+struct Pane {
+    Pane() {
+        services->messages = messages;
+        auto model = tqConversation("u2@a.example", 0, 100, 0, TqModelConversation::kSinglePerson);
+        model.name = "王小明";
+        pane = std::make_unique<TqChatDetailViewController>(
+            std::make_shared<TqConversationItemUIModel>(model), services);
+        pane->setSvrOrg(tqMakeAccount("a.example", "me"));
+        window.resize(520, 600);
+        pane->view()->setParent(&window);
+        pane->view()->setGeometry(window.rect());
+        pane->view()->show();
+        tqUiShowWindow(window);
+    }
+    ~Pane() { pane.reset(); }
+
+    std::shared_ptr<TqFakeChatPaneServices> services = std::make_shared<TqFakeChatPaneServices>();
+    std::shared_ptr<TqFakeChatMessageServices> messages =
+        std::make_shared<TqFakeChatMessageServices>();
+    QWidget window;
+    std::unique_ptr<TqChatDetailViewController> pane;
+};
+
+TEST(ChatPaneMessageTable, ThePaneLoadsItsNewestPageAtTheBottomAndOlderOnesAtTheTop) {
+    Pane p;
+    auto* table = p.pane->paneMessageTable();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(p.messages->asks.size(), 1u) << "the first page, asked when the view loads";
+    EXPECT_EQ(p.messages->asks[0].kind, "history");
+    EXPECT_EQ(p.messages->asks[0].time, 0);
+    p.messages->answer(newestFirst(100, 15));
+    tqUiDrain();
+    TqMessageListView* list = table->listView();
+    EXPECT_EQ(list->parentWidget(), p.pane->messageArea());
+    EXPECT_EQ(list->numberOfRows(), 16);
+    EXPECT_EQ(list->rowsInView().second, 15) << "opened at its bottom";
+    p.window.grab().save(
+        tqUiScreenshotPath(QStringLiteral("conversation"), QStringLiteral("message-table")));
+
+    emit list->wheelScrolledToTop();
+    ASSERT_EQ(p.messages->asks.size(), 1u);
+    EXPECT_EQ(p.messages->asks[0].serverId, 1086u);
+    p.messages->answer(newestFirst(85, 15));
+    EXPECT_EQ(table->model().numberOfData(), 30);
+}
+
+TEST(ChatPaneMessageTable, ASentMessageGoesThroughTheTableAndShowsAtTheBottom) {
+    Pane p;
+    p.messages->answer(newestFirst(100, 15));
+    tqUiDrain();
+    p.pane->setInputMessage("晚上好");
+    p.pane->sendMsgFromButton();
+    ASSERT_TRUE(tqUiRunUntil([&] { return !p.messages->sent.empty(); }));
+    EXPECT_TRUE(p.services->sent.empty()) << "not the stand-in's way";
+    auto& model = p.pane->paneMessageTable()->model();
+    ASSERT_EQ(model.numberOfData(), 16);
+    EXPECT_EQ(model.dataArray().back()->userMsg->message, "晚上好");
+    tqUiDrain();
+    EXPECT_EQ(p.pane->paneMessageTable()->listView()->rowsInView().second, 16);
+}
+
+TEST(ChatPaneMessageTable, PanesWithoutMessageServicesKeepTheStandIn) {
+    auto services = std::make_shared<TqFakeChatPaneServices>();
+    TqChatDetailViewController pane(
+        std::make_shared<TqConversationItemUIModel>(tqConversation("u2@a.example", 0, 1, 0, 2)),
+        services);
+    pane.setSvrOrg(tqMakeAccount("a.example", "me"));
+    pane.view();
+    EXPECT_EQ(pane.paneMessageTable(), nullptr);
+}
+
+}  // namespace
