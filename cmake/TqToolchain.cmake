@@ -33,19 +33,14 @@ endif()
 # Unity builds (CMAKE_UNITY_BUILD, on in the test and fuzz builds of the
 # Makefile) compile a target's sources in batches of eight, one translation
 # unit each: names in anonymous namespaces and file-level statics must then
-# differ across the sources of one target. GCC would also report every class
+# differ across the sources of one target, and a `using namespace` at file
+# scope reaches the sources after it in the batch. Every library builds so;
+# test executables do not (tests/CMakeLists.txt). GCC would also report every class
 # of ours with a member whose type sits in an anonymous namespace of the same
 # source, which is sound outside a header.
 if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wno-subobject-linkage)
 endif()
-
-# Library targets whose sources still repeat file-level names (the dev
-# server's table schemas, the message bus's message kinds) compile one source
-# at a time until those names differ. Tests never use unity batches.
-function(tq_no_unity)
-  set_target_properties(${ARGN} PROPERTIES UNITY_BUILD OFF)
-endfunction()
 
 # lld links the large sanitized test executables several times faster than
 # the default linker.

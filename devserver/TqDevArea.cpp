@@ -15,8 +15,8 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr std::int64_t kDefaultPage = 20;
-constexpr std::int64_t kMaxPage = 200;
+constexpr std::int64_t kDefaultListPage = 20;
+constexpr std::int64_t kMaxListPage = 200;
 
 }  // namespace
 
@@ -97,5 +97,5 @@ std::optional<std::string> tqDevBoundedText(const json& body, const char* key,
 }
 
 std::int64_t tqDevPageSize(std::int64_t asked) {
-    return asked <= 0 ? kDefaultPage : std::min(asked, kMaxPage);
+    return asked <= 0 ? kDefaultListPage : std::min(asked, kMaxListPage);
 }

@@ -11,7 +11,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr const char* kSchema = R"sql(
+constexpr const char* kContactSchema = R"sql(
 CREATE TABLE IF NOT EXISTS contacts (
   contact_id INTEGER PRIMARY KEY, org_id INTEGER NOT NULL, owner_id INTEGER NOT NULL,
   user_id INTEGER NOT NULL, source_type INTEGER NOT NULL, remarks TEXT NOT NULL,
@@ -76,7 +76,7 @@ std::unique_ptr<TqDevContactStore> TqDevContactStore::open(TqDevStore& store,
                                                            std::string& error) {
     std::unique_ptr<TqDevContactStore> contacts(new TqDevContactStore(store));
     if (!tqDevOpenAreaTables(
-            store, fixtures, kSchema, "contacts",
+            store, fixtures, kContactSchema, "contacts",
             [&](const json& section) { contacts->seed(section); }, error)) {
         return nullptr;
     }

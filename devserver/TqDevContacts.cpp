@@ -12,7 +12,7 @@ using namespace tqdev;
 namespace {
 
 // What one request may carry.
-constexpr std::size_t kMaxName = 200;
+constexpr std::size_t kMaxContactName = 200;
 constexpr std::size_t kMaxMessage = 2000;
 constexpr std::size_t kMaxMobile = 20;
 
@@ -20,16 +20,10 @@ constexpr std::size_t kMaxMobile = 20;
 constexpr std::int32_t kSyncContacts = 1;
 constexpr std::int32_t kSyncInvitations = 8;
 
-std::int64_t now() { return TqClock::shared().wallMillis(); }
-
 bool isMobileNumber(const std::string& text) {
     return text.size() >= 3 && text.size() <= kMaxMobile &&
            std::all_of(text.begin(), text.end(),
                        [](char c) { return (c >= '0' && c <= '9') || c == '+'; });
-}
-
-TqDevHttpResponse httpError(int status, const std::string& reason) {
-    return {status, {{"error", reason}}};
 }
 
 }  // namespace
@@ -68,7 +62,8 @@ json TqDevContacts::queryContactList(const TqDevCaller& caller) {
     for (const auto& contact : state_.contacts->contactsOf(caller.org.orgId, caller.user.userId)) {
         list.push_back(contactView(caller.org, contact));
     }
-    return tqDevSuccess({{"contactList", std::move(list)}, {"serverSynchTime", now()}});
+    return tqDevSuccess(
+        {{"contactList", std::move(list)}, {"serverSynchTime", TqClock::shared().wallMillis()}});
 }
 
 json TqDevContacts::deleteContact(const TqDevCaller& caller, const json& body) {
@@ -86,7 +81,7 @@ json TqDevContacts::deleteContact(const TqDevCaller& caller, const json& body) {
 
 json TqDevContacts::inviteByMobile(const TqDevCaller& caller, const json& body) {
     const auto mobile = tqDevBoundedText(body, "mobile", kMaxMobile);
-    const auto name = tqDevBoundedText(body, "name", kMaxName);
+    const auto name = tqDevBoundedText(body, "name", kMaxContactName);
     const auto message = tqDevBoundedText(body, "messgae", kMaxMessage);
     if (!mobile || !isMobileNumber(*mobile) || !name || !message) {
         return tqDevFailure(kBadRequest);
@@ -100,11 +95,11 @@ json TqDevContacts::inviteByMobile(const TqDevCaller& caller, const json& body) 
 }
 
 json TqDevContacts::inviteByUserUniId(const TqDevCaller& caller, const json& body) {
-    const auto userUniId = tqDevBoundedText(body, "userUniId", kMaxName);
-    const auto name = tqDevBoundedText(body, "name", kMaxName);
+    const auto userUniId = tqDevBoundedText(body, "userUniId", kMaxContactName);
+    const auto name = tqDevBoundedText(body, "name", kMaxContactName);
     const auto message = tqDevBoundedText(body, "messgae", kMaxMessage);
     if (!userUniId || userUniId->empty() || !name || !message ||
-        !tqDevBoundedText(body, "photoResId", kMaxName)) {
+        !tqDevBoundedText(body, "photoResId", kMaxContactName)) {
         return tqDevFailure(kBadRequest);
     }
     const auto invitee = state_.store->userByUniId(*userUniId);
@@ -124,7 +119,7 @@ json TqDevContacts::invite(const TqDevCaller& caller, const std::optional<TqDevU
     if (invitee && state_.contacts->contactOf(caller.org.orgId, me.userId, invitee->userId)) {
         return tqDevFailure(kAlreadyContact);
     }
-    const std::int64_t time = now();
+    const std::int64_t time = TqClock::shared().wallMillis();
     for (auto& pending : state_.contacts->invitationsOf(caller.org.orgId, me.userId, me.mobile)) {
         if (pending.status != 0) {
             continue;
@@ -207,7 +202,7 @@ json TqDevContacts::accept(const TqDevCaller& caller, const json& body) {
             return tqDevSuccess({{"contact", contactView(caller.org, *contact)}});
         }
     }
-    const auto contact = connect(*invitation, caller.user.userId, now());
+    const auto contact = connect(*invitation, caller.user.userId, TqClock::shared().wallMillis());
     tqDevPushBatchSync(state_, protocol_, invitation->inviterId, caller.org.domain, kSyncContacts);
     return tqDevSuccess({{"contact", contactView(caller.org, contact)}});
 }
@@ -221,7 +216,7 @@ json TqDevContacts::queryInvitationList(const TqDevCaller& caller) {
     return tqDevSuccess(
         {{"invitationList", std::move(list)},
          {"lastReadTime", state_.contacts->readTime(caller.org.orgId, caller.user.userId)},
-         {"serverSynchTime", now()}});
+         {"serverSynchTime", TqClock::shared().wallMillis()}});
 }
 
 json TqDevContacts::deleteInvitation(const TqDevCaller& caller, const json& body) {
@@ -252,7 +247,7 @@ json TqDevContacts::markRead(const TqDevCaller& caller, const json& body) {
     if (*time > held) {
         state_.contacts->setReadTime(caller.org.orgId, caller.user.userId, *time);
     }
-    return tqDevSuccess({{"serverTime", now()}});
+    return tqDevSuccess({{"serverTime", TqClock::shared().wallMillis()}});
 }
 
 // --- Views ------------------------------------------------------------------------
@@ -358,10 +353,10 @@ std::optional<TqDevHttpResponse> TqDevContacts::control(const TqDevHttpRequest& 
         return std::nullopt;
     }
     if (request.method != "GET") {
-        return httpError(405, "GET");
+        return tqDevHttpError(405, "GET");
     }
     if (state_.contacts == nullptr) {
-        return httpError(409, "no contact store");
+        return tqDevHttpError(409, "no contact store");
     }
     const auto query = [&](const char* key) {
         const auto found = request.query.find(key);

@@ -34,7 +34,7 @@ std::vector<std::string> split(const std::string& path) {
     return parts;
 }
 
-std::optional<std::uint64_t> number(const std::string& text) {
+std::optional<std::uint64_t> unsignedNumber(const std::string& text) {
     std::uint64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && end == text.data() + text.size() ? std::optional(value)
@@ -153,9 +153,9 @@ TqDevHttpResponse TqDevControlApi::route(const TqDevHttpRequest& request) {
         }
         if (first == "frames") {
             const auto since =
-                number(request.query.count("since") ? request.query.at("since") : "0");
-            const auto id =
-                number(request.query.count("connection") ? request.query.at("connection") : "0");
+                unsignedNumber(request.query.count("since") ? request.query.at("since") : "0");
+            const auto id = unsignedNumber(
+                request.query.count("connection") ? request.query.at("connection") : "0");
             if (!since || !id) {
                 return tqDevRefusal(since ? "connection" : "since",
                                     "since and connection are numbers");
@@ -225,7 +225,7 @@ TqDevHttpResponse TqDevControlApi::route(const TqDevHttpRequest& request) {
         if (method == "GET") return {200, {{"waiting", faultBook_.describe()}}};
     }
     if (parts.size() == 3 && first == "connections") {
-        const auto id = number(parts[1]);
+        const auto id = unsignedNumber(parts[1]);
         if (!id) {
             return tqDevRefusal("id", "a connection id is a number");
         }

@@ -11,7 +11,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr const char* kSchema = R"sql(
+constexpr const char* kDocumentSchema = R"sql(
 CREATE TABLE IF NOT EXISTS documents (
   document_id INTEGER PRIMARY KEY, org_id INTEGER NOT NULL, owner_id INTEGER NOT NULL,
   folder_id INTEGER NOT NULL, resource_id TEXT NOT NULL, name TEXT NOT NULL,
@@ -20,11 +20,11 @@ CREATE TABLE IF NOT EXISTS documents (
 CREATE INDEX IF NOT EXISTS documents_owner ON documents (org_id, owner_id, document_id);
 )sql";
 
-constexpr const char* kColumns =
+constexpr const char* kDocumentColumns =
     "SELECT document_id, org_id, owner_id, folder_id, resource_id, name, mime_type, descr, "
     "show_size, created, modified FROM documents";
 
-TqDevDocument read(TqDevStatement& s) {
+TqDevDocument readDocument(TqDevStatement& s) {
     return {s.integer(0), s.integer(1), s.integer(2), s.integer(3), s.text(4),    s.text(5),
             s.text(6),    s.text(7),    s.text(8),    s.integer(9), s.integer(10)};
 }
@@ -36,7 +36,7 @@ std::unique_ptr<TqDevDocumentStore> TqDevDocumentStore::open(TqDevStore& store,
                                                              std::string& error) {
     std::unique_ptr<TqDevDocumentStore> documents(new TqDevDocumentStore(store));
     if (!tqDevOpenAreaTables(
-            store, fixtures, kSchema, "documents",
+            store, fixtures, kDocumentSchema, "documents",
             [&](const json& section) { documents->seed(section); }, error)) {
         return nullptr;
     }
@@ -86,22 +86,23 @@ void TqDevDocumentStore::add(TqDevDocument& d) {
 }
 
 std::optional<TqDevDocument> TqDevDocumentStore::document(std::int64_t documentId) {
-    TqDevStatement s(store_.db(), (std::string(kColumns) + " WHERE document_id = ?").c_str());
+    TqDevStatement s(store_.db(),
+                     (std::string(kDocumentColumns) + " WHERE document_id = ?").c_str());
     s.bind(1, documentId);
-    return s.step() ? std::optional(read(s)) : std::nullopt;
+    return s.step() ? std::optional(readDocument(s)) : std::nullopt;
 }
 
 std::vector<TqDevDocument> TqDevDocumentStore::page(std::int64_t orgId, std::int64_t ownerId,
                                                     std::int64_t before, std::int64_t limit) {
     TqDevStatement s(store_.db(),
-                     (std::string(kColumns) +
+                     (std::string(kDocumentColumns) +
                       " WHERE org_id = ? AND owner_id = ? AND (? = 0 OR document_id < ?) "
                       "ORDER BY document_id DESC LIMIT ?")
                          .c_str());
     s.bind(1, orgId).bind(2, ownerId).bind(3, before).bind(4, before).bind(5, limit);
     std::vector<TqDevDocument> out;
     while (s.step()) {
-        out.push_back(read(s));
+        out.push_back(readDocument(s));
     }
     return out;
 }

@@ -8,7 +8,7 @@ using namespace tqdev;
 
 namespace {
 
-constexpr std::size_t kMaxName = 255;
+constexpr std::size_t kMaxDocumentName = 255;
 constexpr std::size_t kMaxResourceId = 200;
 constexpr std::size_t kMaxDescription = 2000;
 
@@ -51,10 +51,11 @@ json TqDevDocuments::store(const TqDevCaller& caller, TqDevDocument document) {
 
 json TqDevDocuments::create(const TqDevCaller& caller, const json& body) {
     const auto resourceId = tqDevBoundedText(body, "resourceId", kMaxResourceId);
-    const auto name = tqDevBoundedText(body, "documentName", kMaxName);
+    const auto name = tqDevBoundedText(body, "documentName", kMaxDocumentName);
     const auto folderId = tqDevInteger(body, "folderId", false);
-    const auto mimeType = body.contains("mimeType") ? tqDevBoundedText(body, "mimeType", kMaxName)
-                                                    : std::optional<std::string>("");
+    const auto mimeType = body.contains("mimeType")
+                              ? tqDevBoundedText(body, "mimeType", kMaxDocumentName)
+                              : std::optional<std::string>("");
     const auto descr = body.contains("descr") ? tqDevBoundedText(body, "descr", kMaxDescription)
                                               : std::optional<std::string>("");
     if (!resourceId || resourceId->empty() || !name || name->empty() || !folderId || !mimeType ||
@@ -97,7 +98,7 @@ json TqDevDocuments::remove(const TqDevCaller& caller, const json& body) {
 
 json TqDevDocuments::saveToMine(const TqDevCaller& caller, const json& body) {
     const auto resourceId = tqDevBoundedText(body, "resourceId", kMaxResourceId);
-    const auto name = tqDevBoundedText(body, "documentName", kMaxName);
+    const auto name = tqDevBoundedText(body, "documentName", kMaxDocumentName);
     if (!resourceId || resourceId->empty() || !name || name->empty()) {
         return tqDevFailure(kBadRequest);
     }

@@ -11,7 +11,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr const char* kSchema = R"sql(
+constexpr const char* kFavoriteSchema = R"sql(
 CREATE TABLE IF NOT EXISTS favorites (
   fav_id INTEGER PRIMARY KEY, org_id INTEGER NOT NULL, user_id INTEGER NOT NULL,
   source_id INTEGER NOT NULL, source_category INTEGER NOT NULL, source_domain TEXT NOT NULL,
@@ -19,11 +19,11 @@ CREATE TABLE IF NOT EXISTS favorites (
   UNIQUE (org_id, user_id, source_category, source_id));
 )sql";
 
-constexpr const char* kColumns =
+constexpr const char* kFavoriteColumns =
     "SELECT fav_id, org_id, user_id, source_id, source_category, source_domain, created, "
     "modified, snapshot FROM favorites";
 
-TqDevFavorite read(TqDevStatement& s) {
+TqDevFavorite readFavorite(TqDevStatement& s) {
     TqDevFavorite f;
     f.favId = s.integer(0);
     f.orgId = s.integer(1);
@@ -54,7 +54,7 @@ std::unique_ptr<TqDevFavoriteStore> TqDevFavoriteStore::open(TqDevStore& store,
                                                              std::string& error) {
     std::unique_ptr<TqDevFavoriteStore> favorites(new TqDevFavoriteStore(store, messages));
     if (!tqDevOpenAreaTables(
-            store, fixtures, kSchema, "favorites",
+            store, fixtures, kFavoriteSchema, "favorites",
             [&](const json& section) { favorites->seed(section); }, error)) {
         return nullptr;
     }
@@ -129,23 +129,24 @@ TqDevFavorite TqDevFavoriteStore::add(std::int64_t orgId, std::int64_t userId,
     if (!s.run()) {
         throw std::runtime_error("cannot store a favourite");
     }
-    TqDevStatement found(
-        store_.db(),
-        (std::string(kColumns) + " WHERE org_id = ? AND user_id = ? AND source_category = 0 AND "
-                                 "source_id = ?")
-            .c_str());
+    TqDevStatement found(store_.db(),
+                         (std::string(kFavoriteColumns) +
+                          " WHERE org_id = ? AND user_id = ? AND source_category = 0 AND "
+                          "source_id = ?")
+                             .c_str());
     found.bind(1, orgId).bind(2, userId).bind(3, message.serverId);
     if (!found.step()) {
         throw std::runtime_error("a favourite went missing");
     }
-    return read(found);
+    return readFavorite(found);
 }
 
 std::vector<TqDevFavorite> TqDevFavoriteStore::page(std::int64_t orgId, std::int64_t userId,
                                                     std::int64_t boundary, bool newer,
                                                     std::int64_t limit) {
     // ?3 is the boundary in both forms.
-    const std::string sql = std::string(kColumns) + " WHERE org_id = ?1 AND user_id = ?2 AND " +
+    const std::string sql = std::string(kFavoriteColumns) +
+                            " WHERE org_id = ?1 AND user_id = ?2 AND " +
                             (newer ? "fav_id > ?3 ORDER BY fav_id ASC"
                                    : "(?3 = 0 OR fav_id < ?3) ORDER BY fav_id DESC") +
                             " LIMIT ?4";
@@ -153,7 +154,7 @@ std::vector<TqDevFavorite> TqDevFavoriteStore::page(std::int64_t orgId, std::int
     s.bind(1, orgId).bind(2, userId).bind(3, boundary).bind(4, limit);
     std::vector<TqDevFavorite> out;
     while (s.step()) {
-        out.push_back(read(s));
+        out.push_back(readFavorite(s));
     }
     return out;
 }

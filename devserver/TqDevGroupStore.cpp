@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kSchema = R"sql(
+constexpr const char* kGroupSchema = R"sql(
 CREATE TABLE IF NOT EXISTS qun_groups (
   org_id INTEGER NOT NULL, qun_id INTEGER NOT NULL, name TEXT NOT NULL,
   creator_id INTEGER NOT NULL, create_time INTEGER NOT NULL, changed INTEGER NOT NULL,
@@ -37,7 +37,7 @@ CREATE TABLE IF NOT EXISTS qun_invited (
   org_type INTEGER NOT NULL, create_time INTEGER NOT NULL, UNIQUE (org_id, qun_id, unit_id));
 )sql";
 
-constexpr const char* kMemberColumns =
+constexpr const char* kGroupMemberColumns =
     "SELECT org_id, qun_id, user_uni_id, user_id, name, role_code, status, inviter, "
     "forbid_sms_down, gagged, sequence, enter_time, changed, company, position, branch_path "
     "FROM qun_members";
@@ -85,20 +85,18 @@ constexpr const char* kGroupColumns =
 
 // --- The large demo group's made-up members ----------------------------------
 
-constexpr std::array<const char*, 24> kSurnames = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵",
-                                                   "吴", "周", "徐", "孙", "马", "朱", "胡", "郭",
-                                                   "何", "高", "林", "罗", "郑", "梁", "谢", "宋"};
-constexpr std::array<const char*, 40> kGivenNames = {
+constexpr std::array<const char*, 24> kMadeUpSurnames = {
+    "王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周", "徐", "孙",
+    "马", "朱", "胡", "郭", "何", "高", "林", "罗", "郑", "梁", "谢", "宋"};
+constexpr std::array<const char*, 40> kMadeUpGivenNames = {
     "伟",   "芳",   "娜",   "敏",   "静",   "丽",   "强",   "磊",   "军",   "洋",
     "勇",   "艳",   "杰",   "娟",   "涛",   "明",   "超",   "秀英", "霞",   "平",
     "刚",   "桂英", "建华", "文",   "华",   "金凤", "志强", "晓东", "海燕", "红梅",
     "子涵", "雨欣", "浩然", "梓轩", "思远", "嘉怡", "一鸣", "欣怡", "俊杰", "佳琪"};
-constexpr std::array<const char*, 8> kDepartments = {"研发部",     "市场部",   "销售部", "财务部",
-                                                     "人力资源部", "客服中心", "运营部", "法务部"};
-constexpr std::array<const char*, 8> kPositions = {"工程师", "高级工程师", "经理", "专员",
-                                                   "主管",   "助理",       "总监", "实习生"};
-// Their user ids lie beyond every user's.
-constexpr std::int64_t kMadeUpUserIds = 900000;
+constexpr std::array<const char*, 8> kMadeUpDepartments = {
+    "研发部", "市场部", "销售部", "财务部", "人力资源部", "客服中心", "运营部", "法务部"};
+constexpr std::array<const char*, 8> kMadeUpPositions = {"工程师", "高级工程师", "经理", "专员",
+                                                         "主管",   "助理",       "总监", "实习生"};
 
 // The organisation tree: each user's unit and title, each unit's parent and name.
 struct Tree {
@@ -185,7 +183,7 @@ std::unique_ptr<TqDevGroupStore> TqDevGroupStore::open(TqDevStore& store, const 
                                                        std::string& error) {
     std::unique_ptr<TqDevGroupStore> groups(new TqDevGroupStore(store));
     if (!tqDevOpenAreaTables(
-            store, fixtures, kSchema, "groups", [&](const json& list) { groups->seed(list); },
+            store, fixtures, kGroupSchema, "groups", [&](const json& list) { groups->seed(list); },
             error)) {
         return nullptr;
     }
@@ -258,11 +256,13 @@ void TqDevGroupStore::seed(const json& list) {
             m.userId = kMadeUpUserIds + made + 1;
             m.userUniId = tqDevUserUniId("u" + std::to_string(m.userId), org->domain);
             const auto n = static_cast<std::size_t>(made);
-            m.name = std::string(kSurnames[n % kSurnames.size()]) +
-                     kGivenNames[(n / kSurnames.size() + n * 7) % kGivenNames.size()];
+            m.name =
+                std::string(kMadeUpSurnames[n % kMadeUpSurnames.size()]) +
+                kMadeUpGivenNames[(n / kMadeUpSurnames.size() + n * 7) % kMadeUpGivenNames.size()];
             m.company = org->name;
-            m.position = kPositions[(n / 3) % kPositions.size()];
-            m.branchPath = org->name + "/" + kDepartments[(n / 5) % kDepartments.size()];
+            m.position = kMadeUpPositions[(n / 3) % kMadeUpPositions.size()];
+            m.branchPath =
+                org->name + "/" + kMadeUpDepartments[(n / 5) % kMadeUpDepartments.size()];
             add(std::move(m));
         }
     }
@@ -318,7 +318,7 @@ bool TqDevGroupStore::putGroup(const TqDevGroup& g) {
 
 std::vector<TqDevGroupMember> TqDevGroupStore::members(std::int64_t orgId, std::int64_t qunId,
                                                        bool withRemoved) {
-    TqDevStatement s(store_.db(), (std::string(kMemberColumns) +
+    TqDevStatement s(store_.db(), (std::string(kGroupMemberColumns) +
                                    " WHERE org_id = ? AND qun_id = ? AND (status = 0 OR ?) "
                                    "ORDER BY sequence, enter_time, user_uni_id")
                                       .c_str());
@@ -332,7 +332,7 @@ std::vector<TqDevGroupMember> TqDevGroupStore::members(std::int64_t orgId, std::
 
 std::optional<TqDevGroupMember> TqDevGroupStore::member(std::int64_t orgId, std::int64_t qunId,
                                                         const std::string& userUniId) {
-    TqDevStatement s(store_.db(), (std::string(kMemberColumns) +
+    TqDevStatement s(store_.db(), (std::string(kGroupMemberColumns) +
                                    " WHERE org_id = ? AND qun_id = ? AND user_uni_id = ?")
                                       .c_str());
     s.bind(1, orgId).bind(2, qunId).bind(3, userUniId);

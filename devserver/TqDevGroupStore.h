@@ -67,6 +67,10 @@ struct TqDevInvitedUnit {
 // number says where a batch ends.
 class TqDevGroupStore {
 public:
+    // The user ids of the members made up for the fixtures' large groups:
+    // beyond every user's, as they are no users of the server.
+    static constexpr std::int64_t kMadeUpUserIds = 900000;
+
     // Creates the tables when they are missing and, then, seeds them.
     static std::unique_ptr<TqDevGroupStore> open(TqDevStore& store,
                                                  const std::filesystem::path& fixtures,

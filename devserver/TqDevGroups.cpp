@@ -15,14 +15,12 @@ using namespace tqdev;
 namespace {
 
 // Bounds of what one request may carry.
-constexpr std::size_t kMaxIds = 5000;
-constexpr std::int64_t kMaxBatch = 500;
+constexpr std::size_t kMaxGroupIds = 5000;
+constexpr std::int64_t kMaxGroupBatch = 500;
 
 constexpr const char* kCreator = "QUN-CREATOR";
 constexpr const char* kManager = "QUN-MANAGER";
 constexpr const char* kMember = "QUN-MEMBER";
-// Members made up for the fixtures are no users of the server.
-constexpr std::int64_t kMadeUpUserIds = 900000;
 
 // The group settings a member may change, and their kinds.
 constexpr const char* kSettingTexts[] = {"photoResId", "introduction", "sign"};
@@ -33,13 +31,13 @@ bool isManager(const TqDevGroupMember& m) {
     return m.roleCode == kCreator || m.roleCode == kManager;
 }
 
-// A list of user ids the body may carry: texts, at most kMaxIds; absent is empty.
+// A list of user ids the body may carry: texts, at most kMaxGroupIds; absent is empty.
 std::optional<std::vector<std::string>> texts(const json& body, const char* key) {
     const auto found = body.find(key);
     if (found == body.end()) {
         return std::vector<std::string>{};
     }
-    if (!found->is_array() || found->size() > kMaxIds) {
+    if (!found->is_array() || found->size() > kMaxGroupIds) {
         return std::nullopt;
     }
     std::vector<std::string> out;
@@ -97,7 +95,7 @@ std::optional<json> TqDevGroups::handle(Request& request) {
 // --- Records as the client reads them ------------------------------------------
 
 json TqDevGroups::memberJson(const TqDevGroupMember& m, const std::string& domain) {
-    const bool user = m.userId < kMadeUpUserIds;
+    const bool user = m.userId < TqDevGroupStore::kMadeUpUserIds;
     const auto account = user ? state_.store->userById(m.userId) : std::nullopt;
     json out = {{"registered", user ? 1 : 0}};
     if (account) {
@@ -287,7 +285,7 @@ void TqDevGroups::pushToGroup(const TqDevGroup& group, const std::vector<std::in
                               std::uint32_t command, const json& body) {
     std::set<std::int64_t> users(others.begin(), others.end());
     for (const auto& m : state_.groups->members(group.orgId, group.qunId)) {
-        if (m.userId < kMadeUpUserIds) {
+        if (m.userId < TqDevGroupStore::kMadeUpUserIds) {
             users.insert(m.userId);
         }
     }
@@ -331,7 +329,7 @@ json TqDevGroups::create(const Caller& caller, const json& body) {
     const auto units = body.value("invitedGroups", json::array());
     const auto mode = flag(body, "mode", 3);
     const auto accountType = flag(body, "accountType", 0);
-    if (!ids || !units.is_array() || units.size() > kMaxIds || !mode || !accountType) {
+    if (!ids || !units.is_array() || units.size() > kMaxGroupIds || !mode || !accountType) {
         return tqDevFailure(kBadRequest);
     }
     auto users = usersOf(caller, *ids);
@@ -383,7 +381,7 @@ json TqDevGroups::addMembers(const Caller& caller, const json& body) {
         return std::move(*refusal);
     }
     const auto units = body.value("invitedGroups", json::array());
-    if (!units.is_array() || units.size() > kMaxIds) {
+    if (!units.is_array() || units.size() > kMaxGroupIds) {
         return tqDevFailure(kBadRequest);
     }
     if (t.group.attributes.value("maintainType", 0) == 1 && !isManager(t.me)) {
@@ -688,7 +686,7 @@ json TqDevGroups::transferOwner(const Caller& caller, const json& body) {
 
 json TqDevGroups::queryList(const Caller& caller, const json& body) {
     const auto found = body.find("qunIdList");
-    if (found == body.end() || !found->is_array() || found->size() > kMaxIds) {
+    if (found == body.end() || !found->is_array() || found->size() > kMaxGroupIds) {
         return tqDevFailure(kBadRequest);
     }
     const auto domain = tqDevText(body, "recordDomain");
@@ -739,7 +737,7 @@ json TqDevGroups::syncBatch(Request& request, const TqDevSession& session,
     if (state_.groups == nullptr) {
         return tqDevFailure(kBadSession);
     }
-    const std::int64_t limit = std::min(batchSize, kMaxBatch);
+    const std::int64_t limit = std::min(batchSize, kMaxGroupBatch);
     // Every change has a stamp of its own, so the last one given says where
     // the next batch starts.
     const std::int64_t from = beginTime > 0 ? beginTime : lastSynchTime;

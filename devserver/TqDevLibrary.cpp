@@ -13,7 +13,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr const char* kSchema = R"sql(
+constexpr const char* kLibrarySchema = R"sql(
 CREATE TABLE IF NOT EXISTS lib_folders (
   folder_id INTEGER PRIMARY KEY, org_id INTEGER NOT NULL, parent_id INTEGER NOT NULL,
   name TEXT NOT NULL);
@@ -27,10 +27,6 @@ CREATE INDEX IF NOT EXISTS lib_files_folder ON lib_files (org_id, folder_id);
 
 constexpr const char* kApi = "/dms/api/tqclient/";
 constexpr const char* kApp = "/dms/app";
-
-TqDevHttpResponse httpError(int status, const std::string& reason) {
-    return {status, {{"error", reason}}};
-}
 
 // {"response": {"state", "description", …fields}}
 json envelope(const std::string& state, const std::string& description,
@@ -87,7 +83,7 @@ std::unique_ptr<TqDevLibrary> TqDevLibrary::open(TqDevStore& store,
                                                  std::string& error) {
     std::unique_ptr<TqDevLibrary> library(new TqDevLibrary(store));
     if (!tqDevOpenAreaTables(
-            store, fixtures, kSchema, "library",
+            store, fixtures, kLibrarySchema, "library",
             [&](const json& section) { library->seed(section); }, error)) {
         return nullptr;
     }
@@ -215,7 +211,7 @@ json TqDevLibrary::searchPage(std::int64_t orgId, const std::string& key, const 
 
 TqDevHttpResponse TqDevLibrary::web(TqDevState& state, const TqDevHttpRequest& request) {
     if (request.method != "GET") {
-        return httpError(405, "GET only");
+        return tqDevHttpError(405, "GET only");
     }
     json query = json::object();
     for (const auto& [name, value] : request.query) {
@@ -228,7 +224,7 @@ TqDevHttpResponse TqDevLibrary::web(TqDevState& state, const TqDevHttpRequest& r
     const auto caller = tqDevSignerOf(*state.store, request, why);
     if (!caller) {
         TQLOG_INFO("library: %s refused: %s", request.path.c_str(), why.c_str());
-        return httpError(403, why);
+        return tqDevHttpError(403, why);
     }
     if (!replies_.empty()) {
         json reply = std::move(replies_.front());
@@ -270,7 +266,7 @@ TqDevHttpResponse TqDevLibrary::web(TqDevState& state, const TqDevHttpRequest& r
         s.bind(8, param(request, "fileTags")).bind(9, caller->session.userId);
         s.bind(10, TqClock::shared().wallMillis());
         if (!s.run()) {
-            return httpError(500, "the file cannot be stored");
+            return tqDevHttpError(500, "the file cannot be stored");
         }
         return {200, *folderPage(orgId, *folder, base, "OK")};
     }
@@ -286,14 +282,14 @@ TqDevHttpResponse TqDevLibrary::web(TqDevState& state, const TqDevHttpRequest& r
         }
         TqDevStatement remove(store_.db(), "DELETE FROM lib_files WHERE file_id = ?");
         if (!remove.bind(1, *fileId).run()) {
-            return httpError(500, "the file cannot be removed");
+            return tqDevHttpError(500, "the file cannot be removed");
         }
         return {200, envelope("OK", "", {{"fileId", *fileId}})};
     }
     if (path == std::string(kApi) + "search.do") {
         return {200, searchPage(orgId, param(request, "searchKey"), base)};
     }
-    return httpError(404, "no such library page");
+    return tqDevHttpError(404, "no such library page");
 }
 
 std::optional<TqDevHttpResponse> TqDevLibrary::control(const TqDevHttpRequest& request,
@@ -319,5 +315,6 @@ std::optional<TqDevHttpResponse> TqDevLibrary::control(const TqDevHttpRequest& r
         requests_ = json::array();
         return TqDevHttpResponse{200, json::object()};
     }
-    return httpError(404, "library routes: POST /library/replies, GET or DELETE /library/requests");
+    return tqDevHttpError(404,
+                          "library routes: POST /library/replies, GET or DELETE /library/requests");
 }

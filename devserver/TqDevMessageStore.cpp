@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kSchema = R"sql(
+constexpr const char* kMessageSchema = R"sql(
 CREATE TABLE IF NOT EXISTS chat_messages (
   server_id INTEGER PRIMARY KEY, org_id INTEGER NOT NULL,
   peer_low INTEGER NOT NULL, peer_high INTEGER NOT NULL, qun_id INTEGER NOT NULL,
@@ -193,7 +193,7 @@ std::unique_ptr<TqDevMessageStore> TqDevMessageStore::open(TqDevStore& store,
                                                            const fs::path& fixtures,
                                                            std::string& error) {
     sqlite3* db = store.db();
-    const auto isNew = store.openArea(kSchema, error);
+    const auto isNew = store.openArea(kMessageSchema, error);
     if (!isNew) {
         return nullptr;
     }
@@ -208,7 +208,7 @@ std::unique_ptr<TqDevMessageStore> TqDevMessageStore::open(TqDevStore& store,
         return nullptr;
     }
     if (!messages->seed(chat, error)) {
-        error = store.seedFault(kSchema, error);
+        error = store.seedFault(kMessageSchema, error);
         std::string ignored;
         tqDevExec(db, "ROLLBACK", ignored);
         return nullptr;

@@ -17,14 +17,12 @@ using namespace tqdev;
 namespace {
 
 // Bounds of what one request may ask for.
-constexpr std::int64_t kMaxPage = 200;
-constexpr std::int64_t kMaxBatch = 5000;
-constexpr std::size_t kMaxIds = 1000;
+constexpr std::int64_t kMaxMessagePage = 200;
+constexpr std::int64_t kMaxMessageBatch = 5000;
+constexpr std::size_t kMaxMessageIds = 1000;
 constexpr std::int64_t kMaxCombinedPage = 100;
 
-std::int64_t now() { return TqClock::shared().wallMillis(); }
-
-std::optional<std::string> text(const json& body, const char* key) {
+std::optional<std::string> textMember(const json& body, const char* key) {
     const auto found = body.find(key);
     if (found == body.end() || !found->is_string()) {
         return std::nullopt;
@@ -324,7 +322,7 @@ json TqDevMessages::send(const Caller& caller, const json& body) {
 
 json TqDevMessages::store(const Caller& caller, const json& userMessage) {
     const auto type = tqDevInteger(userMessage, "messageType", true);
-    const auto dialogId = text(userMessage, "dialogId");
+    const auto dialogId = textMember(userMessage, "dialogId");
     const auto contentType = tqDevInteger(userMessage, "contentType", false);
     if (!type || (*type != 1 && *type != 2) || !dialogId || !contentType ||
         (userMessage.contains("message") && !userMessage["message"].is_string())) {
@@ -337,7 +335,7 @@ json TqDevMessages::store(const Caller& caller, const json& userMessage) {
     if (dialog->isGroup() != (*type == 2)) {
         return tqDevFailure(kBadRequest);
     }
-    const auto clientRecordId = text(userMessage, "clientRecordId");
+    const auto clientRecordId = textMember(userMessage, "clientRecordId");
     if (clientRecordId && !clientRecordId->empty()) {
         // A send repeated after a lost answer gets the first answer again.
         if (auto earlier = state_.messages->byClientRecord(caller.org.orgId, caller.user.userId,
@@ -354,7 +352,7 @@ json TqDevMessages::store(const Caller& caller, const json& userMessage) {
     stored.qunId = dialog->qunId;
     // The author is the session's user, whatever the body claims.
     stored.senderId = caller.user.userId;
-    stored.sendTime = now();
+    stored.sendTime = TqClock::shared().wallMillis();
     stored.changed = stored.sendTime;
     stored.body = userMessage;
     for (const char* key :
@@ -377,7 +375,7 @@ json TqDevMessages::syncBatch(Request& request, const TqDevSession& session,
     if (state_.messages == nullptr) {
         return tqDevFailure(kBadSession);
     }
-    const std::int64_t limit = std::min(batchSize, kMaxBatch);
+    const std::int64_t limit = std::min(batchSize, kMaxMessageBatch);
     const TqDevReadTransaction snapshot(state_.store->db());
     // A run starts with what changed after its sync time; its next batches
     // continue after the previous batch's last change (time, then id).
@@ -433,11 +431,11 @@ json TqDevMessages::syncBatch(Request& request, const TqDevSession& session,
 }
 
 json TqDevMessages::history(const Caller& caller, const json& body, bool before) {
-    const auto dialogId = text(body, "dialogId");
+    const auto dialogId = textMember(body, "dialogId");
     const auto position = tqDevInteger(body, "userMessageId", true);
     const auto type = body.contains("type") ? tqDevInteger(body, "type", true) : std::int64_t{0};
     const auto count = tqDevInteger(body, "count", true);
-    const std::string kind = text(body, "attachmentType").value_or("");
+    const std::string kind = textMember(body, "attachmentType").value_or("");
     if (!dialogId || !position || !type || *type > 1 || !count || *count < 1 ||
         (*type == 1 && kind != "image" && kind != "doc")) {
         return tqDevFailure(kBadRequest);
@@ -449,7 +447,7 @@ json TqDevMessages::history(const Caller& caller, const json& body, bool before)
     json messages = json::array();
     ViewMemo memo;
     for (auto& message :
-         state_.messages->page(*dialog, *position, before, std::min(*count, kMaxPage),
+         state_.messages->page(*dialog, *position, before, std::min(*count, kMaxMessagePage),
                                *type == 1 ? kind : std::string())) {
         messages.push_back(view(std::move(message), caller.user.userId, memo));
     }
@@ -458,8 +456,8 @@ json TqDevMessages::history(const Caller& caller, const json& body, bool before)
 
 std::optional<json> TqDevMessages::readIdsInDialog(const Caller& caller, const json& body,
                                                    IdsInDialog& out) {
-    const auto dialogId = text(body, "dialogId");
-    auto list = tqDevIdList(body, "userMessageIdList", true, kMaxIds);
+    const auto dialogId = textMember(body, "dialogId");
+    auto list = tqDevIdList(body, "userMessageIdList", true, kMaxMessageIds);
     if (!dialogId || !list) {
         return tqDevFailure(kBadRequest);
     }
@@ -489,7 +487,7 @@ json TqDevMessages::deleteQunMessages(const Caller& caller, const json& body) {
             return tqDevFailure(kNotAllowed);
         }
     }
-    const auto time = now();
+    const auto time = TqClock::shared().wallMillis();
     for (const auto id : request.ids) {
         state_.messages->markRemoved(id, time);
     }
@@ -511,7 +509,7 @@ json TqDevMessages::revoke(const Caller& caller, const json& body) {
     if (message->senderId != caller.user.userId) {
         return tqDevFailure(kNotAllowed);
     }
-    state_.messages->markRemoved(*id, now());
+    state_.messages->markRemoved(*id, TqClock::shared().wallMillis());
     const std::string recordDomain = message->body.value("recordDomain", caller.org.domain);
     pushTo(members, caller.org.domain, caller.connectionId, kNotifyRevokeMessage,
            [&](std::int64_t) {
@@ -523,7 +521,7 @@ json TqDevMessages::revoke(const Caller& caller, const json& body) {
 // --- Dialogs ------------------------------------------------------------------
 
 json TqDevMessages::setTop(const Caller& caller, const json& body, bool pinned) {
-    const auto dialogId = text(body, "dialogId");
+    const auto dialogId = textMember(body, "dialogId");
     if (!dialogId) {
         return tqDevFailure(kBadRequest);
     }
@@ -531,7 +529,8 @@ json TqDevMessages::setTop(const Caller& caller, const json& body, bool pinned) 
     if (!dialog) {
         return tqDevFailure(kNoSuchDialog);
     }
-    state_.messages->setTop(caller.org.orgId, caller.user.userId, *dialogId, pinned, now());
+    state_.messages->setTop(caller.org.orgId, caller.user.userId, *dialogId, pinned,
+                            TqClock::shared().wallMillis());
     return pinned ? tqDevSuccess({{"userDialog", dialogRecord(caller, *dialog)}}) : tqDevSuccess();
 }
 
@@ -551,13 +550,14 @@ json TqDevMessages::syncTopDialog(const Caller& caller, const json& body) {
                                 {"userDialog", dialogRecord(caller, *dialog)}});
         }
     }
-    return tqDevSuccess({{"synchTopDialogCmds", std::move(commands)},
-                         {"serverSynchTime", latest != 0 ? latest : now()}});
+    return tqDevSuccess(
+        {{"synchTopDialogCmds", std::move(commands)},
+         {"serverSynchTime", latest != 0 ? latest : TqClock::shared().wallMillis()}});
 }
 
 json TqDevMessages::queryUserDialog(const Caller& caller, const json& body) {
     const auto list = body.find("userDiaglogIdList");
-    if (list == body.end() || !list->is_array() || list->size() > kMaxIds) {
+    if (list == body.end() || !list->is_array() || list->size() > kMaxMessageIds) {
         return tqDevFailure(kBadRequest);
     }
     json records = json::array();
@@ -578,11 +578,12 @@ json TqDevMessages::queryPermanentDialogIds(const Caller& caller) {
         list.push_back(CoreUtils::dialogIdWithGroupId(static_cast<std::uint64_t>(group.qunId),
                                                       caller.org.domain));
     }
-    return tqDevSuccess({{"dialogIdList", std::move(list)}, {"serverSynchTime", now()}});
+    return tqDevSuccess(
+        {{"dialogIdList", std::move(list)}, {"serverSynchTime", TqClock::shared().wallMillis()}});
 }
 
 json TqDevMessages::markDialogBeenRead(const Caller& caller, const json& body) {
-    const auto dialogId = text(body, "dialogId");
+    const auto dialogId = textMember(body, "dialogId");
     const auto last = tqDevInteger(body, "lastReadMessageId", true);
     if (!dialogId || !last) {
         return tqDevFailure(kBadRequest);
@@ -591,8 +592,8 @@ json TqDevMessages::markDialogBeenRead(const Caller& caller, const json& body) {
     if (!dialog) {
         return tqDevFailure(kNoSuchDialog);
     }
-    const auto position = state_.messages->setReadPosition(caller.org.orgId, caller.user.userId,
-                                                           *dialog, *last, now());
+    const auto position = state_.messages->setReadPosition(
+        caller.org.orgId, caller.user.userId, *dialog, *last, TqClock::shared().wallMillis());
     // The user's other devices move their read position too.
     pushTo({caller.user.userId}, caller.org.domain, caller.connectionId, kNotifyDialogBeenRead,
            [&](std::int64_t) {
@@ -609,7 +610,8 @@ json TqDevMessages::queryDialogBeenRead(const Caller& caller) {
             {{"dialogId", dialogIdFor(position.dialog, caller.user.userId, caller.org.domain)},
              {"lastReadMessageId", position.lastRead}});
     }
-    return tqDevSuccess({{"dialogBeenReadList", std::move(list)}, {"serverSynchTime", now()}});
+    return tqDevSuccess({{"dialogBeenReadList", std::move(list)},
+                         {"serverSynchTime", TqClock::shared().wallMillis()}});
 }
 
 // --- Receipts -----------------------------------------------------------------

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kSchema = R"sql(
+constexpr const char* kOrgSchema = R"sql(
 CREATE TABLE IF NOT EXISTS org_entities (
   org_id INTEGER PRIMARY KEY, name TEXT NOT NULL, login_name TEXT NOT NULL,
   contact TEXT NOT NULL, contact_way TEXT NOT NULL, email TEXT NOT NULL, homepage TEXT NOT NULL,
@@ -60,12 +60,10 @@ CREATE TABLE IF NOT EXISTS org_pay_accounts (
 constexpr const char* kNodeColumns =
     "SELECT struct_id, parent_id, type, name, code, path, member_id, seq, create_time, "
     "modify_time FROM org_nodes";
-constexpr const char* kMemberColumns =
+constexpr const char* kOrgMemberColumns =
     "SELECT member_id, user_id, user_uni_id, name, mobile, telephone, email, position, company, "
     "path, registered, visible_flag, private_message, busi_tags, posi_tags, contact_exs, seq, "
     "create_time, modify_time FROM org_members";
-
-std::int64_t now() { return TqClock::shared().wallMillis(); }
 
 // BEGIN … COMMIT, rolled back when left without a commit: a refused change,
 // or a statement that throws.
@@ -153,7 +151,7 @@ std::unique_ptr<TqDevOrgStore> TqDevOrgStore::open(TqDevStore& store, const fs::
                                                    std::string& error) {
     std::unique_ptr<TqDevOrgStore> orgs(new TqDevOrgStore(store));
     const bool opened = tqDevOpenAreaTables(
-        store, fixtures, kSchema, "organisations", [&](const json& part) { orgs->seed(part); },
+        store, fixtures, kOrgSchema, "organisations", [&](const json& part) { orgs->seed(part); },
         error);
     return opened ? std::move(orgs) : nullptr;
 }
@@ -204,8 +202,8 @@ void addMemberOf(sqlite3* db, std::int64_t orgId, std::int64_t memberId, const s
     if (!out.memberIds.insert(memberId).second) {
         return;
     }
-    TqDevStatement m(db,
-                     (std::string(kMemberColumns) + " WHERE org_id = ? AND member_id = ?").c_str());
+    TqDevStatement m(
+        db, (std::string(kOrgMemberColumns) + " WHERE org_id = ? AND member_id = ?").c_str());
     m.bind(1, orgId).bind(2, memberId);
     if (m.step()) {
         out.members.push_back(memberJson(m, orgId, domain));
@@ -487,7 +485,7 @@ std::optional<json> TqDevOrgStore::modifyCard(std::int64_t orgId, const std::str
             stored[key] = changes[key];
         }
     }
-    stored["synchTime"] = now();
+    stored["synchTime"] = TqClock::shared().wallMillis();
     TqDevStatement s(store_.db(),
                      "REPLACE INTO org_cards (org_id, user_uni_id, card) VALUES (?,?,?)");
     if (!s.bind(1, orgId).bind(2, userUniId).bind(3, stored.dump()).run()) {
@@ -514,7 +512,7 @@ std::optional<json> TqDevOrgStore::remark(std::int64_t orgId, std::int64_t owner
 bool TqDevOrgStore::setRemark(std::int64_t orgId, std::int64_t ownerId,
                               const std::string& userUniId, const std::string& name,
                               const std::string& description) {
-    const std::int64_t time = now();
+    const std::int64_t time = TqClock::shared().wallMillis();
     const auto before = remark(orgId, ownerId, userUniId);
     TqDevStatement s(store_.db(),
                      "REPLACE INTO org_remarks (org_id, owner_id, user_uni_id, name, description, "
@@ -564,7 +562,7 @@ bool TqDevOrgStore::changeNode(std::int64_t orgId, std::int64_t structId,
     const std::string code = s.text(4);
     const std::string path = s.text(5);
     const std::string below = code + "-";
-    const std::int64_t time = now();
+    const std::int64_t time = TqClock::shared().wallMillis();
     Transaction transaction(store_);
     bool ok = true;
     if (change.remove) {
@@ -657,7 +655,7 @@ bool TqDevOrgStore::changeNode(std::int64_t orgId, std::int64_t structId,
 bool TqDevOrgStore::changeMember(std::int64_t orgId, std::int64_t memberId,
                                  const TqDevOrgChange& change) {
     sqlite3* db = store_.db();
-    const std::int64_t time = now();
+    const std::int64_t time = TqClock::shared().wallMillis();
     Transaction transaction(store_);
     TqDevStatement update(
         db,

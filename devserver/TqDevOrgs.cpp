@@ -13,12 +13,10 @@ using namespace tqdev;
 namespace {
 
 // The most ids one request may name.
-constexpr std::size_t kMaxIds = 1000;
-
-std::int64_t now() { return TqClock::shared().wallMillis(); }
+constexpr std::size_t kMaxOrgIds = 1000;
 
 std::optional<std::vector<std::int64_t>> idList(const json& body, const char* key) {
-    return tqDevIdList(body, key, false, kMaxIds);
+    return tqDevIdList(body, key, false, kMaxOrgIds);
 }
 
 json lists(TqDevOrgAnswer& answer) {
@@ -26,9 +24,9 @@ json lists(TqDevOrgAnswer& answer) {
             {"orgMemberList", std::move(answer.members)}};
 }
 
-TqDevHttpResponse httpError(int status, const std::string& reason,
-                            const std::string& field = std::string()) {
-    TqDevHttpResponse response{status, {{"error", reason}}};
+// tqDevHttpError naming the field of the body that was refused.
+TqDevHttpResponse fieldError(int status, const std::string& reason, const std::string& field) {
+    TqDevHttpResponse response = tqDevHttpError(status, reason);
     if (!field.empty()) {
         response.body["field"] = field;
     }
@@ -93,7 +91,7 @@ json TqDevOrgs::modifiedStructs(const Caller& caller, const json& body) {
         return tqDevFailure(kBadRequest);
     }
     // Taken before the query: a change made meanwhile comes again next time.
-    const std::int64_t time = now();
+    const std::int64_t time = TqClock::shared().wallMillis();
     return tqDevSuccess({{"orgStructIdList", state_.orgs->changedSince(caller.org.orgId, *since)},
                          {"serverTime", time}});
 }
@@ -148,7 +146,7 @@ json TqDevOrgs::configuration(const Caller& caller) {
                                                          {"confAttr", config["confAttr"]},
                                                          {"recordDomain", caller.org.domain}}})},
                          {"serverIdentity", caller.org.serverIdentity},
-                         {"serverSynchTime", now()}});
+                         {"serverSynchTime", TqClock::shared().wallMillis()}});
 }
 
 json TqDevOrgs::membersById(const Caller& caller, const json& body) {
@@ -209,7 +207,8 @@ json TqDevOrgs::card(const Caller& caller, const json& body) {
     if (!card) {
         return tqDevFailure(kNoSuchUser);
     }
-    return tqDevSuccess({{"card", std::move(*card)}, {"serverTime", now()}});
+    return tqDevSuccess(
+        {{"card", std::move(*card)}, {"serverTime", TqClock::shared().wallMillis()}});
 }
 
 json TqDevOrgs::modifyCard(const Caller& caller, const json& body) {
@@ -275,7 +274,7 @@ std::optional<TqDevHttpResponse> TqDevOrgs::control(const TqDevHttpRequest& requ
         return std::nullopt;
     }
     if (state_.orgs == nullptr) {
-        return httpError(409, "no directory store");
+        return tqDevHttpError(409, "no directory store");
     }
     if (summary) {
         const auto found = request.query.find("domain");
@@ -290,13 +289,13 @@ std::optional<TqDevHttpResponse> TqDevOrgs::control(const TqDevHttpRequest& requ
     if (parts.size() != 2 ||
         std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), id).ptr !=
             parts[1].data() + parts[1].size()) {
-        return httpError(404, "PUT /org-nodes/{id} or /org-members/{id}");
+        return tqDevHttpError(404, "PUT /org-nodes/{id} or /org-members/{id}");
     }
     if (request.method != "PUT") {
-        return httpError(405, "PUT");
+        return tqDevHttpError(405, "PUT");
     }
     if (!body.contains("domain") || !body["domain"].is_string()) {
-        return httpError(400, "\"domain\" must be a text", "domain");
+        return fieldError(400, "\"domain\" must be a text", "domain");
     }
     const auto org = state_.store->organisation(body["domain"].get<std::string>());
     if (!org) {
@@ -308,7 +307,8 @@ std::optional<TqDevHttpResponse> TqDevOrgs::control(const TqDevHttpRequest& requ
     for (std::size_t i = 0; i < std::size(texts); ++i) {
         if (body.contains(texts[i])) {
             if (!body[texts[i]].is_string()) {
-                return httpError(400, std::string("\"") + texts[i] + "\" must be a text", texts[i]);
+                return fieldError(400, std::string("\"") + texts[i] + "\" must be a text",
+                                  texts[i]);
             }
             *textFields[i] = body[texts[i]].get<std::string>();
         }
@@ -320,23 +320,23 @@ std::optional<TqDevHttpResponse> TqDevOrgs::control(const TqDevHttpRequest& requ
         if (body.contains(numbers[i])) {
             const auto value = tqDevInteger(body, numbers[i], false);
             if (!value) {
-                return httpError(400, std::string("\"") + numbers[i] + "\" must be a whole number",
-                                 numbers[i]);
+                return fieldError(400, std::string("\"") + numbers[i] + "\" must be a whole number",
+                                  numbers[i]);
             }
             *numberFields[i] = *value;
         }
     }
     if (body.contains("remove")) {
         if (!body["remove"].is_boolean()) {
-            return httpError(400, "\"remove\" must be true or false", "remove");
+            return fieldError(400, "\"remove\" must be true or false", "remove");
         }
         change.remove = body["remove"].get<bool>();
     }
     const bool changed = nodes ? state_.orgs->changeNode(org->orgId, id, change)
                                : state_.orgs->changeMember(org->orgId, id, change);
     if (!changed) {
-        return httpError(404,
-                         nodes ? "no such node, or not a place it can move to" : "no such member");
+        return tqDevHttpError(
+            404, nodes ? "no such node, or not a place it can move to" : "no such member");
     }
-    return TqDevHttpResponse{200, {{"changed", id}, {"time", now()}}};
+    return TqDevHttpResponse{200, {{"changed", id}, {"time", TqClock::shared().wallMillis()}}};
 }

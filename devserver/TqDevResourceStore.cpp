@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kSchema = R"(
+constexpr const char* kResourceSchema = R"(
 CREATE TABLE IF NOT EXISTS res_resources (
   org_id INTEGER NOT NULL,
   resource_id TEXT NOT NULL,
@@ -43,7 +43,7 @@ CREATE TABLE IF NOT EXISTS res_resources (
 CREATE INDEX IF NOT EXISTS res_resources_md5 ON res_resources (org_id, md5);
 )";
 
-constexpr const char* kColumns =
+constexpr const char* kResourceColumns =
     "org_id, resource_id, file_name, mime_type, app_id, size, md5, cipher, cipher_key, "
     "file_size, file_md5, blob, created, modified";
 
@@ -159,7 +159,7 @@ std::unique_ptr<TqDevResourceStore> TqDevResourceStore::open(TqDevStore& store,
         error = "cannot make " + folder.string() + ": " + ec.message();
         return nullptr;
     }
-    const auto isNew = store.openArea(kSchema, error);
+    const auto isNew = store.openArea(kResourceSchema, error);
     if (!isNew) {
         return nullptr;
     }
@@ -176,7 +176,7 @@ std::unique_ptr<TqDevResourceStore> TqDevResourceStore::open(TqDevStore& store,
     if (!resources->seed(seeds, error)) {
         std::string ignored;
         tqDevExec(db, "ROLLBACK", ignored);
-        error = store.seedFault(kSchema, "the fixtures' resources: " + error);
+        error = store.seedFault(kResourceSchema, "the fixtures' resources: " + error);
         return nullptr;
     }
     return tqDevExec(db, "COMMIT", error) ? std::move(resources) : nullptr;
@@ -226,7 +226,7 @@ std::vector<TqDevResource> TqDevResourceStore::select(const char* sql, std::int6
 
 std::optional<TqDevResource> TqDevResourceStore::find(std::int64_t orgId,
                                                       const std::string& resourceId) {
-    const std::string sql = std::string("SELECT ") + kColumns +
+    const std::string sql = std::string("SELECT ") + kResourceColumns +
                             " FROM res_resources WHERE org_id = ? AND resource_id = ?";
     auto found = select(sql.c_str(), orgId, resourceId);
     return found.empty() ? std::nullopt : std::optional(std::move(found.front()));
@@ -234,7 +234,7 @@ std::optional<TqDevResource> TqDevResourceStore::find(std::int64_t orgId,
 
 std::optional<TqDevResource> TqDevResourceStore::findByMd5(std::int64_t orgId,
                                                            const std::string& md5) {
-    const std::string sql = std::string("SELECT ") + kColumns +
+    const std::string sql = std::string("SELECT ") + kResourceColumns +
                             " FROM res_resources WHERE org_id = ? AND md5 = ? ORDER BY created";
     for (auto& resource : select(sql.c_str(), orgId, md5)) {
         if (!TqDevResource::partNumber(resource.resourceId)) {
@@ -247,7 +247,7 @@ std::optional<TqDevResource> TqDevResourceStore::findByMd5(std::int64_t orgId,
 std::vector<TqDevResource> TqDevResourceStore::partsOf(std::int64_t orgId,
                                                        const std::string& resourceId) {
     // The id's characters are compared as they are: no LIKE pattern.
-    const std::string sql = std::string("SELECT ") + kColumns +
+    const std::string sql = std::string("SELECT ") + kResourceColumns +
                             " FROM res_resources WHERE org_id = ? AND "
                             "substr(resource_id, 1, length(?2) + 1) = ?2 || '@'";
     std::vector<TqDevResource> parts;
@@ -264,7 +264,7 @@ std::vector<TqDevResource> TqDevResourceStore::partsOf(std::int64_t orgId,
 }
 
 std::vector<TqDevResource> TqDevResourceStore::all(std::int64_t orgId) {
-    const std::string sql = std::string("SELECT ") + kColumns +
+    const std::string sql = std::string("SELECT ") + kResourceColumns +
                             " FROM res_resources WHERE org_id = ? AND ?2 = ?2 ORDER BY resource_id";
     return select(sql.c_str(), orgId, "");
 }
@@ -417,7 +417,7 @@ std::optional<TqDevResource> TqDevResourceStore::keep(TqDevResource r, const tq:
 
 std::optional<TqDevResource> TqDevResourceStore::insertRow(TqDevResource r, bool replace) {
     const std::string sql = std::string(replace ? "REPLACE" : "INSERT") + " INTO res_resources (" +
-                            kColumns + ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+                            kResourceColumns + ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
     TqDevStatement s(store_.db(), sql.c_str());
     s.bind(1, r.orgId)
         .bind(2, r.resourceId)

@@ -31,10 +31,6 @@ constexpr std::uint64_t kMaxRange = 4u << 20;
 // Parts of one file joined at most.
 constexpr std::size_t kMaxParts = 4096;
 
-TqDevHttpResponse httpError(int status, const std::string& reason) {
-    return {status, {{"error", reason}}};
-}
-
 // A "Range" header of one range: "bytes=a-b" or "bytes=a-" within `size`.
 // Nothing when it is malformed or lies beyond the end.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> byteRange(const std::string& value,
@@ -271,26 +267,26 @@ TqDevHttpResponse TqDevResources::web(const TqDevHttpRequest& request) {
     const bool file = request.path.rfind(kFile, 0) == 0;
     const bool info = request.path.rfind(kInfo, 0) == 0;
     if (!file && !info) {
-        return httpError(404, "the resource server serves /res/file/<id> and /res/info/<id>");
+        return tqDevHttpError(404, "the resource server serves /res/file/<id> and /res/info/<id>");
     }
     if (request.method != "GET") {
-        return httpError(405, "GET only");
+        return tqDevHttpError(405, "GET only");
     }
     std::string why;
     const auto signer = tqDevSignerOf(*state_.store, request, why);
     const auto org = signer ? std::optional(signer->org) : std::nullopt;
     if (!org) {
         TQLOG_INFO("resource server: %s refused: %s", request.path.c_str(), why.c_str());
-        return httpError(403, why);
+        return tqDevHttpError(403, why);
     }
     const std::string id = request.path.substr(kFile.size());
     const auto fault = takeFault(file);
     if (fault && fault->mode == "status") {
-        return httpError(fault->status, "a scripted fault");
+        return tqDevHttpError(fault->status, "a scripted fault");
     }
     const auto found = state_.resources->find(org->orgId, id);
     if (!found) {
-        return httpError(404, "no such resource");
+        return tqDevHttpError(404, "no such resource");
     }
     if (info) {
         if (fault && fault->mode == "htmlJson") {
@@ -310,7 +306,7 @@ TqDevHttpResponse TqDevResources::web(const TqDevHttpRequest& request) {
     if (range != request.headers.end()) {
         const auto bounds = byteRange(range->second, size);
         if (!bounds) {
-            TqDevHttpResponse refused = httpError(416, "one range within the file");
+            TqDevHttpResponse refused = tqDevHttpError(416, "one range within the file");
             refused.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
             return refused;
         }
@@ -323,7 +319,7 @@ TqDevHttpResponse TqDevResources::web(const TqDevHttpRequest& request) {
     }
     const auto bytes = state_.resources->read(*found, first, length);
     if (!bytes) {
-        return httpError(500, "the stored file cannot be read");
+        return tqDevHttpError(500, "the stored file cannot be read");
     }
     served_[{org->orgId, found->resourceId}] += bytes->size();
     response.raw = std::string(bytes->begin(), bytes->end());
@@ -373,7 +369,7 @@ TqDevHttpResponse TqDevResources::faultRoute(const TqDevHttpRequest& request, co
         return TqDevHttpResponse{200, {{"faults", 0}}};
     }
     if (request.method != "POST") {
-        return httpError(405, "POST or DELETE");
+        return tqDevHttpError(405, "POST or DELETE");
     }
     TqDevFields fields(body);
     TqDevResourceFault fault;
@@ -408,7 +404,7 @@ std::optional<TqDevHttpResponse> TqDevResources::control(const TqDevHttpRequest&
         return std::nullopt;
     }
     if (state_.resources == nullptr) {
-        return httpError(500, "no resource store");
+        return tqDevHttpError(500, "no resource store");
     }
     if (parts.size() == 2 && parts[1] == "faults") {
         return faultRoute(request, body);
@@ -442,7 +438,7 @@ std::optional<TqDevHttpResponse> TqDevResources::control(const TqDevHttpRequest&
     if (parts.size() == 2 && request.method == "GET") {
         const auto found = state_.resources->find(org->orgId, parts[1]);
         if (!found) {
-            return httpError(404, "no such resource");
+            return tqDevHttpError(404, "no such resource");
         }
         return TqDevHttpResponse{200, full(*found)};
     }
@@ -487,5 +483,6 @@ std::optional<TqDevHttpResponse> TqDevResources::control(const TqDevHttpRequest&
         }
         return TqDevHttpResponse{200, full(*stored)};
     }
-    return httpError(404, "resource routes: GET /resources, GET /resources/{id}, POST /resources");
+    return tqDevHttpError(404,
+                          "resource routes: GET /resources, GET /resources/{id}, POST /resources");
 }

@@ -16,7 +16,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr const char* kSchema = R"sql(
+constexpr const char* kStoreSchema = R"sql(
 CREATE TABLE IF NOT EXISTS orgs (
   org_id INTEGER PRIMARY KEY, domain TEXT NOT NULL UNIQUE, name TEXT NOT NULL,
   server_identity TEXT NOT NULL, server_name TEXT NOT NULL, encrypt_type INTEGER NOT NULL,
@@ -168,7 +168,7 @@ std::unique_ptr<TqDevStore> TqDevStore::open(const fs::path& file, const fs::pat
         return fail(problem);
     }
     if (!store->exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;", problem) ||
-        !store->exec(kSchema, problem)) {
+        !store->exec(kStoreSchema, problem)) {
         return fail(problem);
     }
     if (isNew && !store->seed(fixtures, error)) {

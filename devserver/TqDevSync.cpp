@@ -23,8 +23,6 @@ bool isDecimal(const std::string& text) {
            text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-std::int64_t now() { return TqClock::shared().wallMillis(); }
-
 // The next scripted batch, or an empty one.
 json takeBatch(std::deque<json>& script) {
     if (script.empty()) {
@@ -99,7 +97,8 @@ json TqDevProtocol::syncRequest(Request& request) {
                                                                                          : "0";
         statuses.push_back({{"itemName", name}, {"itemValue", value}});
     }
-    return tqDevSuccess({{"serverSynchTime", now()}, {"synchStatusList", statuses}});
+    return tqDevSuccess(
+        {{"serverSynchTime", TqClock::shared().wallMillis()}, {"synchStatusList", statuses}});
 }
 
 json TqDevProtocol::syncUserMessage(Request& request) {
@@ -124,7 +123,7 @@ json TqDevProtocol::syncUserMessage(Request& request) {
         return {{"stateCode", batch["stateCode"]},
                 {"stateDesc", batch.value("stateDesc", std::string("失败"))}};
     }
-    const std::int64_t time = now();
+    const std::int64_t time = TqClock::shared().wallMillis();
     const std::string& domain = request.org->domain;
     json commands = json::array();
     const auto count = batch.value("count", std::int64_t{0});
@@ -176,7 +175,7 @@ json TqDevProtocol::syncGroup(Request& request) {
         return {{"stateCode", batch["stateCode"]},
                 {"stateDesc", batch.value("stateDesc", std::string("失败"))}};
     }
-    const std::int64_t time = now();
+    const std::int64_t time = TqClock::shared().wallMillis();
     const std::string& domain = request.org->domain;
     json commands = json::array();
     const auto count = batch.value("count", std::int64_t{0});

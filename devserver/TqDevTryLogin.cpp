@@ -4,6 +4,7 @@
 
 #include "Platform/TqFileIO.h"
 #include "TqDevClient.h"
+#include "TqDevCommands.h"
 #include "TqDevCrypto.h"
 #include "TqDevJson.h"
 
@@ -11,15 +12,12 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr std::uint32_t kInitConnection = 7108;
-constexpr std::uint32_t kQueryRealServerList = 1001103;
-
-std::string text(const json& object, const char* key) {
+std::string stringField(const json& object, const char* key) {
     const auto found = object.find(key);
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-long long number(const json& object, const char* key) {
+long long integerField(const json& object, const char* key) {
     const auto found = object.find(key);
     return found != object.end() && found->is_number_integer() ? found->get<long long>() : -1;
 }
@@ -29,8 +27,8 @@ std::string refusal(const json& answer, const TqDevClient& client) {
     if (!answer.is_object()) {
         return "no answer: " + client.error();
     }
-    return "refused with state " + std::to_string(number(answer, "stateCode")) + " (" +
-           text(answer, "stateDesc") + ")";
+    return "refused with state " + std::to_string(integerField(answer, "stateCode")) + " (" +
+           stringField(answer, "stateDesc") + ")";
 }
 
 // The key handshake where the server asks for it; false (told on `out`) when it fails.
@@ -40,7 +38,7 @@ bool handshake(TqDevClient& client, const std::string& packetCertificate, long l
         out << "[" << ++step << "] No key handshake: this organisation sends plain packets.\n";
         return true;
     }
-    out << "[" << ++step << "] Key handshake (" << kInitConnection
+    out << "[" << ++step << "] Key handshake (" << tqdev::kInitConnection
         << "), a new seed sealed with the packet certificate: " << std::flush;
     const int code = client.handshake(packetCertificate);
     if (code != 0) {
@@ -100,9 +98,9 @@ int tqDevTryLogin(const TqDevTryLoginOptions& options, std::ostream& out) {
             << ": start the server first (make run), with the same --state-dir.\n";
         return 1;
     }
-    const std::string caFile = text(*config, "TqCaFile");
-    const std::string packetCertificate = text(*config, "TqPacketCertificate");
-    const auto dirPort = number(*config, "TqDirSslPort");
+    const std::string caFile = stringField(*config, "TqCaFile");
+    const std::string packetCertificate = stringField(*config, "TqPacketCertificate");
+    const auto dirPort = integerField(*config, "TqDirSslPort");
     out << "Trying a password login as " << options.mobile << " against the dev server of "
         << configFile.string() << ".\n";
 
@@ -119,16 +117,16 @@ int tqDevTryLogin(const TqDevTryLoginOptions& options, std::ostream& out) {
     if (!handshake(directory, packetCertificate, 3, step, out)) {
         return 1;
     }
-    out << "[" << ++step << "] Server list (" << kQueryRealServerList << ") for " << options.mobile
-        << ": " << std::flush;
+    out << "[" << ++step << "] Server list (" << tqdev::kQueryRealServerList << ") for "
+        << options.mobile << ": " << std::flush;
     auto list = directory.request(
-        kQueryRealServerList,
+        tqdev::kQueryRealServerList,
         TqDevClient::requestBody(
             "TqDomainMobile",
             {{"secretMobile", tqdev::md5Hex(options.mobile)},
              {"clientNativeId", TqDevClient::seal(packetCertificate, TqDevClient::nativeId())}}));
     const json listAnswer = list && list->body ? *list->body : json();
-    if (number(listAnswer, "stateCode") != 0 || !listAnswer.contains("serverList") ||
+    if (integerField(listAnswer, "stateCode") != 0 || !listAnswer.contains("serverList") ||
         !listAnswer["serverList"].is_array()) {
         out << refusal(listAnswer, directory) << "\n";
         return 1;
@@ -136,8 +134,10 @@ int tqDevTryLogin(const TqDevTryLoginOptions& options, std::ostream& out) {
     const json* chosen = nullptr;
     out << listAnswer["serverList"].size() << " organisation(s):";
     for (const auto& org : listAnswer["serverList"]) {
-        out << " " << text(org, "tuqoraDomain") << " \"" << text(org, "orgName") << "\"";
-        if (!chosen && (options.domain.empty() || text(org, "tuqoraDomain") == options.domain)) {
+        out << " " << stringField(org, "tuqoraDomain") << " \"" << stringField(org, "orgName")
+            << "\"";
+        if (!chosen &&
+            (options.domain.empty() || stringField(org, "tuqoraDomain") == options.domain)) {
             chosen = &org;
         }
     }
@@ -146,9 +146,9 @@ int tqDevTryLogin(const TqDevTryLoginOptions& options, std::ostream& out) {
         out << "No organisation " << options.domain << " for " << options.mobile << ".\n";
         return 1;
     }
-    const std::string domain = text(*chosen, "tuqoraDomain");
+    const std::string domain = stringField(*chosen, "tuqoraDomain");
     const json& attributes = (*chosen)["serverAttr"];
-    const auto orgPort = number(attributes, "sslPort");
+    const auto orgPort = integerField(attributes, "sslPort");
 
     TqDevClient org;
     out << "[" << ++step << "] " << domain << ", 127.0.0.1:" << orgPort
@@ -159,20 +159,20 @@ int tqDevTryLogin(const TqDevTryLoginOptions& options, std::ostream& out) {
         return 1;
     }
     out << "connected.\n";
-    if (!handshake(org, packetCertificate, number(attributes, "encryptType"), step, out)) {
+    if (!handshake(org, packetCertificate, integerField(attributes, "encryptType"), step, out)) {
         return 1;
     }
     out << "[" << ++step << "] Server random (7101), then the password login (3106) with the "
         << "salted password form, auth token and session key: " << std::flush;
     const json login = org.passwordLogin(domain, options.mobile, options.password,
-                                         text(*chosen, "serverIdentity"));
-    if (number(login, "stateCode") != 0) {
+                                         stringField(*chosen, "serverIdentity"));
+    if (integerField(login, "stateCode") != 0) {
         out << refusal(login, org) << "\n";
         return 1;
     }
-    out << "logged in as user " << number(login, "userId") << " (" << text(login, "userUniId")
-        << "); the session id is kept secret.\n"
+    out << "logged in as user " << integerField(login, "userId") << " ("
+        << stringField(login, "userUniId") << "); the session id is kept secret.\n"
         << "Logged in. The server's terminal shows each request; the frames it read and sent: "
-        << "curl -s " << text(*config, "TqDevServerControl") << "/frames\n";
+        << "curl -s " << stringField(*config, "TqDevServerControl") << "/frames\n";
     return options.stay ? stayLoggedIn(org, out) : 0;
 }

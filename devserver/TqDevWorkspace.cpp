@@ -37,12 +37,6 @@ constexpr int kActionNew = 0;
 constexpr int kActionRemoved = 1;
 constexpr int kActionChanged = 2;
 
-std::int64_t now() { return TqClock::shared().wallMillis(); }
-
-TqDevHttpResponse httpError(int status, const std::string& reason) {
-    return {status, {{"error", reason}}};
-}
-
 bool holds(const json& entry, const char* key, const std::string& keyword) {
     const auto found = entry.find(key);
     return found != entry.end() && found->is_string() &&
@@ -302,7 +296,8 @@ json TqDevWorkspace::querySpokesPersons(const TqDevCaller& caller, const json& b
         entry["recordDomain"] = caller.org.domain;
         list.push_back(std::move(entry));
     }
-    return tqDevSuccess({{"spokespersons", std::move(list)}, {"serverSynchTime", now()}});
+    return tqDevSuccess(
+        {{"spokespersons", std::move(list)}, {"serverSynchTime", TqClock::shared().wallMillis()}});
 }
 
 // --- Full-text search -------------------------------------------------------
@@ -384,12 +379,12 @@ TqDevHttpResponse TqDevWorkspace::web(const TqDevHttpRequest& request) {
     const bool pages = request.path == "/jsv/getTrustJsUrl";
     const bool workbench = request.path == "/lop-client/workbenchAppList";
     if (!pages && !workbench) {
-        return httpError(404,
-                         "the open-API server serves /jsv/getTrustJsUrl and "
-                         "/lop-client/workbenchAppList");
+        return tqDevHttpError(404,
+                              "the open-API server serves /jsv/getTrustJsUrl and "
+                              "/lop-client/workbenchAppList");
     }
     if (request.method != "GET") {
-        return httpError(405, "GET only");
+        return tqDevHttpError(405, "GET only");
     }
     std::string why;
     const auto signer = tqDevSignerOf(*state_.store, request, why);
@@ -424,7 +419,7 @@ std::optional<TqDevHttpResponse> TqDevWorkspace::control(const TqDevHttpRequest&
         return std::nullopt;
     }
     if (state_.workspace == nullptr) {
-        return httpError(409, "no workspace store");
+        return tqDevHttpError(409, "no workspace store");
     }
     TqDevFields fields(body);
     const auto queryDomain = request.query.find("domain");
@@ -446,10 +441,10 @@ std::optional<TqDevHttpResponse> TqDevWorkspace::control(const TqDevHttpRequest&
                 return fields.refusal();
             }
             if (!state_.workspace->replaceAll(org->orgId, kind, list)) {
-                return httpError(500, "the list could not be stored");
+                return tqDevHttpError(500, "the list could not be stored");
             }
         } else if (request.method != "GET") {
-            return httpError(405, "GET or PUT");
+            return tqDevHttpError(405, "GET or PUT");
         }
         json out = json::array();
         for (const auto& item : state_.workspace->items(org->orgId, kind)) {
@@ -460,20 +455,20 @@ std::optional<TqDevHttpResponse> TqDevWorkspace::control(const TqDevHttpRequest&
     if (notices && parts.size() == 2) {
         // DELETE /notices/{id}?domain=…: the notice is withdrawn.
         if (request.method != "DELETE") {
-            return httpError(405, "DELETE");
+            return tqDevHttpError(405, "DELETE");
         }
         const json holder = {{"id", json::parse(parts[1], nullptr, false)}};
         const auto id = tqDevInteger(holder, "id", true);
         auto notice = id ? state_.workspace->item(org->orgId, Store::kNotice, *id) : std::nullopt;
         if (!notice) {
-            return httpError(404, "no such notice");
+            return tqDevHttpError(404, "no such notice");
         }
         notice->removed = true;
         state_.workspace->put(*notice);
         return TqDevHttpResponse{200, {{"noticeId", notice->itemId}, {"changed", notice->changed}}};
     }
     if (request.method != "POST") {
-        return httpError(405, "POST");
+        return tqDevHttpError(405, "POST");
     }
     const auto from = fields.integer("from", std::numeric_limits<std::int64_t>::min(),
                                      std::numeric_limits<std::int64_t>::max());
@@ -514,7 +509,7 @@ std::optional<TqDevHttpResponse> TqDevWorkspace::control(const TqDevHttpRequest&
         item.body = {{"creator", from},
                      {"title", title},
                      {"content", content},
-                     {"createTime", now()},
+                     {"createTime", TqClock::shared().wallMillis()},
                      {"members", std::move(members)}};
     } else {
         // POST {"domain", "qunId", "from", "category", "title", "content",
@@ -536,11 +531,11 @@ std::optional<TqDevHttpResponse> TqDevWorkspace::control(const TqDevHttpRequest&
                      {"creator", from},
                      {"title", title},
                      {"content", content},
-                     {"createTime", now()},
+                     {"createTime", TqClock::shared().wallMillis()},
                      {"activityOptions", options}};
     }
     if (!state_.workspace->put(item)) {
-        return httpError(500, "it could not be stored");
+        return tqDevHttpError(500, "it could not be stored");
     }
     return TqDevHttpResponse{200, {{"id", item.itemId}, {"changed", item.changed}}};
 }

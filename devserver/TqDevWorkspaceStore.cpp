@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kSchema = R"sql(
+constexpr const char* kWorkspaceSchema = R"sql(
 CREATE TABLE IF NOT EXISTS ws_items (
   org_id INTEGER NOT NULL, kind TEXT NOT NULL, item_id INTEGER NOT NULL,
   changed INTEGER NOT NULL, removed INTEGER NOT NULL DEFAULT 0, body TEXT NOT NULL,
@@ -36,7 +36,7 @@ TqDevWorkspaceItem readItem(TqDevStatement& s) {
     return item;
 }
 
-constexpr const char* kColumns =
+constexpr const char* kItemColumns =
     "SELECT org_id, kind, item_id, changed, removed, body FROM ws_items";
 
 // The participants of a seeded notice: its sender, then its receivers, each
@@ -77,7 +77,7 @@ std::unique_ptr<TqDevWorkspaceStore> TqDevWorkspaceStore::open(TqDevStore& store
                                                                std::string& error) {
     std::unique_ptr<TqDevWorkspaceStore> workspace(new TqDevWorkspaceStore(store));
     if (!tqDevOpenAreaTables(
-            store, fixtures, kSchema, "workspace",
+            store, fixtures, kWorkspaceSchema, "workspace",
             [&](const json& section) { workspace->seed(section); }, error)) {
         return nullptr;
     }
@@ -133,9 +133,9 @@ void TqDevWorkspaceStore::seed(const json& workspace) {
 
 std::vector<TqDevWorkspaceItem> TqDevWorkspaceStore::items(std::int64_t orgId,
                                                            const std::string& kind) {
-    TqDevStatement s(
-        store_.db(),
-        (std::string(kColumns) + " WHERE org_id=? AND kind=? ORDER BY changed, item_id").c_str());
+    TqDevStatement s(store_.db(), (std::string(kItemColumns) +
+                                   " WHERE org_id=? AND kind=? ORDER BY changed, item_id")
+                                      .c_str());
     s.bind(1, orgId).bind(2, kind);
     std::vector<TqDevWorkspaceItem> out;
     while (s.step()) {
@@ -147,8 +147,9 @@ std::vector<TqDevWorkspaceItem> TqDevWorkspaceStore::items(std::int64_t orgId,
 std::optional<TqDevWorkspaceItem> TqDevWorkspaceStore::item(std::int64_t orgId,
                                                             const std::string& kind,
                                                             std::int64_t itemId) {
-    TqDevStatement s(store_.db(),
-                     (std::string(kColumns) + " WHERE org_id=? AND kind=? AND item_id=?").c_str());
+    TqDevStatement s(
+        store_.db(),
+        (std::string(kItemColumns) + " WHERE org_id=? AND kind=? AND item_id=?").c_str());
     s.bind(1, orgId).bind(2, kind).bind(3, itemId);
     if (!s.step()) {
         return std::nullopt;

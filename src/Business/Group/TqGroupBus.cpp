@@ -44,14 +44,6 @@ std::string groupDomainOf(const std::string& dialogId, std::uint64_t* groupId = 
     return id == 0 ? std::string() : domain;
 }
 
-template <class Callback, class... Args>
-void onMain(Callback cb, Args... args) {
-    if (cb) {
-        TqQueue::dispatchOnMainQueue(
-            [cb = std::move(cb), args...]() mutable { cb(std::move(args)...); });
-    }
-}
-
 }  // namespace
 
 // What outlives a call: the registry and the service manager (both live as
@@ -108,14 +100,14 @@ struct TqGroupBus::State {
                      const std::shared_ptr<LocalOrganization>& org, std::function<void(T)> cb,
                      T fallback, Read read) {
         if (!org) {
-            onMain(std::move(cb), std::move(fallback));
+            answerOnMain(cb, std::move(fallback));
             return;
         }
         TqQueue::dispatchOnServiceQueue([self, domain = org->domain(), cb = std::move(cb),
                                          fallback = std::move(fallback),
                                          read = std::move(read)]() mutable {
             auto [platform, table] = self->groups(domain);
-            onMain(std::move(cb), table ? read(*table) : std::move(fallback));
+            answerOnMain(cb, table ? read(*table) : std::move(fallback));
         });
     }
 };
@@ -416,7 +408,7 @@ void TqGroupBus::countGroupMembersByGroup(const std::shared_ptr<TqModelGroup>& g
                                           ValueCallback<std::int64_t> cb) {
     if (group && (group->mode == 1 || group->mode == 2)) {
         // Broadcast groups keep no member rows: the server's figure is it.
-        onMain(std::move(cb), static_cast<std::int64_t>(group->memberCount));
+        answerOnMain(cb, static_cast<std::int64_t>(group->memberCount));
         return;
     }
     State::read<std::int64_t>(
@@ -457,7 +449,7 @@ void TqGroupBus::groupMemberByUserUniId(const std::string& userUniId, const std:
                                         const std::shared_ptr<LocalOrganization>& org,
                                         MemberCallback cb) {
     if (userUniId.empty() || !org) {
-        onMain(std::move(cb), std::optional<TqModelGroupMember>());
+        answerOnMain(cb, std::optional<TqModelGroupMember>());
         return;
     }
     dispatchService([state = state_, userUniId, dialogId, org, cb = std::move(cb)]() mutable {
@@ -467,7 +459,7 @@ void TqGroupBus::groupMemberByUserUniId(const std::string& userUniId, const std:
             member = groups->getGroupMemberByUserUniId(userUniId, dialogId);
         }
         if (member) {
-            onMain(std::move(cb), std::move(member));
+            answerOnMain(cb, std::move(member));
             return;
         }
         State::queryMember(state, userUniId, dialogId, org,
@@ -486,14 +478,14 @@ void TqGroupBus::State::queryMember(const std::shared_ptr<State>& self,
                                     QueryMemberCallback cb) {
     auto service = self->service();
     if (userUniId.empty()) {
-        onMain(std::move(cb), std::optional<TqModelGroupMember>(), tq::kStateSuccess,
-               std::optional<std::string>());
+        answerOnMain(cb, std::optional<TqModelGroupMember>(), tq::kStateSuccess,
+                     std::optional<std::string>());
         return;
     }
     if (!service || !org) {
         TQLOG_ERROR("queryQunMember without %s", service ? "organisation" : "service");
-        onMain(std::move(cb), std::optional<TqModelGroupMember>(), tq::kStateNetworkError,
-               std::optional<std::string>());
+        answerOnMain(cb, std::optional<TqModelGroupMember>(), tq::kStateNetworkError,
+                     std::optional<std::string>());
         return;
     }
     std::uint64_t groupId = 0;
@@ -515,9 +507,9 @@ void TqGroupBus::State::queryMember(const std::shared_ptr<State>& self,
                     groups->addGroupMember(*member);
                 }
             }
-            onMain(std::move(cb), std::move(member),
-                   response ? response->stateCode : tq::kStateNetworkError,
-                   response ? response->stateDesc : std::nullopt);
+            answerOnMain(cb, std::move(member),
+                         response ? response->stateCode : tq::kStateNetworkError,
+                         response ? response->stateDesc : std::nullopt);
         });
 }
 
@@ -562,8 +554,8 @@ void TqGroupBus::State::queryQunList(const std::shared_ptr<State>& self,
     auto service = self->service();
     if (!service || !org) {
         TQLOG_ERROR("queryQunListWithDialogIds without %s", service ? "organisation" : "service");
-        onMain(std::move(cb), TqRespDataBase::createResp<TqRespQueryQunListRequest>(
-                                  tq::kStateNetworkError, std::nullopt));
+        answerOnMain(cb, TqRespDataBase::createResp<TqRespQueryQunListRequest>(
+                             tq::kStateNetworkError, std::nullopt));
         return;
     }
     TqQueue::dispatchOnServiceQueue([self, service = std::move(service), dialogIds,
@@ -589,7 +581,7 @@ void TqGroupBus::State::queryQunList(const std::shared_ptr<State>& self,
             auto none = TqRespDataBase::createResp<TqRespQueryQunListRequest>(tq::kStateSuccess,
                                                                               std::nullopt);
             none->qunList.emplace();
-            onMain(std::move(cb), std::move(none));
+            answerOnMain(cb, std::move(none));
             return;
         }
         auto call = std::make_shared<QunListCall>();
@@ -616,7 +608,7 @@ void TqGroupBus::State::queryQunList(const std::shared_ptr<State>& self,
                         self->pruneGroups(*response, asked, groupDomain, domain);
                     }
                     if (single) {
-                        onMain(cb, std::move(response));
+                        answerOnMain(cb, std::move(response));
                         return;
                     }
                     std::shared_ptr<TqRespQueryQunListRequest> all;
@@ -633,7 +625,7 @@ void TqGroupBus::State::queryQunList(const std::shared_ptr<State>& self,
                         }
                     }
                     if (all) {
-                        onMain(cb, std::move(all));
+                        answerOnMain(cb, std::move(all));
                     }
                 });
         }

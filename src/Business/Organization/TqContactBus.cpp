@@ -25,14 +25,6 @@ constexpr std::int32_t kStateAlreadyContact = 1101;
 constexpr std::int32_t kStateInviteeLeft = 1102;
 constexpr std::int32_t kStateAlreadyContactByUser = 1103;
 
-template <class T>
-void onMain(const std::function<void(T)>& cb, T value) {
-    if (cb) {
-        TqQueue::dispatchOnMainQueue(
-            [cb, value = std::move(value)]() mutable { cb(std::move(value)); });
-    }
-}
-
 // The open store of a domain, held while its tables are used.
 struct Store {
     std::shared_ptr<TqPlatform> platform;
@@ -72,14 +64,14 @@ struct TqContactBus::State {
                      const std::shared_ptr<LocalOrganization>& org, std::function<void(T)> cb,
                      T fallback, Read read) {
         if (!org) {
-            onMain(cb, std::move(fallback));
+            answerOnMain(cb, std::move(fallback));
             return;
         }
         TqQueue::dispatchOnServiceQueue([self, domain = org->domain(), cb = std::move(cb),
                                          fallback = std::move(fallback),
                                          read = std::move(read)]() mutable {
             auto store = self->store(domain);
-            onMain(cb, store ? read(*store) : std::move(fallback));
+            answerOnMain(cb, store ? read(*store) : std::move(fallback));
         });
     }
 
@@ -198,7 +190,7 @@ void TqContactBus::getContactByUserUniId(const std::shared_ptr<LocalOrganization
                                          const std::string& userUniId,
                                          ValueCallback<std::optional<TqModelContact>> cb) {
     if (userUniId.empty()) {
-        onMain(cb, std::optional<TqModelContact>());
+        answerOnMain(cb, std::optional<TqModelContact>());
         return;
     }
     State::read<std::optional<TqModelContact>>(
@@ -335,8 +327,8 @@ void TqContactBus::markAllInvitationsBeenRead(const std::shared_ptr<LocalOrganiz
     auto service = state->service();
     if (!org || !service) {
         TQLOG_ERROR("markAllInvitationsBeenRead without %s", org ? "service" : "organisation");
-        onMain(cb, TqRespDataBase::createResp<TqRespMarkInvitationsBeenRead>(tq::kStateNetworkError,
-                                                                             std::nullopt));
+        answerOnMain(cb, TqRespDataBase::createResp<TqRespMarkInvitationsBeenRead>(
+                             tq::kStateNetworkError, std::nullopt));
         return;
     }
     dispatchService([state, service = std::move(service), domain = org->domain(),
@@ -346,8 +338,8 @@ void TqContactBus::markAllInvitationsBeenRead(const std::shared_ptr<LocalOrganiz
             store ? static_cast<std::uint64_t>(store->contacts->getMaxTimeOfInvitations()) : 0;
         if (!store || store->settings->invitationLastReadedTime() >= newest) {
             // Nothing newer than what was read: nothing to tell the server.
-            onMain(cb, TqRespDataBase::createResp<TqRespMarkInvitationsBeenRead>(tq::kStateSuccess,
-                                                                                 std::nullopt));
+            answerOnMain(cb, TqRespDataBase::createResp<TqRespMarkInvitationsBeenRead>(
+                                 tq::kStateSuccess, std::nullopt));
             return;
         }
         // Stored first, so that a second call before the answer finds
@@ -355,7 +347,7 @@ void TqContactBus::markAllInvitationsBeenRead(const std::shared_ptr<LocalOrganiz
         store->settings->setInvitationLastReadedTime(newest);
         service->markInvitationsBeenRead(
             domain, newest, [cb = std::move(cb)](std::shared_ptr<TqRespMarkInvitationsBeenRead> r) {
-                onMain(cb, std::move(r));
+                answerOnMain(cb, std::move(r));
             });
     });
 }

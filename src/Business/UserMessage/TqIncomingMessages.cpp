@@ -16,15 +16,13 @@
 
 namespace {
 
-constexpr std::int32_t kSingleMessage = 1;
-constexpr std::int32_t kGroupMessage = 2;
-
 // A group message in a single dialog, or the reverse, is logged and takes
 // its dialog's type.
 void correctType(TqModelUserMessage& message, bool groupDialog) {
-    const std::int32_t expected = groupDialog ? kGroupMessage : kSingleMessage;
-    const bool wrong =
-        groupDialog ? message.messageType != kGroupMessage : message.messageType == kGroupMessage;
+    const std::int32_t expected =
+        groupDialog ? TqModelUserMessage::kMessageGroup : TqModelUserMessage::kMessageSingle;
+    const bool wrong = groupDialog ? message.messageType != TqModelUserMessage::kMessageGroup
+                                   : message.messageType == TqModelUserMessage::kMessageGroup;
     if (wrong) {
         TQLOG_ERROR("messageType:%d, dialogId:%s, msgId:%llu", message.messageType,
                     message.dialogId.value_or("").c_str(),
@@ -75,8 +73,8 @@ std::optional<TqIncomingMessages::Outcome> TqIncomingMessages::store(
             const TqModelUserMessage* newest = nullptr;
             for (auto& message : list) {
                 correctType(message, groupDialog);
-                if (message.messageType == kGroupMessage && message.beenRead == 0 &&
-                    message.message && !message.message->empty()) {
+                if (message.messageType == TqModelUserMessage::kMessageGroup &&
+                    message.beenRead == 0 && message.message && !message.message->empty()) {
                     auto strings = mentionStrings.find(dialogId);
                     if (strings == mentionStrings.end()) {
                         auto me = tables.groups.getGroupMemberByUserUniId(userUniId, dialogId);

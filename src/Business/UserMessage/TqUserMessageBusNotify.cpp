@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr std::int32_t kGroupMessage = 2;
-
 // The strings table's keys, shown as they are where no translation exists.
 constexpr const char* kProductName = "Tuqora";
 constexpr const char* kReplyPlaceholder = "快速回复";
@@ -135,7 +133,7 @@ void TqUserMessageBus::State::notifyMessage(const TqModelUserMessage& message,
     }
     const std::string dialogId = message.dialogId.value_or("");
     std::string prefix;
-    if (message.messageType == kGroupMessage) {
+    if (message.messageType == TqModelUserMessage::kMessageGroup) {
         std::optional<TqModelGroupMember> member;
         if (auto stores = storesOf(domain, "pushLocalNotificationMsg")) {
             member =

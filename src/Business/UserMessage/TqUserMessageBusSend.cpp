@@ -24,8 +24,6 @@ namespace {
 constexpr std::int32_t kSending = 1;
 constexpr std::int32_t kSent = 0;
 constexpr std::int32_t kFailed = -2;
-constexpr std::int32_t kOneToOne = 1;
-constexpr std::int32_t kGroup = 2;
 // The business layer leaves the choice of a text-message copy to the
 // server.
 constexpr std::int32_t kSendMode = -1;
@@ -82,7 +80,7 @@ void respSendUserMsg(const TqUserMessageBus::Requests& requests, TqModelUserMess
         stores->messages->updateMessage(message);
     }
     if (sent && resp->userMessage && resp->userMessage->readStatus != 0) {
-        if (message.messageType == kGroup) {
+        if (message.messageType == TqModelUserMessage::kMessageGroup) {
             message.allCount = static_cast<std::int32_t>(
                 stores ? stores->groups->getGroupMemberCount(message.dialogId.value_or("")) : 0);
             message.readedCount = 1;
@@ -149,11 +147,12 @@ void TqUserMessageBus::sendMessage(TqModelUserMessage& message,
     message.beenRead = 1;
     const std::string dialogId = message.dialogId.value_or("");
     const bool group = tqIsGroupDialog(dialogId);
-    if (group != (message.messageType == kGroup)) {
+    if (group != (message.messageType == TqModelUserMessage::kMessageGroup)) {
         TQLOG_ERROR("msg type:%d, dialogId:%s, name:%s, dialogType:%d", message.messageType,
                     dialogId.c_str(), conversation ? conversation->name.value_or("").c_str() : "",
                     conversation ? conversation->dialogType : 0);
-        message.messageType = group ? kGroup : kOneToOne;
+        message.messageType =
+            group ? TqModelUserMessage::kMessageGroup : TqModelUserMessage::kMessageSingle;
     }
     const bool announceMessage = message.sendingState != kSending;
     message.sendingState = kSending;
@@ -166,7 +165,7 @@ void TqUserMessageBus::sendMessage(TqModelUserMessage& message,
     dispatchService([requests = requests_, message, org, domain, announceMessage,
                      cb = std::move(cb)]() mutable {
         message.recordDomain =
-            message.messageType == kGroup
+            message.messageType == TqModelUserMessage::kMessageGroup
                 ? CoreUtils::recordDomainFromDialogId(message.dialogId.value_or(""))
                 : domain;
         const auto attachments =

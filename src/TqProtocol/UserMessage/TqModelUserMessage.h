@@ -52,6 +52,11 @@ public:
         kContentMerged = 36,
         kContentMeeting = 103,
     };
+    // The `messageType` of a message in a single dialog and in a group dialog.
+    enum MessageType : std::int32_t {
+        kMessageSingle = 1,
+        kMessageGroup = 2,
+    };
     static constexpr const char* kSystemSender = "system";
 
     // Local row id of the message table; 0 until stored.
