@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr int kLeft = 8;
-constexpr int kTextLeft = kLeft + TqGroupAtRowView::kAvatarSize + 8;
-constexpr int kRightMargin = 6;
-constexpr int kNameHeight = 18;
-constexpr int kPathHeight = 14;
+constexpr int kAtRowLeft = 8;
+constexpr int kAtRowTextLeft = kAtRowLeft + TqGroupAtRowView::kAvatarSize + 8;
+constexpr int kAtRowRightMargin = 6;
+constexpr int kAtRowNameHeight = 18;
+constexpr int kAtRowPathHeight = 14;
 constexpr int kPersonDialogType = 2;
 
 QLabel* plainLabel(QWidget* parent, qreal fontSize) {
@@ -87,17 +87,18 @@ void TqGroupAtRowView::layoutTexts() {
     if (name_ == nullptr) {
         return;
     }
-    avatar_->setGeometry(kLeft, (height() - kAvatarSize) / 2, kAvatarSize, kAvatarSize);
-    const int room = std::max(0, width() - kTextLeft - kRightMargin);
+    avatar_->setGeometry(kAtRowLeft, (height() - kAvatarSize) / 2, kAvatarSize, kAvatarSize);
+    const int room = std::max(0, width() - kAtRowTextLeft - kAtRowRightMargin);
     name_->setText(name_->fontMetrics().elidedText(fullName_, Qt::ElideRight, room));
     branchPath_->setText(branchPath_->fontMetrics().elidedText(fullPath_, Qt::ElideRight, room));
     branchPath_->setVisible(!fullPath_.isEmpty());
     if (fullPath_.isEmpty()) {
-        name_->setGeometry(kTextLeft, (height() - kNameHeight) / 2, room, kNameHeight);
+        name_->setGeometry(kAtRowTextLeft, (height() - kAtRowNameHeight) / 2, room,
+                           kAtRowNameHeight);
     } else {
-        const int top = (height() - kNameHeight - kPathHeight) / 2;
-        name_->setGeometry(kTextLeft, top, room, kNameHeight);
-        branchPath_->setGeometry(kTextLeft, top + kNameHeight, room, kPathHeight);
+        const int top = (height() - kAtRowNameHeight - kAtRowPathHeight) / 2;
+        name_->setGeometry(kAtRowTextLeft, top, room, kAtRowNameHeight);
+        branchPath_->setGeometry(kAtRowTextLeft, top + kAtRowNameHeight, room, kAtRowPathHeight);
     }
 }
 
