@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchBusLayers.h"
 #include "BenchMessageStore.h"
 #include "BenchTransport.h"
 #include "Business/Organization/TqOrganizationManager.h"
@@ -169,31 +170,8 @@ std::shared_ptr<TqResponsePackage> frameOf(std::uint64_t first, const std::strin
 }
 
 // The layers the bus stands on, in a home of this process.
-struct World {
-    std::unique_ptr<TqPlatMgr> registry;
-    std::shared_ptr<BenchTransport> transport;
-    TqResponseRegistry responses;
-    std::unique_ptr<TqPtclNotifyDispatch> dispatch;
-    std::unique_ptr<TqServiceManager> services;
-    std::unique_ptr<TqCredentialFile> credentials;
-    std::unique_ptr<TqGlobalSettingsBus> settings;
-    std::unique_ptr<TqOrganizationManager> organizations;
-
-    World() {
-        tqbench::benchHome();
-        registry = std::make_unique<TqPlatMgr>(TqUserDefaults::standard(),
-                                               TqStandardPaths::writableLocation(0));
-        registry->setLoginMobile(kMobile);
-        transport = std::make_shared<BenchTransport>(organization("bus.example"));
-        dispatch = std::make_unique<TqPtclNotifyDispatch>(transport, responses);
-        services = std::make_unique<TqServiceManager>(transport, *dispatch);
-        tqRegisterServices(*services);
-        credentials = std::make_unique<TqCredentialFile>(tqbench::benchHome() / "credentials.json");
-        settings = std::make_unique<TqGlobalSettingsBus>(
-            TqUserDefaults::standard(), *registry, *credentials, nullptr,
-            tqbench::benchHome() / "sounds", tqbench::benchHome() / "none.json");
-        organizations = std::make_unique<TqOrganizationManager>(*settings, nullptr);
-    }
+struct World : tqbench::BusLayers {
+    World() : BusLayers(kMobile, organization("bus.example")) {}
 
     // A seeded store of the domain, open.
     std::shared_ptr<TqPlatform> open(const std::string& domain) {

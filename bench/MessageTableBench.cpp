@@ -26,6 +26,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <string>
 #include <vector>
 
+#include "BenchBusLayers.h"
 #include "BenchMessageStore.h"
 #include "BenchQtMain.h"
 #include "BenchQuietPane.h"
@@ -72,33 +73,12 @@ std::shared_ptr<TqOrganization> organization() {
 
 // The layers under the message bus, in a home of this process, and one
 // store holding the one conversation's 100,000 messages.
-struct World {
-    std::unique_ptr<TqPlatMgr> registry;
-    std::shared_ptr<BenchTransport> transport;
-    TqResponseRegistry responses;
-    std::unique_ptr<TqPtclNotifyDispatch> dispatch;
-    std::unique_ptr<TqServiceManager> services;
-    std::unique_ptr<TqCredentialFile> credentials;
-    std::unique_ptr<TqGlobalSettingsBus> settings;
-    std::unique_ptr<TqOrganizationManager> organizations;
+struct World : tqbench::BusLayers {
     std::unique_ptr<TqUserMessageBus> bus;
     std::shared_ptr<TqPlatform> platform;
     std::shared_ptr<LocalOrganization> org;
 
-    World() {
-        tqbench::benchHome();
-        registry = std::make_unique<TqPlatMgr>(TqUserDefaults::standard(),
-                                               TqStandardPaths::writableLocation(0));
-        registry->setLoginMobile("13800000000");
-        transport = std::make_shared<BenchTransport>(organization());
-        dispatch = std::make_unique<TqPtclNotifyDispatch>(transport, responses);
-        services = std::make_unique<TqServiceManager>(transport, *dispatch);
-        tqRegisterServices(*services);
-        credentials = std::make_unique<TqCredentialFile>(tqbench::benchHome() / "credentials.json");
-        settings = std::make_unique<TqGlobalSettingsBus>(
-            TqUserDefaults::standard(), *registry, *credentials, nullptr,
-            tqbench::benchHome() / "sounds", tqbench::benchHome() / "none.json");
-        organizations = std::make_unique<TqOrganizationManager>(*settings, nullptr);
+    World() : BusLayers("13800000000", organization()) {
         bus = std::make_unique<TqUserMessageBus>(*services, *registry, *organizations, *settings,
                                                  nullptr, TqUserMessageBus::Peers{});
         platform = registry->createPlatformWithOrg(organization());

@@ -5,6 +5,8 @@
 
 #include "AppDelegate.h"
 #include "Business/TqCore.h"
+#include "UI/Chat/Bubble/TqBubbleServices.h"
+#include "UI/Conversation/TqMsgUnreadWindowController.h"
 #include "UI/Main/TqMainWindowController.h"
 #include "UI/Platform/TqFreedesktopNotifier.h"
 #include "UI/Platform/TqLauncherBadgeSink.h"
@@ -53,6 +55,15 @@ std::unique_ptr<TqApplicationLaunch> TqApplicationLaunch::start(
     if (options.adjustEnvironment) {
         options.adjustEnvironment(environment);
     }
+    // A group message's read label opens the application's read and unread
+    // window, which the bubbles' library cannot reach by itself.
+    TqBubbleServices::setReadWindow([](const std::shared_ptr<LocalOrganization>& org,
+                                       TqBubbleServices::Members unread,
+                                       TqBubbleServices::Members read) {
+        auto& window = TqMsgUnreadWindowController::instance();
+        window.setSvrOrg(org);
+        window.viewUnReadList(std::move(unread), std::move(read));
+    });
     launch->delegate_ = AppDelegate::create(std::move(environment));
     AppDelegate::setSharedInstance(launch->delegate_);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit,
@@ -79,4 +90,5 @@ TqApplicationLaunch::~TqApplicationLaunch() {
         AppDelegate::setSharedInstance(nullptr);
     }
     delegate_.reset();
+    TqBubbleServices::setReadWindow({});
 }

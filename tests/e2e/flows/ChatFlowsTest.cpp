@@ -359,6 +359,7 @@ TEST_F(ChatFlowTest, AConversationOpensAtItsBottomAndPagesBackToItsFirstMessage)
 
     list->scrollToEnd();
     const int before = list->numberOfRows();
+    const std::size_t logBeforeNew = server().log().size();
     const QByteArray text = QStringLiteral("表格末尾的新消息").toUtf8().toBase64();
     api("POST", "/messages",
         {{"domain", kAlphaDomain},
@@ -374,4 +375,9 @@ TEST_F(ChatFlowTest, AConversationOpensAtItsBottomAndPagesBackToItsFirstMessage)
     tqUiDrain();
     EXPECT_EQ(list->rowsInView().second, list->numberOfRows() - 1) << "the table did not follow it";
     shoot(mainWindow()->window(), QStringLiteral("message-table-new"));
+    // Shown on screen, it is reported read: the dialog's read mark (5116)
+    // goes to the server after it arrived.
+    EXPECT_TRUE(waitFor([&] {
+        return server().log().find("request 5116", logBeforeNew) != std::string::npos;
+    })) << "the new message was never reported read";
 }

@@ -19,6 +19,13 @@ TqChatMessageListBinding::~TqChatMessageListBinding() {
     }
 }
 
+void TqChatMessageListBinding::modelEnding() {
+    if (list_ && list_->rowSource() == this) {
+        list_->setRowSource(nullptr);
+    }
+    model_ = nullptr;
+}
+
 void TqChatMessageListBinding::setModel(TqChatMessageView* model) {
     model_ = model;
     if (list_) {

@@ -29,6 +29,7 @@ public:
     TqMessageListView* listView() const { return list_; }
 
     // --- TqChatMessageTableView ---
+    void modelEnding() override;
     void reloadData() override;
     void insertRows(int row, int count) override;
     void removeRow(int row) override;

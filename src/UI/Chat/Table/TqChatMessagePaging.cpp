@@ -350,20 +350,15 @@ void TqChatMessageView::dealInsertHistoryFavorites(const std::vector<Message>& p
 }
 
 void TqChatMessageView::resetNewFavorite() {
-    if (!dataArray_.empty()) {
-        dataArray_.clear();
-        if (tableView_ != nullptr) {
-            tableView_->reloadData();
-        }
-    }
-    hideMore_ = false;
-    hideBottomMore_ = false;
+    clearRowsAndEnds();
     fetchNewFavorite();
 }
 
 // --- Chat records --------------------------------------------------------------------------
 
-void TqChatMessageView::clearChatRecord() {
+void TqChatMessageView::clearChatRecord() { clearRowsAndEnds(); }
+
+void TqChatMessageView::clearRowsAndEnds() {
     if (!dataArray_.empty()) {
         dataArray_.clear();
         if (tableView_ != nullptr) {

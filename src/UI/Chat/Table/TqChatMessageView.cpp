@@ -47,7 +47,11 @@ TqChatMessageView::TqChatMessageView(TqChatMessageTableView* table, TqConversati
     observe();
 }
 
-TqChatMessageView::~TqChatMessageView() = default;
+TqChatMessageView::~TqChatMessageView() {
+    if (tableView_ != nullptr) {
+        tableView_->modelEnding();
+    }
+}
 
 std::shared_ptr<TqConversationItemUIModel> TqChatMessageView::conversation() const {
     return conversation_.lock();

@@ -45,6 +45,9 @@ class TqChatMessageTableView {
 public:
     virtual ~TqChatMessageTableView() = default;
 
+    // The model is ending: no row of the table may reach it afterwards
+    // (its bubbles call it as they hide).
+    virtual void modelEnding() {}
     virtual void reloadData() = 0;
     virtual void insertRows(int row, int count) = 0;
     virtual void removeRow(int row) = 0;
@@ -204,6 +207,8 @@ public:
     bool isMultipeSelMode() const override { return multipeSelMode_; }
 
 private:
+    // No rows, and both ends open again.
+    void clearRowsAndEnds();
     // Runs `fn` only while this model lives.
     template <class Fn>
     auto guarded(Fn fn);
