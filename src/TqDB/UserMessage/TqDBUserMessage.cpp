@@ -31,14 +31,17 @@ constexpr std::size_t kOwnIndex = kCreateIndexSql.size() - 1;
 constexpr const char* kCreateConvGroupFilesIndexSql =
     "create index if not exists convGroupFilesIndex on convGroupFiles('dialogId' desc)";
 
+// The sending state of a draft, as the statements below write it.
+std::string draftState() { return std::to_string(TqDBUserMessage::kDraftState); }
+
 // The dialog's newest message that is no draft, the first stored on a tie:
 // two seeks in the (dialogId, sendTime) index. `dialog` is the expression
 // naming the dialog (a trigger's old or new row, or an outer query's).
 std::string newestMessageIdOf(const std::string& dialog) {
     return "(select min(m.id) from userMessage m where m.dialogId = " + dialog +
-           " and m.sendingState != -1 and m.sendTime = (select max(x.sendTime) from userMessage "
-           "x where x.dialogId = " +
-           dialog + " and x.sendingState != -1))";
+           " and m.sendingState != " + draftState() +
+           " and m.sendTime = (select max(x.sendTime) from userMessage x where x.dialogId = " +
+           dialog + " and x.sendingState != " + draftState() + "))";
 }
 
 // The dialog's row of dialogLastMessage made again from its messages.
@@ -57,11 +60,13 @@ std::string refreshLastMessageOf(const std::string& dialog) {
 const std::array<std::string, 3>& lastMessageTriggers() {
     static const std::array<std::string, 3> triggers = {
         "create trigger if not exists dialogLastMessage_insert after insert on userMessage for "
-        "each row when new.sendingState != -1 and new.dialogId is not null and new.sendTime is "
-        "not null and not exists (select 1 from dialogLastMessage l, userMessage m where "
-        "l.dialogId = new.dialogId and m.id = l.msgId and m.sendTime >= new.sendTime) begin "
-        "insert or replace into dialogLastMessage (dialogId, msgId) values (new.dialogId, "
-        "new.id); end",
+        "each row when new.sendingState != " +
+            draftState() +
+            " and new.dialogId is not null and new.sendTime is not null and not exists (select 1 "
+            "from dialogLastMessage l, userMessage m where "
+            "l.dialogId = new.dialogId and m.id = l.msgId and m.sendTime >= new.sendTime) begin "
+            "insert or replace into dialogLastMessage (dialogId, msgId) values (new.dialogId, "
+            "new.id); end",
         "create trigger if not exists dialogLastMessage_delete after delete on userMessage for "
         "each row when old.id = (select msgId from dialogLastMessage where dialogId = "
         "old.dialogId) begin " +

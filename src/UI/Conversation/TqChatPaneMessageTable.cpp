@@ -22,13 +22,10 @@ TqChatPaneMessageTable::TqChatPaneMessageTable(TqChatDetailViewController& pane,
     model_->fetchHistoryMsg();
 }
 
-TqChatPaneMessageTable::~TqChatPaneMessageTable() {
-    // The list may outlive this (its area is the pane's): its bubbles go
-    // before the model they ask, and it asks nothing more of the binding.
-    binding_->setModel(nullptr);
-    model_.reset();
-    binding_.reset();
-}
+// The model ends first and tells the binding, so the list (which may
+// outlive this: its area is the pane's) lets go of its bubbles before the
+// model they ask goes.
+TqChatPaneMessageTable::~TqChatPaneMessageTable() = default;
 
 void TqChatPaneMessageTable::sendViewModelUserMessage(TqModelUserMessage message) {
     model_->sendViewModelUserMessage(std::move(message));

@@ -38,6 +38,6 @@ private:
     TqChatDetailViewController& pane_;
     QPointer<TqMessageListView> list_;
     std::unique_ptr<TqChatMessageListBinding> binding_;
-    // Declared last: it goes first, before the binding it drives.
+    // Declared last: it goes first and tells the binding as it ends.
     std::unique_ptr<TqChatMessageView> model_;
 };

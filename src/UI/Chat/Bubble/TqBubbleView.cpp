@@ -30,11 +30,6 @@ int sourceOf(const TqBubbleDelegate* delegate) {
     return delegate != nullptr ? delegate->messageSourceType() : 0;
 }
 
-bool isArticleOrMail(std::int32_t contentType) {
-    return contentType == TqModelUserMessage::kContentRichMedia ||
-           contentType == TqModelUserMessage::kContentMail;
-}
-
 bool isFromSystem(const TqModelUserMessage& message) {
     return message.direction == 2 && message.sender == TqModelUserMessage::kSystemSender;
 }
@@ -266,6 +261,11 @@ TqBubbleView* TqBubbleView::bubbleViewWithTableView(const Row& data,
     bubble->setUiModelMsg(data);
     bubble->genBubbleCellViewWithConversation(conversation, org);
     return bubble;
+}
+
+bool TqBubbleView::isArticleOrMail(std::int32_t contentType) {
+    return contentType == TqModelUserMessage::kContentRichMedia ||
+           contentType == TqModelUserMessage::kContentMail;
 }
 
 bool TqBubbleView::isCenterMessageShow(std::int32_t contentType, std::int32_t dialogType) {

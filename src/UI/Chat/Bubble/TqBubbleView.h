@@ -111,6 +111,8 @@ public:
     static bool isCenterMessageShow(std::int32_t contentType, std::int32_t dialogType);
     static bool isCenterMessageShow(const TqModelUserMessage& message,
                                     const TqBubbleDelegate* delegate);
+    // An article or a mail: a card rather than text in a bubble.
+    static bool isArticleOrMail(std::int32_t contentType);
     // A received group message: the chat pane shows its sender's name.
     static bool isShowNameWithData(const TqUserMsgUIModel& data);
     static bool isShowPhotoWithData(const TqUserMsgUIModel& data, const Conversation& conversation);
@@ -233,6 +235,9 @@ private:
     void buildTime(const TqUserMsgUIModel& data);
     void buildHeader(bool multiSelect);
     void buildBackground();
+    // Shows, refreshes or removes the read label without placing it;
+    // answers whether it shows.
+    bool buildReadLabel();
     QString timeText() const;
 
     TqBubbleDelegate* delegate_ = nullptr;

@@ -102,8 +102,7 @@ TqBubbleCellInput TqBubbleView::cellInput() const {
     input.direction = message.direction;
     input.showPhoto = isShowPhotoWithData(*data, conversation_);
     input.showName = isShowNameWithData(*data);
-    input.cardContent = message.contentType == TqModelUserMessage::kContentRichMedia ||
-                        message.contentType == TqModelUserMessage::kContentMail;
+    input.cardContent = isArticleOrMail(message.contentType);
     input.centred =
         conversation_ != nullptr &&
         isCenterMessageShow(message.contentType, conversation_->conversationModel.dialogType);
@@ -162,9 +161,7 @@ void TqBubbleView::genBubbleCellViewWithConversation(const Conversation& convers
             checkImage_ = new QLabel(this);
             checkImage_->setScaledContents(true);
         }
-        checkImage_->setPixmap(QPixmap::fromImage(data->bIfSelect
-                                                      ? tq::images::imgGroupCreateMemberSelected()
-                                                      : tq::images::imgGroupCreateMemberNormal()));
+        updateCheckImage();
         checkImage_->show();
     } else {
         tq::dropView(checkImage_);
@@ -212,8 +209,7 @@ void TqBubbleView::genBubbleCellViewWithConversation(const Conversation& convers
         tq::dropView(sendFailedBtn_);
     }
 
-    layoutCell();
-    updateMsgUnRead();
+    buildReadLabel();
     if (bubbleClass_ != TqBubbleClass::kDocument) {
         // A document shows its own progress.
         if (message.sendingState == 1) {
@@ -398,9 +394,15 @@ std::optional<TqBubbleView::ReadState> TqBubbleView::readStateFor(const TqModelU
 }
 
 void TqBubbleView::updateMsgUnRead() {
+    if (buildReadLabel()) {
+        layoutCell();
+    }
+}
+
+bool TqBubbleView::buildReadLabel() {
     const auto data = uiModelMsg();
     if (!data || !data->userMsg || !conversation_) {
-        return;
+        return false;
     }
     const auto& message = *data->userMsg;
     const std::int32_t dialogType = conversation_->conversationModel.dialogType;
@@ -409,7 +411,7 @@ void TqBubbleView::updateMsgUnRead() {
         // Only a message that may carry a label loses it; the rest never
         // had one.
         tq::dropView(readLabel_);
-        return;
+        return false;
     }
     if (!readLabel_) {
         readLabel_ = makeFlatButton(this);
@@ -424,7 +426,7 @@ void TqBubbleView::updateMsgUnRead() {
         QStringLiteral("QPushButton{border:none;padding:0;background:none;color:%1;}")
             .arg(state->color.name()));
     readLabel_->show();
-    layoutCell();
+    return true;
 }
 
 void TqBubbleView::updateCheckImage() {
@@ -626,8 +628,7 @@ void TqBubbleView::paintEvent(QPaintEvent* event) {
         painter.fillRect(rect(), tickedColor());
     }
     const std::int32_t contentType = data->userMsg->contentType;
-    const bool boxed = contentType == TqModelUserMessage::kContentRichMedia ||
-                       contentType == TqModelUserMessage::kContentMail ||
+    const bool boxed = isArticleOrMail(contentType) ||
                        contentType == TqModelUserMessage::kContentMerged ||
                        contentType == TqModelUserMessage::kContentBizcard;
     if (boxed && !data->userMsg->searchHighlight.empty() && frames_.background) {

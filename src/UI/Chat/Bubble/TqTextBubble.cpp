@@ -117,16 +117,12 @@ void TqTextBubble::genBubbleCellViewWithConversation(const Conversation& convers
     }
     lblText_->setSelectable(!isMultiSelectMode());
     lblText_->show();
-    updateTextFrame();
     reCreateString();
 }
 
 void TqTextBubble::reUpdateBubbleSize() {
     TqBubbleView::reUpdateBubbleSize();
-    if (lblText_) {
-        updateTextFrame();
-        reCreateString();
-    }
+    reCreateString();
 }
 
 void TqTextBubble::placeContent() { updateTextFrame(); }

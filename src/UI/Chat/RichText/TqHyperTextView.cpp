@@ -187,6 +187,16 @@ void TqHyperTextView::paintEvent(QPaintEvent* /*event*/) {
     const qsizetype from = std::min(anchor_, position_);
     const qsizetype to = std::max(anchor_, position_);
     const QPalette& colours = palette();
+    // The part of [begin, end) (positions in the laid-out text) that falls
+    // in the piece, in its layout's own positions.
+    const auto rangeIn = [](const auto& piece, qsizetype begin, qsizetype end) {
+        const qsizetype textStart = piece.offset + piece.skipped;
+        QTextLayout::FormatRange range;
+        range.start = static_cast<int>(std::max<qsizetype>(begin - textStart, 0));
+        range.length =
+            static_cast<int>(std::min<qsizetype>(end, piece.end()) - textStart) - range.start;
+        return range;
+    };
     for (const auto& piece : pieces_) {
         const QRectF& rect = piece->item.rectItem;
         const bool selected = from < to && piece->offset < to && piece->end() > from;
@@ -200,11 +210,7 @@ void TqHyperTextView::paintEvent(QPaintEvent* /*event*/) {
                 painter.fillRect(rect, highlightColor_);
                 continue;
             }
-            const qsizetype textStart = piece->offset + piece->skipped;
-            QTextLayout::FormatRange range;
-            range.start = static_cast<int>(std::max<qsizetype>(start - textStart, 0));
-            range.length =
-                static_cast<int>(std::min<qsizetype>(end, piece->end()) - textStart) - range.start;
+            QTextLayout::FormatRange range = rangeIn(*piece, start, end);
             range.format.setBackground(highlightColor_);
             if (range.length > 0) {
                 selections.push_back(range);
@@ -221,11 +227,7 @@ void TqHyperTextView::paintEvent(QPaintEvent* /*event*/) {
         }
         painter.setPen(piece->item.type == KwHypertextItem::kLink ? linkColor() : textColor());
         if (selected) {
-            const qsizetype start = piece->offset + piece->skipped;
-            QTextLayout::FormatRange range;
-            range.start = static_cast<int>(std::max<qsizetype>(from - start, 0));
-            range.length =
-                static_cast<int>(std::min<qsizetype>(to, piece->end()) - start) - range.start;
+            QTextLayout::FormatRange range = rangeIn(*piece, from, to);
             range.format.setBackground(colours.brush(QPalette::Highlight));
             range.format.setForeground(colours.brush(QPalette::HighlightedText));
             selections.push_back(range);

@@ -14,9 +14,7 @@ TqChatMessageListBinding::TqChatMessageListBinding(TqMessageListView* list,
 
 TqChatMessageListBinding::~TqChatMessageListBinding() {
     spinner_.stop();
-    if (list_ && list_->rowSource() == this) {
-        list_->setRowSource(nullptr);
-    }
+    modelEnding();
 }
 
 void TqChatMessageListBinding::modelEnding() {
@@ -151,24 +149,34 @@ void TqChatMessageListBinding::scrollRowToTop(int row) {
     }
 }
 
+TqBubbleView* TqChatMessageListBinding::bubbleAt(int row) const {
+    return list_ && model_ != nullptr ? dynamic_cast<TqBubbleView*>(list_->viewAt(row)) : nullptr;
+}
+
 void TqChatMessageListBinding::refreshRowView(int row) {
-    if (!list_ || model_ == nullptr) {
-        return;
-    }
-    if (auto* bubble = dynamic_cast<TqBubbleView*>(list_->viewAt(row))) {
+    if (auto* bubble = bubbleAt(row)) {
         bubble->genBubbleCellViewWithConversation(model_->conversation(), model_->serverOrg());
     }
 }
 
-// The bubble redraws its read count, its sender and its time when it is
-// built; a finer update is the bubble's own to offer.
-void TqChatMessageListBinding::updateRowUnRead(int row) { refreshRowView(row); }
-
-void TqChatMessageListBinding::updateRowHeader(int row, const std::string&, const std::string&) {
-    refreshRowView(row);
+void TqChatMessageListBinding::updateRowUnRead(int row) {
+    if (auto* bubble = bubbleAt(row)) {
+        bubble->updateMsgUnRead();
+    }
 }
 
-void TqChatMessageListBinding::updateRowTime(int row) { refreshRowView(row); }
+void TqChatMessageListBinding::updateRowHeader(int row, const std::string& photoResId,
+                                               const std::string& name) {
+    if (auto* bubble = bubbleAt(row)) {
+        bubble->updateMsgHeader(photoResId, name, model_->serverOrg(), model_->conversation());
+    }
+}
+
+void TqChatMessageListBinding::updateRowTime(int row) {
+    if (auto* bubble = bubbleAt(row)) {
+        bubble->updateMsgTime();
+    }
+}
 
 bool TqChatMessageListBinding::isActiveVisible() const {
     return list_ && tq::isActiveVisibleView(list_);

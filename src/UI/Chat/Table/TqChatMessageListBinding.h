@@ -8,6 +8,8 @@
 #include "UI/Chat/Table/TqMessageListView.h"
 #include "UI/NSUIControl/TqBusyIndicator.h"
 
+class TqBubbleView;
+
 // Shows a message table model in a message list view: each row's height
 // from the bubble base (measured once, again after a width change), a new
 // bubble for each row that comes into view, the 2-point closing row, the
@@ -56,6 +58,8 @@ public:
 
 private:
     void widthChanged();
+    // The bubble showing the row, while a model is shown; null otherwise.
+    TqBubbleView* bubbleAt(int row) const;
 
     QPointer<TqMessageListView> list_;
     const TqBubbleClasses* classes_;

@@ -10,15 +10,6 @@
 
 namespace {
 
-std::vector<TqChatMessageView::Message> sharedPage(std::vector<TqModelUserMessage> items) {
-    std::vector<TqChatMessageView::Message> page;
-    page.reserve(items.size());
-    for (auto& item : items) {
-        page.push_back(std::make_shared<TqModelUserMessage>(std::move(item)));
-    }
-    return page;
-}
-
 std::vector<TqChatMessageView::Message> favoriteRows(const std::vector<TqModelFavorite>& items) {
     std::vector<TqChatMessageView::Message> page;
     page.reserve(items.size());
@@ -141,21 +132,22 @@ void TqChatMessageView::fetchHistoryMsg() {
 
 void TqChatMessageView::loadHistoryMsg(std::int64_t sendTime, std::uint64_t serverId,
                                        std::int32_t count, std::function<void(bool more)> done) {
-    services_->getHistoryMsgs(currDialogId(), sendTime, serverId, count, serverOrg(),
-                              guarded([this, done = std::move(done)](TqMessagePage page) {
-                                  bool more = true;
-                                  if (page.stateCode != 0) {
-                                      showError(page.stateCode, page.stateDesc);
-                                  } else if (!page.items.empty()) {
-                                      dealInsertHistoryUserMsgs(sharedPage(std::move(page.items)));
-                                  } else {
-                                      more = false;
-                                  }
-                                  if (done) {
-                                      done(more);
-                                  }
-                                  onloadFinished();
-                              }));
+    services_->getHistoryMsgs(
+        currDialogId(), sendTime, serverId, count, serverOrg(),
+        guarded([this, done = std::move(done)](TqMessagePage page) {
+            bool more = true;
+            if (page.stateCode != 0) {
+                showError(page.stateCode, page.stateDesc);
+            } else if (!page.items.empty()) {
+                dealInsertHistoryUserMsgs(sharedMessages(std::move(page.items)));
+            } else {
+                more = false;
+            }
+            if (done) {
+                done(more);
+            }
+            onloadFinished();
+        }));
 }
 
 void TqChatMessageView::insertDataArray(const std::vector<Message>& messages) {
@@ -182,13 +174,7 @@ void TqChatMessageView::dealInsertHistoryUserMsgs(const std::vector<Message>& pa
     const int count = static_cast<int>(rows.size());
     dataArray_.insert(dataArray_.begin(), std::make_move_iterator(rows.begin()),
                       std::make_move_iterator(rows.end()));
-    if (tableView_ != nullptr) {
-        if (hadRows) {
-            tableView_->insertRows(0, count);
-        } else {
-            tableView_->reloadData();
-        }
-    }
+    showInsertedRows(0, count, hadRows);
     for (int i = 0; i < count; ++i) {
         if (updateFirstMsg(*dataArray_[static_cast<std::size_t>(i)]->userMsg)) {
             break;
@@ -213,23 +199,23 @@ void TqChatMessageView::fetchNewMsg() {
     setFetchBottomMsgWaitting(true, false);
     const TqModelUserMessage* last =
         dataArray_.empty() ? nullptr : dataArray_.back()->userMsg.get();
-    services_->getNewMsgs(currDialogId(),
-                          last != nullptr ? static_cast<std::int64_t>(last->sendTime) : 0,
-                          last != nullptr ? last->serverId : 0, kPageSize, serverOrg(),
-                          guarded([this](TqMessagePage page) {
-                              if (page.stateCode != 0) {
-                                  showError(page.stateCode, page.stateDesc);
-                                  setFetchBottomMsgWaitting(false, true);
-                              } else if (!page.items.empty()) {
-                                  dealInsertNewUserMsgs(sharedPage(std::move(page.items)), true);
-                              } else {
-                                  setFetchBottomMsgWaitting(false, false);
-                                  // A highlighted message alone: its older neighbours instead.
-                                  if (numberOfData() == 1) {
-                                      fetchHistoryMsg();
-                                  }
-                              }
-                          }));
+    services_->getNewMsgs(
+        currDialogId(), last != nullptr ? static_cast<std::int64_t>(last->sendTime) : 0,
+        last != nullptr ? last->serverId : 0, kPageSize, serverOrg(),
+        guarded([this](TqMessagePage page) {
+            if (page.stateCode != 0) {
+                showError(page.stateCode, page.stateDesc);
+                setFetchBottomMsgWaitting(false, true);
+            } else if (!page.items.empty()) {
+                dealInsertNewUserMsgs(sharedMessages(std::move(page.items)), true);
+            } else {
+                setFetchBottomMsgWaitting(false, false);
+                // A highlighted message alone: its older neighbours instead.
+                if (numberOfData() == 1) {
+                    fetchHistoryMsg();
+                }
+            }
+        }));
 }
 
 void TqChatMessageView::dealInsertNewUserMsgs(const std::vector<Message>& page, bool more) {
@@ -246,13 +232,7 @@ void TqChatMessageView::dealInsertNewUserMsgs(const std::vector<Message>& page, 
         reference = updateLastMsg(*row, reference);
         dataArray_.push_back(std::move(row));
     }
-    if (tableView_ != nullptr) {
-        if (hadRows) {
-            tableView_->insertRows(from, static_cast<int>(fresh.size()));
-        } else {
-            tableView_->reloadData();
-        }
-    }
+    showInsertedRows(from, static_cast<int>(fresh.size()), hadRows);
     for (int i = from; i < numberOfData(); ++i) {
         if (updateFirstMsg(*dataArray_[static_cast<std::size_t>(i)]->userMsg)) {
             break;
@@ -297,17 +277,14 @@ void TqChatMessageView::dealInsertNewFavorites(const std::vector<Message>& page,
     const int count = static_cast<int>(rows.size());
     dataArray_.insert(dataArray_.begin(), std::make_move_iterator(rows.begin()),
                       std::make_move_iterator(rows.end()));
+    showInsertedRows(0, count, hadRows);
+    setFetchHistoryMsgWaitting(false, more);
     if (tableView_ == nullptr) {
-        setFetchHistoryMsgWaitting(false, more);
         return;
     }
     if (hadRows) {
-        tableView_->insertRows(0, count);
-        setFetchHistoryMsgWaitting(false, more);
         tableView_->keepPlaceAfterInsertAbove(count);
     } else {
-        tableView_->reloadData();
-        setFetchHistoryMsgWaitting(false, more);
         tableView_->scrollRowToVisible(0);
     }
 }
@@ -339,12 +316,8 @@ void TqChatMessageView::dealInsertHistoryFavorites(const std::vector<Message>& p
     for (const auto& message : unshownOf(page, false, true)) {
         dataArray_.push_back(makeRow(message));
     }
-    if (numberOfData() > from && tableView_ != nullptr) {
-        if (hadRows) {
-            tableView_->insertRows(from, numberOfData() - from);
-        } else {
-            tableView_->reloadData();
-        }
+    if (numberOfData() > from) {
+        showInsertedRows(from, numberOfData() - from, hadRows);
     }
     setFetchBottomMsgWaitting(false, more);
 }
@@ -367,6 +340,17 @@ void TqChatMessageView::clearRowsAndEnds() {
     }
     hideMore_ = false;
     hideBottomMore_ = false;
+}
+
+void TqChatMessageView::showInsertedRows(int row, int count, bool hadRows) {
+    if (tableView_ == nullptr) {
+        return;
+    }
+    if (hadRows) {
+        tableView_->insertRows(row, count);
+    } else {
+        tableView_->reloadData();
+    }
 }
 
 void TqChatMessageView::fetchChatRecord(std::uint64_t combinedId, std::int32_t pageNo) {
@@ -396,7 +380,7 @@ void TqChatMessageView::fetchChatRecord(std::uint64_t combinedId, std::int32_t p
                     message.senderNameAndPhoto = info->second;
                 }
             }
-            dealInsertNewUserMsgs(sharedPage(std::move(page.items)), more);
+            dealInsertNewUserMsgs(sharedMessages(std::move(page.items)), more);
             chatRecordLoadFinished(true);
         }));
 }

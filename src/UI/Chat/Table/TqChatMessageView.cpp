@@ -14,13 +14,15 @@ namespace {
 
 constexpr std::int64_t kMinute = 60000;
 
-std::vector<TqChatMessageView::Message> sharedCopies(const std::vector<TqModelUserMessage>& list) {
-    std::vector<TqChatMessageView::Message> shared;
-    shared.reserve(list.size());
-    for (const auto& message : list) {
-        shared.push_back(std::make_shared<TqModelUserMessage>(message));
+// The newest row for which `pred` holds, or -1.
+template <class Pred>
+int lastIndexWhere(const std::vector<TqChatMessageView::Row>& rows, Pred pred) {
+    for (int i = static_cast<int>(rows.size()) - 1; i >= 0; --i) {
+        if (pred(*rows[static_cast<std::size_t>(i)])) {
+            return i;
+        }
     }
-    return shared;
+    return -1;
 }
 
 // The shown dialog's entry of an event's messages; null when it has none.
@@ -45,6 +47,16 @@ TqChatMessageView::TqChatMessageView(TqChatMessageTableView* table, TqConversati
       delegate_(delegate),
       services_(services ? std::move(services) : TqChatMessageServices::standard()) {
     observe();
+}
+
+std::vector<TqChatMessageView::Message> TqChatMessageView::sharedMessages(
+    std::vector<TqModelUserMessage> items) {
+    std::vector<Message> shared;
+    shared.reserve(items.size());
+    for (auto& item : items) {
+        shared.push_back(std::make_shared<TqModelUserMessage>(std::move(item)));
+    }
+    return shared;
 }
 
 TqChatMessageView::~TqChatMessageView() {
@@ -86,14 +98,14 @@ void TqChatMessageView::observe() {
                            static_cast<long>(list->size()));
                 const auto pairs = event.atReplys.find(dialogId);
                 dataAddMessages(
-                    sharedCopies(*list), event.mute,
+                    sharedMessages(*list), event.mute,
                     pairs != event.atReplys.end() ? pairs->second : std::vector<std::int64_t>{});
             },
             domain));
         subscriptions_.push_back(TqNotification::observe<TqUpdateMessagesEvent>(
             [this](const TqUpdateMessagesEvent& event) {
                 if (const auto* list = entryOf(event.messages, currDialogId())) {
-                    dataAddMessages(sharedCopies(*list), 1);
+                    dataAddMessages(sharedMessages(*list), 1);
                 }
             },
             domain));
@@ -120,12 +132,8 @@ void TqChatMessageView::observe() {
                     tableView_ == nullptr) {
                     return;
                 }
-                for (int row : tableView_->rowsWithViews()) {
-                    if (row < numberOfData() && dataArray_[row]->userMsg->direction == 1) {
-                        tableView_->updateRowHeader(row, event.card.photoResId.value_or(""),
-                                                    event.card.name.value_or(""));
-                    }
-                }
+                updateShownHeaders(1, event.card.photoResId.value_or(""),
+                                   event.card.name.value_or(""));
             },
             domain));
         subscriptions_.push_back(TqNotification::observe<TqUpdateUserDialogEvent>(
@@ -138,13 +146,8 @@ void TqChatMessageView::observe() {
                      type != TqModelConversation::kPublicAccountOther)) {
                     return;
                 }
-                for (int row : tableView_->rowsWithViews()) {
-                    if (row < numberOfData() && dataArray_[row]->userMsg->direction == 2) {
-                        tableView_->updateRowHeader(row,
-                                                    item->conversationModel.photoResId.value_or(""),
-                                                    item->conversationModel.name.value_or(""));
-                    }
-                }
+                updateShownHeaders(2, item->conversationModel.photoResId.value_or(""),
+                                   item->conversationModel.name.value_or(""));
             },
             domain));
     }
@@ -159,6 +162,16 @@ void TqChatMessageView::observe() {
                 }
             }
         }));
+}
+
+void TqChatMessageView::updateShownHeaders(std::int32_t direction, const std::string& photoResId,
+                                           const std::string& name) {
+    for (int row : tableView_->rowsWithViews()) {
+        if (row < numberOfData() &&
+            dataArray_[static_cast<std::size_t>(row)]->userMsg->direction == direction) {
+            tableView_->updateRowHeader(row, photoResId, name);
+        }
+    }
 }
 
 // --- Position and lookup -----------------------------------------------------------------
@@ -186,21 +199,14 @@ int TqChatMessageView::destIndexByTime(const TqModelUserMessage& message, int& s
 }
 
 int TqChatMessageView::srcIndexByMsgId(std::uint64_t msgId) const {
-    for (int i = numberOfData() - 1; i >= 0; --i) {
-        if (dataArray_[static_cast<std::size_t>(i)]->userMsg->msgId == msgId) {
-            return i;
-        }
-    }
-    return -1;
+    return lastIndexWhere(
+        dataArray_, [msgId](const TqUserMsgUIModel& row) { return row.userMsg->msgId == msgId; });
 }
 
 int TqChatMessageView::srcIndexByServerId(std::uint64_t serverId) const {
-    for (int i = numberOfData() - 1; i >= 0; --i) {
-        if (dataArray_[static_cast<std::size_t>(i)]->userMsg->serverId == serverId) {
-            return i;
-        }
-    }
-    return -1;
+    return lastIndexWhere(dataArray_, [serverId](const TqUserMsgUIModel& row) {
+        return row.userMsg->serverId == serverId;
+    });
 }
 
 int TqChatMessageView::indexOfShown(const TqModelUserMessage& message, int& destIndex) const {
@@ -212,13 +218,9 @@ int TqChatMessageView::indexOfShown(const TqModelUserMessage& message, int& dest
     // A row shown at its sending has no store id yet: the store gives it on
     // its own queue, and the later announcements carry it.
     if (index == -1 && message.clientRecordId && !message.clientRecordId->empty()) {
-        for (int i = numberOfData() - 1; i >= 0; --i) {
-            const auto& shown = *dataArray_[static_cast<std::size_t>(i)]->userMsg;
-            if (shown.msgId == 0 && shown.clientRecordId == message.clientRecordId) {
-                index = i;
-                break;
-            }
-        }
+        index = lastIndexWhere(dataArray_, [&message](const TqUserMsgUIModel& row) {
+            return row.userMsg->msgId == 0 && row.userMsg->clientRecordId == message.clientRecordId;
+        });
     }
     return index;
 }
@@ -509,19 +511,22 @@ void TqChatMessageView::headerNameWithMsg(
     const TqModelUserMessage& message = *row->userMsg;
     const auto org = serverOrg();
     const std::string dialogId = currDialogId();
+    // A card's or a member's picture and name; a line when it names neither.
+    const auto answer = [this, cb, sender = message.sender.value_or(""),
+                         serverId = message.serverId](const char* what, std::string dialog) {
+        return guarded([cb, sender, serverId, what, dialog = std::move(dialog)](const auto& found) {
+            if (!found ||
+                (found->photoResId.value_or("").empty() && found->name.value_or("").empty())) {
+                TQLOG_ERROR("%s member:%s, dialog:%s, serverId:%lu", what, sender.c_str(),
+                            dialog.c_str(), static_cast<unsigned long>(serverId));
+            }
+            cb(found ? found->photoResId.value_or("") : std::string(),
+               found ? found->name.value_or("") : std::string());
+        });
+    };
     if (message.direction == 1) {
-        services_->getOrgCard(
-            org ? org->userUniId().value_or("") : std::string(), org,
-            guarded([cb, sender = message.sender.value_or(""), dialogId,
-                     serverId = message.serverId](std::optional<TqModelOrgCard> card) {
-                if (!card ||
-                    (card->photoResId.value_or("").empty() && card->name.value_or("").empty())) {
-                    TQLOG_ERROR("card member:%s, dialog:%s, serverId:%lu", sender.c_str(),
-                                dialogId.c_str(), static_cast<unsigned long>(serverId));
-                }
-                cb(card ? card->photoResId.value_or("") : std::string(),
-                   card ? card->name.value_or("") : std::string());
-            }));
+        services_->getOrgCard(org ? org->userUniId().value_or("") : std::string(), org,
+                              answer("card", dialogId));
         return;
     }
     const auto item = conversation();
@@ -537,18 +542,8 @@ void TqChatMessageView::headerNameWithMsg(
         return;
     }
     const std::string messageDialog = message.dialogId.value_or(dialogId);
-    services_->groupMemberByUserUniId(
-        message.sender.value_or(""), messageDialog, org,
-        guarded([cb, sender = message.sender.value_or(""), messageDialog,
-                 serverId = message.serverId](std::optional<TqModelGroupMember> member) {
-            if (!member ||
-                (member->photoResId.value_or("").empty() && member->name.value_or("").empty())) {
-                TQLOG_ERROR("group member:%s, dialog:%s, serverId:%lu", sender.c_str(),
-                            messageDialog.c_str(), static_cast<unsigned long>(serverId));
-            }
-            cb(member ? member->photoResId.value_or("") : std::string(),
-               member ? member->name.value_or("") : std::string());
-        }));
+    services_->groupMemberByUserUniId(message.sender.value_or(""), messageDialog, org,
+                                      answer("group", messageDialog));
 }
 
 // --- What the bubbles ask ----------------------------------------------------------------
@@ -561,14 +556,11 @@ void TqChatMessageView::imageClicked(const TqBubbleDelegate::Row&, qsizetype res
 }
 
 void TqChatMessageView::messageContentSizeChanged(const TqBubbleDelegate::Row& data) {
-    for (int i = numberOfData() - 1; i >= 0; --i) {
-        if (dataArray_[static_cast<std::size_t>(i)] == data) {
-            if (tableView_ != nullptr) {
-                tableView_->noteHeightOfRowChanged(i);
-                tableView_->refreshRowView(i);
-            }
-            return;
-        }
+    const int row = lastIndexWhere(
+        dataArray_, [&data](const TqUserMsgUIModel& shown) { return &shown == data.get(); });
+    if (row >= 0 && tableView_ != nullptr) {
+        tableView_->noteHeightOfRowChanged(row);
+        tableView_->refreshRowView(row);
     }
 }
 

@@ -209,6 +209,15 @@ public:
 private:
     // No rows, and both ends open again.
     void clearRowsAndEnds();
+    // The table learns of `count` rows put in at `row`: inserted, or the
+    // whole table loaded when it had none before.
+    void showInsertedRows(int row, int count, bool hadRows);
+    // The rows with views whose message has that direction take the
+    // sender's picture and name.
+    void updateShownHeaders(std::int32_t direction, const std::string& photoResId,
+                            const std::string& name);
+    // The messages as the rows hold them.
+    static std::vector<Message> sharedMessages(std::vector<TqModelUserMessage> items);
     // Runs `fn` only while this model lives.
     template <class Fn>
     auto guarded(Fn fn);
