@@ -155,10 +155,12 @@ public:
     void loadMessageFinished(std::size_t rows, bool hasMore) override {
         finished.emplace_back(rows, hasMore);
     }
+    void showMsgSelectToolView(bool show) override { toolBar.push_back(show); }
 
     std::shared_ptr<LocalOrganization> org;
     TqConversationItem conversation;
     std::vector<std::pair<std::size_t, bool>> finished;
+    std::vector<bool> toolBar;
 };
 
 // A conversation entry of one dialog.

@@ -440,3 +440,40 @@ TEST(ChatMessageView, CardAndDialogChangesRefreshOnlyTheirRowsWithViews) {
 }
 
 }  // namespace
+
+TEST(ChatMessageView, MultiSelectTicksEachRowOnceNeverASystemRowAndLeavingUnticksAll) {
+    Table t;
+    auto system = tqChatMessage(3, at(2));
+    system.contentType = 8;
+    t.add({tqChatMessage(1, at(0)), tqChatMessage(2, at(1)), system});
+    const auto rows = t.model->dataArray();
+    t.table.take();
+
+    // Entering from a row's menu ticks that row and shows the tool bar.
+    t.model->multiSelectMessage(rows[0]);
+    EXPECT_TRUE(t.model->isMultipeSelMode());
+    EXPECT_EQ(t.owner.toolBar, std::vector<bool>{true});
+    EXPECT_EQ(t.table.take(), std::vector<std::string>{"reload"});
+
+    EXPECT_TRUE(t.model->selectRow(rows[1]));
+    EXPECT_TRUE(t.model->selectRow(rows[0]));  // ticked already: counted once
+    EXPECT_FALSE(t.model->selectRow(rows[2]));
+    EXPECT_EQ(t.model->arraySelection(), (std::vector<TqChatMessageView::Row>{rows[0], rows[1]}));
+    EXPECT_FALSE(rows[2]->bIfSelect);
+
+    t.model->unselectRow(rows[0]);
+    EXPECT_FALSE(rows[0]->bIfSelect);
+    EXPECT_EQ(t.model->arraySelection(), std::vector<TqChatMessageView::Row>{rows[1]});
+
+    t.model->quitMessageMultiSelect();
+    EXPECT_FALSE(t.model->isMultipeSelMode());
+    EXPECT_FALSE(rows[1]->bIfSelect);
+    EXPECT_TRUE(t.model->arraySelection().empty());
+    EXPECT_EQ(t.owner.toolBar, (std::vector<bool>{true, false}));
+    EXPECT_EQ(t.table.take(), std::vector<std::string>{"reload"});
+
+    // Leaving again: nothing to hide.
+    t.model->quitMessageMultiSelect();
+    EXPECT_EQ(t.owner.toolBar.size(), 2U);
+    EXPECT_TRUE(t.table.take().empty());
+}

@@ -1,5 +1,6 @@
 #include "UI/Chat/Table/TqChatMessageView.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Business/Organization/LocalOrganization.h"
@@ -572,8 +573,59 @@ void TqChatMessageView::revokeMessage(const TqBubbleDelegate::Row&) {
     TQLOG_INFO("revoke not available");
 }
 
-void TqChatMessageView::multiSelectMessage(const TqBubbleDelegate::Row&) {
-    TQLOG_INFO("multi-select not available");
+void TqChatMessageView::multiSelectMessage(const TqBubbleDelegate::Row& data) {
+    if (data) {
+        selectRow(data);
+    }
+    enterMultiSelectMode();
+}
+
+// --- Multi-select --------------------------------------------------------------------------
+
+bool TqChatMessageView::selectRow(const Row& row) {
+    if (!row || !row->userMsg || row->userMsg->isSystemMessage()) {
+        return false;
+    }
+    if (std::find(arraySelection_.begin(), arraySelection_.end(), row) == arraySelection_.end()) {
+        arraySelection_.push_back(row);
+    }
+    row->bIfSelect = true;
+    return true;
+}
+
+void TqChatMessageView::unselectRow(const Row& row) {
+    if (!row) {
+        return;
+    }
+    row->bIfSelect = false;
+    std::erase(arraySelection_, row);
+}
+
+void TqChatMessageView::enterMultiSelectMode() {
+    if (delegate_ != nullptr) {
+        delegate_->showMsgSelectToolView(true);
+    }
+    multipeSelMode_ = true;
+    if (tableView_ != nullptr) {
+        tableView_->reloadData();
+    }
+}
+
+void TqChatMessageView::quitMessageMultiSelect() {
+    for (const auto& row : arraySelection_) {
+        row->bIfSelect = false;
+    }
+    arraySelection_.clear();
+    if (!multipeSelMode_) {
+        return;
+    }
+    multipeSelMode_ = false;
+    if (tableView_ != nullptr) {
+        tableView_->reloadData();
+    }
+    if (delegate_ != nullptr) {
+        delegate_->showMsgSelectToolView(false);
+    }
 }
 
 QMenu* TqChatMessageView::menuForMessageHead(const TqBubbleDelegate::Row&) { return nullptr; }

@@ -192,6 +192,19 @@ public:
     void loadHistoryMsg(std::int64_t sendTime, std::uint64_t serverId, std::int32_t count,
                         std::function<void(bool more)> done);
 
+    // --- Multi-select ---
+    // The ticked rows in the order they were ticked; a row is in it once.
+    const std::vector<Row>& arraySelection() const { return arraySelection_; }
+    // Ticks the row unless it shows a system message; answers whether it is
+    // ticked now (a row ticked already stays so, and counts once).
+    bool selectRow(const Row& row);
+    void unselectRow(const Row& row);
+    // The mode on: the owner shows its tool bar and the rows take their
+    // tick boxes.
+    void enterMultiSelectMode();
+    // Every row unticked; the mode off, the tool bar hidden.
+    void quitMessageMultiSelect();
+
     // --- TqBubbleDelegate ---
     void imageClicked(const TqBubbleDelegate::Row& data, qsizetype resIndex) override;
     void messageContentSizeChanged(const TqBubbleDelegate::Row& data) override;
@@ -275,6 +288,7 @@ private:
     std::int64_t correctMsgTime_ = 0;
     std::int64_t lastMsgTime_ = 0;
     bool multipeSelMode_ = false;
+    std::vector<Row> arraySelection_;
 };
 
 template <class Fn>
