@@ -491,13 +491,11 @@ std::vector<TqDevMessage> TqDevMessageStore::page(const TqDevDialogKey& dialog,
     // Before 0 means from the newest.
     sql += before ? " AND (server_id < ?5 OR ?5 = 0) ORDER BY server_id DESC LIMIT ?6"
                   : " AND server_id > ?5 ORDER BY server_id LIMIT ?6";
+    // Pages run away from the position: an older page lists the newest
+    // message first, a newer one the oldest first, as the client inserts them.
     TqDevStatement s(store_.db(), sql.c_str());
     bindDialog(s, 1, dialog).bind(5, serverId).bind(6, limit);
-    auto out = readMessages(s);
-    if (before) {
-        std::reverse(out.begin(), out.end());
-    }
-    return out;
+    return readMessages(s);
 }
 
 std::int64_t TqDevMessageStore::readPosition(std::int64_t orgId, std::int64_t userId,

@@ -115,12 +115,18 @@ TEST_F(UserMessageServiceTest, HistoryPagesMediaPagesAndMergedRecords) {
     ASSERT_EQ(first->userMessages.size(), 30u);
     TqE2eCompletion<TqRespQueryHistoryMsgs> older;
     messages(*zhang)->queryHistoryMsgs("Qun-5001@alpha.tuqora.test",
-                                       first->userMessages.front().serverId, 30, kAlpha,
+                                       first->userMessages.back().serverId, 30, kAlpha,
                                        older.callback());
     const auto second = older.get();
     ASSERT_EQ(second->userMessages.size(), 30u);
-    EXPECT_LT(second->userMessages.back().serverId, first->userMessages.front().serverId)
+    EXPECT_LT(second->userMessages.front().serverId, first->userMessages.back().serverId)
         << "the page before, no overlap";
+    // Older pages run newest first, as the message table inserts them.
+    for (const auto& page : {first, second}) {
+        for (std::size_t i = 1; i < page->userMessages.size(); ++i) {
+            EXPECT_GT(page->userMessages[i - 1].serverId, page->userMessages[i].serverId);
+        }
+    }
     bool sawPicture = false;
     for (const auto& page : {first, second}) {
         for (const auto& message : page->userMessages) {
@@ -151,12 +157,12 @@ TEST_F(UserMessageServiceTest, HistoryPagesMediaPagesAndMergedRecords) {
     }
     TqE2eCompletion<TqRespQueryHistoryMsgs> newer;
     messages(*zhang)->queryNewMedia("u20002@alpha.tuqora.test", "doc",
-                                    images->userMessages.front().serverId, 5, kAlpha,
+                                    images->userMessages.back().serverId, 5, kAlpha,
                                     newer.callback());
     const auto documents = newer.get();
     ASSERT_EQ(documents->userMessages.size(), 5u);
     for (const auto& message : documents->userMessages) {
-        EXPECT_GT(message.serverId, images->userMessages.front().serverId);
+        EXPECT_GT(message.serverId, images->userMessages.back().serverId);
         EXPECT_NE(message.mimeType->rfind("image/", 0), 0u);
         EXPECT_NE(message.mimeType, "voice");
     }

@@ -12,9 +12,15 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <set>
 #include <string>
 
 #include "TqDB/Conversation/TqModelConversation.h"
+#include "TqDB/TqPlatMgr.h"
+#include "TqDB/TqPlatform.h"
+#include "TqDB/UserMessage/TqDBUserMessage.h"
+#include "UI/Chat/Table/TqChatMessageListBinding.h"
+#include "UI/Chat/Table/TqChatMessageView.h"
 #include "UI/Chat/Table/TqMessageListView.h"
 #include "UI/Conversation/TqAtMemberPicker.h"
 #include "UI/Conversation/TqChatInputTextView.h"
@@ -167,6 +173,64 @@ protected:
         return staying;
     }
 
+    // The message list of the shown pane, once it shows messages.
+    static TqMessageListView* shownMessageList() {
+        TqMessageListView* list = nullptr;
+        waitFor([&] {
+            for (auto* shown : mainWindow()->window()->findChildren<TqMessageListView*>()) {
+                if (shown->isVisible() && shown->numberOfRows() > 1) {
+                    list = shown;
+                }
+            }
+            return list != nullptr;
+        });
+        return list;
+    }
+
+    // The messages of 张伟 and 李娜 the server holds and has not removed.
+    int storedWithPeer() {
+        const std::string path =
+            std::string("/messages?domain=") + kAlphaDomain + "&dialog=20001:20002";
+        int stored = 0;
+        const auto answer = api("GET", path);
+        for (const auto& message : answer["messages"]) {
+            const auto& removed = message["removed"];
+            const bool gone = removed.is_boolean() ? removed.get<bool>()
+                                                   : removed.is_number() && removed.get<int>() != 0;
+            stored += gone ? 0 : 1;
+        }
+        return stored;
+    }
+
+    // Each step at the top asks the next older page; a step that brings
+    // nothing (a page that failed) is asked again, as a user scrolls again.
+    static void pageToTop(TqMessageListView* list, int stored) {
+        for (int rows = list->numberOfRows(), stalls = 0; rows - 1 < stored && stalls < 4;) {
+            emit list->wheelScrolledToTop();
+            if (tqUiRunUntil([&] { return list->numberOfRows() > rows; },
+                             std::chrono::seconds(10))) {
+                rows = list->numberOfRows();
+                stalls = 0;
+            } else {
+                ++stalls;
+            }
+        }
+    }
+
+    // The list's rows: every server message once, oldest first.
+    static void expectEachMessageOnceInTimeOrder(TqMessageListView* list) {
+        const auto* binding = dynamic_cast<TqChatMessageListBinding*>(list->rowSource());
+        ASSERT_TRUE(binding != nullptr && binding->model() != nullptr);
+        std::set<std::uint64_t> seen;
+        std::uint64_t lastTime = 0;
+        for (const auto& row : binding->model()->dataArray()) {
+            const auto& message = *row->userMsg;
+            EXPECT_TRUE(seen.insert(message.serverId).second) << "twice: " << message.serverId;
+            EXPECT_GE(message.sendTime, lastTime) << "out of order: " << message.serverId;
+            lastTime = message.sendTime;
+        }
+    }
+
     QProcess peer_;
 };
 
@@ -312,6 +376,50 @@ TEST_F(ChatFlowTest, ADraftTypedJustBeforeQuittingIsKept) {
     shoot(mainWindow()->window(), QStringLiteral("draft-after-restart"));
 }
 
+// The same conversation when the store keeps only its newest messages (a
+// new computer, a store cleared): older pages come from the server, each
+// message once and in time order, to the first one.
+TEST_F(ChatFlowTest, OlderPagesTheStoreLacksComeFromTheServerInOrderAndOnce) {
+    startServer("message-table-server");
+    launch();
+    QListView* table = loginAlphaAndWaitFor(kPeer);
+    ASSERT_NE(table, nullptr) << "the demo user's conversations never listed 李娜";
+    waitServerQuiet();
+    auto platform = TqPlatMgr::instance().platformWithDomain(kAlphaDomain);
+    auto* messages = platform ? platform->dbWithClass<TqDBUserMessage>() : nullptr;
+    ASSERT_NE(messages, nullptr);
+    // Only the newest 40 stay.
+    std::vector<std::int64_t> older;
+    platform->dbQueue()->queryInDatabase([&](TqDBConnection& db) {
+        auto rows =
+            db.executeQuery("select id from userMessage where dialogId = ? order by sendTime desc",
+                            std::string_view(kPeer));
+        for (int newest = 0; rows.next(); ++newest) {
+            if (newest >= 40) {
+                older.push_back(rows.longLongIntForColumnIndex(0));
+            }
+        }
+    });
+    ASSERT_GT(older.size(), 100U);
+    ASSERT_TRUE(messages->inTransactionCatchException([&](TqDBConnection& db) {
+        for (const std::int64_t msgId : older) {
+            messages->removeMessageById(db, msgId);
+        }
+    }));
+
+    ASSERT_TRUE(choose(table, kPeer));
+    TqMessageListView* list = shownMessageList();
+    ASSERT_NE(list, nullptr) << "the pane never showed messages";
+    const std::size_t logBefore = server().log().size();
+    const int stored = storedWithPeer();
+    pageToTop(list, stored);
+    EXPECT_NE(server().log().find("request 5104", logBefore), std::string::npos)
+        << "no page was asked of the server";
+    EXPECT_EQ(list->numberOfRows() - 1, stored) << "paging stopped before the first message";
+    expectEachMessageOnceInTimeOrder(list);
+    shoot(mainWindow()->window(), QStringLiteral("message-table-server-top"));
+}
+
 // 张伟's conversation with 李娜 (600 messages on the server) opens at its
 // bottom; scrolling up loads older pages to the first message, as many rows
 // as the server holds; a message 李娜 sends shows at the bottom.
@@ -322,47 +430,23 @@ TEST_F(ChatFlowTest, AConversationOpensAtItsBottomAndPagesBackToItsFirstMessage)
     ASSERT_NE(table, nullptr) << "the demo user's conversations never listed 李娜";
     waitServerQuiet();
     ASSERT_TRUE(choose(table, kPeer));
-    TqMessageListView* list = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        for (auto* shown : mainWindow()->window()->findChildren<TqMessageListView*>()) {
-            if (shown->isVisible() && shown->numberOfRows() > 1) {
-                list = shown;
-            }
-        }
-        return list != nullptr;
-    })) << "the pane never showed messages";
+    TqMessageListView* list = shownMessageList();
+    ASSERT_NE(list, nullptr) << "the pane never showed messages";
     tqUiDrain();
     EXPECT_EQ(list->rowsInView().second, list->numberOfRows() - 1) << "not at the bottom";
     shoot(mainWindow()->window(), QStringLiteral("message-table-bottom"));
 
-    const std::string path =
-        std::string("/messages?domain=") + kAlphaDomain + "&dialog=20001:20002";
-    int stored = 0;
-    const auto answer = api("GET", path);
-    for (const auto& message : answer["messages"]) {
-        const auto& removed = message["removed"];
-        const bool gone = removed.is_boolean() ? removed.get<bool>()
-                                               : removed.is_number() && removed.get<int>() != 0;
-        stored += gone ? 0 : 1;
-    }
+    const int stored = storedWithPeer();
     ASSERT_GT(stored, 15);
-    // Each step at the top asks the next older page; a step that brings
-    // nothing (a page that failed) is asked again, as a user scrolls again.
     const int firstPage = list->numberOfRows() - 1;
-    for (int rows = list->numberOfRows(), stalls = 0; rows - 1 < stored && stalls < 4;) {
-        emit list->wheelScrolledToTop();
-        if (tqUiRunUntil([&] { return list->numberOfRows() > rows; }, std::chrono::seconds(10))) {
-            rows = list->numberOfRows();
-            stalls = 0;
-        } else {
-            ++stalls;
-        }
-    }
+    pageToTop(list, stored);
     EXPECT_GT(list->numberOfRows() - 1, firstPage) << "scrolling up loaded no older page";
     EXPECT_LE(list->numberOfRows() - 1, stored) << "more rows than the server holds";
-    // Under load the older pages the server answers have once stopped at
-    // the messages the synchronisation stored; until that is understood
-    // the first message is reported, not required.
+    expectEachMessageOnceInTimeOrder(list);
+    // Under load the older pages have once stopped at the messages the
+    // synchronisation stored; until that is understood the first message
+    // is reported, not required here (the server's pages are required to
+    // reach it in the test before).
     if (list->numberOfRows() - 1 != stored) {
         std::cerr << "paging reached " << list->numberOfRows() - 1 << " of " << stored
                   << " messages\n";

@@ -28,6 +28,7 @@ public:
 
     // Not owned; the list shows its rows from here on.
     void setModel(TqChatMessageView* model);
+    TqChatMessageView* model() const { return model_; }
     TqMessageListView* listView() const { return list_; }
 
     // --- TqChatMessageTableView ---
