@@ -148,21 +148,6 @@ constexpr int kPipelined = 1000;
 constexpr std::uint8_t kEncryptType = 3;
 const char* const kDomain = "alpha.tuqora.test";
 
-// The size of an echo request as the stack writes it.
-std::size_t requestSize() {
-    static const std::size_t size = [] {
-        TqRequestPackage echo(kEcho);
-        echo.recordDomain = kDomain;
-        echo.orgId = 1001;
-        echo.intervals = {45};
-        echo.setEncrypType(kEncryptType);
-        echo.setHeaderSeq(1);
-        echo.pack();
-        return echo.packageData().size();
-    }();
-    return size;
-}
-
 // A bare OpenSSL echo server on loopback, blocking I/O, one thread per
 // connection: it answers every frame at once with {"stateCode":0} under
 // the packet key, carrying the request's sequence number and command, and
@@ -319,6 +304,21 @@ Environment& environment() {
         return e;
     }();
     return *env;
+}
+
+// The size of an echo request as the stack writes it.
+std::size_t requestSize() {
+    static const std::size_t size = [] {
+        TqRequestPackage echo(kEcho);
+        echo.recordDomain = kDomain;
+        echo.orgId = 1001;
+        echo.intervals = {45};
+        echo.setEncrypType(kEncryptType);
+        echo.setHeaderSeq(1);
+        echo.pack(*environment().org->packetKey());
+        return echo.packageData().size();
+    }();
+    return size;
 }
 
 // Busy processes beside the run, for as long as it lives.
