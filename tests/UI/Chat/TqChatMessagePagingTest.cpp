@@ -143,6 +143,35 @@ TEST(ChatMessagePaging, OverlappingPagesAreTrimmedAndDistinctMessagesOfEqualTime
     EXPECT_EQ(p.table.take(), std::vector<std::string>{"insert 4 2"});
 }
 
+TEST(ChatMessagePaging, APageOfRowsAddedMeanwhileMovesTheAnchorAndTheNextIsAskedAtOnce) {
+    Paged p;
+    p.model->fetchHistoryMsg();
+    p.services->answer(page({{9, 900, 99}, {8, 800, 88}}));
+    // The synchronisation stores older messages while the table shows:
+    // they come as added rows, above the anchor.
+    p.add({tqChatMessage(7, 700, 77), tqChatMessage(6, 600, 66), tqChatMessage(5, 500, 55)});
+    EXPECT_EQ(p.ids(), (std::vector<std::uint64_t>{5, 6, 7, 8, 9}));
+
+    p.model->fetchHistoryMsg();
+    ASSERT_EQ(p.services->asks.size(), 1u);
+    EXPECT_EQ(p.services->asks[0].time, 800);
+    p.services->answer(page({{7, 700, 77}, {6, 600, 66}}));
+    ASSERT_EQ(p.services->asks.size(), 1u) << "the next page is asked at once";
+    EXPECT_EQ(p.services->asks[0].time, 600);
+    EXPECT_EQ(p.services->asks[0].serverId, 66u);
+    p.services->answer(page({{5, 500, 55}, {4, 400, 44}}));
+    EXPECT_EQ(p.ids(), (std::vector<std::uint64_t>{4, 5, 6, 7, 8, 9}));
+    EXPECT_TRUE(p.services->asks.empty());
+
+    // A failed page moves nothing and is not asked again by itself.
+    p.model->fetchHistoryMsg();
+    TqMessagePage failed;
+    failed.stateCode = -12;
+    p.services->answer(failed);
+    EXPECT_TRUE(p.services->asks.empty());
+    EXPECT_FALSE(p.model->hideMore());
+}
+
 TEST(ChatMessagePaging, AFailureShowsTheToastAndKeepsTheEndOpen) {
     Paged p;
     p.model->fetchHistoryMsg();

@@ -126,8 +126,18 @@ void TqChatMessageView::fetchHistoryMsg() {
         return;
     }
     setFetchHistoryMsgWaitting(true, false);
-    loadHistoryMsg(correctMsgTime_, correctServerId_, kPageSize,
-                   [this](bool more) { setFetchHistoryMsgWaitting(false, more); });
+    const std::size_t rows = dataArray_.size();
+    const auto anchors = std::make_pair(correctMsgTime_, correctServerId_);
+    loadHistoryMsg(correctMsgTime_, correctServerId_, kPageSize, [this, rows, anchors](bool more) {
+        setFetchHistoryMsgWaitting(false, more);
+        // A page whose messages all show already (the synchronisation added
+        // them above the anchor meanwhile) moved the anchor past itself:
+        // the next page is asked at once, as the user asked for more.
+        if (more && dataArray_.size() == rows &&
+            anchors != std::make_pair(correctMsgTime_, correctServerId_)) {
+            fetchHistoryMsg();
+        }
+    });
 }
 
 void TqChatMessageView::loadHistoryMsg(std::int64_t sendTime, std::uint64_t serverId,
@@ -158,6 +168,12 @@ void TqChatMessageView::dealInsertHistoryUserMsgs(const std::vector<Message>& pa
     const bool hadRows = !dataArray_.empty();
     const std::vector<Message> fresh = unshownOf(page, true, true);
     if (fresh.empty()) {
+        // Shown already: the next older page starts below this one.
+        for (const auto& message : page) {
+            if (message) {
+                updateFirstMsg(*message);
+            }
+        }
         return;
     }
     // The page comes newest first; the rows go in oldest first.
