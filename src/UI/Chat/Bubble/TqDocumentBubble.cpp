@@ -279,28 +279,32 @@ void TqDocumentBubble::downloadFile(std::optional<std::string> path) {
         });
 }
 
+void TqDocumentBubble::withLocalCopy(std::function<void(const std::string&)> act) {
+    TqFileBubbleServices::shared().getResourceInfo(
+        resId(), svrOrg(),
+        [bubble = QPointer<TqDocumentBubble>(this), act = std::move(act)](
+            std::optional<TqModelResourceInfo> info, bool) {
+            if (!bubble) {
+                return;
+            }
+            // The copy may have been deleted outside the program meanwhile.
+            const std::string path = info ? info->localPath.value_or("") : std::string();
+            if (!path.empty() && CoreUtils::fileIsExist(path)) {
+                act(path);
+            } else {
+                bubble->setFileState(kNotLocal);
+            }
+        });
+}
+
 void TqDocumentBubble::onClickDownload() {
     switch (fileState_) {
         case kDownloadFailed:
             // The button only says that the download failed.
             return;
-        case kLocal: {
-            TqFileBubbleServices::shared().getResourceInfo(
-                resId(), svrOrg(),
-                [bubble = QPointer<TqDocumentBubble>(this)](std::optional<TqModelResourceInfo> info,
-                                                            bool) {
-                    if (!bubble) {
-                        return;
-                    }
-                    const std::string path = info ? info->localPath.value_or("") : std::string();
-                    if (!path.empty() && CoreUtils::fileIsExist(path)) {
-                        CoreUtils::openLocalFile(path);
-                    } else {
-                        bubble->setFileState(kNotLocal);
-                    }
-                });
+        case kLocal:
+            withLocalCopy([](const std::string& path) { CoreUtils::openLocalFile(path); });
             return;
-        }
         case kDownloading:
         case kUploading:
             return;
@@ -314,20 +318,7 @@ void TqDocumentBubble::onClickSaveAs() {
     const Org org = svrOrg();
     switch (fileState_) {
         case kLocal:
-            TqFileBubbleServices::shared().getResourceInfo(
-                resId(), org,
-                [bubble = QPointer<TqDocumentBubble>(this)](std::optional<TqModelResourceInfo> info,
-                                                            bool) {
-                    if (!bubble) {
-                        return;
-                    }
-                    const std::string path = info ? info->localPath.value_or("") : std::string();
-                    if (!path.empty() && CoreUtils::fileIsExist(path)) {
-                        CoreUtils::showInFinder(path);
-                    } else {
-                        bubble->setFileState(kNotLocal);
-                    }
-                });
+            withLocalCopy([](const std::string& path) { CoreUtils::showInFinder(path); });
             return;
         case kDownloading:
             TqFileBubbleServices::shared().cancelDownload(resId(), org);

@@ -6,6 +6,7 @@
 #include <QtWidgets/QPushButton>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -77,6 +78,9 @@ private:
     void startTransferIndicator();
     void stopTransferIndicator();
     void showProgress(double percent);
+    // `act` on the path of the file's local copy; without one the state
+    // turns back to kNotLocal.
+    void withLocalCopy(std::function<void(const std::string&)> act);
     std::string resId() const;
     QString shownName() const;
 

@@ -2,12 +2,11 @@
 
 #include <QtWidgets/QWidget>
 
-#include <mutex>
-
 #include "Business/Resource/TqResourceBus.h"
 #include "Business/TqBuzManager.h"
 #include "Business/UserMessage/TqUserMessageBus.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
+#include "UI/Chat/Bubble/TqInstalledService.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
 #include "UI/NSUIControl/TqUIUtils.h"
 
@@ -58,29 +57,14 @@ private:
     static TqResourceBus& resources() { return TqBuzManager::share().resourceBuz(); }
 };
 
-struct Installed {
-    std::mutex lock;
-    std::shared_ptr<TqFileBubbleServices> services;
-};
-
-Installed& installed() {
-    static Installed slot;
-    return slot;
-}
-
 }  // namespace
 
 TqFileBubbleServices& TqFileBubbleServices::shared() {
     static TqStandardFileBubbleServices standard;
-    auto& slot = installed();
-    std::lock_guard guard(slot.lock);
-    return slot.services ? *slot.services : standard;
+    return tq::TqInstalledService<TqFileBubbleServices>::current(standard);
 }
 
 std::shared_ptr<TqFileBubbleServices> TqFileBubbleServices::install(
     std::shared_ptr<TqFileBubbleServices> services) {
-    auto& slot = installed();
-    std::lock_guard guard(slot.lock);
-    std::swap(slot.services, services);
-    return services;
+    return tq::TqInstalledService<TqFileBubbleServices>::install(std::move(services));
 }

@@ -5,9 +5,9 @@
 
 #include <array>
 #include <cmath>
-#include <mutex>
 
 #include "TqProtocol/Util/QrLog.h"
+#include "UI/Chat/Bubble/TqInstalledService.h"
 
 namespace {
 
@@ -46,33 +46,6 @@ public:
     }
 };
 
-template <class Service>
-struct Slot {
-    std::mutex lock;
-    std::shared_ptr<Service> installed;
-};
-
-template <class Service>
-Slot<Service>& slot() {
-    static Slot<Service> made;
-    return made;
-}
-
-template <class Service>
-Service& current(Service& standard) {
-    auto& held = slot<Service>();
-    std::lock_guard guard(held.lock);
-    return held.installed ? *held.installed : standard;
-}
-
-template <class Service>
-std::shared_ptr<Service> replace(std::shared_ptr<Service> service) {
-    auto& held = slot<Service>();
-    std::lock_guard guard(held.lock);
-    std::swap(held.installed, service);
-    return service;
-}
-
 }  // namespace
 
 void TqVoicePlayer::finished(int reason) {
@@ -84,21 +57,21 @@ void TqVoicePlayer::finished(int reason) {
 
 TqVoicePlayer& TqVoicePlayer::instance() {
     static TqSilentVoicePlayer standard;
-    return current<TqVoicePlayer>(standard);
+    return tq::TqInstalledService<TqVoicePlayer>::current(standard);
 }
 
 std::shared_ptr<TqVoicePlayer> TqVoicePlayer::install(std::shared_ptr<TqVoicePlayer> player) {
-    return replace(std::move(player));
+    return tq::TqInstalledService<TqVoicePlayer>::install(std::move(player));
 }
 
 TqVoiceDuration& TqVoiceDuration::shared() {
     static TqAmrVoiceDuration standard;
-    return current<TqVoiceDuration>(standard);
+    return tq::TqInstalledService<TqVoiceDuration>::current(standard);
 }
 
 std::shared_ptr<TqVoiceDuration> TqVoiceDuration::install(
     std::shared_ptr<TqVoiceDuration> duration) {
-    return replace(std::move(duration));
+    return tq::TqInstalledService<TqVoiceDuration>::install(std::move(duration));
 }
 
 double tq::amrSeconds(const QByteArray& bytes) {
