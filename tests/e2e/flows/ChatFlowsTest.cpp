@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QBuffer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -11,10 +13,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "TqDB/Conversation/TqModelConversation.h"
+#include "TqProtocol/Util/TqDesktopOpener.h"
+#include "UI/Chat/Bubble/TqDocumentBubble.h"
+#include "UI/Chat/Bubble/TqPictureBubble.h"
 #include "UI/Chat/Table/TqMessageListView.h"
 #include "UI/Conversation/TqAtMemberPicker.h"
 #include "UI/Conversation/TqChatInputTextView.h"
@@ -392,4 +398,138 @@ TEST_F(ChatFlowTest, AConversationOpensAtItsBottomAndPagesBackToItsFirstMessage)
     EXPECT_TRUE(waitFor([&] {
         return server().log().find("request 5116", logBeforeNew) != std::string::npos;
     })) << "the new message was never reported read";
+}
+
+namespace {
+
+// Files handed to the desktop, recorded instead of opened.
+class FlowOpener final : public TqDesktopOpener {
+public:
+    bool open(const std::string& target) override {
+        opened.push_back(target);
+        return true;
+    }
+    bool reveal(const std::filesystem::path& item) override {
+        revealed.push_back(item.string());
+        return true;
+    }
+    std::vector<std::string> opened;
+    std::vector<std::string> revealed;
+};
+
+QByteArray pngBytes(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(46, 184, 114));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+template <class Bubble>
+Bubble* shownBubble(QWidget* window) {
+    for (auto* bubble : window->findChildren<Bubble*>()) {
+        if (bubble->isVisible()) {
+            return bubble;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// 李娜 sends a picture and a file: the picture shows from its thumbnail at
+// its fitted size (the row measured once more), the file downloads with
+// its state shown and opens through the desktop.
+TEST_F(ChatFlowTest, APictureAndAFileFromAPeerShowDownloadAndOpen) {
+    startServer("file-bubbles");
+    launch();
+    auto opener = std::make_shared<FlowOpener>();
+    const auto previousOpener = TqDesktopOpener::install(opener);
+    QListView* table = loginAlphaAndWaitFor(kPeer);
+    ASSERT_NE(table, nullptr) << "the demo user's conversations never listed 李娜";
+    waitServerQuiet();
+    ASSERT_TRUE(choose(table, kPeer));
+
+    const QByteArray full = pngBytes({600, 400});
+    const QByteArray thumbnail = pngBytes({300, 200});
+    QByteArray document(300 * 1024, 'x');
+    document.prepend("%PDF-1.4\n");
+    const auto store = [&](const std::string& id, const std::string& name, const std::string& mime,
+                           const QByteArray& bytes) {
+        api("POST", "/resources",
+            {{"domain", kAlphaDomain},
+             {"resourceId", id},
+             {"fileName", name},
+             {"mimeType", mime},
+             {"cipher", "plain"},
+             {"content", bytes.toBase64().toStdString()}});
+    };
+    store("flowpicture1", "flow.png", "image/png", full);
+    store("flowpicture1_300", "flow.png", "image/png", thumbnail);
+    store("flowfile1", "季度报告.pdf", "application/pdf", document);
+
+    const nlohmann::ordered_json pictures =
+        nlohmann::ordered_json::array({{{"fileName", "flow.png"},
+                                        {"resourceId", "flowpicture1"},
+                                        {"mimeType", "image/png"},
+                                        {"deleted", false}}});
+    const auto send = [&](nlohmann::ordered_json message) {
+        message["dialogId"] = "u20001@alpha.tuqora.test";
+        message["messageType"] = 1;
+        message["contentType"] = 1;
+        message["message"] = "";
+        api("POST", "/messages",
+            {{"domain", kAlphaDomain}, {"from", 20002}, {"userMessage", message}});
+    };
+    send({{"mimeType", "image/png"},
+          {"attachmentResId", "flowpicture1"},
+          {"attachmentName", "flow.png,4 KB"},
+          {"extraContent", pictures.dump()},
+          {"clientRecordId", "flow-picture-1"}});
+    send({{"mimeType", "application/pdf"},
+          {"attachmentResId", "flowfile1"},
+          {"attachmentName", "季度报告.pdf,300 KB"},
+          {"clientRecordId", "flow-file-1"}});
+
+    QWidget* window = mainWindow()->window();
+    TqPictureBubble* picture = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        picture = shownBubble<TqPictureBubble>(window);
+        return picture != nullptr && picture->ninePictureView() != nullptr &&
+               picture->ninePictureView()->size() == QSize(300, 200);
+    })) << "the picture never grew to its fitted size";
+    shoot(window, QStringLiteral("picture-received"));
+
+    // The file's row is the last one: bring it into view.
+    for (auto* list : window->findChildren<TqMessageListView*>()) {
+        if (list->isVisible()) {
+            list->scrollToEnd();
+        }
+    }
+    tqUiDrain();
+    TqDocumentBubble* file = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        file = shownBubble<TqDocumentBubble>(window);
+        return file != nullptr && file->btnDownload() != nullptr && file->fileState() == 0;
+    })) << "the file never showed";
+    EXPECT_EQ(file->btnDownload()->text(), QStringLiteral("下载"));
+    click(file->btnDownload());
+    bool sawTransfer = file->fileState() == TqDocumentBubble::kDownloading;
+    ASSERT_TRUE(waitFor([&] {
+        file = shownBubble<TqDocumentBubble>(window);
+        sawTransfer = sawTransfer || (file != nullptr && file->spinner() != nullptr);
+        return file != nullptr && file->fileState() == TqDocumentBubble::kLocal;
+    })) << "the file never arrived: state "
+        << (file != nullptr ? file->fileState() : -1)
+        << shoot(window, QStringLiteral("file-not-downloaded")).toStdString();
+    EXPECT_TRUE(sawTransfer) << "no download state was shown";
+    EXPECT_EQ(file->btnDownload()->text(), QStringLiteral("打开"));
+    shoot(window, QStringLiteral("file-downloaded"));
+
+    click(file->btnDownload());
+    ASSERT_TRUE(waitFor([&] { return !opener->opened.empty(); })) << "the file never opened";
+    EXPECT_NE(opener->opened.front().find(".pdf"), std::string::npos) << opener->opened.front();
+    TqDesktopOpener::install(previousOpener);
 }
