@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QtCore/QBuffer>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,6 +19,17 @@
 #include "UI/Chat/Bubble/TqUserMsgUIModel.h"
 #include "UI/Chat/Bubble/TqVoicePlayer.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
+
+// A picture of one colour as PNG bytes.
+inline QByteArray tqPngBytes(QSize size, const QColor& color = QColor(52, 115, 214)) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 // Keeps a row for the rest of the test program, as a table keeps its rows
 // (bubbles hold them weakly).

@@ -25,12 +25,7 @@ namespace {
 constexpr int kTableWidth = 640;
 
 TqResourceImage pngOf(QSize size) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(QColor(52, 115, 214));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray bytes = tqPngBytes(size);
     TqResourceImage picture;
     picture.bytes = std::make_shared<const tq::Bytes>(bytes.begin(), bytes.end());
     return picture;

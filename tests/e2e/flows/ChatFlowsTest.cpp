@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <QtCore/QBuffer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
-#include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -13,15 +11,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "TqDB/Conversation/TqModelConversation.h"
-#include "TqProtocol/Util/TqDesktopOpener.h"
 #include "UI/Chat/Bubble/TqDocumentBubble.h"
 #include "UI/Chat/Bubble/TqPictureBubble.h"
 #include "UI/Chat/Table/TqMessageListView.h"
+#include "UI/Chat/TqFileBubbleFakes.h"
 #include "UI/Conversation/TqAtMemberPicker.h"
 #include "UI/Conversation/TqChatInputTextView.h"
 #include "UI/Conversation/TqConversationListModel.h"
@@ -402,31 +399,6 @@ TEST_F(ChatFlowTest, AConversationOpensAtItsBottomAndPagesBackToItsFirstMessage)
 
 namespace {
 
-// Files handed to the desktop, recorded instead of opened.
-class FlowOpener final : public TqDesktopOpener {
-public:
-    bool open(const std::string& target) override {
-        opened.push_back(target);
-        return true;
-    }
-    bool reveal(const std::filesystem::path& item) override {
-        revealed.push_back(item.string());
-        return true;
-    }
-    std::vector<std::string> opened;
-    std::vector<std::string> revealed;
-};
-
-QByteArray pngBytes(QSize size) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(QColor(46, 184, 114));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 template <class Bubble>
 Bubble* shownBubble(QWidget* window) {
     for (auto* bubble : window->findChildren<Bubble*>()) {
@@ -445,15 +417,15 @@ Bubble* shownBubble(QWidget* window) {
 TEST_F(ChatFlowTest, APictureAndAFileFromAPeerShowDownloadAndOpen) {
     startServer("file-bubbles");
     launch();
-    auto opener = std::make_shared<FlowOpener>();
+    auto opener = std::make_shared<TqRecordingOpener>();
     const auto previousOpener = TqDesktopOpener::install(opener);
     QListView* table = loginAlphaAndWaitFor(kPeer);
     ASSERT_NE(table, nullptr) << "the demo user's conversations never listed 李娜";
     waitServerQuiet();
     ASSERT_TRUE(choose(table, kPeer));
 
-    const QByteArray full = pngBytes({600, 400});
-    const QByteArray thumbnail = pngBytes({300, 200});
+    const QByteArray full = tqPngBytes({600, 400}, QColor(46, 184, 114));
+    const QByteArray thumbnail = tqPngBytes({300, 200}, QColor(46, 184, 114));
     QByteArray document(300 * 1024, 'x');
     document.prepend("%PDF-1.4\n");
     const auto store = [&](const std::string& id, const std::string& name, const std::string& mime,
