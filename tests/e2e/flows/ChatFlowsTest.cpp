@@ -4,6 +4,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -20,8 +21,12 @@
 #include "UI/Chat/Table/TqMessageListView.h"
 #include "UI/Chat/TqFileBubbleFakes.h"
 #include "UI/Conversation/TqAtMemberPicker.h"
+#include "UI/Conversation/TqBaseChatViewController.h"
+#include "UI/Conversation/TqChatDetailViewController.h"
 #include "UI/Conversation/TqChatInputTextView.h"
 #include "UI/Conversation/TqConversationListModel.h"
+#include "UI/Conversation/TqConversionViewController.h"
+#include "UI/Main/MainTabController.h"
 #include "UI/Main/TqMainWindowController.h"
 #include "e2e/flows/TqFlowFixture.h"
 #include "uisupport/TqUiTestLoop.h"
@@ -504,4 +509,44 @@ TEST_F(ChatFlowTest, APictureAndAFileFromAPeerShowDownloadAndOpen) {
     ASSERT_TRUE(waitFor([&] { return !opener->opened.empty(); })) << "the file never opened";
     EXPECT_NE(opener->opened.front().find(".pdf"), std::string::npos) << opener->opened.front();
     TqDesktopOpener::install(previousOpener);
+
+    // The user sends a picture and a file from the pane's body: the
+    // server's stored message carries both.
+    auto* chat = dynamic_cast<TqConversionViewController*>(
+        mainWindow()->moduleOf(kAlphaDomain, MainTabController::kChatTab));
+    ASSERT_NE(chat, nullptr);
+    ASSERT_NE(chat->currChatWidget(), nullptr);
+    TqChatDetailViewController* body = chat->currChatWidget()->detailViewController();
+    ASSERT_NE(body, nullptr);
+    QTemporaryDir outgoing;
+    const QString sentPicture = outgoing.filePath(QStringLiteral("发出的图片.png"));
+    const QString sentFile = outgoing.filePath(QStringLiteral("发出的说明.txt"));
+    {
+        QFile picture(sentPicture);
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+        picture.write(tqPngBytes({200, 150}, QColor(245, 146, 40)));
+        QFile text(sentFile);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("flow file\n");
+    }
+    body->sendFiles({sentPicture.toStdString(), sentFile.toStdString()});
+    const std::string path =
+        std::string("/messages?domain=") + kAlphaDomain + "&dialog=20001:20002";
+    const auto stored = [&](const QString& name) {
+        const auto answer = api("GET", path);
+        const QJsonDocument document =
+            QJsonDocument::fromJson(QByteArray::fromStdString(answer.dump()));
+        return holdsText(document.object(), name);
+    };
+    EXPECT_TRUE(waitFor([&] {
+        return stored(QStringLiteral("发出的图片.png")) && stored(QStringLiteral("发出的说明.txt"));
+    })) << "the server never stored the sent picture and file";
+    tqUiDrain();
+    for (auto* list : window->findChildren<TqMessageListView*>()) {
+        if (list->isVisible()) {
+            list->scrollToEnd();
+        }
+    }
+    tqUiDrain();
+    shoot(window, QStringLiteral("files-sent"));
 }
