@@ -295,6 +295,173 @@ void atSign(QPainter& p, const QRectF& box, const QColor& color, qreal width) {
     p.drawPath(arc);
 }
 
+// A sheet with a folded corner in `color`, and a white mark on it.
+void fileSheet(QPainter& p, const QRectF& box, const QColor& color,
+               const std::function<void(QPainter&, const QRectF&)>& mark) {
+    const QRectF sheet(box.left() + box.width() * 0.14, box.top() + box.height() * 0.04,
+                       box.width() * 0.72, box.height() * 0.92);
+    const qreal fold = sheet.width() * 0.3;
+    QPainterPath outline;
+    outline.moveTo(sheet.topLeft());
+    outline.lineTo(sheet.right() - fold, sheet.top());
+    outline.lineTo(sheet.right(), sheet.top() + fold);
+    outline.lineTo(sheet.bottomRight());
+    outline.lineTo(sheet.bottomLeft());
+    outline.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPath(outline);
+    QPainterPath corner;
+    corner.moveTo(sheet.right() - fold, sheet.top());
+    corner.lineTo(sheet.right() - fold, sheet.top() + fold);
+    corner.lineTo(sheet.right(), sheet.top() + fold);
+    corner.closeSubpath();
+    p.setBrush(color.lighter(150));
+    p.drawPath(corner);
+    if (mark) {
+        const QRectF area(sheet.left() + sheet.width() * 0.2, sheet.top() + sheet.height() * 0.38,
+                          sheet.width() * 0.6, sheet.height() * 0.46);
+        mark(p, area);
+    }
+}
+
+// Text lines.
+void textLines(QPainter& p, const QRectF& box) {
+    p.setPen(roundPen(kWhite, box.height() * 0.1));
+    for (int i = 0; i < 4; ++i) {
+        const qreal y = box.top() + box.height() * (0.1 + 0.26 * i);
+        p.drawLine(QPointF(box.left(), y),
+                   QPointF(box.right() - (i == 3 ? box.width() * 0.4 : 0), y));
+    }
+}
+
+// A two-by-three table.
+void tableMark(QPainter& p, const QRectF& box) {
+    p.setPen(roundPen(kWhite, box.height() * 0.08));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(box);
+    p.drawLine(QPointF(box.center().x(), box.top()), QPointF(box.center().x(), box.bottom()));
+    for (const qreal f : {1.0 / 3, 2.0 / 3}) {
+        const qreal y = box.top() + box.height() * f;
+        p.drawLine(QPointF(box.left(), y), QPointF(box.right(), y));
+    }
+}
+
+// A slide with a pie.
+void slideMark(QPainter& p, const QRectF& box) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(kWhite);
+    const qreal side = std::min(box.width(), box.height()) * 0.9;
+    const QRectF pie(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
+    p.drawPie(pie, 90 * 16, 270 * 16);
+}
+
+// A play triangle.
+void playMark(QPainter& p, const QRectF& box) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(kWhite);
+    QPainterPath path;
+    path.moveTo(box.left() + box.width() * 0.2, box.top());
+    path.lineTo(box.right() - box.width() * 0.1, box.center().y());
+    path.lineTo(box.left() + box.width() * 0.2, box.bottom());
+    path.closeSubpath();
+    p.drawPath(path);
+}
+
+// A music note.
+void noteMark(QPainter& p, const QRectF& box) {
+    p.setPen(roundPen(kWhite, box.width() * 0.1));
+    const QPointF stemTop(box.left() + box.width() * 0.7, box.top());
+    const QPointF stemFoot(stemTop.x(), box.bottom() - box.height() * 0.18);
+    p.drawLine(stemTop, stemFoot);
+    p.drawLine(stemTop, QPointF(box.right(), box.top() + box.height() * 0.2));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kWhite);
+    p.drawEllipse(QRectF(stemFoot.x() - box.width() * 0.42, stemFoot.y() - box.height() * 0.14,
+                         box.width() * 0.44, box.height() * 0.32));
+}
+
+// Angle brackets around a slash.
+void codeMark(QPainter& p, const QRectF& box) {
+    p.setPen(roundPen(kWhite, box.width() * 0.1));
+    const qreal midY = box.center().y();
+    p.drawPolyline(
+        QPolygonF({QPointF(box.left() + box.width() * 0.28, box.top()), QPointF(box.left(), midY),
+                   QPointF(box.left() + box.width() * 0.28, box.bottom())}));
+    p.drawPolyline(
+        QPolygonF({QPointF(box.right() - box.width() * 0.28, box.top()), QPointF(box.right(), midY),
+                   QPointF(box.right() - box.width() * 0.28, box.bottom())}));
+    p.drawLine(QPointF(box.center().x() + box.width() * 0.1, box.top()),
+               QPointF(box.center().x() - box.width() * 0.1, box.bottom()));
+}
+
+// A zipper down the middle.
+void zipMark(QPainter& p, const QRectF& box) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(kWhite);
+    const qreal step = box.height() / 6;
+    for (int i = 0; i < 5; ++i) {
+        const qreal x = box.center().x() + (i % 2 == 0 ? -step : 0);
+        p.drawRect(QRectF(x, box.top() + step * i, step, step * 0.8));
+    }
+    p.drawRoundedRect(QRectF(box.center().x() - step, box.bottom() - step, step * 2, step), 1, 1);
+}
+
+// A globe.
+void globeMark(QPainter& p, const QRectF& box) {
+    const qreal side = std::min(box.width(), box.height());
+    const QRectF disc(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
+    p.setPen(roundPen(kWhite, side * 0.08));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(disc);
+    p.drawEllipse(inset(disc, 0.3).adjusted(0, -side * 0.2, 0, side * 0.2));
+    p.drawLine(QPointF(disc.left(), disc.center().y()), QPointF(disc.right(), disc.center().y()));
+}
+
+// A small mountain under a sun.
+void pictureMark(QPainter& p, const QRectF& box) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(kWhite);
+    QPainterPath hill;
+    hill.moveTo(box.bottomLeft());
+    hill.lineTo(box.left() + box.width() * 0.4, box.top() + box.height() * 0.35);
+    hill.lineTo(box.left() + box.width() * 0.7, box.top() + box.height() * 0.7);
+    hill.lineTo(box.left() + box.width() * 0.82, box.top() + box.height() * 0.55);
+    hill.lineTo(box.bottomRight());
+    hill.closeSubpath();
+    p.drawPath(hill);
+    p.drawEllipse(
+        QRectF(box.right() - box.width() * 0.3, box.top(), box.width() * 0.26, box.width() * 0.26));
+}
+
+Drawing fileIcon(const char* name, const QColor& color,
+                 std::function<void(QPainter&, const QRectF&)> mark) {
+    return {name, {46, 46}, [color, mark = std::move(mark)](QPainter& p, const QRectF& box) {
+                fileSheet(p, box, color, mark);
+            }};
+}
+
+// A speaker's dot and `arcs` of its three sound arcs, opening to the right
+// (`toRight`) or to the left.
+Drawing voiceFrame(const char* name, bool toRight, int arcs) {
+    return {
+        name, {16, 16}, [toRight, arcs](QPainter& p, const QRectF& box) {
+            const QColor color(96, 104, 116);
+            const qreal sign = toRight ? 1 : -1;
+            const QPointF origin(box.center().x() - sign * box.width() * 0.34, box.center().y());
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawEllipse(origin, box.width() * 0.09, box.width() * 0.09);
+            p.setPen(roundPen(color, box.width() * 0.09));
+            p.setBrush(Qt::NoBrush);
+            for (int i = 1; i < arcs; ++i) {
+                const qreal radius = box.width() * 0.24 * i;
+                const QRectF ring(origin.x() - radius, origin.y() - radius, radius * 2, radius * 2);
+                p.drawArc(ring, (toRight ? -45 : 135) * 16, 90 * 16);
+            }
+        }};
+}
+
 std::vector<Drawing> drawings() {
     const auto outline = [](auto glyph, const QColor& color, qreal width) {
         return
@@ -403,6 +570,33 @@ std::vector<Drawing> drawings() {
              tile(p, box, kOrange);
              building(p, inset(box, 0.2), kWhite, 1.0);
          }},
+
+        // Message bubbles: the picture placeholder, the voice speaker's
+        // idle picture and frames, the file icons.
+        {"pictureview_default",
+         {80, 80},
+         [](QPainter& p, const QRectF& box) {
+             tile(p, box, kPale);
+             picture(p, inset(box, 0.3), kPaleStroke, 2.0);
+         }},
+        voiceFrame("audio_static_left", true, 4),
+        voiceFrame("audio_static_left_one", true, 2),
+        voiceFrame("audio_static_left_two", true, 3),
+        voiceFrame("audio_static_right", false, 4),
+        voiceFrame("audio_static_right_one", false, 2),
+        voiceFrame("audio_static_right_two", false, 3),
+        fileIcon("doc_icon_other", kGrey, {}),
+        fileIcon("doc_icon_audio", kPurple, noteMark),
+        fileIcon("doc_icon_htm", kTeal, globeMark),
+        fileIcon("doc_icon_js", kAmber, codeMark),
+        fileIcon("doc_icon_pdf", kRed, textLines),
+        fileIcon("doc_icon_ppt", kOrange, slideMark),
+        fileIcon("doc_icon_txt", kGreyDark, textLines),
+        fileIcon("doc_icon_video", kBlueDark, playMark),
+        fileIcon("doc_icon_word", kBlue, textLines),
+        fileIcon("doc_icon_xls", kGreen, tableMark),
+        fileIcon("doc_icon_zip", kAmber.darker(120), zipMark),
+        fileIcon("doc_icon_img", kTeal, pictureMark),
 
         // Chat pane header: the online state and the add-person button.
         {"personal_online_phone",

@@ -4,6 +4,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -19,12 +20,19 @@
 #include "TqDB/TqPlatMgr.h"
 #include "TqDB/TqPlatform.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
+#include "UI/Chat/Bubble/TqDocumentBubble.h"
+#include "UI/Chat/Bubble/TqPictureBubble.h"
 #include "UI/Chat/Table/TqChatMessageListBinding.h"
 #include "UI/Chat/Table/TqChatMessageView.h"
 #include "UI/Chat/Table/TqMessageListView.h"
+#include "UI/Chat/TqFileBubbleFakes.h"
 #include "UI/Conversation/TqAtMemberPicker.h"
+#include "UI/Conversation/TqBaseChatViewController.h"
+#include "UI/Conversation/TqChatDetailViewController.h"
 #include "UI/Conversation/TqChatInputTextView.h"
 #include "UI/Conversation/TqConversationListModel.h"
+#include "UI/Conversation/TqConversionViewController.h"
+#include "UI/Main/MainTabController.h"
 #include "UI/Main/TqMainWindowController.h"
 #include "e2e/flows/TqFlowFixture.h"
 #include "uisupport/TqUiTestLoop.h"
@@ -475,4 +483,149 @@ TEST_F(ChatFlowTest, AConversationOpensAtItsBottomAndPagesBackToItsFirstMessage)
     EXPECT_TRUE(waitFor([&] {
         return server().log().find("request 5116", logBeforeNew) != std::string::npos;
     })) << "the new message was never reported read";
+}
+
+namespace {
+
+template <class Bubble>
+Bubble* shownBubble(QWidget* window) {
+    for (auto* bubble : window->findChildren<Bubble*>()) {
+        if (bubble->isVisible()) {
+            return bubble;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// 李娜 sends a picture and a file: the picture shows from its thumbnail at
+// its fitted size (the row measured once more), the file downloads with
+// its state shown and opens through the desktop.
+TEST_F(ChatFlowTest, APictureAndAFileFromAPeerShowDownloadAndOpen) {
+    startServer("file-bubbles");
+    launch();
+    auto opener = std::make_shared<TqRecordingOpener>();
+    const auto previousOpener = TqDesktopOpener::install(opener);
+    QListView* table = loginAlphaAndWaitFor(kPeer);
+    ASSERT_NE(table, nullptr) << "the demo user's conversations never listed 李娜";
+    waitServerQuiet();
+    ASSERT_TRUE(choose(table, kPeer));
+
+    const QByteArray full = tqPngBytes({600, 400}, QColor(46, 184, 114));
+    const QByteArray thumbnail = tqPngBytes({300, 200}, QColor(46, 184, 114));
+    QByteArray document(300 * 1024, 'x');
+    document.prepend("%PDF-1.4\n");
+    const auto store = [&](const std::string& id, const std::string& name, const std::string& mime,
+                           const QByteArray& bytes) {
+        api("POST", "/resources",
+            {{"domain", kAlphaDomain},
+             {"resourceId", id},
+             {"fileName", name},
+             {"mimeType", mime},
+             {"cipher", "plain"},
+             {"content", bytes.toBase64().toStdString()}});
+    };
+    store("flowpicture1", "flow.png", "image/png", full);
+    store("flowpicture1_300", "flow.png", "image/png", thumbnail);
+    store("flowfile1", "季度报告.pdf", "application/pdf", document);
+
+    const nlohmann::ordered_json pictures =
+        nlohmann::ordered_json::array({{{"fileName", "flow.png"},
+                                        {"resourceId", "flowpicture1"},
+                                        {"mimeType", "image/png"},
+                                        {"deleted", false}}});
+    const auto send = [&](nlohmann::ordered_json message) {
+        message["dialogId"] = "u20001@alpha.tuqora.test";
+        message["messageType"] = 1;
+        message["contentType"] = 1;
+        message["message"] = "";
+        api("POST", "/messages",
+            {{"domain", kAlphaDomain}, {"from", 20002}, {"userMessage", message}});
+    };
+    send({{"mimeType", "image/png"},
+          {"attachmentResId", "flowpicture1"},
+          {"attachmentName", "flow.png,4 KB"},
+          {"extraContent", pictures.dump()},
+          {"clientRecordId", "flow-picture-1"}});
+    send({{"mimeType", "application/pdf"},
+          {"attachmentResId", "flowfile1"},
+          {"attachmentName", "季度报告.pdf,300 KB"},
+          {"clientRecordId", "flow-file-1"}});
+
+    QWidget* window = mainWindow()->window();
+    TqPictureBubble* picture = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        picture = shownBubble<TqPictureBubble>(window);
+        return picture != nullptr && picture->ninePictureView() != nullptr &&
+               picture->ninePictureView()->size() == QSize(300, 200);
+    })) << "the picture never grew to its fitted size";
+    shoot(window, QStringLiteral("picture-received"));
+
+    // The file's row is the last one: bring it into view.
+    if (auto* list = shownMessageList()) {
+        list->scrollToEnd();
+    }
+    tqUiDrain();
+    TqDocumentBubble* file = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        file = shownBubble<TqDocumentBubble>(window);
+        return file != nullptr && file->btnDownload() != nullptr && file->fileState() == 0;
+    })) << "the file never showed";
+    EXPECT_EQ(file->btnDownload()->text(), QStringLiteral("下载"));
+    click(file->btnDownload());
+    bool sawTransfer = file->fileState() == TqDocumentBubble::kDownloading;
+    ASSERT_TRUE(waitFor([&] {
+        file = shownBubble<TqDocumentBubble>(window);
+        sawTransfer = sawTransfer || (file != nullptr && file->spinner() != nullptr);
+        return file != nullptr && file->fileState() == TqDocumentBubble::kLocal;
+    })) << "the file never arrived: state "
+        << (file != nullptr ? file->fileState() : -1)
+        << shoot(window, QStringLiteral("file-not-downloaded")).toStdString();
+    EXPECT_TRUE(sawTransfer) << "no download state was shown";
+    EXPECT_EQ(file->btnDownload()->text(), QStringLiteral("打开"));
+    shoot(window, QStringLiteral("file-downloaded"));
+
+    click(file->btnDownload());
+    ASSERT_TRUE(waitFor([&] { return !opener->opened.empty(); })) << "the file never opened";
+    EXPECT_NE(opener->opened.front().find(".pdf"), std::string::npos) << opener->opened.front();
+    TqDesktopOpener::install(previousOpener);
+
+    // The user sends a picture and a file from the pane's body: the
+    // server's stored message carries both.
+    auto* chat = dynamic_cast<TqConversionViewController*>(
+        mainWindow()->moduleOf(kAlphaDomain, MainTabController::kChatTab));
+    ASSERT_NE(chat, nullptr);
+    ASSERT_NE(chat->currChatWidget(), nullptr);
+    TqChatDetailViewController* body = chat->currChatWidget()->detailViewController();
+    ASSERT_NE(body, nullptr);
+    QTemporaryDir outgoing;
+    const QString sentPicture = outgoing.filePath(QStringLiteral("发出的图片.png"));
+    const QString sentFile = outgoing.filePath(QStringLiteral("发出的说明.txt"));
+    {
+        QFile picture(sentPicture);
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+        picture.write(tqPngBytes({200, 150}, QColor(245, 146, 40)));
+        QFile text(sentFile);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("flow file\n");
+    }
+    body->sendFiles({sentPicture.toStdString(), sentFile.toStdString()});
+    const std::string path =
+        std::string("/messages?domain=") + kAlphaDomain + "&dialog=20001:20002";
+    const auto stored = [&](const QString& name) {
+        const auto answer = api("GET", path);
+        const QJsonDocument document =
+            QJsonDocument::fromJson(QByteArray::fromStdString(answer.dump()));
+        return holdsText(document.object(), name);
+    };
+    EXPECT_TRUE(waitFor([&] {
+        return stored(QStringLiteral("发出的图片.png")) && stored(QStringLiteral("发出的说明.txt"));
+    })) << "the server never stored the sent picture and file";
+    tqUiDrain();
+    if (auto* list = shownMessageList()) {
+        list->scrollToEnd();
+    }
+    tqUiDrain();
+    shoot(window, QStringLiteral("files-sent"));
 }
