@@ -375,6 +375,16 @@ TEST_F(ChatFlowTest, ADraftTypedJustBeforeQuittingIsKept) {
 
     launch();
     table = loginAlphaAndWaitFor(kPeer);
+    if (table == nullptr) {
+        int n = 0;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible()) {
+                std::cerr << "shown: " << top->objectName().toStdString() << " "
+                          << shoot(top, QStringLiteral("second-start-%1").arg(n++)).toStdString()
+                          << "\n";
+            }
+        }
+    }
     ASSERT_NE(table, nullptr) << "the second start never listed the person";
     ASSERT_TRUE(choose(table, kPeer));
     EXPECT_TRUE(waitFor([&] {
