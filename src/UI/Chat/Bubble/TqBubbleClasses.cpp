@@ -1,6 +1,7 @@
 #include "UI/Chat/Bubble/TqBubbleClasses.h"
 
 #include "UI/Chat/Bubble/TqBubbleView.h"
+#include "UI/Chat/Bubble/TqRecordBubbles.h"
 #include "UI/Chat/Bubble/TqTextBubble.h"
 
 namespace {
@@ -87,6 +88,7 @@ const TqBubbleClasses& TqBubbleClasses::standard() {
     static const TqBubbleClasses classes = [] {
         TqBubbleClasses made;
         tq::registerTextBubbles(made);
+        tq::registerRecordBubbles(made);
         return made;
     }();
     return classes;
