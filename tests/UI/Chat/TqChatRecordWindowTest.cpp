@@ -91,6 +91,9 @@ TEST(TqChatRecordWindow, BackReturnsToTheEnclosingRecordsFirstPage) {
     w.services->answer(recordPage(100, 2));
 
     ASSERT_TRUE(tqUiShowWindow(*w.controller.window()));
+    tqUiDrain();
+    ASSERT_TRUE(w.controller.window()->grab().save(
+        tqUiScreenshotPath(QStringLiteral("chat"), QStringLiteral("chat-record-window-inner"))));
     TqUiPointer pointer(w.controller.window());
     pointer.click(w.controller.btnBack(), {5, 5});
     EXPECT_EQ(w.controller.combinedIdList(), std::vector<std::uint64_t>{11});

@@ -5,6 +5,7 @@
 #include <QtCore/QStringList>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
 #include <QtWidgets/QAbstractScrollArea>
 
@@ -67,6 +68,27 @@ QFrame* makeSeparator(QWidget* parent) {
     tq::setTextColor(*line, TqBubbleView::separatorColor().darker(110));
     return line;
 }
+
+// The preview's lines one font height apart, as the row was measured; a
+// label's own line spacing would push the fourth line out of the row.
+class TqRecordPreviewLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const qreal step = TqUIUtils::fontHeightWithFont(font());
+        const qreal ascent = QFontMetricsF(font()).ascent();
+        qreal y = 0;
+        for (const QString& line : text().split(QLatin1Char('\n'))) {
+            painter.drawText(QPointF(0, y + ascent), line);
+            y += step;
+        }
+    }
+};
 
 // A single line cut to the label's width; the whole text stays in the tool
 // tip where the label has one.
@@ -368,7 +390,11 @@ void TqMsgRecordBubble::genBubbleCellViewWithConversation(const Conversation& co
         lblTitle_ = makeContentLabel(background, 13, {136, 136, 136});
         horzline_ = makeSeparator(background);
         lblSubTitle_ = makeContentLabel(background, 14, {17, 17, 17});
-        lblContent_ = makeContentLabel(background, 13, QColor(0, 0, 0, 122));
+        lblContent_ = new TqRecordPreviewLabel(background);
+        lblContent_->setTextFormat(Qt::PlainText);
+        lblContent_->setFont(tq::kitFont(13));
+        lblContent_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        tq::setTextColor(*lblContent_, QColor(0, 0, 0, 122));
         lblContent_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         background->installEventFilter(this);
     }

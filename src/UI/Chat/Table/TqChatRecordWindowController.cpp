@@ -7,6 +7,7 @@
 #include "UI/Chat/Bubble/TqBubbleSmallViews.h"
 #include "UI/NSUIControl/TqImageCatalogue.h"
 #include "UI/NSUIControl/TqImageViewAnimation.h"
+#include "UI/NSUIControl/TqImages.h"
 #include "UI/NSUIControl/TqResizableWindow.h"
 
 namespace {
@@ -81,9 +82,9 @@ void TqChatRecordWindowController::windowDidLoad() {
     table_->viewport()->setPalette(palette);
     tq::setTextColor(*lblTitle_, {17, 17, 17});
 
-    btnBack_->setImgNormal(tq::images::loadNamed("browser_back_normal"));
-    btnBack_->setImgDisabled(tq::images::loadNamed("browser_back_disable"));
-    btnBack_->setImgHighlighted(tq::images::loadNamed("browser_back_hover"));
+    btnBack_->setImgNormal(tq::images::imgBrowserBackNormal());
+    btnBack_->setImgDisabled(tq::images::imgBrowserBackDisable());
+    btnBack_->setImgHighlighted(tq::images::imgBrowserBackHover());
     connect(btnBack_, &QAbstractButton::clicked, this, [this] { btnBackClicked(); });
     btnBack_->hide();
 
@@ -178,7 +179,7 @@ void TqChatRecordWindowController::loadMessageFinished(std::size_t rows, bool ha
         QWidget* blank = viewNoResult_->view();
         blank->setParent(window());
         blank->setObjectName(QStringLiteral("viewNoResult"));
-        viewNoResult_->imageView()->setImage(tq::images::loadNamed("chathistory_msg_blank"));
+        viewNoResult_->imageView()->setImage(tq::images::imgChathistoryMsgBlank());
         viewNoResult_->lblWelcomeTip()->setText(tq::uiText("暂无消息记录"));
         placeViews();
     }
