@@ -3,8 +3,6 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
-#include <mutex>
-
 #include "Business/TqBuzManager.h"
 #include "Business/UserMessage/TqUserMessageBus.h"
 #include "Controls/TqKit.h"
@@ -13,6 +11,7 @@
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
 #include "TqProtocol/Util/QrLog.h"
 #include "TqProtocol/Util/TqDesktopOpener.h"
+#include "UI/Chat/Bubble/TqInstalledServices.h"
 #include "UI/NSUIControl/TqAlert.h"
 
 namespace {
@@ -53,31 +52,17 @@ public:
     bool openUrl(const std::string& url) override { return TqDesktopOpener::shared().open(url); }
 };
 
-struct Installed {
-    std::mutex lock;
-    std::shared_ptr<TqBubbleServices> services;
-};
-
-Installed& installed() {
-    static Installed slot;
-    return slot;
-}
-
 }  // namespace
 
 TqBubbleServices& TqBubbleServices::shared() {
     static TqStandardBubbleServices standard;
-    auto& slot = installed();
-    std::lock_guard guard(slot.lock);
-    return slot.services ? *slot.services : standard;
+    TqBubbleServices* installed = TqInstalledServices<TqBubbleServices>::find();
+    return installed != nullptr ? *installed : standard;
 }
 
 std::shared_ptr<TqBubbleServices> TqBubbleServices::install(
     std::shared_ptr<TqBubbleServices> services) {
-    auto& slot = installed();
-    std::lock_guard guard(slot.lock);
-    std::swap(slot.services, services);
-    return services;
+    return TqInstalledServices<TqBubbleServices>::install(std::move(services));
 }
 
 void TqBubbleServices::setReadWindow(ReadWindow window) { readWindow() = std::move(window); }

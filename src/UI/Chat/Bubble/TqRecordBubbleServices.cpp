@@ -1,13 +1,12 @@
 #include "UI/Chat/Bubble/TqRecordBubbleServices.h"
 
-#include <mutex>
-
 #include "Business/Organization/TqContactBus.h"
 #include "Business/TqBuzManager.h"
 #include "Platform/TqExecutor.h"
 #include "TqProtocol/Base/TqStateCodes.h"
 #include "TqProtocol/Contact/TqContactResponses.h"
 #include "TqProtocol/Util/QrLog.h"
+#include "UI/Chat/Bubble/TqInstalledServices.h"
 #include "UI/Chat/Table/TqChatRecordWindowController.h"
 
 namespace {
@@ -51,31 +50,17 @@ public:
     }
 };
 
-struct InstalledRecordServices {
-    std::mutex lock;
-    std::shared_ptr<TqRecordBubbleServices> services;
-};
-
-InstalledRecordServices& installedRecordServices() {
-    static InstalledRecordServices slot;
-    return slot;
-}
-
 }  // namespace
 
 TqRecordBubbleServices& TqRecordBubbleServices::shared() {
     static TqStandardRecordBubbleServices standard;
-    auto& slot = installedRecordServices();
-    std::lock_guard guard(slot.lock);
-    return slot.services ? *slot.services : standard;
+    TqRecordBubbleServices* installed = TqInstalledServices<TqRecordBubbleServices>::find();
+    return installed != nullptr ? *installed : standard;
 }
 
 std::shared_ptr<TqRecordBubbleServices> TqRecordBubbleServices::install(
     std::shared_ptr<TqRecordBubbleServices> services) {
-    auto& slot = installedRecordServices();
-    std::lock_guard guard(slot.lock);
-    std::swap(slot.services, services);
-    return services;
+    return TqInstalledServices<TqRecordBubbleServices>::install(std::move(services));
 }
 
 void TqRecordBubbleServices::setCardWindow(CardWindow window) { cardWindow() = std::move(window); }

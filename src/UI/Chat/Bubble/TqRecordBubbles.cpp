@@ -18,6 +18,7 @@
 #include "TqProtocol/Util/QrLog.h"
 #include "UI/Chat/Bubble/TqBubbleDelegate.h"
 #include "UI/Chat/Bubble/TqRecordBubbleServices.h"
+#include "UI/Chat/Bubble/TqTextBubble.h"
 #include "UI/Chat/Bubble/TqUserMsgUIModel.h"
 #include "UI/Conversation/TqConversationItemUIModel.h"
 #include "UI/NSUIControl/TqBubbleBackgroudImageView.h"
@@ -107,28 +108,25 @@ void recut(QLabel* label, Qt::TextElideMode mode) {
 }
 
 // A click recognizer on the background: a press there is taken (so the
-// release comes back) and a release inside it is the click.
-bool isBackgroundClick(QObject* watched, QWidget* background, QEvent* event, bool clickable) {
-    if (!clickable || background == nullptr || watched != background) {
-        return false;
-    }
+// release comes back) and a release inside it runs `action`. Answers
+// whether the event was taken.
+bool filterBackgroundClick(QObject* watched, QWidget* background, QEvent* event, bool clickable,
+                           const std::function<void()>& action) {
     auto* mouse = dynamic_cast<QMouseEvent*>(event);
-    if (mouse == nullptr || mouse->button() != Qt::LeftButton) {
+    if (!clickable || background == nullptr || watched != background || mouse == nullptr ||
+        mouse->button() != Qt::LeftButton) {
         return false;
     }
     if (event->type() == QEvent::MouseButtonPress) {
         event->accept();
-        return false;
+        return true;
     }
-    return event->type() == QEvent::MouseButtonRelease &&
-           background->rect().contains(mouse->position().toPoint());
-}
-
-// Takes the press on the background as a recognizer would.
-bool takesPress(QObject* watched, QWidget* background, QEvent* event, bool clickable) {
-    auto* mouse = dynamic_cast<QMouseEvent*>(event);
-    return clickable && watched == background && event->type() == QEvent::MouseButtonPress &&
-           mouse != nullptr && mouse->button() == Qt::LeftButton;
+    if (event->type() == QEvent::MouseButtonRelease &&
+        background->rect().contains(mouse->position().toPoint())) {
+        action();
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -236,14 +234,9 @@ void TqCardBubble::placeContent() {
 }
 
 bool TqCardBubble::eventFilter(QObject* watched, QEvent* event) {
-    if (isBackgroundClick(watched, bkImageView(), event, clickable_)) {
-        openBizcardClicked();
-        return true;
-    }
-    if (takesPress(watched, bkImageView(), event, clickable_)) {
-        return true;
-    }
-    return TqBubbleView::eventFilter(watched, event);
+    return filterBackgroundClick(watched, bkImageView(), event, clickable_,
+                                 [this] { openBizcardClicked(); }) ||
+           TqBubbleView::eventFilter(watched, event);
 }
 
 void TqCardBubble::openBizcardClicked() {
@@ -466,14 +459,9 @@ void TqMsgRecordBubble::placeContent() {
 }
 
 bool TqMsgRecordBubble::eventFilter(QObject* watched, QEvent* event) {
-    if (isBackgroundClick(watched, bkImageView(), event, clickable_)) {
-        openChatRecordClicked();
-        return true;
-    }
-    if (takesPress(watched, bkImageView(), event, clickable_)) {
-        return true;
-    }
-    return TqBubbleView::eventFilter(watched, event);
+    return filterBackgroundClick(watched, bkImageView(), event, clickable_,
+                                 [this] { openChatRecordClicked(); }) ||
+           TqBubbleView::eventFilter(watched, event);
 }
 
 void TqMsgRecordBubble::openChatRecordClicked() {
@@ -511,10 +499,7 @@ void TqLinkTextBubble::calcMsgCellHeight(TqUserMsgUIModel& data, TqBubbleDelegat
     if (!data.userMsg) {
         return;
     }
-    const QSizeF size = TqUIUtils::textSizeWithFont(tq::kitFont(kLinkFontSize),
-                                                    displayText(*data.userMsg), maxWidth);
-    width = std::max(width, size.width() + 4);
-    height += size.height() + 10;
+    tq::addNoticeSize(displayText(*data.userMsg), maxWidth, width, height);
 }
 
 void TqLinkTextBubble::genBubbleCellViewWithConversation(const Conversation& conversation,
@@ -555,16 +540,7 @@ void TqLinkTextBubble::reUpdateBubbleSize() {
     placeContent();
 }
 
-void TqLinkTextBubble::placeContent() {
-    const auto data = uiModelMsg();
-    if (!lblText_ || !data) {
-        return;
-    }
-    const int width = static_cast<int>(std::ceil(data->msgWidth));
-    const int top = headerTopOffset();
-    lblText_->setGeometry((this->width() - width) / 2, top, width,
-                          std::max(0, static_cast<int>(data->msgHeight) - top));
-}
+void TqLinkTextBubble::placeContent() { tq::placeNotice(lblText_, *this); }
 
 void TqLinkTextBubble::onUrlClick(const QString& /*url*/) { addContactClicked(); }
 
