@@ -404,9 +404,9 @@ TEST_F(ChatFlowTest, AConversationOpensAtItsBottomAndPagesBackToItsFirstMessage)
 TEST_F(ChatFlowTest, ARecordAndACardFromThePeerOpenTheirWindows) {
     startServer("chat-records");
     std::vector<std::string> askedCards;
-    TqRecordBubbleServices::setCardWindow(
-        [&](const auto&, QWidget*, const std::string& userUniId, const std::string&,
-            const std::string&, const QRect&) { askedCards.push_back(userUniId); });
+    TqRecordBubbleServices::setCardWindow([&](const auto&, QWidget*, const std::string& userUniId,
+                                              const std::string&, const std::string&,
+                                              const QRect&) { askedCards.push_back(userUniId); });
     launch();
     QListView* table = loginAlphaAndWaitFor(kPeer);
     ASSERT_NE(table, nullptr) << "the demo user's conversations never listed 李娜";
@@ -449,8 +449,9 @@ TEST_F(ChatFlowTest, ARecordAndACardFromThePeerOpenTheirWindows) {
            {"extraContent", content.dump()},
            {"clientRecordId", "flow-record-1"}}}});
     TqMsgRecordBubble* record = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (record = shownBubble((TqMsgRecordBubble*)nullptr, "flow-record-1")); }))
-        << "the record never showed";
+    ASSERT_TRUE(waitFor([&] {
+        return (record = shownBubble((TqMsgRecordBubble*)nullptr, "flow-record-1"));
+    })) << "the record never showed";
     tqUiDrain();
     EXPECT_EQ(record->subTitle(), QStringLiteral("李娜与张伟的消息记录"));
     shoot(mainWindow()->window(), QStringLiteral("record-in-chat"));
@@ -481,8 +482,9 @@ TEST_F(ChatFlowTest, ARecordAndACardFromThePeerOpenTheirWindows) {
                                 .dump()},
            {"clientRecordId", "flow-card-1"}}}});
     TqCardBubble* card = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (card = shownBubble((TqCardBubble*)nullptr, "flow-card-1")); }))
-        << "the card never showed";
+    ASSERT_TRUE(waitFor([&] {
+        return (card = shownBubble((TqCardBubble*)nullptr, "flow-card-1"));
+    })) << "the card never showed";
     tqUiDrain();
     shoot(mainWindow()->window(), QStringLiteral("card-in-chat"));
     click(card->bkImageView(), QPoint(30, 30));
