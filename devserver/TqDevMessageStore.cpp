@@ -294,11 +294,7 @@ bool TqDevMessageStore::seed(const json& chat, std::string& error) {
             }
         }
         // Merged chat records: a record message in the dialog, holding the
-        // first messages of another.
-        TqDevStatement item(db,
-                            "INSERT INTO chat_combined (combined_id, position, org_id, peer_low, "
-                            "peer_high, qun_id, sender_id, send_time, content_type, body) "
-                            "VALUES (?,?,?,?,?,?,?,?,?,?)");
+        // first messages of another, and maybe a record seeded before.
         for (const auto& r : chat.value("mergedRecords", json::array())) {
             const auto combinedId = r.at("combinedId").get<std::int64_t>();
             const auto org = store_.organisation(r.at("domain").get<std::string>());
@@ -307,23 +303,23 @@ bool TqDevMessageStore::seed(const json& chat, std::string& error) {
                 throw std::runtime_error("merged record " + std::to_string(combinedId));
             }
             TqDevDialogKey source{org->orgId, 0, 0, r.at("fromQunId").get<std::int64_t>()};
-            const auto inner = page(source, 0, false, r.value("count", std::int64_t{12}), "");
-            std::int64_t position = 0;
-            for (const auto& m : inner) {
-                if (!item.reset()
-                         .bind(1, combinedId)
-                         .bind(2, position++)
-                         .bind(3, org->orgId)
-                         .bind(4, std::min(members[0], members[1]))
-                         .bind(5, std::max(members[0], members[1]))
-                         .bind(6, std::int64_t{0})
-                         .bind(7, m.senderId)
-                         .bind(8, m.sendTime)
-                         .bind(9, m.contentType)
-                         .bind(10, m.body.dump())
-                         .run()) {
-                    throw std::runtime_error("merged record item");
-                }
+            auto inner = page(source, 0, false, r.value("count", std::int64_t{12}), "");
+            if (const auto held = r.value("holds", std::int64_t{0}); held != 0) {
+                TqDevMessage nested;
+                nested.senderId = members[0];
+                nested.sendTime = inner.empty() ? now - 60000 : inner.back().sendTime + 1000;
+                nested.contentType = 36;
+                nested.body = {{"messageType", 2},
+                               {"contentType", 36},
+                               {"category", 0},
+                               {"message", base64Text("[聊天记录]")},
+                               {"extraProp", json{{"combinedMessageId", held}}.dump()}};
+                inner.push_back(std::move(nested));
+            }
+            const TqDevDialogKey holder{org->orgId, std::min(members[0], members[1]),
+                                        std::max(members[0], members[1]), 0};
+            if (!addCombined(combinedId, holder, inner)) {
+                throw std::runtime_error("merged record item");
             }
             TqDevMessage record;
             record.orgId = org->orgId;
@@ -614,6 +610,42 @@ std::vector<TqDevMessageStore::TopDialog> TqDevMessageStore::topChangedSince(std
         out.push_back(readTop(s));
     }
     return out;
+}
+
+bool TqDevMessageStore::addCombined(std::int64_t combinedId, const TqDevDialogKey& dialog,
+                                    const std::vector<TqDevMessage>& items) {
+    TqDevStatement item(store_.db(),
+                        "INSERT INTO chat_combined (combined_id, position, org_id, peer_low, "
+                        "peer_high, qun_id, sender_id, send_time, content_type, body) "
+                        "VALUES (?,?,?,?,?,?,?,?,?,?)");
+    std::int64_t position = 0;
+    for (const auto& m : items) {
+        if (!item.reset()
+                 .bind(1, combinedId)
+                 .bind(2, position++)
+                 .bind(3, dialog.orgId)
+                 .bind(4, dialog.peerLow)
+                 .bind(5, dialog.peerHigh)
+                 .bind(6, dialog.qunId)
+                 .bind(7, m.senderId)
+                 .bind(8, m.sendTime)
+                 .bind(9, m.contentType)
+                 .bind(10, m.body.dump())
+                 .run()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::int64_t TqDevMessageStore::nextCombinedId() {
+    TqDevStatement s(store_.db(), "SELECT MAX(combined_id) FROM chat_combined");
+    std::int64_t last = 0;
+    if (s.step()) {
+        last = s.integer(0);
+    }
+    // Sent records number after the seeded ones.
+    return std::max<std::int64_t>(last, 100000) + 1;
 }
 
 std::optional<TqDevDialogKey> TqDevMessageStore::combinedDialog(std::int64_t combinedId) {

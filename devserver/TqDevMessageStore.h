@@ -127,6 +127,12 @@ public:
     // A merged chat record: the dialog that holds it and its messages in
     // order (position from 0).
     std::optional<TqDevDialogKey> combinedDialog(std::int64_t combinedId);
+    // Stores a record's messages in order under its id; the dialog is the
+    // one that holds the record.
+    bool addCombined(std::int64_t combinedId, const TqDevDialogKey& dialog,
+                     const std::vector<TqDevMessage>& items);
+    // An id no record has yet.
+    std::int64_t nextCombinedId();
     std::vector<TqDevMessage> combinedPage(std::int64_t combinedId, std::int64_t offset,
                                            std::int64_t limit);
 

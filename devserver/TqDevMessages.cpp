@@ -21,6 +21,7 @@ constexpr std::int64_t kMaxMessagePage = 200;
 constexpr std::int64_t kMaxMessageBatch = 5000;
 constexpr std::size_t kMaxMessageIds = 1000;
 constexpr std::int64_t kMaxCombinedPage = 100;
+constexpr std::int64_t kContentMerged = 36;
 
 std::optional<std::string> textMember(const json& body, const char* key) {
     const auto found = body.find(key);
@@ -360,6 +361,9 @@ json TqDevMessages::store(const Caller& caller, const json& userMessage) {
         stored.body.erase(key);
     }
     stored.body["recordDomain"] = caller.org.domain;
+    if (*contentType == kContentMerged && !keepMergedRecord(caller, *dialog, stored)) {
+        return tqDevFailure(kBadRequest);
+    }
     if (!state_.messages->add(stored)) {
         return tqDevFailure(kBadRequest);
     }
@@ -367,6 +371,50 @@ json TqDevMessages::store(const Caller& caller, const json& userMessage) {
     return tqDevSuccess({{"serverTime", stored.sendTime},
                          {"userMessageId", stored.serverId},
                          {"userMessage", view(stored, caller.user.userId)}});
+}
+
+bool TqDevMessages::keepMergedRecord(const Caller& caller, const TqDevDialogKey& dialog,
+                                     TqDevMessage& record) {
+    // The record's messages travel in its extra content as text; they
+    // become the record's pages, and the record carries their id.
+    const auto content = textMember(record.body, "extraContent");
+    const json parsed = json::parse(content.value_or(""), nullptr, false);
+    if (!parsed.is_object() || !parsed.contains("userMessages") ||
+        !parsed["userMessages"].is_array()) {
+        return false;
+    }
+    std::vector<TqDevMessage> items;
+    for (const auto& m : parsed["userMessages"]) {
+        if (!m.is_object()) {
+            return false;
+        }
+        TqDevMessage item;
+        const auto sender = textMember(m, "sender");
+        const auto user = sender ? state_.store->userByUniId(*sender) : std::nullopt;
+        // A sender the server does not know is shown as the system's.
+        item.senderId = user ? user->userId : 0;
+        item.sendTime = tqDevInteger(m, "sendTime", false).value_or(record.sendTime);
+        item.contentType =
+            static_cast<std::int32_t>(tqDevInteger(m, "contentType", false).value_or(1));
+        item.body = m;
+        for (const char* key : {"sender", "direction", "sendingState", "beenRead"}) {
+            item.body.erase(key);
+        }
+        items.push_back(std::move(item));
+    }
+    json prop = json::parse(textMember(record.body, "extraProp").value_or(""), nullptr, false);
+    if (!prop.is_object()) {
+        prop = json::object();
+    }
+    const std::int64_t combinedId = state_.messages->nextCombinedId();
+    TqDevDialogKey holder = dialog;
+    holder.orgId = caller.org.orgId;
+    if (!state_.messages->addCombined(combinedId, holder, items)) {
+        return false;
+    }
+    prop["combinedMessageId"] = combinedId;
+    record.body["extraProp"] = prop.dump();
+    return true;
 }
 
 json TqDevMessages::syncBatch(Request& request, const TqDevSession& session,

@@ -97,6 +97,9 @@ private:
     };
     // The message as `viewerId` sees it: direction, dialog id, read marks.
     json view(const TqDevMessage& message, std::int64_t viewerId);
+    // A sent merged record: its messages kept as the record's pages and
+    // its id added to the record's extraProp; false for a malformed one.
+    bool keepMergedRecord(const Caller& caller, const TqDevDialogKey& dialog, TqDevMessage& record);
     // The same for a message read for this answer alone: its body is moved, not copied.
     json view(TqDevMessage&& message, std::int64_t viewerId, ViewMemo& memo);
     std::string dialogIdFor(const TqDevDialogKey& dialog, std::int64_t viewerId,

@@ -465,3 +465,59 @@ TEST_F(UserMessageServiceTest, SynchronisationFetchesTheStoredMessagesIn500sAndS
 }
 
 }  // namespace
+
+TEST_F(UserMessageServiceTest, ASentMergedRecordBecomesARecordItsPeerCanOpen) {
+    auto zhang = client(kZhang);
+    auto li = client(kLi);
+    json packed = json::array();
+    for (const auto& [sender, text] : {std::pair{"u20001@alpha.tuqora.test", "第一条"},
+                                       std::pair{"u20002@alpha.tuqora.test", "第二条"},
+                                       std::pair{"u20001@alpha.tuqora.test", "第三条"}}) {
+        auto item = TqModelUserMessage::createUserMessageDialogId("u20002@alpha.tuqora.test", 2);
+        item.message = text;
+        item.sender = sender;
+        json entry = item.packJsonData();
+        entry["sendTime"] = 1765770000000 + packed.size();
+        packed.push_back(std::move(entry));
+    }
+    const json userInfos = {{"title", "张伟与李娜"}, {"u20001@alpha.tuqora.test", "张伟|"}};
+    const auto sendRecord = [&](const std::string& extraContent) {
+        auto record = TqModelUserMessage::createUserMessageDialogId("u20002@alpha.tuqora.test", 2);
+        record.contentType = TqModelUserMessage::kContentMerged;
+        record.message = "张伟：第一条\n";
+        record.recordDomain = kAlpha;
+        record.setExtraContent(extraContent);
+        TqE2eCompletion<TqRespSendInstantMessage> answer;
+        messages(*zhang)->sendMessage(record, -1, kAlpha, answer.callback());
+        return answer.get();
+    };
+
+    const auto sent = sendRecord(json{{"userMessages", packed}, {"userInfos", userInfos}}.dump());
+    ASSERT_EQ(sent->stateCode, 0);
+    ASSERT_TRUE(sent->userMessage.has_value());
+    const json prop = json::parse(sent->userMessage->extraProp.value_or("{}"));
+    ASSERT_TRUE(prop.contains("combinedMessageId"));
+    const auto combinedId = prop["combinedMessageId"].get<std::uint64_t>();
+
+    TqE2eCompletion<TqRespQueryCombinedMessage> page;
+    messages(*li)->QueryCombinedMessage(combinedId, 1, 15, kAlpha, page.callback());
+    const auto opened = page.get();
+    ASSERT_EQ(opened->stateCode, 0);
+    ASSERT_EQ(opened->userMessages.size(), 3u);
+    EXPECT_EQ(opened->userMessages[0].message, "第一条");
+    EXPECT_EQ(opened->userMessages[1].sender, "u20002@alpha.tuqora.test");
+    EXPECT_EQ(opened->userMessages[2].message, "第三条");
+
+    // A record whose messages do not come with it is refused, not stored empty.
+    for (const std::string bad : {"", "[]", R"({"userMessages":"x"})", R"({"userMessages":[1]})"}) {
+        EXPECT_NE(sendRecord(bad)->stateCode, 0) << bad;
+    }
+
+    // The seeded record 9002 (李娜 and 王芳) holds three messages and record 9001.
+    TqE2eCompletion<TqRespQueryCombinedMessage> outer;
+    messages(*li)->QueryCombinedMessage(9002, 1, 15, kAlpha, outer.callback());
+    ASSERT_EQ(outer.get()->userMessages.size(), 4u);
+    const auto& nested = outer.get()->userMessages.back();
+    EXPECT_EQ(nested.contentType, TqModelUserMessage::kContentMerged);
+    EXPECT_EQ(json::parse(nested.extraProp.value_or("{}"))["combinedMessageId"], 9001);
+}

@@ -769,6 +769,17 @@ std::vector<Drawing> drawings() {
          {20, 28},
          [](QPainter& p, const QRectF& box) { stripArrow(p, box, 'r'); }},
 
+        // The back button of the chat-record window.
+        {"browser_back_normal",
+         {24, 24},
+         [](QPainter& p, const QRectF& box) { chevron(p, inset(box, 0.3), 'l', kGreyDark, 1.8); }},
+        {"browser_back_hover",
+         {24, 24},
+         [](QPainter& p, const QRectF& box) { chevron(p, inset(box, 0.3), 'l', kBlue, 1.8); }},
+        {"browser_back_disable",
+         {24, 24},
+         [](QPainter& p, const QRectF& box) { chevron(p, inset(box, 0.3), 'l', kGrey, 1.8); }},
+
         // Message rows: the bubbles (stretched in nine parts with their
         // cap insets), the failure mark, the multi-select check box and
         // the locate icon of history search results.

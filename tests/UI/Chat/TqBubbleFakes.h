@@ -39,13 +39,15 @@ public:
     }
     int messageSourceType() const override { return source_; }
     std::shared_ptr<TqConversationItemUIModel> conversation() const override {
-        return conversation_;
+        return withoutConversation ? nullptr : conversation_;
     }
     std::shared_ptr<LocalOrganization> serverOrg() const override { return org; }
     bool isMultipeSelMode() const override { return multiSelect; }
 
     std::vector<std::string> asked;
     bool multiSelect = false;
+    // A table without a conversation (the chat-record window's).
+    bool withoutConversation = false;
     std::shared_ptr<LocalOrganization> org;
 
 private:

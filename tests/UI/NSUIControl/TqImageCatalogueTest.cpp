@@ -181,9 +181,9 @@ TEST(TqImageCatalogueTest, CallingOneAccessorLoadsOnlyItsOwnEntry) {
 
 TEST(TqImageCatalogueTest, ANameWithoutArtworkIsEmptyOnEveryCallAndLoadedOnce) {
     TqLogCapture log;
-    EXPECT_TRUE(tq::images::imgBrowserBackHover().isNull());
-    EXPECT_TRUE(tq::images::imgBrowserBackHover().isNull());
-    EXPECT_EQ(timesLoaded("browser_back_hover"), 1u);
+    EXPECT_TRUE(tq::images::imgScreencaptureCancelHover().isNull());
+    EXPECT_TRUE(tq::images::imgScreencaptureCancelHover().isNull());
+    EXPECT_EQ(timesLoaded("screencapture_cancel_hover"), 1u);
     EXPECT_TRUE(log.errors().empty()) << "a missing picture is not an error";
 }
 

@@ -22,8 +22,11 @@
 #include "TqDB/UserMessage/TqDBUserMessage.h"
 #include "UI/Chat/Bubble/TqDocumentBubble.h"
 #include "UI/Chat/Bubble/TqPictureBubble.h"
+#include "UI/Chat/Bubble/TqRecordBubbleServices.h"
+#include "UI/Chat/Bubble/TqRecordBubbles.h"
 #include "UI/Chat/Table/TqChatMessageListBinding.h"
 #include "UI/Chat/Table/TqChatMessageView.h"
+#include "UI/Chat/Table/TqChatRecordWindowController.h"
 #include "UI/Chat/Table/TqMessageListView.h"
 #include "UI/Chat/TqFileBubbleFakes.h"
 #include "UI/Conversation/TqAtMemberPicker.h"
@@ -638,4 +641,99 @@ TEST_F(ChatFlowTest, APictureAndAFileFromAPeerShowDownloadAndOpen) {
     }
     tqUiDrain();
     shoot(window, QStringLiteral("files-sent"));
+}
+
+// A merged record and a card that 李娜 sends: the record opens in the
+// record window with its three messages, the card's click asks the card
+// popup. (The record is posted as the peer: the combined forward of the
+// application's own multi-select is not part of this flow.)
+TEST_F(ChatFlowTest, ARecordAndACardFromThePeerOpenTheirWindows) {
+    startServer("chat-records");
+    std::vector<std::string> askedCards;
+    TqRecordBubbleServices::setCardWindow([&](const auto&, QWidget*, const std::string& userUniId,
+                                              const std::string&, const std::string&,
+                                              const QRect&) { askedCards.push_back(userUniId); });
+    launch();
+    QListView* table = loginAlphaAndWaitFor(kPeer);
+    ASSERT_NE(table, nullptr) << "the demo user's conversations never listed 李娜";
+    waitServerQuiet();
+    ASSERT_TRUE(choose(table, kPeer));
+    // The shown bubble of the message sent with that record id (the chat
+    // holds the demo's record too).
+    const auto shownBubble = [&]<class Bubble>(Bubble*, const char* clientRecordId) -> Bubble* {
+        for (auto* bubble : mainWindow()->window()->findChildren<Bubble*>()) {
+            const auto row = bubble->uiModelMsg();
+            if (bubble->isVisible() && row && row->userMsg &&
+                row->userMsg->clientRecordId == clientRecordId) {
+                return bubble;
+            }
+        }
+        return nullptr;
+    };
+    const auto base64 = [](const char* text) {
+        return QString::fromUtf8(text).toUtf8().toBase64().toStdString();
+    };
+
+    nlohmann::ordered_json packed = nlohmann::ordered_json::array();
+    for (const char* text : {"方案初稿已上传", "我看一下", "周五前定稿"}) {
+        packed.push_back({{"sender", packed.size() == 1 ? "u20001@alpha.tuqora.test" : kPeer},
+                          {"messageType", 1},
+                          {"contentType", 0},
+                          {"message", base64(text)},
+                          {"sendTime", 1765770000000 + packed.size()}});
+    }
+    const nlohmann::ordered_json content = {
+        {"userMessages", packed}, {"userInfos", {{"title", "李娜与张伟"}, {kPeer, "李娜|"}}}};
+    api("POST", "/messages",
+        {{"domain", kAlphaDomain},
+         {"from", 20002},
+         {"userMessage",
+          {{"dialogId", "u20001@alpha.tuqora.test"},
+           {"messageType", 1},
+           {"contentType", 36},
+           {"message", base64("李娜：方案初稿已上传\n张伟：我看一下\n")},
+           {"extraContent", content.dump()},
+           {"clientRecordId", "flow-record-1"}}}});
+    TqMsgRecordBubble* record = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        return (record = shownBubble((TqMsgRecordBubble*)nullptr, "flow-record-1"));
+    })) << "the record never showed";
+    tqUiDrain();
+    EXPECT_EQ(record->subTitle(), QStringLiteral("李娜与张伟的消息记录"));
+    shoot(mainWindow()->window(), QStringLiteral("record-in-chat"));
+    click(record->bkImageView(), QPoint(30, 30));
+    QWidget* window = waitShown("chatRecordWindow");
+    ASSERT_NE(window, nullptr) << "the record window never opened";
+    auto& records = TqChatRecordWindowController::instance();
+    ASSERT_TRUE(waitFor([&] { return records.viewAllRecords().numberOfData() == 3; }))
+        << "the record window shows " << records.viewAllRecords().numberOfData() << " messages";
+    EXPECT_EQ(records.lblTitle()->text(), QStringLiteral("李娜与张伟的消息记录"));
+    tqUiDrain();
+    shoot(window, QStringLiteral("record-window"));
+    window->close();
+
+    api("POST", "/messages",
+        {{"domain", kAlphaDomain},
+         {"from", 20002},
+         {"userMessage",
+          {{"dialogId", "u20001@alpha.tuqora.test"},
+           {"messageType", 1},
+           {"contentType", 19},
+           {"message", base64("[名片]")},
+           {"extraContent", nlohmann::ordered_json{{"name", "王芳"},
+                                                   {"branchPath", "阿尔法科技-市场部"},
+                                                   {"position", "经理"},
+                                                   {"orgName", "阿尔法科技"},
+                                                   {"userUniId", "u20003@alpha.tuqora.test"}}
+                                .dump()},
+           {"clientRecordId", "flow-card-1"}}}});
+    TqCardBubble* card = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        return (card = shownBubble((TqCardBubble*)nullptr, "flow-card-1"));
+    })) << "the card never showed";
+    tqUiDrain();
+    shoot(mainWindow()->window(), QStringLiteral("card-in-chat"));
+    click(card->bkImageView(), QPoint(30, 30));
+    EXPECT_EQ(askedCards, std::vector<std::string>{"u20003@alpha.tuqora.test"});
+    TqRecordBubbleServices::setCardWindow({});
 }

@@ -2,6 +2,7 @@
 
 #include "UI/Chat/Bubble/TqBubbleView.h"
 #include "UI/Chat/Bubble/TqPictureBubble.h"
+#include "UI/Chat/Bubble/TqRecordBubbles.h"
 #include "UI/Chat/Bubble/TqTextBubble.h"
 
 namespace {
@@ -89,6 +90,7 @@ const TqBubbleClasses& TqBubbleClasses::standard() {
         TqBubbleClasses made;
         tq::registerTextBubbles(made);
         tq::registerFileBubbles(made);
+        tq::registerRecordBubbles(made);
         return made;
     }();
     return classes;

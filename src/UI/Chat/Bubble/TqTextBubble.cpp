@@ -261,10 +261,7 @@ TqGroupSystemBubble::~TqGroupSystemBubble() = default;
 void TqGroupSystemBubble::calcMsgCellHeight(TqUserMsgUIModel& data, TqBubbleDelegate* /*delegate*/,
                                             double maxWidth, double& width, double& height,
                                             const std::shared_ptr<LocalOrganization>& /*org*/) {
-    const QSizeF size =
-        TqUIUtils::textSizeWithFont(tq::kitFont(kNoticeFontSize), messageText(data), maxWidth);
-    width = std::max(width, size.width() + 4);
-    height += size.height() + 10;
+    tq::addNoticeSize(messageText(data), maxWidth, width, height);
 }
 
 void TqGroupSystemBubble::genBubbleCellViewWithConversation(const Conversation& conversation,
@@ -287,15 +284,23 @@ void TqGroupSystemBubble::genBubbleCellViewWithConversation(const Conversation& 
     placeContent();
 }
 
-void TqGroupSystemBubble::placeContent() {
-    const auto data = uiModelMsg();
-    if (!lblText_ || !data) {
+void TqGroupSystemBubble::placeContent() { tq::placeNotice(lblText_, *this); }
+
+void tq::addNoticeSize(const QString& text, double maxWidth, double& width, double& height) {
+    const QSizeF size = TqUIUtils::textSizeWithFont(tq::kitFont(kNoticeFontSize), text, maxWidth);
+    width = std::max(width, size.width() + 4);
+    height += size.height() + 10;
+}
+
+void tq::placeNotice(QWidget* label, const TqBubbleView& bubble) {
+    const auto data = bubble.uiModelMsg();
+    if (label == nullptr || !data) {
         return;
     }
     const int width = static_cast<int>(std::ceil(data->msgWidth));
-    const int top = headerTopOffset();
-    lblText_->setGeometry((this->width() - width) / 2, top, width,
-                          std::max(0, static_cast<int>(data->msgHeight) - top));
+    const int top = bubble.headerTopOffset();
+    label->setGeometry((bubble.width() - width) / 2, top, width,
+                       std::max(0, static_cast<int>(data->msgHeight) - top));
 }
 
 // --- Registration ----------------------------------------------------------------

@@ -106,6 +106,12 @@ private:
 
 namespace tq {
 
+// A grey notice centred in its row (group system, link notice): the row
+// grows by the text at 12 points plus 10 and is at least its width plus 4;
+// the label takes the row's width, centred, from the header offset down.
+void addNoticeSize(const QString& text, double maxWidth, double& width, double& height);
+void placeNotice(QWidget* label, const TqBubbleView& bubble);
+
 // Puts the text, unsupported and group-system classes into a class table.
 void registerTextBubbles(TqBubbleClasses& classes);
 
