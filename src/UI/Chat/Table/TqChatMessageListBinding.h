@@ -57,8 +57,13 @@ public:
     int heightOfRow(int row) override;
     TqTableCellView* makeViewForRow(int row) override;
 
+    // A chat record's "name|photo" split at its last bar.
+    static std::pair<std::string, std::string> splitSenderNameAndPhoto(const std::string& text);
+
 private:
     void widthChanged();
+    // The sender's name and picture of a new cell, at once or when known.
+    void fillSenderLine(TqBubbleView& bubble, const TqChatMessageView::Row& data);
     // The bubble showing the row, while a model is shown; null otherwise.
     TqBubbleView* bubbleAt(int row) const;
 
