@@ -17,6 +17,7 @@
 #include "UI/Chat/Bubble/TqPasteboardImage.h"
 #include "UI/Chat/Bubble/TqTextBubble.h"
 #include "UI/Chat/TqBubbleFakes.h"
+#include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
 namespace {
@@ -126,6 +127,11 @@ TEST(BubbleMenuActions, CloudDeleteJoinsOnlyAMenuStillOpenForAManager) {
     EXPECT_EQ(services.take(), (std::vector<std::string>{"manager? Qun-1@a.example"}));
     services.managerAsks.at(0)(true);
     EXPECT_EQ(titles(*menu).back(), "云端删除");
+    menu->popup(QPoint(0, 0));
+    tqUiDrain();
+    EXPECT_TRUE(menu->grab().save(
+        tqUiScreenshotPath(QStringLiteral("chat"), QStringLiteral("bubble-menu-manager"))));
+    menu->hide();
 
     std::unique_ptr<QMenu> member(tq::bubbleContextMenu(*bubble, inside, services));
     services.managerAsks.at(1)(false);

@@ -12,6 +12,8 @@
 #include "UI/Chat/Table/TqChatMessageListBinding.h"
 #include "UI/Chat/Table/TqChatMessageView.h"
 #include "UI/Chat/TqChatMessageFakes.h"
+#include "uisupport/TqUiPointer.h"
+#include "uisupport/TqUiTestLoop.h"
 
 namespace {
 
@@ -230,6 +232,11 @@ TEST(ChatMessageRows, AvatarMenuOfAGroupMemberAndItsCommands) {
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(titles(menu.get()), (QStringList{"@此人", "发私信", "用户资料"}));
     EXPECT_EQ(menu->title(), "Qun-7@a.example");
+    menu->popup(QPoint(0, 0));
+    tqUiDrain();
+    EXPECT_TRUE(menu->grab().save(
+        tqUiScreenshotPath(QStringLiteral("chat"), QStringLiteral("avatar-menu"))));
+    menu->hide();
 
     TqModelGroupMember member;
     member.name = "王芳";
