@@ -302,3 +302,29 @@ TEST(ChatMessageRows, ChatRecordSenderSplitsAtTheLastBar) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChatMessageRows, AGrownRowKeepsTheBottomOnlyWhenItShowed) {
+    struct Case {
+        std::pair<int, int> inView;
+        std::vector<std::string> ops;
+    };
+    const Case cases[] = {
+        {{1, 2}, {"height 1", "refresh 1", "bottom"}},
+        {{0, 1}, {"height 1", "refresh 1"}},
+    };
+    for (const auto& c : cases) {
+        Table t;
+        fill(t, 3);
+        t.table.inView = c.inView;
+        t.model->messageContentSizeChanged(t.model->dataArray()[1]);
+        EXPECT_EQ(t.table.take(), c.ops);
+    }
+    Table t;
+    fill(t, 1);
+    t.model->messageContentSizeChanged(std::make_shared<TqUserMsgUIModel>());
+    EXPECT_TRUE(t.table.take().empty());
+}
+
+}  // namespace

@@ -554,9 +554,16 @@ void TqChatMessageView::headerNameWithMsg(
 void TqChatMessageView::messageContentSizeChanged(const TqBubbleDelegate::Row& data) {
     const int row = lastIndexWhere(
         dataArray_, [&data](const TqUserMsgUIModel& shown) { return &shown == data.get(); });
-    if (row >= 0 && tableView_ != nullptr) {
-        tableView_->noteHeightOfRowChanged(row);
-        tableView_->refreshRowView(row);
+    if (row < 0 || tableView_ == nullptr) {
+        return;
+    }
+    // A picture that loaded at the bottom must not push the newest row
+    // out of view.
+    const bool atBottom = needScrollToBottom();
+    tableView_->noteHeightOfRowChanged(row);
+    tableView_->refreshRowView(row);
+    if (atBottom) {
+        doScrollToBottom();
     }
 }
 
