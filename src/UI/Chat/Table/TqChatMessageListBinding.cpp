@@ -254,3 +254,12 @@ void TqChatMessageListBinding::setLoading(bool loading) {
         spinner_.stop();
     }
 }
+
+QRect TqChatMessageListBinding::avatarRectOfRow(int row) const {
+    TqBubbleView* bubble = bubbleAt(row);
+    if (bubble == nullptr || bubble->headerView() == nullptr) {
+        return {};
+    }
+    const QWidget* avatar = bubble->headerView();
+    return QRect(avatar->mapTo(avatar->window(), QPoint(0, 0)), avatar->size());
+}

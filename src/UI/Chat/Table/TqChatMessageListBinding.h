@@ -49,6 +49,7 @@ public:
     void updateRowHeader(int row, const std::string& photoResId, const std::string& name) override;
     void updateRowTime(int row) override;
     bool isActiveVisible() const override;
+    QRect avatarRectOfRow(int row) const override;
     void showToast(const QString& text) override;
     void setLoading(bool loading) override;
 
