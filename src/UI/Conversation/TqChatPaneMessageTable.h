@@ -32,6 +32,8 @@ public:
     TqConversationItem conversationModel() override;
     void setInputMessage(const std::string& text) override;
     void appendInputMessageContent(const std::string& text) override;
+    bool hasInput() const override { return true; }
+    QWidget* parentWindow() const override { return list_ ? list_->window() : nullptr; }
     void showMsgSelectToolView(bool show) override;
 
 private:

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "AppDelegate.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "TqProtocol/Base/TqOrganization.h"
 #include "UI/Chat/Table/TqChatMessageView.h"
@@ -115,6 +116,27 @@ public:
         memberAsks.emplace_back(userUniId, std::move(cb));
     }
 
+    void revokeMessage(const TqModelUserMessage& message, const Org&, StateCallback cb) override {
+        revokes.emplace_back(message, std::move(cb));
+    }
+    void removeFavorite(std::int64_t favoriteId, const Org&, StateCallback cb) override {
+        favoriteRemovals.emplace_back(favoriteId, std::move(cb));
+    }
+    void openChatWithInfo(const TqOpenConversationEvent& request, const Org&) override {
+        opened.push_back(request);
+    }
+    void showImages(const std::vector<TqModelAttachmentFile>& pictures, std::size_t index,
+                    const std::string& title, const Org&) override {
+        viewer.push_back({pictures, index, title});
+    }
+    void showCard(const std::string& userId, const std::string& name, const std::string&,
+                  const QRect&, QWidget*, const Org&) override {
+        cards.push_back(userId + " " + name);
+    }
+    void forwardMessage(const TqModelUserMessage& message, const Org&, QWidget*) override {
+        forwarded.push_back(message);
+    }
+
     // Answers the oldest waiting page request.
     void answer(TqMessagePage page) {
         auto ask = std::move(asks.front());
@@ -137,6 +159,17 @@ public:
         cardAsks;
     std::vector<std::pair<std::string, std::function<void(std::optional<TqModelGroupMember>)>>>
         memberAsks;
+    std::vector<std::pair<TqModelUserMessage, StateCallback>> revokes;
+    std::vector<std::pair<std::int64_t, StateCallback>> favoriteRemovals;
+    std::vector<TqOpenConversationEvent> opened;
+    struct ViewerAsk {
+        std::vector<TqModelAttachmentFile> pictures;
+        std::size_t index = 0;
+        std::string title;
+    };
+    std::vector<ViewerAsk> viewer;
+    std::vector<std::string> cards;
+    std::vector<TqModelUserMessage> forwarded;
 };
 
 // An owner of one organisation ("a.example", signed in as "me").
@@ -156,11 +189,20 @@ public:
         finished.emplace_back(rows, hasMore);
     }
     void showMsgSelectToolView(bool show) override { toolBar.push_back(show); }
+    bool hasInput() const override { return withInput; }
+    void setInputMessage(const std::string& text) override { input = text; }
+    void appendInputMessageContent(const std::string& text) override { input += text; }
+    void clickRow(int row, const std::shared_ptr<TqUserMsgUIModel>&) override {
+        clicked.push_back(row);
+    }
 
     std::shared_ptr<LocalOrganization> org;
     TqConversationItem conversation;
     std::vector<std::pair<std::size_t, bool>> finished;
     std::vector<bool> toolBar;
+    bool withInput = true;
+    std::string input;
+    std::vector<int> clicked;
 };
 
 // A conversation entry of one dialog.

@@ -42,6 +42,9 @@ struct Shown {
           classes(fixedSizes()),
           binding(&list, &classes),
           model(&binding, conversation, kMessageSourceChat, &owner, services) {
+        // The rows show the sender's name; a picture would be fetched
+        // through the business core, which this process has not.
+        conversation->conversationModel.photoResId.reset();
         list.resize(360, 400);
         binding.setModel(&model);
         list.show();

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QtGui/QContextMenuEvent>
+#include <QtWidgets/QMenu>
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +13,7 @@
 #include "TqProtocol/Util/QrLog.h"
 #include "TqProtocol/Util/TqTimer.h"
 #include "UI/Chat/Bubble/TqBubbleDelegate.h"
+#include "UI/Chat/Bubble/TqBubbleMenuActions.h"
 #include "UI/Chat/Bubble/TqUserMsgUIModel.h"
 #include "UI/Chat/RichText/TqHyperString.h"
 #include "UI/Conversation/TqConversationItemUIModel.h"
@@ -342,3 +346,11 @@ TqBubbleView::Org TqBubbleView::svrOrg() const {
 }
 
 int TqBubbleView::messageSource() const { return sourceOf(delegate_); }
+
+void TqBubbleView::contextMenuEvent(QContextMenuEvent* event) {
+    std::unique_ptr<QMenu> menu(tq::bubbleContextMenu(*this, event->pos()));
+    if (menu) {
+        menu->exec(event->globalPos());
+    }
+    event->accept();
+}

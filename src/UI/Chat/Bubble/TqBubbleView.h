@@ -205,6 +205,12 @@ public:
     QLabel* sourceLine() const { return sourceLine_; }
     QLabel* locateIcon() const { return locateIcon_; }
 
+    // The picture of the bubble's picture grid at `p` (bubble coordinates):
+    // its index in the message's attachment list; none elsewhere.
+    virtual std::optional<int> pictureIndexAt(QPoint /*p*/) const { return std::nullopt; }
+    // The part of the message text the user selected; empty for none.
+    virtual QString selectedText() const { return {}; }
+
     // The clicks (public for the table's keyboard and for tests).
     void onClickSendFailedButton();
     void onClickUnreadButton();
@@ -225,6 +231,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -313,3 +313,7 @@ void tq::registerTextBubbles(TqBubbleClasses& classes) {
     classes.setSizeFunction(TqBubbleClass::kGroupSystem, &TqGroupSystemBubble::calcMsgCellHeight);
     classes.setBuildFunction(TqBubbleClass::kGroupSystem, [] { return new TqGroupSystemBubble; });
 }
+
+QString TqTextBubble::selectedText() const {
+    return lblText_ ? lblText_->selectedText() : QString();
+}

@@ -39,6 +39,7 @@ public:
     void reUpdateBubbleSize() override;
 
     TqHyperTextView* lblText() const { return lblText_; }
+    QString selectedText() const override;
 
 protected:
     void placeContent() override;

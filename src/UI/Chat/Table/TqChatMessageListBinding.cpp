@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "TqProtocol/UserMessage/TqModelUserMessage.h"
+#include "TqProtocol/Util/CoreUtils.h"
 #include "UI/Chat/Bubble/TqBubbleView.h"
+#include "UI/Chat/Bubble/TqUserMsgUIModel.h"
 #include "UI/NSUIControl/TqToastGeneralView.h"
 #include "UI/Platform/TqViewVisibility.h"
 
@@ -10,6 +13,11 @@ TqChatMessageListBinding::TqChatMessageListBinding(TqMessageListView* list,
                                                    const TqBubbleClasses* classes)
     : list_(list), classes_(classes != nullptr ? classes : &TqBubbleClasses::standard()) {
     connect(list, &TqTableView::widthChanged, this, [this](int) { widthChanged(); });
+    connect(list, &TqTableView::rowClicked, this, [this](int row) {
+        if (model_ != nullptr) {
+            model_->clickRow(row);
+        }
+    });
 }
 
 TqChatMessageListBinding::~TqChatMessageListBinding() {
@@ -54,9 +62,59 @@ TqTableCellView* TqChatMessageListBinding::makeViewForRow(int row) {
     if (model_ == nullptr || row >= model_->numberOfData()) {
         return nullptr;
     }
-    return TqBubbleView::bubbleViewWithTableView(model_->dataArray()[static_cast<std::size_t>(row)],
-                                                 model_->conversation(), model_->serverOrg(),
-                                                 model_, *classes_);
+    const auto& data = model_->dataArray()[static_cast<std::size_t>(row)];
+    TqBubbleView* bubble = TqBubbleView::bubbleViewWithTableView(
+        data, model_->conversation(), model_->serverOrg(), model_, *classes_);
+    if (bubble != nullptr) {
+        fillSenderLine(*bubble, data);
+    }
+    return bubble;
+}
+
+std::pair<std::string, std::string> TqChatMessageListBinding::splitSenderNameAndPhoto(
+    const std::string& text) {
+    const auto bar = text.rfind('|');
+    if (bar == std::string::npos) {
+        // Without a bar the whole text can only be the name.
+        return {text, {}};
+    }
+    return {text.substr(0, bar), text.substr(bar + 1)};
+}
+
+void TqChatMessageListBinding::fillSenderLine(TqBubbleView& bubble,
+                                              const TqChatMessageView::Row& data) {
+    const TqModelUserMessage& message = *data->userMsg;
+    const int source = model_->msgSource();
+    const auto org = model_->serverOrg();
+    const auto conversation = model_->conversation();
+    if (bubble.headerView() != nullptr) {
+        const std::string record = message.senderNameAndPhoto.value_or("");
+        if (source == kMessageSourceChatRecord && !record.empty()) {
+            const auto [name, photo] = splitSenderNameAndPhoto(record);
+            bubble.updateMsgHeader(photo, name, org, conversation);
+            return;
+        }
+        // The cell may show another message by the time the name comes.
+        const QPointer<TqBubbleView> target = &bubble;
+        model_->headerNameWithMsg(data, [target, sender = message.sender, org, conversation](
+                                            const std::string& photo, const std::string& name) {
+            if (name.empty() || target.isNull()) {
+                return;
+            }
+            const auto shown = target->uiModelMsg();
+            if (shown && shown->userMsg && shown->userMsg->sender == sender) {
+                target->updateMsgHeader(photo, name, org, conversation);
+            }
+        });
+        return;
+    }
+    if (source == kMessageSourceFavorites) {
+        bubble.updateMsgHeader(
+            {},
+            message.sender.value_or("") + "  " +
+                CoreUtils::showTimeWithDate(static_cast<std::int64_t>(message.refId)),
+            org, conversation);
+    }
 }
 
 void TqChatMessageListBinding::widthChanged() {
@@ -195,4 +253,13 @@ void TqChatMessageListBinding::setLoading(bool loading) {
     } else {
         spinner_.stop();
     }
+}
+
+QRect TqChatMessageListBinding::avatarRectOfRow(int row) const {
+    TqBubbleView* bubble = bubbleAt(row);
+    if (bubble == nullptr || bubble->headerView() == nullptr) {
+        return {};
+    }
+    const QWidget* avatar = bubble->headerView();
+    return QRect(avatar->mapTo(avatar->window(), QPoint(0, 0)), avatar->size());
 }

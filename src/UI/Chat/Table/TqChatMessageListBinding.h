@@ -49,6 +49,7 @@ public:
     void updateRowHeader(int row, const std::string& photoResId, const std::string& name) override;
     void updateRowTime(int row) override;
     bool isActiveVisible() const override;
+    QRect avatarRectOfRow(int row) const override;
     void showToast(const QString& text) override;
     void setLoading(bool loading) override;
 
@@ -57,8 +58,13 @@ public:
     int heightOfRow(int row) override;
     TqTableCellView* makeViewForRow(int row) override;
 
+    // A chat record's "name|photo" split at its last bar.
+    static std::pair<std::string, std::string> splitSenderNameAndPhoto(const std::string& text);
+
 private:
     void widthChanged();
+    // The sender's name and picture of a new cell, at once or when known.
+    void fillSenderLine(TqBubbleView& bubble, const TqChatMessageView::Row& data);
     // The bubble showing the row, while a model is shown; null otherwise.
     TqBubbleView* bubbleAt(int row) const;
 

@@ -1,5 +1,6 @@
 #include "UI/Chat/Table/TqChatMessageServices.h"
 
+#include "AppDelegate.h"
 #include "Business/Document/TqFavoriteBus.h"
 #include "Business/Group/TqGroupBus.h"
 #include "Business/Organization/LocalOrganization.h"
@@ -10,6 +11,8 @@
 #include "TqProtocol/Base/TqStateCodes.h"
 #include "TqProtocol/Favorite/TqFavoriteResponses.h"
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
+#include "TqProtocol/Util/QrLog.h"
+#include "TqProtocol/Util/TqNotification.h"
 
 namespace {
 
@@ -130,6 +133,49 @@ public:
         std::function<void(std::optional<TqModelGroupMember>)> cb) override {
         TqBuzManager::share().groupBuz().groupMemberByUserUniId(userUniId, dialogId, org,
                                                                 std::move(cb));
+    }
+
+    void revokeMessage(const TqModelUserMessage& message, const Org& org,
+                       StateCallback cb) override {
+        TqBuzManager::share().userMsgBuz().revokeMessage(
+            message, org, [cb = std::move(cb)](const std::shared_ptr<TqRespDataBase>& response) {
+                answerState(cb, response);
+            });
+    }
+    void removeFavorite(std::int64_t favoriteId, const Org& org, StateCallback cb) override {
+        TqBuzManager::share().favoriteBuz().removeFavorite(
+            favoriteId, org,
+            [cb = std::move(cb)](const std::shared_ptr<TqRespRemoveFavorite>& response) {
+                answerState(cb, response);
+            });
+    }
+    // Inside the main window the conversation list opens the chat on this
+    // notification.
+    void openChatWithInfo(const TqOpenConversationEvent& request, const Org& org) override {
+        TqNotification::post(org ? org->domain() : std::string(), request);
+    }
+    // The picture viewer, the card popup and the forward picker are other
+    // windows' to show; until they are there the request is noted.
+    void showImages(const std::vector<TqModelAttachmentFile>& pictures, std::size_t index,
+                    const std::string&, const Org&) override {
+        TQLOG_INFO("picture viewer not available (%zu pictures, at %zu)", pictures.size(), index);
+    }
+    void showCard(const std::string&, const std::string&, const std::string&, const QRect&,
+                  QWidget*, const Org&) override {
+        TQLOG_INFO("card popup not available");
+    }
+    void forwardMessage(const TqModelUserMessage& message, const Org&, QWidget*) override {
+        TQLOG_INFO("forward picker not available (%lu)", static_cast<unsigned long>(message.msgId));
+    }
+
+private:
+    template <class Response>
+    static void answerState(const StateCallback& cb, const std::shared_ptr<Response>& response) {
+        TqMainThread::executor()->post(
+            [cb, code = response ? response->stateCode : tq::kStateNotParsed,
+             desc = response ? response->stateDesc : std::optional<std::string>()] {
+                cb(code, desc);
+            });
     }
 };
 

@@ -8,13 +8,18 @@
 #include <string>
 #include <vector>
 
+#include <QtCore/QRect>
+
 #include "TqProtocol/Favorite/TqModelFavorite.h"
 #include "TqProtocol/Group/TqModelGroupMember.h"
 #include "TqProtocol/Org/TqModelOrgCard.h"
+#include "TqProtocol/UserMessage/TqModelAttachmentFile.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
 
 class LocalOrganization;
+class QWidget;
 class TqModelConversation;
+struct TqOpenConversationEvent;
 
 // One answer of a page request: its state code and description (code 0:
 // success) and what it brought.
@@ -78,6 +83,27 @@ public:
     virtual void groupMemberByUserUniId(
         const std::string& userUniId, const std::string& dialogId, const Org& org,
         std::function<void(std::optional<TqModelGroupMember>)> cb) = 0;
+
+    // --- What the rows' clicks and menus use ---
+
+    // A state code and its description (code 0: success).
+    using StateCallback = std::function<void(std::int32_t stateCode, std::optional<std::string>)>;
+    // The business core removes the message once the server agreed.
+    virtual void revokeMessage(const TqModelUserMessage& message, const Org& org,
+                               StateCallback cb) = 0;
+    virtual void removeFavorite(std::int64_t favoriteId, const Org& org, StateCallback cb) = 0;
+    // Brings the main window forward on the organisation with that chat.
+    virtual void openChatWithInfo(const TqOpenConversationEvent& request, const Org& org) = 0;
+    // The shared picture viewer over `pictures` from `index`.
+    virtual void showImages(const std::vector<TqModelAttachmentFile>& pictures, std::size_t index,
+                            const std::string& title, const Org& org) = 0;
+    // The sender's card beside `anchor` (in `parent`'s coordinates).
+    virtual void showCard(const std::string& userId, const std::string& name,
+                          const std::string& photoResId, const QRect& anchor, QWidget* parent,
+                          const Org& org) = 0;
+    // The member picker in forward mode for the message.
+    virtual void forwardMessage(const TqModelUserMessage& message, const Org& org,
+                                QWidget* parent) = 0;
 
     // The business manager's objects.
     static std::shared_ptr<TqChatMessageServices> standard();

@@ -548,29 +548,23 @@ void TqChatMessageView::headerNameWithMsg(
 }
 
 // --- What the bubbles ask ----------------------------------------------------------------
-// The row actions (pictures, reply, revoke, multi-select, the avatar's menu
-// and clicks, mentions) come with the row actions' area; until then a
-// request is noted.
-
-void TqChatMessageView::imageClicked(const TqBubbleDelegate::Row&, qsizetype resIndex) {
-    TQLOG_INFO("image viewer not available (%ld)", static_cast<long>(resIndex));
-}
+// Pictures, reply, revoke, the avatar's menu and clicks, and mentions are
+// in TqChatMessageRows.cpp.
 
 void TqChatMessageView::messageContentSizeChanged(const TqBubbleDelegate::Row& data) {
     const int row = lastIndexWhere(
         dataArray_, [&data](const TqUserMsgUIModel& shown) { return &shown == data.get(); });
-    if (row >= 0 && tableView_ != nullptr) {
-        tableView_->noteHeightOfRowChanged(row);
-        tableView_->refreshRowView(row);
+    if (row < 0 || tableView_ == nullptr) {
+        return;
     }
-}
-
-void TqChatMessageView::replyMessage(const TqBubbleDelegate::Row&) {
-    TQLOG_INFO("reply not available");
-}
-
-void TqChatMessageView::revokeMessage(const TqBubbleDelegate::Row&) {
-    TQLOG_INFO("revoke not available");
+    // A picture that loaded at the bottom must not push the newest row
+    // out of view.
+    const bool atBottom = needScrollToBottom();
+    tableView_->noteHeightOfRowChanged(row);
+    tableView_->refreshRowView(row);
+    if (atBottom) {
+        doScrollToBottom();
+    }
 }
 
 void TqChatMessageView::multiSelectMessage(const TqBubbleDelegate::Row& data) {
@@ -626,14 +620,4 @@ void TqChatMessageView::quitMessageMultiSelect() {
     if (delegate_ != nullptr) {
         delegate_->showMsgSelectToolView(false);
     }
-}
-
-QMenu* TqChatMessageView::menuForMessageHead(const TqBubbleDelegate::Row&) { return nullptr; }
-
-void TqChatMessageView::messageHeadClicked(const TqBubbleDelegate::Row&, bool) {
-    TQLOG_INFO("card popup not available");
-}
-
-void TqChatMessageView::atMessageSender(const TqBubbleDelegate::Row&, const std::string&) {
-    TQLOG_INFO("mention from a row not available");
 }

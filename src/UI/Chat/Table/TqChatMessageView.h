@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QtCore/QRect>
 #include <QtCore/QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "UI/Conversation/TqConversationItemUIModel.h"
 
 class LocalOrganization;
+class QWidget;
 
 // The owner of a message table (a chat pane body, the chat-record window,
 // the history and favourites windows). Only serverOrg and
@@ -36,6 +39,12 @@ public:
     // page).
     virtual void loadMessageFinished(std::size_t /*rows*/, bool /*hasMore*/) {}
     virtual void showMsgSelectToolView(bool /*show*/) {}
+    // The owner has an input that takes a reply's quote (the chat pane).
+    virtual bool hasInput() const { return false; }
+    // A row was clicked outside multi-select mode.
+    virtual void clickRow(int /*row*/, const std::shared_ptr<TqUserMsgUIModel>& /*data*/) {}
+    // The window the owner's popups and sheets belong to.
+    virtual QWidget* parentWindow() const { return nullptr; }
 };
 
 // What the model asks of the table that shows its rows: the message list
@@ -76,6 +85,9 @@ public:
     // The table, its ancestors and its window are shown and the application
     // is active.
     virtual bool isActiveVisible() const = 0;
+    // The frame of the row's avatar in its window's coordinates (empty
+    // when the row has no view or no avatar).
+    virtual QRect avatarRectOfRow(int /*row*/) const { return {}; }
     // A critical toast over the table.
     virtual void showToast(const QString& text) = 0;
     // The spinner at the table's top while a page loads.
@@ -205,6 +217,23 @@ public:
     // Every row unticked; the mode off, the tool bar hidden.
     void quitMessageMultiSelect();
 
+    // --- Clicks and menus on rows ---
+    static constexpr std::size_t kSelectionLimit = 100;
+    // The mouse-up that ends a drag out of the table comes as a click too.
+    void noteDragEnded();
+    // A click on a row of the table (the closing row included).
+    void clickRow(int row);
+    // The row's avatar menu commands.
+    void onMenuItemAtPerson(const Row& data);
+    void onMenuItemSendMessage(const Row& data);
+    void onMenuItemShowCard(const Row& data);
+    void onMenuItemForward(const Row& data);
+    void onMenuItemCancelFavorite(const Row& data);
+    void onMenuItemCopyAll(const Row& data);
+    // The reply quote is put into the owner's input, or else the chat of
+    // the table's conversation opens with it.
+    void placeReplyQuote(const std::string& quote);
+
     // --- TqBubbleDelegate ---
     void imageClicked(const TqBubbleDelegate::Row& data, qsizetype resIndex) override;
     void messageContentSizeChanged(const TqBubbleDelegate::Row& data) override;
@@ -289,6 +318,7 @@ private:
     std::int64_t lastMsgTime_ = 0;
     bool multipeSelMode_ = false;
     std::vector<Row> arraySelection_;
+    std::optional<std::chrono::steady_clock::time_point> dragEndTime_;
 };
 
 template <class Fn>
