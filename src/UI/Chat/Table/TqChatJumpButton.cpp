@@ -26,6 +26,18 @@ std::pair<std::int64_t, std::int64_t> pairAtEnd(const std::vector<std::int64_t>&
     return {pairs[at], pairs[at + 1]};
 }
 
+// The row of the `nth` received message counted back from row `from`
+// (itself included), or -1.
+int nthReceivedBack(const std::vector<TqChatMessageView::Row>& rows, int from, std::int32_t nth) {
+    std::int32_t counted = 0;
+    for (int i = std::min(from, static_cast<int>(rows.size()) - 1); i >= 0 && nth > 0; --i) {
+        if (rows[static_cast<std::size_t>(i)]->userMsg->direction == 2 && ++counted == nth) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 TqChatJumpButton::TqChatJumpButton(TqChatMessageView& model, TqChatMessageTableView* table,
@@ -74,20 +86,14 @@ TqChatJumpButton::Message TqChatJumpButton::firstNewViewMsg(const Message& refer
         }
         return reference;
     }
-    if (at < 0 || unread <= 0) {
+    const int found = at < 0 ? -1 : nthReceivedBack(model_.dataArray(), at, unread);
+    if (found < 0) {
         return nullptr;
     }
-    std::int32_t counted = 0;
-    for (int i = at; i >= 0; --i) {
-        const auto& message = model_.dataArray()[static_cast<std::size_t>(i)]->userMsg;
-        if (message->direction == 2 && ++counted == unread) {
-            if (outIndex != nullptr) {
-                *outIndex = i;
-            }
-            return message;
-        }
+    if (outIndex != nullptr) {
+        *outIndex = found;
     }
-    return nullptr;
+    return model_.dataArray()[static_cast<std::size_t>(found)]->userMsg;
 }
 
 std::int32_t TqChatJumpButton::missingUnread() const {
@@ -147,13 +153,10 @@ void TqChatJumpButton::showBtnViewMsg(const std::vector<std::int64_t>& pairs, st
     const auto [serverId, kind] = pairAtEnd(marks, atTop);
     if (!atTop && marks.size() < 2 && state_->lastMsg && model_.numberOfData() > 0 &&
         model_.dataArray().back()->userMsg->msgId == state_->lastMsg->msgId) {
-        std::int32_t counted = 0;
-        for (int i = model_.numberOfData() - 1; i >= 0; --i) {
-            const auto& message = model_.dataArray()[static_cast<std::size_t>(i)]->userMsg;
-            if (message->direction == 2 && ++counted == unread) {
-                state_->lastMsg = message;
-                break;
-            }
+        if (const int found =
+                nthReceivedBack(model_.dataArray(), model_.numberOfData() - 1, unread);
+            found >= 0) {
+            state_->lastMsg = model_.dataArray()[static_cast<std::size_t>(found)]->userMsg;
         }
     }
     if (serverId != 0) {

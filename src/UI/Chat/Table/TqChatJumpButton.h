@@ -2,6 +2,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtWidgets/QPushButton>
 
 #include <cstdint>
 #include <functional>
@@ -10,9 +11,6 @@
 
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
 #include "UI/Chat/Table/TqChatMessageView.h"
-
-class QPushButton;
-class QWidget;
 
 // The jump state of a domain's open conversation. The conversation holder
 // keeps it, so it outlives a switch between panes.
