@@ -2,7 +2,9 @@
 
 #include <QtWidgets/QVBoxLayout>
 
+#include "Business/Organization/LocalOrganization.h"
 #include "TqProtocol/Util/QrLog.h"
+#include "UI/Conversation/TqConversationMgr.h"
 
 TqChatPaneMessageTable::TqChatPaneMessageTable(TqChatDetailViewController& pane, QWidget* area,
                                                std::shared_ptr<TqChatMessageServices> services)
@@ -17,8 +19,36 @@ TqChatPaneMessageTable::TqChatPaneMessageTable(TqChatDetailViewController& pane,
     binding_->setModel(model_.get());
     QObject::connect(list_, &TqTableView::wheelScrolledToTop, binding_.get(),
                      [this] { model_->fetchHistoryMsg(); });
+    // The domain's holder keeps the jump state across panes.
+    const auto org = pane.svrOrg();
+    jumpState_ = org ? TqConversationMgr::forDomain(org->domain()) : nullptr;
+    jumpWidget_ = std::make_unique<TqChatJumpButtonWidget>(area);
+    jump_ = std::make_unique<TqChatJumpButton>(*model_, binding_.get(), jumpState_.get(),
+                                               jumpWidget_.get());
+    jumpWidget_->setClicked([this] { jump_->onClickButtonViewMsg(); });
     QObject::connect(list_, &TqTableView::wheelScrolledVertically, binding_.get(),
-                     [this](bool) { model_->dealBeenReadScrollOffset(); });
+                     [this](bool upwards) { jump_->doScrollOffsetChanged(upwards); });
+    multiSelect_ = std::make_unique<TqChatMultiSelect>(
+        *model_, binding_.get(), TqChatMultiSelectServices::standard(area),
+        [list = list_](const QRect& inWindow) {
+            if (!list) {
+                return std::pair{0, -1};
+            }
+            const QRect rect(list->viewport()->mapFrom(list->window(), inWindow.topLeft()),
+                             inWindow.size());
+            int top = list->rowAt(rect.topLeft());
+            int bottom = list->rowAt(rect.bottomLeft());
+            // A corner off the rows: above them the first row, below them
+            // past the last.
+            if (top < 0) {
+                top = rect.top() < 0 ? 0 : list->numberOfRows();
+            }
+            if (bottom < 0) {
+                bottom = rect.bottom() < 0 ? -1 : list->numberOfRows() - 1;
+            }
+            return std::pair{top, bottom};
+        },
+        list_->window());
     model_->fetchHistoryMsg();
 }
 
@@ -34,7 +64,7 @@ void TqChatPaneMessageTable::sendViewModelUserMessage(TqModelUserMessage message
 void TqChatPaneMessageTable::setMsgStatusTooltip(const QString& text) { binding_->showToast(text); }
 
 void TqChatPaneMessageTable::msgButtonClicked(std::uint32_t code) {
-    TQLOG_INFO("multi-select tool %u not available yet", code);
+    multiSelect_->msgButtonClicked(code);
 }
 
 void TqChatPaneMessageTable::becomeCurrentMsgView() { model_->becomeCurrentMsgView(); }

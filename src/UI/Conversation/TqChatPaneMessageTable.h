@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "UI/Chat/Table/TqChatJumpButton.h"
 #include "UI/Chat/Table/TqChatMessageListBinding.h"
 #include "UI/Chat/Table/TqChatMessageView.h"
+#include "UI/Chat/Table/TqChatMultiSelect.h"
 #include "UI/Conversation/TqChatDetailViewController.h"
 
 // The message table of a chat pane body: a message list filling the pane's
@@ -40,6 +42,11 @@ private:
     TqChatDetailViewController& pane_;
     QPointer<TqMessageListView> list_;
     std::unique_ptr<TqChatMessageListBinding> binding_;
-    // Declared last: it goes first and tells the binding as it ends.
+    // It goes before the jump button and the multi-select (declared after
+    // it) and tells the binding as it ends.
     std::unique_ptr<TqChatMessageView> model_;
+    std::shared_ptr<TqChatJumpState> jumpState_;
+    std::unique_ptr<TqChatJumpButtonWidget> jumpWidget_;
+    std::unique_ptr<TqChatJumpButton> jump_;
+    std::unique_ptr<TqChatMultiSelect> multiSelect_;
 };

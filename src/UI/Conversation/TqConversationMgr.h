@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "UI/Chat/Table/TqChatJumpButton.h"
 #include "UI/Conversation/TqConversationItemUIModel.h"
 
 class LocalOrganization;
@@ -17,7 +18,7 @@ class LocalOrganization;
 // moved for every reader; the chat pane's message table reads and writes
 // the jump fields. One per domain, made by TqDataManager through the
 // factory installFactory() puts there. Main thread only.
-class TqConversationMgr {
+class TqConversationMgr : public TqChatJumpState {
 public:
     using List = std::vector<TqConversationItem>;
     // Reads the organisation's conversations, sorted for display, and
@@ -41,15 +42,6 @@ public:
 
     // The list itself.
     List& getConversation() { return conversionList_; }
-
-    // --- The jump state of the conversation when it was opened ---
-    std::shared_ptr<const TqModelUserMessage> lastMsg;
-    // Flat pairs (server id, mark kind).
-    std::vector<std::int64_t> atReplyMeArray;
-    std::int32_t unreadCount = 0;
-    // Where the jump button points: 1 top, 0 bottom, 2 the table decides.
-    std::int32_t btnAtTop = 0;
-    std::shared_ptr<const TqModelUserMessage> showBelowMsg;
 
 private:
     Fetch fetch_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include "UI/Conversation/TqChatDetailViewController.h"
 #include "UI/Conversation/TqChatPaneMessageTable.h"
 #include "UI/Conversation/TqConversationFakes.h"
+#include "UI/Conversation/TqConversationMgr.h"
 #include "UI/Main/TqMainWindowFakes.h"
 #include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
@@ -93,6 +95,47 @@ TEST(ChatPaneMessageTable, PanesWithoutMessageServicesKeepTheStandIn) {
     pane.setSvrOrg(tqMakeAccount("a.example", "me"));
     pane.view();
     EXPECT_EQ(pane.paneMessageTable(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChatPaneMessageTable, OpenedWithManyUnreadTheTopButtonJumpsToTheFirstOfThem) {
+    const auto holder = TqConversationMgr::forDomain("a.example");
+    ASSERT_NE(holder, nullptr);
+    Pane p;
+    p.messages->answer(newestFirst(100, 15));
+    tqUiDrain();
+    auto* table = p.pane->paneMessageTable();
+    holder->lastMsg = table->model().dataArray().back()->userMsg;
+    holder->unreadCount = 12;
+    holder->btnAtTop = 2;
+    table->becomeCurrentMsgView();
+    tqUiDrain();
+    auto* button = p.pane->messageArea()->findChild<QPushButton*>(QStringLiteral("btnViewMsg"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("12条新消息"));
+    EXPECT_EQ(button->geometry().top(), 10);
+    EXPECT_EQ(button->geometry().right() + 1, p.pane->messageArea()->width() - 20);
+    p.window.grab().save(
+        tqUiScreenshotPath(QStringLiteral("conversation"), QStringLiteral("jump-top-pane")));
+
+    const QPointer<QPushButton> shown = button;
+    button->click();
+    tqUiDrain();
+    // The twelfth message back from the newest (89) carries the divider and
+    // is the first row in view; the jump is used up.
+    const auto& rows = table->model().dataArray();
+    ASSERT_TRUE(rows[3]->showBelowView);
+    EXPECT_EQ(rows[3]->userMsg->msgId, 89u);
+    EXPECT_EQ(table->listView()->rowsInView().first, 3);
+    EXPECT_EQ(holder->unreadCount, 0);
+    EXPECT_TRUE(shown.isNull() || !shown->isVisible());
+    p.window.grab().save(
+        tqUiScreenshotPath(QStringLiteral("conversation"), QStringLiteral("new-message-divider")));
+    holder->clearJump();
+    holder->showBelowMsg.reset();
 }
 
 }  // namespace

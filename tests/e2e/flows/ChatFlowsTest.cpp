@@ -9,6 +9,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 
 #include <algorithm>
 #include <chrono>
@@ -736,4 +738,86 @@ TEST_F(ChatFlowTest, ARecordAndACardFromThePeerOpenTheirWindows) {
     click(card->bkImageView(), QPoint(30, 30));
     EXPECT_EQ(askedCards, std::vector<std::string>{"u20003@alpha.tuqora.test"});
     TqRecordBubbleServices::setCardWindow({});
+}
+
+// In the group 研发部, scrolled up: the peer's new messages raise the bottom
+// button with their count; clicking it jumps there and the divider marks the
+// first of them; a later mention of the user names its sender.
+TEST_F(ChatFlowTest, NewMessagesWhileScrolledUpOfferTheJumpDown) {
+    startServer("jump");
+    launch();
+    QListView* table = loginAlphaAndWaitFor(kGroup);
+    ASSERT_NE(table, nullptr) << "the demo user's conversations never listed the group";
+    waitServerQuiet();
+    ASSERT_TRUE(choose(table, kGroup));
+    const auto shownJumpButton = [&]() -> QPushButton* {
+        for (auto* button :
+             mainWindow()->window()->findChildren<QPushButton*>(QStringLiteral("btnViewMsg"))) {
+            if (button->isVisible()) {
+                return button;
+            }
+        }
+        return nullptr;
+    };
+    int sent = 0;
+    const auto post = [&](const QString& text, bool mention) {
+        nlohmann::ordered_json message = {
+            {"dialogId", kGroup},
+            {"messageType", 2},
+            {"contentType", 0},
+            {"message", text.toUtf8().toBase64().toStdString()},
+            {"clientRecordId", "flow-jump-" + std::to_string(++sent)}};
+        if (mention) {
+            message["extraProp"] = R"({"atUsers":["u20001@alpha.tuqora.test"]})";
+        }
+        api("POST", "/messages",
+            {{"domain", kAlphaDomain}, {"from", 20003}, {"userMessage", message}});
+    };
+    // Enough rows to scroll.
+    for (int i = 0; i < 20; ++i) {
+        post(QStringLiteral("填充消息%1").arg(i), false);
+    }
+    TqMessageListView* list = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        list = shownMessageList();
+        return list != nullptr && list->numberOfRows() > 20;
+    }));
+    const auto scrollUp = [&] {
+        tqUiDrain();
+        list->verticalScrollBar()->setValue(0);
+        tqUiDrain();
+    };
+    scrollUp();
+    const int before = list->numberOfRows();
+    post(QStringLiteral("第一条新消息"), false);
+    post(QStringLiteral("第二条新消息"), false);
+    ASSERT_TRUE(waitFor([&] { return list->numberOfRows() == before + 2; }));
+    QPushButton* button = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        button = shownJumpButton();
+        return button != nullptr && button->text() == QStringLiteral("2条新消息");
+    })) << "no bottom button with the count";
+    shoot(mainWindow()->window(), QStringLiteral("jump-bottom-count"));
+
+    button->click();
+    const auto* binding = dynamic_cast<TqChatMessageListBinding*>(list->rowSource());
+    ASSERT_TRUE(binding != nullptr && binding->model() != nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& row : binding->model()->dataArray()) {
+            if (row->showBelowView) {
+                return row->userMsg->message == "第一条新消息";
+            }
+        }
+        return false;
+    })) << "the divider never marked the first new message";
+    shoot(mainWindow()->window(), QStringLiteral("jump-divider"));
+
+    scrollUp();
+    post(QStringLiteral("@张伟 请看"), true);
+    ASSERT_TRUE(waitFor([&] {
+        button = shownJumpButton();
+        return button != nullptr && button->text().endsWith(QStringLiteral("@我")) &&
+               button->text() != QStringLiteral("有人@我");
+    })) << "the mention did not name its sender";
+    shoot(mainWindow()->window(), QStringLiteral("jump-mention"));
 }

@@ -249,6 +249,9 @@ public:
     bool isMultipeSelMode() const override { return multipeSelMode_; }
 
 private:
+    // The jump button shows the spinner while it loads towards its target.
+    friend class TqChatJumpButton;
+
     // No rows, and both ends open again.
     void clearRowsAndEnds();
     // The table learns of `count` rows put in at `row`: inserted, or the
