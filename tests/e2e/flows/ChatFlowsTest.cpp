@@ -149,6 +149,17 @@ protected:
         return table != nullptr && rowOf(table, dialogId) >= 0 ? table : nullptr;
     }
 
+    // Logs in as loginAlphaAndWaitFor does, lets the server's first work
+    // end and chooses the conversation; null when the list never held it.
+    QListView* loginAndChoose(const std::string& dialogId) {
+        QListView* table = loginAlphaAndWaitFor(dialogId);
+        if (table == nullptr) {
+            return nullptr;
+        }
+        waitServerQuiet();
+        return choose(table, dialogId) ? table : nullptr;
+    }
+
     // The input of the shown pane.
     static TqChatInputTextView* shownInput() {
         TqMainWindowController* main = mainWindow();
@@ -449,10 +460,7 @@ TEST_F(ChatFlowTest, OlderPagesTheStoreLacksComeFromTheServerInOrderAndOnce) {
 TEST_F(ChatFlowTest, AConversationOpensAtItsBottomAndPagesBackToItsFirstMessage) {
     startServer("message-table");
     launch();
-    QListView* table = loginAlphaAndWaitFor(kPeer);
-    ASSERT_NE(table, nullptr) << "the demo user's conversations never listed 李娜";
-    waitServerQuiet();
-    ASSERT_TRUE(choose(table, kPeer));
+    ASSERT_NE(loginAndChoose(kPeer), nullptr) << "the demo user's conversations never listed 李娜";
     TqMessageListView* list = shownMessageList();
     ASSERT_NE(list, nullptr) << "the pane never showed messages";
     tqUiDrain();
@@ -522,10 +530,7 @@ TEST_F(ChatFlowTest, APictureAndAFileFromAPeerShowDownloadAndOpen) {
     launch();
     auto opener = std::make_shared<TqRecordingOpener>();
     const auto previousOpener = TqDesktopOpener::install(opener);
-    QListView* table = loginAlphaAndWaitFor(kPeer);
-    ASSERT_NE(table, nullptr) << "the demo user's conversations never listed 李娜";
-    waitServerQuiet();
-    ASSERT_TRUE(choose(table, kPeer));
+    ASSERT_NE(loginAndChoose(kPeer), nullptr) << "the demo user's conversations never listed 李娜";
 
     const QByteArray full = tqPngBytes({600, 400}, QColor(46, 184, 114));
     const QByteArray thumbnail = tqPngBytes({300, 200}, QColor(46, 184, 114));
@@ -656,10 +661,7 @@ TEST_F(ChatFlowTest, ARecordAndACardFromThePeerOpenTheirWindows) {
                                               const std::string&, const std::string&,
                                               const QRect&) { askedCards.push_back(userUniId); });
     launch();
-    QListView* table = loginAlphaAndWaitFor(kPeer);
-    ASSERT_NE(table, nullptr) << "the demo user's conversations never listed 李娜";
-    waitServerQuiet();
-    ASSERT_TRUE(choose(table, kPeer));
+    ASSERT_NE(loginAndChoose(kPeer), nullptr) << "the demo user's conversations never listed 李娜";
     // The shown bubble of the message sent with that record id (the chat
     // holds the demo's record too).
     const auto shownBubble = [&]<class Bubble>(Bubble*, const char* clientRecordId) -> Bubble* {
@@ -746,10 +748,8 @@ TEST_F(ChatFlowTest, ARecordAndACardFromThePeerOpenTheirWindows) {
 TEST_F(ChatFlowTest, NewMessagesWhileScrolledUpOfferTheJumpDown) {
     startServer("jump");
     launch();
-    QListView* table = loginAlphaAndWaitFor(kGroup);
-    ASSERT_NE(table, nullptr) << "the demo user's conversations never listed the group";
-    waitServerQuiet();
-    ASSERT_TRUE(choose(table, kGroup));
+    ASSERT_NE(loginAndChoose(kGroup), nullptr)
+        << "the demo user's conversations never listed the group";
     const auto shownJumpButton = [&]() -> QPushButton* {
         for (auto* button :
              mainWindow()->window()->findChildren<QPushButton*>(QStringLiteral("btnViewMsg"))) {
