@@ -740,7 +740,8 @@ json TqDevMessages::queryCombinedMessage(const Caller& caller, const json& body)
         messages.push_back(std::move(message));
         if (const auto user = state_.store->userById(item.senderId);
             user && !infos.contains(sender)) {
-            infos[sender] = json{{"name", user->name}, {"photoResId", ""}}.dump();
+            // The name and picture joined as the client's record rows read them.
+            infos[sender] = user->name + "|";
         }
     }
     return tqDevSuccess({{"userMessages", std::move(messages)}, {"userInfos", std::move(infos)}});

@@ -175,7 +175,7 @@ TEST_F(UserMessageServiceTest, HistoryPagesMediaPagesAndMergedRecords) {
     EXPECT_EQ(page1.get()->userMessages.size(), 15u);
     EXPECT_EQ(page2.get()->userMessages.size(), 5u);
     ASSERT_TRUE(page1.get()->userInfos.count("u20002@alpha.tuqora.test"));
-    EXPECT_EQ(json::parse(page1.get()->userInfos.at("u20002@alpha.tuqora.test"))["name"], "李娜");
+    EXPECT_EQ(page1.get()->userInfos.at("u20002@alpha.tuqora.test"), "李娜|");
     // Someone outside that dialog may not read it.
     auto wang = client(kWang);
     TqE2eCompletion<TqRespQueryCombinedMessage> refused;
