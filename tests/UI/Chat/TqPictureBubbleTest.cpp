@@ -308,6 +308,19 @@ TEST(TqPictureBubble, AClickReportsThePicturesIndex) {
     EXPECT_EQ(delegate.asked, (std::vector<std::string>{"image 2", "image 0"}));
 }
 
+TEST(TqPictureBubble, APointFindsThePictureUnderItForTheMenu) {
+    TqFileBubbleRig rig;
+    TqFakeBubbleDelegate delegate;
+    const Built built =
+        build(pictureRow({picture("r0"), picture("r1"), picture("r2"), picture("r3")}), delegate);
+    for (const int index : {0, 1, 3}) {
+        QWidget* view = built.viewTagged(index);
+        const QPoint centre = view->mapTo(built.picture(), view->rect().center());
+        EXPECT_EQ(built.picture()->pictureIndexAt(centre), index);
+    }
+    EXPECT_EQ(built.picture()->pictureIndexAt(QPoint(-5, -5)), std::nullopt);
+}
+
 TEST(TqPictureBubble, ARebuildRefillsTheSameContainer) {
     TqFileBubbleRig rig;
     TqFakeBubbleDelegate delegate;

@@ -250,6 +250,19 @@ TqButtonResImage* TqPictureBubble::createImageView(const TqModelAttachmentFile& 
     return view;
 }
 
+std::optional<int> TqPictureBubble::pictureIndexAt(QPoint p) const {
+    if (!ninePictureView_) {
+        return std::nullopt;
+    }
+    for (const auto* view :
+         ninePictureView_->findChildren<TqButtonResImage*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!view->isHidden() && view->rect().contains(view->mapFrom(this, p))) {
+            return view->property(TqButtonResImage::kTagProperty).toInt();
+        }
+    }
+    return std::nullopt;
+}
+
 void TqPictureBubble::imageClicked(QWidget* sender) {
     const auto data = uiModelMsg();
     if (sender == nullptr || !data || delegate() == nullptr) {

@@ -62,6 +62,7 @@ public:
     QWidget* ninePictureView() const { return ninePictureView_; }
     // The action of every picture view: reports the view's index.
     void imageClicked(QWidget* sender);
+    std::optional<int> pictureIndexAt(QPoint p) const override;
 
 protected:
     void placeContent() override;
