@@ -777,11 +777,17 @@ TEST_F(ChatFlowTest, NewMessagesWhileScrolledUpOfferTheJumpDown) {
     for (int i = 0; i < 20; ++i) {
         post(QStringLiteral("填充消息%1").arg(i), false);
     }
-    TqMessageListView* list = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        list = shownMessageList();
-        return list != nullptr && list->numberOfRows() > 20;
-    }));
+    TqMessageListView* list = shownMessageList();
+    ASSERT_NE(list, nullptr) << "the pane never showed messages";
+    const auto* binding = dynamic_cast<TqChatMessageListBinding*>(list->rowSource());
+    ASSERT_TRUE(binding != nullptr && binding->model() != nullptr);
+    // Whether the pane's rows hold the text.
+    const auto holds = [&](const char* text) {
+        const auto& rows = binding->model()->dataArray();
+        return std::any_of(rows.begin(), rows.end(),
+                           [&](const auto& row) { return row->userMsg->message == text; });
+    };
+    ASSERT_TRUE(waitFor([&] { return holds("填充消息19"); })) << "the messages never all arrived";
     const auto scrollUp = [&] {
         tqUiDrain();
         list->verticalScrollBar()->setValue(0);
@@ -791,7 +797,8 @@ TEST_F(ChatFlowTest, NewMessagesWhileScrolledUpOfferTheJumpDown) {
     const int before = list->numberOfRows();
     post(QStringLiteral("第一条新消息"), false);
     post(QStringLiteral("第二条新消息"), false);
-    ASSERT_TRUE(waitFor([&] { return list->numberOfRows() == before + 2; }));
+    ASSERT_TRUE(waitFor([&] { return holds("第一条新消息") && holds("第二条新消息"); }));
+    EXPECT_EQ(list->numberOfRows(), before + 2);
     QPushButton* button = nullptr;
     ASSERT_TRUE(waitFor([&] {
         button = shownJumpButton();
@@ -800,8 +807,6 @@ TEST_F(ChatFlowTest, NewMessagesWhileScrolledUpOfferTheJumpDown) {
     shoot(mainWindow()->window(), QStringLiteral("jump-bottom-count"));
 
     button->click();
-    const auto* binding = dynamic_cast<TqChatMessageListBinding*>(list->rowSource());
-    ASSERT_TRUE(binding != nullptr && binding->model() != nullptr);
     ASSERT_TRUE(waitFor([&] {
         for (const auto& row : binding->model()->dataArray()) {
             if (row->showBelowView) {
