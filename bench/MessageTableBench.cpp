@@ -168,6 +168,15 @@ public:
         std::function<void(std::optional<TqModelGroupMember>)> cb) override {
         cb(std::nullopt);
     }
+    // Rows are only shown here: their actions are never asked.
+    void revokeMessage(const TqModelUserMessage&, const Org&, StateCallback) override {}
+    void removeFavorite(std::int64_t, const Org&, StateCallback) override {}
+    void openChatWithInfo(const TqOpenConversationEvent&, const Org&) override {}
+    void showImages(const std::vector<TqModelAttachmentFile>&, std::size_t, const std::string&,
+                    const Org&) override {}
+    void showCard(const std::string&, const std::string&, const std::string&, const QRect&,
+                  QWidget*, const Org&) override {}
+    void forwardMessage(const TqModelUserMessage&, const Org&, QWidget*) override {}
 
 private:
     TqUserMessageBus& bus_;
