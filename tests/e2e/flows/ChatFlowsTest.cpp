@@ -255,6 +255,12 @@ protected:
         }
     }
 
+    // A message that a member of alpha sends, posted through the server.
+    void postAs(int from, const nlohmann::ordered_json& userMessage) {
+        api("POST", "/messages",
+            {{"domain", kAlphaDomain}, {"from", from}, {"userMessage", userMessage}});
+    }
+
     QProcess peer_;
 };
 
@@ -345,16 +351,12 @@ TEST_F(ChatFlowTest, AMentionThroughTheListAndOneOfTheUser) {
     // 王芳 mentions the user in the group while another conversation shows.
     ASSERT_TRUE(choose(table, kPeer));
     const QByteArray text = QStringLiteral("@张伟 明天见").toUtf8().toBase64();
-    api("POST", "/messages",
-        {{"domain", kAlphaDomain},
-         {"from", 20003},
-         {"userMessage",
-          {{"dialogId", kGroup},
-           {"messageType", 2},
-           {"contentType", 0},
-           {"message", text.toStdString()},
-           {"extraProp", R"({"atUsers":["u20001@alpha.tuqora.test"]})"},
-           {"clientRecordId", "flow-mention-1"}}}});
+    postAs(20003, {{"dialogId", kGroup},
+                   {"messageType", 2},
+                   {"contentType", 0},
+                   {"message", text.toStdString()},
+                   {"extraProp", R"({"atUsers":["u20001@alpha.tuqora.test"]})"},
+                   {"clientRecordId", "flow-mention-1"}});
     auto* model = qobject_cast<TqConversationListModel*>(table->model());
     EXPECT_TRUE(waitFor([&] {
         const int row = rowOf(table, kGroup);
@@ -487,15 +489,11 @@ TEST_F(ChatFlowTest, AConversationOpensAtItsBottomAndPagesBackToItsFirstMessage)
     const int before = list->numberOfRows();
     const std::size_t logBeforeNew = server().log().size();
     const QByteArray text = QStringLiteral("表格末尾的新消息").toUtf8().toBase64();
-    api("POST", "/messages",
-        {{"domain", kAlphaDomain},
-         {"from", 20002},
-         {"userMessage",
-          {{"dialogId", "u20001@alpha.tuqora.test"},
-           {"messageType", 1},
-           {"contentType", 0},
-           {"message", text.toStdString()},
-           {"clientRecordId", "flow-table-1"}}}});
+    postAs(20002, {{"dialogId", "u20001@alpha.tuqora.test"},
+                   {"messageType", 1},
+                   {"contentType", 0},
+                   {"message", text.toStdString()},
+                   {"clientRecordId", "flow-table-1"}});
     ASSERT_TRUE(waitFor([&] { return list->numberOfRows() == before + 1; }))
         << "the new message never showed";
     tqUiDrain();
@@ -560,8 +558,7 @@ TEST_F(ChatFlowTest, APictureAndAFileFromAPeerShowDownloadAndOpen) {
         message["messageType"] = 1;
         message["contentType"] = 1;
         message["message"] = "";
-        api("POST", "/messages",
-            {{"domain", kAlphaDomain}, {"from", 20002}, {"userMessage", message}});
+        postAs(20002, message);
     };
     send({{"mimeType", "image/png"},
           {"attachmentResId", "flowpicture1"},
@@ -688,16 +685,12 @@ TEST_F(ChatFlowTest, ARecordAndACardFromThePeerOpenTheirWindows) {
     }
     const nlohmann::ordered_json content = {
         {"userMessages", packed}, {"userInfos", {{"title", "李娜与张伟"}, {kPeer, "李娜|"}}}};
-    api("POST", "/messages",
-        {{"domain", kAlphaDomain},
-         {"from", 20002},
-         {"userMessage",
-          {{"dialogId", "u20001@alpha.tuqora.test"},
-           {"messageType", 1},
-           {"contentType", 36},
-           {"message", base64("李娜：方案初稿已上传\n张伟：我看一下\n")},
-           {"extraContent", content.dump()},
-           {"clientRecordId", "flow-record-1"}}}});
+    postAs(20002, {{"dialogId", "u20001@alpha.tuqora.test"},
+                   {"messageType", 1},
+                   {"contentType", 36},
+                   {"message", base64("李娜：方案初稿已上传\n张伟：我看一下\n")},
+                   {"extraContent", content.dump()},
+                   {"clientRecordId", "flow-record-1"}});
     TqMsgRecordBubble* record = nullptr;
     ASSERT_TRUE(waitFor([&] {
         return (record = shownBubble((TqMsgRecordBubble*)nullptr, "flow-record-1"));
@@ -716,21 +709,18 @@ TEST_F(ChatFlowTest, ARecordAndACardFromThePeerOpenTheirWindows) {
     shoot(window, QStringLiteral("record-window"));
     window->close();
 
-    api("POST", "/messages",
-        {{"domain", kAlphaDomain},
-         {"from", 20002},
-         {"userMessage",
-          {{"dialogId", "u20001@alpha.tuqora.test"},
-           {"messageType", 1},
-           {"contentType", 19},
-           {"message", base64("[名片]")},
-           {"extraContent", nlohmann::ordered_json{{"name", "王芳"},
-                                                   {"branchPath", "阿尔法科技-市场部"},
-                                                   {"position", "经理"},
-                                                   {"orgName", "阿尔法科技"},
-                                                   {"userUniId", "u20003@alpha.tuqora.test"}}
-                                .dump()},
-           {"clientRecordId", "flow-card-1"}}}});
+    postAs(20002,
+           {{"dialogId", "u20001@alpha.tuqora.test"},
+            {"messageType", 1},
+            {"contentType", 19},
+            {"message", base64("[名片]")},
+            {"extraContent", nlohmann::ordered_json{{"name", "王芳"},
+                                                    {"branchPath", "阿尔法科技-市场部"},
+                                                    {"position", "经理"},
+                                                    {"orgName", "阿尔法科技"},
+                                                    {"userUniId", "u20003@alpha.tuqora.test"}}
+                                 .dump()},
+            {"clientRecordId", "flow-card-1"}});
     TqCardBubble* card = nullptr;
     ASSERT_TRUE(waitFor([&] {
         return (card = shownBubble((TqCardBubble*)nullptr, "flow-card-1"));
@@ -770,8 +760,7 @@ TEST_F(ChatFlowTest, NewMessagesWhileScrolledUpOfferTheJumpDown) {
         if (mention) {
             message["extraProp"] = R"({"atUsers":["u20001@alpha.tuqora.test"]})";
         }
-        api("POST", "/messages",
-            {{"domain", kAlphaDomain}, {"from", 20003}, {"userMessage", message}});
+        postAs(20003, message);
     };
     // Enough rows to scroll.
     for (int i = 0; i < 20; ++i) {
