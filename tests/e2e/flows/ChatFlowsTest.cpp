@@ -509,9 +509,12 @@ TEST_F(ChatFlowTest, AConversationOpensAtItsBottomAndPagesBackToItsFirstMessage)
 namespace {
 
 template <class Bubble>
-Bubble* shownBubble(QWidget* window) {
+Bubble* shownBubble(QWidget* window, const char* clientRecordId = nullptr) {
     for (auto* bubble : window->findChildren<Bubble*>()) {
-        if (bubble->isVisible()) {
+        const auto row = bubble->uiModelMsg();
+        if (bubble->isVisible() &&
+            (clientRecordId == nullptr ||
+             (row && row->userMsg && row->userMsg->clientRecordId == clientRecordId))) {
             return bubble;
         }
     }
@@ -661,16 +664,6 @@ TEST_F(ChatFlowTest, ARecordAndACardFromThePeerOpenTheirWindows) {
     ASSERT_NE(loginAndChoose(kPeer), nullptr) << "the demo user's conversations never listed 李娜";
     // The shown bubble of the message sent with that record id (the chat
     // holds the demo's record too).
-    const auto shownBubble = [&]<class Bubble>(Bubble*, const char* clientRecordId) -> Bubble* {
-        for (auto* bubble : mainWindow()->window()->findChildren<Bubble*>()) {
-            const auto row = bubble->uiModelMsg();
-            if (bubble->isVisible() && row && row->userMsg &&
-                row->userMsg->clientRecordId == clientRecordId) {
-                return bubble;
-            }
-        }
-        return nullptr;
-    };
     const auto base64 = [](const char* text) {
         return QString::fromUtf8(text).toUtf8().toBase64().toStdString();
     };
@@ -693,7 +686,7 @@ TEST_F(ChatFlowTest, ARecordAndACardFromThePeerOpenTheirWindows) {
                    {"clientRecordId", "flow-record-1"}});
     TqMsgRecordBubble* record = nullptr;
     ASSERT_TRUE(waitFor([&] {
-        return (record = shownBubble((TqMsgRecordBubble*)nullptr, "flow-record-1"));
+        return (record = shownBubble<TqMsgRecordBubble>(mainWindow()->window(), "flow-record-1"));
     })) << "the record never showed";
     tqUiDrain();
     EXPECT_EQ(record->subTitle(), QStringLiteral("李娜与张伟的消息记录"));
@@ -723,7 +716,7 @@ TEST_F(ChatFlowTest, ARecordAndACardFromThePeerOpenTheirWindows) {
             {"clientRecordId", "flow-card-1"}});
     TqCardBubble* card = nullptr;
     ASSERT_TRUE(waitFor([&] {
-        return (card = shownBubble((TqCardBubble*)nullptr, "flow-card-1"));
+        return (card = shownBubble<TqCardBubble>(mainWindow()->window(), "flow-card-1"));
     })) << "the card never showed";
     tqUiDrain();
     shoot(mainWindow()->window(), QStringLiteral("card-in-chat"));
