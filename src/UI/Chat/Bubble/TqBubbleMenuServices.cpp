@@ -13,25 +13,14 @@
 #include "TqProtocol/Favorite/TqFavoriteResponses.h"
 #include "TqProtocol/Util/QrLog.h"
 #include "UI/Chat/Bubble/TqBubbleMenuActions.h"
+#include "UI/Chat/Bubble/TqInstalledService.h"
+#include "UI/Chat/Bubble/TqStateAnswer.h"
 #include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
 #include "UI/NSUIControl/TqToastGeneralView.h"
 #include "UI/NSUIControl/TqUIUtils.h"
 
 namespace {
-
-template <class Response>
-void answerMenuState(const TqBubbleMenuServices::StateCallback& cb,
-                     const std::shared_ptr<Response>& response) {
-    TqMainThread::executor()->post(
-        [cb, code = response ? response->stateCode : tq::kStateNotParsed,
-         desc = response ? response->stateDesc : std::optional<std::string>()] { cb(code, desc); });
-}
-
-std::shared_ptr<TqBubbleMenuServices>& installedMenuServices() {
-    static std::shared_ptr<TqBubbleMenuServices> services;
-    return services;
-}
 
 class StandardBubbleMenuServices final : public TqBubbleMenuServices {
 public:
@@ -81,7 +70,7 @@ public:
         manager().userMsgBuz().deleteQunMessages(
             std::move(messages), org,
             [cb = std::move(cb)](const std::shared_ptr<TqRespDataBase>& r) {
-                answerMenuState(cb, r);
+                tq::postStateAnswer(cb, r);
             });
     }
     void createFavorite(std::int64_t serverId, const std::string& recordDomain, const Org& org,
@@ -89,7 +78,7 @@ public:
         manager().favoriteBuz().createFavorite(
             serverId, recordDomain, 0, org,
             [cb = std::move(cb)](const std::shared_ptr<TqRespCreateFavorite>& r) {
-                answerMenuState(cb, r);
+                tq::postStateAnswer(cb, r);
             });
     }
     void createDocument(const Org& org, const std::string& resId, const std::string& name,
@@ -97,7 +86,7 @@ public:
         manager().documentBuz().createDocument(
             org, resId, name, mimeType, "", 0,
             [cb = std::move(cb)](const std::shared_ptr<TqRespCreateDocument>& r) {
-                answerMenuState(cb, r);
+                tq::postStateAnswer(cb, r);
             });
     }
     // The forward picker is the contacts windows' to show; until it is
@@ -127,14 +116,11 @@ private:
 }  // namespace
 
 TqBubbleMenuServices& TqBubbleMenuServices::shared() {
-    if (const auto& fake = installedMenuServices()) {
-        return *fake;
-    }
     static StandardBubbleMenuServices services;
-    return services;
+    return tq::TqInstalledService<TqBubbleMenuServices>::current(services);
 }
 
 std::shared_ptr<TqBubbleMenuServices> TqBubbleMenuServices::install(
     std::shared_ptr<TqBubbleMenuServices> s) {
-    return std::exchange(installedMenuServices(), std::move(s));
+    return tq::TqInstalledService<TqBubbleMenuServices>::install(std::move(s));
 }

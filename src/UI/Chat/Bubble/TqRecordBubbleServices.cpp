@@ -7,6 +7,7 @@
 #include "TqProtocol/Contact/TqContactResponses.h"
 #include "TqProtocol/Util/QrLog.h"
 #include "UI/Chat/Bubble/TqInstalledService.h"
+#include "UI/Chat/Bubble/TqStateAnswer.h"
 #include "UI/Chat/Table/TqChatRecordWindowController.h"
 
 namespace {
@@ -29,10 +30,7 @@ public:
         TqBuzManager::share().contactBuz().inviteContactByUserUniId(
             org, name, photoResId, userUniId, std::string(),
             [cb = std::move(cb)](std::shared_ptr<TqRespInviteContactByUserUniId> response) {
-                const std::int32_t code = response ? response->stateCode : tq::kStateNotParsed;
-                auto desc = response ? response->stateDesc : std::nullopt;
-                TqMainThread::executor()->post(
-                    [cb, code, desc = std::move(desc)] { cb(code, desc); });
+                tq::postStateAnswer(cb, response);
             });
     }
     void showCardDetail(const Org& org, QWidget* parentWindow, const std::string& userUniId,

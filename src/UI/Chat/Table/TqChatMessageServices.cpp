@@ -13,6 +13,7 @@
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
 #include "TqProtocol/Util/QrLog.h"
 #include "TqProtocol/Util/TqNotification.h"
+#include "UI/Chat/Bubble/TqStateAnswer.h"
 
 namespace {
 
@@ -139,14 +140,14 @@ public:
                        StateCallback cb) override {
         TqBuzManager::share().userMsgBuz().revokeMessage(
             message, org, [cb = std::move(cb)](const std::shared_ptr<TqRespDataBase>& response) {
-                answerState(cb, response);
+                tq::postStateAnswer(cb, response);
             });
     }
     void removeFavorite(std::int64_t favoriteId, const Org& org, StateCallback cb) override {
         TqBuzManager::share().favoriteBuz().removeFavorite(
             favoriteId, org,
             [cb = std::move(cb)](const std::shared_ptr<TqRespRemoveFavorite>& response) {
-                answerState(cb, response);
+                tq::postStateAnswer(cb, response);
             });
     }
     // Inside the main window the conversation list opens the chat on this
@@ -166,16 +167,6 @@ public:
     }
     void forwardMessage(const TqModelUserMessage& message, const Org&, QWidget*) override {
         TQLOG_INFO("forward picker not available (%lu)", static_cast<unsigned long>(message.msgId));
-    }
-
-private:
-    template <class Response>
-    static void answerState(const StateCallback& cb, const std::shared_ptr<Response>& response) {
-        TqMainThread::executor()->post(
-            [cb, code = response ? response->stateCode : tq::kStateNotParsed,
-             desc = response ? response->stateDesc : std::optional<std::string>()] {
-                cb(code, desc);
-            });
     }
 };
 
