@@ -24,6 +24,7 @@ const char* const kTexts[] = {
     "文档在 https://docs.tuqora.test/guide/第一章 请看，WWW.EXAMPLE.COM 也行",
     "第一行\n第二行\n\n第四行\n",
     "制表\t符和 emoji 😀 一起",
+    "AVAVAV WAVE Type 中文 שלום עולם مرحبا بالعالم and back to Latin text again",
 };
 const qreal kWidths[] = {90, 180, 320};
 

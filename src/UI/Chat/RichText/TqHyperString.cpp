@@ -241,17 +241,26 @@ void TqHyperString::wrapText(const KwHypertextItem& item, Cursor& at) {
     // The width of text.mid(start, fittingEnd - start), when measured.
     qreal fitting = 0;
     qsizetype fittingEnd = -1;
+    // Estimates of the widths of text.mid(prefixesStart, prefixesStop - prefixesStart).
+    std::unique_ptr<TqHyperTextMeasurer::Prefixes> prefixes;
+    qsizetype prefixesStart = -1;
+    qsizetype prefixesStop = -1;
     const auto widthOf = [&](qsizetype end) {
-        return end == fittingEnd ? fitting : measurer_.stringWidth(text.mid(start, end - start));
+        if (end == fittingEnd) {
+            return fitting;
+        }
+        if (prefixes && start == prefixesStart && end == prefixesStop) {
+            if (const auto whole = prefixes->wholeWidth()) {
+                return *whole;
+            }
+        }
+        return measurer_.stringWidth(text.mid(start, end - start));
     };
     const auto newLine = [&] {
         changeLine(at);
         estimate = estimateCount(at);
         fittingEnd = -1;
     };
-    // Estimates of the widths from `prefixesStart` on.
-    std::unique_ptr<TqHyperTextMeasurer::Prefixes> prefixes;
-    qsizetype prefixesStart = -1;
     qsizetype i = 0;
     while (i < text.size()) {
         if (tq::isHyperNewline(text[i])) {
@@ -279,14 +288,40 @@ void TqHyperString::wrapText(const KwHypertextItem& item, Cursor& at) {
             }
             prefixes = measurer_.prefixes(text.mid(start, stop - start));
             prefixesStart = start;
+            prefixesStop = stop;
         }
-        if (prefixes && prefixes->width(end - start) < maxWidth_ - at.x - kPrefixSlack) {
-            i = end;
-            continue;
+        const qreal room = maxWidth_ - at.x;
+        // Measured only where the estimate cannot tell.
+        std::optional<qreal> width;
+        bool fits = false;
+        if (prefixes) {
+            qsizetype reach = start + prefixes->lengthWithin(room - kPrefixSlack);
+            if (reach >= end) {
+                // Everything up to `reach` fits by its estimate.
+                if (reach < text.size() && text[reach].isLowSurrogate() &&
+                    text[reach - 1].isHighSurrogate()) {
+                    --reach;
+                }
+                i = std::max(end, reach);
+                continue;
+            }
+            const qreal estimated = prefixes->width(end - start);
+            if (estimated < room - kPrefixSlack) {
+                i = end;
+                continue;
+            }
+            if (estimated > room + kPrefixSlack && (i > start || at.x > 0)) {
+                fits = false;
+            } else {
+                width = measurer_.stringWidth(text.mid(start, end - start));
+                fits = *width <= room;
+            }
+        } else {
+            width = measurer_.stringWidth(text.mid(start, end - start));
+            fits = *width <= room;
         }
-        const qreal width = measurer_.stringWidth(text.mid(start, end - start));
-        if (width <= maxWidth_ - at.x) {
-            fitting = width;
+        if (fits) {
+            fitting = *width;
             fittingEnd = end;
             i = end;
             continue;
@@ -302,7 +337,7 @@ void TqHyperString::wrapText(const KwHypertextItem& item, Cursor& at) {
             newLine();
         } else {
             // Alone on a line and still too wide: placed all the same.
-            emitPiece(item, text.mid(start, end - start), width, at);
+            emitPiece(item, text.mid(start, end - start), *width, at);
             start = i = end;
             newLine();
         }

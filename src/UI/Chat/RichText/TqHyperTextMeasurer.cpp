@@ -2,6 +2,7 @@
 
 #include <QtGui/QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Controls/TqKit.h"
@@ -46,10 +47,29 @@ void layoutOneLine(QTextLayout& layout) {
 
 namespace {
 
+bool hasRightToLeft(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        switch (c.direction()) {
+            case QChar::DirR:
+            case QChar::DirAL:
+            case QChar::DirRLE:
+            case QChar::DirRLO:
+            case QChar::DirRLI:
+            case QChar::DirFSI:
+                return true;
+            default:
+                return false;
+        }
+    });
+}
+
 class ShapedPrefixes final : public TqHyperTextMeasurer::Prefixes {
 public:
     ShapedPrefixes(const QString& text, const QFont& font)
         : skipped_(tq::leadingNewlines(text)), layout_(text.mid(skipped_), font) {
+        // Without the cache the layout drops its shaping at endLayout, and
+        // every look-up below would shape the whole text again.
+        layout_.setCacheEnabled(true);
         tq::layoutOneLine(layout_);
     }
     qreal width(qsizetype length) const override {
@@ -59,6 +79,29 @@ public:
         }
         return line.cursorToX(static_cast<int>(length - skipped_));
     }
+    qsizetype lengthWithin(qreal x) const override {
+        const QTextLine line = layout_.lineAt(0);
+        if (x <= 0 || !line.isValid()) {
+            return 0;
+        }
+        // Qt's nearest cursor, moved onto the last position still below x.
+        const int last = static_cast<int>(layout_.text().size());
+        int at = std::clamp(line.xToCursor(x), 0, last);
+        while (at > 0 && line.cursorToX(at) >= x) {
+            --at;
+        }
+        while (at < last && line.cursorToX(at + 1) < x) {
+            ++at;
+        }
+        return skipped_ + at;
+    }
+    std::optional<qreal> wholeWidth() const override {
+        const QTextLine line = layout_.lineAt(0);
+        if (layout_.text().isEmpty() || !line.isValid()) {
+            return 0.0;
+        }
+        return line.naturalTextWidth();
+    }
 
 private:
     qsizetype skipped_;
@@ -66,6 +109,13 @@ private:
 };
 
 }  // namespace
+
+qsizetype TqHyperTextMeasurer::Prefixes::lengthWithin(qreal x) const {
+    (void)x;
+    return 0;
+}
+
+std::optional<qreal> TqHyperTextMeasurer::Prefixes::wholeWidth() const { return std::nullopt; }
 
 std::unique_ptr<TqHyperTextMeasurer::Prefixes> TqHyperTextMeasurer::prefixes(
     const QString& text) const {
@@ -75,6 +125,11 @@ std::unique_ptr<TqHyperTextMeasurer::Prefixes> TqHyperTextMeasurer::prefixes(
 
 std::unique_ptr<TqHyperTextMeasurer::Prefixes> TqMessageFontMeasurer::prefixes(
     const QString& text) const {
+    // A cursor's x in a right-to-left run is not the width of the text
+    // before it: such texts are measured candidate by candidate.
+    if (hasRightToLeft(text)) {
+        return nullptr;
+    }
     return std::make_unique<ShapedPrefixes>(text, font_);
 }
 

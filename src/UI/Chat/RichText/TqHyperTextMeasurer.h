@@ -5,6 +5,7 @@
 #include <QtGui/QFont>
 
 #include <memory>
+#include <optional>
 
 class QTextLayout;
 
@@ -29,6 +30,12 @@ public:
         virtual ~Prefixes() = default;
         // The width of the first `length` UTF-16 units.
         virtual qreal width(qsizetype length) const = 0;
+        // The longest leading part whose width stays below `x`, found in one
+        // look-up rather than a width per candidate (0: none known).
+        virtual qsizetype lengthWithin(qreal x) const;
+        // The whole text's width exactly as stringWidth gives it, when the
+        // shaping already holds it.
+        virtual std::optional<qreal> wholeWidth() const;
     };
     // None by default: every candidate is measured.
     virtual std::unique_ptr<Prefixes> prefixes(const QString& text) const;
