@@ -56,9 +56,7 @@ TqChatPaneMessageTable::TqChatPaneMessageTable(TqChatDetailViewController& pane,
 // The model ends first and tells the binding, so the list (which may
 // outlive this: its area is the pane's) lets go of its bubbles before the
 // model they ask goes.
-TqChatPaneMessageTable::~TqChatPaneMessageTable() {
-    binding_->dragOut().setMultiSelect(nullptr);
-}
+TqChatPaneMessageTable::~TqChatPaneMessageTable() { binding_->dragOut().setMultiSelect(nullptr); }
 
 void TqChatPaneMessageTable::sendViewModelUserMessage(TqModelUserMessage message) {
     model_->sendViewModelUserMessage(std::move(message));

@@ -47,7 +47,7 @@ struct Dragged {
 
 TEST(ChatMessageDragOut, TheDragImageFitsInto130PointsKeepingItsAspect) {
     const std::vector<std::pair<QSize, QSize>> cases = {
-        {{400, 200}, {130, 65}}, {{100, 50}, {100, 50}},  {{200, 400}, {65, 130}},
+        {{400, 200}, {130, 65}},  {{100, 50}, {100, 50}},   {{200, 400}, {65, 130}},
         {{130, 130}, {130, 130}}, {{1000, 500}, {130, 65}}, {{300, 1000}, {39, 130}},
         {{131, 10}, {130, 9}},
     };
@@ -95,23 +95,24 @@ TEST(ChatMessageDragOut, ContentsOfLocalAndRemotePicturesAndDocuments) {
 // pictures and a remote document. Drags are recorded instead of run.
 struct DragTable {
     explicit DragTable(int source = kMessageSourceChat)
-        : conversation(source == kMessageSourceFavorites || source == kMessageSourceChatRecord
-                           ? nullptr
-                           : tqChatConversation("u2@a.example",
-                                                TqModelConversation::kSinglePerson, "Li")),
+        : conversation(
+              source == kMessageSourceFavorites || source == kMessageSourceChatRecord
+                  ? nullptr
+                  : tqChatConversation("u2@a.example", TqModelConversation::kSinglePerson, "Li")),
           owner(conversation),
           services(std::make_shared<TqFakeChatMessageServices>()),
           list(new TqMessageListView(&window)),
           binding(list),
           model(&binding, conversation, source, &owner, services),
-          select(model, &binding, TqChatMultiSelectServices::standard(&window),
-                 [this](const QRect& rect) {
-                     const QRect inList(list->viewport()->mapFrom(&window, rect.topLeft()),
-                                        rect.size());
-                     return std::pair{std::max(list->rowAt(inList.topLeft()), 0),
-                                      list->rowAt(inList.bottomLeft())};
-                 },
-                 &window) {
+          select(
+              model, &binding, TqChatMultiSelectServices::standard(&window),
+              [this](const QRect& rect) {
+                  const QRect inList(list->viewport()->mapFrom(&window, rect.topLeft()),
+                                     rect.size());
+                  return std::pair{std::max(list->rowAt(inList.topLeft()), 0),
+                                   list->rowAt(inList.bottomLeft())};
+              },
+              &window) {
         if (conversation) {
             conversation->conversationModel.photoResId.reset();
         }
@@ -299,7 +300,8 @@ TEST(ChatMessageDragOut, APressBesideAnAttachmentDrawsTheRectangleAndTicksTheRow
     EXPECT_TRUE(rect->isVisible());
     const QPoint origin = row->mapTo(&t.window, start);
     EXPECT_EQ(rect->geometry(), QRect(origin.x() - 120, origin.y(), 120, 260));
-    t.window.grab().save(tqUiScreenshotPath(QStringLiteral("chat"), QStringLiteral("drag-rectangle")));
+    t.window.grab().save(
+        tqUiScreenshotPath(QStringLiteral("chat"), QStringLiteral("drag-rectangle")));
     // Outside the table the rectangle keeps its extent.
     t.pointer.moveTo(row, QPoint(start.x() - 120, -row->mapTo(&t.window, QPoint()).y() - 30));
     EXPECT_EQ(rect->geometry(), QRect(origin.x() - 120, origin.y(), 120, 260));

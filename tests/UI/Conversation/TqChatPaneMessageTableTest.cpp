@@ -176,9 +176,9 @@ TEST(ChatPaneMessageTable, APressAndDragBesideTheMessagesTicksTheRowsTheRectangl
     ASSERT_GT(last, first);
     std::vector<int> ticked;
     for (const auto& row : model.arraySelection()) {
-        ticked.push_back(static_cast<int>(
-            std::find(model.dataArray().begin(), model.dataArray().end(), row) -
-            model.dataArray().begin()));
+        ticked.push_back(
+            static_cast<int>(std::find(model.dataArray().begin(), model.dataArray().end(), row) -
+                             model.dataArray().begin()));
     }
     std::sort(ticked.begin(), ticked.end());
     std::vector<int> expected(static_cast<std::size_t>(last - first + 1));

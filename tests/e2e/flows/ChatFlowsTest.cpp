@@ -19,10 +19,10 @@
 #include <set>
 #include <string>
 
+#include "Controls/TqDraggingView.h"
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqDB/TqPlatMgr.h"
 #include "TqDB/TqPlatform.h"
-#include "Controls/TqDraggingView.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
 #include "UI/Chat/Bubble/TqDocumentBubble.h"
 #include "UI/Chat/Bubble/TqPictureBubble.h"
@@ -853,8 +853,7 @@ TEST_F(ChatFlowTest, APictureDraggedOntoAnotherPaneIsSentThereAgain) {
                !picture->ninePictureView()->findChildren<QWidget*>().isEmpty();
     })) << "the picture never showed";
     QWidget* shown = picture->ninePictureView()->findChildren<QWidget*>().front();
-    const auto pick =
-        tq::attachmentPickAt(*picture, shown->mapTo(picture, shown->rect().center()));
+    const auto pick = tq::attachmentPickAt(*picture, shown->mapTo(picture, shown->rect().center()));
     ASSERT_TRUE(pick.has_value());
     const auto data = tq::attachmentDragContents(pick->attachment, std::nullopt);
     shoot(window, QStringLiteral("drag-source"));

@@ -113,7 +113,8 @@ void TqChatMessageDragOut::dragStarted(int row, QPoint viewportPos) {
         return;
     }
     if (const auto* bubble = qobject_cast<TqBubbleView*>(list_->viewAt(row))) {
-        if (auto pick = tq::attachmentPickAt(*bubble, bubble->mapFrom(list_->viewport(), viewportPos))) {
+        if (auto pick =
+                tq::attachmentPickAt(*bubble, bubble->mapFrom(list_->viewport(), viewportPos))) {
             startDrag(std::move(*pick));
             return;
         }
@@ -202,8 +203,7 @@ void TqChatMessageDragOut::finishRectangle(QPointF global) {
     tracking_ = false;
     QWidget* space = rectangleSpace();
     if (multiSelect_ != nullptr && space != nullptr) {
-        multiSelect_->showDrawRectView(QPoint(0, 0), space->mapFromGlobal(global.toPoint()),
-                                       false);
+        multiSelect_->showDrawRectView(QPoint(0, 0), space->mapFromGlobal(global.toPoint()), false);
     }
 }
 
