@@ -30,12 +30,11 @@ TqChatPaneMessageTable::TqChatPaneMessageTable(TqChatDetailViewController& pane,
                      [this](bool upwards) { jump_->doScrollOffsetChanged(upwards); });
     multiSelect_ = std::make_unique<TqChatMultiSelect>(
         *model_, binding_.get(), TqChatMultiSelectServices::standard(area),
-        [list = list_](const QRect& inWindow) {
-            if (!list) {
+        [list = list_, area = QPointer<QWidget>(area)](const QRect& inArea) {
+            if (!list || !area) {
                 return std::pair{0, -1};
             }
-            const QRect rect(list->viewport()->mapFrom(list->window(), inWindow.topLeft()),
-                             inWindow.size());
+            const QRect rect(list->viewport()->mapFrom(area, inArea.topLeft()), inArea.size());
             int top = list->rowAt(rect.topLeft());
             int bottom = list->rowAt(rect.bottomLeft());
             // A corner off the rows: above them the first row, below them
@@ -48,14 +47,16 @@ TqChatPaneMessageTable::TqChatPaneMessageTable(TqChatDetailViewController& pane,
             }
             return std::pair{top, bottom};
         },
-        list_->window());
+        // The message area holds the list wherever the pane is put later.
+        area);
+    binding_->dragOut().setMultiSelect(multiSelect_.get());
     model_->fetchHistoryMsg();
 }
 
 // The model ends first and tells the binding, so the list (which may
 // outlive this: its area is the pane's) lets go of its bubbles before the
 // model they ask goes.
-TqChatPaneMessageTable::~TqChatPaneMessageTable() = default;
+TqChatPaneMessageTable::~TqChatPaneMessageTable() { binding_->dragOut().setMultiSelect(nullptr); }
 
 void TqChatPaneMessageTable::sendViewModelUserMessage(TqModelUserMessage message) {
     model_->sendViewModelUserMessage(std::move(message));

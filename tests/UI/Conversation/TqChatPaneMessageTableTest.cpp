@@ -3,7 +3,10 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
+#include <vector>
 
 #include "UI/Chat/TqChatMessageFakes.h"
 #include "UI/Conversation/TqChatDetailViewController.h"
@@ -136,6 +139,51 @@ TEST(ChatPaneMessageTable, OpenedWithManyUnreadTheTopButtonJumpsToTheFirstOfThem
         tqUiScreenshotPath(QStringLiteral("conversation"), QStringLiteral("new-message-divider")));
     holder->clearJump();
     holder->showBelowMsg.reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChatPaneMessageTable, APressAndDragBesideTheMessagesTicksTheRowsTheRectangleCovers) {
+    Pane p;
+    p.messages->answer(newestFirst(100, 15));
+    tqUiDrain();
+    auto* table = p.pane->paneMessageTable();
+    QWidget* viewport = table->listView()->viewport();
+    TqUiPointer pointer(&p.window);
+    const QPoint start(viewport->width() - 30, 120);
+    const QPoint end(viewport->width() - 200, 380);
+    pointer.moveTo(viewport, start);
+    pointer.press(viewport, start);
+    pointer.moveTo(viewport, start + QPoint(-20, 40));
+    pointer.moveTo(viewport, end);
+    auto* rect = p.pane->messageArea()->findChild<QWidget*>(QStringLiteral("dragRectView"));
+    ASSERT_NE(rect, nullptr);
+    EXPECT_TRUE(rect->isVisible());
+    const QPoint topLeft = viewport->mapTo(p.pane->messageArea(), QPoint(end.x(), start.y()));
+    EXPECT_EQ(rect->geometry(), QRect(topLeft, QSize(170, 260)));
+    p.window.grab().save(
+        tqUiScreenshotPath(QStringLiteral("conversation"), QStringLiteral("selection-rectangle")));
+    pointer.release(viewport, end);
+    tqUiDrain();
+    EXPECT_FALSE(rect->isVisible());
+    auto& model = table->model();
+    EXPECT_TRUE(model.isMultipeSelMode());
+    const int first = table->listView()->rowAt(start);
+    const int last = table->listView()->rowAt(end - QPoint(0, 1));
+    ASSERT_GE(first, 0);
+    ASSERT_GT(last, first);
+    std::vector<int> ticked;
+    for (const auto& row : model.arraySelection()) {
+        ticked.push_back(
+            static_cast<int>(std::find(model.dataArray().begin(), model.dataArray().end(), row) -
+                             model.dataArray().begin()));
+    }
+    std::sort(ticked.begin(), ticked.end());
+    std::vector<int> expected(static_cast<std::size_t>(last - first + 1));
+    std::iota(expected.begin(), expected.end(), first);
+    EXPECT_EQ(ticked, expected);
 }
 
 }  // namespace

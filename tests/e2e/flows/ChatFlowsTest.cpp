@@ -3,8 +3,10 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QMimeData>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QDropEvent>
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -18,6 +20,7 @@
 #include <set>
 #include <string>
 
+#include "Controls/TqDraggingView.h"
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqDB/TqPlatMgr.h"
 #include "TqDB/TqPlatform.h"
@@ -26,6 +29,7 @@
 #include "UI/Chat/Bubble/TqPictureBubble.h"
 #include "UI/Chat/Bubble/TqRecordBubbleServices.h"
 #include "UI/Chat/Bubble/TqRecordBubbles.h"
+#include "UI/Chat/Table/TqChatMessageDragOut.h"
 #include "UI/Chat/Table/TqChatMessageListBinding.h"
 #include "UI/Chat/Table/TqChatMessageView.h"
 #include "UI/Chat/Table/TqChatRecordWindowController.h"
@@ -807,4 +811,72 @@ TEST_F(ChatFlowTest, NewMessagesWhileScrolledUpOfferTheJumpDown) {
                button->text() != QStringLiteral("有人@我");
     })) << "the mention did not name its sender";
     shoot(mainWindow()->window(), QStringLiteral("jump-mention"));
+}
+
+// A picture of 李娜's message dragged onto the group's pane is sent there
+// again: the group's stored message carries the same resource. A real drag
+// cannot be driven under the test display, so the drag's data is what the
+// table would put on it, dropped on the other pane's drop view.
+TEST_F(ChatFlowTest, APictureDraggedOntoAnotherPaneIsSentThereAgain) {
+    GTEST_SKIP() << "the chat pane does not take drops yet (drops on the pane come with the "
+                    "pane's file hooks)";
+    startServer("drag-out");
+    launch();
+    QListView* table = loginAndChoose(kPeer);
+    ASSERT_NE(table, nullptr) << "the demo user's conversations never listed 李娜";
+    api("POST", "/resources",
+        {{"domain", kAlphaDomain},
+         {"resourceId", "flowdragpicture1"},
+         {"fileName", "拖动.png"},
+         {"mimeType", "image/png"},
+         {"cipher", "plain"},
+         {"content", tqPngBytes({400, 200}, QColor(46, 184, 114)).toBase64().toStdString()}});
+    const nlohmann::ordered_json pictures =
+        nlohmann::ordered_json::array({{{"fileName", "拖动.png"},
+                                        {"resourceId", "flowdragpicture1"},
+                                        {"mimeType", "image/png"},
+                                        {"deleted", false}}});
+    postAs(20002, {{"dialogId", "u20001@alpha.tuqora.test"},
+                   {"messageType", 1},
+                   {"contentType", 1},
+                   {"message", ""},
+                   {"mimeType", "image/png"},
+                   {"attachmentResId", "flowdragpicture1"},
+                   {"attachmentName", "拖动.png,4 KB"},
+                   {"extraContent", pictures.dump()},
+                   {"clientRecordId", "flow-drag-1"}});
+
+    QWidget* window = mainWindow()->window();
+    TqPictureBubble* picture = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        picture = shownBubble<TqPictureBubble>(window, "flow-drag-1");
+        return picture != nullptr && picture->ninePictureView() != nullptr &&
+               !picture->ninePictureView()->findChildren<QWidget*>().isEmpty();
+    })) << "the picture never showed";
+    QWidget* shown = picture->ninePictureView()->findChildren<QWidget*>().front();
+    const auto pick = tq::attachmentPickAt(*picture, shown->mapTo(picture, shown->rect().center()));
+    ASSERT_TRUE(pick.has_value());
+    const auto data = tq::attachmentDragContents(pick->attachment, std::nullopt);
+    shoot(window, QStringLiteral("drag-source"));
+
+    ASSERT_TRUE(choose(table, kGroup));
+    TqDraggingView* target = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (auto* view : window->findChildren<TqDraggingView*>()) {
+            if (view->isVisible()) {
+                target = view;
+            }
+        }
+        return target != nullptr;
+    }));
+    const QPointF at(target->width() / 2.0, target->height() - 20.0);
+    QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    const std::string path = std::string("/messages?domain=") + kAlphaDomain + "&dialog=" + kGroup;
+    EXPECT_TRUE(waitFor([&] {
+        const QJsonDocument document =
+            QJsonDocument::fromJson(QByteArray::fromStdString(api("GET", path).dump()));
+        return holdsText(document.object(), QStringLiteral("flowdragpicture1"));
+    })) << "the group never got the dragged picture";
+    shoot(window, QStringLiteral("drag-resent"));
 }

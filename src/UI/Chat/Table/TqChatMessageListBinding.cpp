@@ -18,6 +18,7 @@ TqChatMessageListBinding::TqChatMessageListBinding(TqMessageListView* list,
             model_->clickRow(row);
         }
     });
+    dragOut_ = std::make_unique<TqChatMessageDragOut>(list, [this] { return model_; });
 }
 
 TqChatMessageListBinding::~TqChatMessageListBinding() {

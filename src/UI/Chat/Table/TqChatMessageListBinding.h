@@ -3,7 +3,10 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
+#include <memory>
+
 #include "UI/Chat/Bubble/TqBubbleClasses.h"
+#include "UI/Chat/Table/TqChatMessageDragOut.h"
 #include "UI/Chat/Table/TqChatMessageView.h"
 #include "UI/Chat/Table/TqMessageListView.h"
 #include "UI/NSUIControl/TqBusyIndicator.h"
@@ -30,6 +33,8 @@ public:
     void setModel(TqChatMessageView* model);
     TqChatMessageView* model() const { return model_; }
     TqMessageListView* listView() const { return list_; }
+    // Drags out of the list's rows and the selection rectangle.
+    TqChatMessageDragOut& dragOut() { return *dragOut_; }
 
     // --- TqChatMessageTableView ---
     void modelEnding() override;
@@ -72,4 +77,5 @@ private:
     const TqBubbleClasses* classes_;
     TqChatMessageView* model_ = nullptr;
     TqBusyIndicatorSlot spinner_;
+    std::unique_ptr<TqChatMessageDragOut> dragOut_;
 };

@@ -75,6 +75,8 @@ public:
     void showDrawRectView(QPoint first, QPoint second, bool show);
     QRect dragRect() const { return dragRect_; }
     QWidget* dragRectView() const { return dragRectView_.data(); }
+    // Where the rectangle is drawn; its points are in its coordinates.
+    QWidget* content() const { return content_.data(); }
 
     void msgButtonClicked(unsigned action);
     // The forward picker sent: the mode ends.
