@@ -29,3 +29,9 @@ int TqMessageListView::heightOfRow(TqTableView& /*table*/, int row) {
 TqTableCellView* TqMessageListView::viewForRow(TqTableView& /*table*/, int row) {
     return rowSource_ != nullptr ? rowSource_->makeViewForRow(row) : nullptr;
 }
+
+TqTableRowView* TqMessageListView::rowViewForRow(TqTableView& table, int /*row*/) {
+    auto* rowView = table.makeRowView<TqTableRowView>(QStringLiteral("MessageRow"));
+    rowView->setSelectedBackgroundColor(QColor(Qt::transparent));
+    return rowView;
+}

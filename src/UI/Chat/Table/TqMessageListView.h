@@ -51,6 +51,9 @@ private:
     int numberOfRows(TqTableView& table) override;
     int heightOfRow(TqTableView& table, int row) override;
     TqTableCellView* viewForRow(TqTableView& table, int row) override;
+    // Message rows show no selection: a press on a row only starts a click,
+    // a drag or the selection rectangle.
+    TqTableRowView* rowViewForRow(TqTableView& table, int row) override;
 
     TqMessageRowSource* rowSource_ = nullptr;
 };
