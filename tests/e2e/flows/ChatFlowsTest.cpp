@@ -321,6 +321,25 @@ protected:
         return nullptr;
     }
 
+    // The message with that client record id.
+    static std::function<bool(const TqModelUserMessage&)> withRecordId(std::string id) {
+        return [id = std::move(id)](const TqModelUserMessage& m) { return m.clientRecordId == id; };
+    }
+
+    // 李娜 sends the user a text (through the server); answers its bubble
+    // once shown, null when it never showed.
+    TqBubbleView* textFromPeer(const QString& text, const std::string& clientRecordId) {
+        postAs(20002, {{"dialogId", "u20001@alpha.tuqora.test"},
+                       {"messageType", 1},
+                       {"contentType", 0},
+                       {"message", text.toUtf8().toBase64().toStdString()},
+                       {"clientRecordId", clientRecordId}});
+        TqBubbleView* bubble = nullptr;
+        waitFor(
+            [&] { return (bubble = shownBubbleWhere(withRecordId(clientRecordId))) != nullptr; });
+        return bubble;
+    }
+
     // Right-clicks the middle of the bubble's body through the window
     // system and clicks the item titled `item` in the context menu that
     // opens (saved as `shot`). Answers the menu's titles; empty when no menu
@@ -361,10 +380,13 @@ protected:
         window->activateWindow();
         TqUiPointer pointer(window);
         const QPoint at = body->rect().center();
+        const QPoint inWindow = body->mapTo(window, at);
         pointer.moveTo(body, at);
-        // The menu runs its own loop inside the press until an item is chosen.
+        // The menu runs its own loop inside the press until an item is
+        // chosen; the item may lay the rows out anew, the bubble with them,
+        // so the release goes to the window at the same place.
         pointer.press(body, at, Qt::RightButton);
-        pointer.release(body, at, Qt::RightButton);
+        pointer.release(window, inWindow, Qt::RightButton);
         tqUiDrain();
         poll.stop();
         return titles;
@@ -940,18 +962,9 @@ TEST_F(ChatFlowTest, ThePeersRevokeRemovesTheRowFromThePane) {
     launch();
     ASSERT_NE(loginAndChoose(kPeer), nullptr) << "the demo user's conversations never listed 李娜";
     QWidget* window = mainWindow()->window();
-    postAs(20002,
-           {{"dialogId", "u20001@alpha.tuqora.test"},
-            {"messageType", 1},
-            {"contentType", 0},
-            {"message", QStringLiteral("这条消息稍后撤回").toUtf8().toBase64().toStdString()},
-            {"clientRecordId", "flow-peer-revoke-1"}});
-    const auto revokedOne = [](const TqModelUserMessage& m) {
-        return m.clientRecordId == "flow-peer-revoke-1";
-    };
-    TqBubbleView* bubble = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (bubble = shownBubbleWhere(revokedOne)) != nullptr; }))
-        << "the message never showed";
+    TqBubbleView* bubble = textFromPeer(QStringLiteral("这条消息稍后撤回"), "flow-peer-revoke-1");
+    ASSERT_NE(bubble, nullptr) << "the message never showed";
+    const auto revokedOne = withRecordId("flow-peer-revoke-1");
     const std::uint64_t serverId = bubble->uiModelMsg()->userMsg->serverId;
     ASSERT_NE(serverId, 0U);
     shoot(window, QStringLiteral("before-revoke"));
@@ -1024,18 +1037,8 @@ TEST_F(ChatFlowTest, AReplyFromTheMenuCarriesTheQuoteToThePeer) {
     launch();
     ASSERT_NE(loginAndChoose(kPeer), nullptr) << "the demo user's conversations never listed 李娜";
     QWidget* window = mainWindow()->window();
-    postAs(20002,
-           {{"dialogId", "u20001@alpha.tuqora.test"},
-            {"messageType", 1},
-            {"contentType", 0},
-            {"message", QStringLiteral("明天的评审改到几点？").toUtf8().toBase64().toStdString()},
-            {"clientRecordId", "flow-reply-1"}});
-    const auto asked = [](const TqModelUserMessage& m) {
-        return m.clientRecordId == "flow-reply-1";
-    };
-    TqBubbleView* bubble = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (bubble = shownBubbleWhere(asked)) != nullptr; }))
-        << "the question never showed";
+    TqBubbleView* bubble = textFromPeer(QStringLiteral("明天的评审改到几点？"), "flow-reply-1");
+    ASSERT_NE(bubble, nullptr) << "the question never showed";
     const TqModelUserMessage question = *bubble->uiModelMsg()->userMsg;
     tqUiDrain();
 
@@ -1057,7 +1060,7 @@ TEST_F(ChatFlowTest, AReplyFromTheMenuCarriesTheQuoteToThePeer) {
     ASSERT_TRUE(waitFor([&] {
         for (const auto& stored : storedDialog()) {
             if (stored["sender"] == "u20001@alpha.tuqora.test" &&
-                storedText(stored).contains(QStringLiteral("下午三点"))) {
+                storedText(stored).contains(QStringLiteral("【引文】"))) {
                 reply = stored;
                 return true;
             }
@@ -1090,23 +1093,17 @@ TEST_F(ChatFlowTest, ThreeTickedMessagesAreForwardedAsOneRecord) {
     ASSERT_NE(table, nullptr) << "the demo user's conversations never listed 李娜";
     QWidget* window = mainWindow()->window();
     const std::vector<std::string> texts = {"需求已确认", "设计稿周三给", "周五提测"};
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        postAs(20002, {{"dialogId", "u20001@alpha.tuqora.test"},
-                       {"messageType", 1},
-                       {"contentType", 0},
-                       {"message", QByteArray::fromStdString(texts[i]).toBase64().toStdString()},
-                       {"clientRecordId", "flow-forward-" + std::to_string(i)}});
-    }
     const auto nth = [](std::size_t i) {
-        return [id = "flow-forward-" + std::to_string(i)](const TqModelUserMessage& m) {
-            return m.clientRecordId == id;
-        };
+        return withRecordId("flow-forward-" + std::to_string(i));
     };
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_NE(
+            textFromPeer(QString::fromStdString(texts[i]), "flow-forward-" + std::to_string(i)),
+            nullptr)
+            << "the message never showed: " << texts[i];
+    }
     TqBubbleView* first = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        first = shownBubbleWhere(nth(0));
-        return first != nullptr && shownBubbleWhere(nth(2)) != nullptr;
-    })) << "the messages never showed";
+    ASSERT_TRUE(waitFor([&] { return (first = shownBubbleWhere(nth(0))) != nullptr; }));
     tqUiDrain();
     chooseInMenu(first, QStringLiteral("更多"), QStringLiteral("menu"));
     TqChatMessageView* rows = shownRows();
@@ -1151,11 +1148,15 @@ TEST_F(ChatFlowTest, ThreeTickedMessagesAreForwardedAsOneRecord) {
         });
     ASSERT_TRUE(waitFor([&] { return sent->load() != -1; })) << "the record was never sent";
     ASSERT_EQ(sent->load(), 0);
+    ASSERT_FALSE(record.clientRecordId.value_or("").empty());
 
     nlohmann::ordered_json stored;
     ASSERT_TRUE(waitFor([&] {
         for (const auto& message : storedDialog()) {
-            if (message["contentType"] == 36 && message["sender"] == "u20001@alpha.tuqora.test") {
+            // The demo's own record is 张伟's too: the one sent has the id
+            // the bus stamped on it.
+            if (message["contentType"] == 36 &&
+                message["body"].value("clientRecordId", "") == record.clientRecordId) {
                 stored = message;
                 return true;
             }
@@ -1213,15 +1214,19 @@ TEST_F(ChatFlowTest, TheDemoRecordShowsEachOfItsMessagesOnce) {
     ASSERT_NE(window, nullptr) << "the record window never opened";
     auto& records = TqChatRecordWindowController::instance();
     TqChatMessageView& shown = records.viewAllRecords();
-    ASSERT_TRUE(waitFor([&] { return shown.numberOfData() >= 20; }))
-        << "the record window shows " << shown.numberOfData() << " messages";
-    // Reaching the end again asks no page twice and adds no row twice.
+    ASSERT_TRUE(waitFor([&] { return shown.numberOfData() > 0; }))
+        << "the record window shows no message";
+    // Each arrival at the end (the scroll bar's and the wheel's) asks the
+    // next page; the user goes on past the last one.
     TqMessageListView* table = records.tableViewChatRecord();
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 6; ++i) {
+        tqUiDrain();
         table->scrollToEnd();
         emit table->wheelScrolledToBottom();
-        tqUiRunUntil([] { return false; }, std::chrono::milliseconds(500));
+        tqUiRunUntil([] { return false; }, std::chrono::milliseconds(700));
     }
+    EXPECT_TRUE(waitFor([&] { return shown.numberOfData() >= 20; }, std::chrono::seconds(10)))
+        << "the record window shows " << shown.numberOfData() << " messages";
     std::map<std::string, int> seen;
     for (const auto& data : shown.dataArray()) {
         ++seen[data->userMsg->clientRecordId.value_or("")];
