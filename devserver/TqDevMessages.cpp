@@ -787,11 +787,18 @@ std::optional<TqDevHttpResponse> TqDevMessages::control(const TqDevHttpRequest& 
         const TqDevPush again = protocol_.push(connection, found->command, found->body);
         return TqDevHttpResponse{200, {{"id", again.id}, {"seq", again.seq}}};
     }
-    if (parts.size() != 1 || parts[0] != "messages") {
+    const bool revoking = parts.size() == 2 && parts[0] == "messages" && parts[1] == "revoke";
+    if (!revoking && (parts.size() != 1 || parts[0] != "messages")) {
         return std::nullopt;
     }
     if (state_.messages == nullptr) {
         return tqDevHttpError(409, "no message store");
+    }
+    if (revoking) {
+        if (method != "POST") {
+            return tqDevHttpError(405, "POST");
+        }
+        return revokeAs(body);
     }
     const auto query = [&](const char* key) {
         const auto found = request.query.find(key);
@@ -849,25 +856,60 @@ std::optional<TqDevHttpResponse> TqDevMessages::control(const TqDevHttpRequest& 
         if (!fields.ok()) {
             return fields.refusal();
         }
-        const auto org = state_.store->organisation(domain);
-        if (!org) {
-            return tqDevRefusal("domain", "\"domain\" names no organisation");
+        const auto caller = controlCaller(domain, from);
+        if (const auto* refused = std::get_if<TqDevHttpResponse>(&caller)) {
+            return *refused;
         }
-        const auto user = state_.store->userById(from);
-        if (!user || !state_.store->isMember(org->orgId, user->userId)) {
-            return tqDevRefusal("from", "\"from\" is the user id of a member of the organisation");
-        }
-        const json answer = store(Caller{*org, *user, 0}, userMessage);
+        const json answer = store(std::get<Caller>(caller), userMessage);
         const auto code = answer.value("stateCode", 0);
-        if (code != 0) {
-            TqDevHttpResponse refused =
-                tqDevRefusal(code == kNoSuchDialog.code ? "userMessage.dialogId" : "userMessage",
-                             "the message was refused with state " + std::to_string(code) + " (" +
-                                 answer.value("stateDesc", std::string()) + ")");
-            refused.body["answer"] = answer;
-            return refused;
-        }
-        return TqDevHttpResponse{200, answer};
+        return controlAnswer(code == kNoSuchDialog.code ? "userMessage.dialogId" : "userMessage",
+                             "message", answer);
     }
     return tqDevHttpError(405, "GET or POST");
+}
+
+std::variant<TqDevMessages::Caller, TqDevHttpResponse> TqDevMessages::controlCaller(
+    const std::string& domain, std::int64_t from) {
+    const auto org = state_.store->organisation(domain);
+    if (!org) {
+        return tqDevRefusal("domain", "\"domain\" names no organisation");
+    }
+    const auto user = state_.store->userById(from);
+    if (!user || !state_.store->isMember(org->orgId, user->userId)) {
+        return tqDevRefusal("from", "\"from\" is the user id of a member of the organisation");
+    }
+    // No connection of its own: every connection of the dialog's members
+    // hears what it does.
+    return Caller{*org, *user, 0};
+}
+
+TqDevHttpResponse TqDevMessages::revokeAs(const json& body) {
+    // {"domain", "from": userId, "messageId": serverId}: revoked as that user.
+    TqDevFields fields(body);
+    const std::string domain = fields.text("domain", true);
+    const auto from = fields.integer("from", std::numeric_limits<std::int64_t>::min(),
+                                     std::numeric_limits<std::int64_t>::max());
+    const auto messageId = fields.integer("messageId", 1, std::numeric_limits<std::int64_t>::max());
+    if (!fields.ok()) {
+        return fields.refusal();
+    }
+    const auto caller = controlCaller(domain, from);
+    if (const auto* refused = std::get_if<TqDevHttpResponse>(&caller)) {
+        return *refused;
+    }
+    return controlAnswer("messageId", "revoke",
+                         revoke(std::get<Caller>(caller), {{"messageId", messageId}}));
+}
+
+TqDevHttpResponse TqDevMessages::controlAnswer(const std::string& field, const std::string& what,
+                                               const json& answer) {
+    const auto code = answer.value("stateCode", 0);
+    if (code == 0) {
+        return TqDevHttpResponse{200, answer};
+    }
+    TqDevHttpResponse refused =
+        tqDevRefusal(field, "the " + what + " was refused with state " + std::to_string(code) +
+                                " (" + answer.value("stateDesc", std::string()) + ")");
+    refused.body["answer"] = answer;
+    return refused;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 #include "TqDevHttp.h"
@@ -69,6 +70,16 @@ private:
     json modifyMessageBeenRead(const Caller& caller, const json& body);
     json queryMessageUnreadCount(const Caller& caller, const json& body);
     json queryCombinedMessage(const Caller& caller, const json& body);
+
+    // The control API's stand-in for a member's client: that member of the
+    // organisation, or the refusal naming the wrong field.
+    std::variant<Caller, TqDevHttpResponse> controlCaller(const std::string& domain,
+                                                          std::int64_t from);
+    TqDevHttpResponse revokeAs(const json& body);
+    // A protocol answer as the control API's reply: 200 with it, or a
+    // refusal naming `field` with it under "answer".
+    static TqDevHttpResponse controlAnswer(const std::string& field, const std::string& what,
+                                           const json& answer);
 
     // A list of message ids of one dialog ("dialogId", "userMessageIdList"):
     // nothing, with `out` filled, or the refusal to answer.

@@ -253,6 +253,81 @@ TEST_F(UserMessageServiceTest, ReceiptsReadPositionsAndRevokesReachTheOtherClien
     EXPECT_EQ(notMine.get()->stateCode, 110);
 }
 
+// The control API revokes as a member: the message is stored removed and
+// the other member's client hears the revoke; another author's message, an
+// unknown one or a user outside the organisation is refused and changes
+// nothing.
+TEST_F(UserMessageServiceTest, TheControlApiRevokesAsAMember) {
+    auto zhang = client(kZhang);
+    TqReceived got;
+    got.listen<TqPtclNotifyRevokeMessage>(*zhang);
+    const auto post = [&](int from, const std::string& dialogId, const std::string& text) {
+        const auto reply =
+            server_.control("POST", "/messages",
+                            {{"domain", kAlpha},
+                             {"from", from},
+                             {"userMessage",
+                              {{"dialogId", dialogId},
+                               {"messageType", 1},
+                               {"contentType", 0},
+                               {"message", tq::base64EncodeText(text)},
+                               {"clientRecordId", "control-revoke-" + std::to_string(from)}}}});
+        EXPECT_EQ(reply.status, 200) << reply.body.dump();
+        return reply.body["userMessageId"].get<std::int64_t>();
+    };
+    const auto fromLi = post(20002, "u20001@alpha.tuqora.test", "这条会撤回");
+    const auto fromZhang = post(20001, "u20002@alpha.tuqora.test", "这条不是她的");
+    // Both reach 张伟's client: a control API sender has no connection of its own.
+    ASSERT_TRUE(waitFor([&] { return zhang->notificationsDone() == 2; }));
+
+    const auto revoke = [&](const json& body) {
+        return server_.control("POST", "/messages/revoke", body);
+    };
+    struct Refused {
+        json body;
+        const char* field;
+        int state;  // the 5121 answer's state code; 0: refused before asking
+    };
+    const Refused refusals[] = {
+        {{{"domain", kAlpha}, {"from", 20002}, {"messageId", fromZhang}}, "messageId", 110},
+        {{{"domain", kAlpha}, {"from", 20002}, {"messageId", fromZhang + 1000}}, "messageId", 0},
+        {{{"domain", kAlpha}, {"from", 99999}, {"messageId", fromLi}}, "from", 0},
+        {{{"domain", "nowhere.test"}, {"from", 20002}, {"messageId", fromLi}}, "domain", 0},
+        {{{"domain", kAlpha}, {"from", 20002}, {"messageId", "1"}}, "messageId", 0},
+        {{{"domain", kAlpha}, {"from", 20002}}, "messageId", 0},
+    };
+    for (const auto& refused : refusals) {
+        const auto reply = revoke(refused.body);
+        EXPECT_EQ(reply.status, 400) << refused.body.dump();
+        EXPECT_EQ(reply.body.value("field", ""), refused.field) << reply.body.dump();
+        if (refused.state != 0) {
+            EXPECT_EQ(reply.body["answer"]["stateCode"], refused.state) << reply.body.dump();
+        }
+    }
+    EXPECT_EQ(server_.control("GET", "/messages/revoke").status, 405);
+
+    const auto done = revoke({{"domain", kAlpha}, {"from", 20002}, {"messageId", fromLi}});
+    ASSERT_EQ(done.status, 200) << done.body.dump();
+    EXPECT_EQ(done.body["stateCode"], 0);
+    ASSERT_TRUE(waitFor([&] { return zhang->notificationsDone() == 3; }));
+    const auto revoked = got.of<TqPtclNotifyRevokeMessage>();
+    ASSERT_EQ(revoked.size(), 1u);
+    EXPECT_EQ(revoked[0]->messageId, static_cast<std::uint64_t>(fromLi));
+    EXPECT_EQ(revoked[0]->recordDomain, kAlpha);
+
+    const auto stored =
+        server_.control("GET", "/messages?domain=alpha.tuqora.test&dialog=20001:20002")
+            .body["messages"];
+    std::map<std::int64_t, bool> removed;
+    for (const auto& message : stored) {
+        removed[message["serverId"].get<std::int64_t>()] = message["removed"].get<bool>();
+    }
+    EXPECT_TRUE(removed.at(fromLi));
+    EXPECT_FALSE(removed.at(fromZhang));
+    // Revoked once, it is gone: a second revoke is refused.
+    EXPECT_EQ(revoke({{"domain", kAlpha}, {"from", 20002}, {"messageId", fromLi}}).status, 400);
+}
+
 TEST_F(UserMessageServiceTest, BatchedPushesAreAcknowledgedAsOneListAndUnacknowledgedOnesResent) {
     auto zhang = client(kZhang);
     auto li = client(kLi);

@@ -6,25 +6,35 @@
 #include <QtCore/QMimeData>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtGui/QDropEvent>
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <set>
 #include <string>
 
+#include "Business/TqBuzManager.h"
+#include "Business/UserMessage/TqUserMessageBus.h"
 #include "Controls/TqDraggingView.h"
+#include "Controls/TqKitButton.h"
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqDB/TqPlatMgr.h"
 #include "TqDB/TqPlatform.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
+#include "TqProtocol/UserMessage/TqUserMessageResponses.h"
+#include "UI/Chat/Bubble/TqBubbleView.h"
 #include "UI/Chat/Bubble/TqDocumentBubble.h"
 #include "UI/Chat/Bubble/TqPictureBubble.h"
 #include "UI/Chat/Bubble/TqRecordBubbleServices.h"
@@ -33,7 +43,9 @@
 #include "UI/Chat/Table/TqChatMessageListBinding.h"
 #include "UI/Chat/Table/TqChatMessageView.h"
 #include "UI/Chat/Table/TqChatRecordWindowController.h"
+#include "UI/Chat/Table/TqForwardPicker.h"
 #include "UI/Chat/Table/TqMessageListView.h"
+#include "UI/Chat/Table/TqReplyQuote.h"
 #include "UI/Chat/TqFileBubbleFakes.h"
 #include "UI/Conversation/TqAtMemberPicker.h"
 #include "UI/Conversation/TqBaseChatViewController.h"
@@ -41,9 +53,11 @@
 #include "UI/Conversation/TqChatInputTextView.h"
 #include "UI/Conversation/TqConversationListModel.h"
 #include "UI/Conversation/TqConversionViewController.h"
+#include "UI/Conversation/TqMsgSelectToolsViewController.h"
 #include "UI/Main/MainTabController.h"
 #include "UI/Main/TqMainWindowController.h"
 #include "e2e/flows/TqFlowFixture.h"
+#include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
 namespace {
@@ -190,15 +204,29 @@ protected:
                      QString::fromStdString(server().stateDir().string()),
                      QStringLiteral("--mobile"), mobile, QStringLiteral("--domain"),
                      QString::fromUtf8(kAlphaDomain), QStringLiteral("--stay")});
-        QByteArray output;
         const bool staying = waitFor([&] {
-            output += peer_.readAll();
-            return output.contains("Staying logged in");
+            peerOutput_ += peer_.readAll();
+            return peerOutput_.contains("Staying logged in");
         });
         if (!staying) {
-            ADD_FAILURE() << "the second client: " << output.toStdString();
+            ADD_FAILURE() << "the second client: " << peerOutput_.toStdString();
         }
         return staying;
+    }
+
+    // Waits until the second client printed a push of that command whose
+    // line holds `text`.
+    bool waitPeerPush(int command, const std::string& text) {
+        const QByteArray head = "Push " + QByteArray::number(command) + " ";
+        return waitFor([&] {
+            peerOutput_ += peer_.readAll();
+            for (const QByteArray& line : peerOutput_.split('\n')) {
+                if (line.startsWith(head) && line.contains(QByteArray::fromStdString(text))) {
+                    return true;
+                }
+            }
+            return false;
+        });
     }
 
     // The message list of the shown pane, once it shows messages.
@@ -265,7 +293,126 @@ protected:
             {{"domain", kAlphaDomain}, {"from", from}, {"userMessage", userMessage}});
     }
 
+    // The shown pane's message model; null while none shows.
+    static TqChatMessageView* shownRows() {
+        TqMessageListView* list = shownMessageList();
+        const auto* binding =
+            list != nullptr ? dynamic_cast<TqChatMessageListBinding*>(list->rowSource()) : nullptr;
+        return binding != nullptr ? binding->model() : nullptr;
+    }
+
+    // The first row of the model whose message `match` accepts (-1: none).
+    static int rowWhere(const TqChatMessageView& model,
+                        const std::function<bool(const TqModelUserMessage&)>& match) {
+        const auto& rows = model.dataArray();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i]->userMsg && match(*rows[i]->userMsg)) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+
+    // The shown bubble of the row whose message `match` accepts.
+    static TqBubbleView* shownBubbleWhere(
+        const std::function<bool(const TqModelUserMessage&)>& match) {
+        for (auto* bubble : mainWindow()->window()->findChildren<TqBubbleView*>()) {
+            const auto row = bubble->uiModelMsg();
+            if (bubble->isVisible() && row && row->userMsg && match(*row->userMsg)) {
+                return bubble;
+            }
+        }
+        return nullptr;
+    }
+
+    // The message with that client record id.
+    static std::function<bool(const TqModelUserMessage&)> withRecordId(std::string id) {
+        return [id = std::move(id)](const TqModelUserMessage& m) { return m.clientRecordId == id; };
+    }
+
+    // 李娜 sends the user a text (through the server); answers its bubble
+    // once shown, null when it never showed.
+    TqBubbleView* textFromPeer(const QString& text, const std::string& clientRecordId) {
+        postAs(20002, {{"dialogId", "u20001@alpha.tuqora.test"},
+                       {"messageType", 1},
+                       {"contentType", 0},
+                       {"message", text.toUtf8().toBase64().toStdString()},
+                       {"clientRecordId", clientRecordId}});
+        TqBubbleView* bubble = nullptr;
+        waitFor(
+            [&] { return (bubble = shownBubbleWhere(withRecordId(clientRecordId))) != nullptr; });
+        return bubble;
+    }
+
+    // Right-clicks the middle of the bubble's body through the window
+    // system and clicks the item titled `item` in the context menu that
+    // opens (saved as `shot`). Answers the menu's titles; empty when no menu
+    // opened.
+    QStringList chooseInMenu(TqBubbleView* bubble, const QString& item, const QString& shot) {
+        QWidget* body = bubble->bkImageView();
+        QStringList titles;
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr || !menu->isVisible()) {
+                return;
+            }
+            poll.stop();
+            const auto actions = menu->actions();
+            for (QAction* action : actions) {
+                titles << action->text();
+            }
+            shoot(menu, shot);
+            const auto found = std::find_if(actions.begin(), actions.end(), [&](QAction* action) {
+                return action->text() == item;
+            });
+            if (found == actions.end()) {
+                menu->close();
+                return;
+            }
+            QTest::mouseMove(menu, menu->actionGeometry(*found).center());
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(*found).center());
+            if (menu->isVisible()) {
+                // The click went astray: the keyboard chooses the same item.
+                menu->setActiveAction(*found);
+                QTest::keyClick(menu, Qt::Key_Return);
+            }
+        });
+        poll.start();
+        QWidget* window = bubble->window();
+        window->activateWindow();
+        TqUiPointer pointer(window);
+        const QPoint at = body->rect().center();
+        const QPoint inWindow = body->mapTo(window, at);
+        pointer.moveTo(body, at);
+        // The menu runs its own loop inside the press until an item is
+        // chosen; the item may lay the rows out anew, the bubble with them,
+        // so the release goes to the window at the same place.
+        pointer.press(body, at, Qt::RightButton);
+        pointer.release(window, inWindow, Qt::RightButton);
+        tqUiDrain();
+        poll.stop();
+        return titles;
+    }
+
+    // The server's stored messages of 张伟 and 李娜.
+    nlohmann::ordered_json storedDialog() {
+        return api("GET", std::string("/messages?domain=") + kAlphaDomain +
+                              "&dialog=20001:20002")["messages"];
+    }
+
+    // The text of a stored message (its base64 opened).
+    static QString storedText(const nlohmann::ordered_json& stored) {
+        const auto& body = stored["body"];
+        const std::string text = body.contains("message") && body["message"].is_string()
+                                     ? body["message"].get<std::string>()
+                                     : std::string();
+        return QString::fromUtf8(QByteArray::fromBase64(QByteArray::fromStdString(text)));
+    }
+
     QProcess peer_;
+    QByteArray peerOutput_;
 };
 
 // A person of the shown organisation: while another client of theirs is
@@ -879,4 +1026,288 @@ TEST_F(ChatFlowTest, APictureDraggedOntoAnotherPaneIsSentThereAgain) {
         return holdsText(document.object(), QStringLiteral("flowdragpicture1"));
     })) << "the group never got the dragged picture";
     shoot(window, QStringLiteral("drag-resent"));
+}
+
+// 李娜 revokes a message she sent: its row leaves the application's pane.
+TEST_F(ChatFlowTest, ThePeersRevokeRemovesTheRowFromThePane) {
+    startServer("revoke-by-peer");
+    launch();
+    ASSERT_NE(loginAndChoose(kPeer), nullptr) << "the demo user's conversations never listed 李娜";
+    QWidget* window = mainWindow()->window();
+    TqBubbleView* bubble = textFromPeer(QStringLiteral("这条消息稍后撤回"), "flow-peer-revoke-1");
+    ASSERT_NE(bubble, nullptr) << "the message never showed";
+    const auto revokedOne = withRecordId("flow-peer-revoke-1");
+    const std::uint64_t serverId = bubble->uiModelMsg()->userMsg->serverId;
+    ASSERT_NE(serverId, 0U);
+    shoot(window, QStringLiteral("before-revoke"));
+
+    const auto answer = api("POST", "/messages/revoke",
+                            {{"domain", kAlphaDomain}, {"from", 20002}, {"messageId", serverId}});
+    ASSERT_EQ(answer.value("stateCode", -1), 0) << answer.dump();
+    TqChatMessageView* rows = shownRows();
+    ASSERT_NE(rows, nullptr);
+    EXPECT_TRUE(waitFor([&] { return rowWhere(*rows, revokedOne) < 0; }))
+        << "the revoked message kept its row"
+        << shoot(window, QStringLiteral("revoke-not-shown")).toStdString();
+    EXPECT_EQ(shownBubbleWhere(revokedOne), nullptr);
+    shoot(window, QStringLiteral("after-revoke"));
+}
+
+// The user sends a message and revokes it through its bubble's menu: the
+// row goes, the server keeps it removed and 李娜's client hears the revoke.
+TEST_F(ChatFlowTest, TheUserRevokesTheirMessageThroughTheBubbleMenu) {
+    startServer("revoke-own");
+    ASSERT_TRUE(startPeer(QStringLiteral("13800000002")));
+    launch();
+    ASSERT_NE(loginAndChoose(kPeer), nullptr) << "the demo user's conversations never listed 李娜";
+    QWidget* window = mainWindow()->window();
+    TqChatInputTextView* input = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (input = shownInput()) != nullptr; }));
+    const std::string text = "发错了，马上撤回";
+    typeText(input, QString::fromStdString(text));
+    QTest::keyClick(input, Qt::Key_Return);
+    const auto mine = [&](const TqModelUserMessage& m) {
+        return m.direction == 1 && m.message.value_or("") == text;
+    };
+    TqBubbleView* bubble = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        bubble = shownBubbleWhere(mine);
+        return bubble != nullptr && bubble->uiModelMsg()->userMsg->sendingState == 0 &&
+               bubble->uiModelMsg()->userMsg->serverId != 0;
+    })) << "the message was never sent";
+    const std::uint64_t serverId = bubble->uiModelMsg()->userMsg->serverId;
+    tqUiDrain();
+
+    const QStringList titles = chooseInMenu(bubble, QStringLiteral("撤回"), QStringLiteral("menu"));
+    EXPECT_EQ(titles,
+              (QStringList{QStringLiteral("复制"), QStringLiteral("回复"), QStringLiteral("转发"),
+                           QStringLiteral("撤回"), QStringLiteral("收藏"), QStringLiteral("删除"),
+                           QStringLiteral("更多")}));
+    TqChatMessageView* rows = shownRows();
+    ASSERT_NE(rows, nullptr);
+    EXPECT_TRUE(waitFor([&] { return rowWhere(*rows, mine) < 0; }))
+        << "the revoked message kept its row"
+        << shoot(window, QStringLiteral("revoke-not-shown")).toStdString();
+    shoot(window, QStringLiteral("after-revoke"));
+    bool removed = false;
+    for (const auto& stored : storedDialog()) {
+        if (stored["serverId"].get<std::uint64_t>() == serverId) {
+            removed = stored["removed"].get<bool>();
+        }
+    }
+    EXPECT_TRUE(removed) << "the server did not keep the message removed";
+    EXPECT_TRUE(waitPeerPush(5207, "\"messageId\":" + std::to_string(serverId)))
+        << "李娜's client never heard the revoke: " << peerOutput_.toStdString();
+}
+
+// The user replies to 李娜 from the bubble's menu: the quote goes into the
+// input, the user writes above it and sends; the server stores the quote
+// and the answer as one text and 李娜's client gets it.
+TEST_F(ChatFlowTest, AReplyFromTheMenuCarriesTheQuoteToThePeer) {
+    startServer("reply");
+    ASSERT_TRUE(startPeer(QStringLiteral("13800000002")));
+    launch();
+    ASSERT_NE(loginAndChoose(kPeer), nullptr) << "the demo user's conversations never listed 李娜";
+    QWidget* window = mainWindow()->window();
+    TqBubbleView* bubble = textFromPeer(QStringLiteral("明天的评审改到几点？"), "flow-reply-1");
+    ASSERT_NE(bubble, nullptr) << "the question never showed";
+    const TqModelUserMessage question = *bubble->uiModelMsg()->userMsg;
+    tqUiDrain();
+
+    chooseInMenu(bubble, QStringLiteral("回复"), QStringLiteral("menu"));
+    TqChatInputTextView* input = shownInput();
+    ASSERT_NE(input, nullptr);
+    const QString quote = QString::fromStdString(tq::replyQuoteText(question, "李娜"));
+    ASSERT_TRUE(waitFor([&] { return input->toPlainText() == quote; }))
+        << "input: " << input->toPlainText().toStdString() << "\nquote: " << quote.toStdString();
+    shoot(window, QStringLiteral("quote-in-input"));
+    input->setFocus(Qt::MouseFocusReason);
+    typeText(input, QStringLiteral("下午三点"));
+    const QString written = input->toPlainText();
+    // The answer goes above the quote: the cursor waits at the start.
+    ASSERT_EQ(written, QStringLiteral("下午三点") + quote);
+    QTest::keyClick(input, Qt::Key_Return);
+
+    nlohmann::ordered_json reply;
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& stored : storedDialog()) {
+            if (stored["sender"] == "u20001@alpha.tuqora.test" &&
+                storedText(stored).contains(QStringLiteral("【引文】"))) {
+                reply = stored;
+                return true;
+            }
+        }
+        return false;
+    })) << "the server never stored the reply";
+    EXPECT_EQ(storedText(reply), written);
+    EXPECT_TRUE(waitPeerPush(5201, reply["body"]["message"].get<std::string>()))
+        << "李娜's client never got the reply: " << peerOutput_.toStdString();
+    shoot(window, QStringLiteral("reply-sent"));
+}
+
+// The user ticks three of 李娜's messages ("更多", then two clicks) and
+// forwards them combined: the record the forward picker is handed holds
+// the three; sent to 李娜 as the picker would send it, the server keeps
+// one merged record of the three, 李娜's client gets it and the record
+// opens in the application's record window with the three messages.
+TEST_F(ChatFlowTest, ThreeTickedMessagesAreForwardedAsOneRecord) {
+    startServer("forward-combined");
+    ASSERT_TRUE(startPeer(QStringLiteral("13800000002")));
+    std::vector<TqModelUserMessage> handed;
+    bool oneByOne = true;
+    tq::forwardPicker::install([&](std::vector<TqModelUserMessage> messages, bool each,
+                                   const tq::forwardPicker::Org&, QWidget*) {
+        handed = std::move(messages);
+        oneByOne = each;
+    });
+    launch();
+    QListView* table = loginAndChoose(kPeer);
+    ASSERT_NE(table, nullptr) << "the demo user's conversations never listed 李娜";
+    QWidget* window = mainWindow()->window();
+    const std::vector<std::string> texts = {"需求已确认", "设计稿周三给", "周五提测"};
+    const auto nth = [](std::size_t i) {
+        return withRecordId("flow-forward-" + std::to_string(i));
+    };
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_NE(
+            textFromPeer(QString::fromStdString(texts[i]), "flow-forward-" + std::to_string(i)),
+            nullptr)
+            << "the message never showed: " << texts[i];
+    }
+    TqBubbleView* first = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (first = shownBubbleWhere(nth(0))) != nullptr; }));
+    tqUiDrain();
+    chooseInMenu(first, QStringLiteral("更多"), QStringLiteral("menu"));
+    TqChatMessageView* rows = shownRows();
+    ASSERT_NE(rows, nullptr);
+    ASSERT_TRUE(waitFor([&] { return rows->isMultipeSelMode(); })) << "no multi-select";
+    TqMessageListView* list = shownMessageList();
+    for (std::size_t i = 1; i < texts.size(); ++i) {
+        const int row = rowWhere(*rows, nth(i));
+        ASSERT_GE(row, 0);
+        list->scrollRowToVisible(row);
+        tqUiDrain();
+        click(list->viewport(), list->rectOfRow(row).center());
+    }
+    ASSERT_EQ(rows->arraySelection().size(), 3U) << "the clicks did not tick the rows";
+    shoot(window, QStringLiteral("three-ticked"));
+
+    auto* chat = dynamic_cast<TqConversionViewController*>(
+        mainWindow()->moduleOf(kAlphaDomain, MainTabController::kChatTab));
+    ASSERT_TRUE(chat != nullptr && chat->currChatWidget() != nullptr);
+    TqChatDetailViewController* body = chat->currChatWidget()->detailViewController();
+    ASSERT_NE(body, nullptr);
+    click(body->msgSelectToolsView().btnMergeFoward());
+    ASSERT_TRUE(waitFor([&] { return !handed.empty(); })) << "the picker was never asked";
+    tq::forwardPicker::install({});
+    ASSERT_EQ(handed.size(), 1U);
+    EXPECT_FALSE(oneByOne);
+    TqModelUserMessage record = handed.front();
+    EXPECT_EQ(record.contentType, 36);
+
+    // As the picker sends it to the chosen conversation (李娜's).
+    const auto* conversations = qobject_cast<TqConversationListModel*>(table->model());
+    const int target = rowOf(table, kPeer);
+    ASSERT_GE(target, 0);
+    const TqModelConversation conversation = conversations->entryAt(target)->conversationModel;
+    record.dialogId = kPeer;
+    // The answer may come on the business queue.
+    auto sent = std::make_shared<std::atomic<int>>(-1);
+    TqBuzManager::share().userMsgBuz().sendMessage(
+        record, conversation, body->svrOrg(),
+        [sent](std::shared_ptr<TqRespSendInstantMessage> answer) {
+            sent->store(answer ? answer->stateCode : -2);
+        });
+    ASSERT_TRUE(waitFor([&] { return sent->load() != -1; })) << "the record was never sent";
+    ASSERT_EQ(sent->load(), 0);
+    ASSERT_FALSE(record.clientRecordId.value_or("").empty());
+
+    nlohmann::ordered_json stored;
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& message : storedDialog()) {
+            // The demo's own record is 张伟's too: the one sent has the id
+            // the bus stamped on it.
+            if (message["contentType"] == 36 &&
+                message["body"].value("clientRecordId", "") == record.clientRecordId) {
+                stored = message;
+                return true;
+            }
+        }
+        return false;
+    })) << "the server never stored the record";
+    const auto content =
+        nlohmann::ordered_json::parse(stored["body"]["extraContent"].get<std::string>());
+    std::vector<std::string> held;
+    for (const auto& packed : content["userMessages"]) {
+        held.push_back(
+            QByteArray::fromBase64(QByteArray::fromStdString(packed["message"].get<std::string>()))
+                .toStdString());
+    }
+    EXPECT_EQ(held, texts);
+    const auto extraProp =
+        nlohmann::ordered_json::parse(stored["body"]["extraProp"].get<std::string>());
+    ASSERT_TRUE(extraProp.contains("combinedMessageId")) << extraProp.dump();
+    const auto combinedId = extraProp["combinedMessageId"].get<std::uint64_t>();
+    EXPECT_TRUE(waitPeerPush(5201, "\"combinedMessageId\\\":" + std::to_string(combinedId)))
+        << "李娜's client never got the record: " << peerOutput_.toStdString();
+
+    auto& records = TqChatRecordWindowController::instance();
+    records.viewChatRecord(combinedId, QStringLiteral("聊天记录"), true, body->svrOrg());
+    QWidget* recordWindow = waitShown("chatRecordWindow");
+    ASSERT_NE(recordWindow, nullptr) << "the record window never opened";
+    EXPECT_TRUE(waitFor([&] { return records.viewAllRecords().numberOfData() == 3; }))
+        << "the record window shows " << records.viewAllRecords().numberOfData() << " messages";
+    shoot(recordWindow, QStringLiteral("record-window"));
+    recordWindow->close();
+}
+
+// The demo record 9001 (twenty messages of 研发部) opened from its bubble in
+// the conversation with 李娜: every message once, also after the user
+// scrolled to the end again and again.
+TEST_F(ChatFlowTest, TheDemoRecordShowsEachOfItsMessagesOnce) {
+    startServer("record-9001");
+    launch();
+    ASSERT_NE(loginAndChoose(kPeer), nullptr) << "the demo user's conversations never listed 李娜";
+    const auto demoRecord = [](const TqModelUserMessage& m) {
+        return TqMsgRecordBubble::combinedMessageId(m) == 9001U;
+    };
+    TqChatMessageView* rows = shownRows();
+    ASSERT_NE(rows, nullptr);
+    TqMessageListView* list = shownMessageList();
+    int row = -1;
+    ASSERT_TRUE(waitFor([&] { return (row = rowWhere(*rows, demoRecord)) >= 0; }))
+        << "the demo record is not among the newest messages";
+    list->scrollRowToVisible(row);
+    tqUiDrain();
+    TqBubbleView* bubble = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (bubble = shownBubbleWhere(demoRecord)) != nullptr; }));
+    click(bubble->bkImageView(), QPoint(30, 30));
+    QWidget* window = waitShown("chatRecordWindow");
+    ASSERT_NE(window, nullptr) << "the record window never opened";
+    auto& records = TqChatRecordWindowController::instance();
+    TqChatMessageView& shown = records.viewAllRecords();
+    ASSERT_TRUE(waitFor([&] { return shown.numberOfData() > 0; }))
+        << "the record window shows no message";
+    // Each arrival at the end (the scroll bar's and the wheel's) asks the
+    // next page; the user goes on past the last one.
+    TqMessageListView* table = records.tableViewChatRecord();
+    for (int i = 0; i < 6; ++i) {
+        tqUiDrain();
+        table->scrollToEnd();
+        emit table->wheelScrolledToBottom();
+        tqUiRunUntil([] { return false; }, std::chrono::milliseconds(700));
+    }
+    EXPECT_TRUE(waitFor([&] { return shown.numberOfData() >= 20; }, std::chrono::seconds(10)))
+        << "the record window shows " << shown.numberOfData() << " messages";
+    std::map<std::string, int> seen;
+    for (const auto& data : shown.dataArray()) {
+        ++seen[data->userMsg->clientRecordId.value_or("")];
+    }
+    EXPECT_EQ(seen.size(), 20U);
+    for (const auto& [clientRecordId, times] : seen) {
+        EXPECT_EQ(times, 1) << clientRecordId;
+    }
+    EXPECT_EQ(shown.numberOfData(), 20);
+    shoot(window, QStringLiteral("record-9001"));
+    window->close();
 }

@@ -11,10 +11,10 @@
 #include "TqProtocol/Base/TqStateCodes.h"
 #include "TqProtocol/Document/TqDocumentResponses.h"
 #include "TqProtocol/Favorite/TqFavoriteResponses.h"
-#include "TqProtocol/Util/QrLog.h"
 #include "UI/Chat/Bubble/TqBubbleMenuActions.h"
 #include "UI/Chat/Bubble/TqInstalledService.h"
 #include "UI/Chat/Bubble/TqStateAnswer.h"
+#include "UI/Chat/Table/TqForwardPicker.h"
 #include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
 #include "UI/NSUIControl/TqToastGeneralView.h"
@@ -89,10 +89,9 @@ public:
                 tq::postStateAnswer(cb, r);
             });
     }
-    // The forward picker is the contacts windows' to show; until it is
-    // there the request is noted.
-    void forwardMessage(const TqModelUserMessage& message, const Org&, QWidget*) override {
-        TQLOG_INFO("forward picker not available (%lu)", static_cast<unsigned long>(message.msgId));
+    void forwardMessage(const TqModelUserMessage& message, const Org& org,
+                        QWidget* window) override {
+        tq::forwardPicker::showWindowForwardMessage(message, org, window);
     }
     void confirm(const QString& message, const QString& info, QWidget* window,
                  std::function<void(bool)> answer) override {

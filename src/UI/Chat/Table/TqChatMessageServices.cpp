@@ -14,6 +14,7 @@
 #include "TqProtocol/Util/QrLog.h"
 #include "TqProtocol/Util/TqNotification.h"
 #include "UI/Chat/Bubble/TqStateAnswer.h"
+#include "UI/Chat/Table/TqForwardPicker.h"
 
 namespace {
 
@@ -165,8 +166,9 @@ public:
                   QWidget*, const Org&) override {
         TQLOG_INFO("card popup not available");
     }
-    void forwardMessage(const TqModelUserMessage& message, const Org&, QWidget*) override {
-        TQLOG_INFO("forward picker not available (%lu)", static_cast<unsigned long>(message.msgId));
+    void forwardMessage(const TqModelUserMessage& message, const Org& org,
+                        QWidget* window) override {
+        tq::forwardPicker::showWindowForwardMessage(message, org, window);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "Platform/TqExecutor.h"
 #include "TqProtocol/Favorite/TqFavoriteResponses.h"
 #include "TqProtocol/Util/QrLog.h"
+#include "UI/Chat/Table/TqForwardPicker.h"
 #include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqToastGeneralView.h"
 #include "UI/Rules/TqUIRules.h"
@@ -36,13 +37,11 @@ class StandardMultiSelectServices final : public TqChatMultiSelectServices {
 public:
     explicit StandardMultiSelectServices(QWidget* parent) : parent_(parent) {}
 
-    // The forward-target picker is not part of this client yet.
-    void showWindowMultiForward(std::vector<TqModelUserMessage> messages, const Org&) override {
-        TQLOG_INFO("forward picker not available (%ld messages)",
-                   static_cast<long>(messages.size()));
+    void showWindowMultiForward(std::vector<TqModelUserMessage> messages, const Org& org) override {
+        tq::forwardPicker::showWindowMultiForward(std::move(messages), org, parentWindow());
     }
-    void showWindowForwardMessage(TqModelUserMessage message, const Org&) override {
-        TQLOG_INFO("forward picker not available (content type %d)", message.contentType);
+    void showWindowForwardMessage(TqModelUserMessage message, const Org& org) override {
+        tq::forwardPicker::showWindowForwardMessage(std::move(message), org, parentWindow());
     }
     void createFavorite(std::uint64_t serverId, const std::string& recordDomain, const Org& org,
                         std::function<void(bool, std::optional<std::string>)> cb) override {
@@ -78,6 +77,8 @@ public:
     }
 
 private:
+    QWidget* parentWindow() const { return parent_ ? parent_->window() : nullptr; }
+
     QPointer<QWidget> parent_;
 };
 

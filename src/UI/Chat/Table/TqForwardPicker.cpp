@@ -1,0 +1,37 @@
+#include "UI/Chat/Table/TqForwardPicker.h"
+
+#include "TqProtocol/Util/QrLog.h"
+
+namespace tq::forwardPicker {
+namespace {
+
+Window& installed() {
+    static Window window;
+    return window;
+}
+
+void show(std::vector<TqModelUserMessage> messages, bool oneByOne, const Org& org,
+          QWidget* parentWindow) {
+    if (!installed()) {
+        TQLOG_INFO("forward picker not available (%zu messages)", messages.size());
+        return;
+    }
+    installed()(std::move(messages), oneByOne, org, parentWindow);
+}
+
+}  // namespace
+
+void install(Window window) { installed() = std::move(window); }
+
+void showWindowForwardMessage(TqModelUserMessage message, const Org& org, QWidget* parentWindow) {
+    std::vector<TqModelUserMessage> messages;
+    messages.push_back(std::move(message));
+    show(std::move(messages), false, org, parentWindow);
+}
+
+void showWindowMultiForward(std::vector<TqModelUserMessage> messages, const Org& org,
+                            QWidget* parentWindow) {
+    show(std::move(messages), true, org, parentWindow);
+}
+
+}  // namespace tq::forwardPicker

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "TqProtocol/UserMessage/TqModelUserMessage.h"
+
+class LocalOrganization;
+class QWidget;
+
+// The forward-target picker every forward of the chat tables goes through:
+// the menus' forward of one message, the multi-select forward one by one
+// and the combined record. The window that lets the user choose targets
+// installs itself here; until one is installed a request is only noted.
+// Main thread only.
+namespace tq::forwardPicker {
+
+using Org = std::shared_ptr<LocalOrganization>;
+// `oneByOne`: each message is sent on its own; otherwise `messages` holds
+// exactly one (maybe a combined record).
+using Window = std::function<void(std::vector<TqModelUserMessage> messages, bool oneByOne,
+                                  const Org& org, QWidget* parentWindow)>;
+
+// Empty: none again.
+void install(Window window);
+
+void showWindowForwardMessage(TqModelUserMessage message, const Org& org, QWidget* parentWindow);
+void showWindowMultiForward(std::vector<TqModelUserMessage> messages, const Org& org,
+                            QWidget* parentWindow);
+
+}  // namespace tq::forwardPicker
