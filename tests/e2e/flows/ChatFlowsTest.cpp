@@ -23,9 +23,11 @@
 #include "TqDB/TqPlatform.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
 #include "UI/Chat/Bubble/TqDocumentBubble.h"
+#include "UI/Chat/Bubble/TqMailBubble.h"
 #include "UI/Chat/Bubble/TqPictureBubble.h"
 #include "UI/Chat/Bubble/TqRecordBubbleServices.h"
 #include "UI/Chat/Bubble/TqRecordBubbles.h"
+#include "UI/Chat/Bubble/TqRichMediaBubble.h"
 #include "UI/Chat/Table/TqChatMessageListBinding.h"
 #include "UI/Chat/Table/TqChatMessageView.h"
 #include "UI/Chat/Table/TqChatRecordWindowController.h"
@@ -807,4 +809,95 @@ TEST_F(ChatFlowTest, NewMessagesWhileScrolledUpOfferTheJumpDown) {
                button->text() != QStringLiteral("有人@我");
     })) << "the mention did not name its sender";
     shoot(mainWindow()->window(), QStringLiteral("jump-mention"));
+}
+
+namespace {
+
+// The shown article bubble in that layout, if one is.
+TqRichMediaBubble* shownArticle(QWidget* window, TqRichMediaBubble::Layout layout) {
+    for (auto* bubble : window->findChildren<TqRichMediaBubble*>()) {
+        if (bubble->isVisible() && bubble->layout() == layout) {
+            return bubble;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// 李娜 sends articles and a mail whose descriptions lie on the
+// organisation's resource server: the first fetch fails and offers
+// "重试", which loads the article; a three-article message, an office
+// document and a mail then load and show.
+TEST_F(ChatFlowTest, ArticlesAndAMailLoadTheirDescriptionsAndARetryRecoversAFailure) {
+    startServer("articles");
+    launch();
+    ASSERT_NE(loginAndChoose(kPeer), nullptr) << "the demo user's conversations never listed 李娜";
+    QWidget* window = mainWindow()->window();
+    const auto send = [&](const char* article) {
+        api("POST", "/articles/messages",
+            {{"domain", kAlphaDomain},
+             {"from", 20002},
+             {"article", article},
+             {"dialogId", "u20001@alpha.tuqora.test"},
+             {"messageType", 1}});
+    };
+    const auto toEnd = [&] {
+        tqUiDrain();
+        if (auto* list = shownMessageList()) {
+            list->scrollToEnd();
+        }
+        tqUiDrain();
+    };
+
+    // The first fetch is answered without JSON text.
+    api("POST", "/articles/faults", {{"mode", "empty"}, {"count", 1}});
+    send("weekly");
+    TqRichMediaBubble* article = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        article = shownArticle(window, TqRichMediaBubble::Layout::kLoading);
+        return article != nullptr && article->lblReLoad() != nullptr &&
+               article->lblReLoad()->isVisible();
+    })) << "the failed fetch never offered a retry";
+    EXPECT_EQ(article->lblTitle()->text(), QStringLiteral("公号加载失败"));
+    shoot(window, QStringLiteral("article-failed"));
+    click(article->lblReLoad());
+    ASSERT_TRUE(waitFor([&] {
+        article = shownArticle(window, TqRichMediaBubble::Layout::kSingle);
+        return article != nullptr;
+    })) << "the retry never loaded the article";
+    toEnd();
+    EXPECT_EQ(article->lblTitle()->text(), QStringLiteral("阿尔法科技本周工作周报"));
+    shoot(window, QStringLiteral("article-one"));
+
+    send("digest");
+    ASSERT_TRUE(waitFor([&] {
+        article = shownArticle(window, TqRichMediaBubble::Layout::kSeveral);
+        return article != nullptr && article->viewArrary().size() == 3;
+    })) << "the three articles never showed";
+    toEnd();
+    shoot(window, QStringLiteral("article-three"));
+
+    send("notice");
+    ASSERT_TRUE(waitFor([&] {
+        article = shownArticle(window, TqRichMediaBubble::Layout::kOffice);
+        return article != nullptr;
+    })) << "the office document never showed";
+    toEnd();
+    EXPECT_EQ(article->lblArchives()->text(), QStringLiteral("阿尔法办(2017) 12号"));
+    shoot(window, QStringLiteral("article-office"));
+
+    send("mail");
+    TqMailBubble* mail = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (auto* bubble : window->findChildren<TqMailBubble*>()) {
+            if (bubble->isVisible() && bubble->lblSender() != nullptr) {
+                mail = bubble;
+            }
+        }
+        return mail != nullptr;
+    })) << "the mail never showed";
+    toEnd();
+    EXPECT_EQ(mail->fullTitle(), QStringLiteral("关于下周项目评审会议的安排"));
+    shoot(window, QStringLiteral("mail"));
 }
