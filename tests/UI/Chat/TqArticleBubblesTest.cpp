@@ -145,18 +145,8 @@ public:
         cb(code, std::move(text));
     }
 
-    struct Images final : TqResImageSource {
-        void getImageByResId(const std::string& key, bool, const Org&, ImageCallback) override {
-            urls.push_back(key);
-        }
-        void getResourceInfo(const std::string& key, const Org&, InfoCallback) override {
-            urls.push_back(key);
-        }
-        void getImageFromUrl(const std::string& url, bool, const Org&, UrlImageCallback) override {
-            urls.push_back(url);
-        }
-        std::vector<std::string> urls;
-    } images;
+    // Pictures are asked and never come.
+    TqRecordingImageSource images;
 
     std::vector<std::uint64_t> fetched;
     std::vector<DescriptionCallback> pending;
@@ -376,7 +366,7 @@ TEST_F(ArticleBubblesTest, PicturesLoadOnlyFromTheOrganisationsServers) {
                             article("第二篇", kOwn + "/r/2", "https://elsewhere.example/2.png") +
                             "]";
     auto* rich = build<TqRichMediaBubble>(TqModelUserMessage::kContentRichMedia, two);
-    EXPECT_EQ(services->images.urls, std::vector<std::string>{kOwn + "/pic/1.png"});
+    EXPECT_EQ(services->images.keys, std::vector<std::string>{kOwn + "/pic/1.png"});
     EXPECT_TRUE(rich->viewArrary()[1]->findChild<TqButtonResImage*>()->resourceUrl().empty());
 }
 

@@ -17,6 +17,7 @@
 #include "UI/Chat/Bubble/TqBubbleServices.h"
 #include "UI/Chat/Bubble/TqUserMsgUIModel.h"
 #include "UI/Conversation/TqConversationItemUIModel.h"
+#include "UI/NSUIControl/TqButtonResImage.h"
 
 // A message table as a bubble sees it: a source, a conversation of one
 // dialog type, and a record of what the bubbles asked.
@@ -117,4 +118,20 @@ public:
     std::vector<QString> confirmations;
     bool confirmAnswer = true;
     std::vector<std::string> opened;
+};
+
+// A picture source that records the keys and URLs asked for; the pictures
+// never come.
+struct TqRecordingImageSource final : TqResImageSource {
+    using Org = std::shared_ptr<LocalOrganization>;
+    void getImageByResId(const std::string& key, bool, const Org&, ImageCallback) override {
+        keys.push_back(key);
+    }
+    void getResourceInfo(const std::string& key, const Org&, InfoCallback) override {
+        keys.push_back(key);
+    }
+    void getImageFromUrl(const std::string& url, bool, const Org&, UrlImageCallback) override {
+        keys.push_back(url);
+    }
+    std::vector<std::string> keys;
 };

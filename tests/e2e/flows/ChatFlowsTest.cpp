@@ -510,17 +510,24 @@ TEST_F(ChatFlowTest, AConversationOpensAtItsBottomAndPagesBackToItsFirstMessage)
 
 namespace {
 
-template <class Bubble>
-Bubble* shownBubble(QWidget* window, const char* clientRecordId = nullptr) {
+// The first shown bubble of the class that `matches`.
+template <class Bubble, class Match>
+Bubble* shownBubbleWhere(QWidget* window, const Match& matches) {
     for (auto* bubble : window->findChildren<Bubble*>()) {
-        const auto row = bubble->uiModelMsg();
-        if (bubble->isVisible() &&
-            (clientRecordId == nullptr ||
-             (row && row->userMsg && row->userMsg->clientRecordId == clientRecordId))) {
+        if (bubble->isVisible() && matches(*bubble)) {
             return bubble;
         }
     }
     return nullptr;
+}
+
+template <class Bubble>
+Bubble* shownBubble(QWidget* window, const char* clientRecordId = nullptr) {
+    return shownBubbleWhere<Bubble>(window, [clientRecordId](Bubble& bubble) {
+        const auto row = bubble.uiModelMsg();
+        return clientRecordId == nullptr ||
+               (row && row->userMsg && row->userMsg->clientRecordId == clientRecordId);
+    });
 }
 
 }  // namespace
@@ -815,12 +822,8 @@ namespace {
 
 // The shown article bubble in that layout, if one is.
 TqRichMediaBubble* shownArticle(QWidget* window, TqRichMediaBubble::Layout layout) {
-    for (auto* bubble : window->findChildren<TqRichMediaBubble*>()) {
-        if (bubble->isVisible() && bubble->layout() == layout) {
-            return bubble;
-        }
-    }
-    return nullptr;
+    return shownBubbleWhere<TqRichMediaBubble>(
+        window, [layout](TqRichMediaBubble& bubble) { return bubble.layout() == layout; });
 }
 
 }  // namespace
@@ -890,11 +893,8 @@ TEST_F(ChatFlowTest, ArticlesAndAMailLoadTheirDescriptionsAndARetryRecoversAFail
     send("mail");
     TqMailBubble* mail = nullptr;
     ASSERT_TRUE(waitFor([&] {
-        for (auto* bubble : window->findChildren<TqMailBubble*>()) {
-            if (bubble->isVisible() && bubble->lblSender() != nullptr) {
-                mail = bubble;
-            }
-        }
+        mail = shownBubbleWhere<TqMailBubble>(
+            window, [](TqMailBubble& bubble) { return bubble.lblSender() != nullptr; });
         return mail != nullptr;
     })) << "the mail never showed";
     toEnd();

@@ -10,6 +10,7 @@
 #include "TqProtocol/Util/QrLog.h"
 #include "UI/Chat/Bubble/TqArticleBubbleServices.h"
 #include "UI/Chat/Bubble/TqArticleCards.h"
+#include "UI/Chat/Bubble/TqBubbleDelegate.h"
 #include "UI/Chat/Bubble/TqBubbleServices.h"
 #include "UI/Chat/Bubble/TqUserMsgUIModel.h"
 
@@ -20,6 +21,12 @@ TqDescriptionBubble::~TqDescriptionBubble() = default;
 QString TqDescriptionBubble::loadingText() { return tq::uiText("正在加载..."); }
 
 double TqDescriptionBubble::contentWidth() const { return tq::cardContentWidth(messageSource()); }
+
+int TqDescriptionBubble::getContentWidth(const TqUserMsgUIModel& /*data*/,
+                                         TqBubbleDelegate* delegate) {
+    return static_cast<int>(
+        tq::cardContentWidth(delegate != nullptr ? delegate->messageSourceType() : 0));
+}
 
 QLabel* TqDescriptionBubble::makeLabel(int fontSize, const QColor& color, Qt::Alignment alignment) {
     auto* label = new QLabel(bkImageView());

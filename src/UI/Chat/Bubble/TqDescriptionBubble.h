@@ -30,6 +30,8 @@ public:
     QLabel* lblReLoad() const { return lblReLoad_; }
 
     static QString loadingText();
+    // 346 in the chat pane, 300 in every other table.
+    static int getContentWidth(const TqUserMsgUIModel& data, TqBubbleDelegate* delegate);
 
 protected:
     explicit TqDescriptionBubble(QWidget* parent);

@@ -33,11 +33,6 @@ TqMailBubble::TqMailBubble(QWidget* parent) : TqDescriptionBubble(parent) {}
 
 TqMailBubble::~TqMailBubble() = default;
 
-int TqMailBubble::getContentWidth(const TqUserMsgUIModel& /*data*/, TqBubbleDelegate* delegate) {
-    return static_cast<int>(
-        tq::cardContentWidth(delegate != nullptr ? delegate->messageSourceType() : 0));
-}
-
 QSizeF TqMailBubble::calcMailSizeByMsg(const TqUserMsgUIModel& data, TqBubbleDelegate* delegate) {
     return tq::mailContentSize(data.userMsg ? data.userMsg->extraCache : std::nullopt,
                                getContentWidth(data, delegate));

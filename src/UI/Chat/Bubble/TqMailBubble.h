@@ -17,7 +17,6 @@ public:
     explicit TqMailBubble(QWidget* parent = nullptr);
     ~TqMailBubble() override;
 
-    static int getContentWidth(const TqUserMsgUIModel& data, TqBubbleDelegate* delegate);
     static QSizeF calcMailSizeByMsg(const TqUserMsgUIModel& data, TqBubbleDelegate* delegate);
     static bool updateMailSize(const Row& data, TqBubbleDelegate* delegate);
     static void calcMsgCellHeight(TqUserMsgUIModel& data, TqBubbleDelegate* delegate,

@@ -65,12 +65,6 @@ TqRichMediaBubble::TqRichMediaBubble(QWidget* parent) : TqDescriptionBubble(pare
 
 TqRichMediaBubble::~TqRichMediaBubble() = default;
 
-int TqRichMediaBubble::getContentWidth(const TqUserMsgUIModel& /*data*/,
-                                       TqBubbleDelegate* delegate) {
-    return static_cast<int>(
-        tq::cardContentWidth(delegate != nullptr ? delegate->messageSourceType() : 0));
-}
-
 QSizeF TqRichMediaBubble::calcRichMediaSizeByMsg(const TqUserMsgUIModel& data,
                                                  TqBubbleDelegate* delegate) {
     return tq::richMediaContentSize(data.userMsg ? data.userMsg->extraCache : std::nullopt,

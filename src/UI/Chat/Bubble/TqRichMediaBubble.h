@@ -27,7 +27,6 @@ public:
     explicit TqRichMediaBubble(QWidget* parent = nullptr);
     ~TqRichMediaBubble() override;
 
-    static int getContentWidth(const TqUserMsgUIModel& data, TqBubbleDelegate* delegate);
     static QSizeF calcRichMediaSizeByMsg(const TqUserMsgUIModel& data, TqBubbleDelegate* delegate);
     static bool updateRichMediaSize(const Row& data, TqBubbleDelegate* delegate);
     static void calcMsgCellHeight(TqUserMsgUIModel& data, TqBubbleDelegate* delegate,
