@@ -826,6 +826,19 @@ TqRichMediaBubble* shownArticle(QWidget* window, TqRichMediaBubble::Layout layou
         window, [layout](TqRichMediaBubble& bubble) { return bubble.layout() == layout; });
 }
 
+// What the article bubbles show, for a failure's message.
+std::string articlesShown(QWidget* window) {
+    std::string shown;
+    for (auto* bubble : window->findChildren<TqRichMediaBubble*>()) {
+        shown += "[layout " + std::to_string(static_cast<int>(bubble->layout())) +
+                 (bubble->isVisible() ? " shown" : " hidden") + " title '" +
+                 (bubble->lblTitle() ? bubble->lblTitle()->text().toStdString() : std::string()) +
+                 "' retry " +
+                 (bubble->lblReLoad() && !bubble->lblReLoad()->isHidden() ? "yes" : "no") + "] ";
+    }
+    return shown;
+}
+
 }  // namespace
 
 // 李娜 sends articles and a mail whose descriptions lie on the
@@ -853,17 +866,20 @@ TEST_F(ChatFlowTest, ArticlesAndAMailLoadTheirDescriptionsAndARetryRecoversAFail
         tqUiDrain();
     };
 
-    // The first fetch is answered without JSON text.
-    api("POST", "/articles/faults", {{"mode", "empty"}, {"count", 1}});
+    // Fetches are answered without JSON text until the faults are cleared
+    // (a row built again fetches again).
+    api("POST", "/articles/faults", {{"mode", "empty"}, {"count", 1000}});
     send("weekly");
     TqRichMediaBubble* article = nullptr;
     ASSERT_TRUE(waitFor([&] {
         article = shownArticle(window, TqRichMediaBubble::Layout::kLoading);
         return article != nullptr && article->lblReLoad() != nullptr &&
                article->lblReLoad()->isVisible();
-    })) << "the failed fetch never offered a retry";
+    })) << "the failed fetch never offered a retry: "
+        << articlesShown(window) << shoot(window, QStringLiteral("article-no-retry")).toStdString();
     EXPECT_EQ(article->lblTitle()->text(), QStringLiteral("公号加载失败"));
     shoot(window, QStringLiteral("article-failed"));
+    api("DELETE", "/articles/faults");
     click(article->lblReLoad());
     ASSERT_TRUE(waitFor([&] {
         article = shownArticle(window, TqRichMediaBubble::Layout::kSingle);

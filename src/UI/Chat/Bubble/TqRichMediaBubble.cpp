@@ -2,6 +2,7 @@
 
 #include <QtCore/QVariant>
 #include <QtGui/QIcon>
+#include <QtGui/QPainter>
 #include <QtGui/QPixmap>
 
 #include <algorithm>
@@ -51,8 +52,25 @@ QFrame* makeRule(QWidget* parent, const QColor& color) {
     return line;
 }
 
+// An article's picture fills its frame on both axes, as the card's
+// geometry is fixed whatever the picture's shape.
+class TqArticlePicture final : public TqButtonResImage {
+public:
+    using TqButtonResImage::TqButtonResImage;
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        if (image().isNull()) {
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(rect()), image());
+    }
+};
+
 TqButtonResImage* makePicture(QWidget* parent) {
-    auto* button = new TqButtonResImage(parent);
+    auto* button = new TqArticlePicture(parent);
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     button->show();
