@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Controls/TqKit.h"
+#include "Controls/TqKitView.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
 #include "UI/Chat/Bubble/TqArticleCards.h"
 #include "UI/Chat/Bubble/TqBubbleDelegate.h"
@@ -110,12 +111,9 @@ void TqMailBubble::genBubbleCellViewWithConversation(const Conversation& convers
     lblText_->setText(mailText(mail->mainText));
     detailView_ = new QWidget(background);
     detailView_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* separator = new QWidget(detailView_);
+    auto* separator = new TqKitView(detailView_);
     separator->setObjectName(QStringLiteral("separator"));
-    separator->setAutoFillBackground(true);
-    QPalette palette = separator->palette();
-    palette.setColor(QPalette::Window, tq::cardStripLine());
-    separator->setPalette(palette);
+    separator->setBackgroundColor(tq::cardStripLine());
     lblTime_ = new QLabel(detailView_);
     lblTime_->setTextFormat(Qt::PlainText);
     lblTime_->setFont(tq::kitFont(12));

@@ -40,12 +40,11 @@ void styleLabel(QLabel& label, int fontSize, const QColor& color, Qt::Alignment 
     tq::setTextColor(label, color);
 }
 
-QFrame* makeRule(QWidget* parent, const QColor& color) {
-    auto* line = new QFrame(parent);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, color);
-    line->setPalette(palette);
+// Rules and the band paint their own colour: a palette's fill gives way to
+// the application's style sheet.
+TqKitView* makeRule(QWidget* parent, const QColor& color) {
+    auto* line = new TqKitView(parent);
+    line->setBackgroundColor(color);
     line->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->setGeometry(0, 0, static_cast<int>(tq::kArticlePictureHeight), 1);
     line->show();
@@ -326,13 +325,7 @@ void TqRichMediaBubble::createFirstArticle(const Org& org) {
     const bool multiSelect = isMultiSelectMode();
     picture->setMouseEventForward(multiSelect);
     showPicture(*picture, 0, tq::images::imgRichmediaDefaultPicture(), org);
-    band_ = new QWidget(bkImageView());
-    band_->setAutoFillBackground(true);
-    QPalette palette = band_->palette();
-    palette.setColor(QPalette::Window, bandColor());
-    band_->setPalette(palette);
-    band_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    band_->show();
+    band_ = makeRule(bkImageView(), bandColor());
     QLabel* title = ensureTitle();
     styleLabel(*title, 14, bandText(), Qt::AlignLeft);
     title->setWordWrap(true);
@@ -436,7 +429,8 @@ void TqRichMediaBubble::placeContent() {
                 row.view->setGeometry(left, rowTop, width, rowHeight);
                 const int thumb = static_cast<int>(tq::kArticleThumbSize);
                 row.thumbnail->setGeometry(width - thumb, 10, thumb, thumb);
-                if (auto* separator = row.view->findChild<QFrame*>(QStringLiteral("separator"))) {
+                if (auto* separator =
+                        row.view->findChild<TqKitView*>(QStringLiteral("separator"))) {
                     separator->setGeometry(0, 0, width, 1);
                 }
                 const int titleHeight = std::min(

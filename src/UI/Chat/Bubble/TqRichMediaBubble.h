@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QtCore/QPointer>
-#include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
 #include <memory>
 #include <vector>
 
+#include "Controls/TqKitView.h"
 #include "TqProtocol/UserMessage/TqMessageContentModels.h"
 #include "UI/Chat/Bubble/TqDescriptionBubble.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
@@ -48,12 +48,12 @@ public:
     Layout layout() const { return layout_; }
     QLabel* lblTitleTime() const { return lblTitleTime_; }
     QLabel* lblArchives() const { return lblArchives_; }
-    QFrame* titleHLine() const { return titleHLine_; }
+    TqKitView* titleHLine() const { return titleHLine_; }
     TqButtonResImage* btnMediaImage() const { return btnMediaImage_; }
     QLabel* lblSecTitle() const { return lblSecTitle_; }
     QLabel* lblSummary() const { return lblSummary_; }
     QPushButton* btnDetail() const { return btnDetail_; }
-    QFrame* bottomHLine() const { return bottomHLine_; }
+    TqKitView* bottomHLine() const { return bottomHLine_; }
     // The dark band of the first article and one row per further article.
     std::vector<QWidget*> viewArrary() const;
 
@@ -92,13 +92,13 @@ private:
 
     QPointer<QLabel> lblTitleTime_;
     QPointer<QLabel> lblArchives_;
-    QPointer<QFrame> titleHLine_;
+    QPointer<TqKitView> titleHLine_;
     QPointer<TqButtonResImage> btnMediaImage_;
     QPointer<QLabel> lblSecTitle_;
     QPointer<QLabel> lblSummary_;
     QPointer<QPushButton> btnDetail_;
-    QPointer<QFrame> bottomHLine_;
-    QPointer<QWidget> band_;
+    QPointer<TqKitView> bottomHLine_;
+    QPointer<TqKitView> band_;
     std::vector<ArticleRow> rows_;
 };
 
