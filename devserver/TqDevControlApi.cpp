@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "TqDevArticles.h"
 #include "TqDevContacts.h"
 #include "TqDevFields.h"
 #include "TqDevGroups.h"
@@ -112,6 +113,10 @@ TqDevHttpResponse TqDevControlApi::route(const TqDevHttpRequest& request) {
     }
     if (auto reply =
             state_.library ? state_.library->control(request, parts, body) : std::nullopt) {
+        return std::move(*reply);
+    }
+    if (auto reply =
+            state_.articles ? state_.articles->control(request, parts, body) : std::nullopt) {
         return std::move(*reply);
     }
     const std::string& method = request.method;

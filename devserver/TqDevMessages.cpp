@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Platform/TqClock.h"
+#include "TqDevArticles.h"
 #include "TqDevFields.h"
 #include "TqDevGroupStore.h"
 #include "TqDevSql.h"
@@ -786,6 +787,29 @@ std::optional<TqDevHttpResponse> TqDevMessages::control(const TqDevHttpRequest& 
         }
         const TqDevPush again = protocol_.push(connection, found->command, found->body);
         return TqDevHttpResponse{200, {{"id", again.id}, {"seq", again.seq}}};
+    }
+    if (parts.size() == 2 && parts[0] == "articles" && parts[1] == "messages" && method == "POST" &&
+        state_.articles != nullptr) {
+        // {"domain", "from", "article", "dialogId", "messageType"}: a message
+        // whose link leads to the description, sent as POST /messages sends.
+        TqDevFields fields(body);
+        const std::string name = fields.text("article", true);
+        const std::string dialogId = fields.text("dialogId", true);
+        const auto messageType = fields.integer("messageType", 1, 2);
+        if (!fields.ok()) {
+            return fields.refusal();
+        }
+        auto userMessage = state_.articles->userMessage(
+            name, "https://127.0.0.1:" + std::to_string(state_.resourceServerPort));
+        if (!userMessage) {
+            return tqDevRefusal("article", "\"article\" names a description of the fixtures");
+        }
+        (*userMessage)["dialogId"] = dialogId;
+        (*userMessage)["messageType"] = messageType;
+        json sent = {{"domain", body.value("domain", json())},
+                     {"from", body.value("from", json())},
+                     {"userMessage", std::move(*userMessage)}};
+        return control(request, {"messages"}, sent);
     }
     const bool revoking = parts.size() == 2 && parts[0] == "messages" && parts[1] == "revoke";
     if (!revoking && (parts.size() != 1 || parts[0] != "messages")) {

@@ -15,6 +15,7 @@
 #include "Platform/TqExecutor.h"
 #include "Platform/TqFileIO.h"
 #include "Platform/TqIoLoop.h"
+#include "TqDevArticles.h"
 #include "TqDevContactStore.h"
 #include "TqDevControlApi.h"
 #include "TqDevDocumentStore.h"
@@ -126,6 +127,7 @@ struct TqDevServer::Impl {
     std::unique_ptr<TqDevWorkspaceStore> workspaceStore;
     std::unique_ptr<TqDevOrgStore> orgStore;
     std::unique_ptr<TqDevLibrary> library;
+    std::unique_ptr<TqDevArticles> articles;
     TqDevState state;
     std::unique_ptr<TqDevFrameLog> frameLog;
     TqDevFaultBook faultBook;
@@ -236,6 +238,10 @@ bool TqDevServer::start(std::string& error) {
     if (!d.library) {
         return false;
     }
+    d.articles = TqDevArticles::open(d.options.fixtures, error);
+    if (!d.articles) {
+        return false;
+    }
     d.tls = serverTls(d.certificates->serverCertFile(), d.certificates->serverKeyFile(), error);
     d.otherHostTls = d.tls ? serverTls(d.certificates->otherHostCertFile(),
                                        d.certificates->otherHostKeyFile(), error)
@@ -258,6 +264,7 @@ bool TqDevServer::start(std::string& error) {
     d.state.workspace = d.workspaceStore.get();
     d.state.orgs = d.orgStore.get();
     d.state.library = d.library.get();
+    d.state.articles = d.articles.get();
     d.state.certificates = &*d.certificates;
     d.stateQueue = std::make_shared<TqSerialQueue>("TqDevState");
     d.protocol = std::make_shared<TqDevProtocol>(d.state, d.stateQueue);
@@ -413,6 +420,10 @@ bool TqDevServer::Impl::openWebServers(std::uint16_t resourcePort, std::uint16_t
             // The work-document library answers beside the resources.
             if (TqDevLibrary::serves(request.path)) {
                 return state.library->web(state, request);
+            }
+            if (TqDevArticles::serves(request.path)) {
+                return state.articles->web(
+                    request, "https://127.0.0.1:" + std::to_string(state.resourceServerPort));
             }
             return protocol->resources().web(request);
         },

@@ -17,6 +17,7 @@ class TqDevContactStore;
 class TqDevDocumentStore;
 class TqDevFavoriteStore;
 class TqDevGroupStore;
+class TqDevArticles;
 class TqDevLibrary;
 class TqDevMessageStore;
 class TqDevResourceStore;
@@ -72,6 +73,7 @@ struct TqDevState {
     TqDevFavoriteStore* favorites = nullptr;
     TqDevResourceStore* resources = nullptr;  // the resource area's table and files
     TqDevLibrary* library = nullptr;          // the work-document library
+    TqDevArticles* articles = nullptr;        // descriptions of article and mail messages
     // The HTTPS resource download server of every organisation (0: none).
     std::uint16_t resourceServerPort = 0;
     TqDevGroupStore* groups = nullptr;  // the group area's tables

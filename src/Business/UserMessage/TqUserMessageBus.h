@@ -298,10 +298,15 @@ public:
                               TqRespCallback<TqRespQueryCombinedMessage> cb);
     // The JSON behind a rich-media or mail message, kept as its extra cache.
     // Fetched only over http(s) from the organisation's own hosts, without
-    // credentials in the URL.
+    // credentials in the URL. `cb` runs once on the main thread: 0 with the
+    // text, or a failure code (an answer without JSON text too).
     void getUrlFromMessage(
         const TqModelUserMessage& message, const std::shared_ptr<LocalOrganization>& org,
         std::function<void(std::int32_t code, std::optional<std::string> json)> cb);
+    // What a peer's link inside a message may be fetched from: http(s), one
+    // of the organisation's own servers, no credentials in the URL.
+    static bool isOrganizationContentUrl(const std::string& url,
+                                         const std::shared_ptr<LocalOrganization>& org);
     // Deletes group messages on the server, one request per dialog; removed
     // locally where the server agreed. `cb` runs once, with the first
     // failure or else the last answer; an empty list does nothing.

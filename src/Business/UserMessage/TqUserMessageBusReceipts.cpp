@@ -420,22 +420,18 @@ void TqUserMessageBus::QueryCombinedMessage(std::uint64_t combinedMessageId, std
 
 // --- The JSON of rich messages ---------------------------------------------------------
 
-namespace {
-
-// A peer's link is fetched only over http(s), from the organisation's own
-// servers, and never with credentials in it.
-bool fetchableContentUrl(const std::string& url, const LocalOrganization& org) {
-    auto profile = org.organization();
+bool TqUserMessageBus::isOrganizationContentUrl(const std::string& url,
+                                                const std::shared_ptr<LocalOrganization>& org) {
+    auto profile = org ? org->organization() : nullptr;
     return profile && URLHelper::isFetchableOwnUrl(url, profile->urlSigningInfo().ownServers);
 }
-
-}  // namespace
 
 void TqUserMessageBus::getUrlFromMessage(
     const TqModelUserMessage& message, const std::shared_ptr<LocalOrganization>& org,
     std::function<void(std::int32_t code, std::optional<std::string> json)> cb) {
     if (message.contentType != TqModelUserMessage::kContentRichMedia &&
         message.contentType != TqModelUserMessage::kContentMail) {
+        answerOnMain(cb, kNoContentUrl, std::optional<std::string>());
         return;
     }
     if (withoutOrganization(org, "getUrlFromMessage")) {
@@ -455,7 +451,7 @@ void TqUserMessageBus::getUrlFromMessage(
             answer(kNoContentUrl, std::nullopt);
             return;
         }
-        if (!fetchableContentUrl(*url, *org)) {
+        if (!isOrganizationContentUrl(*url, org)) {
             TQLOG_ERROR("getUrlFromMessage refused a link outside the organisation, msg:%llu",
                         static_cast<unsigned long long>(message.msgId));
             answer(kNoContentUrl, std::nullopt);
@@ -479,6 +475,9 @@ void TqUserMessageBus::getUrlFromMessage(
                 }
                 const std::string text = object ? object->dump() : std::string();
                 if (text.empty()) {
+                    // Still an answer: the caller offers a retry instead of
+                    // loading for ever.
+                    answer(tq::kStateNotParsed, std::nullopt);
                     return;
                 }
                 if (auto stores = requests->storesOf(domain, "getUrlFromMessage")) {

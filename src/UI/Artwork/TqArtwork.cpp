@@ -579,6 +579,20 @@ std::vector<Drawing> drawings() {
              tile(p, box, kPale);
              picture(p, inset(box, 0.3), kPaleStroke, 2.0);
          }},
+        // Article and mail cards: the picture shown until an article's
+        // own arrives, and the arrow of the "read on" strip.
+        {"richmedia_default_picture",
+         {346, 156},
+         [](QPainter& p, const QRectF& box) {
+             p.fillRect(box, kPale);
+             const qreal side = qMin(box.width(), box.height()) * 0.4;
+             picture(p,
+                     QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
+                     kPaleStroke, 2.0);
+         }},
+        {"org_struct_arrow",
+         {12, 12},
+         [](QPainter& p, const QRectF& box) { chevron(p, inset(box, 0.2), 'r', kGrey, 1.3); }},
         voiceFrame("audio_static_left", true, 4),
         voiceFrame("audio_static_left_one", true, 2),
         voiceFrame("audio_static_left_two", true, 3),

@@ -15,6 +15,7 @@
 #include "TqDB/TqPlatform.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
 #include "TqProtocol/Base/TqOrganization.h"
+#include "TqProtocol/Base/TqStateCodes.h"
 #include "TqProtocol/Group/TqModelGroup.h"
 #include "TqProtocol/Group/TqModelGroupMember.h"
 #include "TqProtocol/Resource/TqModelResourceInfo.h"
@@ -86,9 +87,7 @@ protected:
         peers.responseFromUrl = [this](std::string url, std::shared_ptr<LocalOrganization>,
                                        TqResNetMgrProtocol::UrlResponse cb) {
             fetches_.push_back(url);
-            cb(0, std::nullopt,
-               std::make_shared<const nlohmann::ordered_json>(
-                   nlohmann::ordered_json{{"title", "周报"}}));
+            cb(0, std::nullopt, urlAnswer_);
         };
         bus_ = std::make_unique<TqUserMessageBus>(*serviceManager_, *platMgr_,
                                                   manager_->organizationMgr(),
@@ -149,6 +148,9 @@ protected:
     std::vector<Upload> uploads_;
     // The URLs the resource bus was asked to fetch.
     std::vector<std::string> fetches_;
+    // What the resource bus answers a fetch with; null: no JSON text.
+    std::shared_ptr<const nlohmann::ordered_json> urlAnswer_ =
+        std::make_shared<const nlohmann::ordered_json>(nlohmann::ordered_json{{"title", "周报"}});
     TqEventLog posts_{TqEventList<TqUpdateConversationEvent, TqUpdateMessagesEvent>{}};
 };
 
@@ -653,6 +655,35 @@ TEST_F(TqUserMessageRequestsTest, ARichMessagesJsonIsFetchedOnlyFromTheOrganisat
     EXPECT_EQ(answers, std::vector<std::optional<std::string>>{expected});
     EXPECT_EQ(messages_->getMessageById(static_cast<std::int64_t>(message.msgId))->extraCache,
               expected);
+}
+
+TEST_F(TqUserMessageRequestsTest, EveryFetchOfARichMessagesJsonAnswersOnce) {
+    org_->organization()->updateInfo(
+        [](TqOrgServerInfo& info) { info.serverAttr.webBaseUrl = "https://web.a.example"; });
+    urlAnswer_ = nullptr;
+    struct Case {
+        std::int32_t contentType;
+        std::int32_t code;
+    };
+    // A fetch answered without JSON text fails as not parsed; a message
+    // that is no article or mail fails at once.
+    for (const Case c : {Case{TqModelUserMessage::kContentRichMedia, tq::kStateNotParsed},
+                         Case{TqModelUserMessage::kContentMail, tq::kStateNotParsed},
+                         Case{TqModelUserMessage::kContentText, 1}}) {
+        auto message = stored(kPeer, 97, 9700);
+        message.contentType = c.contentType;
+        message.message = "看 https://web.a.example/a/b";
+        std::vector<std::int32_t> codes;
+        bus_->getUrlFromMessage(message, org_, [&](std::int32_t code, auto json) {
+            codes.push_back(code);
+            EXPECT_FALSE(json);
+        });
+        settle();
+        EXPECT_EQ(codes, std::vector<std::int32_t>{c.code}) << c.contentType;
+        EXPECT_FALSE(messages_->getMessageById(static_cast<std::int64_t>(message.msgId))
+                         ->extraCache.value_or("")
+                         .size());
+    }
 }
 
 // --- URLs ---

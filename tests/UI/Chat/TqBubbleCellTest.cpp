@@ -28,46 +28,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The outside a bubble reaches, recorded; read-detail answers are held
-// until the test gives them.
-class FakeBubbleServices final : public TqBubbleServices {
-public:
-    void resendMessage(TqModelUserMessage message, const std::optional<TqModelConversation>&,
-                       const std::shared_ptr<LocalOrganization>&) override {
-        resent.push_back(message.msgId);
-    }
-    void queryMessageReadStatusDetail(const TqModelUserMessage& message,
-                                      const std::shared_ptr<LocalOrganization>&,
-                                      ReadDetailCallback cb) override {
-        queried.push_back(message.msgId);
-        pending = std::move(cb);
-    }
-    void showReadDetail(const std::shared_ptr<LocalOrganization>&, Members unread,
-                        Members read) override {
-        windows.emplace_back(unread.size(), read.size());
-    }
-    void confirm(const QString& message, const QString& info, QWidget*,
-                 std::function<void(bool)> answer) override {
-        confirmations.push_back(message + "|" + info);
-        answer(confirmAnswer);
-    }
-    bool openUrl(const std::string& url) override {
-        opened.push_back(url);
-        return true;
-    }
-
-    std::vector<std::uint64_t> resent;
-    std::vector<std::uint64_t> queried;
-    ReadDetailCallback pending;
-    std::vector<std::pair<std::size_t, std::size_t>> windows;
-    std::vector<QString> confirmations;
-    bool confirmAnswer = true;
-    std::vector<std::string> opened;
-};
-
 class BubbleCellTest : public ::testing::Test {
 protected:
-    BubbleCellTest() : services(std::make_shared<FakeBubbleServices>()) {
+    BubbleCellTest() : services(std::make_shared<TqFakeBubbleServices>()) {
         previous = TqBubbleServices::install(services);
     }
     ~BubbleCellTest() override { TqBubbleServices::install(previous); }
@@ -91,7 +54,7 @@ protected:
         return bubble;
     }
 
-    std::shared_ptr<FakeBubbleServices> services;
+    std::shared_ptr<TqFakeBubbleServices> services;
     std::shared_ptr<TqBubbleServices> previous;
     std::uint64_t nextId = 0;
 };

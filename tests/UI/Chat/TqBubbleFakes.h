@@ -2,14 +2,22 @@
 
 #include <QtWidgets/QMenu>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "TqDB/Conversation/TqModelConversation.h"
+#include "TqProtocol/Group/TqModelGroupMember.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
 #include "UI/Chat/Bubble/TqBubbleDelegate.h"
+#include "UI/Chat/Bubble/TqBubbleServices.h"
 #include "UI/Chat/Bubble/TqUserMsgUIModel.h"
 #include "UI/Conversation/TqConversationItemUIModel.h"
+#include "UI/NSUIControl/TqButtonResImage.h"
 
 // A message table as a bubble sees it: a source, a conversation of one
 // dialog type, and a record of what the bubbles asked.
@@ -74,3 +82,56 @@ inline std::shared_ptr<TqUserMsgUIModel> tqMessageRow(std::int32_t contentType,
     row->userMsg = std::move(message);
     return row;
 }
+
+// The outside a bubble reaches, recorded; read-detail answers are held
+// until the test gives them.
+class TqFakeBubbleServices final : public TqBubbleServices {
+public:
+    void resendMessage(TqModelUserMessage message, const std::optional<TqModelConversation>&,
+                       const std::shared_ptr<LocalOrganization>&) override {
+        resent.push_back(message.msgId);
+    }
+    void queryMessageReadStatusDetail(const TqModelUserMessage& message,
+                                      const std::shared_ptr<LocalOrganization>&,
+                                      ReadDetailCallback cb) override {
+        queried.push_back(message.msgId);
+        pending = std::move(cb);
+    }
+    void showReadDetail(const std::shared_ptr<LocalOrganization>&, Members unread,
+                        Members read) override {
+        windows.emplace_back(unread.size(), read.size());
+    }
+    void confirm(const QString& message, const QString& info, QWidget*,
+                 std::function<void(bool)> answer) override {
+        confirmations.push_back(message + "|" + info);
+        answer(confirmAnswer);
+    }
+    bool openUrl(const std::string& url) override {
+        opened.push_back(url);
+        return true;
+    }
+
+    std::vector<std::uint64_t> resent;
+    std::vector<std::uint64_t> queried;
+    ReadDetailCallback pending;
+    std::vector<std::pair<std::size_t, std::size_t>> windows;
+    std::vector<QString> confirmations;
+    bool confirmAnswer = true;
+    std::vector<std::string> opened;
+};
+
+// A picture source that records the keys and URLs asked for; the pictures
+// never come.
+struct TqRecordingImageSource final : TqResImageSource {
+    using Org = std::shared_ptr<LocalOrganization>;
+    void getImageByResId(const std::string& key, bool, const Org&, ImageCallback) override {
+        keys.push_back(key);
+    }
+    void getResourceInfo(const std::string& key, const Org&, InfoCallback) override {
+        keys.push_back(key);
+    }
+    void getImageFromUrl(const std::string& url, bool, const Org&, UrlImageCallback) override {
+        keys.push_back(url);
+    }
+    std::vector<std::string> keys;
+};

@@ -58,18 +58,7 @@ public:
     TqResImageSource* imageSource() override { return &images; }
 
     // Pictures are asked and never come.
-    struct Images final : TqResImageSource {
-        void getImageByResId(const std::string& key, bool, const Org&, ImageCallback) override {
-            keys.push_back(key);
-        }
-        void getResourceInfo(const std::string& key, const Org&, InfoCallback) override {
-            keys.push_back(key);
-        }
-        void getImageFromUrl(const std::string& url, bool, const Org&, UrlImageCallback) override {
-            keys.push_back(url);
-        }
-        std::vector<std::string> keys;
-    } images;
+    TqRecordingImageSource images;
 
     std::vector<std::tuple<std::uint64_t, std::int32_t, std::int32_t>> pages;
     std::vector<TqChatMessageServices::PageCallback<TqMessagePage>> pageAnswers;

@@ -36,9 +36,11 @@
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
 #include "UI/Chat/Bubble/TqBubbleView.h"
 #include "UI/Chat/Bubble/TqDocumentBubble.h"
+#include "UI/Chat/Bubble/TqMailBubble.h"
 #include "UI/Chat/Bubble/TqPictureBubble.h"
 #include "UI/Chat/Bubble/TqRecordBubbleServices.h"
 #include "UI/Chat/Bubble/TqRecordBubbles.h"
+#include "UI/Chat/Bubble/TqRichMediaBubble.h"
 #include "UI/Chat/Table/TqChatMessageDragOut.h"
 #include "UI/Chat/Table/TqChatMessageListBinding.h"
 #include "UI/Chat/Table/TqChatMessageView.h"
@@ -659,17 +661,24 @@ TEST_F(ChatFlowTest, AConversationOpensAtItsBottomAndPagesBackToItsFirstMessage)
 
 namespace {
 
-template <class Bubble>
-Bubble* shownBubble(QWidget* window, const char* clientRecordId = nullptr) {
+// The first shown bubble of the class that `matches`.
+template <class Bubble, class Match>
+Bubble* shownBubbleWhere(QWidget* window, const Match& matches) {
     for (auto* bubble : window->findChildren<Bubble*>()) {
-        const auto row = bubble->uiModelMsg();
-        if (bubble->isVisible() &&
-            (clientRecordId == nullptr ||
-             (row && row->userMsg && row->userMsg->clientRecordId == clientRecordId))) {
+        if (bubble->isVisible() && matches(*bubble)) {
             return bubble;
         }
     }
     return nullptr;
+}
+
+template <class Bubble>
+Bubble* shownBubble(QWidget* window, const char* clientRecordId = nullptr) {
+    return shownBubbleWhere<Bubble>(window, [clientRecordId](Bubble& bubble) {
+        const auto row = bubble.uiModelMsg();
+        return clientRecordId == nullptr ||
+               (row && row->userMsg && row->userMsg->clientRecordId == clientRecordId);
+    });
 }
 
 }  // namespace
@@ -1310,4 +1319,104 @@ TEST_F(ChatFlowTest, TheDemoRecordShowsEachOfItsMessagesOnce) {
     EXPECT_EQ(shown.numberOfData(), 20);
     shoot(window, QStringLiteral("record-9001"));
     window->close();
+}
+
+namespace {
+
+// The shown article bubble in that layout, if one is.
+TqRichMediaBubble* shownArticle(QWidget* window, TqRichMediaBubble::Layout layout) {
+    return shownBubbleWhere<TqRichMediaBubble>(
+        window, [layout](TqRichMediaBubble& bubble) { return bubble.layout() == layout; });
+}
+
+// What the article bubbles show, for a failure's message.
+std::string articlesShown(QWidget* window) {
+    std::string shown;
+    for (auto* bubble : window->findChildren<TqRichMediaBubble*>()) {
+        shown += "[layout " + std::to_string(static_cast<int>(bubble->layout())) +
+                 (bubble->isVisible() ? " shown" : " hidden") + " title '" +
+                 (bubble->lblTitle() ? bubble->lblTitle()->text().toStdString() : std::string()) +
+                 "' retry " +
+                 (bubble->lblReLoad() && !bubble->lblReLoad()->isHidden() ? "yes" : "no") + "] ";
+    }
+    return shown;
+}
+
+}  // namespace
+
+// 李娜 sends articles and a mail whose descriptions lie on the
+// organisation's resource server: the first fetch fails and offers
+// "重试", which loads the article; a three-article message, an office
+// document and a mail then load and show.
+TEST_F(ChatFlowTest, ArticlesAndAMailLoadTheirDescriptionsAndARetryRecoversAFailure) {
+    startServer("articles");
+    launch();
+    ASSERT_NE(loginAndChoose(kPeer), nullptr) << "the demo user's conversations never listed 李娜";
+    QWidget* window = mainWindow()->window();
+    const auto send = [&](const char* article) {
+        api("POST", "/articles/messages",
+            {{"domain", kAlphaDomain},
+             {"from", 20002},
+             {"article", article},
+             {"dialogId", "u20001@alpha.tuqora.test"},
+             {"messageType", 1}});
+    };
+    const auto toEnd = [&] {
+        tqUiDrain();
+        if (auto* list = shownMessageList()) {
+            list->scrollToEnd();
+        }
+        tqUiDrain();
+    };
+
+    // Fetches are answered without JSON text until the faults are cleared
+    // (a row built again fetches again).
+    api("POST", "/articles/faults", {{"mode", "empty"}, {"count", 1000}});
+    send("weekly");
+    TqRichMediaBubble* article = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        article = shownArticle(window, TqRichMediaBubble::Layout::kLoading);
+        return article != nullptr && article->lblReLoad() != nullptr &&
+               article->lblReLoad()->isVisible();
+    })) << "the failed fetch never offered a retry: "
+        << articlesShown(window) << shoot(window, QStringLiteral("article-no-retry")).toStdString();
+    EXPECT_EQ(article->lblTitle()->text(), QStringLiteral("公号加载失败"));
+    shoot(window, QStringLiteral("article-failed"));
+    api("DELETE", "/articles/faults");
+    click(article->lblReLoad());
+    ASSERT_TRUE(waitFor([&] {
+        article = shownArticle(window, TqRichMediaBubble::Layout::kSingle);
+        return article != nullptr;
+    })) << "the retry never loaded the article";
+    toEnd();
+    EXPECT_EQ(article->lblTitle()->text(), QStringLiteral("阿尔法科技本周工作周报"));
+    shoot(window, QStringLiteral("article-one"));
+
+    send("digest");
+    ASSERT_TRUE(waitFor([&] {
+        article = shownArticle(window, TqRichMediaBubble::Layout::kSeveral);
+        return article != nullptr && article->viewArrary().size() == 3;
+    })) << "the three articles never showed";
+    toEnd();
+    shoot(window, QStringLiteral("article-three"));
+
+    send("notice");
+    ASSERT_TRUE(waitFor([&] {
+        article = shownArticle(window, TqRichMediaBubble::Layout::kOffice);
+        return article != nullptr;
+    })) << "the office document never showed";
+    toEnd();
+    EXPECT_EQ(article->lblArchives()->text(), QStringLiteral("阿尔法办(2017) 12号"));
+    shoot(window, QStringLiteral("article-office"));
+
+    send("mail");
+    TqMailBubble* mail = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        mail = shownBubbleWhere<TqMailBubble>(
+            window, [](TqMailBubble& bubble) { return bubble.lblSender() != nullptr; });
+        return mail != nullptr;
+    })) << "the mail never showed";
+    toEnd();
+    EXPECT_EQ(mail->fullTitle(), QStringLiteral("关于下周项目评审会议的安排"));
+    shoot(window, QStringLiteral("mail"));
 }

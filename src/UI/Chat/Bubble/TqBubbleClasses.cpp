@@ -3,6 +3,7 @@
 #include "UI/Chat/Bubble/TqBubbleView.h"
 #include "UI/Chat/Bubble/TqPictureBubble.h"
 #include "UI/Chat/Bubble/TqRecordBubbles.h"
+#include "UI/Chat/Bubble/TqRichMediaBubble.h"
 #include "UI/Chat/Bubble/TqTextBubble.h"
 
 namespace {
@@ -91,6 +92,7 @@ const TqBubbleClasses& TqBubbleClasses::standard() {
         tq::registerTextBubbles(made);
         tq::registerFileBubbles(made);
         tq::registerRecordBubbles(made);
+        tq::registerArticleBubbles(made);
         return made;
     }();
     return classes;

@@ -67,6 +67,12 @@ std::shared_ptr<TqBubbleServices> TqBubbleServices::install(
 void TqBubbleServices::setReadWindow(ReadWindow window) { readWindow() = std::move(window); }
 
 bool tq::openMessageLink(const QUrl& url, QWidget* window, TqBubbleServices& services) {
+    return openMessageLink(url, window, services,
+                           [&services](const std::string& target) { services.openUrl(target); });
+}
+
+bool tq::openMessageLink(const QUrl& url, QWidget* window, TqBubbleServices& services,
+                         std::function<void(const std::string&)> open) {
     const QString scheme = url.scheme().toLower();
     if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
         url.host().isEmpty()) {
@@ -75,10 +81,11 @@ bool tq::openMessageLink(const QUrl& url, QWidget* window, TqBubbleServices& ser
     }
     const std::string target = url.toString(QUrl::FullyEncoded).toStdString();
     const QString info = tq::uiText("即将打开以下网站的链接：%1").arg(url.host());
-    services.confirm(tq::uiText("打开链接"), info, window, [&services, target](bool confirmed) {
-        if (confirmed) {
-            services.openUrl(target);
-        }
-    });
+    services.confirm(tq::uiText("打开链接"), info, window,
+                     [open = std::move(open), target](bool confirmed) {
+                         if (confirmed && open) {
+                             open(target);
+                         }
+                     });
     return true;
 }

@@ -64,5 +64,9 @@ namespace tq {
 // logged and dropped. Answers whether a confirmation was asked.
 bool openMessageLink(const QUrl& url, QWidget* window,
                      TqBubbleServices& services = TqBubbleServices::shared());
+// The same question; a confirmed link goes to `open` instead of the
+// desktop opener.
+bool openMessageLink(const QUrl& url, QWidget* window, TqBubbleServices& services,
+                     std::function<void(const std::string&)> open);
 
 }  // namespace tq

@@ -1,8 +1,11 @@
 #include "UI/Chat/Bubble/TqBubbleSmallViews.h"
 
+#include <QtCore/QStringList>
 #include <QtGui/QEnterEvent>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -124,4 +127,60 @@ void tq::setTextColor(QWidget& widget, const QColor& color) {
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
     widget.setPalette(palette);
+}
+
+bool tq::filterBackgroundClick(QObject* watched, QWidget* background, QEvent* event, bool clickable,
+                               const std::function<void()>& action) {
+    auto* mouse = dynamic_cast<QMouseEvent*>(event);
+    if (!clickable || background == nullptr || watched != background || mouse == nullptr ||
+        mouse->button() != Qt::LeftButton) {
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease &&
+        background->rect().contains(mouse->position().toPoint())) {
+        action();
+        return true;
+    }
+    return false;
+}
+
+QString tq::elidedLines(const QString& text, const QFont& font, qreal width, int lines,
+                        QTextOption::WrapMode wrap) {
+    if (text.isEmpty() || lines <= 0) {
+        return {};
+    }
+    QStringList shown;
+    // Each paragraph of the text wraps on its own, as a label would.
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    for (qsizetype p = 0; p < paragraphs.size(); ++p) {
+        QTextLayout layout(paragraphs[p], font);
+        QTextOption option;
+        option.setWrapMode(wrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (static_cast<int>(shown.size()) == lines - 1) {
+                // The last line shown takes the rest and is cut.
+                QString rest = paragraphs[p].mid(line.textStart());
+                for (qsizetype q = p + 1; q < paragraphs.size(); ++q) {
+                    rest += QLatin1Char(' ') + paragraphs[q];
+                }
+                const bool more = line.textStart() + line.textLength() < paragraphs[p].size() ||
+                                  p + 1 < paragraphs.size();
+                shown << (more ? QFontMetricsF(font).elidedText(rest + QChar(0x2026),
+                                                                Qt::ElideRight, width)
+                               : rest);
+                layout.endLayout();
+                return shown.join(QLatin1Char('\n'));
+            }
+            shown << paragraphs[p].mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+    }
+    return shown.join(QLatin1Char('\n'));
 }

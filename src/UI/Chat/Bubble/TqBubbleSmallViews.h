@@ -2,6 +2,8 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QColor>
+#include <QtGui/QFont>
+#include <QtGui/QTextOption>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
 
@@ -75,6 +77,18 @@ namespace tq {
 
 // The colour of a label's or field's text.
 void setTextColor(QWidget& widget, const QColor& color);
+
+// A click recognizer on a part of a bubble (the background, a title): a
+// press there is taken (so the release comes back) and a release inside it
+// runs `action`. Answers whether the event was taken.
+bool filterBackgroundClick(QObject* watched, QWidget* background, QEvent* event, bool clickable,
+                           const std::function<void()>& action);
+
+// A text as shown in at most `lines` lines of `width`: each paragraph
+// wrapped on its own, the last line shown taking the rest and cut with an
+// ellipsis when more follows.
+QString elidedLines(const QString& text, const QFont& font, qreal width, int lines,
+                    QTextOption::WrapMode wrap);
 
 // Takes a part of a row away at a rebuild: hidden, out of its parent at
 // once, deleted later (it may be in the middle of its own event).

@@ -354,3 +354,29 @@ void TqBubbleView::contextMenuEvent(QContextMenuEvent* event) {
     }
     event->accept();
 }
+
+void TqBubbleView::addStoredContentSize(TqUserMsgUIModel& data, double& width, double& height,
+                                        const std::function<QSizeF()>& measure) {
+    QSizeF size;
+    if (const auto stored = data.displaySizeValue()) {
+        size = *stored;
+    } else {
+        size = measure();
+        data.setDisplaySize(size);
+    }
+    width = std::max(width, size.width());
+    height += size.height();
+}
+
+bool TqBubbleView::updateStoredContentSize(const Row& data, TqBubbleDelegate* delegate,
+                                           QSizeF size) {
+    if (!data || data->displaySize == tq::stringFromSize(size)) {
+        return false;
+    }
+    data->setDisplaySize(size);
+    data->msgHeight = 0;
+    if (delegate != nullptr) {
+        delegate->messageContentSizeChanged(data);
+    }
+    return true;
+}

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include <QtCore/QPointer>
+#include <QtCore/QSizeF>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtWidgets/QLabel>
@@ -98,6 +100,16 @@ public:
     // row that was never measured is left alone and logged as an error.
     static void calcHeightShowTimeWithData(TqUserMsgUIModel& data);
     static void calcHeightShowBelowViewWithData(TqUserMsgUIModel& data);
+
+    // The size step of a class whose content size is kept in the row's
+    // displaySize: the stored size, else `measure`'s (then stored); the
+    // width raised to it and its height added.
+    static void addStoredContentSize(TqUserMsgUIModel& data, double& width, double& height,
+                                     const std::function<QSizeF()>& measure);
+    // After the content changed: stores `size` when it differs from the
+    // stored one, clears the row's height and tells the delegate. Answers
+    // whether it changed.
+    static bool updateStoredContentSize(const Row& data, TqBubbleDelegate* delegate, QSizeF size);
 
     // A new bubble of the row's class, given its delegate and row and
     // built; null when the row has no bubble.

@@ -107,28 +107,6 @@ void recut(QLabel* label, Qt::TextElideMode mode) {
     }
 }
 
-// A click recognizer on the background: a press there is taken (so the
-// release comes back) and a release inside it runs `action`. Answers
-// whether the event was taken.
-bool filterBackgroundClick(QObject* watched, QWidget* background, QEvent* event, bool clickable,
-                           const std::function<void()>& action) {
-    auto* mouse = dynamic_cast<QMouseEvent*>(event);
-    if (!clickable || background == nullptr || watched != background || mouse == nullptr ||
-        mouse->button() != Qt::LeftButton) {
-        return false;
-    }
-    if (event->type() == QEvent::MouseButtonPress) {
-        event->accept();
-        return true;
-    }
-    if (event->type() == QEvent::MouseButtonRelease &&
-        background->rect().contains(mouse->position().toPoint())) {
-        action();
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 // --- Card ------------------------------------------------------------------------
@@ -234,8 +212,8 @@ void TqCardBubble::placeContent() {
 }
 
 bool TqCardBubble::eventFilter(QObject* watched, QEvent* event) {
-    return filterBackgroundClick(watched, bkImageView(), event, clickable_,
-                                 [this] { openBizcardClicked(); }) ||
+    return tq::filterBackgroundClick(watched, bkImageView(), event, clickable_,
+                                     [this] { openBizcardClicked(); }) ||
            TqBubbleView::eventFilter(watched, event);
 }
 
@@ -306,70 +284,19 @@ QSizeF TqMsgRecordBubble::getMsgRecordContentSize(const TqUserMsgUIModel& data,
 
 bool TqMsgRecordBubble::updateMsgRecordContentSize(const std::shared_ptr<TqUserMsgUIModel>& data,
                                                    TqBubbleDelegate* delegate) {
-    if (!data) {
-        return false;
-    }
-    const QSizeF size = getMsgRecordContentSize(*data, delegate);
-    if (data->displaySize == tq::stringFromSize(size)) {
-        return false;
-    }
-    data->setDisplaySize(size);
-    data->msgHeight = 0;
-    if (delegate != nullptr) {
-        delegate->messageContentSizeChanged(data);
-    }
-    return true;
+    return data &&
+           updateStoredContentSize(data, delegate, getMsgRecordContentSize(*data, delegate));
 }
 
 void TqMsgRecordBubble::calcMsgCellHeight(TqUserMsgUIModel& data, TqBubbleDelegate* delegate,
                                           double /*maxWidth*/, double& width, double& height,
                                           const std::shared_ptr<LocalOrganization>& /*org*/) {
-    QSizeF size;
-    if (const auto stored = data.displaySizeValue()) {
-        size = *stored;
-    } else {
-        size = getMsgRecordContentSize(data, delegate);
-        data.setDisplaySize(size);
-    }
-    width = std::max(width, size.width());
-    height += size.height();
+    addStoredContentSize(data, width, height,
+                         [&] { return getMsgRecordContentSize(data, delegate); });
 }
 
 QString TqMsgRecordBubble::previewText(const QString& text, qreal width, int lines) {
-    if (text.isEmpty() || lines <= 0) {
-        return {};
-    }
-    const QFont font = tq::kitFont(13);
-    QStringList shown;
-    // Each paragraph of the text wraps on its own, as a label would.
-    const QStringList paragraphs = text.split(QLatin1Char('\n'));
-    for (qsizetype p = 0; p < paragraphs.size(); ++p) {
-        QTextLayout layout(paragraphs[p], font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            if (static_cast<int>(shown.size()) == lines - 1) {
-                // The last line shown takes the rest and is cut.
-                QString rest = paragraphs[p].mid(line.textStart());
-                for (qsizetype q = p + 1; q < paragraphs.size(); ++q) {
-                    rest += QLatin1Char(' ') + paragraphs[q];
-                }
-                const bool more = line.textStart() + line.textLength() < paragraphs[p].size() ||
-                                  p + 1 < paragraphs.size();
-                shown << (more ? QFontMetricsF(font).elidedText(rest + QChar(0x2026),
-                                                                Qt::ElideRight, width)
-                               : rest);
-                layout.endLayout();
-                return shown.join(QLatin1Char('\n'));
-            }
-            shown << paragraphs[p].mid(line.textStart(), line.textLength());
-        }
-        layout.endLayout();
-    }
-    return shown.join(QLatin1Char('\n'));
+    return tq::elidedLines(text, tq::kitFont(13), width, lines, QTextOption::WrapAnywhere);
 }
 
 void TqMsgRecordBubble::genBubbleCellViewWithConversation(const Conversation& conversation,
@@ -459,8 +386,8 @@ void TqMsgRecordBubble::placeContent() {
 }
 
 bool TqMsgRecordBubble::eventFilter(QObject* watched, QEvent* event) {
-    return filterBackgroundClick(watched, bkImageView(), event, clickable_,
-                                 [this] { openChatRecordClicked(); }) ||
+    return tq::filterBackgroundClick(watched, bkImageView(), event, clickable_,
+                                     [this] { openChatRecordClicked(); }) ||
            TqBubbleView::eventFilter(watched, event);
 }
 
