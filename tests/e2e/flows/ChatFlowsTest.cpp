@@ -316,7 +316,7 @@ protected:
     }
 
     // The shown bubble of the row whose message `match` accepts.
-    static TqBubbleView* shownBubbleWhere(
+    static TqBubbleView* shownBubbleOf(
         const std::function<bool(const TqModelUserMessage&)>& match) {
         for (auto* bubble : mainWindow()->window()->findChildren<TqBubbleView*>()) {
             const auto row = bubble->uiModelMsg();
@@ -342,7 +342,7 @@ protected:
                        {"clientRecordId", clientRecordId}});
         TqBubbleView* bubble = nullptr;
         waitFor(
-            [&] { return (bubble = shownBubbleWhere(withRecordId(clientRecordId))) != nullptr; });
+            [&] { return (bubble = shownBubbleOf(withRecordId(clientRecordId))) != nullptr; });
         return bubble;
     }
 
@@ -1058,7 +1058,7 @@ TEST_F(ChatFlowTest, ThePeersRevokeRemovesTheRowFromThePane) {
     EXPECT_TRUE(waitFor([&] { return rowWhere(*rows, revokedOne) < 0; }))
         << "the revoked message kept its row"
         << shoot(window, QStringLiteral("revoke-not-shown")).toStdString();
-    EXPECT_EQ(shownBubbleWhere(revokedOne), nullptr);
+    EXPECT_EQ(shownBubbleOf(revokedOne), nullptr);
     shoot(window, QStringLiteral("after-revoke"));
 }
 
@@ -1080,7 +1080,7 @@ TEST_F(ChatFlowTest, TheUserRevokesTheirMessageThroughTheBubbleMenu) {
     };
     TqBubbleView* bubble = nullptr;
     ASSERT_TRUE(waitFor([&] {
-        bubble = shownBubbleWhere(mine);
+        bubble = shownBubbleOf(mine);
         return bubble != nullptr && bubble->uiModelMsg()->userMsg->sendingState == 0 &&
                bubble->uiModelMsg()->userMsg->serverId != 0;
     })) << "the message was never sent";
@@ -1184,7 +1184,7 @@ TEST_F(ChatFlowTest, ThreeTickedMessagesAreForwardedAsOneRecord) {
             << "the message never showed: " << texts[i];
     }
     TqBubbleView* first = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (first = shownBubbleWhere(nth(0))) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return (first = shownBubbleOf(nth(0))) != nullptr; }));
     tqUiDrain();
     chooseInMenu(first, QStringLiteral("更多"), QStringLiteral("menu"));
     TqChatMessageView* rows = shownRows();
@@ -1289,7 +1289,7 @@ TEST_F(ChatFlowTest, TheDemoRecordShowsEachOfItsMessagesOnce) {
     list->scrollRowToVisible(row);
     tqUiDrain();
     TqBubbleView* bubble = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (bubble = shownBubbleWhere(demoRecord)) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return (bubble = shownBubbleOf(demoRecord)) != nullptr; }));
     click(bubble->bkImageView(), QPoint(30, 30));
     QWidget* window = waitShown("chatRecordWindow");
     ASSERT_NE(window, nullptr) << "the record window never opened";
