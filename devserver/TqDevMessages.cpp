@@ -566,6 +566,37 @@ json TqDevMessages::revoke(const Caller& caller, const json& body) {
     return tqDevSuccess();
 }
 
+// A peer's revoke for the end-to-end checks: {"domain", "from": userId,
+// "messageId"}, checked and pushed exactly as that user's own 5121 would be.
+TqDevHttpResponse TqDevMessages::revokeAs(const json& body) {
+    TqDevFields fields(body);
+    const std::string domain = fields.text("domain", true);
+    const auto from = fields.integer("from", std::numeric_limits<std::int64_t>::min(),
+                                     std::numeric_limits<std::int64_t>::max());
+    const auto messageId = fields.integer("messageId", 1, std::numeric_limits<std::int64_t>::max());
+    if (!fields.ok()) {
+        return fields.refusal();
+    }
+    const auto org = state_.store->organisation(domain);
+    if (!org) {
+        return tqDevRefusal("domain", "\"domain\" names no organisation");
+    }
+    const auto user = state_.store->userById(from);
+    if (!user || !state_.store->isMember(org->orgId, user->userId)) {
+        return tqDevRefusal("from", "\"from\" is the user id of a member of the organisation");
+    }
+    const json answer = revoke(Caller{*org, *user, 0}, {{"messageId", messageId}});
+    const auto code = answer.value("stateCode", 0);
+    if (code != 0) {
+        TqDevHttpResponse refused =
+            tqDevRefusal("messageId", "the revoke was refused with state " + std::to_string(code) +
+                                          " (" + answer.value("stateDesc", std::string()) + ")");
+        refused.body["answer"] = answer;
+        return refused;
+    }
+    return TqDevHttpResponse{200, answer};
+}
+
 // --- Dialogs ------------------------------------------------------------------
 
 json TqDevMessages::setTop(const Caller& caller, const json& body, bool pinned) {
@@ -787,11 +818,18 @@ std::optional<TqDevHttpResponse> TqDevMessages::control(const TqDevHttpRequest& 
         const TqDevPush again = protocol_.push(connection, found->command, found->body);
         return TqDevHttpResponse{200, {{"id", again.id}, {"seq", again.seq}}};
     }
-    if (parts.size() != 1 || parts[0] != "messages") {
+    if (parts.empty() || parts[0] != "messages" || parts.size() > 2 ||
+        (parts.size() == 2 && parts[1] != "revoke")) {
         return std::nullopt;
     }
     if (state_.messages == nullptr) {
         return tqDevHttpError(409, "no message store");
+    }
+    if (parts.size() == 2) {
+        if (method != "POST") {
+            return tqDevHttpError(405, "POST");
+        }
+        return revokeAs(body);
     }
     const auto query = [&](const char* key) {
         const auto found = request.query.find(key);

@@ -66,6 +66,7 @@ private:
     json markDialogBeenRead(const Caller& caller, const json& body);
     json queryDialogBeenRead(const Caller& caller);
     json revoke(const Caller& caller, const json& body);
+    TqDevHttpResponse revokeAs(const json& body);
     json modifyMessageBeenRead(const Caller& caller, const json& body);
     json queryMessageUnreadCount(const Caller& caller, const json& body);
     json queryCombinedMessage(const Caller& caller, const json& body);
