@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <set>
+#include <variant>
 
 #include "Platform/TqClock.h"
 #include "TqDevFields.h"
@@ -577,6 +578,18 @@ TqDevHttpResponse TqDevMessages::revokeAs(const json& body) {
     if (!fields.ok()) {
         return fields.refusal();
     }
+    auto caller = controlCaller(domain, from);
+    if (auto* refused = std::get_if<TqDevHttpResponse>(&caller)) {
+        return std::move(*refused);
+    }
+    const json answer = revoke(std::get<Caller>(caller), {{"messageId", messageId}});
+    return controlAnswer(answer, "messageId", "the revoke");
+}
+
+// The member of an organisation a control call acts as, or the refusal
+// naming what is wrong.
+std::variant<TqDevMessages::Caller, TqDevHttpResponse> TqDevMessages::controlCaller(
+    const std::string& domain, std::int64_t from) const {
     const auto org = state_.store->organisation(domain);
     if (!org) {
         return tqDevRefusal("domain", "\"domain\" names no organisation");
@@ -585,16 +598,21 @@ TqDevHttpResponse TqDevMessages::revokeAs(const json& body) {
     if (!user || !state_.store->isMember(org->orgId, user->userId)) {
         return tqDevRefusal("from", "\"from\" is the user id of a member of the organisation");
     }
-    const json answer = revoke(Caller{*org, *user, 0}, {{"messageId", messageId}});
+    return Caller{*org, *user, 0};
+}
+
+// 200 with the area's answer, or 400 naming `field` with the answer under "answer".
+TqDevHttpResponse TqDevMessages::controlAnswer(const json& answer, const std::string& field,
+                                               const std::string& what) {
     const auto code = answer.value("stateCode", 0);
-    if (code != 0) {
-        TqDevHttpResponse refused =
-            tqDevRefusal("messageId", "the revoke was refused with state " + std::to_string(code) +
-                                          " (" + answer.value("stateDesc", std::string()) + ")");
-        refused.body["answer"] = answer;
-        return refused;
+    if (code == 0) {
+        return TqDevHttpResponse{200, answer};
     }
-    return TqDevHttpResponse{200, answer};
+    TqDevHttpResponse refused =
+        tqDevRefusal(field, what + " was refused with state " + std::to_string(code) + " (" +
+                                answer.value("stateDesc", std::string()) + ")");
+    refused.body["answer"] = answer;
+    return refused;
 }
 
 // --- Dialogs ------------------------------------------------------------------
@@ -887,25 +905,16 @@ std::optional<TqDevHttpResponse> TqDevMessages::control(const TqDevHttpRequest& 
         if (!fields.ok()) {
             return fields.refusal();
         }
-        const auto org = state_.store->organisation(domain);
-        if (!org) {
-            return tqDevRefusal("domain", "\"domain\" names no organisation");
+        auto caller = controlCaller(domain, from);
+        if (auto* refused = std::get_if<TqDevHttpResponse>(&caller)) {
+            return std::move(*refused);
         }
-        const auto user = state_.store->userById(from);
-        if (!user || !state_.store->isMember(org->orgId, user->userId)) {
-            return tqDevRefusal("from", "\"from\" is the user id of a member of the organisation");
-        }
-        const json answer = store(Caller{*org, *user, 0}, userMessage);
-        const auto code = answer.value("stateCode", 0);
-        if (code != 0) {
-            TqDevHttpResponse refused =
-                tqDevRefusal(code == kNoSuchDialog.code ? "userMessage.dialogId" : "userMessage",
-                             "the message was refused with state " + std::to_string(code) + " (" +
-                                 answer.value("stateDesc", std::string()) + ")");
-            refused.body["answer"] = answer;
-            return refused;
-        }
-        return TqDevHttpResponse{200, answer};
+        const json answer = store(std::get<Caller>(caller), userMessage);
+        return controlAnswer(answer,
+                             answer.value("stateCode", 0) == kNoSuchDialog.code
+                                 ? "userMessage.dialogId"
+                                 : "userMessage",
+                             "the message");
     }
     return tqDevHttpError(405, "GET or POST");
 }

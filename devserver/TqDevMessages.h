@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 #include "TqDevHttp.h"
@@ -67,6 +68,10 @@ private:
     json queryDialogBeenRead(const Caller& caller);
     json revoke(const Caller& caller, const json& body);
     TqDevHttpResponse revokeAs(const json& body);
+    std::variant<Caller, TqDevHttpResponse> controlCaller(const std::string& domain,
+                                                          std::int64_t from) const;
+    static TqDevHttpResponse controlAnswer(const json& answer, const std::string& field,
+                                           const std::string& what);
     json modifyMessageBeenRead(const Caller& caller, const json& body);
     json queryMessageUnreadCount(const Caller& caller, const json& body);
     json queryCombinedMessage(const Caller& caller, const json& body);

@@ -5,6 +5,8 @@ answers:
   chat-tour.py png W H R G B OUT       writes a plain W x H picture of one colour
   chat-tour.py id                      the server id of the message a
                                        POST /messages answer on standard input stored
+  chat-tour.py has TEXT                 exit 0 when the server's message list on
+                                       standard input holds a message whose text holds TEXT
   chat-tour.py removed TEXT            exit 0 when the server's message list on
                                        standard input holds TEXT in a removed message
   chat-tour.py mention TEXT USER       exit 0 when it holds TEXT in a message
@@ -45,7 +47,7 @@ def write_png(width, height, colour, path):
 
 
 def holding(messages, text):
-    return [m for m in messages if text in send_rows.texts(m.get('body'))]
+    return [m for m in messages if any(text in t for t in send_rows.texts(m.get('body')))]
 
 
 def main():
@@ -63,6 +65,8 @@ def main():
         print(answer['userMessageId'])
         return 0
     messages = answer.get('messages', [])
+    if command == 'has':
+        return 0 if holding(messages, args[0]) else 1
     if command == 'removed':
         return 0 if any(m.get('removed') for m in holding(messages, args[0])) else 1
     if command == 'mention':

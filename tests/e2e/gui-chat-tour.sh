@@ -78,9 +78,9 @@ table_bottom() { echo $((Y + HEIGHT - 162)); }
 server_shows() { # DIALOG JUDGE ARGS...
   local dialog=$1
   shift
-  for _ in $(seq 1 60); do
+  for _ in $(seq 1 30); do
     api GET "/messages?domain=$domain&dialog=$dialog" | python3 "$tour_tool" "$@" && return 0
-    sleep 0.5
+    sleep 1
   done
   return 1
 }
@@ -240,7 +240,8 @@ stop_screen mention-list
 xdotool key Down Return
 sleep 0.5
 type_input "$mention" 1
-server_holds "$group" "$mention" || fail_shot "the server holds no mention from the user"
+# The picked member's name comes before the typed text.
+server_shows "$group" has "$mention" || fail_shot "the server holds no mention from the user"
 api GET "/messages?domain=$domain&dialog=$group" |
   python3 "$tour_tool" mention "$mention" "u20002@$domain" ||
   echo "note: the user's mention of 李娜 went out without her in its atUsers"
