@@ -32,8 +32,19 @@ started=$(date +%s)
 rm -f "$shots"/[0-9][0-9]-*.png "$shots/$failure_shot.png"
 count=0
 saved=()
-# The main window as the next numbered screenshot, NN-NAME.png; its name in $last.
+# The main window as the next numbered screenshot, NN-NAME.png; its name in
+# $last, its place in $X, $Y, $WIDTH and $HEIGHT.
 stop() { # NAME
+  count=$((count + 1))
+  last=$(printf '%02d-%s' "$count" "$1")
+  local win
+  win=$(main_window)
+  shoot_window "$win" "$last"
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  saved+=("$last.png")
+}
+# The same, reading the list's rows too (look): slow, for the stops that need them.
+stop_rows() { # NAME
   count=$((count + 1))
   last=$(printf '%02d-%s' "$count" "$1")
   look "$last"
@@ -102,13 +113,13 @@ send_as 20003 "$me" "王芳：季度报表发你了[微笑]"
 stop list-first-message
 list_first=$last
 send_as $peer "$me" "下午三点开会，记得带电脑[呲牙]"
-stop list-badges
+stop_rows list-badges
 python3 tests/e2e/chat-list-rows.py "$shots/$list_before.png" "$shots/$list_first.png" \
   "$shots/$last.png" || fail_shot "the list did not follow the two messages"
 
 # --- Opening 李娜's chat clears her badge.
 click_row 0
-stop chat
+stop_rows chat
 python3 "$rows_tool" badge "$shots/$last.png" "$left" "${tops[0]}" &&
   fail_shot "the badge stayed after the chat was opened"
 chat_shot=$last
@@ -166,7 +177,7 @@ stop peer-revoked
 # --- A picture and a file from the peer, stored as resources first.
 python3 "$tour_tool" png 600 400 46 184 114 "$work/picture.png"
 python3 "$tour_tool" png 300 200 46 184 114 "$work/thumbnail.png"
-{ printf '%%PDF-1.4\n'; head -c 307200 /dev/zero | tr '\0' x; } >"$work/report.pdf"
+{ printf '%%PDF-1.4\n'; head -c 32768 /dev/zero | tr '\0' x; } >"$work/report.pdf"
 # Stores FILE as a resource of the organisation (the body goes from a file:
 # too long for an argument).
 store() { # ID NAME MIME FILE
@@ -187,7 +198,7 @@ post_as $peer "$me" "{\"contentType\": 1, \"mimeType\": \"image/png\",
   \"extraContent\": $(printf '%s' "$pictures" | python3 -c 'import json, sys; print(json.dumps(sys.stdin.read()))')}" >/dev/null
 sleep 2
 post_as $peer "$me" '{"contentType": 1, "mimeType": "application/pdf",
-  "attachmentResId": "tourfile1", "attachmentName": "季度报告.pdf,300 KB"}' >/dev/null
+  "attachmentResId": "tourfile1", "attachmentName": "季度报告.pdf,32 KB"}' >/dev/null
 sleep 4
 stop picture-and-file
 
@@ -229,7 +240,7 @@ xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$record_window" &
 post_as 20003 "$group" "{\"message\": \"$(b64 '@张伟 请确认一下需求')\",
   \"extraProp\": \"{\\\"atUsers\\\":[\\\"$me\\\"]}\"}" >/dev/null
 sleep 3
-stop group-mentioned
+stop_rows group-mentioned
 click_row 0
 stop group
 mention="please check [OK]"
