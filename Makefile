@@ -11,6 +11,7 @@
 #   make install-desktop  the desktop entry for this user: launcher entry and handler of tuqora:// links
 #   make logread FILES=…  print the lines of day log files and of the log buffer file
 #   make sync-faults  the long fault and kill suites of the start-up synchronisation (ROUNDS, EXTRA, KILLS, KILL_MESSAGES, SEED)
+#   make tour    the client under Xvfb through the whole chat, numbered screenshots under $(TEST_DIR)/screenshots/tour
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -27,7 +28,7 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 SOURCES_CMD := git ls-files --cached --others --exclude-standard -- '*.h' '*.cpp' 2>/dev/null
 
 .PHONY: test run try-login bench fuzz logread deps format format-check configure-test \
-  configure-release check-release sync-faults install-desktop
+  configure-release check-release sync-faults install-desktop tour
 
 deps:
 	@scripts/install-deps
@@ -80,6 +81,15 @@ sync-faults: deps configure-test
 	  TQ_SYNC_KILLS=$(KILLS) TQ_SYNC_KILL_MESSAGES=$(KILL_MESSAGES) $(TEST_DIR)/tests/tq_e2e_tests \
 	  --gtest_filter='SyncTaskTest.Faults*:SyncTaskTest.AClientKilled*' \
 	  || { echo "sync-faults: failed with SEED=$(SEED); replay: make sync-faults SEED=$(SEED)"; exit 1; }
+
+# The chat tour: the sanitizer build of the client and the dev server under
+# Xvfb, driven with xdotool through everything the chat shows, leaving a
+# numbered screenshot per stop (listed at its end) for review.
+TOUR_SHOTS ?= $(TEST_DIR)/screenshots/tour
+tour: deps configure-test
+	@cmake --build $(TEST_DIR) -j $(JOBS) --target tuqora-devserver tuqora
+	@tests/e2e/gui-chat-tour.sh $(TEST_DIR)/devserver/tuqora-devserver $(TEST_DIR)/src/UI/tuqora \
+	  $(TOUR_SHOTS)
 
 # The optimiser finds what the unoptimised test build cannot (GCC's
 # "may be used uninitialised" above all), so with -Werror every build type

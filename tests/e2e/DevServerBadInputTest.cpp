@@ -231,6 +231,16 @@ TEST_F(TqE2eTest, ControlApiNamesTheMemberOfTheWrongType) {
         {"POST", "/messages", {{"domain", "alpha.tuqora.test"}, {"from", 20001}}, "userMessage"},
         {"PUT", "/message-pushes", {{"batch", "2"}}, "batch"},
         {"POST",
+         "/messages/revoke",
+         {{"domain", "alpha.tuqora.test"}, {"from", 20001}, {"messageId", "5"}},
+         "messageId"},
+        {"POST", "/messages/revoke", {{"domain", "alpha.tuqora.test"}, {"messageId", 5}}, "from"},
+        // A message the server never stored is refused like the user's own 5121.
+        {"POST",
+         "/messages/revoke",
+         {{"domain", "alpha.tuqora.test"}, {"from", 20001}, {"messageId", 987654321}},
+         "messageId"},
+        {"POST",
          "/notices",
          {{"domain", "alpha.tuqora.test"}, {"from", 20001}, {"to", 20002}},
          "to"},
@@ -259,6 +269,40 @@ TEST_F(TqE2eTest, ControlApiNamesTheMemberOfTheWrongType) {
                                       "2\r\n{}\r\n0\r\n\r\n");
     EXPECT_EQ(chunked.status, 411);
     EXPECT_EQ(server_.control("GET", "/status").status, 200);
+}
+
+// The control API revokes as the user it names, as that user's own 5121
+// would: never another author's message, and once.
+TEST_F(TqE2eTest, ControlRevokesOnlyAsTheMessagesAuthor) {
+    const auto posted = server_.control("POST", "/messages",
+                                        {{"domain", "alpha.tuqora.test"},
+                                         {"from", 20002},
+                                         {"userMessage",
+                                          {{"dialogId", "u20001@alpha.tuqora.test"},
+                                           {"messageType", 1},
+                                           {"contentType", 0},
+                                           {"message", "5pKk5Zue"},
+                                           {"clientRecordId", "control-revoke-1"}}}});
+    ASSERT_EQ(posted.status, 200) << posted.body.dump();
+    const auto id = posted.body.value("userMessageId", std::int64_t{0});
+    const auto revoke = [&](std::int64_t from) {
+        return server_.control(
+            "POST", "/messages/revoke",
+            {{"domain", "alpha.tuqora.test"}, {"from", from}, {"messageId", id}});
+    };
+    const auto byOther = revoke(20001);
+    EXPECT_EQ(byOther.status, 400) << byOther.body.dump();
+    EXPECT_EQ(byOther.body["answer"].value("stateCode", 0), 110) << byOther.body.dump();
+    EXPECT_EQ(revoke(20002).status, 200);
+    EXPECT_EQ(revoke(20002).status, 400) << "a revoked message was revoked again";
+    const auto stored =
+        server_.control("GET", "/messages?domain=alpha.tuqora.test&dialog=20001:20002");
+    bool removed = false;
+    for (const auto& message : stored.body["messages"]) {
+        removed = removed || (message.value("serverId", std::int64_t{0}) == id &&
+                              message.value("removed", false));
+    }
+    EXPECT_TRUE(removed) << stored.body.dump();
 }
 
 // A dev server of its own per test, started with the limits under test.
