@@ -67,10 +67,6 @@ private:
     json markDialogBeenRead(const Caller& caller, const json& body);
     json queryDialogBeenRead(const Caller& caller);
     json revoke(const Caller& caller, const json& body);
-    std::variant<Caller, TqDevHttpResponse> controlCaller(const std::string& domain,
-                                                          std::int64_t from) const;
-    static TqDevHttpResponse controlAnswer(const json& answer, const std::string& field,
-                                           const std::string& what);
     json modifyMessageBeenRead(const Caller& caller, const json& body);
     json queryMessageUnreadCount(const Caller& caller, const json& body);
     json queryCombinedMessage(const Caller& caller, const json& body);
