@@ -5,8 +5,10 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QClipboard>
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <set>
 #include <string>
@@ -807,4 +810,69 @@ TEST_F(ChatFlowTest, NewMessagesWhileScrolledUpOfferTheJumpDown) {
                button->text() != QStringLiteral("有人@我");
     })) << "the mention did not name its sender";
     shoot(mainWindow()->window(), QStringLiteral("jump-mention"));
+}
+
+// A picture copied to the clipboard is pasted into 李娜's input and sent with
+// Return; a file is chosen in the file button's dialog. Both leave the
+// application and the server stores them.
+TEST_F(ChatFlowTest, APastedPictureAndAChosenFileReachTheServer) {
+    startServer("paste-and-choose");
+    launch();
+    ASSERT_NE(loginAndChoose(kPeer), nullptr) << "the demo user's conversations never listed 李娜";
+    auto* chat = dynamic_cast<TqConversionViewController*>(
+        mainWindow()->moduleOf(kAlphaDomain, MainTabController::kChatTab));
+    ASSERT_TRUE(chat != nullptr && chat->currChatWidget() != nullptr);
+    TqChatDetailViewController* body = chat->currChatWidget()->detailViewController();
+    ASSERT_NE(body, nullptr);
+    TqChatInputTextView* input = shownInput();
+    ASSERT_NE(input, nullptr);
+    QWidget* window = mainWindow()->window();
+    const std::string path =
+        std::string("/messages?domain=") + kAlphaDomain + "&dialog=20001:20002";
+    const auto stored = [&](const QString& name) {
+        const auto answer = api("GET", path);
+        return holdsText(QJsonDocument::fromJson(QByteArray::fromStdString(answer.dump())).object(),
+                         name);
+    };
+
+    QImage copied(160, 100, QImage::Format_RGB32);
+    copied.fill(QColor(245, 146, 40));
+    QGuiApplication::clipboard()->setImage(copied);
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return input->getImgaeArray().size() == 1; }))
+        << "the pasted picture never reached the input";
+    const QString pasted = QString::fromStdString(
+        std::filesystem::path(input->getImgaeArray().front()).filename().string());
+    EXPECT_TRUE(pasted.startsWith(QStringLiteral("sc_"))) << pasted.toStdString();
+    shoot(window, QStringLiteral("picture-pasted"));
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return stored(pasted); }))
+        << "the server never stored the pasted picture " << pasted.toStdString();
+
+    QTemporaryDir outgoing;
+    const QString chosen = outgoing.filePath(QStringLiteral("选中的说明.txt"));
+    {
+        QFile text(chosen);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("chosen in the dialog\n");
+    }
+    click(body->btnFile());
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        dialog = window->findChild<QFileDialog*>();
+        return dialog != nullptr && dialog->isVisible();
+    })) << "the file dialog never showed";
+    shoot(dialog, QStringLiteral("file-dialog"));
+    dialog->setDirectory(outgoing.path());
+    dialog->selectFile(chosen);
+    dialog->accept();
+    EXPECT_TRUE(waitFor([&] { return stored(QStringLiteral("选中的说明.txt")); }))
+        << "the server never stored the chosen file";
+    tqUiDrain();
+    if (auto* list = shownMessageList()) {
+        list->scrollToEnd();
+    }
+    tqUiDrain();
+    shoot(window, QStringLiteral("pasted-and-chosen-sent"));
 }
