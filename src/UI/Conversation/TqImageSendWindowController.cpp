@@ -5,6 +5,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
 
 #include <filesystem>
 
@@ -177,6 +178,12 @@ TqImageSendWindowController::TqImageSendWindowController() {
     tableViewFiles_->setObjectName(QStringLiteral("tableViewFiles"));
     tableViewFiles_->setAutoFillBackground(true);
     tableViewFiles_->setPalette(palette);
+    // Rows as wide as the list, stacked from its top.
+    auto* column = new QVBoxLayout(tableViewFiles_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addStretch(1);
+    scrollView_->setWidgetResizable(true);
     scrollView_->setWidget(tableViewFiles_);
 
     btnSend_ = new QPushButton(tq::uiText("发送"), dialog);
@@ -208,17 +215,14 @@ void TqImageSendWindowController::setData(std::vector<tq::chatfiles::FileRow> ro
     for (auto* old : rowViews()) {
         delete old;
     }
-    const int width =
-        scrollView_->viewport()->width() > 0 ? scrollView_->viewport()->width() : kWindowWidth;
-    int y = 0;
+    auto* column = static_cast<QVBoxLayout*>(tableViewFiles_->layout());
+    int index = 0;
     for (const auto& row : filesInfo_) {
         auto* cell = new TqFilesSendTableCellView(tableViewFiles_);
-        cell->setGeometry(0, y, width, TqFilesSendTableCellView::kRowHeight);
+        cell->setFixedHeight(TqFilesSendTableCellView::kRowHeight);
         cell->loadView(row);
-        cell->show();
-        y += TqFilesSendTableCellView::kRowHeight;
+        column->insertWidget(index++, cell);
     }
-    tableViewFiles_->resize(width, y);
 }
 
 std::vector<TqFilesSendTableCellView*> TqImageSendWindowController::rowViews() const {

@@ -150,7 +150,10 @@ TEST_F(ImageSendWindowTest, SendEscAndCloseGiveTheirAnswers) {
         c.end(*window);
         EXPECT_EQ(answers, std::vector<int>{c.response}) << c.what;
         // The controller goes after its answer.
-        EXPECT_TRUE(tqUiRunUntil([&] { return window.isNull(); })) << c.what;
+        EXPECT_TRUE(tqUiRunUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return window.isNull();
+        })) << c.what;
     }
 }
 
@@ -165,7 +168,7 @@ TEST_F(ImageSendWindowTest, ScreenshotsOfBothForms) {
         tqUiScreenshotPath(QStringLiteral("conversation"), QStringLiteral("send-files-confirm"))));
     const auto cells = list->rowViews();
     ASSERT_EQ(cells.size(), 3U);
-    EXPECT_EQ(cells[1]->geometry(), QRect(0, 60, cells[1]->width(), 60));
+    EXPECT_EQ(cells[1]->geometry(), QRect(0, 60, list->scrollView()->viewport()->width(), 60));
     EXPECT_EQ(cells[0]->docTypeImage()->geometry(), QRect(15, 12, 35, 36));
     EXPECT_EQ(cells[0]->lblDocName()->x(), 60);
     list->dialog()->close();

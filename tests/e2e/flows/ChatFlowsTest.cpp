@@ -10,6 +10,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
@@ -864,9 +865,13 @@ TEST_F(ChatFlowTest, APastedPictureAndAChosenFileReachTheServer) {
         return dialog != nullptr && dialog->isVisible();
     })) << "the file dialog never showed";
     shoot(dialog, QStringLiteral("file-dialog"));
-    dialog->setDirectory(outgoing.path());
-    dialog->selectFile(chosen);
-    dialog->accept();
+    // The path typed into the name field, as a user may.
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(chosen);
+    ASSERT_EQ(dialog->selectedFiles(), QStringList{chosen});
+    // Its own accept (the files are checked), reached as a dialog.
+    static_cast<QDialog*>(dialog)->accept();
     EXPECT_TRUE(waitFor([&] { return stored(QStringLiteral("选中的说明.txt")); }))
         << "the server never stored the chosen file";
     tqUiDrain();
