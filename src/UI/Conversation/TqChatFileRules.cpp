@@ -10,6 +10,7 @@
 
 #include "Controls/TqDraggingView.h"
 #include "TqProtocol/Util/CoreUtils.h"
+#include "UI/Conversation/TqChatInputRules.h"
 
 namespace tq::chatfiles {
 
@@ -122,14 +123,7 @@ std::optional<TqModelUserMessage> dragMessage(const std::string& dialogId, std::
         return std::nullopt;
     }
     auto message = TqModelUserMessage::createUserMessageDialogId(dialogId, dialogType);
-    const std::string mime = attachment.mimeType.value_or(std::string());
-    message.attachmentResId = attachment.resourceId;
-    message.mimeType = mime;
-    message.contentType = CoreUtils::isGifWithMimeType(mime)
-                              ? TqModelUserMessage::kContentAnimatedFace
-                              : TqModelUserMessage::kContentFile;
-    message.attachmentName = attachment.displayFileName();
-    message.setAttachmentFileList({attachment});
+    tq::chatinput::setAttachments(message, {attachment}, attachment.displayFileName());
     return message;
 }
 
