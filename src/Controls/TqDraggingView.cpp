@@ -1,16 +1,31 @@
 #include "Controls/TqDraggingView.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QRandomGenerator>
 #include <QtGui/QDropEvent>
 
 #include <nlohmann/json.hpp>
 
+#include "Business/Resource/TqResourceBus.h"
+#include "TqProtocol/Util/TqSafePath.h"
 #include "UI/NSUIControl/TqTableView.h"
 
 namespace {
 
 // Far more than any attachment's dictionary takes.
 constexpr qsizetype kMaxAttachmentBytes = 16 * 1024;
+
+// Drawn once per process: data without it was not put there by one of our
+// own drags, and another program must not make us send resource ids.
+const std::string& processToken() {
+    static const std::string token = [] {
+        QByteArray bytes(16, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()),
+                                              bytes.size() / static_cast<int>(sizeof(quint32)));
+        return bytes.toHex().toStdString();
+    }();
+    return token;
+}
 
 bool offersPlainData(const QMimeData& data) {
     return data.hasUrls() || data.hasText() || data.hasImage();
@@ -21,7 +36,8 @@ bool offersPlainData(const QMimeData& data) {
 namespace tq {
 
 void setAttachmentDragData(QMimeData& data, const TqModelAttachmentFile& attachment) {
-    const nlohmann::ordered_json list = nlohmann::ordered_json::array({attachment.packJsonData()});
+    const nlohmann::ordered_json list =
+        nlohmann::ordered_json::array({attachment.packJsonData(), processToken()});
     data.setData(QString::fromLatin1(kAttachmentMimeType), QByteArray::fromStdString(list.dump()));
 }
 
@@ -31,7 +47,8 @@ std::optional<TqModelAttachmentFile> attachmentFromDragData(const QMimeData& dat
         return std::nullopt;
     }
     const auto list = nlohmann::ordered_json::parse(bytes.toStdString(), nullptr, false);
-    if (!list.is_array() || list.empty() || !list.front().is_object()) {
+    if (!list.is_array() || list.size() != 2 || !list.front().is_object() ||
+        !list.back().is_string() || list.back().get<std::string>() != processToken()) {
         return std::nullopt;
     }
     const auto& dictionary = list.front();
@@ -49,6 +66,12 @@ std::optional<TqModelAttachmentFile> attachmentFromDragData(const QMimeData& dat
         attachment.parseJsonData(dictionary);
     } catch (const std::exception&) {
         return std::nullopt;
+    }
+    if (!attachment.resourceId || !TqResourceBus::isSafeResourceId(*attachment.resourceId)) {
+        return std::nullopt;
+    }
+    if (attachment.fileName) {
+        attachment.fileName = tq::sanitizedPathComponent(attachment.displayFileName());
     }
     return attachment;
 }

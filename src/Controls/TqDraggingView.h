@@ -15,15 +15,17 @@ namespace tq {
 
 // The private type under which our own message tables put a dragged
 // attachment: a JSON array whose first element is the attachment's
-// dictionary (TqModelAttachmentFile::packJsonData).
+// dictionary (TqModelAttachmentFile::packJsonData) and whose second is a
+// token drawn once per process.
 inline constexpr char kAttachmentMimeType[] = "application/x-tuqora-attachment";
 
 // Puts the attachment under the private type.
 void setAttachmentDragData(QMimeData& data, const TqModelAttachmentFile& attachment);
 
-// The attachment under the private type, read as untrusted input: bounded
-// in size, the dictionary's keys checked, the file name kept as one safe
-// component by the model. Nothing when absent or malformed.
+// The attachment under the private type, read as untrusted input: only
+// with this process's token, bounded in size, the dictionary's keys
+// checked, a resource id that TqResourceBus::isSafeResourceId allows, the
+// file name kept as one safe component. Nothing when absent or malformed.
 std::optional<TqModelAttachmentFile> attachmentFromDragData(const QMimeData& data);
 
 // Where a drag comes from, as the drop target sees it.

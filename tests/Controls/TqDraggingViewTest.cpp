@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <QtCore/QMimeData>
 #include <QtCore/QUrl>
 #include <QtGui/QDropEvent>
@@ -133,21 +135,36 @@ TEST(TqDraggingViewTest, TheAttachmentIsReadAsUntrustedInput) {
         mime.setData(QString::fromLatin1(tq::kAttachmentMimeType), bytes);
         return tq::attachmentFromDragData(mime);
     };
+    // Our own data with its first element replaced: the token stays ours.
+    const auto ownWith = [&](const std::string& dictionary) {
+        auto list = nlohmann::json::parse(
+            data->data(QString::fromLatin1(tq::kAttachmentMimeType)).toStdString());
+        list[0] = nlohmann::json::parse(dictionary);
+        return QByteArray::fromStdString(list.dump());
+    };
     const std::vector<QByteArray> refused = {
         "",
         "not json",
         "{}",
         "[]",
         "[1]",
-        R"([{"fileName": 7}])",
-        R"([{"deleted": "yes"}])",
+        // Well formed, but without this process's token: another program.
+        R"([{"fileName": "a.pdf", "resourceId": "r-1"}])",
+        R"([{"fileName": "a.pdf", "resourceId": "r-1"}, "0123456789abcdef"])",
+        ownWith(R"({"fileName": 7, "resourceId": "r-1"})"),
+        ownWith(R"({"deleted": "yes", "resourceId": "r-1"})"),
+        ownWith(R"({"fileName": "a.pdf"})"),
+        ownWith(R"({"fileName": "a.pdf", "resourceId": "../r-1"})"),
+        ownWith(R"({"fileName": "a.pdf", "resourceId": "r 1"})"),
         QByteArray(R"([{"fileName": ")") + QByteArray(20000, 'a') + QByteArray(R"("}])"),
     };
     for (const QByteArray& bytes : refused) {
-        EXPECT_FALSE(withBytes(bytes).has_value()) << bytes.left(40).toStdString();
+        EXPECT_FALSE(withBytes(bytes).has_value()) << bytes.left(60).toStdString();
     }
-    const auto hostile = withBytes(R"([{"fileName": "../../.ssh/authorized_keys"}])");
+    const auto hostile =
+        withBytes(ownWith(R"({"fileName": "../../.ssh/authorized_keys", "resourceId": "r-2"})"));
     ASSERT_TRUE(hostile.has_value());
     ASSERT_TRUE(hostile->fileName.has_value());
     EXPECT_EQ(hostile->fileName->find('/'), std::string::npos) << *hostile->fileName;
+    EXPECT_EQ(hostile->resourceId, "r-2");
 }

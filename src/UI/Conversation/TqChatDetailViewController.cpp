@@ -22,6 +22,7 @@
 #include "TqProtocol/Util/TqQueue.h"
 #include "TqProtocol/Util/TqTimer.h"
 #include "UI/Conversation/TqAtMention.h"
+#include "UI/Conversation/TqChatFileArea.h"
 #include "UI/Conversation/TqChatPaneMessageTable.h"
 #include "UI/Conversation/TqChatPaneServices.h"
 #include "UI/Conversation/TqConversationServices.h"
@@ -98,7 +99,10 @@ TqChatDetailViewController::TqChatDetailViewController(TqConversationItem entry,
                                                        std::shared_ptr<TqChatPaneServices> services)
     : cvsUIModel_(std::move(entry)),
       services_(services ? std::move(services) : TqChatPaneServices::standard()),
-      standInTable_(std::make_unique<StandInTable>(*this)) {}
+      standInTable_(std::make_unique<StandInTable>(*this)),
+      fileArea_(std::make_unique<TqChatFileArea>(*this)) {
+    fileHooks_ = fileArea_->hooks();
+}
 
 TqChatDetailViewController::~TqChatDetailViewController() {
     if (facePopoverMade && facePopover().faces->delegate() == this) {
@@ -253,14 +257,14 @@ void TqChatDetailViewController::buildToolRow() {
                 }));
         },
         kTqKitEventLeftClick);
-    // The choosers come with the file area; until then a click is noted.
+    // Unset hooks: a click is only noted.
     const auto chooser = [this](std::function<void()> TqChatFileInputHooks::*hook,
                                 const char* what) {
         return [this, hook, what](TqKitEventMask) {
             if (fileHooks_.*hook) {
                 (fileHooks_.*hook)();
             } else {
-                TQLOG_INFO("%s chooser comes in a later version", what);
+                TQLOG_INFO("%s chooser without a file area", what);
             }
         };
     };
@@ -539,6 +543,13 @@ void TqChatDetailViewController::textViewUserDidChange(TqChatInputTextView& view
     }
 }
 
+void TqChatDetailViewController::textViewDoubleClickedPicture(TqChatInputTextView&,
+                                                              const QString& path) {
+    if (fileHooks_.viewPicture) {
+        fileHooks_.viewPicture(path);
+    }
+}
+
 void TqChatDetailViewController::selectToolsButtonClicked(std::uint32_t code) {
     messageTable().msgButtonClicked(code);
 }
@@ -547,7 +558,7 @@ void TqChatDetailViewController::onPerformDrag(const QMimeData& data) {
     if (fileHooks_.drop) {
         fileHooks_.drop(data);
     } else {
-        TQLOG_INFO("drops on the chat pane come in a later version");
+        TQLOG_INFO("drop on the chat pane without a file area");
     }
 }
 
@@ -555,7 +566,7 @@ void TqChatDetailViewController::onEndCapture(const QImage& image, const QByteAr
     if (fileHooks_.endCapture) {
         fileHooks_.endCapture(image, data);
     } else if (!image.isNull()) {
-        TQLOG_INFO("screenshots into the input come in a later version");
+        TQLOG_INFO("screenshot without a file area");
     }
 }
 

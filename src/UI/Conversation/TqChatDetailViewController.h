@@ -24,6 +24,7 @@
 
 class QMimeData;
 class QSplitter;
+class TqChatFileArea;
 class TqChatPaneMessageTable;
 class TqChatPaneServices;
 class TqKitButton;
@@ -61,8 +62,8 @@ public:
 };
 
 // How pictures and files reach the input (paste, drop, the two choosers,
-// a finished screenshot), filled by the file area. Unset parts: a paste
-// pastes plain text, the rest is noted.
+// a finished screenshot), filled by the pane's file area (TqChatFileArea).
+// Unset parts: a paste pastes plain text, the rest is noted.
 struct TqChatFileInputHooks {
     // True: handled.
     std::function<bool(const QMimeData&)> paste;
@@ -70,6 +71,8 @@ struct TqChatFileInputHooks {
     std::function<void()> chooseImages;
     std::function<void()> chooseFiles;
     std::function<void(const QImage&, const QByteArray&)> endCapture;
+    // A double click on one of the input's pictures (its path).
+    std::function<void(const QString&)> viewPicture;
 };
 
 // The body of a chat pane under its header: the message area above a
@@ -140,6 +143,8 @@ public:
     TqChatPaneMessageTable* paneMessageTable() const { return paneTable_.get(); }
     void setAtMemberPicker(TqChatMentionHook* picker) { atPicker_ = picker; }
     void setFileInputHooks(TqChatFileInputHooks hooks) { fileHooks_ = std::move(hooks); }
+    // Fills the hooks unless they were replaced.
+    TqChatFileArea& fileArea() { return *fileArea_; }
     void onEndCapture(const QImage& image, const QByteArray& data);
 
     // --- Views ---
@@ -163,6 +168,7 @@ public:
     void textViewPerformPaste(TqChatInputTextView& view, const QMimeData& data) override;
     bool textViewPerformKeyDown(TqChatInputTextView& view, QKeyEvent& event) override;
     void textViewUserDidChange(TqChatInputTextView& view) override;
+    void textViewDoubleClickedPicture(TqChatInputTextView& view, const QString& path) override;
     void selectToolsButtonClicked(std::uint32_t code) override;
     void faceSelected(const QString& code) override;
     void onPerformDrag(const QMimeData& data) override;
@@ -198,6 +204,7 @@ private:
     TqChatMessageTable* externalTable_ = nullptr;
     std::unique_ptr<TqChatPaneMessageTable> paneTable_;
     TqChatMentionHook* atPicker_ = nullptr;
+    std::unique_ptr<TqChatFileArea> fileArea_;
     TqChatFileInputHooks fileHooks_;
     TqMsgSelectToolsViewController msgSelectToolsView_;
     QSplitter* splitView_ = nullptr;

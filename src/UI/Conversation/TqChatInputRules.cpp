@@ -107,18 +107,26 @@ std::optional<TqModelUserMessage> buildMessage(const std::string& dialogId, std:
         message.message = *text;
     }
     if (!files.attachments.empty()) {
-        const TqModelAttachmentFile& first = files.attachments.front();
-        const std::string mime = first.mimeType.value_or(std::string());
-        message.attachmentResId = first.resourceId;
-        message.mimeType = mime;
-        message.contentType = CoreUtils::isGifWithMimeType(mime)
-                                  ? TqModelUserMessage::kContentAnimatedFace
-                                  : TqModelUserMessage::kContentFile;
-        message.attachmentName =
-            CoreUtils::appendFileName(first.displayFileName(), files.firstLength);
-        message.setAttachmentFileList(files.attachments);
+        setAttachments(message, files.attachments,
+                       CoreUtils::appendFileName(files.attachments.front().displayFileName(),
+                                                 files.firstLength));
     }
     return message;
+}
+
+void setAttachments(TqModelUserMessage& message, std::vector<TqModelAttachmentFile> files,
+                    std::string name) {
+    if (files.empty()) {
+        return;
+    }
+    const std::string mime = files.front().mimeType.value_or(std::string());
+    message.attachmentResId = files.front().resourceId;
+    message.mimeType = mime;
+    message.contentType = CoreUtils::isGifWithMimeType(mime)
+                              ? TqModelUserMessage::kContentAnimatedFace
+                              : TqModelUserMessage::kContentFile;
+    message.attachmentName = std::move(name);
+    message.setAttachmentFileList(std::move(files));
 }
 
 bool sameText(const std::optional<std::string>& a, const std::optional<std::string>& b) {

@@ -78,6 +78,11 @@ CheckedFiles checkFiles(const std::vector<std::string>& paths, std::int64_t limi
 
 // The one message that carries the text and the accepted files; nothing
 // when there is neither.
+// The message's attachment fields from its files (the first one's id and
+// type, a GIF as an animated face), under `name`.
+void setAttachments(TqModelUserMessage& message, std::vector<TqModelAttachmentFile> files,
+                    std::string name);
+
 std::optional<TqModelUserMessage> buildMessage(const std::string& dialogId, std::int32_t dialogType,
                                                const std::optional<std::string>& text,
                                                const CheckedFiles& files);

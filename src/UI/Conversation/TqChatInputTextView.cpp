@@ -188,6 +188,55 @@ bool TqChatInputTextView::canInsertFromMimeData(const QMimeData* source) const {
     return delegate_ && source;
 }
 
+QMimeData* TqChatInputTextView::createMimeDataFromSelection() const {
+    QMimeData* data = QTextEdit::createMimeDataFromSelection();
+    const QTextCursor selection = textCursor();
+    QList<QUrl> files;
+    QImage first;
+    for (int position = selection.selectionStart(); position < selection.selectionEnd();
+         ++position) {
+        const QString path = picturePath(position);
+        if (path.isEmpty()) {
+            continue;
+        }
+        files.push_back(QUrl::fromLocalFile(path));
+        if (first.isNull()) {
+            QTextCursor cursor(document());
+            cursor.setPosition(position + 1);
+            first = document()
+                        ->resource(QTextDocument::ImageResource,
+                                   QUrl(cursor.charFormat().toImageFormat().name()))
+                        .value<QImage>();
+        }
+    }
+    if (!files.isEmpty()) {
+        data->setUrls(files);
+        if (!first.isNull()) {
+            data->setImageData(first);
+        }
+    }
+    return data;
+}
+
+void TqChatInputTextView::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QString path = picturePath(pictureAt(event->position()));
+    if (!path.isEmpty() && delegate_) {
+        event->accept();
+        delegate_->textViewDoubleClickedPicture(*this, path);
+        return;
+    }
+    QTextEdit::mouseDoubleClickEvent(event);
+}
+
+QString TqChatInputTextView::picturePath(int position) const {
+    if (!isPicture(position)) {
+        return {};
+    }
+    QTextCursor cursor(document());
+    cursor.setPosition(position + 1);
+    return cursor.charFormat().property(tq::chatinput::kPicturePathProperty).toString();
+}
+
 bool TqChatInputTextView::isPicture(int position) const {
     if (position < 0 || position >= textLength()) {
         return false;

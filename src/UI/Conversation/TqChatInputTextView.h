@@ -25,6 +25,9 @@ public:
     virtual bool textViewPerformKeyDown(TqChatInputTextView& view, QKeyEvent& event) = 0;
     // The user changed the text (typing, deleting, pasting, a line break).
     virtual void textViewUserDidChange(TqChatInputTextView& view) = 0;
+    // A double click on the picture kept at `path`.
+    virtual void textViewDoubleClickedPicture(TqChatInputTextView& /*view*/,
+                                              const QString& /*path*/) {}
 };
 
 namespace tq::chatinput {
@@ -94,11 +97,17 @@ public:
     int pictureAt(QPointF point) const;
     // The position of the picture selected alone, or -1.
     int selectedPicture() const;
+    // The file path of the picture at `position` (empty when none).
+    QString picturePath(int position) const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    // A copy or drag of pictures carries them as files and the first as a
+    // picture, beside the text.
+    QMimeData* createMimeDataFromSelection() const override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

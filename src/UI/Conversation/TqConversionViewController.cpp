@@ -60,6 +60,13 @@ void TqConversionViewController::scrollToUnReadChat() {
     }
 }
 
+void TqConversionViewController::onEndCapture(const QImage& image, const QByteArray& png) {
+    TqBaseChatViewController* pane = currChatWidget();
+    if (pane != nullptr && pane->isViewLoaded() && pane->view()->isVisible()) {
+        pane->onEndCapture(image, png);
+    }
+}
+
 TqBaseChatViewController* TqConversionViewController::currChatWidget() const {
     return selection_ ? dynamic_cast<TqBaseChatViewController*>(selection_->currChatWidget())
                       : nullptr;

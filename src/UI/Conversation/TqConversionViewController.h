@@ -56,6 +56,8 @@ public:
     // --- TqChatModule ---
     void openWebUrlDialogId() override;
     void scrollToUnReadChat() override;
+    // To the pane on screen; none on screen: dropped.
+    void onEndCapture(const QImage& image, const QByteArray& png) override;
 
     TqConversationList* conversationList() const { return list_.get(); }
     TqConversationListModel* listModel() const { return model_; }

@@ -29,6 +29,7 @@
 #include "UI/NSUIControl/TqStateButton.h"
 #include "UI/NSUIControl/TqToastGeneralView.h"
 #include "UI/NSUIControl/TqUIUtils.h"
+#include "UI/Platform/TqQtMainThread.h"
 
 namespace {
 
@@ -692,7 +693,19 @@ std::optional<TqHotkeyRegistrar::HotKeyId> TqMainWindowController::hotKey(std::i
                                           : std::nullopt;
 }
 
-void TqMainWindowController::screenCaptureInvoked() { services_->startScreenCapture(); }
+// The hot key's capture goes to the chat pane on screen, if one is.
+void TqMainWindowController::screenCaptureInvoked() {
+    services_->startScreenCapture(
+        tq::guarded(this, [this](const QImage& image, const QByteArray& png) {
+            if (!currentOrgKey_ || image.isNull()) {
+                return;
+            }
+            if (auto* chat = dynamic_cast<TqChatModule*>(
+                    moduleOf(*currentOrgKey_, MainTabController::kChatTab))) {
+                chat->onEndCapture(image, png);
+            }
+        }));
+}
 
 void TqMainWindowController::openTuqoraInvoked() {
     if (!window_) {

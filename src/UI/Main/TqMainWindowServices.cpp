@@ -123,7 +123,9 @@ public:
     }
     TqHotkeyRegistrar& hotkeys() override { return hotkeys_; }
 
-    void startScreenCapture() override { TQLOG_INFO("screen capture comes in a later version"); }
+    void startScreenCapture(std::function<void(const QImage&, const QByteArray&)>) override {
+        TQLOG_INFO("screen capture comes in a later version");
+    }
     void showOwnCard(const std::shared_ptr<LocalOrganization>& org, QWidget*,
                      const QRect&) override {
         TQLOG_INFO("own business card of %s: the card window comes in a later version",

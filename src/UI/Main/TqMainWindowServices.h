@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QtCore/QByteArray>
 #include <QtCore/QRect>
+#include <QtGui/QImage>
 
 #include <cstdint>
 #include <functional>
@@ -68,7 +70,10 @@ public:
     virtual TqHotkeyRegistrar& hotkeys() = 0;
 
     // --- Windows of later versions (stand-ins log) ---
-    virtual void startScreenCapture() = 0;
+    // An interactive capture; `done` gets the picture and its PNG bytes, or
+    // a null picture when the user cancelled.
+    virtual void startScreenCapture(
+        std::function<void(const QImage& image, const QByteArray& png)> done) = 0;
     // The user's own business card beside `rect` (in `window`'s coordinates).
     virtual void showOwnCard(const std::shared_ptr<LocalOrganization>& org, QWidget* window,
                              const QRect& rect) = 0;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <QtGui/QImage>
 
 #include <memory>
 #include <string>
@@ -15,6 +17,8 @@ public:
     // Scrolls the conversation list to the next conversation with unread
     // messages.
     virtual void scrollToUnReadChat() = 0;
+    // A capture of the screen-capture hot key, for the chat pane on screen.
+    virtual void onEndCapture(const QImage& /*image*/, const QByteArray& /*png*/) {}
 
 protected:
     ~TqChatModule() = default;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
+#include <QtCore/QMimeData>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
@@ -10,12 +14,14 @@
 #include <nlohmann/json.hpp>
 
 #include "Business/Organization/LocalOrganization.h"
+#include "Controls/TqDraggingView.h"
 #include "Controls/TqKitButton.h"
 #include "Platform/TqClock.h"
 #include "TqProtocol/Base/TqOrganization.h"
 #include "TqProtocol/Util/JsonText.h"
 #include "TqProtocol/Util/TqNotification.h"
 #include "UI/Conversation/TqChatDetailViewController.h"
+#include "UI/Conversation/TqChatFileArea.h"
 #include "UI/Conversation/TqConversationFakes.h"
 #include "UI/Main/TqMainWindowFakes.h"
 #include "UI/Main/TqShellEvents.h"
@@ -507,4 +513,307 @@ TEST_F(ChatDetailTest, HoveringTheFaceButtonOpensTheSharedPickerAfterAPause) {
     EXPECT_TRUE(face->isSelected());
     picker->emojiChoice(0);
     EXPECT_EQ(pane.inputEditor()->toPlainText(), QStringLiteral("[微笑]好"));
+}
+
+// --- Pictures and files: paste, drop, choosers, screenshots -----------------------------
+
+namespace {
+
+constexpr char kNinePictures[] = "一次最多发送9张图片，请分批发送";
+
+// The file area over recorded windows, the test's folders and a fixed time.
+class ChatFileAreaTest : public ChatDetailTest {
+protected:
+    struct Confirm {
+        std::vector<tq::chatfiles::FileRow> rows;
+        bool hasDirectory = false;
+        std::string path, userName;
+        TqChatFileDesk::Answer answer;
+    };
+    struct Choice {
+        std::vector<std::string> types;
+        std::function<void(std::vector<std::string>)> chosen;
+    };
+    struct Viewer {
+        std::vector<TqModelAttachmentFile> pictures;
+        int index = -1;
+        std::string title;
+    };
+
+    TqChatDetailViewController& makeWithDesk() {
+        auto& pane = make();
+        auto& desk = pane.fileArea().desk();
+        desk.confirmFiles = [this](auto rows, bool hasDirectory, const std::string& userName,
+                                   auto answer) {
+            confirms.push_back({std::move(rows), hasDirectory, {}, userName, std::move(answer)});
+        };
+        desk.confirmFile = [this](const std::string& path, const std::string& userName,
+                                  auto answer) {
+            confirms.push_back({{}, false, path, userName, std::move(answer)});
+        };
+        desk.choose = [this](const std::vector<std::string>& types, auto chosen, QWidget*) {
+            choices.push_back({types, std::move(chosen)});
+        };
+        desk.copypasteFolder = [this] { return (dir / "copypaste").string() + "/"; };
+        desk.screencaptureFolder = [this] { return (dir / "screencapture").string() + "/"; };
+        desk.now = [] { return QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9)); };
+        desk.viewPictures = [this](auto pictures, int index, const std::string& title) {
+            viewers.push_back({std::move(pictures), index, title});
+        };
+        std::filesystem::create_directories(dir / "copypaste");
+        std::filesystem::create_directories(dir / "screencapture");
+        return pane;
+    }
+    // Through the clipboard and the input's own paste command.
+    static void paste(TqChatDetailViewController& pane, QMimeData* data) {
+        QGuiApplication::clipboard()->setMimeData(data);
+        pane.inputEditor()->paste();
+    }
+    static QMimeData* files(const std::vector<std::string>& paths) {
+        auto* data = new QMimeData;
+        QList<QUrl> urls;
+        for (const auto& path : paths) {
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+        }
+        data->setUrls(urls);
+        return data;
+    }
+    static std::size_t pictures(TqChatDetailViewController& pane) {
+        return pane.inputEditor()->getImgaeArray().size();
+    }
+    QStringList folderFiles(const char* name) const {
+        return QDir(QString::fromStdString((dir / name).string())).entryList(QDir::Files);
+    }
+    static QImage plainImage(QColor color) {
+        QImage image(30, 20, QImage::Format_RGB32);
+        image.fill(color);
+        return image;
+    }
+    std::vector<std::string> sentNames() const {
+        std::vector<std::string> names;
+        for (const auto& message : services->sent) {
+            names.push_back(message.attachmentName.value_or(""));
+        }
+        return names;
+    }
+
+    std::vector<Confirm> confirms;
+    std::vector<Choice> choices;
+    std::vector<Viewer> viewers;
+};
+
+}  // namespace
+
+TEST_F(ChatFileAreaTest, PastedFilesAreConfirmedThenSentOneMessageEach) {
+    auto& pane = makeWithDesk();
+    const std::string a = file("a.txt", 3);
+    const std::string b = file("b.pdf", 4);
+    std::filesystem::create_directory(dir / "folder");
+    const std::string folder = (dir / "folder").string();
+
+    paste(pane, files({a, folder, b}));
+    ASSERT_EQ(confirms.size(), 1U);
+    EXPECT_TRUE(confirms[0].hasDirectory);
+    ASSERT_EQ(confirms[0].rows.size(), 2U);
+    EXPECT_EQ(confirms[0].rows[1].fileName, b);
+    EXPECT_EQ(confirms[0].userName, "王小明");
+    confirms[0].answer(-1002);
+    ASSERT_TRUE(waitForSends(2));
+    EXPECT_EQ(sentNames(), (std::vector<std::string>{"a.txt, 3B", "b.pdf, 4B"}));
+    ASSERT_TRUE(tqUiRunUntil([&] { return toast(pane) == QStringLiteral("暂不支持发送文件夹"); }));
+
+    // Cancelled: nothing goes, and the input got nothing either.
+    paste(pane, files({a, b}));
+    ASSERT_EQ(confirms.size(), 2U);
+    confirms[1].answer(-1000);
+    tqUiDrain();
+    EXPECT_EQ(services->sent.size(), 2U);
+    EXPECT_TRUE(pane.inputEditor()->isTextEmpty());
+}
+
+TEST_F(ChatFileAreaTest, OnePastedFileIsConfirmedAloneUnlessItIsAPicture) {
+    auto& pane = makeWithDesk();
+    const std::string pdf = file("报告.pdf", 5);
+    paste(pane, files({pdf}));
+    ASSERT_EQ(confirms.size(), 1U);
+    EXPECT_EQ(confirms[0].path, pdf);
+    confirms[0].answer(-1000);
+    paste(pane, files({pdf}));
+    confirms[1].answer(-1002);
+    ASSERT_TRUE(waitForSends(1));
+    EXPECT_EQ(sentNames(), std::vector<std::string>{"报告.pdf, 5B"});
+
+    // Picture files go into the input as new PNG files, a GIF too.
+    const QString png = picture("p.png");
+    const QString gif = picture("moving.gif");
+    paste(pane, files({png.toStdString()}));
+    paste(pane, files({gif.toStdString()}));
+    ASSERT_TRUE(tqUiRunUntil([&] { return pictures(pane) == 2; }));
+    EXPECT_EQ(confirms.size(), 2U);
+    EXPECT_EQ(folderFiles("copypaste"),
+              (QStringList{"sc_20260506070809.png", "sc_20260506070809_1.png"}))
+        << "two pictures of one second keep two files";
+    for (const std::string& path : pane.inputEditor()->getImgaeArray()) {
+        EXPECT_EQ(std::filesystem::path(path).parent_path(), dir / "copypaste");
+    }
+    // A picture file that does not load is ignored (the one after it shows
+    // its turn has passed).
+    paste(pane, files({file("broken.png", 10)}));
+    paste(pane, files({png.toStdString()}));
+    ASSERT_TRUE(tqUiRunUntil([&] { return pictures(pane) == 3; }));
+    EXPECT_EQ(folderFiles("copypaste").size(), 3);
+}
+
+TEST_F(ChatFileAreaTest, APictureGoesInUnlessTextCameWithItWithoutATable) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* marker;
+        bool picture;
+    };
+    const Case cases[] = {
+        {"a picture alone", nullptr, nullptr, true},
+        {"a picture with text", "总计", nullptr, false},
+        {"with text and a spreadsheet range", "1\t2", "application/x-libreoffice-tsvc", true},
+    };
+    for (const Case& c : cases) {
+        auto& pane = makeWithDesk();
+        auto* data = new QMimeData;
+        data->setImageData(plainImage(Qt::green));
+        if (c.text) {
+            data->setText(QString::fromUtf8(c.text));
+        }
+        if (c.marker) {
+            data->setData(QString::fromLatin1(c.marker), "1");
+        }
+        paste(pane, data);
+        if (c.picture) {
+            EXPECT_TRUE(tqUiRunUntil([&] { return pictures(pane) == 1; })) << c.what;
+        } else {
+            tqUiDrain();
+            EXPECT_EQ(pictures(pane), 0U) << c.what;
+            EXPECT_EQ(pane.inputEditor()->getPlainString(), std::string(c.text)) << c.what;
+        }
+    }
+}
+
+TEST_F(ChatFileAreaTest, TheTenthPictureByPasteOrScreenshotIsRefused) {
+    auto& pane = makeWithDesk();
+    const QString path = picture("p.png");
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(pane.insertPictureContent(path));
+    }
+    // The ninth comes in by a screenshot, into its own folder.
+    const QImage shot = plainImage(Qt::blue);
+    pane.onEndCapture(shot, tq::chatfiles::pngBytes(shot));
+    ASSERT_TRUE(tqUiRunUntil([&] { return pictures(pane) == 9; }));
+    EXPECT_EQ(folderFiles("screencapture"), QStringList{"sc_20260506070809.png"});
+
+    auto* data = new QMimeData;
+    data->setImageData(plainImage(Qt::green));
+    paste(pane, data);
+    EXPECT_EQ(toast(pane), QString::fromUtf8(kNinePictures));
+    pane.onEndCapture(shot, tq::chatfiles::pngBytes(shot));
+    tqUiDrain();
+    EXPECT_EQ(pictures(pane), 9U);
+    EXPECT_EQ(folderFiles("copypaste"), QStringList{});
+    EXPECT_EQ(folderFiles("screencapture").size(), 1);
+    // A cancelled capture does nothing.
+    pane.onEndCapture(QImage(), QByteArray());
+    EXPECT_EQ(folderFiles("screencapture").size(), 1);
+}
+
+TEST_F(ChatFileAreaTest, ChosenPicturesLeaveTogetherAndChosenFilesEachAlone) {
+    auto& pane = makeWithDesk();
+    std::vector<std::string> twelve;
+    for (int i = 0; i < 12; ++i) {
+        twelve.push_back(picture("p" + std::to_string(i) + ".png").toStdString());
+    }
+    TqUiPointer pointer(pane.view()->window());
+    pointer.click(pane.btnImage(), {5, 5});
+    pointer.pause();
+    ASSERT_EQ(choices.size(), 1U);
+    EXPECT_EQ(choices[0].types, (std::vector<std::string>{"png", "jpg", "jpeg", "bmp"}));
+    choices[0].chosen(twelve);
+    ASSERT_TRUE(waitForSends(1));
+    const auto list = services->sent[0].attachmentFileList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->size(), 12U);
+
+    pointer.click(pane.btnFile(), {5, 5});
+    pointer.pause();
+    ASSERT_EQ(choices.size(), 2U);
+    EXPECT_TRUE(choices[1].types.empty());
+    choices[1].chosen({file("a.txt", 1), file("b.txt", 2), file("c.txt", 3)});
+    ASSERT_TRUE(waitForSends(4));
+    EXPECT_EQ(services->sent.size(), 4U);
+}
+
+TEST_F(ChatFileAreaTest, DropsSendFilesResendAttachmentsAndInsertText) {
+    auto& pane = makeWithDesk();
+    std::unique_ptr<QMimeData> three(files({file("a.txt", 1), file("b.txt", 2), file("c.txt", 3)}));
+    pane.onPerformDrag(*three);
+    ASSERT_TRUE(waitForSends(3));
+    EXPECT_EQ(sentNames(), (std::vector<std::string>{"a.txt, 1B", "b.txt, 2B", "c.txt, 3B"}));
+
+    std::filesystem::create_directory(dir / "folder");
+    std::unique_ptr<QMimeData> folder(files({(dir / "folder").string()}));
+    pane.onPerformDrag(*folder);
+    ASSERT_TRUE(tqUiRunUntil([&] { return toast(pane) == QStringLiteral("暂不支持发送文件夹"); }));
+
+    pane.setInputMessage("你好世界");
+    QTextCursor cursor = pane.inputEditor()->textCursor();
+    cursor.setPosition(2);
+    pane.inputEditor()->setTextCursor(cursor);
+    QMimeData text;
+    text.setText(QStringLiteral("，"));
+    pane.onPerformDrag(text);
+    EXPECT_EQ(pane.inputEditor()->getPlainString(), std::string("你好，世界"));
+
+    // A picture without a file does nothing.
+    QMimeData image;
+    image.setImageData(plainImage(Qt::red));
+    pane.onPerformDrag(image);
+    tqUiDrain();
+    EXPECT_EQ(services->sent.size(), 3U);
+
+    // Our own attachment from another pane: the same resource, its name.
+    QMimeData attachment;
+    tq::setAttachmentDragData(attachment,
+                              TqModelAttachmentFile(std::string("合同.pdf"), std::string("res-42"),
+                                                    std::string("application/pdf")));
+    pane.onPerformDrag(attachment);
+    ASSERT_TRUE(waitForSends(4));
+    EXPECT_EQ(services->sent[3].attachmentResId, "res-42");
+    EXPECT_EQ(services->sent[3].attachmentName, "合同.pdf");
+    EXPECT_EQ(services->sent[3].dialogId, "u2@a.example");
+}
+
+TEST_F(ChatFileAreaTest, TheInputsPicturesAreCopiedAsFilesAndOpenInTheViewer) {
+    auto& pane = makeWithDesk();
+    const QString first = picture("first.png");
+    const QString second = picture("second.png", {60, 40});
+    pane.appendMessageContent(QStringLiteral("看"));
+    ASSERT_TRUE(pane.insertPictureContent(first));
+    ASSERT_TRUE(pane.insertPictureContent(second));
+    auto* input = pane.inputEditor();
+    input->selectAll();
+    input->copy();
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    ASSERT_EQ(copied->urls().size(), 2);
+    EXPECT_EQ(copied->urls()[1].toLocalFile(), second);
+    EXPECT_EQ(qvariant_cast<QImage>(copied->imageData()).size(), QSize(40, 30));
+    EXPECT_TRUE(copied->hasText());
+
+    const QRectF rect = input->pictureRect(2);
+    ASSERT_FALSE(rect.isEmpty());
+    QTest::mouseDClick(input->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center().toPoint());
+    ASSERT_EQ(viewers.size(), 1U);
+    EXPECT_EQ(viewers[0].index, 1);
+    EXPECT_EQ(viewers[0].title, "王小明");
+    ASSERT_EQ(viewers[0].pictures.size(), 2U);
+    EXPECT_EQ(viewers[0].pictures[0].fileName, first.toStdString());
+    EXPECT_EQ(viewers[0].pictures[0].mimeType, "image/png");
+    EXPECT_FALSE(viewers[0].pictures[0].resourceId.has_value());
 }

@@ -127,7 +127,11 @@ public:
     }
     void openAddress(const std::string& address) override { journal.push_back("open " + address); }
     TqHotkeyRegistrar& hotkeys() override { return keys; }
-    void startScreenCapture() override { journal.push_back("capture"); }
+    void startScreenCapture(std::function<void(const QImage&, const QByteArray&)> done) override {
+        journal.push_back("capture");
+        captures.push_back(std::move(done));
+    }
+    std::vector<std::function<void(const QImage&, const QByteArray&)>> captures;
     void showOwnCard(const std::shared_ptr<LocalOrganization>& org, QWidget*,
                      const QRect&) override {
         journal.push_back("card " + org->domain());

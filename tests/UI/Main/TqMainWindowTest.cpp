@@ -319,8 +319,12 @@ public:
     CountingChat() : TqModulePlaceholderViewController(QStringLiteral("chat")) {}
     void openWebUrlDialogId() override { ++opened; }
     void scrollToUnReadChat() override { ++scrolled; }
+    void onEndCapture(const QImage& image, const QByteArray&) override {
+        captures.push_back(image.size());
+    }
     int opened = 0;
     int scrolled = 0;
+    std::vector<QSize> captures;
 };
 
 TEST_F(MainWindowTest, ModuleSelection) {
@@ -390,6 +394,13 @@ TEST_F(MainWindowTest, TheChatTabClickedAgainWhileVisibleScrollsToUnread) {
     // The URL handler's dialog goes to the current chat module.
     main.openDialogByWebUrl();
     EXPECT_EQ(chat.opened, 1);
+    // The capture hot key's picture goes to the current chat module; a
+    // cancelled capture goes nowhere.
+    main.screenCaptureInvoked();
+    ASSERT_EQ(services->captures.size(), 1u);
+    services->captures[0](QImage(), QByteArray());
+    services->captures[0](QImage(40, 30, QImage::Format_RGB32), QByteArray("png"));
+    EXPECT_EQ(chat.captures, std::vector<QSize>{QSize(40, 30)});
 }
 
 // --- Offline indicator ---------------------------------------------------------------------

@@ -7,10 +7,13 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QClipboard>
 #include <QtGui/QDropEvent>
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -974,8 +978,6 @@ TEST_F(ChatFlowTest, NewMessagesWhileScrolledUpOfferTheJumpDown) {
 // cannot be driven under the test display, so the drag's data is what the
 // table would put on it, dropped on the other pane's drop view.
 TEST_F(ChatFlowTest, APictureDraggedOntoAnotherPaneIsSentThereAgain) {
-    GTEST_SKIP() << "the chat pane does not take drops yet (drops on the pane come with the "
-                    "pane's file hooks)";
     startServer("drag-out");
     launch();
     QListView* table = loginAndChoose(kPeer);
@@ -1419,4 +1421,73 @@ TEST_F(ChatFlowTest, ArticlesAndAMailLoadTheirDescriptionsAndARetryRecoversAFail
     toEnd();
     EXPECT_EQ(mail->fullTitle(), QStringLiteral("关于下周项目评审会议的安排"));
     shoot(window, QStringLiteral("mail"));
+}
+
+// A picture copied to the clipboard is pasted into 李娜's input and sent with
+// Return; a file is chosen in the file button's dialog. Both leave the
+// application and the server stores them.
+TEST_F(ChatFlowTest, APastedPictureAndAChosenFileReachTheServer) {
+    startServer("paste-and-choose");
+    launch();
+    ASSERT_NE(loginAndChoose(kPeer), nullptr) << "the demo user's conversations never listed 李娜";
+    auto* chat = dynamic_cast<TqConversionViewController*>(
+        mainWindow()->moduleOf(kAlphaDomain, MainTabController::kChatTab));
+    ASSERT_TRUE(chat != nullptr && chat->currChatWidget() != nullptr);
+    TqChatDetailViewController* body = chat->currChatWidget()->detailViewController();
+    ASSERT_NE(body, nullptr);
+    TqChatInputTextView* input = shownInput();
+    ASSERT_NE(input, nullptr);
+    QWidget* window = mainWindow()->window();
+    const std::string path =
+        std::string("/messages?domain=") + kAlphaDomain + "&dialog=20001:20002";
+    const auto stored = [&](const QString& name) {
+        const auto answer = api("GET", path);
+        return holdsText(QJsonDocument::fromJson(QByteArray::fromStdString(answer.dump())).object(),
+                         name);
+    };
+
+    QImage copied(160, 100, QImage::Format_RGB32);
+    copied.fill(QColor(245, 146, 40));
+    QGuiApplication::clipboard()->setImage(copied);
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return input->getImgaeArray().size() == 1; }))
+        << "the pasted picture never reached the input";
+    const QString pasted = QString::fromStdString(
+        std::filesystem::path(input->getImgaeArray().front()).filename().string());
+    EXPECT_TRUE(pasted.startsWith(QStringLiteral("sc_"))) << pasted.toStdString();
+    shoot(window, QStringLiteral("picture-pasted"));
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return stored(pasted); }))
+        << "the server never stored the pasted picture " << pasted.toStdString();
+
+    QTemporaryDir outgoing;
+    const QString chosen = outgoing.filePath(QStringLiteral("选中的说明.txt"));
+    {
+        QFile text(chosen);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("chosen in the dialog\n");
+    }
+    click(body->btnFile());
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        dialog = window->findChild<QFileDialog*>();
+        return dialog != nullptr && dialog->isVisible();
+    })) << "the file dialog never showed";
+    shoot(dialog, QStringLiteral("file-dialog"));
+    // The path typed into the name field, as a user may.
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(chosen);
+    ASSERT_EQ(dialog->selectedFiles(), QStringList{chosen});
+    // Its own accept (the files are checked), reached as a dialog.
+    static_cast<QDialog*>(dialog)->accept();
+    EXPECT_TRUE(waitFor([&] { return stored(QStringLiteral("选中的说明.txt")); }))
+        << "the server never stored the chosen file";
+    tqUiDrain();
+    if (auto* list = shownMessageList()) {
+        list->scrollToEnd();
+    }
+    tqUiDrain();
+    shoot(window, QStringLiteral("pasted-and-chosen-sent"));
 }
