@@ -345,8 +345,7 @@ protected:
                        {"message", text.toUtf8().toBase64().toStdString()},
                        {"clientRecordId", clientRecordId}});
         TqBubbleView* bubble = nullptr;
-        waitFor(
-            [&] { return (bubble = shownBubbleOf(withRecordId(clientRecordId))) != nullptr; });
+        waitFor([&] { return (bubble = shownBubbleOf(withRecordId(clientRecordId))) != nullptr; });
         return bubble;
     }
 
