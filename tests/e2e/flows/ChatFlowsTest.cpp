@@ -8,7 +8,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
-#include <QtGui/QDropEvent>
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QFileDialog>
@@ -975,7 +974,7 @@ TEST_F(ChatFlowTest, NewMessagesWhileScrolledUpOfferTheJumpDown) {
 // A picture of 李娜's message dragged onto the group's pane is sent there
 // again: the group's stored message carries the same resource. A real drag
 // cannot be driven under the test display, so the drag's data is what the
-// table would put on it, dropped on the other pane's drop view.
+// table would put on it, handed to the other pane's drop view.
 TEST_F(ChatFlowTest, APictureDraggedOntoAnotherPaneIsSentThereAgain) {
     startServer("drag-out");
     launch();
@@ -1026,9 +1025,11 @@ TEST_F(ChatFlowTest, APictureDraggedOntoAnotherPaneIsSentThereAgain) {
         }
         return target != nullptr;
     }));
-    const QPointF at(target->width() / 2.0, target->height() - 20.0);
-    QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
+    // The view takes our attachment type only from a drag whose source is
+    // one of our tables, which a made-up drop event cannot name: the data
+    // goes to the view's delegate as the view hands over a drop it took.
+    ASSERT_NE(target->draggingDelegate(), nullptr);
+    target->draggingDelegate()->onPerformDrag(*data);
     const std::string path = std::string("/messages?domain=") + kAlphaDomain + "&dialog=" + kGroup;
     EXPECT_TRUE(waitFor([&] {
         const QJsonDocument document =
