@@ -258,8 +258,12 @@ api GET "/messages?domain=$domain&dialog=$group" |
   echo "note: the user's mention of 李娜 went out without her in its atUsers"
 stop mention-sent
 
-# --- Articles and mail notices, where the server holds any in the user's
-# dialogs: the chat that holds them, brought up by a peer's line.
+# --- Articles and mail notices: 李娜 sends the weekly article and a mail
+# notice; the chat that holds them is brought up by a peer's line.
+for article in weekly mail; do
+  api POST /articles/messages "{\"domain\": \"$domain\", \"from\": $peer, \"article\": \"$article\", \"dialogId\": \"$me\", \"messageType\": 1}" \
+    >/dev/null || fail "the dev server did not send the $article description"
+done
 article_dialog=
 for dialog in 20001:20002 20001:20003 "$group"; do
   ids=$(api GET "/messages?domain=$domain&dialog=$dialog" | python3 "$tour_tool" kinds 2 5)
