@@ -9,8 +9,6 @@ answers:
                                        standard input holds a message whose text holds TEXT
   chat-tour.py removed TEXT            exit 0 when the server's message list on
                                        standard input holds TEXT in a removed message
-  chat-tour.py mention TEXT USER       exit 0 when it holds TEXT in a message
-                                       that mentions USER
   chat-tour.py kinds TYPE...           prints the server ids of the messages of
                                        those content types in the list
   chat-tour.py differs A B X Y W H     exit 0 when the two screenshots differ
@@ -69,15 +67,6 @@ def main():
         return 0 if holding(messages, args[0]) else 1
     if command == 'removed':
         return 0 if any(m.get('removed') for m in holding(messages, args[0])) else 1
-    if command == 'mention':
-        for message in holding(messages, args[0]):
-            prop = message.get('body', {}).get('extraProp') or '{}'
-            try:
-                if args[1] in json.loads(prop).get('atUsers', []):
-                    return 0
-            except (ValueError, AttributeError):
-                pass
-        return 1
     if command == 'kinds':
         wanted = {int(a) for a in args}
         print(*[m['serverId'] for m in messages

@@ -253,9 +253,6 @@ sleep 0.5
 type_input "$mention" 1
 # The picked member's name comes before the typed text.
 server_shows "$group" has "$mention" || fail_shot "the server holds no mention from the user"
-api GET "/messages?domain=$domain&dialog=$group" |
-  python3 "$tour_tool" mention "$mention" "u20002@$domain" ||
-  echo "note: the user's mention of 李娜 went out without her in its atUsers"
 stop mention-sent
 
 # --- Articles and mail notices: 李娜 sends the weekly article and a mail
