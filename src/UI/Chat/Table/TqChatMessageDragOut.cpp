@@ -130,6 +130,12 @@ void TqChatMessageDragOut::startDrag(tq::TqAttachmentPick pick) {
     TqChatMessageView* model = model_ ? model_() : nullptr;
     const std::string resId = pick.attachment.resourceId.value_or("");
     const std::uint64_t press = ++press_;
+    if (resId.empty()) {
+        // No record to read: nothing of it is on this machine.
+        awaitingRecord_ = false;
+        runDrag(pick, std::nullopt);
+        return;
+    }
     awaitingRecord_ = true;
     auto answered = [self = QPointer<TqChatMessageDragOut>(this), press, pick = std::move(pick)](
                         std::optional<TqModelResourceInfo> info, bool) {
@@ -145,10 +151,6 @@ void TqChatMessageDragOut::startDrag(tq::TqAttachmentPick pick) {
         }
         self->runDrag(pick, localFile);
     };
-    if (resId.empty()) {
-        answered(std::nullopt, false);
-        return;
-    }
     TqFileBubbleServices::shared().getResourceInfo(
         resId, model != nullptr ? model->serverOrg() : nullptr, std::move(answered));
 }
