@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QBackingStore>
 #include <QtGui/QImage>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
@@ -96,8 +97,13 @@ public:
     }
 };
 
+// Where a frame goes: an image of our own (QWidget::render), or the
+// window's backing store as the screen gets it (repaint; on the offscreen
+// platform an opaque RGB32 image, as on most screens).
+enum class Target { Image, Screen };
+
 template <class Cell>
-void paintFrames(benchmark::State& state) {
+void paintFrames(benchmark::State& state, Target target) {
     auto window = std::make_unique<QWidget>();
     window->resize(kTableSize);
     auto* table = new TqTableView(window.get());
@@ -110,10 +116,15 @@ void paintFrames(benchmark::State& state) {
     QImage frame(kPageSize, QImage::Format_ARGB32_Premultiplied);
     const auto paintAllRows = [&] {
         for (int page = 0; page < kPages; ++page) {
-            frame.fill(Qt::white);
             const QRect shown(QPoint(0, page * kPageSize.height()), kPageSize);
-            window->render(&frame, QPoint(), QRegion(shown));
-            benchmark::DoNotOptimize(frame.constBits());
+            if (target == Target::Image) {
+                frame.fill(Qt::white);
+                window->render(&frame, QPoint(), QRegion(shown));
+                benchmark::DoNotOptimize(frame.constBits());
+            } else {
+                window->repaint(shown);
+                benchmark::DoNotOptimize(window->backingStore()->paintDevice());
+            }
         }
     };
     paintAllRows();  // fonts and glyph caches are loaded once, not measured
@@ -126,9 +137,18 @@ void paintFrames(benchmark::State& state) {
 
 void BM_MemberRowsPaint(benchmark::State& state) {
     gPieces = static_cast<int>(state.range(0));
-    paintFrames<MemberCell>(state);
+    paintFrames<MemberCell>(state, Target::Image);
 }
-void BM_EmptyRowsPaintFloor(benchmark::State& state) { paintFrames<EmptyCell>(state); }
+void BM_EmptyRowsPaintFloor(benchmark::State& state) {
+    paintFrames<EmptyCell>(state, Target::Image);
+}
+void BM_MemberRowsRepaintOnScreen(benchmark::State& state) {
+    gPieces = kAll;
+    paintFrames<MemberCell>(state, Target::Screen);
+}
+void BM_EmptyRowsRepaintOnScreenFloor(benchmark::State& state) {
+    paintFrames<EmptyCell>(state, Target::Screen);
+}
 
 }  // namespace
 
@@ -141,5 +161,7 @@ BENCHMARK(BM_MemberRowsPaint)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyRowsPaintFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemberRowsRepaintOnScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyRowsRepaintOnScreenFloor)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return tqbench::qtBenchMain(argc, argv); }

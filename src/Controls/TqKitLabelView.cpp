@@ -80,7 +80,9 @@ void TqKitLabelView::setTextColor(const std::optional<QColor>& color) {
 
 void TqKitLabelView::setBackgroundColor(const std::optional<QColor>& color) {
     backgroundColor_ = color.value_or(defaultBackgroundColor());
-    setAttribute(Qt::WA_OpaquePaintEvent, isOpaque());
+    // Not told to Qt as an opaque paint: Qt would cut the label's rectangle
+    // out of every ancestor's paint region, and with a label on each row of
+    // a list those regions cost several times the painting they spare.
     drawingChanged();
 }
 

@@ -50,9 +50,12 @@ struct Row {
                           name->intrinsicContentSize().height());
     }
 
+    // An image of our own, or an opaque surface as a screen's backing store is.
+    QImage::Format surface = QImage::Format_ARGB32_Premultiplied;
+
     QImage render() {
-        QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
+        QImage image(row.size(), surface);
+        image.fill(surface == QImage::Format_RGB32 ? QColor(Qt::white) : QColor(Qt::transparent));
         row.render(&image);
         return image;
     }
@@ -80,35 +83,44 @@ int differingPixels(const QImage& a, const QImage& b) {
 }  // namespace
 
 TEST(TqPaintCacheTest, KeptPixelsAreTheDrawnPixelsAndFollowEveryChange) {
-    Row row;
-    struct Step {
-        const char* what;
-        std::function<void()> change;
-    };
-    const std::vector<Step> steps = {
-        {"first paint", [] {}},
-        {"painted again from the kept pixels", [] {}},
-        {"two digits", [&] { row.badge->setUnReadCount(42); }},
-        {"over 99", [&] { row.badge->setUnReadCount(120); }},
-        {"badge colours and shadow",
-         [&] {
-             row.badge->setBadgeBackgroundColor(QColor(20, 160, 90));
-             row.badge->setBadgeTextColor(QColor(250, 250, 0));
-             row.badge->setBadgeTextShadowColor(QColor(0, 0, 0, 128));
-             row.badge->setBadgeTextShadowOffset(QSizeF(1, -1));
-         }},
-        {"a new name", [&] { row.setName(QStringLiteral("另一位同事 (市场部)")); }},
-        {"a name cut short", [&] { row.name->resize(60, row.name->height()); }},
-        {"name colour", [&] { row.name->setTextColor(QColor(200, 30, 30)); }},
-        {"right-aligned name", [&] { row.name->setTextAlignment(TqTextAlignment::Right); }},
-        {"insets", [&] { row.name->setEdgeInsets(QMarginsF(6, 0, 2, 0)); }},
-        {"another preset", [&] { row.unregistered->setDefaultRegisteredProperty(34); }},
-    };
-    for (const Step& step : steps) {
-        step.change();
-        const QImage kept = row.kept();
-        const QImage drawn = row.drawn();
-        EXPECT_EQ(differingPixels(kept, drawn), 0) << step.what;
-        EXPECT_NE(kept.pixel(row.badge->geometry().center()), 0u) << step.what;
+    for (const QImage::Format surface :
+         {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+        SCOPED_TRACE(surface == QImage::Format_RGB32 ? "opaque surface" : "premultiplied surface");
+        Row row;
+        row.surface = surface;
+        struct Step {
+            const char* what;
+            std::function<void()> change;
+        };
+        const std::vector<Step> steps = {
+            {"first paint", [] {}},
+            {"painted again from the kept pixels", [] {}},
+            {"two digits", [&] { row.badge->setUnReadCount(42); }},
+            {"over 99", [&] { row.badge->setUnReadCount(120); }},
+            {"badge colours and shadow",
+             [&] {
+                 row.badge->setBadgeBackgroundColor(QColor(20, 160, 90));
+                 row.badge->setBadgeTextColor(QColor(250, 250, 0));
+                 row.badge->setBadgeTextShadowColor(QColor(0, 0, 0, 128));
+                 row.badge->setBadgeTextShadowOffset(QSizeF(1, -1));
+             }},
+            {"a new name", [&] { row.setName(QStringLiteral("另一位同事 (市场部)")); }},
+            {"a name cut short", [&] { row.name->resize(60, row.name->height()); }},
+            {"name colour", [&] { row.name->setTextColor(QColor(200, 30, 30)); }},
+            {"right-aligned name", [&] { row.name->setTextAlignment(TqTextAlignment::Right); }},
+            {"insets", [&] { row.name->setEdgeInsets(QMarginsF(6, 0, 2, 0)); }},
+            {"another preset", [&] { row.unregistered->setDefaultRegisteredProperty(34); }},
+        };
+        for (const Step& step : steps) {
+            step.change();
+            const QImage kept = row.kept();
+            const QImage drawn = row.drawn();
+            EXPECT_EQ(differingPixels(kept, drawn), 0) << step.what;
+            EXPECT_NE(kept.pixel(row.badge->geometry().center()), 0u) << step.what;
+            // A transparent view blended over an opaque surface would differ
+            // from its drawing there by a little: it draws every time.
+            EXPECT_EQ(row.badge->keepsPixels(), surface == QImage::Format_ARGB32_Premultiplied)
+                << step.what;
+        }
     }
 }

@@ -101,6 +101,9 @@ public:
     // The layout pass: places the badge; nothing while its text is empty.
     void layoutBadge();
 
+    // Whether its last paint left pixels kept for the next one.
+    bool keepsPixels() const { return pixels_.holdsPixels(); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
