@@ -16,15 +16,16 @@
 using json = nlohmann::ordered_json;
 
 // A notification of another area, with an acknowledgement of its own that
-// copies a field, and one without.
+// copies a field, and one without. An acknowledgement is found by the
+// notification's class name (TqPtclNotify… answered by TqRespNotify…).
 class TqPtclNotifyDispatchMessage : public TqPtclNotifyDataBase {
 public:
     TQ_JSON_DYNAMIC_MODEL(TqPtclNotifyDispatchMessage, TqPtclNotifyDataBase);
     std::uint64_t serverId = 0;
 };
-class TqRespNotifyDispatchAck : public TqRespNotifyPackage {
+class TqRespNotifyDispatchMessage : public TqRespNotifyPackage {
 public:
-    TQ_JSON_DYNAMIC_MODEL(TqRespNotifyDispatchAck, TqRespNotifyPackage);
+    TQ_JSON_DYNAMIC_MODEL(TqRespNotifyDispatchMessage, TqRespNotifyPackage);
     std::uint64_t userMessageId = 0;
     void initWithNotifyProtocol(const TqPtclNotifyDataBase& notify, std::uint32_t code) override {
         TqRespNotifyPackage::initWithNotifyProtocol(notify, code);
@@ -36,7 +37,7 @@ public:
     TQ_JSON_DYNAMIC_MODEL(TqPtclNotifyTestQun, TqPtclNotifyDataBase);
 };
 TQ_JSON_FIELDS(TqPtclNotifyDispatchMessage, serverId);
-TQ_JSON_FIELDS(TqRespNotifyDispatchAck, userMessageId);
+TQ_JSON_FIELDS(TqRespNotifyDispatchMessage, userMessageId);
 TQ_JSON_FIELDS(TqPtclNotifyTestQun);
 
 namespace {
@@ -55,7 +56,7 @@ protected:
         dispatch_.registeNotifyProtocol();
         registry_.registerNotifyType<TqPtclNotifyForceLogout>(TqPtclNotifyForceLogout::kNotifyType);
         registry_.registerNotifyType<TqPtclNotifyDispatchMessage>(5201);
-        registry_.registerAcknowledgement<TqRespNotifyDispatchAck>();
+        registry_.registerAcknowledgement<TqRespNotifyDispatchMessage>();
         registry_.registerNotifyType<TqPtclNotifyTestQun>(9205);
     }
 
