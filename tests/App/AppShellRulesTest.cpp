@@ -12,8 +12,6 @@
 #include "support/TqTestHome.h"
 
 namespace fs = std::filesystem;
-using namespace tq::shell;
-
 namespace {
 
 const std::vector<std::string> kDomains = {"a.com", "b.org"};
@@ -29,7 +27,7 @@ void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.name; }
 class ShellUrlTest : public ::testing::TestWithParam<UrlCase> {};
 
 TEST_P(ShellUrlTest, NamesOnlyAcceptableDialogIds) {
-    EXPECT_EQ(dialogIdFromUrl(GetParam().url, kDomains), GetParam().dialogId);
+    EXPECT_EQ(tq::shell::dialogIdFromUrl(GetParam().url, kDomains), GetParam().dialogId);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,15 +56,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ShellLogLine, OutsideTextIsShortenedAndControlsMasked) {
-    EXPECT_EQ(shortenedForLog("a\nb"), "a?b");
+    EXPECT_EQ(tq::shell::shortenedForLog("a\nb"), "a?b");
     const std::string longText(100, 'x');
-    EXPECT_EQ(shortenedForLog(longText), std::string(80, 'x') + "…");
+    EXPECT_EQ(tq::shell::shortenedForLog(longText), std::string(80, 'x') + "…");
     // Never cut inside a character: "中" is three bytes.
     std::string wide;
     for (int i = 0; i < 30; ++i) {
         wide += "中";
     }
-    const std::string shown = shortenedForLog(wide);
+    const std::string shown = tq::shell::shortenedForLog(wide);
     EXPECT_EQ(shown, wide.substr(0, 78) + "…");
 }
 
@@ -85,7 +83,9 @@ protected:
 };
 
 TEST_F(ShellLogFolderTest, DeletesOnlyOldTimeStampedLogFilesAtTheTop) {
-    const auto stamped = [&](std::time_t age) { return logTimeStamp(now_ - age) + ".log"; };
+    const auto stamped = [&](std::time_t age) {
+        return tq::shell::logTimeStamp(now_ - age) + ".log";
+    };
     const std::string youngest = stamped(259199);
     const std::string oldEnough = stamped(259200);
     const std::string older = stamped(400000);
@@ -93,9 +93,10 @@ TEST_F(ShellLogFolderTest, DeletesOnlyOldTimeStampedLogFilesAtTheTop) {
         touch(folder_ / name);
     }
     // Names that are not a whole time stamp with ".log" stay, however old.
-    const std::vector<std::string> others = {
-        logTimeStamp(now_ - 400000) + ".log.bak", logTimeStamp(now_ - 400000) + "x.log",
-        logTimeStamp(now_ - 400000) + ".txt", "2019-13-45 99:99:99.log", "notes.log"};
+    const std::vector<std::string> others = {tq::shell::logTimeStamp(now_ - 400000) + ".log.bak",
+                                             tq::shell::logTimeStamp(now_ - 400000) + "x.log",
+                                             tq::shell::logTimeStamp(now_ - 400000) + ".txt",
+                                             "2019-13-45 99:99:99.log", "notes.log"};
     for (const auto& name : others) {
         touch(folder_ / name);
     }
@@ -104,7 +105,7 @@ TEST_F(ShellLogFolderTest, DeletesOnlyOldTimeStampedLogFilesAtTheTop) {
     fs::create_directories(folder_ / "sub");
     touch(folder_ / "sub" / stamped(500000));
 
-    EXPECT_EQ(cleanupLogFolder(folder_, now_), 2U);
+    EXPECT_EQ(tq::shell::cleanupLogFolder(folder_, now_), 2U);
 
     EXPECT_TRUE(fs::exists(folder_ / youngest));
     EXPECT_FALSE(fs::exists(folder_ / oldEnough));
@@ -117,7 +118,7 @@ TEST_F(ShellLogFolderTest, DeletesOnlyOldTimeStampedLogFilesAtTheTop) {
 }
 
 TEST_F(ShellLogFolderTest, ATerminalIsNeitherRedirectedNorCleaned) {
-    const std::string old = logTimeStamp(now_ - 400000) + ".log";
+    const std::string old = tq::shell::logTimeStamp(now_ - 400000) + ".log";
     touch(folder_ / old);
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
@@ -127,26 +128,26 @@ TEST_F(ShellLogFolderTest, ATerminalIsNeitherRedirectedNorCleaned) {
     ASSERT_GE(terminal, 0);
     const int err = ::dup(terminal);
 
-    EXPECT_EQ(redirectStreams(folder_, now_, terminal, err), std::nullopt);
+    EXPECT_EQ(tq::shell::redirectStreams(folder_, now_, terminal, err), std::nullopt);
     EXPECT_TRUE(::isatty(terminal));
     EXPECT_TRUE(fs::exists(folder_ / old));
-    EXPECT_FALSE(fs::exists(folder_ / (logTimeStamp(now_) + ".log")));
+    EXPECT_FALSE(fs::exists(folder_ / (tq::shell::logTimeStamp(now_) + ".log")));
     ::close(err);
     ::close(terminal);
     ::close(master);
 }
 
 TEST_F(ShellLogFolderTest, StreamsLandInTheNewFileAfterTheCleanup) {
-    const std::string old = logTimeStamp(now_ - 400000) + ".log";
+    const std::string old = tq::shell::logTimeStamp(now_ - 400000) + ".log";
     touch(folder_ / old);
     int pipeOut[2];
     ASSERT_EQ(::pipe(pipeOut), 0);
     const int out = pipeOut[1];
     const int err = ::dup(out);
 
-    const auto file = redirectStreams(folder_, now_, out, err);
+    const auto file = tq::shell::redirectStreams(folder_, now_, out, err);
     ASSERT_TRUE(file);
-    EXPECT_EQ(*file, folder_ / (logTimeStamp(now_) + ".log"));
+    EXPECT_EQ(*file, folder_ / (tq::shell::logTimeStamp(now_) + ".log"));
     EXPECT_FALSE(fs::exists(folder_ / old));
     ASSERT_EQ(::write(out, "out\n", 4), 4);
     ASSERT_EQ(::write(err, "err\n", 4), 4);

@@ -32,7 +32,7 @@
 namespace {
 
 using json = nlohmann::ordered_json;
-constexpr const char* kDomain = "alpha.tuqora.test";
+constexpr const char* kSyncDomain = "alpha.tuqora.test";
 
 // The handlers over a real keyed store of one organisation; the answers are
 // made by hand, as the synchronisation service would hand them on.
@@ -41,7 +41,7 @@ protected:
     void SetUp() override {
         TqBusinessTest::SetUp();
         platMgr_->setLoginMobile("13800000001");
-        auto profileOrg = profile(kDomain);
+        auto profileOrg = profile(kSyncDomain);
         org_ = std::make_shared<LocalOrganization>(profileOrg);
         platform_ = platMgr_->createPlatformWithOrg(profileOrg);
         ASSERT_TRUE(platform_);
@@ -84,10 +84,10 @@ protected:
         TqModelSyncUserMsgCmd cmd;
         cmd.action = action;
         cmd.serverRecId = serverId;
-        cmd.recordDomain = kDomain;
+        cmd.recordDomain = kSyncDomain;
         cmd.userMsg.serverId = serverId;
         cmd.userMsg.dialogId = dialogId;
-        cmd.userMsg.recordDomain = kDomain;
+        cmd.userMsg.recordDomain = kSyncDomain;
         cmd.userMsg.messageType = 1;
         cmd.userMsg.clientRecordId = "c" + std::to_string(serverId);
         cmd.userMsg.sendTime = 1700000000000 + serverId;
@@ -204,7 +204,7 @@ TEST_F(ClientServerSyncTaskTest, RemovalsChangesAndEmptyBatches) {
     TqModelSyncUserMsgCmd removal;
     removal.action = 1;
     removal.serverRecId = 31;
-    removal.recordDomain = kDomain;
+    removal.recordDomain = kSyncDomain;
     auto changed = messageCmd(2, 32, "d1");
     changed.userMsg.messageType = 1;
     EXPECT_EQ(task_->onSyncUserMsg(messageBatch({removal, changed}, 20), false), 32u);
@@ -418,8 +418,8 @@ TEST_F(ClientServerSyncTaskTest, GroupBatches) {
         cmd.recordDomain = std::move(domain);
         if (action != 1) {
             cmd.qun.groupId = static_cast<std::int64_t>(id);
-            cmd.qun.recordDomain = kDomain;
-            cmd.qun.dialogId = CoreUtils::dialogIdWithGroupId(id, kDomain);
+            cmd.qun.recordDomain = kSyncDomain;
+            cmd.qun.dialogId = CoreUtils::dialogIdWithGroupId(id, kSyncDomain);
             cmd.qun.name = "群 " + std::to_string(id);
         }
         return cmd;
@@ -431,13 +431,15 @@ TEST_F(ClientServerSyncTaskTest, GroupBatches) {
         return resp;
     };
     auto* groups = platform_->dbWithClass<TqDBGroup>();
-    EXPECT_EQ(task_->onSyncGroup(batch({group(0, 5, kDomain), group(2, 6, kDomain)}, 10), false),
-              6u);
+    EXPECT_EQ(
+        task_->onSyncGroup(batch({group(0, 5, kSyncDomain), group(2, 6, kSyncDomain)}, 10), false),
+        6u);
     EXPECT_EQ(groups->allGroupArray().size(), 2u);
     EXPECT_EQ(settings_->syncGroupTime(), 0u);
     // Only removals: the largest removed id; one without a domain stays.
     EXPECT_EQ(
-        task_->onSyncGroup(batch({group(1, 5, kDomain), group(1, 6, std::nullopt)}, 20), true), 6u);
+        task_->onSyncGroup(batch({group(1, 5, kSyncDomain), group(1, 6, std::nullopt)}, 20), true),
+        6u);
     const auto left = groups->allGroupArray();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].groupId, 6);
@@ -515,7 +517,7 @@ TEST_F(ClientServerSyncTaskTest, ReadPositionsMarkMessagesAndAdvanceTheTime) {
 
 TEST_F(ClientServerSyncTaskTest, WebListsBuildTheirMapsOnlyFromGoodAnswers) {
     // No window has installed anything: the lists still have their holder.
-    auto manager = TqDataManager::instance().getJsVerifyManager(kDomain);
+    auto manager = TqDataManager::instance().getJsVerifyManager(kSyncDomain);
     ASSERT_TRUE(manager);
     manager->setJsVerifyInfo({});
     manager->setWorkBenchAppList({});
@@ -569,7 +571,7 @@ TEST_F(ClientServerSyncTaskTest, UpdatePackageIsAnnouncedWithItsDomain) {
     EXPECT_EQ(post->domain, "");
     const auto& update = post->as<TqUpdatePackageEvent>()->update;
     ASSERT_TRUE(update);
-    EXPECT_EQ(update->updatePackageInfo->recordDomain, std::optional<std::string>(kDomain));
+    EXPECT_EQ(update->updatePackageInfo->recordDomain, std::optional<std::string>(kSyncDomain));
 }
 
 TEST_F(ClientServerSyncTaskTest, ASecondStartIsIgnoredAndTheFirstEndsOnce) {
@@ -611,7 +613,7 @@ TEST_F(ClientServerSyncTaskTest, AnAnswerNotStoredMakesTheEndReportAFailure) {
     auto groups = TqRespDataBase::createResp<TqRespSyncGroup>(0, std::nullopt);
     TqModelSyncGroupCmd cmd;
     cmd.qun.groupId = 8;
-    cmd.qun.dialogId = CoreUtils::dialogIdWithGroupId(8, kDomain);
+    cmd.qun.dialogId = CoreUtils::dialogIdWithGroupId(8, kSyncDomain);
     groups->synchQunCmds = {cmd};
     groups->serverSynchTime = 40;
     EXPECT_EQ(failing->onSyncGroup(groups, true), 8u);
@@ -734,7 +736,7 @@ TEST_F(ClientServerSyncTaskTest, OrganisationItemsStoreWithTheirTimes) {
     task->onSyncOrgConfig(configs);
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].first, (json{{"ForbidModifyPhonePmc", 1}, {"EnableDataSearch", true}}));
-    EXPECT_EQ(saved[0].second, kDomain);
+    EXPECT_EQ(saved[0].second, kSyncDomain);
     EXPECT_EQ(org_->organization()->config()->ForbidModifyPhonePmc, 1);
     EXPECT_TRUE(org_->organization()->config()->EnableDataSearch);
     EXPECT_EQ(settings_->syncOrgConfigTime(), 110u);

@@ -17,7 +17,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr const char* kMobile = "13800000001";
+constexpr const char* kAccountMobile = "13800000001";
 constexpr std::uint32_t kLoginCode = 3106;
 constexpr std::uint32_t kQrLoginCode = 3109;
 
@@ -25,7 +25,7 @@ constexpr std::uint32_t kQrLoginCode = 3109;
 // noted with whether it ran on the main thread and whether the
 // organisation's store was open by then.
 template <class Response>
-struct Heard {
+struct AccountHeard {
     std::vector<std::int32_t> codes;
     std::vector<std::shared_ptr<Response>> answers;
     bool allOnMain = true;
@@ -81,8 +81,9 @@ protected:
 
     std::vector<std::string> serverListDomains() {
         std::vector<std::string> domains;
-        for (const auto& profile : settings().serverListByMobile(kMobile).value_or(
-                 std::vector<std::shared_ptr<TqOrganization>>{})) {
+        for (const auto& profile : settings()
+                                       .serverListByMobile(kAccountMobile)
+                                       .value_or(std::vector<std::shared_ptr<TqOrganization>>{})) {
             domains.push_back(profile->domain());
         }
         return domains;
@@ -121,14 +122,14 @@ TEST_F(TqAccountBusTest, PasswordLoginStoresWhatTheRememberFlagsSayAndOpensTheSt
             std::string("d") + std::to_string(&c - cases.data()) + ".example";
         auto orgs = accounts({domain, "other.example"});
         // What an earlier login left.
-        settings().setRememberPasswordForMobile(kMobile, !c.expectRemember, domain);
-        settings().setAutoLoginForMobile(kMobile, true, domain);
-        settings().setPasswordForMobile(kMobile, std::string("earlier-form"), domain);
+        settings().setRememberPasswordForMobile(kAccountMobile, !c.expectRemember, domain);
+        settings().setAutoLoginForMobile(kAccountMobile, true, domain);
+        settings().setPasswordForMobile(kAccountMobile, std::string("earlier-form"), domain);
         settings().setLoginType(1);
         platMgr_->setLoginMobile("");
-        Heard<TqRespLoginMobilePassword> heard;
+        AccountHeard<TqRespLoginMobilePassword> heard;
 
-        bus().login(kMobile, "demo1234", std::nullopt, std::nullopt, c.remember, c.autoLogin,
+        bus().login(kAccountMobile, "demo1234", std::nullopt, std::nullopt, c.remember, c.autoLogin,
                     orgs[0], heard.callback(platMgr_.get(), domain));
         EXPECT_EQ(orgs[0]->userStatus(), LocalOrganization::kConnecting) << "state 1 at once";
         settle();
@@ -143,16 +144,16 @@ TEST_F(TqAccountBusTest, PasswordLoginStoresWhatTheRememberFlagsSayAndOpensTheSt
             EXPECT_FALSE(heard.storeOpen[0]);
             EXPECT_FALSE(storeOpen(domain));
             EXPECT_EQ(settings().loginType(), 1);
-            EXPECT_EQ(settings().passwordForMobile(kMobile, domain), "earlier-form");
+            EXPECT_EQ(settings().passwordForMobile(kAccountMobile, domain), "earlier-form");
             EXPECT_EQ(settings().phoneNumber(), "");
             continue;
         }
         EXPECT_TRUE(heard.storeOpen[0]) << "the store opens before the completion";
-        EXPECT_EQ(settings().phoneNumber(), kMobile);
+        EXPECT_EQ(settings().phoneNumber(), kAccountMobile);
         EXPECT_EQ(settings().loginType(), 0);
-        EXPECT_EQ(settings().isRememberPasswordForMobile(kMobile, domain), c.expectRemember);
-        EXPECT_EQ(settings().isAutoLoginForMobile(kMobile, domain), c.expectAutoLogin);
-        const auto remembered = settings().passwordForMobile(kMobile, domain);
+        EXPECT_EQ(settings().isRememberPasswordForMobile(kAccountMobile, domain), c.expectRemember);
+        EXPECT_EQ(settings().isAutoLoginForMobile(kAccountMobile, domain), c.expectAutoLogin);
+        const auto remembered = settings().passwordForMobile(kAccountMobile, domain);
         if (c.expectForm) {
             ASSERT_TRUE(remembered);
             EXPECT_EQ(*remembered, heard.answers[0]->pwdMD5WithSValue.value_or("?"));
@@ -166,31 +167,33 @@ TEST_F(TqAccountBusTest, PasswordLoginStoresWhatTheRememberFlagsSayAndOpensTheSt
 
 TEST_F(TqAccountBusTest, ThePasswordIsSentAsTheRememberedFormOnlyWhenItIsThatForm) {
     auto org = accounts({"a.example"})[0];
-    settings().setPasswordForMobile(kMobile, std::string("remembered-form"), "a.example");
+    settings().setPasswordForMobile(kAccountMobile, std::string("remembered-form"), "a.example");
     struct Case {
         const char* password;
         bool replayed;
     };
     for (const auto& c : {Case{"remembered-form", true}, Case{"typed anew", false}}) {
         SCOPED_TRACE(c.password);
-        Heard<TqRespLoginMobilePassword> heard;
-        bus().login(kMobile, c.password, std::nullopt, std::nullopt, true, false, org,
+        AccountHeard<TqRespLoginMobilePassword> heard;
+        bus().login(kAccountMobile, c.password, std::nullopt, std::nullopt, true, false, org,
                     heard.callback());
         settle();
         answer(sentOf(kLoginCode).back(), loggedIn());
         ASSERT_EQ(heard.codes, std::vector<std::int32_t>{0});
         // The service answers the form it logged in with.
         EXPECT_EQ(heard.answers[0]->pwdMD5WithSValue == std::string("remembered-form"), c.replayed);
-        settings().setPasswordForMobile(kMobile, std::string("remembered-form"), "a.example");
+        settings().setPasswordForMobile(kAccountMobile, std::string("remembered-form"),
+                                        "a.example");
     }
 }
 
 TEST_F(TqAccountBusTest, OverlappingLoginsOfOneDomainEachGetTheirOwnAnswer) {
     auto org = accounts({"a.example"})[0];
-    Heard<TqRespLoginMobilePassword> first;
-    Heard<TqRespLoginMobilePassword> second;
-    bus().login(kMobile, "wrong", std::nullopt, std::nullopt, false, false, org, first.callback());
-    bus().login(kMobile, "demo1234", std::nullopt, std::nullopt, false, false, org,
+    AccountHeard<TqRespLoginMobilePassword> first;
+    AccountHeard<TqRespLoginMobilePassword> second;
+    bus().login(kAccountMobile, "wrong", std::nullopt, std::nullopt, false, false, org,
+                first.callback());
+    bus().login(kAccountMobile, "demo1234", std::nullopt, std::nullopt, false, false, org,
                 second.callback());
     settle();
     const auto logins = sentOf(kLoginCode);
@@ -205,8 +208,9 @@ TEST_F(TqAccountBusTest, OverlappingLoginsOfOneDomainEachGetTheirOwnAnswer) {
 
 TEST_F(TqAccountBusTest, ACancelledLoginCallsNobodyButStillStoresAndOpens) {
     auto org = accounts({"a.example"})[0];
-    Heard<TqRespLoginMobilePassword> heard;
-    bus().login(kMobile, "demo1234", std::nullopt, std::nullopt, true, true, org, heard.callback());
+    AccountHeard<TqRespLoginMobilePassword> heard;
+    bus().login(kAccountMobile, "demo1234", std::nullopt, std::nullopt, true, true, org,
+                heard.callback());
     settle();
     bus().cancelLogin(org);
     bus().cancelLogin(nullptr);
@@ -214,19 +218,19 @@ TEST_F(TqAccountBusTest, ACancelledLoginCallsNobodyButStillStoresAndOpens) {
     answer(sentOf(kLoginCode).back(), loggedIn());
 
     EXPECT_TRUE(heard.codes.empty());
-    EXPECT_EQ(settings().phoneNumber(), kMobile);
-    EXPECT_TRUE(settings().isAutoLoginForMobile(kMobile, "a.example"));
+    EXPECT_EQ(settings().phoneNumber(), kAccountMobile);
+    EXPECT_TRUE(settings().isAutoLoginForMobile(kAccountMobile, "a.example"));
     EXPECT_TRUE(storeOpen("a.example"));
 }
 
 TEST_F(TqAccountBusTest, ALoginWithoutOrganisationIsAnsweredWithAnError) {
     auto empty = std::make_shared<LocalOrganization>(TqOrganization::organizationWithDomain(""));
     for (const auto& org : {std::shared_ptr<LocalOrganization>(), empty}) {
-        Heard<TqRespLoginMobilePassword> password;
-        Heard<TqRespLoginWithQRCode> qrCode;
-        bus().login(kMobile, "demo1234", std::nullopt, std::nullopt, false, false, org,
+        AccountHeard<TqRespLoginMobilePassword> password;
+        AccountHeard<TqRespLoginWithQRCode> qrCode;
+        bus().login(kAccountMobile, "demo1234", std::nullopt, std::nullopt, false, false, org,
                     password.callback());
-        bus().loginWithQRCode("tqqr-1", kMobile, org, qrCode.callback());
+        bus().loginWithQRCode("tqqr-1", kAccountMobile, org, qrCode.callback());
         settle();
         EXPECT_EQ(password.codes, std::vector<std::int32_t>{-13});
         EXPECT_EQ(qrCode.codes, std::vector<std::int32_t>{-13});
@@ -238,11 +242,12 @@ TEST_F(TqAccountBusTest, ALoginWithoutOrganisationIsAnsweredWithAnError) {
 
 TEST_F(TqAccountBusTest, QrCodeLoginStoresOnlyTheNumberAndLoginType) {
     auto org = accounts({"a.example"})[0];
-    settings().setRememberPasswordForMobile(kMobile, true, "a.example");
-    settings().setPasswordForMobile(kMobile, std::string("remembered-form"), "a.example");
-    Heard<TqRespLoginWithQRCode> heard;
+    settings().setRememberPasswordForMobile(kAccountMobile, true, "a.example");
+    settings().setPasswordForMobile(kAccountMobile, std::string("remembered-form"), "a.example");
+    AccountHeard<TqRespLoginWithQRCode> heard;
 
-    bus().loginWithQRCode("tqqr-1", kMobile, org, heard.callback(platMgr_.get(), "a.example"));
+    bus().loginWithQRCode("tqqr-1", kAccountMobile, org,
+                          heard.callback(platMgr_.get(), "a.example"));
     EXPECT_EQ(org->userStatus(), LocalOrganization::kConnecting);
     settle();
     const auto logins = sentOf(kQrLoginCode);
@@ -252,11 +257,11 @@ TEST_F(TqAccountBusTest, QrCodeLoginStoresOnlyTheNumberAndLoginType) {
 
     ASSERT_EQ(heard.codes, std::vector<std::int32_t>{0});
     EXPECT_TRUE(heard.storeOpen[0]);
-    EXPECT_EQ(settings().phoneNumber(), kMobile);
+    EXPECT_EQ(settings().phoneNumber(), kAccountMobile);
     EXPECT_EQ(settings().loginType(), 1);
-    EXPECT_TRUE(settings().isRememberPasswordForMobile(kMobile, "a.example"));
-    EXPECT_EQ(settings().passwordForMobile(kMobile, "a.example"), "remembered-form");
-    EXPECT_FALSE(settings().serverListByMobile(kMobile));
+    EXPECT_TRUE(settings().isRememberPasswordForMobile(kAccountMobile, "a.example"));
+    EXPECT_EQ(settings().passwordForMobile(kAccountMobile, "a.example"), "remembered-form");
+    EXPECT_FALSE(settings().serverListByMobile(kAccountMobile));
 }
 
 TEST_F(TqAccountBusTest, RequestsAreHandedOnAndAnsweredOnceOnTheMainQueue) {
@@ -265,20 +270,20 @@ TEST_F(TqAccountBusTest, RequestsAreHandedOnAndAnsweredOnceOnTheMainQueue) {
     transport_->responder = [](const TqRequestPackage& package) -> std::optional<json> {
         return json{{"stateCode", 7}, {"stateDesc", std::to_string(package.getPtclModelType())}};
     };
-    Heard<TqRespIsMobileRegistered> registered;
-    Heard<TqRespUserSendCheckCodeSMS> sms;
-    Heard<TqRespRegisterWithCheckCode> registering;
-    Heard<TqRespQueryOnlineStatusByUserUniId> online;
-    Heard<TqRespDataBase> logout;
-    Heard<TqRespQueryRealServerList> list;
-    Heard<TqRespGetQRCode> qrCode;
+    AccountHeard<TqRespIsMobileRegistered> registered;
+    AccountHeard<TqRespUserSendCheckCodeSMS> sms;
+    AccountHeard<TqRespRegisterWithCheckCode> registering;
+    AccountHeard<TqRespQueryOnlineStatusByUserUniId> online;
+    AccountHeard<TqRespDataBase> logout;
+    AccountHeard<TqRespQueryRealServerList> list;
+    AccountHeard<TqRespGetQRCode> qrCode;
 
-    bus().isMobileRegistered(kMobile, registration, registered.callback());
-    bus().userSendCheckCodeSMSWithMobile(kMobile, registration, sms.callback());
-    bus().registerWithCheckCode("1234", kMobile, "secret", "", registration,
+    bus().isMobileRegistered(kAccountMobile, registration, registered.callback());
+    bus().userSendCheckCodeSMSWithMobile(kAccountMobile, registration, sms.callback());
+    bus().registerWithCheckCode("1234", kAccountMobile, "secret", "", registration,
                                 registering.callback());
     bus().queryOnlineStatusByUserUniId(org, "u20002", online.callback());
-    bus().queryRealServerList(kMobile, list.callback());
+    bus().queryRealServerList(kAccountMobile, list.callback());
     bus().queryQRCodeCallback(qrCode.callback());
     bus().logoutWithOrg(org, logout.callback());
     settle();
@@ -298,7 +303,7 @@ TEST_F(TqAccountBusTest, RequestsAreHandedOnAndAnsweredOnceOnTheMainQueue) {
     }
     EXPECT_TRUE(registered.allOnMain && sms.allOnMain && registering.allOnMain &&
                 online.allOnMain && logout.allOnMain && list.allOnMain && qrCode.allOnMain);
-    EXPECT_EQ(transport_->sent()[1].body["mobile"], kMobile);
+    EXPECT_EQ(transport_->sent()[1].body["mobile"], kAccountMobile);
     EXPECT_EQ(transport_->sent()[3].body["userUniId"], "u20002");
 }
 
@@ -315,7 +320,7 @@ TEST_F(TqAccountBusTest, DeviceTokenWithoutATokenSendsNothing) {
 
 TEST_F(TqAccountBusTest, TheUpdatePackageTimeGoesToTheOrganisationsStore) {
     auto org = accounts({"a.example"})[0];
-    platMgr_->setLoginMobile(kMobile);
+    platMgr_->setLoginMobile(kAccountMobile);
     {
         auto platform = platMgr_->createPlatformWithOrg(org->organization());
         ASSERT_TRUE(platform);
@@ -368,7 +373,7 @@ TEST_F(TqAccountBusTest, AccountPushesBecomeNotifications) {
         }
         return json{{"stateCode", 0}, {"QrCode", "tqqr-7"}};
     };
-    Heard<TqRespGetQRCode> code;
+    AccountHeard<TqRespGetQRCode> code;
     bus().queryQRCodeCallback(code.callback());
     settle();
     ASSERT_EQ(code.codes, std::vector<std::int32_t>{0});

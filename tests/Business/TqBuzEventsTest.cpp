@@ -35,12 +35,12 @@ std::vector<std::string> ids(const std::vector<TqModelConversation>& conversatio
     return out;
 }
 
-TqModelConversation conversation(const std::string& dialogId) {
+TqModelConversation eventConversation(const std::string& dialogId) {
     TqModelConversation c;
     c.dialogId = dialogId;
     return c;
 }
-TqModelUserMessage message(std::uint64_t serverId) {
+TqModelUserMessage eventMessage(std::uint64_t serverId) {
     TqModelUserMessage m;
     m.serverId = serverId;
     m.dialogId = "d1";
@@ -56,7 +56,7 @@ std::map<std::string, std::vector<std::uint64_t>> serverIds(const TqMessagesByDi
     return out;
 }
 TqMessagesByDialog messages() {
-    return {{"d1", {message(11), message(12)}}, {"d2", {message(13)}}};
+    return {{"d1", {eventMessage(11), eventMessage(12)}}, {"d2", {eventMessage(13)}}};
 }
 
 auto rows() {
@@ -86,7 +86,7 @@ auto rows() {
             [](const TqCrossServerEvent& e) { return e.notification.get(); }),
         row(TqUpdatePackageEvent{std::make_shared<TqRespQueryUpdatePackage>()},
             [](const TqUpdatePackageEvent& e) { return e.update.get(); }),
-        row(TqUpdateConversationEvent{{conversation("d1"), conversation("d2")},
+        row(TqUpdateConversationEvent{{eventConversation("d1"), eventConversation("d2")},
                                       TqConversationUpdate::historyPage},
             [](const TqUpdateConversationEvent& e) {
                 return std::tuple(ids(e.conversations), e.update);

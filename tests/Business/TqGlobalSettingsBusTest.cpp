@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using ordered_json = nlohmann::ordered_json;
 
-constexpr const char* kMobile = "13800000001";
+constexpr const char* kSettingsMobile = "13800000001";
 
 tq::Bytes fromHex(const std::string& hex) {
     tq::Bytes bytes;
@@ -63,11 +63,11 @@ TEST_F(TqGlobalSettingsBusTest, EveryKeysDefault) {
     EXPECT_EQ(settings->getOpenTuqoraShortcut(), "⌘+⌥+W");
     EXPECT_TRUE(settings->getMsgIncommingSound());
     EXPECT_EQ(settings->getBrowserFontSize(), 1);
-    EXPECT_FALSE(settings->serverListByMobile(kMobile));
-    EXPECT_FALSE(settings->isRememberPasswordForMobile(kMobile, "a.example"));
-    EXPECT_FALSE(settings->isAutoLoginForMobile(kMobile, "a.example"));
-    EXPECT_FALSE(settings->passwordForMobile(kMobile, "a.example"));
-    EXPECT_FALSE(settings->orgConfigForMobile(kMobile, "a.example"));
+    EXPECT_FALSE(settings->serverListByMobile(kSettingsMobile));
+    EXPECT_FALSE(settings->isRememberPasswordForMobile(kSettingsMobile, "a.example"));
+    EXPECT_FALSE(settings->isAutoLoginForMobile(kSettingsMobile, "a.example"));
+    EXPECT_FALSE(settings->passwordForMobile(kSettingsMobile, "a.example"));
+    EXPECT_FALSE(settings->orgConfigForMobile(kSettingsMobile, "a.example"));
     // No "TqExtraInfo": the built-in directory server.
     EXPECT_EQ(settings->getDirectoryServerIp(), "127.0.0.1");
     EXPECT_EQ(settings->getDirectoryServerPort(), 62716);
@@ -159,8 +159,8 @@ TEST_F(TqGlobalSettingsBusTest, SettersWriteOnlyWhatChanges) {
     settings->setBrowserFontSize(1);
     settings->setEnterSend(true);
     settings->setLoginType(0);
-    settings->setRememberPasswordForMobile(kMobile, false, "a.example");
-    settings->setAutoLoginForMobile(kMobile, false, "a.example");
+    settings->setRememberPasswordForMobile(kSettingsMobile, false, "a.example");
+    settings->setAutoLoginForMobile(kSettingsMobile, false, "a.example");
     for (const char* key :
          {"screencaptureShortcut", "msgIncommingSound", "webBrowserFontSize", "isEnterSend",
           "loginType", "13800000001_a.example_part", "13800000001_a.example_pauto"}) {
@@ -173,10 +173,10 @@ TEST_F(TqGlobalSettingsBusTest, SettersWriteOnlyWhatChanges) {
     settings->setOpenTuqoraShortcut(settings->getOpenTuqoraShortcut());
     EXPECT_EQ(store().stringForKey("openTuqoraShortcut"), "Command+Shift+Q");
 
-    settings->setRememberPasswordForMobile(kMobile, true, "a.example");
+    settings->setRememberPasswordForMobile(kSettingsMobile, true, "a.example");
     settings->setLoginType(1);
-    EXPECT_TRUE(settings->isRememberPasswordForMobile(kMobile, "a.example"));
-    EXPECT_FALSE(settings->isRememberPasswordForMobile(kMobile, "b.example"));
+    EXPECT_TRUE(settings->isRememberPasswordForMobile(kSettingsMobile, "a.example"));
+    EXPECT_FALSE(settings->isRememberPasswordForMobile(kSettingsMobile, "b.example"));
     EXPECT_EQ(store().integerForKey("loginType"), 1);
 }
 
@@ -199,40 +199,41 @@ TEST_F(TqGlobalSettingsBusTest, PerAccountValuesComeBackAndAnEmptyValueRemovesTh
     a->setSession(session);
     auto b = TqOrganization::organizationWithDomain("b.example");
 
-    settings->setServerList({a, b}, kMobile);
-    settings->setOrgConfigForMobile(kMobile, ordered_json{{"EnableDataSearch", true}}, "a.example");
-    settings->setPasswordForMobile(kMobile, "pwd-form-1", "a.example");
+    settings->setServerList({a, b}, kSettingsMobile);
+    settings->setOrgConfigForMobile(kSettingsMobile, ordered_json{{"EnableDataSearch", true}},
+                                    "a.example");
+    settings->setPasswordForMobile(kSettingsMobile, "pwd-form-1", "a.example");
 
-    const auto list = settings->serverListByMobile(kMobile);
+    const auto list = settings->serverListByMobile(kSettingsMobile);
     ASSERT_TRUE(list);
     ASSERT_EQ(list->size(), 2u);
     EXPECT_EQ((*list)[0]->domain(), "a.example");
     EXPECT_EQ((*list)[0]->info()->orgName, "组织A");
     EXPECT_FALSE((*list)[0]->sessionId());  // a stored profile holds no session
     EXPECT_EQ((*list)[1]->domain(), "b.example");
-    EXPECT_EQ(*settings->orgConfigForMobile(kMobile, "a.example"),
+    EXPECT_EQ(*settings->orgConfigForMobile(kSettingsMobile, "a.example"),
               (ordered_json{{"EnableDataSearch", true}}));
-    EXPECT_EQ(settings->passwordForMobile(kMobile, "a.example"), "pwd-form-1");
-    EXPECT_FALSE(settings->passwordForMobile(kMobile, "b.example"));
+    EXPECT_EQ(settings->passwordForMobile(kSettingsMobile, "a.example"), "pwd-form-1");
+    EXPECT_FALSE(settings->passwordForMobile(kSettingsMobile, "b.example"));
     // Encrypted at rest, and no session in any form.
     const fs::path config = home() / ".config";
     EXPECT_TRUE(filesHolding(config, "live-session-id").empty());
     EXPECT_TRUE(filesHolding(config, "组织A").empty());
 
-    settings->setServerList({}, kMobile);
-    settings->setOrgConfigForMobile(kMobile, ordered_json::object(), "a.example");
-    settings->setPasswordForMobile(kMobile, "", "a.example");
+    settings->setServerList({}, kSettingsMobile);
+    settings->setOrgConfigForMobile(kSettingsMobile, ordered_json::object(), "a.example");
+    settings->setPasswordForMobile(kSettingsMobile, "", "a.example");
 
     EXPECT_FALSE(store().hasKey("13800000001_pserver"));
     EXPECT_FALSE(store().hasKey("13800000001_a.example_pconfig"));
-    EXPECT_FALSE(settings->passwordForMobile(kMobile, "a.example"));
-    EXPECT_FALSE(settings->serverListByMobile(kMobile));
-    EXPECT_FALSE(settings->orgConfigForMobile(kMobile, "a.example"));
+    EXPECT_FALSE(settings->passwordForMobile(kSettingsMobile, "a.example"));
+    EXPECT_FALSE(settings->serverListByMobile(kSettingsMobile));
+    EXPECT_FALSE(settings->orgConfigForMobile(kSettingsMobile, "a.example"));
 }
 
 TEST_F(TqGlobalSettingsBusTest, TheRememberedPasswordStaysOutOfTheSettingsFile) {
     auto settings = makeSettings();
-    settings->setPasswordForMobile(kMobile, "pwd-form-2", "a.example");
+    settings->setPasswordForMobile(kSettingsMobile, "pwd-form-2", "a.example");
     store().synchronize();
 
     // Without a Secret Service: the credentials file, only the user's, with

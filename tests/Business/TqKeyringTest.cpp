@@ -18,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kMobile = "13800000001";
-constexpr const char* kDomain = "a.example";
+constexpr const char* kKeyringMobile = "13800000001";
+constexpr const char* kKeyringDomain = "a.example";
 constexpr const char* kPassword = "pwd-form-keyring";
 
 // The remembered password of a probe process, in a fresh home: the
@@ -34,12 +34,13 @@ protected:
 
     // The probe's argument list for one mode.
     std::vector<std::string> probe(const char* mode) const {
-        return {TQ_KEYRING_PROBE, mode, kMobile, kDomain, kPassword};
+        return {TQ_KEYRING_PROBE, mode, kKeyringMobile, kKeyringDomain, kPassword};
     }
 
     // The password form as the settings seal it, on this machine.
     std::string sealed() const {
-        const std::string name = TqGlobalSettingsBus::accountKey(kMobile, kDomain, "_pinfo");
+        const std::string name =
+            TqGlobalSettingsBus::accountKey(kKeyringMobile, kKeyringDomain, "_pinfo");
         auto key = TqGlobalSettingsBus::cryptKey(name, *CoreUtils::getClientNativeId());
         key.resize(EncryptUtils::kAesKeyLength);
         return *EncryptUtils::encryptStrToBase64StrAES(kPassword, key);
@@ -68,9 +69,10 @@ TEST_F(TqKeyringTest, WithASecretServiceThePasswordIsInNoFileOfTheConfigFolder) 
     const std::string script =
         "printf tq-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 3; "
         "\"$0\" store \"$1\" \"$2\" \"$3\" && \"$0\" expect \"$1\" \"$2\" \"$3\"";
-    const int status = tqRunProgram({"env", "XDG_RUNTIME_DIR=" + runtime_.string(),
-                                     "ASAN_OPTIONS=detect_leaks=0", "dbus-run-session", "--", "sh",
-                                     "-c", script, TQ_KEYRING_PROBE, kMobile, kDomain, kPassword});
+    const int status =
+        tqRunProgram({"env", "XDG_RUNTIME_DIR=" + runtime_.string(), "ASAN_OPTIONS=detect_leaks=0",
+                      "dbus-run-session", "--", "sh", "-c", script, TQ_KEYRING_PROBE,
+                      kKeyringMobile, kKeyringDomain, kPassword});
     ASSERT_EQ(status, 0);
 
     EXPECT_TRUE(fs::exists(home() / ".local/share/keyrings/login.keyring"));

@@ -103,20 +103,22 @@ TEST_P(PointerSequenceTest, DeliversTheMasksOfTheSequence) {
     EXPECT_EQ(control_->isHighlighted(), sequence.highlightedAfter) << sequence.name;
 }
 
-void enter(TqUiPointer& mouse, TqKitControl& control, QPoint in) { mouse.moveTo(&control, in); }
+void enterControl(TqUiPointer& mouse, TqKitControl& control, QPoint in) {
+    mouse.moveTo(&control, in);
+}
 
 const Sequence kSequences[] = {
     {"single click inside",
      nullptr,
      [](TqUiPointer& m, TqKitControl& c, QPoint in, QPoint) {
-         enter(m, c, in);
+         enterControl(m, c, in);
          m.click(&c, in);
      },
      {0x40, 0x11, 0x5009}},
     {"double click",
      nullptr,
      [](TqUiPointer& m, TqKitControl& c, QPoint in, QPoint) {
-         enter(m, c, in);
+         enterControl(m, c, in);
          m.click(&c, in);
          m.click(&c, in);
      },
@@ -124,7 +126,7 @@ const Sequence kSequences[] = {
     {"triple click",
      nullptr,
      [](TqUiPointer& m, TqKitControl& c, QPoint in, QPoint) {
-         enter(m, c, in);
+         enterControl(m, c, in);
          m.click(&c, in);
          m.click(&c, in);
          m.click(&c, in);
@@ -133,7 +135,7 @@ const Sequence kSequences[] = {
     {"two clicks far apart in time are two single clicks",
      nullptr,
      [](TqUiPointer& m, TqKitControl& c, QPoint in, QPoint) {
-         enter(m, c, in);
+         enterControl(m, c, in);
          m.click(&c, in);
          m.pause();
          m.click(&c, in);
@@ -142,7 +144,7 @@ const Sequence kSequences[] = {
     {"one-click mode: the second click of a double click delivers no release",
      [](TqKitControl& c) { c.setNeedsOneClickEvent(true); },
      [](TqUiPointer& m, TqKitControl& c, QPoint in, QPoint) {
-         enter(m, c, in);
+         enterControl(m, c, in);
          m.click(&c, in);
          m.click(&c, in);
          m.click(&c, in);
@@ -151,7 +153,7 @@ const Sequence kSequences[] = {
     {"press inside, drag out, release",
      nullptr,
      [](TqUiPointer& m, TqKitControl& c, QPoint in, QPoint out) {
-         enter(m, c, in);
+         enterControl(m, c, in);
          m.press(&c, in);
          m.moveTo(&c, out);
          m.release(&c, out);
@@ -160,7 +162,7 @@ const Sequence kSequences[] = {
     {"drag out and back in while held",
      nullptr,
      [](TqUiPointer& m, TqKitControl& c, QPoint in, QPoint out) {
-         enter(m, c, in);
+         enterControl(m, c, in);
          m.press(&c, in);
          m.moveTo(&c, out);
          EXPECT_FALSE(c.isHighlighted());
@@ -172,14 +174,14 @@ const Sequence kSequences[] = {
     {"a right-button release alone",
      nullptr,
      [](TqUiPointer& m, TqKitControl& c, QPoint in, QPoint) {
-         enter(m, c, in);
+         enterControl(m, c, in);
          m.click(&c, in, Qt::RightButton);
      },
      {0x40, 0x9}},
     {"a right click while the left button holds a press",
      nullptr,
      [](TqUiPointer& m, TqKitControl& c, QPoint in, QPoint) {
-         enter(m, c, in);
+         enterControl(m, c, in);
          m.press(&c, in);
          m.click(&c, in, Qt::RightButton);
          m.release(&c, in);
@@ -188,7 +190,7 @@ const Sequence kSequences[] = {
     {"a disabled control",
      [](TqKitControl& c) { c.setEnabled(false); },
      [](TqUiPointer& m, TqKitControl& c, QPoint in, QPoint out) {
-         enter(m, c, in);
+         enterControl(m, c, in);
          m.click(&c, in);
          m.moveTo(&c, out);
      },
@@ -196,7 +198,7 @@ const Sequence kSequences[] = {
     {"user interaction off",
      [](TqKitControl& c) { c.setUserInteractionEnabled(false); },
      [](TqUiPointer& m, TqKitControl& c, QPoint in, QPoint out) {
-         enter(m, c, in);
+         enterControl(m, c, in);
          m.click(&c, in);
          m.moveTo(&c, out);
      },
@@ -204,14 +206,14 @@ const Sequence kSequences[] = {
     {"entry and exit without a press",
      nullptr,
      [](TqUiPointer& m, TqKitControl& c, QPoint in, QPoint out) {
-         enter(m, c, in);
+         enterControl(m, c, in);
          m.moveTo(&c, out);
      },
      {0x40, 0x80}},
     {"no tracking area: every release is outside",
      [](TqKitControl& c) { c.setNeedsTrackingArea(false); },
      [](TqUiPointer& m, TqKitControl& c, QPoint in, QPoint) {
-         enter(m, c, in);
+         enterControl(m, c, in);
          m.click(&c, in);
      },
      {0x11, 0x21}},

@@ -64,8 +64,8 @@ QByteArray lzwPixels(int count, int colourIndex) {
 
 // Palette: 0 white, 1 red, 2 green, 3 blue. `stated` overrides the size in
 // the headers (a picture that claims to be huge).
-QByteArray gif(const std::vector<int>& frameColours, int delayHundredths, int loops = 0,
-               QSize size = QSize(4, 4), QSize stated = QSize()) {
+QByteArray gifBytes(const std::vector<int>& frameColours, int delayHundredths, int loops = 0,
+                    QSize size = QSize(4, 4), QSize stated = QSize()) {
     if (!stated.isValid()) {
         stated = size;
     }
@@ -262,7 +262,7 @@ TEST(TqKitImageViewTest, CapInsetsKeepTheCornersUnscaled) {
 // --- animated pictures -------------------------------------------------------
 
 TEST(TqKitImageTest, AnAnimatedPictureKeepsItsFramesAndDurations) {
-    const TqKitImage image = TqKitImage::animatedImageFromData(gif({1, 2, 3}, 10, 3));
+    const TqKitImage image = TqKitImage::animatedImageFromData(gifBytes({1, 2, 3}, 10, 3));
     ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(image.isAnimated());
     ASSERT_EQ(image.totalImageFrames(), 3u);
@@ -273,7 +273,7 @@ TEST(TqKitImageTest, AnAnimatedPictureKeepsItsFramesAndDurations) {
         EXPECT_DOUBLE_EQ(image.cacheFrames()[i].duration, 0.1);
     }
     // A delay no viewer honours stands for a tenth of a second.
-    const TqKitImage fast = TqKitImage::animatedImageFromData(gif({1, 2}, 0));
+    const TqKitImage fast = TqKitImage::animatedImageFromData(gifBytes({1, 2}, 0));
     ASSERT_EQ(fast.totalImageFrames(), 2u);
     EXPECT_DOUBLE_EQ(fast.cacheFrames()[0].duration, 0.1);
 }
@@ -281,11 +281,11 @@ TEST(TqKitImageTest, AnAnimatedPictureKeepsItsFramesAndDurations) {
 TEST(TqKitImageTest, BrokenOversizedAndStillPictures) {
     // Broken: not a picture at all, or a GIF cut short in its header.
     EXPECT_TRUE(TqKitImage::animatedImageFromData("not a picture").isNull());
-    EXPECT_TRUE(TqKitImage::animatedImageFromData(gif({1, 2}, 10).left(20)).isNull());
+    EXPECT_TRUE(TqKitImage::animatedImageFromData(gifBytes({1, 2}, 10).left(20)).isNull());
     EXPECT_TRUE(TqKitImage::animatedImage(QStringLiteral("/nonexistent/file.gif")).isNull());
     // Oversized: its header claims 30000 × 30000 pixels.
     EXPECT_TRUE(
-        TqKitImage::animatedImageFromData(gif({1, 2}, 10, 0, QSize(4, 4), QSize(30000, 30000)))
+        TqKitImage::animatedImageFromData(gifBytes({1, 2}, 10, 0, QSize(4, 4), QSize(30000, 30000)))
             .isNull());
     // Still: a PNG is marked animated but has no frames.
     const TqKitImage image = TqKitImage::animatedImageFromData(png(Qt::red));
@@ -321,7 +321,7 @@ protected:
 
 TEST_F(PlaybackTest, FramesPlayInOrderAndLoopForEverWhileVisible) {
     TqScopedVirtualClock clock;
-    view_->setImage(TqKitImage::animatedImageFromData(gif({1, 2, 3}, 10, 1)));
+    view_->setImage(TqKitImage::animatedImageFromData(gifBytes({1, 2, 3}, 10, 1)));
     tqUiDrain();  // its first drawing starts playback
     ASSERT_TRUE(view_->isAnimationRunning());
     std::vector<QColor> seen{shown()};
@@ -339,7 +339,7 @@ TEST_F(PlaybackTest, FramesPlayInOrderAndLoopForEverWhileVisible) {
 
 TEST_F(PlaybackTest, HidingPausesAtTheFrameAndShowingResumesThere) {
     TqScopedVirtualClock clock;
-    view_->setImage(TqKitImage::animatedImageFromData(gif({1, 2, 3}, 10)));
+    view_->setImage(TqKitImage::animatedImageFromData(gifBytes({1, 2, 3}, 10)));
     tqUiDrain();
     clock->advance(100ms);
     ASSERT_EQ(view_->currentFrame(), 1u);
@@ -356,7 +356,7 @@ TEST_F(PlaybackTest, HidingPausesAtTheFrameAndShowingResumesThere) {
 
 TEST_F(PlaybackTest, ANewPictureStopsPlaybackAndShowsItself) {
     TqScopedVirtualClock clock;
-    view_->setImage(TqKitImage::animatedImageFromData(gif({1, 2, 3}, 10)));
+    view_->setImage(TqKitImage::animatedImageFromData(gifBytes({1, 2, 3}, 10)));
     tqUiDrain();
     clock->advance(100ms);
     QImage still(4, 4, QImage::Format_RGB32);

@@ -239,7 +239,7 @@ TEST(TqKitPopoverTest, TheBlocksRunOncePerShowingAndClosingAlsoWhenFading) {
     EXPECT_EQ(rig.didClose, 1);
 }
 
-bool sendEscape() {
+bool sendEscapeToKitPopover() {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     return QCoreApplication::sendEvent(QGuiApplication::focusWindow(), &press);
 }
@@ -254,7 +254,7 @@ TEST(TqKitPopoverTest, EscClosesOnlyWhileThePopoverWindowHasTheFocus) {
         rig.popover.setIsCloseWhenEsc(false);
         rig.popover.setIsCloseWhenEsc(true);
         ASSERT_TRUE(tqUiRunUntil([&] { return rig.popover.popoverWindow()->isActiveWindow(); }));
-        EXPECT_TRUE(sendEscape());
+        EXPECT_TRUE(sendEscapeToKitPopover());
         EXPECT_FALSE(rig.popover.isShown());
         // Every closing clears the option.
         EXPECT_FALSE(rig.popover.isCloseWhenEsc());
@@ -266,7 +266,7 @@ TEST(TqKitPopoverTest, EscClosesOnlyWhileThePopoverWindowHasTheFocus) {
         rig.showBelowButton();
         rig.popover.setIsCloseWhenEsc(true);
         EXPECT_TRUE(rig.window.isActiveWindow());
-        sendEscape();
+        sendEscapeToKitPopover();
         EXPECT_TRUE(rig.popover.isShown());
     }
 }

@@ -29,7 +29,7 @@ void mouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button
     QApplication::sendEvent(&widget, &event);
 }
 
-void enter(QWidget& widget) {
+void enterField(QWidget& widget) {
     QEnterEvent event(QPointF(5, 5), QPointF(5, 5), widget.mapToGlobal(QPointF(5, 5)));
     QApplication::sendEvent(&widget, &event);
 }
@@ -58,7 +58,7 @@ Step release(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
     return [=](QWidget& w) { mouse(w, QEvent::MouseButtonRelease, at, button); };
 }
 Step entering() {
-    return [](QWidget& w) { enter(w); };
+    return [](QWidget& w) { enterField(w); };
 }
 
 struct MaskCase {
@@ -125,7 +125,7 @@ TEST(TqKitTextFieldTest, ALabelBlockForALeftClickRunsOnlyForAReleaseInside) {
 TEST(TqKitTextFieldTest, WithoutTrackingAFieldNeverHoversAndEveryReleaseIsOutside) {
     TqKitTextField plain;
     plain.resize(120, 24);
-    enter(plain);
+    enterField(plain);
     EXPECT_EQ(plain.state(), kTqKitStateNormal);
     EXPECT_FALSE(plain.needsTrackingArea());
 
@@ -175,7 +175,7 @@ TEST(TqKitTextFieldTest, StatesCombineAsTheKitSays) {
     EXPECT_EQ(edited.state(), kTqKitStateHighlighted);
 }
 
-QImage solid(QColor color) {
+QImage solidImage(QColor color) {
     QImage image(8, 8, QImage::Format_ARGB32);
     image.fill(color);
     return image;
@@ -190,9 +190,9 @@ TEST(TqKitTextFieldTest, AStateWithoutAPictureFallsBackToState0AndThenToTheField
     field.resize(120, 30);
     field.addBlock([](TqKitEventMask) {}, kTqKitEventLeftClick);
     EXPECT_EQ(middle(field), QColor(Qt::white));  // the default framed look's interior
-    field.setBackgroundImage(solid(Qt::red), kTqKitStateNormal);
-    field.setBackgroundImage(solid(Qt::green), kTqKitStateHighlighted);
-    enter(field);
+    field.setBackgroundImage(solidImage(Qt::red), kTqKitStateNormal);
+    field.setBackgroundImage(solidImage(Qt::green), kTqKitStateHighlighted);
+    enterField(field);
     ASSERT_EQ(field.state(), kTqKitStateHover);
     EXPECT_EQ(middle(field), QColor(Qt::red));
     mouse(field, QEvent::MouseButtonPress, kInside, Qt::LeftButton);

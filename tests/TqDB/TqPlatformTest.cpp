@@ -132,11 +132,6 @@ std::vector<std::pair<std::string, std::string>> schema() {
     return tables;
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 int mode(const fs::path& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 0777) : -1;
@@ -315,7 +310,7 @@ TEST_F(TqPlatformTest, TheSqlcipherShellOpensTheStoreWithTheKeyAlone) {
         expected += name + "|" + sql + "\n";
     }
     expected += "123\n";
-    EXPECT_EQ(readFile(output), expected);
+    EXPECT_EQ(tqReadFile(output), expected);
 }
 
 TEST_F(TqPlatformTest, AFileItCannotUseIsMovedAsideUntouchedAndANewStoreStarts) {
@@ -333,13 +328,13 @@ TEST_F(TqPlatformTest, AFileItCannotUseIsMovedAsideUntouchedAndANewStoreStarts) 
         const fs::path file = mobileFolder() / "u1_tqhx";
         TqPlatform platform(organization(), *registry_);
         writeDatabase(file, c.ownKey ? platform.getDBCryptKey() : "another machine", c.version);
-        const std::string before = readFile(file);
+        const std::string before = tqReadFile(file);
 
         platform.afterPlatformLogin();
 
         const auto aside = asideFiles();
         ASSERT_EQ(aside.size(), 1u);
-        EXPECT_EQ(readFile(mobileFolder() / aside[0]), before);
+        EXPECT_EQ(tqReadFile(mobileFolder() / aside[0]), before);
         ASSERT_TRUE(platform.dbQueue());
         EXPECT_TRUE(platform.dbQueue()->isUsable());
         EXPECT_EQ(platform.dbQueue()->dbVersion(), 4);
@@ -383,11 +378,11 @@ TEST_F(TqPlatformTest, AFileThatCannotBeMovedAsideIsNeverWrittenOver) {
         writeDatabase(current, platform.getDBCryptKey(), 4);
         writeDatabase(older, platform.getDBCryptKey(), 4);
         setTime(older, platform.getDBCryptKey(), "55");
-        const std::string olderBefore = readFile(older);
+        const std::string olderBefore = tqReadFile(older);
 
         platform.afterPlatformLogin();
 
-        EXPECT_EQ(readFile(older), olderBefore) << "the older file stays as it was";
+        EXPECT_EQ(tqReadFile(older), olderBefore) << "the older file stays as it was";
         ASSERT_NE(platform.dbWithClass<TqDBSettings>(), nullptr);
         EXPECT_EQ(platform.dbWithClass<TqDBSettings>()->syncUserMsgTime(), 77u)
             << "the current store opens with its rows";
@@ -398,14 +393,14 @@ TEST_F(TqPlatformTest, AFileThatCannotBeMovedAsideIsNeverWrittenOver) {
         fs::remove_all(TqPaths::appDataDir());
         fs::create_directories(mobileFolder());
         writeDatabase(current, "another machine", 4);
-        const std::string before = readFile(current);
+        const std::string before = tqReadFile(current);
         TqPlatform platform(organization("example.org", longId), *registry_);
 
         platform.afterPlatformLogin();
 
         EXPECT_EQ(platform.dbQueue(), nullptr);
         EXPECT_EQ(platform.dbWithClass<TqDBSettings>(), nullptr);
-        EXPECT_EQ(readFile(current), before);
+        EXPECT_EQ(tqReadFile(current), before);
     }
 }
 

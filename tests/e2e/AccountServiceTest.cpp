@@ -10,6 +10,7 @@
 #include "TqProtocol/Network/TqProtocolFramework.h"
 #include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
 #include "e2e/TqE2eCompletion.h"
+#include "e2e/TqE2eDemoUsers.h"
 #include "e2e/TqE2eServiceClient.h"
 #include "e2e/TqNetworkE2eFixture.h"
 
@@ -17,9 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;
-
-constexpr const char* kMobile = "13800000001";  // member of both organisations
-constexpr const char* kPassword = "demo1234";
 
 // The account service over the real connections, against the dev server.
 class AccountServiceTest : public TqNetworkE2eTest {

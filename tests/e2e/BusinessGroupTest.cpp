@@ -9,6 +9,7 @@
 #include "TqDB/TqPlatMgr.h"
 #include "TqDB/TqPlatform.h"
 #include "TqProtocol/Base/TqOrganization.h"
+#include "e2e/TqE2eDemoUsers.h"
 #include "e2e/TqE2eServiceClient.h"
 #include "support/TqEventLog.h"
 #include "support/TqTestMainLoop.h"
@@ -17,7 +18,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr const char* kWang = "13800000003";  // u20003@alpha.tuqora.test, in 5001 and 5002
+// 王芳 (kWang) is in 5001 and 5002.
 constexpr std::int64_t kWangId = 20003;
 
 // The group bus of 王芳's client over the real connection to the dev

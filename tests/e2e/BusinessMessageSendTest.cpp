@@ -11,14 +11,12 @@
 #include "TqProtocol/UserMessage/TqUserMessageNotifications.h"
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
 #include "e2e/TqE2eCompletion.h"
+#include "e2e/TqE2eDemoUsers.h"
 #include "e2e/TqE2eServiceClient.h"
 #include "e2e/TqNetworkE2eFixture.h"
 #include "support/TqStandaloneMessageBus.h"
 
 namespace {
-
-constexpr const char* kZhang = "13800000001";  // u20001@alpha.tuqora.test
-constexpr const char* kLi = "13800000002";     // u20002@alpha.tuqora.test
 
 // One user's device as the message bus sees it: a logged-in client, its
 // account, its own store and the bus over them.

@@ -19,10 +19,9 @@
 #include "TqProtocol/Util/EncryptUtils.h"
 #include "TqProtocol/Util/TqNotification.h"
 #include "e2e/TqBusinessE2eFixture.h"
+#include "e2e/TqE2eDemoUsers.h"
 
 namespace {
-
-constexpr const char* kLi = "13800000002";  // u20002@alpha.tuqora.test
 
 // The message bus of 张伟's business layer over a real connection, while 李娜
 // and 张伟's other device use the message service of clients of their own.

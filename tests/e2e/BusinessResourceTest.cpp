@@ -14,6 +14,7 @@
 #include "TqProtocol/Resource/TqResLoadInfo.h"
 #include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/EncryptUtils.h"
+#include "e2e/TqE2eDemoUsers.h"
 #include "e2e/TqE2eServiceClient.h"
 #include "e2e/TqNetworkE2eFixture.h"
 
@@ -21,8 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
-
-constexpr const char* kZhang = "13800000001";
 
 // The transfers ask the business layer's folders: the store's.
 class TqPlatFolderDelegate final : public TqFakeServiceManagerDelegate {

@@ -5,6 +5,7 @@
 #include "TqProtocol/SyncService/LocalSyncTime.h"
 #include "TqProtocol/SyncService/SyncServiceProtocol.h"
 #include "e2e/TqE2eCompletion.h"
+#include "e2e/TqE2eDemoUsers.h"
 #include "e2e/TqE2eServiceClient.h"
 #include "support/TqRecordingSyncDelegate.h"
 
@@ -12,9 +13,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr const char* kZhang = "13800000001";  // u20001@alpha.tuqora.test
-constexpr const char* kLi =
-    "13800000002";  // u20002@alpha.tuqora.test; 王芳 (u20003@alpha.tuqora.test) invited her
+// 李娜 (kLi) was invited by 王芳 (u20003@alpha.tuqora.test).
 
 // The contact service over the real connections, with the dev server's
 // demo contacts: 张伟 and 王芳 know each other, 王芳 has invited 李娜.

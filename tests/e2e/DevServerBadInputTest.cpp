@@ -17,7 +17,6 @@ using json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
 constexpr const char* kBeta = "beta.tuqora.test";
-const tq::Bytes kHeartbeat(4, 0);
 
 // A request frame around a body text as it is, unzipped and unencrypted
 // unless `zip`.

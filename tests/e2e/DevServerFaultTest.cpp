@@ -7,8 +7,6 @@ namespace {
 using json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
-const tq::Bytes kHeartbeat(4, 0);
-
 // The id of the only connection open on the server.
 std::uint64_t onlyConnection(const TqDevServerProcess& server) {
     const auto connections = server.control("GET", "/connections").body["connections"];

@@ -1,10 +1,8 @@
+#include "e2e/TqE2eDemoUsers.h"
 #include "e2e/TqE2eFixture.h"
 #include "support/TqSyncItemNames.h"
 
 namespace {
-
-constexpr const char* kAlpha = "alpha.tuqora.test";
-constexpr const char* kMobile = "13800000001";
 
 using json = nlohmann::ordered_json;
 
@@ -33,8 +31,8 @@ TEST_F(TqE2eTest, ServerListLoginPushAndFrameLogOverVerifiedTls) {
     ASSERT_EQ((*list->body)["stateCode"], 0);
     ASSERT_EQ(servers.size(), 2u);
     const json& alpha = servers[0];
-    EXPECT_EQ(alpha["tuqoraDomain"], kAlpha);
-    EXPECT_EQ(alpha["serverPort"], server_.port(std::string(kAlpha) + ".plain"));
+    EXPECT_EQ(alpha["tuqoraDomain"], kDemoAlphaDomain);
+    EXPECT_EQ(alpha["serverPort"], server_.port(std::string(kDemoAlphaDomain) + ".plain"));
     EXPECT_EQ(alpha["serverAttr"]["enableSSL"], 1);
     EXPECT_EQ(alpha["serverAttr"]["encryptType"], 3);
 
@@ -44,7 +42,8 @@ TEST_F(TqE2eTest, ServerListLoginPushAndFrameLogOverVerifiedTls) {
         << org.error();
     ASSERT_EQ(org.handshake(packetCertificate()), 0);
     org.setEncrypt(3);
-    const json login = passwordLogin(org, kAlpha, kMobile, "demo1234", alpha["serverIdentity"]);
+    const json login =
+        passwordLogin(org, kDemoAlphaDomain, kMobile, "demo1234", alpha["serverIdentity"]);
     ASSERT_EQ(login["stateCode"], 0) << login.dump();
     EXPECT_EQ(login["userId"], 20001);
     EXPECT_EQ(login["userUniId"], "u20001@alpha.tuqora.test");
@@ -53,7 +52,7 @@ TEST_F(TqE2eTest, ServerListLoginPushAndFrameLogOverVerifiedTls) {
     const json message = {{"userMessage", {{"serverId", 900001}, {"content", "你好"}}}};
     auto pushed = server_.control(
         "POST", "/push",
-        {{"userId", 20001}, {"domain", kAlpha}, {"command", 5201}, {"body", message}});
+        {{"userId", 20001}, {"domain", kDemoAlphaDomain}, {"command", 5201}, {"body", message}});
     ASSERT_EQ(pushed.status, 200) << pushed.body.dump();
     auto notification = org.notification(5201);
     ASSERT_TRUE(notification) << org.error();
@@ -61,8 +60,8 @@ TEST_F(TqE2eTest, ServerListLoginPushAndFrameLogOverVerifiedTls) {
     EXPECT_EQ((*notification->body)["userMessage"]["content"], "你好");
     org.acknowledge(*notification, {{"userMessageId", 900001}});
     // A request after the acknowledgement proves the server has read it.
-    ASSERT_TRUE(
-        org.request(1104, base(kAlpha, {{"mobile", kMobile}, {"serverIdentity", "alpha-01"}})));
+    ASSERT_TRUE(org.request(
+        1104, base(kDemoAlphaDomain, {{"mobile", kMobile}, {"serverIdentity", "alpha-01"}})));
 
     const json pushes = server_.control("GET", "/pushes").body["pushes"];
     ASSERT_EQ(pushes.size(), 1u);
@@ -103,13 +102,13 @@ TEST_F(TqE2eTest, PasswordLoginChecksEveryDerivedValue) {
          [](json& body) { body["serverIdentity"] = "beta-01"; }, 109},
     };
     TqE2eClient org;
-    connectSecure(org, std::string(kAlpha) + ".tls");
+    connectSecure(org, std::string(kDemoAlphaDomain) + ".tls");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto random = org.request(7101, base(kAlpha, {{"loginName", c.mobile}}));
+        auto random = org.request(7101, base(kDemoAlphaDomain, {{"loginName", c.mobile}}));
         ASSERT_TRUE(random);
         const std::string svalue = (*random->body).value("svalue", std::string("none"));
-        json body = loginBody(kAlpha, c.mobile, c.password, svalue, "alpha-01");
+        json body = loginBody(kDemoAlphaDomain, c.mobile, c.password, svalue, "alpha-01");
         if (c.tamper) {
             c.tamper(body);
         }
@@ -157,38 +156,39 @@ TEST_F(TqE2eTest, QrCodeLoginWithItsPushes) {
     EXPECT_EQ((*scanned->body)["status"], 1);
 
     auto confirm = server_.control("POST", "/qrcodes/" + qr + "/confirm",
-                                   {{"mobile", "13800000002"}, {"domain", kAlpha}});
+                                   {{"mobile", "13800000002"}, {"domain", kDemoAlphaDomain}});
     ASSERT_EQ(confirm.status, 200) << confirm.body.dump();
     auto confirmed = directory.notification(1002202);
     ASSERT_TRUE(confirmed);
     EXPECT_EQ((*confirmed->body)["loginName"], "13800000002");
     const json& profile = (*confirmed->body)["realServerInfo"];
-    EXPECT_EQ(profile["tuqoraDomain"], kAlpha);
+    EXPECT_EQ(profile["tuqoraDomain"], kDemoAlphaDomain);
 
     TqE2eClient org;
     ASSERT_TRUE(
         org.connect(profile["serverAttr"]["sslPort"].get<std::uint16_t>(), true, server_.caFile()));
     ASSERT_EQ(org.handshake(packetCertificate()), 0);
     org.setEncrypt(3);
-    auto login = org.request(3109, base(kAlpha, {{"loginQRCode", qr}, {"allowPush", 1}}));
+    auto login = org.request(3109, base(kDemoAlphaDomain, {{"loginQRCode", qr}, {"allowPush", 1}}));
     ASSERT_TRUE(login);
     EXPECT_EQ((*login->body)["stateCode"], 0);
     EXPECT_EQ((*login->body)["userId"], 20002);
     EXPECT_EQ(tq::base64Decode((*login->body)["sessionKey"].get<std::string>())->size(), 16u);
     EXPECT_FALSE(login->body->contains("password"));
 
-    auto again = org.request(3109, base(kAlpha, {{"loginQRCode", qr}, {"allowPush", 1}}));
+    auto again = org.request(3109, base(kDemoAlphaDomain, {{"loginQRCode", qr}, {"allowPush", 1}}));
     ASSERT_TRUE(again);
     EXPECT_EQ((*again->body)["stateCode"], 106) << "a code logs in once";
 }
 
 TEST_F(TqE2eTest, ReconnectBindAndLogoutPresentTheSession) {
     TqE2eClient first;
-    connectSecure(first, std::string(kAlpha) + ".tls");
-    auto random = first.request(7101, base(kAlpha, {{"loginName", kMobile}}));
+    connectSecure(first, std::string(kDemoAlphaDomain) + ".tls");
+    auto random = first.request(7101, base(kDemoAlphaDomain, {{"loginName", kMobile}}));
     ASSERT_TRUE(random);
     // The session key is what the client derived for its login.
-    const json body = loginBody(kAlpha, kMobile, "demo1234", (*random->body)["svalue"], "alpha-01");
+    const json body =
+        loginBody(kDemoAlphaDomain, kMobile, "demo1234", (*random->body)["svalue"], "alpha-01");
     auto login = first.request(3106, body);
     ASSERT_TRUE(login);
     ASSERT_EQ((*login->body)["stateCode"], 0);
@@ -198,13 +198,13 @@ TEST_F(TqE2eTest, ReconnectBindAndLogoutPresentTheSession) {
     auto presenting = [&](const std::string& secret) {
         const std::string nonce = tqdev::randomHex(18);
         const auto timestamp = static_cast<std::uint64_t>(TqClock::shared().wallMillis());
-        return base(kAlpha, {{"sessionId", session},
-                             {"random", nonce},
-                             {"timestamp", timestamp},
-                             {"authToken", tqdev::authToken(nonce, timestamp, secret)}});
+        return base(kDemoAlphaDomain, {{"sessionId", session},
+                                       {"random", nonce},
+                                       {"timestamp", timestamp},
+                                       {"authToken", tqdev::authToken(nonce, timestamp, secret)}});
     };
     TqE2eClient again;
-    connectSecure(again, std::string(kAlpha) + ".tls");
+    connectSecure(again, std::string(kDemoAlphaDomain) + ".tls");
     auto wrong = again.request(3102, presenting("bm90LXRoZS1rZXk="));
     ASSERT_TRUE(wrong);
     EXPECT_EQ((*wrong->body)["stateCode"], 103);
@@ -213,12 +213,12 @@ TEST_F(TqE2eTest, ReconnectBindAndLogoutPresentTheSession) {
     EXPECT_EQ((*reconnect->body)["stateCode"], 0);
 
     TqE2eClient shortSession;
-    connectSecure(shortSession, std::string(kAlpha) + ".tls");
+    connectSecure(shortSession, std::string(kDemoAlphaDomain) + ".tls");
     auto bind = shortSession.request(3105, presenting(key));
     ASSERT_TRUE(bind);
     EXPECT_EQ((*bind->body)["stateCode"], 0);
 
-    auto logout = again.request(3103, base(kAlpha, {{"sessionId", session}}));
+    auto logout = again.request(3103, base(kDemoAlphaDomain, {{"sessionId", session}}));
     ASSERT_TRUE(logout);
     EXPECT_EQ((*logout->body)["stateCode"], 0);
     auto afterLogout = again.request(3102, presenting(key));
@@ -228,8 +228,8 @@ TEST_F(TqE2eTest, ReconnectBindAndLogoutPresentTheSession) {
 
 TEST_F(TqE2eTest, SyncStateAnswersConfiguredItemFlags) {
     TqE2eClient org;
-    connectSecure(org, std::string(kAlpha) + ".tls");
-    const json login = passwordLogin(org, kAlpha, kMobile, "demo1234", "alpha-01");
+    connectSecure(org, std::string(kDemoAlphaDomain) + ".tls");
+    const json login = passwordLogin(org, kDemoAlphaDomain, kMobile, "demo1234", "alpha-01");
     ASSERT_EQ(login["stateCode"], 0);
     const std::vector<std::string>& items = kTqExpectedSyncItems;
     auto syncBody = [&](const std::vector<std::string>& names) {
@@ -240,7 +240,7 @@ TEST_F(TqE2eTest, SyncStateAnswersConfiguredItemFlags) {
         }
         return json{{"lastSynchTimeList", list},
                     {"sessionId", login["sessionId"]},
-                    {"recordDomain", kAlpha},
+                    {"recordDomain", kDemoAlphaDomain},
                     {"orgId", 1001}};
     };
     auto flagsOf = [](const json& answer) {
@@ -274,10 +274,10 @@ TEST_F(TqE2eTest, SyncStateAnswersConfiguredItemFlags) {
 
 TEST_F(TqE2eTest, AScriptedUpdatePackageIsOfferedUntilRemoved) {
     TqE2eClient org;
-    connectSecure(org, std::string(kAlpha) + ".tls");
-    const json login = passwordLogin(org, kAlpha, kMobile, "demo1234", "alpha-01");
+    connectSecure(org, std::string(kDemoAlphaDomain) + ".tls");
+    const json login = passwordLogin(org, kDemoAlphaDomain, kMobile, "demo1234", "alpha-01");
     ASSERT_EQ(login["stateCode"], 0);
-    const json asked = base(kAlpha, {{"sessionId", login["sessionId"]}});
+    const json asked = base(kDemoAlphaDomain, {{"sessionId", login["sessionId"]}});
     auto none = org.request(7102, asked);
     ASSERT_TRUE(none);
     EXPECT_EQ((*none->body)["needUpdate"], 0);
@@ -297,7 +297,7 @@ TEST_F(TqE2eTest, AScriptedUpdatePackageIsOfferedUntilRemoved) {
     EXPECT_EQ(info["updateType"], 1);
     EXPECT_EQ(info["packageUrl"], "https://dl.example.test/tuqora.deb");
     EXPECT_EQ(info["packageDesc"], "修复问题");
-    EXPECT_EQ(info["recordDomain"], kAlpha);
+    EXPECT_EQ(info["recordDomain"], kDemoAlphaDomain);
 
     // Reported changed even to a client that synchronised it before.
     json list = json::array();
@@ -306,7 +306,7 @@ TEST_F(TqE2eTest, AScriptedUpdatePackageIsOfferedUntilRemoved) {
     }
     auto state = org.request(4108, json{{"lastSynchTimeList", list},
                                         {"sessionId", login["sessionId"]},
-                                        {"recordDomain", kAlpha},
+                                        {"recordDomain", kDemoAlphaDomain},
                                         {"orgId", 1001}});
     ASSERT_TRUE(state);
     for (const auto& item : (*state->body)["synchStatusList"]) {
@@ -322,12 +322,13 @@ TEST_F(TqE2eTest, AScriptedUpdatePackageIsOfferedUntilRemoved) {
 
 TEST_F(TqE2eTest, OtherAccountOperationsCheckWhatTheyAreSent) {
     TqE2eClient org;
-    connectSecure(org, std::string(kAlpha) + ".tls");
+    connectSecure(org, std::string(kDemoAlphaDomain) + ".tls");
     const std::string fresh = "13900000009";
     auto sms = org.request(
-        1101, base(kAlpha, {{"mobile", fresh},
-                            {"clientNativeId",
-                             TqE2eClient::seal(packetCertificate(), TqE2eClient::nativeId())}}));
+        1101,
+        base(kDemoAlphaDomain, {{"mobile", fresh},
+                                {"clientNativeId", TqE2eClient::seal(packetCertificate(),
+                                                                     TqE2eClient::nativeId())}}));
     ASSERT_TRUE(sms);
     ASSERT_EQ((*sms->body)["stateCode"], 0);
     const std::string code = server_.control("GET", "/sms").body["codes"][fresh];
@@ -335,29 +336,29 @@ TEST_F(TqE2eTest, OtherAccountOperationsCheckWhatTheyAreSent) {
     const auto hash = tqdev::passwordHash("newpass1");
     const std::string sealed =
         TqE2eClient::seal(packetCertificate(), std::string(hash.begin(), hash.end()));
-    auto wrongCode = org.request(1103, base(kAlpha, {{"loginName", fresh},
-                                                     {"password", sealed},
-                                                     {"checkCode", "000000x"},
-                                                     {"name", "新人"},
-                                                     {"isSecLogin", 1}}));
+    auto wrongCode = org.request(1103, base(kDemoAlphaDomain, {{"loginName", fresh},
+                                                               {"password", sealed},
+                                                               {"checkCode", "000000x"},
+                                                               {"name", "新人"},
+                                                               {"isSecLogin", 1}}));
     ASSERT_TRUE(wrongCode);
     EXPECT_EQ((*wrongCode->body)["stateCode"], 107);
-    auto registered = org.request(1103, base(kAlpha, {{"loginName", fresh},
-                                                      {"password", sealed},
-                                                      {"checkCode", code},
-                                                      {"name", "新人"},
-                                                      {"isSecLogin", 1}}));
+    auto registered = org.request(1103, base(kDemoAlphaDomain, {{"loginName", fresh},
+                                                                {"password", sealed},
+                                                                {"checkCode", code},
+                                                                {"name", "新人"},
+                                                                {"isSecLogin", 1}}));
     ASSERT_TRUE(registered);
     ASSERT_EQ((*registered->body)["stateCode"], 0);
-    auto isRegistered =
-        org.request(1104, base(kAlpha, {{"mobile", fresh}, {"serverIdentity", "alpha-01"}}));
+    auto isRegistered = org.request(
+        1104, base(kDemoAlphaDomain, {{"mobile", fresh}, {"serverIdentity", "alpha-01"}}));
     ASSERT_TRUE(isRegistered);
     EXPECT_EQ((*isRegistered->body)["result"], 1);
-    const json login = passwordLogin(org, kAlpha, fresh, "newpass1", "alpha-01");
+    const json login = passwordLogin(org, kDemoAlphaDomain, fresh, "newpass1", "alpha-01");
     EXPECT_EQ(login["stateCode"], 0) << "the new user logs in with the registered password";
 
     const json session = {
-        {"sessionId", login["sessionId"]}, {"recordDomain", kAlpha}, {"orgId", 1001}};
+        {"sessionId", login["sessionId"]}, {"recordDomain", kDemoAlphaDomain}, {"orgId", 1001}};
     json token = session;
     token.update({{"token", "abc"}, {"status", 1}, {"cert", 0}, {"tokenType", 3}});
     auto device = org.request(1106, token);
@@ -369,11 +370,13 @@ TEST_F(TqE2eTest, OtherAccountOperationsCheckWhatTheyAreSent) {
     ASSERT_TRUE(refused);
     EXPECT_EQ((*refused->body)["stateCode"], 2)
         << "the device token request carries no client info";
-    auto online = org.request(1123, base(kAlpha, {{"sessionId", login["sessionId"]},
-                                                  {"userUniId", "u20001@alpha.tuqora.test"}}));
+    auto online = org.request(
+        1123, base(kDemoAlphaDomain,
+                   {{"sessionId", login["sessionId"]}, {"userUniId", "u20001@alpha.tuqora.test"}}));
     ASSERT_TRUE(online);
     EXPECT_EQ((*online->body)["onlineClientTypes"], json::array());
-    auto noSession = org.request(7102, base(kAlpha, {{"loginName", fresh}, {"edition", 0}}));
+    auto noSession =
+        org.request(7102, base(kDemoAlphaDomain, {{"loginName", fresh}, {"edition", 0}}));
     ASSERT_TRUE(noSession);
     EXPECT_EQ((*noSession->body)["stateCode"], 105);
 }
@@ -393,14 +396,14 @@ TEST_F(TqE2eTest, AnAddedNumberRegistersWhereItWasAddedWithScriptedSmsAnswers) {
     json list = serverList();
     ASSERT_EQ(list["stateCode"], 0) << list.dump();
     ASSERT_EQ(list["serverList"].size(), 1u);
-    EXPECT_EQ(list["serverList"][0]["tuqoraDomain"], kAlpha);
+    EXPECT_EQ(list["serverList"][0]["tuqoraDomain"], kDemoAlphaDomain);
     EXPECT_EQ(list["serverList"][0]["userRegistered"], 0);
 
     TqE2eClient org;
-    connectSecure(org, std::string(kAlpha) + ".tls");
+    connectSecure(org, std::string(kDemoAlphaDomain) + ".tls");
     const auto isRegistered = [&] {
-        auto answer =
-            org.request(1104, base(kAlpha, {{"mobile", added}, {"serverIdentity", "alpha-01"}}));
+        auto answer = org.request(
+            1104, base(kDemoAlphaDomain, {{"mobile", added}, {"serverIdentity", "alpha-01"}}));
         return answer ? (*answer->body)["result"] : json();
     };
     EXPECT_EQ(isRegistered(), 0);
@@ -411,9 +414,10 @@ TEST_F(TqE2eTest, AnAddedNumberRegistersWhereItWasAddedWithScriptedSmsAnswers) {
         {13, "无操作权限"}, {7, "短信发送失败"}, {0, ""}};
     for (const auto& [code, desc] : expected) {
         auto sms = org.request(
-            1101, base(kAlpha, {{"mobile", added},
-                                {"clientNativeId", TqE2eClient::seal(packetCertificate(),
-                                                                     TqE2eClient::nativeId())}}));
+            1101, base(kDemoAlphaDomain,
+                       {{"mobile", added},
+                        {"clientNativeId",
+                         TqE2eClient::seal(packetCertificate(), TqE2eClient::nativeId())}}));
         ASSERT_TRUE(sms);
         EXPECT_EQ((*sms->body)["stateCode"], code);
         if (code != 0) {
@@ -427,12 +431,13 @@ TEST_F(TqE2eTest, AnAddedNumberRegistersWhereItWasAddedWithScriptedSmsAnswers) {
     // No name: the one the organisation gave the number.
     const auto hash = tqdev::passwordHash("added-2024");
     auto registered = org.request(
-        1103, base(kAlpha, {{"loginName", added},
-                            {"password", TqE2eClient::seal(packetCertificate(),
-                                                           std::string(hash.begin(), hash.end()))},
-                            {"checkCode", code},
-                            {"name", ""},
-                            {"isSecLogin", 1}}));
+        1103, base(kDemoAlphaDomain,
+                   {{"loginName", added},
+                    {"password",
+                     TqE2eClient::seal(packetCertificate(), std::string(hash.begin(), hash.end()))},
+                    {"checkCode", code},
+                    {"name", ""},
+                    {"isSecLogin", 1}}));
     ASSERT_TRUE(registered);
     ASSERT_EQ((*registered->body)["stateCode"], 0) << registered->body->dump();
     EXPECT_EQ(isRegistered(), 1);
@@ -445,7 +450,8 @@ TEST_F(TqE2eTest, AnAddedNumberRegistersWhereItWasAddedWithScriptedSmsAnswers) {
         named = named || (user["mobile"] == added && user["name"] == "陈静");
     }
     EXPECT_TRUE(named);
-    EXPECT_EQ(passwordLogin(org, kAlpha, added, "added-2024", "alpha-01")["stateCode"], 0);
+    EXPECT_EQ(passwordLogin(org, kDemoAlphaDomain, added, "added-2024", "alpha-01")["stateCode"],
+              0);
 }
 
 TEST_F(TqE2eTest, ACertificateFromAnotherCaIsRefused) {
@@ -470,8 +476,9 @@ TEST_F(TqE2eTest, TwoInstancesDoNotDisturbEachOther) {
     EXPECT_NE(other.controlPort(), server_.controlPort());
 
     TqE2eClient org;
-    connectSecure(org, std::string(kAlpha) + ".tls");
-    ASSERT_EQ(passwordLogin(org, kAlpha, kMobile, "demo1234", "alpha-01")["stateCode"], 0);
+    connectSecure(org, std::string(kDemoAlphaDomain) + ".tls");
+    ASSERT_EQ(passwordLogin(org, kDemoAlphaDomain, kMobile, "demo1234", "alpha-01")["stateCode"],
+              0);
     EXPECT_EQ(server_.control("GET", "/connections").body["connections"].size(), 1u);
     EXPECT_EQ(other.control("GET", "/connections").body["connections"].size(), 0u);
     EXPECT_EQ(other

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "TqDevCrypto.h"
+#include "e2e/TqE2eDemoUsers.h"
 #include "e2e/TqE2eFixture.h"
 
 namespace {
@@ -13,7 +14,6 @@ namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
-constexpr const char* kAlpha = "alpha.tuqora.test";
 constexpr std::uint64_t kMiB = 1u << 20;
 
 class DevServerMemoryTest : public ::testing::Test {
@@ -39,20 +39,20 @@ protected:
     // Logged in to alpha over TLS; answers the login body the client sent
     // (its session key) and the answer (its session id).
     std::pair<json, json> logIn(TqE2eClient& client) {
-        EXPECT_TRUE(
-            client.connect(server_->port(std::string(kAlpha) + ".tls"), true, server_->caFile()))
+        EXPECT_TRUE(client.connect(server_->port(std::string(kDemoAlphaDomain) + ".tls"), true,
+                                   server_->caFile()))
             << client.error();
         const std::string certificate =
             server_->clientConfig().value("TqPacketCertificate", std::string());
         EXPECT_EQ(client.handshake(certificate), 0) << client.error();
         client.setEncrypt(3);
-        auto random =
-            client.request(7101, TqE2eClient::requestBody(kAlpha, {{"loginName", "13800000001"}}));
+        auto random = client.request(
+            7101, TqE2eClient::requestBody(kDemoAlphaDomain, {{"loginName", "13800000001"}}));
         EXPECT_TRUE(random);
         if (!random) {
             return {};
         }
-        json body = TqE2eClient::passwordLoginBody(kAlpha, "13800000001", "demo1234",
+        json body = TqE2eClient::passwordLoginBody(kDemoAlphaDomain, "13800000001", "demo1234",
                                                    (*random->body)["svalue"], "alpha-01");
         auto login = client.request(3106, body);
         EXPECT_TRUE(login && (*login->body)["stateCode"] == 0);
@@ -88,14 +88,14 @@ TEST_F(DevServerMemoryTest, LargeSynchronisationsLeaveTheResidentSizeBounded) {
                   200);
         std::int64_t begin = 0;
         for (int batch = 0; batch < kBatches; ++batch) {
-            auto reply =
-                client.request(4102,
-                               TqE2eClient::requestBody(kAlpha, {{"sessionId", answer["sessionId"]},
-                                                                 {"lastSynchTime", 0},
-                                                                 {"batchSize", 500},
-                                                                 {"synchBeginTime", begin},
-                                                                 {"maxServerRecId", maxId}}),
-                               60s);
+            auto reply = client.request(
+                4102,
+                TqE2eClient::requestBody(kDemoAlphaDomain, {{"sessionId", answer["sessionId"]},
+                                                            {"lastSynchTime", 0},
+                                                            {"batchSize", 500},
+                                                            {"synchBeginTime", begin},
+                                                            {"maxServerRecId", maxId}}),
+                60s);
             ASSERT_TRUE(reply) << client.error();
             const json& body = *reply->body;
             ASSERT_EQ(body["stateCode"], 0);
@@ -134,16 +134,16 @@ TEST_F(DevServerMemoryTest, JoiningPartsStreamsThemWithoutTheWholeFile) {
     const std::string nonce = tqdev::randomHex(18);
     const auto timestamp = static_cast<std::uint64_t>(TqClock::shared().wallMillis());
     TqE2eClient bound;
-    ASSERT_TRUE(
-        bound.connect(server_->port(std::string(kAlpha) + ".tls"), true, server_->caFile()));
+    ASSERT_TRUE(bound.connect(server_->port(std::string(kDemoAlphaDomain) + ".tls"), true,
+                              server_->caFile()));
     ASSERT_EQ(bound.handshake(server_->clientConfig().value("TqPacketCertificate", "")), 0);
     bound.setEncrypt(3);
     auto bind = bound.request(
-        3105,
-        TqE2eClient::requestBody(kAlpha, {{"sessionId", login["sessionId"]},
-                                          {"random", nonce},
-                                          {"timestamp", timestamp},
-                                          {"authToken", tqdev::authToken(nonce, timestamp, key)}}));
+        3105, TqE2eClient::requestBody(kDemoAlphaDomain,
+                                       {{"sessionId", login["sessionId"]},
+                                        {"random", nonce},
+                                        {"timestamp", timestamp},
+                                        {"authToken", tqdev::authToken(nonce, timestamp, key)}}));
     ASSERT_TRUE(bind);
     ASSERT_EQ((*bind->body)["stateCode"], 0);
 
@@ -152,8 +152,9 @@ TEST_F(DevServerMemoryTest, JoiningPartsStreamsThemWithoutTheWholeFile) {
     std::string whole;
     for (int n = 0; n < kParts; ++n) {
         const std::string id = "big@" + std::to_string(n);
-        const auto part = server_->control(
-            "POST", "/resources", {{"domain", kAlpha}, {"resourceId", id}, {"size", kMiB}});
+        const auto part =
+            server_->control("POST", "/resources",
+                             {{"domain", kDemoAlphaDomain}, {"resourceId", id}, {"size", kMiB}});
         ASSERT_EQ(part.status, 200) << part.body.dump();
         ids.push_back(id);
     }
@@ -179,14 +180,14 @@ TEST_F(DevServerMemoryTest, JoiningPartsStreamsThemWithoutTheWholeFile) {
         return count;
     };
     const auto join = [&](const std::string& digest) {
-        auto reply =
-            bound.request(8105,
-                          TqE2eClient::requestBody(kAlpha, {{"sessionId", login["sessionId"]},
-                                                            {"resourceId", "big"},
-                                                            {"partResourceIdList", ids},
-                                                            {"md5", digest},
-                                                            {"fileName", "big.bin"}}),
-                          60s);
+        auto reply = bound.request(
+            8105,
+            TqE2eClient::requestBody(kDemoAlphaDomain, {{"sessionId", login["sessionId"]},
+                                                        {"resourceId", "big"},
+                                                        {"partResourceIdList", ids},
+                                                        {"md5", digest},
+                                                        {"fileName", "big.bin"}}),
+            60s);
         return reply && reply->body ? (*reply->body)["stateCode"].get<int>() : -1;
     };
 
@@ -202,7 +203,8 @@ TEST_F(DevServerMemoryTest, JoiningPartsStreamsThemWithoutTheWholeFile) {
     EXPECT_LT(memory->peakBytes - std::min(before, memory->peakBytes), 16 * kMiB)
         << "the peak grew from " << before / kMiB << " MiB to " << memory->peakBytes / kMiB
         << " MiB while joining 48 MiB";
-    const auto stored = server_->control("GET", std::string("/resources/big?domain=") + kAlpha);
+    const auto stored =
+        server_->control("GET", std::string("/resources/big?domain=") + kDemoAlphaDomain);
     ASSERT_EQ(stored.status, 200);
     EXPECT_EQ(stored.body["md5"], md5);
     EXPECT_EQ(stored.body["fileSize"], kParts * kMiB);

@@ -3,13 +3,10 @@
 #include "TqProtocol/Favorite/TqReqFavorite.h"
 #include "TqProtocol/UserMessage/TqReqUserMessage.h"
 #include "e2e/TqE2eCompletion.h"
+#include "e2e/TqE2eDemoUsers.h"
 #include "e2e/TqE2eServiceClient.h"
 
 namespace {
-
-constexpr const char* kZhang = "13800000001";  // u20001@alpha.tuqora.test
-constexpr const char* kLi = "13800000002";     // u20002@alpha.tuqora.test
-constexpr const char* kWang = "13800000003";   // u20003@alpha.tuqora.test
 
 // My documents and the favourites over the real connections, with the dev
 // server's demo documents (four of 张伟's in alpha) and favourites (five of

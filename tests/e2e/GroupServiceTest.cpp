@@ -14,6 +14,7 @@
 #include "TqProtocol/UserMessage/TqReqUserMessage.h"
 #include "TqProtocol/Util/CoreUtils.h"
 #include "e2e/TqE2eCompletion.h"
+#include "e2e/TqE2eDemoUsers.h"
 #include "e2e/TqE2eServiceClient.h"
 #include "e2e/TqNetworkE2eFixture.h"
 #include "support/TqRecordingSyncDelegate.h"
@@ -22,9 +23,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr const char* kZhang = "13800000001";  // u20001@alpha.tuqora.test, owner of 5001
-constexpr const char* kLi = "13800000002";     // u20002@alpha.tuqora.test, assistant of 5001
-constexpr const char* kWang = "13800000003";   // u20003@alpha.tuqora.test, member of 5001
+// In 5001: 张伟 (kZhang) owns it, 李娜 (kLi) assists, 王芳 (kWang) is a member.
 
 // The group service over the real connections, against the dev server's
 // group area, with several users logged in at once.

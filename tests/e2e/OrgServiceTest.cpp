@@ -9,6 +9,7 @@
 #include "TqProtocol/SyncService/LocalSyncTime.h"
 #include "TqProtocol/SyncService/SyncServiceProtocol.h"
 #include "e2e/TqE2eCompletion.h"
+#include "e2e/TqE2eDemoUsers.h"
 #include "e2e/TqE2eServiceClient.h"
 #include "e2e/TqNetworkE2eFixture.h"
 #include "support/TqRecordingSyncDelegate.h"
@@ -17,8 +18,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr const char* kZhang = "13800000001";  // u20001@alpha.tuqora.test, alpha and beta
-constexpr const char* kZhao = "13800000005";   // u20005@gamma.tuqora.test, gamma
+constexpr const char* kZhao = "13800000005";  // u20005@gamma.tuqora.test, gamma
 
 // The directory service and tables over the real connections: the
 // synchronisation stores the organisation's default data, the tree opens

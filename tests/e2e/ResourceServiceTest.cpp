@@ -10,6 +10,7 @@
 #include "TqProtocol/Util/EncryptUtils.h"
 #include "TqProtocol/Util/URLHelper.h"
 #include "e2e/TqE2eCompletion.h"
+#include "e2e/TqE2eDemoUsers.h"
 #include "e2e/TqE2eServiceClient.h"
 #include "e2e/TqNetworkE2eFixture.h"
 #include "support/TqHttpCapture.h"
@@ -20,7 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
-constexpr const char* kZhang = "13800000001";
 constexpr std::uint64_t kPart = 1048576;
 
 tq::Bytes bytesOf(std::size_t length, std::uint8_t seed) {

@@ -19,6 +19,7 @@
 #include "TqProtocol/Util/EncryptUtils.h"
 #include "TqProtocol/Util/URLHelper.h"
 #include "e2e/TqE2eCompletion.h"
+#include "e2e/TqE2eDemoUsers.h"
 #include "e2e/TqE2eServiceClient.h"
 #include "e2e/TqNetworkE2eFixture.h"
 #include "support/TqSixFolderDelegate.h"
@@ -27,8 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
-
-constexpr const char* kZhang = "13800000001";
 
 // Runs the kill probe to its end; answers its exit status, or 128 + the
 // signal that ended it.

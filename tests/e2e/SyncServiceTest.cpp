@@ -14,6 +14,7 @@
 #include "TqProtocol/WorkBench/TqModelJSVerifyInfo.h"
 #include "TqProtocol/WorkBench/TqModelWorkBench.h"
 #include "e2e/TqE2eCompletion.h"
+#include "e2e/TqE2eDemoUsers.h"
 #include "e2e/TqNetworkE2eFixture.h"
 #include "support/TqRecordingSyncDelegate.h"
 
@@ -21,9 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;
-
-constexpr const char* kMobile = "13800000001";
-constexpr const char* kPassword = "demo1234";
 
 // The synchronisation over the real connections, against the dev server,
 // with the real message, directory, group and contact services.

@@ -28,6 +28,7 @@
 #include "TqProtocol/Network/TqProtocolFramework.h"
 #include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
 #include "TqProtocol/TqServicesRegistration.h"
+#include "e2e/TqE2eDemoUsers.h"
 #include "e2e/TqNetworkE2eFixture.h"
 #include "support/TqStandaloneMessageBus.h"
 
@@ -36,8 +37,6 @@ namespace {
 using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;
 
-constexpr const char* kMobile = "13800000001";
-constexpr const char* kPassword = "demo1234";
 // 张伟's dialogs in alpha, as the control API names them.
 constexpr const char* kDialogs[] = {"20001:20002", "20001:20003", "Qun-5001@alpha.tuqora.test"};
 

@@ -18,13 +18,11 @@
 #include "TqDB/TqPlatMgr.h"
 #include "TqProtocol/Util/TqQueue.h"
 #include "e2e/TqE2eCompletion.h"
+#include "e2e/TqE2eDemoUsers.h"
 #include "e2e/TqE2eServiceClient.h"
 #include "e2e/TqNetworkE2eFixture.h"
 #include "support/TqFakeUserNotifier.h"
 #include "support/TqTestMainLoop.h"
-
-inline constexpr const char* kMobile = "13800000001";  // member of both organisations
-inline constexpr const char* kPassword = "demo1234";
 
 // The business layer over real connections to the dev server: the business
 // manager with its account bus, over a client's service manager, with the

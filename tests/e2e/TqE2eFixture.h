@@ -11,6 +11,9 @@
 #include "e2e/TqE2eClient.h"
 #include "testing/TqDevServerProcess.h"
 
+// A heartbeat frame: four zero bytes, which the server echoes as they came.
+inline const tq::Bytes kHeartbeat(4, 0);
+
 // A dev server of its own for every test, and the client steps the tests share.
 class TqE2eTest : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include "TqProtocol/UserMessage/TqReqUserMessage.h"
 #include "TqProtocol/UserMessage/TqUserMessageNotifications.h"
 #include "e2e/TqE2eCompletion.h"
+#include "e2e/TqE2eDemoUsers.h"
 #include "e2e/TqE2eServiceClient.h"
 #include "e2e/TqNetworkE2eFixture.h"
 #include "support/TqRecordingSyncDelegate.h"
@@ -18,10 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;
-
-constexpr const char* kZhang = "13800000001";  // u20001@alpha.tuqora.test
-constexpr const char* kLi = "13800000002";     // u20002@alpha.tuqora.test
-constexpr const char* kWang = "13800000003";   // u20003@alpha.tuqora.test
 
 // The message service over the real connections, with several clients
 // logged in to the dev server's demo organisation at once.

@@ -6,6 +6,7 @@
 #include "TqProtocol/Searcher/TqFTSSearcher.h"
 #include "TqProtocol/SpokesPerson/TqReqSpokesPerson.h"
 #include "e2e/TqE2eCompletion.h"
+#include "e2e/TqE2eDemoUsers.h"
 #include "e2e/TqE2eServiceClient.h"
 #include "e2e/TqNetworkE2eFixture.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr const char* kZhang = "13800000001";  // u20001@alpha.tuqora.test
 constexpr const char* kGroup = "Qun-5001@alpha.tuqora.test";
 
 // The workspace services over the real connections, against the dev

@@ -6,10 +6,18 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "TqProtocol/Base/TqService.h"
 #include "TqProtocol/Util/TqQueue.h"
+
+// An answer of class Response with a state code (and its description), as
+// a service hands it to its caller.
+template <class Response>
+std::shared_ptr<Response> tqAnswerOf(std::int32_t code, std::string desc = {}) {
+    return TqRespDataBase::createResp<Response>(code, std::move(desc));
+}
 
 // One completion of a service operation: what it got, how often, and
 // whether it ran on the protocol-response queue. The callback shares its

@@ -18,6 +18,11 @@
 #include "support/TqFakeServiceTransport.h"
 #include "support/TqServiceAnswer.h"
 
+// The base fields the pool fills in from the fixtures' one organisation
+// (below), as the wire has them after an operation's own fields.
+inline const std::string kTqServiceBaseFields =
+    R"("sessionId":"session-1","recordDomain":"alpha.example","orgId":10001,"intervals":[])";
+
 // A service of tq_services as the composition root registers it, over a
 // fake hub and pool with one route ("alpha.example", organisation 10001,
 // session "session-1"), and the checks every service's operations share.

@@ -1,7 +1,10 @@
 #include "support/TqTestHome.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "Platform/TqUserDefaults.h"
 
@@ -14,6 +17,20 @@ fs::path tqMakeTempDir(const char* prefix) {
         return fs::temp_directory_path();
     }
     return pattern;
+}
+
+std::string tqReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> tqFileLines(const fs::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 void TqTestHome::SetUp() {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 // Gives each test a fresh, empty home: HOME and the XDG folders point into a
 // temporary folder (removed afterwards) and the shared settings store is
@@ -20,3 +22,9 @@ private:
 
 // Makes a fresh temporary folder; the caller removes it.
 std::filesystem::path tqMakeTempDir(const char* prefix = "tq-test-");
+
+// The bytes of a file as they are; empty where it cannot be read.
+std::string tqReadFile(const std::filesystem::path& path);
+
+// The lines of a text file, without their ends; none where it cannot be read.
+std::vector<std::string> tqFileLines(const std::filesystem::path& path);

@@ -22,8 +22,8 @@ namespace {
 using json = nlohmann::ordered_json;
 
 constexpr std::uint32_t kQueryUserDialog = 5117;
-constexpr std::uint32_t kQueryQunList = 9123;
-constexpr const char* kDomain = "a.example";
+constexpr std::uint32_t kConversationQueryQunList = 9123;
+constexpr const char* kConversationDomain = "a.example";
 
 class TqConversationBusTest : public TqBusinessTest {
 protected:
@@ -31,7 +31,7 @@ protected:
         TqBusinessTest::SetUp();
         tqRegisterServices(*serviceManager_);
         makeManager();
-        org_ = onlineAccount(kDomain);
+        org_ = onlineAccount(kConversationDomain);
         auto platform = openStore(org_);
         ASSERT_TRUE(platform);
         conversations_ = platform->dbWithClass<TqDBConversation>();
@@ -68,7 +68,7 @@ protected:
         message.messageType = 1;
         message.clientRecordId = "crid-" + std::to_string(++messageCount_);
         message.serverId = static_cast<std::uint64_t>(messageCount_);
-        message.recordDomain = kDomain;
+        message.recordDomain = kConversationDomain;
         message.message = "text";
         message.sendTime = sendTime;
         message.sendingState = sendingState;
@@ -106,7 +106,7 @@ protected:
     std::vector<json> groupFetches() const {
         std::vector<json> found;
         for (const auto& sent : transport_->sent()) {
-            if (sent.package->getPtclModelType() == kQueryQunList) {
+            if (sent.package->getPtclModelType() == kConversationQueryQunList) {
                 found.push_back(sent.body["qunIdList"]);
             }
         }
@@ -164,7 +164,7 @@ TEST_F(TqConversationBusTest, TheListIsSortedWithItsMessagesAndFetchesMissingNam
 }
 
 TEST_F(TqConversationBusTest, GroupConversationsCarryTheirGroupMutedAsTheUsersRowSays) {
-    auto* groups = platMgr_->platformWithDomain(kDomain)->dbWithClass<TqDBGroup>();
+    auto* groups = platMgr_->platformWithDomain(kConversationDomain)->dbWithClass<TqDBGroup>();
     ASSERT_TRUE(groups);
     for (const char* dialogId : {"Qun-5@a.example", "Qun-6@a.example"}) {
         TqModelGroup group;
@@ -341,7 +341,7 @@ TEST_F(TqConversationBusTest, TheManagersLoginStartRetriesThroughTheBus) {
 }
 
 TEST_F(TqConversationBusTest, RemovingAConversationTakesEverythingStoredForItOffTheMainThread) {
-    auto* groups = platMgr_->platformWithDomain(kDomain)->dbWithClass<TqDBGroup>();
+    auto* groups = platMgr_->platformWithDomain(kConversationDomain)->dbWithClass<TqDBGroup>();
     TqModelGroup group;
     group.dialogId = "Qun-5@a.example";
     group.groupId = 5;

@@ -17,7 +17,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr const char* kDomain = "alpha.test";
+constexpr const char* kDocumentDomain = "alpha.test";
 constexpr const char* kLibrary = "https://kb.alpha.test:8443";
 
 // The log lines of a test, through the log front's line sink.
@@ -39,7 +39,7 @@ protected:
         resources_ = std::make_shared<TqScriptedResourceService>(transport_);
         serviceManager_->addService(resources_);
         makeManager();
-        org_ = onlineAccount(kDomain);
+        org_ = onlineAccount(kDocumentDomain);
         org_->organization()->updateInfo(
             [](TqOrgServerInfo& info) { info.serverAttr.knowledgeBaseUrl = kLibrary; });
         progress_ = TqNotification::observe<TqResourceStateEvent>(
@@ -347,7 +347,7 @@ TEST_F(TqDocumentAreaTest, SearchKeywordIsEscapedOnceAndItsUrlLeftAsTheLibraryWr
     auto first = paramsOf(urls[0]);
     auto second = paramsOf(urls[1]);
     EXPECT_EQ(first.at("searchKey"), "季度 a&b");
-    EXPECT_EQ(first.at("record_domain"), kDomain);
+    EXPECT_EQ(first.at("record_domain"), kDocumentDomain);
     for (const char* changing : {"timestamp", "nonce", "signature"}) {
         EXPECT_TRUE(first.erase(changing) && second.erase(changing)) << changing;
     }

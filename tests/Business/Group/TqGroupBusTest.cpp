@@ -23,13 +23,13 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr const char* kDomain = "a.example";
+constexpr const char* kGroupDomain = "a.example";
 constexpr const char* kOwn = "u20001";
-constexpr std::uint32_t kQueryQunList = 9123;
+constexpr std::uint32_t kGroupQueryQunList = 9123;
 constexpr std::uint32_t kQueryQunMembers = 9112;
 
-json member(const std::string& userUniId, const std::string& name, std::int32_t sequence = 0,
-            const std::string& role = "QUN-MEMBER", std::int32_t forbidSmsDown = 0) {
+json groupMember(const std::string& userUniId, const std::string& name, std::int32_t sequence = 0,
+                 const std::string& role = "QUN-MEMBER", std::int32_t forbidSmsDown = 0) {
     return {{"userUniId", userUniId},
             {"name", name},
             {"sequence", sequence},
@@ -38,7 +38,7 @@ json member(const std::string& userUniId, const std::string& name, std::int32_t 
 }
 
 json group(std::int64_t id, const std::string& name, json members = json::array(),
-           const std::string& domain = kDomain) {
+           const std::string& domain = kGroupDomain) {
     const std::string dialogId = "Qun-" + std::to_string(id) + "@" + domain;
     for (auto& m : members) {
         m["dialogId"] = dialogId;
@@ -54,7 +54,7 @@ TqModelGroup model(const json& body) {
     return g;
 }
 
-std::string dialogOf(std::int64_t id, const std::string& domain = kDomain) {
+std::string dialogOf(std::int64_t id, const std::string& domain = kGroupDomain) {
     return "Qun-" + std::to_string(id) + "@" + domain;
 }
 
@@ -66,7 +66,7 @@ protected:
         TqBusinessTest::SetUp();
         tqRegisterServices(*serviceManager_);
         makeManager();
-        org_ = onlineAccount(kDomain);
+        org_ = onlineAccount(kGroupDomain);
         platform_ = openStore(org_);
         ASSERT_TRUE(platform_);
         groups_ = platform_->dbWithClass<TqDBGroup>();
@@ -82,7 +82,7 @@ protected:
         frame->packageHeader.msgAction = 1;
         frame->packageHeader.ptclModelType = command;
         const std::size_t before = posted_.size();
-        dispatch_->dispatchPtclNotify(frame, kDomain);
+        dispatch_->dispatchPtclNotify(frame, kGroupDomain);
         // Every push of these tests posts once it is stored.
         EXPECT_TRUE(TqTestMainLoop::shared().runUntil([&] { return posted_.size() > before; }))
             << command;
@@ -119,7 +119,7 @@ protected:
         message.messageType = 1;
         message.clientRecordId = "crid-" + std::to_string(++messageCount_);
         message.serverId = static_cast<std::uint64_t>(messageCount_);
-        message.recordDomain = kDomain;
+        message.recordDomain = kGroupDomain;
         message.message = "text";
         message.sendTime = 1000;
         (void)messages_->insertMessage(message);
@@ -143,14 +143,14 @@ protected:
     TqDBGroup* groups_ = nullptr;
     TqDBUserMessage* messages_ = nullptr;
     int messageCount_ = 0;
-    TqEventLog posted_{std::string(kDomain)};
+    TqEventLog posted_{std::string(kGroupDomain)};
 };
 
 TEST_F(TqGroupBusTest, EachGroupPushWritesItsRowsAndPostsInOrder) {
     push(TqPtclNotifyCreateQun::kNotifyType,
          {{"qun", group(5, "研发部",
-                        {member(kOwn, "张伟", 0, "QUN-CREATOR", 1), member("u2", "b"),
-                         member("u3", "c")})}});
+                        {groupMember(kOwn, "张伟", 0, "QUN-CREATOR", 1), groupMember("u2", "b"),
+                         groupMember("u3", "c")})}});
     ASSERT_TRUE(groups_->getGroupInfoByDialogId(dialogOf(5)));
     EXPECT_EQ(groups_->getGroupMemberCount(dialogOf(5)), 3);
     EXPECT_EQ(conversationNames(), std::vector<std::string>{"研发部"});
@@ -161,12 +161,12 @@ TEST_F(TqGroupBusTest, EachGroupPushWritesItsRowsAndPostsInOrder) {
     posts();
 
     push(9202, {{"qunId", 5},
-                {"recordDomain", kDomain},
+                {"recordDomain", kGroupDomain},
                 {"inviterUserUniId", "u2"},
-                {"qunMembers", {member("u4", "d")}}});
+                {"qunMembers", {groupMember("u4", "d")}}});
     EXPECT_EQ(memberStatus("u4", 5), 0);
-    push(9203, {{"qunId", 5}, {"recordDomain", kDomain}, {"userUniIds", {"u2"}}});
-    push(9204, {{"qunId", 5}, {"recordDomain", kDomain}, {"removedUserUniIds", {"u3"}}});
+    push(9203, {{"qunId", 5}, {"recordDomain", kGroupDomain}, {"userUniIds", {"u2"}}});
+    push(9204, {{"qunId", 5}, {"recordDomain", kGroupDomain}, {"removedUserUniIds", {"u3"}}});
     // Members who went keep their rows, marked; the counts leave them out.
     EXPECT_EQ(memberStatus("u2", 5), 1);
     EXPECT_EQ(memberStatus("u3", 5), 1);
@@ -176,10 +176,11 @@ TEST_F(TqGroupBusTest, EachGroupPushWritesItsRowsAndPostsInOrder) {
     push(9205, {{"qun", renamed}});
     EXPECT_EQ(groups_->getGroupInfoByDialogId(dialogOf(5))->name, "研发一部");
     EXPECT_EQ(conversationNames(), std::vector<std::string>{"研发一部"});
-    push(9207, {{"qunId", 5}, {"recordDomain", kDomain}, {"qunMember", member("u2", "b2")}});
+    push(9207,
+         {{"qunId", 5}, {"recordDomain", kGroupDomain}, {"qunMember", groupMember("u2", "b2")}});
     push(9208, {{"qunId", 5},
-                {"recordDomain", kDomain},
-                {"qunMembers", {member("u3", "c2"), member("u4", "d2")}}});
+                {"recordDomain", kGroupDomain},
+                {"qunMembers", {groupMember("u3", "c2"), groupMember("u4", "d2")}}});
     // A changed member's row is replaced: the removed mark goes.
     EXPECT_EQ(memberStatus("u2", 5), 0);
     EXPECT_EQ(groups_->getGroupMemberByUserUniId("u4", dialogOf(5))->name, "d2");
@@ -194,7 +195,7 @@ TEST_F(TqGroupBusTest, EachGroupPushWritesItsRowsAndPostsInOrder) {
                        }));
 
     addMessage(dialogOf(5));
-    push(9206, {{"qunId", 5}, {"recordDomain", kDomain}});
+    push(9206, {{"qunId", 5}, {"recordDomain", kGroupDomain}});
     EXPECT_FALSE(groups_->getGroupInfoByDialogId(dialogOf(5)));
     EXPECT_EQ(groups_->getGroupMembersByDialogIdIncludeDeleted(dialogOf(5)).size(), 0u);
     EXPECT_FALSE(messages_->getLastMessageByDialogId(dialogOf(5)));
@@ -202,26 +203,30 @@ TEST_F(TqGroupBusTest, EachGroupPushWritesItsRowsAndPostsInOrder) {
     EXPECT_EQ(posts(), std::vector<std::string>{"NFCRemoveConversation Qun-5@a.example"});
 
     // A group not stored: dismissed, it is still announced.
-    push(9206, {{"qunId", 77}, {"recordDomain", kDomain}});
+    push(9206, {{"qunId", 77}, {"recordDomain", kGroupDomain}});
     EXPECT_EQ(posts(), std::vector<std::string>{"NFCRemoveConversation Qun-77@a.example"});
 }
 
 TEST_F(TqGroupBusTest, APushWhoseStoreRolledBackPostsNothingAndIsNotAcknowledged) {
     bus().store().dealAddGroups(
-        {model(group(5, "研发部", {member(kOwn, "张伟"), member("u2", "b")}))}, kDomain);
+        {model(group(5, "研发部", {groupMember(kOwn, "张伟"), groupMember("u2", "b")}))},
+        kGroupDomain);
     settle();
     posts();
     json renamed = group(5, "研发一部");
     renamed.erase("members");
     const std::pair<std::uint32_t, json> pushes[] = {
-        {9201, {{"qun", group(8, "新群", {member(kOwn, "张伟")})}}},
-        {9202, {{"qunId", 5}, {"recordDomain", kDomain}, {"qunMembers", {member("u4", "d")}}}},
-        {9203, {{"qunId", 5}, {"recordDomain", kDomain}, {"userUniIds", {"u2"}}}},
-        {9204, {{"qunId", 5}, {"recordDomain", kDomain}, {"removedUserUniIds", {"u2"}}}},
+        {9201, {{"qun", group(8, "新群", {groupMember(kOwn, "张伟")})}}},
+        {9202,
+         {{"qunId", 5}, {"recordDomain", kGroupDomain}, {"qunMembers", {groupMember("u4", "d")}}}},
+        {9203, {{"qunId", 5}, {"recordDomain", kGroupDomain}, {"userUniIds", {"u2"}}}},
+        {9204, {{"qunId", 5}, {"recordDomain", kGroupDomain}, {"removedUserUniIds", {"u2"}}}},
         {9205, {{"qun", renamed}}},
-        {9207, {{"qunId", 5}, {"recordDomain", kDomain}, {"qunMember", member("u2", "b2")}}},
-        {9208, {{"qunId", 5}, {"recordDomain", kDomain}, {"qunMembers", {member("u2", "b3")}}}},
-        {9206, {{"qunId", 5}, {"recordDomain", kDomain}}},
+        {9207,
+         {{"qunId", 5}, {"recordDomain", kGroupDomain}, {"qunMember", groupMember("u2", "b2")}}},
+        {9208,
+         {{"qunId", 5}, {"recordDomain", kGroupDomain}, {"qunMembers", {groupMember("u2", "b3")}}}},
+        {9206, {{"qunId", 5}, {"recordDomain", kGroupDomain}}},
     };
     const auto acknowledged = [&](std::uint32_t command) {
         int count = 0;
@@ -240,7 +245,7 @@ TEST_F(TqGroupBusTest, APushWhoseStoreRolledBackPostsNothingAndIsNotAcknowledged
             auto frame = TqFakeServiceTransport::frame(body);
             frame->packageHeader.msgAction = 1;
             frame->packageHeader.ptclModelType = command;
-            dispatch_->dispatchPtclNotify(frame, kDomain);
+            dispatch_->dispatchPtclNotify(frame, kGroupDomain);
             settle();
             EXPECT_TRUE(posts().empty()) << "nothing was stored";
             EXPECT_EQ(acknowledged(command), 0) << "the server sends it again";
@@ -255,13 +260,13 @@ TEST_F(TqGroupBusTest, APushWhoseStoreRolledBackPostsNothingAndIsNotAcknowledged
 }
 
 TEST_F(TqGroupBusTest, TheOwnUsersLeavingRemovesTheWholeGroup) {
-    bus().store().dealAddGroups({model(group(6, "g", {member(kOwn, "a"), member("u2", "b")}))},
-                                kDomain);
+    bus().store().dealAddGroups(
+        {model(group(6, "g", {groupMember(kOwn, "a"), groupMember("u2", "b")}))}, kGroupDomain);
     addMessage(dialogOf(6));
     settle();
     posts();
 
-    push(9204, {{"qunId", 6}, {"recordDomain", kDomain}, {"removedUserUniIds", {"u2", kOwn}}});
+    push(9204, {{"qunId", 6}, {"recordDomain", kGroupDomain}, {"removedUserUniIds", {"u2", kOwn}}});
 
     EXPECT_FALSE(groups_->getGroupInfoByDialogId(dialogOf(6)));
     EXPECT_FALSE(groups_->getGroupMemberByUserUniId("u2", dialogOf(6)));
@@ -275,9 +280,9 @@ TEST_F(TqGroupBusTest, TheConversationEntryCarriesTheOwnMuteValue) {
         std::int32_t expected;
     };
     const std::vector<Case> cases = {
-        {json::array({member("u2", "b", 0, "QUN-MEMBER", 1)}), -1},
-        {json::array({member(kOwn, "a", 0, "QUN-MEMBER", 1)}), 1},
-        {json::array({member(kOwn, "a", 0, "QUN-MEMBER", 0)}), 0},
+        {json::array({groupMember("u2", "b", 0, "QUN-MEMBER", 1)}), -1},
+        {json::array({groupMember(kOwn, "a", 0, "QUN-MEMBER", 1)}), 1},
+        {json::array({groupMember(kOwn, "a", 0, "QUN-MEMBER", 0)}), 0},
     };
     std::int64_t id = 10;
     for (const auto& c : cases) {
@@ -295,10 +300,10 @@ TEST_F(TqGroupBusTest, TheConversationEntryCarriesTheOwnMuteValue) {
 }
 
 TEST_F(TqGroupBusTest, EmptyListsStoreAndPostNothing) {
-    bus().store().dealAddGroups({}, kDomain);
-    bus().store().dealRemoveGroups({}, kDomain);
-    bus().store().dealRemoveQunMembers({}, dialogOf(5), kDomain);
-    bus().store().dealModifyQunMembers({}, dialogOf(5), kDomain);
+    bus().store().dealAddGroups({}, kGroupDomain);
+    bus().store().dealRemoveGroups({}, kGroupDomain);
+    bus().store().dealRemoveQunMembers({}, dialogOf(5), kGroupDomain);
+    bus().store().dealModifyQunMembers({}, dialogOf(5), kGroupDomain);
     // A store that is not open takes nothing and announces nothing.
     bus().store().dealAddGroups({model(group(5, "g"))}, "closed.example");
     settle();
@@ -307,7 +312,7 @@ TEST_F(TqGroupBusTest, EmptyListsStoreAndPostNothing) {
 }
 
 TEST_F(TqGroupBusTest, AChangeForAGroupNotStoredWritesNoRowButPostsBoth) {
-    bus().store().dealUpdateGroup(model(group(8, "g")), kDomain, kGroupSettingType);
+    bus().store().dealUpdateGroup(model(group(8, "g")), kGroupDomain, kGroupSettingType);
     settle();
     EXPECT_FALSE(groups_->getGroupInfoByDialogId(dialogOf(8)));
     EXPECT_EQ(conversationNames(), std::vector<std::string>{"g"});
@@ -325,28 +330,30 @@ TEST_F(TqGroupBusTest, MembersComeInDisplayOrder) {
     };
     const std::vector<Case> cases = {
         {"sequences first, then names",
-         {member("s3", "x", 3), member("s1", "y", 1), member("b", "b"), member("a", "a")},
+         {groupMember("s3", "x", 3), groupMember("s1", "y", 1), groupMember("b", "b"),
+          groupMember("a", "a")},
          {"s1", "s3", "a", "b"}},
         {"own member first, creator second, whatever their sequences",
-         {member("s3", "x", 3), member("s1", "y", 1), member("b", "b"),
-          member("c", "c", 0, "QUN-CREATOR"), member(kOwn, "z", 9)},
+         {groupMember("s3", "x", 3), groupMember("s1", "y", 1), groupMember("b", "b"),
+          groupMember("c", "c", 0, "QUN-CREATOR"), groupMember(kOwn, "z", 9)},
          {kOwn, "c", "s1", "s3", "b"}},
         {"own member is the creator: nobody else moves",
-         {member("s1", "y", 1), member(kOwn, "z", 0, "QUN-CREATOR"), member("a", "a")},
+         {groupMember("s1", "y", 1), groupMember(kOwn, "z", 0, "QUN-CREATOR"),
+          groupMember("a", "a")},
          {kOwn, "s1", "a"}},
         {"equal sequences by name; numbers by value; case does not decide",
-         {member("f10", "file10", 2), member("f2", "file2", 2), member("B", "Bob"),
-          member("al", "alice"), member("F1", "File1")},
+         {groupMember("f10", "file10", 2), groupMember("f2", "file2", 2), groupMember("B", "Bob"),
+          groupMember("al", "alice"), groupMember("F1", "File1")},
          {"f2", "f10", "al", "B", "F1"}},
     };
     for (const auto& c : cases) {
         const std::string dialogId = dialogOf(20);
-        bus().store().dealRemoveGroups({dialogId}, kDomain);
+        bus().store().dealRemoveGroups({dialogId}, kGroupDomain);
         json withGone = c.members;
-        json gone = member("gone", "0gone");
+        json gone = groupMember("gone", "0gone");
         withGone.push_back(gone);
-        bus().store().dealAddGroups({model(group(20, "g", withGone))}, kDomain);
-        bus().store().dealRemoveQunMembers({"gone"}, dialogId, kDomain);
+        bus().store().dealAddGroups({model(group(20, "g", withGone))}, kGroupDomain);
+        bus().store().dealRemoveQunMembers({"gone"}, dialogId, kGroupDomain);
 
         std::vector<std::string> order;
         int calls = 0;
@@ -364,9 +371,9 @@ TEST_F(TqGroupBusTest, MembersComeInDisplayOrder) {
 }
 
 TEST_F(TqGroupBusTest, AFormerMemberIsFoundWithoutTheServerAndAnEmptyIdAnswersNothingOnce) {
-    bus().store().dealAddGroups({model(group(5, "g", {member(kOwn, "a"), member("u2", "b")}))},
-                                kDomain);
-    bus().store().dealRemoveQunMembers({"u2"}, dialogOf(5), kDomain);
+    bus().store().dealAddGroups(
+        {model(group(5, "g", {groupMember(kOwn, "a"), groupMember("u2", "b")}))}, kGroupDomain);
+    bus().store().dealRemoveQunMembers({"u2"}, dialogOf(5), kGroupDomain);
 
     std::vector<std::optional<TqModelGroupMember>> former;
     std::vector<std::optional<TqModelGroupMember>> nobody;
@@ -384,7 +391,7 @@ TEST_F(TqGroupBusTest, AFormerMemberIsFoundWithoutTheServerAndAnEmptyIdAnswersNo
 
     // Not stored: asked from the server, and what comes back is stored.
     transport_->responder = [](const TqRequestPackage&) -> std::optional<json> {
-        return json{{"stateCode", 0}, {"qunMembers", {member("u9", "new")}}};
+        return json{{"stateCode", 0}, {"qunMembers", {groupMember("u9", "new")}}};
     };
     std::optional<TqModelGroupMember> fetched;
     bus().groupMemberByUserUniId("u9", dialogOf(5), org_,
@@ -399,10 +406,11 @@ TEST_F(TqGroupBusTest, AFormerMemberIsFoundWithoutTheServerAndAnEmptyIdAnswersNo
 // must match it literally, by name for a Chinese keyword, else by pinyin.
 TEST_F(TqGroupBusTest, MemberSearchTakesTheKeywordLiterally) {
     bus().store().dealAddGroups(
-        {model(group(5, "g",
-                     {member("u1", "100%满意"), member("u2", "a_b"), member("u3", "axb"),
-                      member("u4", "张伟"), member("u5", "李娜")}))},
-        kDomain);
+        {model(group(
+            5, "g",
+            {groupMember("u1", "100%满意"), groupMember("u2", "a_b"), groupMember("u3", "axb"),
+             groupMember("u4", "张伟"), groupMember("u5", "李娜")}))},
+        kGroupDomain);
     struct Case {
         const char* keyword;
         std::vector<std::string> found;
@@ -430,8 +438,8 @@ TEST_F(TqGroupBusTest, MemberSearchTakesTheKeywordLiterally) {
 }
 
 TEST_F(TqGroupBusTest, CountsComeFromTheServerForBroadcastGroupsElseFromTheStore) {
-    bus().store().dealAddGroups({model(group(5, "g", {member(kOwn, "a"), member("u2", "b")}))},
-                                kDomain);
+    bus().store().dealAddGroups(
+        {model(group(5, "g", {groupMember(kOwn, "a"), groupMember("u2", "b")}))}, kGroupDomain);
     for (const std::int32_t mode : {0, 2}) {
         auto g = std::make_shared<TqModelGroup>();
         g->mode = mode;
@@ -447,8 +455,9 @@ TEST_F(TqGroupBusTest, CountsComeFromTheServerForBroadcastGroupsElseFromTheStore
 TEST_F(TqGroupBusTest, ServerOperationsStoreOnlyWhatASuccessfulAnswerChanges) {
     bus().store().dealAddGroups(
         {model(group(5, "g",
-                     {member(kOwn, "a"), member("m1", "b", 0, "QUN-MANAGER"), member("u3", "c")}))},
-        kDomain);
+                     {groupMember(kOwn, "a"), groupMember("m1", "b", 0, "QUN-MANAGER"),
+                      groupMember("u3", "c")}))},
+        kGroupDomain);
     std::int32_t state = 0;
     transport_->responder = [&](const TqRequestPackage&) -> std::optional<json> {
         return json{{"stateCode", state}};
@@ -505,8 +514,8 @@ TEST_F(TqGroupBusTest, AGroupListPrunesOnlyGroupsAWellFormedAnswerLeavesOut) {
          {5, 6}},
     };
     for (const auto& c : cases) {
-        bus().store().dealRemoveGroups({dialogOf(5), dialogOf(6), dialogOf(9)}, kDomain);
-        bus().store().dealAddGroups({model(group(5, "g")), model(group(6, "g"))}, kDomain);
+        bus().store().dealRemoveGroups({dialogOf(5), dialogOf(6), dialogOf(9)}, kGroupDomain);
+        bus().store().dealAddGroups({model(group(5, "g")), model(group(6, "g"))}, kGroupDomain);
         transport_->responder = [&](const TqRequestPackage&) -> std::optional<json> {
             return c.answer;
         };
@@ -550,7 +559,7 @@ TEST_F(TqGroupBusTest, AGroupListAsksEachDomainOnceAndAnswersOnceWithAllGroups) 
                                         answers.push_back(100 + r->qunList->size());
                                     });
     settle();
-    EXPECT_EQ(transportCount("send:" + std::to_string(kQueryQunList)), 2);
+    EXPECT_EQ(transportCount("send:" + std::to_string(kGroupQueryQunList)), 2);
     std::sort(answers.begin(), answers.end());
     EXPECT_EQ(answers, (std::vector<std::size_t>{3, 100}));
 }

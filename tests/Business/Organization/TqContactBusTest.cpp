@@ -22,18 +22,18 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr const char* kDomain = "a.example";
+constexpr const char* kContactDomain = "a.example";
 constexpr std::uint32_t kQueryContactList = 2115;
-constexpr std::uint32_t kMarkRead = 2130;
+constexpr std::uint32_t kContactMarkRead = 2130;
 
 TqModelContact contact(std::int64_t id, const std::string& userUniId, const std::string& name,
-                       const std::string& contactDomain = kDomain) {
+                       const std::string& contactDomain = kContactDomain) {
     TqModelContact c;
     c.contactId = static_cast<std::uint64_t>(id);
     c.contactUniId = userUniId;
     c.name = name;
     c.contactDomain = contactDomain;
-    c.recordDomain = kDomain;
+    c.recordDomain = kContactDomain;
     return c;
 }
 
@@ -55,7 +55,7 @@ protected:
         TqBusinessTest::SetUp();
         tqRegisterServices(*serviceManager_);
         makeManager();
-        org_ = onlineAccount(kDomain);
+        org_ = onlineAccount(kContactDomain);
         platform_ = openStore(org_);
         ASSERT_TRUE(platform_);
         contacts_ = platform_->dbWithClass<TqDBContact>();
@@ -85,7 +85,7 @@ protected:
     TqDBContact* contacts_ = nullptr;
     TqDBSettings* settings_ = nullptr;
     TqDBUserMessage* messages_ = nullptr;
-    TqEventLog posted_{std::string(kDomain)};
+    TqEventLog posted_{std::string(kContactDomain)};
 };
 
 TEST_F(TqContactBusTest, UnreadInvitationsAreThoseTheOtherSideChangedSinceTheyWereRead) {
@@ -116,7 +116,7 @@ TEST_F(TqContactBusTest, UnreadInvitationsAreThoseTheOtherSideChangedSinceTheyWe
     });
     settle();
     EXPECT_EQ(answers, 2);
-    EXPECT_EQ(transportCount("send:" + std::to_string(kMarkRead)), 1);
+    EXPECT_EQ(transportCount("send:" + std::to_string(kContactMarkRead)), 1);
 }
 
 TEST_F(TqContactBusTest, DeletingAContactOfAnotherOrganisationTakesItsConversation) {
@@ -128,7 +128,7 @@ TEST_F(TqContactBusTest, DeletingAContactOfAnotherOrganisationTakesItsConversati
         message.messageType = 1;
         message.clientRecordId = std::string("crid-") + dialogId;
         message.serverId = dialogId[2] == 'o' ? 1 : 2;
-        message.recordDomain = kDomain;
+        message.recordDomain = kContactDomain;
         message.message = "text";
         (void)messages_->insertMessage(message);
     }
@@ -159,12 +159,12 @@ TEST_F(TqContactBusTest, ARemovalThatRolledBackIsNotAnnounced) {
         [&](TqDBConnection& db) { conversations->addConversationUserDialog(db, dialog); }));
     {
         TqRefusedWrites refused(platform_->dbQueue(), "conversation", {"DELETE"});
-        bus().dealRemoveContact("u-other", kDomain);
+        bus().dealRemoveContact("u-other", kContactDomain);
         settle();
         EXPECT_TRUE(posted_.empty());
         EXPECT_EQ(conversations->getAllConversationList().size(), 1u);
     }
-    bus().dealRemoveContact("u-other", kDomain);
+    bus().dealRemoveContact("u-other", kContactDomain);
     settle();
     EXPECT_EQ(posted_.names(), std::vector<std::string>{TqRemoveConversationEvent::kName});
     EXPECT_TRUE(conversations->getAllConversationList().empty());

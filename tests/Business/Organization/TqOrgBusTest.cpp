@@ -19,18 +19,19 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr const char* kDomain = "alpha.test";
+constexpr const char* kOrgDomain = "alpha.test";
 
 json department(std::int64_t id, std::int64_t parent, const std::string& code,
                 const std::string& path) {
     return {{"id", id},     {"orgId", 10001}, {"parentId", parent}, {"code", code},
             {"path", path}, {"type", 0},      {"seq", id},          {"name", path}};
 }
-json placement(std::int64_t id, std::int64_t parent, const std::string& code, std::int64_t member) {
-    return {{"id", id},  {"orgId", 10001}, {"parentId", parent},   {"code", code},
-            {"type", 1}, {"seq", id},      {"orgMemberId", member}};
+json placement(std::int64_t id, std::int64_t parent, const std::string& code,
+               std::int64_t orgMember) {
+    return {{"id", id},  {"orgId", 10001}, {"parentId", parent},      {"code", code},
+            {"type", 1}, {"seq", id},      {"orgMemberId", orgMember}};
 }
-json member(std::int64_t id, const std::string& userUniId, const std::string& name) {
+json orgMember(std::int64_t id, const std::string& userUniId, const std::string& name) {
     return {{"id", id}, {"orgId", 10001}, {"userUniId", userUniId}, {"name", name}};
 }
 
@@ -43,7 +44,7 @@ protected:
         TqBusinessTest::SetUp();
         tqRegisterServices(*serviceManager_);
         makeManager();
-        org_ = onlineAccount(kDomain);
+        org_ = onlineAccount(kOrgDomain);
         platform_ = openStore(org_);
         ASSERT_TRUE(platform_);
         table_ = platform_->dbWithClass<TqDBOrg>();
@@ -80,9 +81,9 @@ protected:
             data.orgStructList->push_back(parsed);
         }
         TqModelOrgMember stored;
-        stored.parseJsonData(member(900, "u20001", "张伟"));
+        stored.parseJsonData(orgMember(900, "u20001", "张伟"));
         data.orgMemberList = std::vector<TqModelOrgMember>{stored};
-        TqOrgBus::storeOrgDefaultData(*platMgr_, kDomain, data);
+        TqOrgBus::storeOrgDefaultData(*platMgr_, kOrgDomain, data);
     }
     TqModelOrgStruct node(std::int64_t id) { return table_->getOrganizationStructById(id).value(); }
 
@@ -160,7 +161,7 @@ TEST_F(TqOrgBusTest, ChildrenAnswerOnceOrTwiceAsTheNodesStateSays) {
     // Stale with stored children: the stored ones, then the server's.
     script(14129, {{"stateCode", 0},
                    {"orgStructList", {placement(21, 2, "1-2", 901)}},
-                   {"orgMemberList", {member(901, "u20002", "李娜")}}});
+                   {"orgMemberList", {orgMember(901, "u20002", "李娜")}}});
     open(2);
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[0].members, 1u);
@@ -285,7 +286,7 @@ TEST_F(TqOrgBusTest, OwnDepartmentAndRootLoadTheDefaultDataWhenMissing) {
                    {"orgStructList",
                     {department(1, 0, "1", "总部"), department(2, 1, "1-2", "总部-研发"),
                      placement(20, 2, "1-2", 900)}},
-                   {"orgMemberList", {member(900, "u20001", "张伟")}}});
+                   {"orgMemberList", {orgMember(900, "u20001", "张伟")}}});
     bus().getOrganizationStructById(0, org_, keep);
     settle();
     bus().getRootOrgStructWithOrg(org_, keep);
@@ -377,7 +378,7 @@ TEST_F(TqOrgBusTest, AuthorityAndPayAccountsAskWhatTheyShould) {
     const auto sent = transport_->sent();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].body["qunId"], 0);
-    EXPECT_EQ(sent[0].package->recordDomain, kDomain);
+    EXPECT_EQ(sent[0].package->recordDomain, kOrgDomain);
     EXPECT_EQ(sent[1].body["qunId"], 5001);
     EXPECT_EQ(sent[1].package->recordDomain, "beta.test");
 

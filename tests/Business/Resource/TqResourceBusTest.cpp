@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kDomain = "a.example";
+constexpr const char* kResourceDomain = "a.example";
 
 // A PNG's signature and header: enough to be taken for a 2 × 3 picture.
 std::string pngBytes(char fill = 'x') {
@@ -42,7 +42,7 @@ protected:
         TqBusinessTest::SetUp();
         serviceManager_->addService(service_);
         makeManager();
-        org_ = onlineAccount(kDomain);
+        org_ = onlineAccount(kResourceDomain);
         auto platform = openStore(org_);
         ASSERT_TRUE(platform);
         table_ = platform->dbWithClass<TqDBResource>();

@@ -6,9 +6,9 @@ namespace {
 
 using Alerts = TqMessageAlerts;
 
-TqModelUserMessage message(const std::string& dialogId, std::uint64_t serverId,
-                           std::uint64_t sendTime, std::int32_t beenRead = 0,
-                           std::int32_t ignoreMute = 0) {
+TqModelUserMessage alertMessage(const std::string& dialogId, std::uint64_t serverId,
+                                std::uint64_t sendTime, std::int32_t beenRead = 0,
+                                std::int32_t ignoreMute = 0) {
     TqModelUserMessage m;
     m.dialogId = dialogId;
     m.serverId = serverId;
@@ -18,7 +18,7 @@ TqModelUserMessage message(const std::string& dialogId, std::uint64_t serverId,
     return m;
 }
 
-TqModelConversation conversation(const std::string& dialogId, std::int32_t muteFlag = 0) {
+TqModelConversation alertConversation(const std::string& dialogId, std::int32_t muteFlag = 0) {
     TqModelConversation c;
     c.dialogId = dialogId;
     c.muteFlag = muteFlag;
@@ -35,8 +35,9 @@ TEST(TqMessageAlertsTest, AMessageIsToldOfUnlessReadOrMutedAndAMarkedOneAlways) 
         {1, 1, 0, Alerts::kNotPushable},     {1, 0, 0, Alerts::kNotPushable},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Alerts::pushableMessage(message("d", 1, 1, c.beenRead, c.ignoreMute), c.mute),
-                  c.expected)
+        EXPECT_EQ(
+            Alerts::pushableMessage(alertMessage("d", 1, 1, c.beenRead, c.ignoreMute), c.mute),
+            c.expected)
             << c.beenRead << c.ignoreMute << c.mute;
     }
     // A conversation's mute flag counts only on servers that honour it.
@@ -52,7 +53,7 @@ TEST(TqMessageAlertsTest, AMessageIsToldOfUnlessReadOrMutedAndAMarkedOneAlways) 
         {0, 0, Alerts::kPushUnlessMuted},
     };
     for (const auto& c : conversations) {
-        EXPECT_EQ(Alerts::pushableConversation(conversation("d", c.muteFlag), c.serverVersion),
+        EXPECT_EQ(Alerts::pushableConversation(alertConversation("d", c.muteFlag), c.serverVersion),
                   c.expected)
             << c.muteFlag << " " << c.serverVersion;
     }
@@ -61,14 +62,16 @@ TEST(TqMessageAlertsTest, AMessageIsToldOfUnlessReadOrMutedAndAMarkedOneAlways) 
 TEST(TqMessageAlertsTest, ASynchronisedBatchCountsWhatMayBeToldAndOpensTheLastDialog) {
     const std::int64_t honours = Alerts::kMuteFlagServerVersion;
     std::map<std::string, Alerts::FreshCount> fresh;
-    fresh["a"].count(message("a", 1, 1), 0);        // unless muted
-    fresh["a"].count(message("a", 2, 2, 0, 1), 0);  // always
-    fresh["b"].count(message("b", 3, 3), 0);        // unless muted, but b is muted
-    fresh["b"].count(message("b", 4, 4, 0, 1), 0);  // always
-    fresh["c"].count(message("c", 5, 5, 1), 0);     // read: not counted
-    fresh["z"].count(message("z", 6, 6), 0);        // no conversation: left out
+    fresh["a"].count(alertMessage("a", 1, 1), 0);        // unless muted
+    fresh["a"].count(alertMessage("a", 2, 2, 0, 1), 0);  // always
+    fresh["b"].count(alertMessage("b", 3, 3), 0);        // unless muted, but b is muted
+    fresh["b"].count(alertMessage("b", 4, 4, 0, 1), 0);  // always
+    fresh["c"].count(alertMessage("c", 5, 5, 1), 0);     // read: not counted
+    fresh["z"].count(alertMessage("z", 6, 6), 0);        // no conversation: left out
     const std::map<std::string, TqModelConversation> conversations = {
-        {"a", conversation("a")}, {"b", conversation("b", 2)}, {"c", conversation("c")}};
+        {"a", alertConversation("a")},
+        {"b", alertConversation("b", 2)},
+        {"c", alertConversation("c")}};
 
     auto summary = Alerts::syncSummary(fresh, conversations, honours);
     ASSERT_TRUE(summary);
@@ -79,21 +82,23 @@ TEST(TqMessageAlertsTest, ASynchronisedBatchCountsWhatMayBeToldAndOpensTheLastDi
 
     // Nothing to tell: no summary, even with conversations to open.
     std::map<std::string, Alerts::FreshCount> silent;
-    silent["a"].count(message("a", 1, 1), 1);
-    silent["b"].count(message("b", 3, 3), 0);
-    EXPECT_FALSE(Alerts::syncSummary(silent, {{"b", conversation("b", 2)}}, honours));
+    silent["a"].count(alertMessage("a", 1, 1), 1);
+    silent["b"].count(alertMessage("b", 3, 3), 0);
+    EXPECT_FALSE(Alerts::syncSummary(silent, {{"b", alertConversation("b", 2)}}, honours));
     EXPECT_FALSE(Alerts::syncSummary({}, conversations, honours));
 }
 
 TEST(TqMessageAlertsTest, ALiveBatchTellsOfEachDialogsNewestPushableMessageOldestFirst) {
     const TqMessagesByDialog batch = {
-        {"a", {message("a", 1, 30), message("a", 2, 50, 1), message("a", 3, 40)}},
-        {"b", {message("b", 4, 10), message("b", 5, 10)}},
-        {"c", {message("c", 6, 99, 1)}},
-        {"z", {message("z", 7, 5)}},
+        {"a", {alertMessage("a", 1, 30), alertMessage("a", 2, 50, 1), alertMessage("a", 3, 40)}},
+        {"b", {alertMessage("b", 4, 10), alertMessage("b", 5, 10)}},
+        {"c", {alertMessage("c", 6, 99, 1)}},
+        {"z", {alertMessage("z", 7, 5)}},
     };
     const std::map<std::string, TqModelConversation> conversations = {
-        {"a", conversation("a")}, {"b", conversation("b")}, {"c", conversation("c")}};
+        {"a", alertConversation("a")},
+        {"b", alertConversation("b")},
+        {"c", alertConversation("c")}};
 
     std::vector<std::uint64_t> told;
     for (const auto& m : Alerts::liveCandidates(batch, 0, conversations)) {
@@ -104,7 +109,8 @@ TEST(TqMessageAlertsTest, ALiveBatchTellsOfEachDialogsNewestPushableMessageOldes
     EXPECT_EQ(told, (std::vector<std::uint64_t>{4, 3}));
 
     // A muted batch tells only of messages marked to ignore it.
-    const TqMessagesByDialog muted = {{"a", {message("a", 1, 30), message("a", 8, 20, 0, 1)}}};
+    const TqMessagesByDialog muted = {
+        {"a", {alertMessage("a", 1, 30), alertMessage("a", 8, 20, 0, 1)}}};
     auto marked = Alerts::liveCandidates(muted, 1, conversations);
     ASSERT_EQ(marked.size(), 1u);
     EXPECT_EQ(marked[0].serverId, 8u);

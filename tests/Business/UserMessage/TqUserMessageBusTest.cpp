@@ -27,10 +27,10 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr const char* kDomain = "a.example";
-constexpr const char* kMe = "u20001";
-constexpr const char* kGroup = "Qun-7@a.example";
-constexpr const char* kPeer = "u30001";
+constexpr const char* kMessageBusDomain = "a.example";
+constexpr const char* kMessageBusMe = "u20001";
+constexpr const char* kMessageBusGroup = "Qun-7@a.example";
+constexpr const char* kMessageBusPeer = "u30001";
 
 // The message bus over an opened store of one online organisation, with a
 // recording notifier and scripted neighbours; every post of the bus's
@@ -41,7 +41,7 @@ protected:
         TqBusinessTest::SetUp();
         tqRegisterServices(*serviceManager_);
         makeManager();
-        org_ = onlineAccount(kDomain);
+        org_ = onlineAccount(kMessageBusDomain);
         auto platform = openStore(org_);
         ASSERT_TRUE(platform);
         messages_ = platform->dbWithClass<TqDBUserMessage>();
@@ -124,9 +124,9 @@ protected:
         message.dialogId = dialogId;
         message.messageType = tqIsGroup(dialogId) ? 2 : 1;
         message.serverId = serverId;
-        message.recordDomain = kDomain;
+        message.recordDomain = kMessageBusDomain;
         message.clientRecordId = "crid-" + std::to_string(serverId);
-        message.sender = tqIsGroup(dialogId) ? kPeer : dialogId;
+        message.sender = tqIsGroup(dialogId) ? kMessageBusPeer : dialogId;
         message.direction = 2;
         message.message = std::move(text);
         message.sendTime = sendTime != 0 ? sendTime : 1700000000000 + serverId;
@@ -184,8 +184,8 @@ protected:
 };
 
 TEST_F(TqUserMessageBusTest, MentionsOfAGroupMessageTakeTheKindOfTheFirstTestThatFindsIt) {
-    addGroup(kGroup, "Team");
-    addMember(kGroup, kMe, "张三");
+    addGroup(kMessageBusGroup, "Team");
+    addMember(kMessageBusGroup, kMessageBusMe, "张三");
     struct Case {
         std::string text;
         std::int32_t kind;  // 0: no mention recorded
@@ -204,97 +204,98 @@ TEST_F(TqUserMessageBusTest, MentionsOfAGroupMessageTakeTheKindOfTheFirstTestTha
     };
     std::uint64_t serverId = 100;
     for (const auto& c : cases) {
-        ASSERT_TRUE(
-            bus_->dealInnerAddMessages({received(kGroup, ++serverId, c.text)}, kDomain, 0, false));
+        ASSERT_TRUE(bus_->dealInnerAddMessages({received(kMessageBusGroup, ++serverId, c.text)},
+                                               kMessageBusDomain, 0, false));
         takePosted();
         const auto* added = lastPost<TqAddMessagesEvent>();
         ASSERT_TRUE(added) << c.text;
         const auto& atReplys = added->atReplys;
         if (c.kind == 0) {
-            EXPECT_FALSE(atReplys.contains(kGroup)) << c.text;
+            EXPECT_FALSE(atReplys.contains(kMessageBusGroup)) << c.text;
             continue;
         }
-        ASSERT_TRUE(atReplys.contains(kGroup)) << c.text;
-        const auto& list = atReplys.at(kGroup);
+        ASSERT_TRUE(atReplys.contains(kMessageBusGroup)) << c.text;
+        const auto& list = atReplys.at(kMessageBusGroup);
         ASSERT_GE(list.size(), 2u);
         EXPECT_EQ(list[list.size() - 2], static_cast<std::int64_t>(serverId)) << c.text;
         EXPECT_EQ(list.back(), c.kind) << c.text;
     }
     // A message already read is not searched.
-    auto read = received(kGroup, 200, "@张三");
+    auto read = received(kMessageBusGroup, 200, "@张三");
     read.beenRead = 1;
-    ASSERT_TRUE(bus_->dealInnerAddMessages({read}, kDomain, 0, false));
+    ASSERT_TRUE(bus_->dealInnerAddMessages({read}, kMessageBusDomain, 0, false));
     takePosted();
-    EXPECT_FALSE(lastPost<TqAddMessagesEvent>()->atReplys.contains(kGroup));
+    EXPECT_FALSE(lastPost<TqAddMessagesEvent>()->atReplys.contains(kMessageBusGroup));
 }
 
 TEST_F(TqUserMessageBusTest, MentionNamesAreThoseOfEachGroup) {
     const std::string other = "Qun-8@a.example";
-    addGroup(kGroup, "Team");
+    addGroup(kMessageBusGroup, "Team");
     addGroup(other, "Other");
-    addMember(kGroup, kMe, "张三");
-    addMember(other, kMe, "Zhang");
+    addMember(kMessageBusGroup, kMessageBusMe, "张三");
+    addMember(other, kMessageBusMe, "Zhang");
     ASSERT_TRUE(bus_->dealInnerAddMessages(
-        {received(kGroup, 1, "@Zhang hi"), received(other, 2, "@Zhang hi")}, kDomain, 0, false));
+        {received(kMessageBusGroup, 1, "@Zhang hi"), received(other, 2, "@Zhang hi")},
+        kMessageBusDomain, 0, false));
     takePosted();
     const auto& atReplys = lastPost<TqAddMessagesEvent>()->atReplys;
-    EXPECT_FALSE(atReplys.contains(kGroup));
+    EXPECT_FALSE(atReplys.contains(kMessageBusGroup));
     ASSERT_TRUE(atReplys.contains(other));
     EXPECT_EQ(atReplys.at(other), (std::vector<std::int64_t>{2, 1}));
 }
 
 TEST_F(TqUserMessageBusTest, ABatchIsStoredOnceAndPostedInOrderWithTypesCorrected) {
-    addGroup(kGroup, "Team");
-    addMember(kGroup, kMe, "张三");
-    nameDialog(kPeer, "Li Si");
-    auto wrongInGroup = received(kGroup, 1, "@张三 hi");
+    addGroup(kMessageBusGroup, "Team");
+    addMember(kMessageBusGroup, kMessageBusMe, "张三");
+    nameDialog(kMessageBusPeer, "Li Si");
+    auto wrongInGroup = received(kMessageBusGroup, 1, "@张三 hi");
     wrongInGroup.messageType = 1;
-    auto wrongInSingle = received(kPeer, 2, "hello");
+    auto wrongInSingle = received(kMessageBusPeer, 2, "hello");
     wrongInSingle.messageType = 2;
     const std::vector<TqModelUserMessage> batch = {wrongInGroup, wrongInSingle};
 
-    ASSERT_TRUE(bus_->dealInnerAddMessages(batch, kDomain, 0, false));
+    ASSERT_TRUE(bus_->dealInnerAddMessages(batch, kMessageBusDomain, 0, false));
     EXPECT_EQ(takePosted(),
               (std::vector<std::string>{"NFCUpdateConversation:1", "NFCAddMessages"}));
     const auto& messages = lastPost<TqAddMessagesEvent>()->messages;
-    EXPECT_EQ(messages.at(kGroup).front().messageType, 2);
-    EXPECT_EQ(messages.at(kPeer).front().messageType, 1);
+    EXPECT_EQ(messages.at(kMessageBusGroup).front().messageType, 2);
+    EXPECT_EQ(messages.at(kMessageBusPeer).front().messageType, 1);
     EXPECT_EQ(lastPost<TqAddMessagesEvent>()->mute, 0);
     const auto conversations = postedConversations();
     ASSERT_EQ(conversations.size(), 2u);
-    EXPECT_EQ(conversations[0].dialogId, kGroup);
+    EXPECT_EQ(conversations[0].dialogId, kMessageBusGroup);
     EXPECT_EQ(conversations[0].unReadCount, 1);
     ASSERT_TRUE(conversations[0].group);
     EXPECT_EQ(*conversations[0].group->atReplyMeArray, (std::vector<std::int64_t>{1, 1}));
     EXPECT_EQ(conversations[1].lastMsg->serverId, 2u);
 
     // Pushed again: the rows are rewritten, not doubled, and both posts come again.
-    ASSERT_TRUE(bus_->dealInnerAddMessages(batch, kDomain, 0, false));
+    ASSERT_TRUE(bus_->dealInnerAddMessages(batch, kMessageBusDomain, 0, false));
     EXPECT_EQ(takePosted(),
               (std::vector<std::string>{"NFCUpdateConversation:1", "NFCAddMessages"}));
-    EXPECT_EQ(messages_->getHistoryMsgs(kGroup, 0, 10).size(), 1u);
-    EXPECT_EQ(messages_->getHistoryMsgs(kPeer, 0, 10).size(), 1u);
+    EXPECT_EQ(messages_->getHistoryMsgs(kMessageBusGroup, 0, 10).size(), 1u);
+    EXPECT_EQ(messages_->getHistoryMsgs(kMessageBusPeer, 0, 10).size(), 1u);
     EXPECT_EQ(postedConversations()[1].unReadCount, 1);
 
     // An empty batch posts nothing.
-    ASSERT_TRUE(bus_->dealInnerAddMessages({}, kDomain, 0, false));
+    ASSERT_TRUE(bus_->dealInnerAddMessages({}, kMessageBusDomain, 0, false));
     EXPECT_TRUE(takePosted().empty());
 }
 
 TEST_F(TqUserMessageBusTest, ALiveBatchNotifiesEachDialogsNewestPushableMessageOnce) {
-    nameDialog(kPeer, "Li Si");
+    nameDialog(kMessageBusPeer, "Li Si");
     const std::string other = "u30002";
     nameDialog(other, "Wang Wu");
     // Equal send times: the first of the batch wins.
     ASSERT_TRUE(bus_->dealInnerAddMessages(
-        {received(kPeer, 1, "  first  ", 5000), received(kPeer, 2, "second", 5000),
-         received(other, 3, "earlier", 4000)},
-        kDomain, 0, false));
+        {received(kMessageBusPeer, 1, "  first  ", 5000),
+         received(kMessageBusPeer, 2, "second", 5000), received(other, 3, "earlier", 4000)},
+        kMessageBusDomain, 0, false));
     settle();
     EXPECT_EQ(texts(), (std::vector<std::string>{"Wang Wu|earlier", "Li Si|first"}));
     const auto shown = notifier_->shown();
-    EXPECT_EQ(shown[1].domain, kDomain);
-    EXPECT_EQ(shown[1].dialogId, kPeer);
+    EXPECT_EQ(shown[1].domain, kMessageBusDomain);
+    EXPECT_EQ(shown[1].dialogId, kMessageBusPeer);
     EXPECT_EQ(shown[1].serverId, 1u);
     EXPECT_TRUE(shown[1].hasReplyButton && shown[1].hasActionButton);
     EXPECT_EQ(shown[1].responsePlaceholder, "快速回复");
@@ -303,23 +304,24 @@ TEST_F(TqUserMessageBusTest, ALiveBatchNotifiesEachDialogsNewestPushableMessageO
     // A later message of the dialog takes the place of the earlier one;
     // with the sound off it still shows.
     manager_->globalSettingsBuz().setMsgIncommingSound(false);
-    ASSERT_TRUE(bus_->dealInnerAddMessages({received(kPeer, 4, "later")}, kDomain, 0, false));
+    ASSERT_TRUE(bus_->dealInnerAddMessages({received(kMessageBusPeer, 4, "later")},
+                                           kMessageBusDomain, 0, false));
     settle();
     EXPECT_EQ(texts(), (std::vector<std::string>{"Wang Wu|earlier", "Li Si|later"}));
     EXPECT_EQ(sounds_->created.size(), 1u);
 
     // A read position takes the dialog's notifications away, no other's.
     TqModelDialogBeedReadInfo position;
-    position.dialogId = kPeer;
+    position.dialogId = kMessageBusPeer;
     position.lastReadMessageId = 4;
-    ASSERT_TRUE(bus_->dealSyncDialogBeenReads({position}, kDomain));
+    ASSERT_TRUE(bus_->dealSyncDialogBeenReads({position}, kMessageBusDomain));
     EXPECT_EQ(texts(), (std::vector<std::string>{"Wang Wu|earlier"}));
     EXPECT_EQ(takePosted().back(), "NFCUpdateConversation:0");
     EXPECT_EQ(postedConversations().at(0).unReadCount, 0);
 }
 
 TEST_F(TqUserMessageBusTest, MuteRulesFollowTheMessageTheCallAndTheServersVersion) {
-    nameDialog(kPeer, "Muted", 2);
+    nameDialog(kMessageBusPeer, "Muted", 2);
     struct Case {
         std::int64_t version;
         std::int32_t mute;
@@ -336,11 +338,11 @@ TEST_F(TqUserMessageBusTest, MuteRulesFollowTheMessageTheCallAndTheServersVersio
     std::uint64_t serverId = 10;
     for (const auto& c : cases) {
         serverVersion(c.version);
-        auto message = received(kPeer, ++serverId, "text");
+        auto message = received(kMessageBusPeer, ++serverId, "text");
         message.ignoreMute = c.ignoreMute ? 1 : 0;
         message.beenRead = c.beenRead ? 1 : 0;
         const auto before = notifier_->events().size();
-        ASSERT_TRUE(bus_->dealInnerAddMessages({message}, kDomain, c.mute, false));
+        ASSERT_TRUE(bus_->dealInnerAddMessages({message}, kMessageBusDomain, c.mute, false));
         settle();
         EXPECT_EQ(notifier_->events().size() > before, c.notified)
             << c.version << " mute " << c.mute << " ignore " << c.ignoreMute;
@@ -348,128 +350,133 @@ TEST_F(TqUserMessageBusTest, MuteRulesFollowTheMessageTheCallAndTheServersVersio
 }
 
 TEST_F(TqUserMessageBusTest, AGroupNotificationNamesTheSenderAfterFetchingTheMember) {
-    addGroup(kGroup, "Team");
-    addMember(kGroup, kMe, "张三");
+    addGroup(kMessageBusGroup, "Team");
+    addMember(kMessageBusGroup, kMessageBusMe, "张三");
     memberOnQuery_ = "李四";
-    ASSERT_TRUE(bus_->dealInnerAddMessages({received(kGroup, 1, "@张三 look")}, kDomain, 0, false));
+    ASSERT_TRUE(bus_->dealInnerAddMessages({received(kMessageBusGroup, 1, "@张三 look")},
+                                           kMessageBusDomain, 0, false));
     settle();
-    EXPECT_EQ(memberQueries_, (std::vector<std::string>{kPeer}));
+    EXPECT_EQ(memberQueries_, (std::vector<std::string>{kMessageBusPeer}));
     EXPECT_EQ(texts(), (std::vector<std::string>{"Team|[有人@我]李四: @张三 look"}));
 
     // Member known: no query.
-    ASSERT_TRUE(bus_->dealInnerAddMessages({received(kGroup, 2, "plain")}, kDomain, 0, false));
+    ASSERT_TRUE(bus_->dealInnerAddMessages({received(kMessageBusGroup, 2, "plain")},
+                                           kMessageBusDomain, 0, false));
     settle();
     EXPECT_EQ(memberQueries_.size(), 1u);
     EXPECT_EQ(texts(), (std::vector<std::string>{"Team|李四: plain"}));
 
     // A sender the server does not know either: one query, no notification.
     memberOnQuery_.clear();
-    auto stranger = received(kGroup, 3, "who");
+    auto stranger = received(kMessageBusGroup, 3, "who");
     stranger.sender = "u99999";
-    ASSERT_TRUE(bus_->dealInnerAddMessages({stranger}, kDomain, 0, false));
+    ASSERT_TRUE(bus_->dealInnerAddMessages({stranger}, kMessageBusDomain, 0, false));
     settle();
     EXPECT_EQ(memberQueries_.size(), 2u);
     EXPECT_EQ(texts(), (std::vector<std::string>{"Team|李四: plain"}));
 }
 
 TEST_F(TqUserMessageBusTest, ANamelessDialogIsNotifiedOnceItsNameCame) {
-    ASSERT_TRUE(bus_->dealInnerAddMessages({received(kPeer, 1, "hi")}, kDomain, 0, false));
+    ASSERT_TRUE(bus_->dealInnerAddMessages({received(kMessageBusPeer, 1, "hi")}, kMessageBusDomain,
+                                           0, false));
     settle();
-    EXPECT_EQ(dialogQueries_, (std::vector<std::vector<std::string>>{{kPeer}}));
-    EXPECT_EQ(texts(), (std::vector<std::string>{std::string("Named ") + kPeer + "|hi"}));
+    EXPECT_EQ(dialogQueries_, (std::vector<std::vector<std::string>>{{kMessageBusPeer}}));
+    EXPECT_EQ(texts(), (std::vector<std::string>{std::string("Named ") + kMessageBusPeer + "|hi"}));
 }
 
 TEST_F(TqUserMessageBusTest, ASynchronisedBatchRaisesOneSummaryLeavingOutSilencedGroups) {
-    nameDialog(kPeer, "Li Si");
-    addGroup(kGroup, "Team");
-    addMember(kGroup, kMe, "张三", 1);
-    ASSERT_TRUE(bus_->dealAddMessages(
-        {received(kPeer, 1, "a"), received(kPeer, 2, "b"), received(kGroup, 3, "c")}, kDomain));
+    nameDialog(kMessageBusPeer, "Li Si");
+    addGroup(kMessageBusGroup, "Team");
+    addMember(kMessageBusGroup, kMessageBusMe, "张三", 1);
+    ASSERT_TRUE(
+        bus_->dealAddMessages({received(kMessageBusPeer, 1, "a"), received(kMessageBusPeer, 2, "b"),
+                               received(kMessageBusGroup, 3, "c")},
+                              kMessageBusDomain));
     settle();
     EXPECT_EQ(texts(), (std::vector<std::string>{"Tuqora|2个新通知"}));
-    EXPECT_EQ(messages_->getHistoryMsgs(kGroup, 0, 10).size(), 1u);
+    EXPECT_EQ(messages_->getHistoryMsgs(kMessageBusGroup, 0, 10).size(), 1u);
     // Known messages again: nothing new, no summary.
-    ASSERT_TRUE(bus_->dealAddMessages({received(kPeer, 1, "a")}, kDomain));
+    ASSERT_TRUE(bus_->dealAddMessages({received(kMessageBusPeer, 1, "a")}, kMessageBusDomain));
     settle();
     EXPECT_EQ(notifier_->shown().size(), 1u);
 }
 
 TEST_F(TqUserMessageBusTest, RemovalsPostTheRemovedThenTheUnreadCountsAndMarks) {
-    addGroup(kGroup, "Team");
-    addMember(kGroup, kMe, "张三");
-    ASSERT_TRUE(bus_->dealInnerAddMessages(
-        {received(kGroup, 1, "@张三 one"), received(kGroup, 2, "@全体成员 two")}, kDomain, 0,
-        false));
+    addGroup(kMessageBusGroup, "Team");
+    addMember(kMessageBusGroup, kMessageBusMe, "张三");
+    ASSERT_TRUE(bus_->dealInnerAddMessages({received(kMessageBusGroup, 1, "@张三 one"),
+                                            received(kMessageBusGroup, 2, "@全体成员 two")},
+                                           kMessageBusDomain, 0, false));
     takePosted();
 
     TqModelUserMessage unknown;
     unknown.serverId = 999;
-    unknown.recordDomain = kDomain;
-    ASSERT_TRUE(bus_->dealInnerRemoveMessages({unknown}, kDomain, false));
+    unknown.recordDomain = kMessageBusDomain;
+    ASSERT_TRUE(bus_->dealInnerRemoveMessages({unknown}, kMessageBusDomain, false));
     EXPECT_TRUE(takePosted().empty());
 
     TqModelUserMessage revoked;
     revoked.serverId = 1;
-    revoked.recordDomain = kDomain;
-    ASSERT_TRUE(bus_->dealRemoveMessages({revoked}, kDomain));
+    revoked.recordDomain = kMessageBusDomain;
+    ASSERT_TRUE(bus_->dealRemoveMessages({revoked}, kMessageBusDomain));
     EXPECT_EQ(takePosted(),
               (std::vector<std::string>{"NFCRemoveMessages", "NFCUpdateConversation:0"}));
-    EXPECT_EQ(lastPost<TqRemoveMessagesEvent>()->messages.at(kGroup).at(0).serverId, 1u);
+    EXPECT_EQ(lastPost<TqRemoveMessagesEvent>()->messages.at(kMessageBusGroup).at(0).serverId, 1u);
     const auto conversations = postedConversations();
     ASSERT_EQ(conversations.size(), 1u);
     EXPECT_EQ(conversations[0].unReadCount, 1);
     EXPECT_EQ(*conversations[0].group->atReplyMeArray, (std::vector<std::int64_t>{2, 3}));
 
     // Named by row id, without the unread counts.
-    auto stored = messages_->getHistoryMsgs(kGroup, 0, 10);
+    auto stored = messages_->getHistoryMsgs(kMessageBusGroup, 0, 10);
     ASSERT_EQ(stored.size(), 1u);
     TqModelUserMessage byRow;
     byRow.msgId = stored[0].msgId;
-    byRow.dialogId = kGroup;
-    ASSERT_TRUE(bus_->dealInnerRemoveMessages({byRow}, kDomain, false));
+    byRow.dialogId = kMessageBusGroup;
+    ASSERT_TRUE(bus_->dealInnerRemoveMessages({byRow}, kMessageBusDomain, false));
     EXPECT_EQ(takePosted(), (std::vector<std::string>{"NFCRemoveMessages"}));
-    EXPECT_TRUE(messages_->getHistoryMsgs(kGroup, 0, 10).empty());
+    EXPECT_TRUE(messages_->getHistoryMsgs(kMessageBusGroup, 0, 10).empty());
 }
 
 TEST_F(TqUserMessageBusTest, AGroupReadPositionClearsTheMarksUpToIt) {
-    addGroup(kGroup, "Team");
-    addMember(kGroup, kMe, "张三");
+    addGroup(kMessageBusGroup, "Team");
+    addMember(kMessageBusGroup, kMessageBusMe, "张三");
     ASSERT_TRUE(bus_->dealInnerAddMessages(
-        {received(kGroup, 1, "@张三 one"), received(kGroup, 2, "@张三 two"),
-         received(kGroup, 3, "@张三 three")},
-        kDomain, 0, false));
+        {received(kMessageBusGroup, 1, "@张三 one"), received(kMessageBusGroup, 2, "@张三 two"),
+         received(kMessageBusGroup, 3, "@张三 three")},
+        kMessageBusDomain, 0, false));
     takePosted();
-    notifier_->show(kGroup, 2);
+    notifier_->show(kMessageBusGroup, 2);
     notifier_->show("u40000", 1);
     TqModelDialogBeedReadInfo position;
-    position.dialogId = kGroup;
+    position.dialogId = kMessageBusGroup;
     position.lastReadMessageId = 2;
-    ASSERT_TRUE(bus_->dealSyncDialogBeenReads({position}, kDomain));
+    ASSERT_TRUE(bus_->dealSyncDialogBeenReads({position}, kMessageBusDomain));
     EXPECT_EQ(takePosted(), (std::vector<std::string>{"NFCUpdateConversation:0"}));
     const auto conversations = postedConversations();
     EXPECT_EQ(conversations.at(0).unReadCount, 1);
     EXPECT_EQ(*conversations.at(0).group->atReplyMeArray, (std::vector<std::int64_t>{3, 1}));
     for (const auto& shown : notifier_->shown()) {
-        EXPECT_TRUE(shown.dialogId != kGroup || shown.serverId > 2u);
+        EXPECT_TRUE(shown.dialogId != kMessageBusGroup || shown.serverId > 2u);
     }
     EXPECT_EQ(notifier_->shown().back().dialogId, "u40000");
 }
 
 TEST_F(TqUserMessageBusTest, ReadCountsAreStoredAndPostedWithTheRowIds) {
-    auto mine = received(kPeer, 5, "mine");
+    auto mine = received(kMessageBusPeer, 5, "mine");
     mine.direction = 1;
-    ASSERT_TRUE(bus_->dealInnerAddMessages({mine}, kDomain, 0, false));
+    ASSERT_TRUE(bus_->dealInnerAddMessages({mine}, kMessageBusDomain, 0, false));
     takePosted();
     TqModelMessageReadNotifyItem known;
-    known.dialogId = kPeer;
+    known.dialogId = kMessageBusPeer;
     known.serverId = 5;
     known.allCount = 1;
     known.readedCount = 1;
     auto missing = known;
     missing.serverId = 6;
-    ASSERT_TRUE(bus_->dealMessageUnreadCount({known, missing}, kDomain));
+    ASSERT_TRUE(bus_->dealMessageUnreadCount({known, missing}, kMessageBusDomain));
     EXPECT_EQ(takePosted(), (std::vector<std::string>{"NFCUpdateMessageUnread"}));
-    const auto& posted = lastPost<TqUpdateMessageUnreadEvent>()->messages.at(kPeer);
+    const auto& posted = lastPost<TqUpdateMessageUnreadEvent>()->messages.at(kMessageBusPeer);
     ASSERT_EQ(posted.size(), 2u);
     EXPECT_NE(posted[0].msgId, 0u);
     EXPECT_EQ(posted[1].msgId, 0u);
@@ -478,8 +485,8 @@ TEST_F(TqUserMessageBusTest, ReadCountsAreStoredAndPostedWithTheRowIds) {
 }
 
 TEST_F(TqUserMessageBusTest, PendingReceiptsAreSentPerDialogAndOnlyAcknowledgedOnesLeave) {
-    for (const auto& [dialogId, serverId] :
-         std::vector<std::pair<std::string, std::uint64_t>>{{kPeer, 1}, {kPeer, 2}, {kGroup, 3}}) {
+    for (const auto& [dialogId, serverId] : std::vector<std::pair<std::string, std::uint64_t>>{
+             {kMessageBusPeer, 1}, {kMessageBusPeer, 2}, {kMessageBusGroup, 3}}) {
         auto message = received(dialogId, serverId, "receipt");
         message.beenRead = 1;
         ASSERT_EQ(messages_->insertMessage(message), TqDBUserMessage::StoreResult::kInserted);
@@ -487,7 +494,7 @@ TEST_F(TqUserMessageBusTest, PendingReceiptsAreSentPerDialogAndOnlyAcknowledgedO
     }
     transport_->responder = [](const TqRequestPackage& package) -> std::optional<json> {
         const auto* receipts = dynamic_cast<const TqPtclModifyMessageBeenRead*>(&package);
-        if (receipts && receipts->dialogId == kGroup) {
+        if (receipts && receipts->dialogId == kMessageBusGroup) {
             return json{{"stateCode", -3}};
         }
         return json{{"stateCode", 0}};
@@ -501,24 +508,24 @@ TEST_F(TqUserMessageBusTest, PendingReceiptsAreSentPerDialogAndOnlyAcknowledgedO
                            package.body.value("recordDomain", ""));
         }
     }
-    EXPECT_EQ(sent, (std::vector<std::string>{std::string(kGroup) + "@a.example",
-                                              std::string(kPeer) + "@a.example"}));
+    EXPECT_EQ(sent, (std::vector<std::string>{std::string(kMessageBusGroup) + "@a.example",
+                                              std::string(kMessageBusPeer) + "@a.example"}));
     const auto pending = messages_->getNeedModifyBeenRead();
     ASSERT_EQ(pending.size(), 1u);
-    EXPECT_EQ(pending[0].dialogId, kGroup);
+    EXPECT_EQ(pending[0].dialogId, kMessageBusGroup);
 }
 
 TEST_F(TqUserMessageBusTest, APushThatWasNotStoredIsNotAcknowledged) {
     auto push = [&](const std::string& domain) {
         auto frame = TqFakeServiceTransport::frame(
-            {{"userMessage", received(kPeer, 1, "hi").packJsonData()}, {"mute", 0}});
+            {{"userMessage", received(kMessageBusPeer, 1, "hi").packJsonData()}, {"mute", 0}});
         frame->packageHeader.msgAction = 1;
         frame->packageHeader.ptclModelType = TqPtclNotifyInstantMessage::kNotifyType;
         dispatch_->dispatchPtclNotify(frame, domain);
     };
     profile("b.example");  // a route, but no store
     push("b.example");
-    push(kDomain);
+    push(kMessageBusDomain);
     settle();
     std::vector<std::string> acknowledged;
     for (const auto& package : transport_->sent()) {
@@ -526,23 +533,27 @@ TEST_F(TqUserMessageBusTest, APushThatWasNotStoredIsNotAcknowledged) {
             acknowledged.push_back(package.domain);
         }
     }
-    EXPECT_EQ(acknowledged, (std::vector<std::string>{kDomain}));
-    EXPECT_EQ(messages_->getHistoryMsgs(kPeer, 0, 10).size(), 1u);
+    EXPECT_EQ(acknowledged, (std::vector<std::string>{kMessageBusDomain}));
+    EXPECT_EQ(messages_->getHistoryMsgs(kMessageBusPeer, 0, 10).size(), 1u);
 }
 
 TEST_F(TqUserMessageBusTest,
        RevokeReadAndCountPushesWhoseStoreFailedPostNothingAndStayUnacknowledged) {
-    auto mine = received(kPeer, 3, "mine");
+    auto mine = received(kMessageBusPeer, 3, "mine");
     mine.direction = 1;
     ASSERT_TRUE(bus_->dealInnerAddMessages(
-        {received(kPeer, 1, "one"), received(kPeer, 2, "two"), mine}, kDomain, 0, false));
+        {received(kMessageBusPeer, 1, "one"), received(kMessageBusPeer, 2, "two"), mine},
+        kMessageBusDomain, 0, false));
     takePosted();
-    notifier_->show(kPeer, 1);
+    notifier_->show(kMessageBusPeer, 1);
     const std::pair<std::uint32_t, json> pushes[] = {
-        {TqPtclNotifyRevokeMessage::kNotifyType, {{"messageId", 2}, {"recordDomain", kDomain}}},
-        {TqPtclNotifyDialogBeenRead::kNotifyType, {{"dialogId", kPeer}, {"lastReadMessageId", 1}}},
+        {TqPtclNotifyRevokeMessage::kNotifyType,
+         {{"messageId", 2}, {"recordDomain", kMessageBusDomain}}},
+        {TqPtclNotifyDialogBeenRead::kNotifyType,
+         {{"dialogId", kMessageBusPeer}, {"lastReadMessageId", 1}}},
         {TqPtclNotifyMessageUnreadCount::kNotifyType,
-         {{"messageReadItemList", json::array({json{{"dialogId", kPeer}, {"messageUniId", 3}}})}}},
+         {{"messageReadItemList",
+           json::array({json{{"dialogId", kMessageBusPeer}, {"messageUniId", 3}}})}}},
     };
     const auto acknowledged = [&](std::uint32_t command) {
         int count = 0;
@@ -555,7 +566,7 @@ TEST_F(TqUserMessageBusTest,
         auto frame = TqFakeServiceTransport::frame(body);
         frame->packageHeader.msgAction = 1;
         frame->packageHeader.ptclModelType = command;
-        dispatch_->dispatchPtclNotify(frame, kDomain);
+        dispatch_->dispatchPtclNotify(frame, kMessageBusDomain);
         settle();
     };
     for (const auto& [command, body] : pushes) {
@@ -572,17 +583,19 @@ TEST_F(TqUserMessageBusTest,
         EXPECT_FALSE(takePosted().empty());
         EXPECT_EQ(acknowledged(command), 1);
     }
-    EXPECT_EQ(messages_->getHistoryMsgs(kPeer, 0, 10).size(), 2u) << "the revoked one went";
+    EXPECT_EQ(messages_->getHistoryMsgs(kMessageBusPeer, 0, 10).size(), 2u)
+        << "the revoked one went";
     for (const auto& left : notifier_->shown()) {
-        EXPECT_TRUE(left.dialogId != kPeer || left.serverId > 1u);
+        EXPECT_TRUE(left.dialogId != kMessageBusPeer || left.serverId > 1u);
     }
 }
 
 TEST_F(TqUserMessageBusTest, ReadPositionsTakeNotificationsAwayOnlyOnceCommitted) {
     ASSERT_TRUE(bus_->dealInnerAddMessages(
-        {received(kPeer, 1, "one"), received("u40000", 2, "two")}, kDomain, 0, false));
+        {received(kMessageBusPeer, 1, "one"), received("u40000", 2, "two")}, kMessageBusDomain, 0,
+        false));
     takePosted();
-    notifier_->show(kPeer, 1);
+    notifier_->show(kMessageBusPeer, 1);
     notifier_->show("u40000", 2);
     const auto shown = notifier_->shown().size();
     // The second position's write fails after the first was made.
@@ -592,19 +605,19 @@ TEST_F(TqUserMessageBusTest, ReadPositionsTakeNotificationsAwayOnlyOnceCommitted
                              "OLD.dialogId = 'u40000' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     });
     std::vector<TqModelDialogBeedReadInfo> positions(2);
-    positions[0].dialogId = kPeer;
+    positions[0].dialogId = kMessageBusPeer;
     positions[0].lastReadMessageId = 1;
     positions[1].dialogId = "u40000";
     positions[1].lastReadMessageId = 2;
 
-    EXPECT_FALSE(bus_->dealSyncDialogBeenReads(positions, kDomain));
+    EXPECT_FALSE(bus_->dealSyncDialogBeenReads(positions, kMessageBusDomain));
     EXPECT_TRUE(takePosted().empty());
     EXPECT_EQ(notifier_->shown().size(), shown) << "nothing was read for good";
-    EXPECT_EQ(messages_->getUnreadMessageCountByDialogId(kPeer), 1);
+    EXPECT_EQ(messages_->getUnreadMessageCountByDialogId(kMessageBusPeer), 1);
 
     messages_->dbQueue()->updateDatabase(
         [](TqDBConnection& db) { ASSERT_TRUE(db.executeUpdate("DROP TRIGGER refuse_u40000")); });
-    EXPECT_TRUE(bus_->dealSyncDialogBeenReads(positions, kDomain));
+    EXPECT_TRUE(bus_->dealSyncDialogBeenReads(positions, kMessageBusDomain));
     EXPECT_TRUE(notifier_->shown().empty());
 }
 

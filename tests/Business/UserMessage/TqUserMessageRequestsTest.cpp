@@ -30,28 +30,28 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr const char* kDomain = "a.example";
-constexpr const char* kGroup = "Qun-5@a.example";
-constexpr const char* kPeer = "u2@a.example";
+constexpr const char* kRequestsDomain = "a.example";
+constexpr const char* kRequestsGroup = "Qun-5@a.example";
+constexpr const char* kRequestsPeer = "u2@a.example";
 constexpr std::uint32_t kSend = 5101;
 constexpr std::uint32_t kHistory = 5104;
 constexpr std::uint32_t kNewMedia = 5105;
 constexpr std::uint32_t kReadReport = 5127;
 constexpr std::uint32_t kReadDetail = 9130;
 constexpr std::uint32_t kDeleteQun = 5110;
-constexpr std::uint32_t kMarkRead = 5116;
+constexpr std::uint32_t kRequestsMarkRead = 5116;
 constexpr std::uint32_t kUnreadCount = 5128;
 
 // A server's page of one message older than any stored.
 json olderPage() {
     return {{"stateCode", 0},
             {"userMessages",
-             {{{"dialogId", kPeer},
+             {{{"dialogId", kRequestsPeer},
                {"id", 30},
                {"messageType", 1},
                {"sendTime", 3000},
                {"clientRecordId", "old-30"},
-               {"recordDomain", kDomain},
+               {"recordDomain", kRequestsDomain},
                {"message", "old"},
                {"direction", 2}}}}};
 }
@@ -62,7 +62,7 @@ protected:
         TqBusinessTest::SetUp();
         tqRegisterServices(*serviceManager_);
         makeManager();
-        org_ = onlineAccount(kDomain);
+        org_ = onlineAccount(kRequestsDomain);
         auto platform = openStore(org_);
         ASSERT_TRUE(platform);
         messages_ = platform->dbWithClass<TqDBUserMessage>();
@@ -120,7 +120,7 @@ protected:
         message.messageType = dialogId.rfind("Qun-", 0) == 0 ? 2 : 1;
         message.clientRecordId = "crid-" + std::to_string(serverId);
         message.serverId = serverId;
-        message.recordDomain = kDomain;
+        message.recordDomain = kRequestsDomain;
         message.message = "text";
         message.sendTime = sendTime;
         message.direction = direction;
@@ -129,7 +129,7 @@ protected:
     }
     void addMember(const std::string& userUniId) {
         TqModelGroupMember member;
-        member.dialogId = kGroup;
+        member.dialogId = kRequestsGroup;
         member.userUniId = userUniId;
         ASSERT_TRUE(groups_->addGroupMember(member));
     }
@@ -160,7 +160,7 @@ TEST_F(TqUserMessageRequestsTest, ReadDetailSortsOwnStoredAndFetchedMembersAndCo
     const auto own = org_->userUniId().value_or("");
     addMember("reader");
     addMember("idler");
-    auto message = stored(kGroup, 70, 1000, 1);
+    auto message = stored(kRequestsGroup, 70, 1000, 1);
     struct Heard {
         int calls = 0;
         std::vector<std::string> unread, read;
@@ -219,7 +219,7 @@ TEST_F(TqUserMessageRequestsTest, ReadDetailWithoutDetailOrRefusedCompletesOnceW
         {{{"stateCode", 11}}, -1}, {{{"stateCode", 7}}, 5}, {json::object(), 5}};
     std::uint64_t serverId = 80;
     for (const auto& c : cases) {
-        auto message = stored(kGroup, ++serverId, 1000, 1);
+        auto message = stored(kRequestsGroup, ++serverId, 1000, 1);
         ASSERT_TRUE(messages_->updateMsgId(static_cast<std::int64_t>(message.msgId), 5, 2));
         int calls = 0;
         bool lists = true;
@@ -245,10 +245,10 @@ TEST_F(TqUserMessageRequestsTest, ReadReportMarksSentFirstAndAcceptedOnlyOnSucce
         std::vector<TqModelUserMessage> received;
         for (int i = 0; i < 3; ++i) {
             received.push_back(
-                stored(kPeer, static_cast<std::uint64_t>(100 + code * 10 + i), 1000));
+                stored(kRequestsPeer, static_cast<std::uint64_t>(100 + code * 10 + i), 1000));
         }
         int calls = 0;
-        bus_->modifyMessageBeenReadList(received, kPeer, org_, [&](auto) { ++calls; });
+        bus_->modifyMessageBeenReadList(received, kRequestsPeer, org_, [&](auto) { ++calls; });
         settle();
         for (const auto& message : received) {
             EXPECT_EQ(messages_->getMessageById(static_cast<std::int64_t>(message.msgId))->allCount,
@@ -267,8 +267,8 @@ TEST_F(TqUserMessageRequestsTest, ReadReportMarksSentFirstAndAcceptedOnlyOnSucce
 // --- Pages ---
 
 TEST_F(TqUserMessageRequestsTest, HistoryPagesComeFromTheStoreElseFromTheServerStoredAsRead) {
-    stored(kPeer, 50, 5000);
-    stored(kPeer, 40, 4000);
+    stored(kRequestsPeer, 50, 5000);
+    stored(kRequestsPeer, 40, 4000);
     struct Heard {
         int calls = 0;
         bool fromStore = false;
@@ -279,7 +279,7 @@ TEST_F(TqUserMessageRequestsTest, HistoryPagesComeFromTheStoreElseFromTheServerS
         heard.fromStore = fromStore;
         heard.size = answer->userMessages.size();
     };
-    bus_->getHistoryMsgs(kPeer, 0, UINT64_MAX, 10, org_, page);
+    bus_->getHistoryMsgs(kRequestsPeer, 0, UINT64_MAX, 10, org_, page);
     settle();
     EXPECT_EQ(heard.calls, 1);
     EXPECT_TRUE(heard.fromStore);
@@ -287,7 +287,7 @@ TEST_F(TqUserMessageRequestsTest, HistoryPagesComeFromTheStoreElseFromTheServerS
     EXPECT_TRUE(sentOf(kHistory).empty());
 
     // Nothing older than 4000 is stored: the server from the oldest stored id.
-    bus_->getHistoryMsgs(kPeer, 4000, UINT64_MAX, 10, org_, page);
+    bus_->getHistoryMsgs(kRequestsPeer, 4000, UINT64_MAX, 10, org_, page);
     settle();
     ASSERT_EQ(sentOf(kHistory).size(), 1u);
     EXPECT_EQ(body(sentOf(kHistory)[0])["userMessageId"], 40);
@@ -296,12 +296,13 @@ TEST_F(TqUserMessageRequestsTest, HistoryPagesComeFromTheStoreElseFromTheServerS
     EXPECT_EQ(heard.calls, 2);
     EXPECT_FALSE(heard.fromStore);
     EXPECT_EQ(heard.size, 1u);
-    EXPECT_EQ(messages_->getUnreadMessageCountByDialogId(kPeer), 2);  // the two stored before
-    EXPECT_EQ(messages_->getMinMessageServerIdByDialogId(kPeer), 30u);
+    EXPECT_EQ(messages_->getUnreadMessageCountByDialogId(kRequestsPeer),
+              2);  // the two stored before
+    EXPECT_EQ(messages_->getMinMessageServerIdByDialogId(kRequestsPeer), 30u);
     EXPECT_EQ(posts_.names(), std::vector<std::string>{TqUpdateConversationEvent::kName});
 
     // No newer messages: an empty page from the store.
-    bus_->getNewMsgs(kPeer, 9000, 0, 10, org_, page);
+    bus_->getNewMsgs(kRequestsPeer, 9000, 0, 10, org_, page);
     settle();
     EXPECT_TRUE(heard.fromStore);
     EXPECT_EQ(heard.size, 0u);
@@ -310,7 +311,7 @@ TEST_F(TqUserMessageRequestsTest, HistoryPagesComeFromTheStoreElseFromTheServerS
 TEST_F(TqUserMessageRequestsTest, AServerPageThatWasNotStoredIsAnsweredButNotAnnounced) {
     TqRefusedWrites refused(messages_->dbQueue(), "userMessage", {"INSERT"});
     std::vector<std::size_t> sizes;
-    bus_->queryHistoryMsgs(kPeer, 100, 10, org_,
+    bus_->queryHistoryMsgs(kRequestsPeer, 100, 10, org_,
                            [&](auto page) { sizes.push_back(page->userMessages.size()); });
     settle();
     ASSERT_EQ(sentOf(kHistory).size(), 1u);
@@ -318,7 +319,7 @@ TEST_F(TqUserMessageRequestsTest, AServerPageThatWasNotStoredIsAnsweredButNotAnn
     settle();
     EXPECT_EQ(sizes, std::vector<std::size_t>{1}) << "the window still gets the page";
     EXPECT_TRUE(posts_.empty()) << "no row to show as the dialog's last";
-    EXPECT_TRUE(messages_->getHistoryMsgs(kPeer, 0, 10).empty());
+    EXPECT_TRUE(messages_->getHistoryMsgs(kRequestsPeer, 0, 10).empty());
 }
 
 TEST_F(TqUserMessageRequestsTest, MediaPagesComeFromTheStoreElseFromTheServerStoredUnderTheirType) {
@@ -333,16 +334,16 @@ TEST_F(TqUserMessageRequestsTest, MediaPagesComeFromTheStoreElseFromTheServerSto
             ids.push_back(message.serverId);
         }
     };
-    bus_->getNewMedia(kPeer, "image", 0, 10, org_, page);
+    bus_->getNewMedia(kRequestsPeer, "image", 0, 10, org_, page);
     settle();
     ASSERT_EQ(sentOf(kNewMedia).size(), 1u);
     auto picture = [](std::uint64_t serverId) {
-        return json{{"dialogId", kPeer},
+        return json{{"dialogId", kRequestsPeer},
                     {"id", serverId},
                     {"messageType", 1},
                     {"contentType", 1},
                     {"sendTime", serverId},
-                    {"recordDomain", kDomain},
+                    {"recordDomain", kRequestsDomain},
                     {"attachmentResId", "r" + std::to_string(serverId)}};
     };
     ASSERT_TRUE(transport_->answer(sentOf(kNewMedia)[0],
@@ -352,7 +353,7 @@ TEST_F(TqUserMessageRequestsTest, MediaPagesComeFromTheStoreElseFromTheServerSto
     EXPECT_FALSE(fromStore);
     EXPECT_EQ(ids, (std::vector<std::uint64_t>{7, 9}));  // the table's order
 
-    bus_->getNewMedia(kPeer, "image", 0, 10, org_, page);
+    bus_->getNewMedia(kRequestsPeer, "image", 0, 10, org_, page);
     settle();
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(fromStore);
@@ -368,9 +369,9 @@ TEST_F(TqUserMessageRequestsTest, DeletingGroupMessagesSendsOneRequestPerDialogA
     settle();
     EXPECT_TRUE(sentOf(kDeleteQun).empty());
 
-    const auto a = stored(kGroup, 11, 1000);
+    const auto a = stored(kRequestsGroup, 11, 1000);
     const auto b = stored("Qun-6@b.example", 12, 1000);
-    const auto c = stored(kGroup, 13, 1000);
+    const auto c = stored(kRequestsGroup, 13, 1000);
     std::int32_t code = 99;
     bus_->deleteQunMessages({a, b, c}, org_, [&](auto answer) {
         ++calls;
@@ -396,7 +397,7 @@ TEST_F(TqUserMessageRequestsTest, AttachmentsAreUploadedBeforeTheSendAndOneFailu
     // The files exist: each path gets its bookmark before the uploads.
     std::vector<std::string> paths;
     auto make = [&](const std::string& tag) {
-        auto message = TqModelUserMessage::createUserMessageDialogId(kPeer, 2);
+        auto message = TqModelUserMessage::createUserMessageDialogId(kRequestsPeer, 2);
         std::vector<TqModelAttachmentFile> files;
         for (int i = 0; i < 3; ++i) {
             const auto path = (home() / (tag + std::to_string(i) + ".png")).string();
@@ -429,15 +430,15 @@ TEST_F(TqUserMessageRequestsTest, AttachmentsAreUploadedBeforeTheSendAndOneFailu
     settle();
     ASSERT_EQ(sentOf(kSend).size(), 1u);
     EXPECT_EQ(body(sentOf(kSend)[0])["transactionId"], message.clientRecordId.value_or(""));
-    ASSERT_TRUE(transport_->answer(sentOf(kSend)[0],
-                                   {{"stateCode", 0},
-                                    {"serverTime", 777},
-                                    {"userMessageId", 321},
-                                    {"userMessage", {{"readStatus", 1}, {"dialogId", kPeer}}}}));
+    ASSERT_TRUE(transport_->answer(
+        sentOf(kSend)[0], {{"stateCode", 0},
+                           {"serverTime", 777},
+                           {"userMessageId", 321},
+                           {"userMessage", {{"readStatus", 1}, {"dialogId", kRequestsPeer}}}}));
     settle();
     EXPECT_EQ(codes, std::vector<std::int32_t>{0});
     auto row = messages_->getMessageById(
-        static_cast<std::int64_t>(messages_->getLastMessageByDialogId(kPeer)->msgId));
+        static_cast<std::int64_t>(messages_->getLastMessageByDialogId(kRequestsPeer)->msgId));
     EXPECT_EQ(row->serverId, 321u);
     EXPECT_EQ(row->sendTime, 777u);
     EXPECT_EQ(row->sendingState, 0);
@@ -479,11 +480,11 @@ TEST_F(TqUserMessageRequestsTest, AttachmentsAreUploadedBeforeTheSendAndOneFailu
     ASSERT_TRUE(transport_->answer(sentOf(kSend)[1], {{"stateCode", 0}, {"userMessageId", 400}}));
     settle();
     EXPECT_EQ(codes, (std::vector<std::int32_t>{-13, 0}));
-    EXPECT_EQ(messages_->getNewMsgs(kPeer, 0, 10).size(), 2u);
+    EXPECT_EQ(messages_->getNewMsgs(kRequestsPeer, 0, 10).size(), 2u);
 }
 
 TEST_F(TqUserMessageRequestsTest, AResendFromAStaleCopyIsJudgedByTheStoredRow) {
-    auto message = TqModelUserMessage::createUserMessageDialogId(kPeer, 2);
+    auto message = TqModelUserMessage::createUserMessageDialogId(kRequestsPeer, 2);
     message.message = "hello";
     const TqModelUserMessage staleCopy = message;  // what the window kept: sending
     std::vector<std::int32_t> codes;
@@ -493,7 +494,7 @@ TEST_F(TqUserMessageRequestsTest, AResendFromAStaleCopyIsJudgedByTheStoredRow) {
     ASSERT_EQ(sentOf(kSend).size(), 1u);
     ASSERT_TRUE(transport_->answer(sentOf(kSend)[0], {{"stateCode", 7}}));
     settle();
-    ASSERT_EQ(messages_->getLastMessageByDialogId(kPeer)->sendingState, -2);
+    ASSERT_EQ(messages_->getLastMessageByDialogId(kRequestsPeer)->sendingState, -2);
 
     // The window resends the copy it kept, still marked sending.
     posts_.clear();
@@ -505,16 +506,16 @@ TEST_F(TqUserMessageRequestsTest, AResendFromAStaleCopyIsJudgedByTheStoredRow) {
     EXPECT_EQ(posts_.names().at(0), TqUpdateConversationEvent::kName);
     EXPECT_EQ(posts_.names().at(1), TqUpdateMessagesEvent::kName)
         << "the failed row is shown sending again";
-    EXPECT_EQ(messages_->getLastMessageByDialogId(kPeer)->sendingState, 1);
+    EXPECT_EQ(messages_->getLastMessageByDialogId(kRequestsPeer)->sendingState, 1);
     ASSERT_EQ(sentOf(kSend).size(), 2u);
     ASSERT_TRUE(transport_->answer(sentOf(kSend)[1], {{"stateCode", 0}, {"userMessageId", 55}}));
     settle();
     EXPECT_EQ(codes, (std::vector<std::int32_t>{7, 0}));
-    EXPECT_EQ(messages_->getNewMsgs(kPeer, 0, 10).size(), 1u) << "one row, rewritten";
-    EXPECT_EQ(messages_->getLastMessageByDialogId(kPeer)->sendingState, 0);
+    EXPECT_EQ(messages_->getNewMsgs(kRequestsPeer, 0, 10).size(), 1u) << "one row, rewritten";
+    EXPECT_EQ(messages_->getLastMessageByDialogId(kRequestsPeer)->sendingState, 0);
 
     // A copy of a message whose send is still under way announces no change.
-    auto pending = TqModelUserMessage::createUserMessageDialogId(kPeer, 2);
+    auto pending = TqModelUserMessage::createUserMessageDialogId(kRequestsPeer, 2);
     bus_->sendMessage(pending, std::nullopt, org_, {});
     settle();
     posts_.clear();
@@ -545,7 +546,7 @@ TEST_F(TqUserMessageRequestsTest, SendingCorrectsTheTypeAndCountsAGroupsReceipts
     const auto row = messages_->getLastMessageByDialogId("Qun-5@b.example");
     EXPECT_EQ(row->readedCount, 1);
 
-    auto single = TqModelUserMessage::createUserMessageDialogId(kPeer, 2);
+    auto single = TqModelUserMessage::createUserMessageDialogId(kRequestsPeer, 2);
     single.messageType = 2;
     bus_->sendMessage(single, std::nullopt, org_, {});
     EXPECT_EQ(single.messageType, 1);
@@ -555,58 +556,58 @@ TEST_F(TqUserMessageRequestsTest, SendingCorrectsTheTypeAndCountsAGroupsReceipts
 
 TEST_F(TqUserMessageRequestsTest, ADraftIsAnnouncedThenStoredAndClearedByNone) {
     TqModelUserMessage draft;
-    draft.dialogId = kPeer;
+    draft.dialogId = kRequestsPeer;
     draft.message = "未写完的话";
     int calls = 0;
-    bus_->resetDraftMessage(draft, kPeer, org_, [&] { ++calls; });
+    bus_->resetDraftMessage(draft, kRequestsPeer, org_, [&] { ++calls; });
     settle();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(posts_.names(), std::vector<std::string>{TqUpdateConversationEvent::kName});
-    const auto stored = messages_->getDraftMessageByDialogId(kPeer);
+    const auto stored = messages_->getDraftMessageByDialogId(kRequestsPeer);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->message, "未写完的话");
     EXPECT_EQ(stored->sender, org_->userUniId());
     EXPECT_FALSE(stored->clientRecordId.value_or("").empty());
 
-    bus_->resetDraftMessage(std::nullopt, kPeer, org_, [&] { ++calls; });
+    bus_->resetDraftMessage(std::nullopt, kRequestsPeer, org_, [&] { ++calls; });
     settle();
     EXPECT_EQ(calls, 2);
-    EXPECT_FALSE(messages_->getDraftMessageByDialogId(kPeer));
+    EXPECT_FALSE(messages_->getDraftMessageByDialogId(kRequestsPeer));
 }
 
 TEST_F(TqUserMessageRequestsTest,
        MarkingADialogReadGoesUpToItsNewestStoredMessageAndClearsMentions) {
     TqModelGroup group;
-    group.dialogId = kGroup;
+    group.dialogId = kRequestsGroup;
     ASSERT_TRUE(groups_->addGroup(group));
     for (const std::uint64_t id : {60, 80, 70}) {
-        stored(kGroup, id, id * 100);
+        stored(kRequestsGroup, id, id * 100);
     }
-    (void)groups_->addAtReplyMeWithDialogId(kGroup, 70, 1);
-    ASSERT_EQ(messages_->getUnreadMessageCountByDialogId(kGroup), 3);
+    (void)groups_->addAtReplyMeWithDialogId(kRequestsGroup, 70, 1);
+    ASSERT_EQ(messages_->getUnreadMessageCountByDialogId(kRequestsGroup), 3);
 
-    bus_->markDialogBeenRead(kGroup, org_, false);
+    bus_->markDialogBeenRead(kRequestsGroup, org_, false);
     settle();
-    EXPECT_EQ(messages_->getUnreadMessageCountByDialogId(kGroup), 0);
-    const auto marks = groups_->getGroupByDialogId(kGroup)->atReplyMeArray;
+    EXPECT_EQ(messages_->getUnreadMessageCountByDialogId(kRequestsGroup), 0);
+    const auto marks = groups_->getGroupByDialogId(kRequestsGroup)->atReplyMeArray;
     EXPECT_TRUE(!marks || marks->empty());
-    ASSERT_EQ(sentOf(kMarkRead).size(), 1u);
-    EXPECT_EQ(body(sentOf(kMarkRead)[0])["dialogId"], kGroup);
-    EXPECT_EQ(body(sentOf(kMarkRead)[0])["lastReadMessageId"], 80);
+    ASSERT_EQ(sentOf(kRequestsMarkRead).size(), 1u);
+    EXPECT_EQ(body(sentOf(kRequestsMarkRead)[0])["dialogId"], kRequestsGroup);
+    EXPECT_EQ(body(sentOf(kRequestsMarkRead)[0])["lastReadMessageId"], 80);
 
     // A dialog with nothing stored tells the server nothing; on the
     // caller's thread too.
     bus_->markDialogBeenRead("u404@a.example", org_, true);
     settle();
-    EXPECT_EQ(sentOf(kMarkRead).size(), 1u);
+    EXPECT_EQ(sentOf(kRequestsMarkRead).size(), 1u);
 }
 
 TEST_F(TqUserMessageRequestsTest, ReceiptCountsAreStoredOnlyFromASuccessfulAnswer) {
-    const auto own = stored(kPeer, 90, 9000, 1);
-    const auto other = stored(kPeer, 91, 9100, 1);
+    const auto own = stored(kRequestsPeer, 90, 9000, 1);
+    const auto other = stored(kRequestsPeer, 91, 9100, 1);
     for (const std::int32_t code : {5, 0}) {
         int calls = 0;
-        bus_->queryMessageUnreadCount({own, other}, kPeer, org_, [&](auto) { ++calls; });
+        bus_->queryMessageUnreadCount({own, other}, kRequestsPeer, org_, [&](auto) { ++calls; });
         settle();
         ASSERT_TRUE(transport_->answer(
             sentOf(kUnreadCount).back(),
@@ -626,7 +627,7 @@ TEST_F(TqUserMessageRequestsTest, ARichMessagesJsonIsFetchedOnlyFromTheOrganisat
         [](TqOrgServerInfo& info) { info.serverAttr.webBaseUrl = "https://web.a.example"; });
     for (const char* text : {"看 ftp://files.example/a/b", "看 https://elsewhere.example/a/b",
                              "看 https://user:pw@web.a.example/a/b", "没有链接"}) {
-        auto message = stored(kPeer, 95, 9500);
+        auto message = stored(kRequestsPeer, 95, 9500);
         message.contentType = TqModelUserMessage::kContentRichMedia;
         message.message = text;
         std::vector<std::int32_t> codes;
@@ -641,7 +642,7 @@ TEST_F(TqUserMessageRequestsTest, ARichMessagesJsonIsFetchedOnlyFromTheOrganisat
 
     // The organisation's own server: through the resource bus, the answer
     // kept with the message.
-    auto message = stored(kPeer, 96, 9600);
+    auto message = stored(kRequestsPeer, 96, 9600);
     message.contentType = TqModelUserMessage::kContentRichMedia;
     message.message = "看 https://web.a.example/a/b";
     std::vector<std::optional<std::string>> answers;
@@ -670,7 +671,7 @@ TEST_F(TqUserMessageRequestsTest, EveryFetchOfARichMessagesJsonAnswersOnce) {
     for (const Case c : {Case{TqModelUserMessage::kContentRichMedia, tq::kStateNotParsed},
                          Case{TqModelUserMessage::kContentMail, tq::kStateNotParsed},
                          Case{TqModelUserMessage::kContentText, 1}}) {
-        auto message = stored(kPeer, 97, 9700);
+        auto message = stored(kRequestsPeer, 97, 9700);
         message.contentType = c.contentType;
         message.message = "看 https://web.a.example/a/b";
         std::vector<std::int32_t> codes;

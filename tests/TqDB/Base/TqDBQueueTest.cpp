@@ -17,19 +17,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kKey = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+constexpr const char* kQueueKey =
+    "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 
 class TqDBQueueTest : public TqTestHome {
 protected:
     void SetUp() override {
         TqTestHome::SetUp();
         path_ = home() / "store.db";
-        queue_ = TqDBQueue::databaseQueueWithPath(path_, kKey);
+        queue_ = TqDBQueue::databaseQueueWithPath(path_, kQueueKey);
         ASSERT_EQ(queue_->getDBError(), 0);
         ASSERT_TRUE(queue_->isUsable());
         queue_->updateDatabase([](TqDBConnection& db) {
@@ -193,7 +189,7 @@ TEST_F(TqDBQueueTest, AnotherKeyGives26AndAQueueThatTouchesNothing) {
         [](TqDBConnection& db) { db.executeUpdate("insert into t (id) values (1)"); });
     queue_->closeDBQueue();
     queue_.reset();
-    const std::string before = readFile(path_);
+    const std::string before = tqReadFile(path_);
 
     auto other = TqDBQueue::databaseQueueWithPath(path_, "another key");
     EXPECT_EQ(other->getDBError(), 26);
@@ -209,10 +205,10 @@ TEST_F(TqDBQueueTest, AnotherKeyGives26AndAQueueThatTouchesNothing) {
     other->closeDBQueue();
     EXPECT_FALSE(ran);
     other.reset();
-    EXPECT_EQ(readFile(path_), before);
+    EXPECT_EQ(tqReadFile(path_), before);
 
     // The right key still opens it, rows and all.
-    queue_ = TqDBQueue::databaseQueueWithPath(path_, kKey);
+    queue_ = TqDBQueue::databaseQueueWithPath(path_, kQueueKey);
     EXPECT_EQ(queue_->getDBError(), 0);
     EXPECT_EQ(count(), 1);
 }
@@ -223,13 +219,13 @@ TEST_F(TqDBQueueTest, AFileKeyedWithThePassphraseByTheEngineAloneOpens) {
     const fs::path path = home() / "engine.db";
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_key(db, kKey, static_cast<int>(std::strlen(kKey))), SQLITE_OK);
+    ASSERT_EQ(sqlite3_key(db, kQueueKey, static_cast<int>(std::strlen(kQueueKey))), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "create table t (v text); insert into t values ('x');", nullptr,
                            nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
 
-    auto queue = TqDBQueue::databaseQueueWithPath(path, kKey);
+    auto queue = TqDBQueue::databaseQueueWithPath(path, kQueueKey);
     ASSERT_EQ(queue->getDBError(), 0);
     std::optional<std::string> value;
     queue->queryInDatabase(
@@ -242,20 +238,20 @@ TEST_F(TqDBQueueTest, TheFileIsEncryptedUnderAKeyAndPlainWithout) {
         db.executeUpdate("insert into t (id, v) values (1, 'plain words here')");
     });
     queue_->closeDBQueue();
-    EXPECT_EQ(readFile(path_).find("plain words here"), std::string::npos);
-    EXPECT_NE(readFile(path_).substr(0, 15), "SQLite format 3");
+    EXPECT_EQ(tqReadFile(path_).find("plain words here"), std::string::npos);
+    EXPECT_NE(tqReadFile(path_).substr(0, 15), "SQLite format 3");
 
     auto plain = TqDBQueue::databaseQueueWithPath(home() / "plain.db", "");
     EXPECT_EQ(plain->getDBError(), 0);
     plain->setDBVersion(4);
     plain->closeDBQueue();
-    EXPECT_EQ(readFile(home() / "plain.db").substr(0, 15), "SQLite format 3");
+    EXPECT_EQ(tqReadFile(home() / "plain.db").substr(0, 15), "SQLite format 3");
 }
 
 TEST_F(TqDBQueueTest, EachQueueRegistersItsTokenizerAndBothDatabasesSearch) {
     const auto first = TqDBTokenizerRegistry::tokenizer(TqDBTokenizerRegistry::kTokenizerKey);
     EXPECT_EQ(first, queue_->tokenizer());
-    auto second = TqDBQueue::databaseQueueWithPath(home() / "second.db", kKey);
+    auto second = TqDBQueue::databaseQueueWithPath(home() / "second.db", kQueueKey);
     EXPECT_EQ(TqDBTokenizerRegistry::tokenizer(TqDBTokenizerRegistry::kTokenizerKey),
               second->tokenizer());
 
@@ -329,7 +325,7 @@ TEST_F(TqDBQueueTest, QueuesOpenedAtTheSameTimeKeepTheRegistryWhole) {
     for (std::size_t i = 0; i < queues.size(); ++i) {
         threads.emplace_back([&, i] {
             queues[i] = TqDBQueue::databaseQueueWithPath(
-                home() / ("org" + std::to_string(i) + ".db"), kKey);
+                home() / ("org" + std::to_string(i) + ".db"), kQueueKey);
         });
     }
     for (auto& thread : threads) {

@@ -14,8 +14,8 @@ namespace {
 using Marks = std::vector<std::int64_t>;
 constexpr const char* kDialog = "Qun-5001@alpha.example";
 
-TqModelGroupMember member(const char* userUniId, const char* name, const char* pinyin,
-                          std::int32_t status = 0) {
+TqModelGroupMember groupMember(const char* userUniId, const char* name, const char* pinyin,
+                               std::int32_t status = 0) {
     TqModelGroupMember m;
     m.dialogId = kDialog;
     m.userUniId = userUniId;
@@ -179,7 +179,7 @@ TEST_F(TqDBGroupTest, GroupsRoundTripAndAnUpdateKeepsTheMarks) {
     g.confirmFlag = 1;
     g.recordDomain = "beta.example";
     g.atReplyMeArray = Marks{1, 2};
-    g.members = std::vector<TqModelGroupMember>{member("u1", "甲", "jia")};
+    g.members = std::vector<TqModelGroupMember>{groupMember("u1", "甲", "jia")};
     g.isForbidSMS = 1;
     ASSERT_TRUE(table_->addGroup(g));
 
@@ -213,7 +213,7 @@ TEST_F(TqDBGroupTest, GroupsRoundTripAndAnUpdateKeepsTheMarks) {
 }
 
 TEST_F(TqDBGroupTest, AMemberRoundTripsWithItsCompany) {
-    auto m = member("u20001", "张伟", "zhangwei,zw");
+    auto m = groupMember("u20001", "张伟", "zhangwei,zw");
     m.registered = 1;
     m.loginName = "13800000001";
     m.userId = 20001;
@@ -244,7 +244,7 @@ TEST_F(TqDBGroupTest, AMemberRoundTripsWithItsCompany) {
     EXPECT_EQ(back->pinyinOfNameArray, m.pinyinOfNameArray);
     EXPECT_EQ(tq::toJson(*back), tq::toJson(m)) << "every column";
 
-    const auto bare = member("u2", "乙", "yi");
+    const auto bare = groupMember("u2", "乙", "yi");
     ASSERT_TRUE(table_->addGroupMember(bare));
     const auto bareBack = table_->getGroupMemberByUserUniId("u2", kDialog);
     EXPECT_EQ(bareBack->enterTime, std::nullopt);
@@ -253,11 +253,12 @@ TEST_F(TqDBGroupTest, AMemberRoundTripsWithItsCompany) {
 }
 
 TEST_F(TqDBGroupTest, ARemovedMemberStaysFoundByUserButLeavesListsCountsAndSearches) {
-    for (const auto& m : {member("u1", "张伟", "zhangwei,zw"), member("u2", "张三", "zhangsan,zs"),
-                          member("u3", "李娜", "lina,ln")}) {
+    for (const auto& m :
+         {groupMember("u1", "张伟", "zhangwei,zw"), groupMember("u2", "张三", "zhangsan,zs"),
+          groupMember("u3", "李娜", "lina,ln")}) {
         ASSERT_TRUE(table_->addGroupMember(m));
     }
-    auto other = member("u1", "张伟", "zhangwei,zw");
+    auto other = groupMember("u1", "张伟", "zhangwei,zw");
     other.dialogId = "Qun-6001@beta.example";
     ASSERT_TRUE(table_->addGroupMember(other));
 
@@ -276,7 +277,7 @@ TEST_F(TqDBGroupTest, ARemovedMemberStaysFoundByUserButLeavesListsCountsAndSearc
     EXPECT_EQ(byUser.at("Qun-6001@beta.example").status, 0);
 
     // Added again, the row takes the model's status.
-    ASSERT_TRUE(table_->addGroupMember(member("u1", "张伟", "zhangwei,zw")));
+    ASSERT_TRUE(table_->addGroupMember(groupMember("u1", "张伟", "zhangwei,zw")));
     EXPECT_EQ(table_->getGroupMemberCount(kDialog), 3);
 
     ASSERT_TRUE(table_->removeGroupMemberByDialogId(kDialog));
@@ -286,9 +287,9 @@ TEST_F(TqDBGroupTest, ARemovedMemberStaysFoundByUserButLeavesListsCountsAndSearc
 
 TEST_F(TqDBGroupTest, SearchesMatchAnywhereInPinyinOrderAndTakeTheKeywordLiterally) {
     for (const auto& m :
-         {member("u1", "李娜", "lina,ln"), member("u2", "张娜", "zhangna,zn"),
-          member("u3", "100%满意", "100%manyi,100%my"), member("u4", "a_b", "a_b,a_b"),
-          member("u5", "axb", "axb,axb"), member("u6", "王娜", "wangna,wn", 1)}) {
+         {groupMember("u1", "李娜", "lina,ln"), groupMember("u2", "张娜", "zhangna,zn"),
+          groupMember("u3", "100%满意", "100%manyi,100%my"), groupMember("u4", "a_b", "a_b,a_b"),
+          groupMember("u5", "axb", "axb,axb"), groupMember("u6", "王娜", "wangna,wn", 1)}) {
         ASSERT_TRUE(table_->addGroupMember(m));
     }
     struct Case {
@@ -317,7 +318,7 @@ TEST_F(TqDBGroupTest, SearchesMatchAnywhereInPinyinOrderAndTakeTheKeywordLiteral
 
 TEST_F(TqDBGroupTest, RolesAndTheMuteSwitch) {
     for (const char* user : {"u1", "u2", "u3"}) {
-        ASSERT_TRUE(table_->addGroupMember(member(user, user, user)));
+        ASSERT_TRUE(table_->addGroupMember(groupMember(user, user, user)));
     }
     ASSERT_TRUE(table_->updateGroupMemberRoleCode(TqModelGroupMember::kRoleManager, "u1", kDialog));
     ASSERT_TRUE(table_->updateGroupMemberRoleCode(TqModelGroupMember::kRoleManager, "u2", kDialog));

@@ -41,7 +41,7 @@ TqModelOrgStruct placement(std::int64_t id, std::int64_t parent, const std::stri
     return node;
 }
 
-TqModelOrgMember member(std::int64_t id, const std::string& name, std::int32_t flag = 0) {
+TqModelOrgMember orgMember(std::int64_t id, const std::string& name, std::int32_t flag = 0) {
     TqModelOrgMember m;
     m.memberId = id;
     m.userUniId = "u" + std::to_string(id);
@@ -94,7 +94,7 @@ protected:
              department(6, 4, "1-2-4-6", "阿尔法-研发部-客户端组-桌面"),
              placement(20, 2, "1-2", 100), placement(30, 3, "1-3", 100),
              placement(40, 4, "1-2-4", 101), placement(60, 6, "1-2-4-6", 102)},
-            {member(100, "张伟"), member(101, "李娜"), member(102, "王芳")}));
+            {orgMember(100, "张伟"), orgMember(101, "李娜"), orgMember(102, "王芳")}));
     }
 
     std::shared_ptr<TqDBQueue> queue_;
@@ -199,7 +199,7 @@ TEST_F(TqDBOrgTest, ARefreshSweepsTheSubtreesTheServerNoLongerSends) {
     // The root now has only department 3 (and a new member placement).
     ASSERT_TRUE(org_->refreshChildrenOfStruct(
         1, {department(3, 1, "1-3", "阿尔法-市场部"), placement(11, 1, "1", 103)},
-        {member(103, "赵强")}));
+        {orgMember(103, "赵强")}));
 
     EXPECT_EQ(treeIds(), (std::vector<std::int64_t>{1, 3, 11, 30}));
     EXPECT_EQ(memberIds(), (std::vector<std::int64_t>{100, 103}))
@@ -247,18 +247,18 @@ TEST_F(TqDBOrgTest, MemberChildrenAreFilteredByTheFlagAndOrderedByCodeSeqAndPiny
     std::int64_t id = 200;
     for (const auto& [flag, listed] : flags) {
         nodes.push_back(placement(id, 1, "1", id, 5));
-        members.push_back(member(id, "成员", flag));
+        members.push_back(orgMember(id, "成员", flag));
         ++id;
     }
     // A NULL flag is listed too.
     nodes.push_back(placement(id, 1, "1", id, 5));
-    members.push_back(member(id, "成员"));
+    members.push_back(orgMember(id, "成员"));
     // Seq before pinyin: 王 (wang) at seq 1 comes before the others at 5;
     // at equal seq the pinyin decides: 安 (an) first.
     nodes.push_back(placement(300, 1, "1", 300, 1));
-    members.push_back(member(300, "王"));
+    members.push_back(orgMember(300, "王"));
     nodes.push_back(placement(301, 1, "1", 301, 5));
-    members.push_back(member(301, "安"));
+    members.push_back(orgMember(301, "安"));
     ASSERT_TRUE(org_->storeOrgDefaultData({}, nodes, members));
     queue_->updateDatabase([&](TqDBConnection& db) {
         db.executeUpdate("UPDATE organizationMember SET visibleFlag = NULL WHERE memberId = ?", id);
@@ -434,7 +434,7 @@ TEST_F(TqDBOrgTest, BusinessCardDetailsKeepTheirJsonAndTheLastOneStored) {
     detail.remarkName = "老李";
     org_->addBizcardDetail(detail);
     detail.remarkName = "李总";
-    detail.orgMemberList = std::vector<TqModelOrgMember>{member(7, "李娜")};
+    detail.orgMemberList = std::vector<TqModelOrgMember>{orgMember(7, "李娜")};
     org_->addBizcardDetail(detail);
     EXPECT_EQ(count("SELECT count(*) FROM biz_card"), 1);
     const auto stored = org_->findBizcardDetail("u2");
@@ -514,7 +514,7 @@ TEST_F(TqDBOrgTest, RandomRefreshesLeaveWhatAModelOfTheTreeLeaves) {
         for (const auto& [id, n] : kept) {
             sent.push_back(asStruct(id, n));
             if (n.type == 1) {
-                sentMembers.push_back(member(n.member, "成员"));
+                sentMembers.push_back(orgMember(n.member, "成员"));
             }
         }
         ASSERT_TRUE(org_->refreshChildrenOfStruct(parent, sent, sentMembers));

@@ -16,7 +16,7 @@ extern char** environ;
 
 namespace {
 
-constexpr const char* kKey = "kill-test-key";
+constexpr const char* kKillKey = "kill-test-key";
 constexpr std::int64_t kBatchSize = 500;
 constexpr std::uint64_t kTimeBase = 1700000000000;
 
@@ -34,7 +34,7 @@ public:
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         std::string path = TQ_STORE_BATCH_PROBE;
         std::string modeText = mode;
-        std::string key = kKey;
+        std::string key = kKillKey;
         std::string file = database;
         char* args[] = {path.data(), file.data(), key.data(), modeText.data(), nullptr};
         if (::posix_spawn(&pid_, path.c_str(), &actions, nullptr, args, environ) != 0) {
@@ -97,7 +97,7 @@ protected:
     };
     Stored reopen() {
         Stored s;
-        auto queue = TqDBQueue::databaseQueueWithPath(database(), kKey);
+        auto queue = TqDBQueue::databaseQueueWithPath(database(), kKillKey);
         EXPECT_EQ(queue->getDBError(), 0);
         TqDBSettings settings(queue);
         TqDBUserMessage table(queue);

@@ -11,7 +11,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr const char* kAlpha = "alpha.example";
+constexpr const char* kLoginAlpha = "alpha.example";
 constexpr const char* kMobile = "13800000001";
 constexpr const char* kPassword = "demo1234";
 
@@ -80,7 +80,7 @@ TEST_F(TqReqAccountLoginTest, ServerListQueryGoesToThePreLoginProfileWithoutARou
         {"orgId":10002,"tuqoraDomain":"beta.example"}]})"));
     auto response = answer.get();
     ASSERT_EQ(response->serverList.size(), 2u);
-    EXPECT_EQ(response->serverList[0]->domain(), kAlpha);
+    EXPECT_EQ(response->serverList[0]->domain(), kLoginAlpha);
     EXPECT_EQ(response->serverList[0]->encryptType(), 3);
     EXPECT_EQ(response->serverList[1]->info()->serverPort, 62715);
     EXPECT_EQ(transport_->routeCount(), 0u);
@@ -120,7 +120,7 @@ TEST_F(TqReqAccountLoginTest, PasswordFormFollowsTheDecisionTable) {
         auto account = std::make_shared<TqReqAccount>(transport, nullptr);
         TqAnswer<TqRespLoginMobilePassword> answer;
         account->loginWithMobile(kMobile, kPassword, c.remembered, std::nullopt, c.svalue,
-                                 organization(kAlpha, c.encryptType), answer.callback());
+                                 organization(kLoginAlpha, c.encryptType), answer.callback());
         settle();
         const auto sent = transport->sent();
         ASSERT_EQ(sent.size(), c.asksForRandom ? 2u : 1u);
@@ -160,7 +160,7 @@ TEST_F(TqReqAccountLoginTest, PasswordLoginOverAnUnprotectedConnectionIsRefusedU
         const ScopedEnv allow(kTqAllowUnprotectedLoginVariable, c.allow);
         auto transport = std::make_shared<TqFakeServiceTransport>();
         auto account = std::make_shared<TqReqAccount>(transport, nullptr);
-        auto org = organization(kAlpha, c.encryptType);
+        auto org = organization(kLoginAlpha, c.encryptType);
         org->updateInfo([&](TqOrgServerInfo& info) { info.serverAttr.enableSSL = c.enableSSL; });
         TqAnswer<TqRespLoginMobilePassword> first;
         TqAnswer<TqRespLoginMobilePassword> second;
@@ -176,11 +176,11 @@ TEST_F(TqReqAccountLoginTest, PasswordLoginOverAnUnprotectedConnectionIsRefusedU
                 EXPECT_EQ(answer->get()->stateDesc, kTqStateUnprotectedLoginText);
             }
             EXPECT_TRUE(transport->sent().empty());
-            EXPECT_EQ(transport->findOrganization(kAlpha), nullptr);
+            EXPECT_EQ(transport->findOrganization(kLoginAlpha), nullptr);
         } else {
             ASSERT_EQ(transport->sent().size(), 2u);
             EXPECT_EQ(transport->sent()[0].package->getPtclModelType(), 3106u);
-            EXPECT_EQ(transport->findOrganization(kAlpha), org);
+            EXPECT_EQ(transport->findOrganization(kLoginAlpha), org);
             EXPECT_FALSE(first.answered());
         }
         transport->releaseAll();
@@ -189,11 +189,11 @@ TEST_F(TqReqAccountLoginTest, PasswordLoginOverAnUnprotectedConnectionIsRefusedU
 }
 
 TEST_F(TqReqAccountLoginTest, SuccessWritesTheSessionAndClosesThePreLoginConnections) {
-    auto org = organization(kAlpha);
+    auto org = organization(kLoginAlpha);
     TqAnswer<TqRespLoginMobilePassword> answer;
     account_->loginWithMobile(kMobile, kPassword, std::nullopt, "1234", "S1", org,
                               answer.callback());
-    ASSERT_EQ(transport_->findOrganization(kAlpha), org) << "route from the start";
+    ASSERT_EQ(transport_->findOrganization(kLoginAlpha), org) << "route from the start";
     const json body = transport_->sent().at(0).body;
     EXPECT_EQ(body["checkCode"], "1234");
     transport_->answer(0, json::parse(R"({"stateCode":0,"userId":20001,"userUniId":"u20001",
@@ -211,7 +211,7 @@ TEST_F(TqReqAccountLoginTest, SuccessWritesTheSessionAndClosesThePreLoginConnect
     EXPECT_EQ(session->sessionId, "S-1");
     EXPECT_EQ(EncryptUtils::base64EncodeData(session->sessionKey), body["sessionKey"]);
     EXPECT_EQ(org->serverVersionFromInfo(), 410);
-    EXPECT_EQ(transport_->findOrganization(kAlpha), org);
+    EXPECT_EQ(transport_->findOrganization(kLoginAlpha), org);
     const auto events = transport_->events();
     EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()),
               (std::vector<std::string>{"close:TqDomainQrcode", "close:TqDomainMobile"}));
@@ -219,7 +219,7 @@ TEST_F(TqReqAccountLoginTest, SuccessWritesTheSessionAndClosesThePreLoginConnect
 
 TEST_F(TqReqAccountLoginTest, RefusalsTakeTheRouteOutAndKeepTheOldSession) {
     // A wrong password, and a refused server random, answered as the login's class.
-    auto org = loggedIn(kAlpha);
+    auto org = loggedIn(kLoginAlpha);
     TqAnswer<TqRespLoginMobilePassword> wrong;
     account_->loginWithMobile(kMobile, "wrong", std::nullopt, std::nullopt, "S1", org,
                               wrong.callback());
@@ -227,7 +227,7 @@ TEST_F(TqReqAccountLoginTest, RefusalsTakeTheRouteOutAndKeepTheOldSession) {
     EXPECT_EQ(wrong.get()->stateCode, 102);
     EXPECT_EQ(wrong.get()->stateDesc, "密码错误");
     EXPECT_FALSE(wrong.get()->pwdMD5WithSValue);
-    EXPECT_EQ(transport_->findOrganization(kAlpha), nullptr);
+    EXPECT_EQ(transport_->findOrganization(kLoginAlpha), nullptr);
     EXPECT_EQ(org->sessionId(), "session-1");
 
     TqAnswer<TqRespLoginMobilePassword> noRandom;
@@ -239,11 +239,11 @@ TEST_F(TqReqAccountLoginTest, RefusalsTakeTheRouteOutAndKeepTheOldSession) {
     EXPECT_EQ(noRandom.get()->stateCode, 101);
     settle();
     EXPECT_EQ(transport_->sent().size(), 2u) << "no login after a refused random";
-    EXPECT_EQ(transport_->findOrganization(kAlpha), nullptr);
+    EXPECT_EQ(transport_->findOrganization(kLoginAlpha), nullptr);
 }
 
 TEST_F(TqReqAccountLoginTest, OverlappingLoginsToOneDomainEachGetTheirOwnAnswer) {
-    auto org = organization(kAlpha);
+    auto org = organization(kLoginAlpha);
     TqAnswer<TqRespLoginMobilePassword> first;
     TqAnswer<TqRespLoginMobilePassword> second;
     account_->loginWithMobile(kMobile, "wrong", std::nullopt, std::nullopt, "S1", org,
@@ -256,7 +256,7 @@ TEST_F(TqReqAccountLoginTest, OverlappingLoginsToOneDomainEachGetTheirOwnAnswer)
     transport_->answer(0, {{"stateCode", 102}, {"stateDesc", "密码错误"}});
     EXPECT_EQ(first.get()->stateCode, 102);
     settle();
-    EXPECT_EQ(transport_->findOrganization(kAlpha), org)
+    EXPECT_EQ(transport_->findOrganization(kLoginAlpha), org)
         << "the failure of one does not take the route the other is using";
 
     transport_->answer(1, {{"stateCode", 0}, {"userUniId", "u20001"}, {"sessionId", "S-2"}});
@@ -280,7 +280,7 @@ TEST_F(TqReqAccountLoginTest, OverlappingLoginsToOneDomainEachGetTheirOwnAnswer)
     transport_->answer(3, {{"stateCode", 102}});
     fourth.get();
     settle();
-    EXPECT_EQ(transport_->findOrganization(kAlpha), org);
+    EXPECT_EQ(transport_->findOrganization(kLoginAlpha), org);
     EXPECT_EQ(org->sessionId(), "S-3");
 }
 
@@ -297,7 +297,7 @@ TEST_F(TqReqAccountLoginTest, QrCodeLoginTakesTheSessionKeyTheServerHandsOver) {
     EXPECT_EQ(account_->shownQRCode(), "tqqr-1");
     EXPECT_EQ(transport_->routeCount(), 0u);
 
-    auto org = organization(kAlpha);
+    auto org = organization(kLoginAlpha);
     TqAnswer<TqRespLoginWithQRCode> login;
     account_->loginWithQRCode("tqqr-1", org, login.callback());
     const json body = transport_->sent().at(1).body;
@@ -360,22 +360,22 @@ TEST_F(TqReqAccountLoginTest, AccountNotificationsAreAcceptedOnlyFromTheirConnec
     code.get();
     settle();
     transport_->addRoute(organization("pending.example"));  // logging in, no session yet
-    loggedIn(kAlpha);
+    loggedIn(kLoginAlpha);
 
     const json confirmation = {{"QrCode", "tqqr-shown"}, {"loginName", kMobile}};
     push(1002202, {{"QrCode", "tqqr-other"}, {"loginName", kMobile}}, "TqDomainQrcode");
     push(1002202, confirmation, "TqDomainMobile");
-    push(1002202, confirmation, kAlpha);
+    push(1002202, confirmation, kLoginAlpha);
     push(1002202, confirmation, "TqDomainQrcode");
     const json scanned = {{"QrCode", "tqqr-shown"}, {"status", 1}};
     push(1002201, scanned, "TqDomainMobile");
-    push(1002201, scanned, kAlpha);
+    push(1002201, scanned, kLoginAlpha);
     push(1002201, scanned, "TqDomainQrcode");
     push(3203, {{"reason", "x"}}, "TqDomainQrcode");
     push(3203, {{"reason", "x"}}, "pending.example");
-    push(3203, {{"reason", "x"}}, kAlpha);
+    push(3203, {{"reason", "x"}}, kLoginAlpha);
     push(14203, {{"orgId", 1}}, "elsewhere.example");
-    push(14203, {{"orgId", 1}}, kAlpha);
+    push(14203, {{"orgId", 1}}, kLoginAlpha);
     EXPECT_EQ(handled, (std::vector<std::string>{"confirm:TqDomainQrcode:tqqr-shown",
                                                  "status:TqDomainQrcode:1", "logout:alpha.example",
                                                  "orgs:alpha.example"}));

@@ -8,16 +8,16 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr const char* kAlpha = "alpha.example";
+constexpr const char* kUpkeepAlpha = "alpha.example";
 
 using TqReqAccountUpkeepTest = TqAccountTest;
 
 TEST_F(TqReqAccountUpkeepTest, LogoutEndsTheSessionAtOnceAndClosesOnTheAnswer) {
-    loggedIn(kAlpha);
+    loggedIn(kUpkeepAlpha);
     std::vector<std::string> eventsWhenAnswered;
     TqAnswer<TqRespDataBase> answer;
     auto callback = answer.callback();
-    account_->logoutWithOrg(kAlpha, [&, callback](std::shared_ptr<TqRespDataBase> response) {
+    account_->logoutWithOrg(kUpkeepAlpha, [&, callback](std::shared_ptr<TqRespDataBase> response) {
         eventsWhenAnswered = transport_->events();
         callback(std::move(response));
     });
@@ -26,7 +26,7 @@ TEST_F(TqReqAccountUpkeepTest, LogoutEndsTheSessionAtOnceAndClosesOnTheAnswer) {
                                         "cancel:alpha.example", "remove:alpha.example"}));
 
     TqAnswer<TqRespDataBase> second;
-    account_->logoutWithOrg(kAlpha, second.callback());
+    account_->logoutWithOrg(kUpkeepAlpha, second.callback());
     ASSERT_TRUE(second.answered()) << "the route went before the answer came";
     EXPECT_EQ(second.get()->stateCode, -13);
     EXPECT_EQ(transport_->sent().size(), 1u);
@@ -39,9 +39,9 @@ TEST_F(TqReqAccountUpkeepTest, LogoutEndsTheSessionAtOnceAndClosesOnTheAnswer) {
 }
 
 TEST_F(TqReqAccountUpkeepTest, LogoutClosesTheConnectionsWhateverTheAnswer) {
-    loggedIn(kAlpha);
+    loggedIn(kUpkeepAlpha);
     TqAnswer<TqRespDataBase> answer;
-    account_->logoutWithOrg(kAlpha, answer.callback());
+    account_->logoutWithOrg(kUpkeepAlpha, answer.callback());
     transport_->answer(0, {{"stateCode", -12}, {"stateDesc", "网络超时"}});
     EXPECT_EQ(answer.get()->stateCode, -12);
     settle();
@@ -49,18 +49,18 @@ TEST_F(TqReqAccountUpkeepTest, LogoutClosesTheConnectionsWhateverTheAnswer) {
 }
 
 TEST_F(TqReqAccountUpkeepTest, ClosingTheSocketsKeepsTheRoute) {
-    loggedIn(kAlpha);
-    account_->closeConnectSocket(kAlpha);
+    loggedIn(kUpkeepAlpha);
+    account_->closeConnectSocket(kUpkeepAlpha);
     EXPECT_EQ(transport_->events(),
               (std::vector<std::string>{"addRoute:alpha.example", "close:alpha.example",
                                         "cancel:alpha.example"}));
-    EXPECT_TRUE(transport_->findOrganization(kAlpha));
+    EXPECT_TRUE(transport_->findOrganization(kUpkeepAlpha));
 }
 
 TEST_F(TqReqAccountUpkeepTest, ReconnectPresentsTheSessionKeyOnItsOwnSchedule) {
-    auto org = loggedIn(kAlpha);
+    auto org = loggedIn(kUpkeepAlpha);
     TqAnswer<TqRespDataBase> answer;
-    account_->reconnectWithOrg(kAlpha, answer.callback());
+    account_->reconnectWithOrg(kUpkeepAlpha, answer.callback());
     const auto sent = transport_->sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].package->getPtclModelType(), 3102u);
@@ -81,13 +81,14 @@ TEST_F(TqReqAccountUpkeepTest, ReconnectPresentsTheSessionKeyOnItsOwnSchedule) {
 
 // The smaller requests: their bodies, and the answer class of a missing route.
 TEST_F(TqReqAccountUpkeepTest, SmallerRequestsCarryTheirFields) {
-    auto org = loggedIn(kAlpha);
-    account_->userSendCheckCodeSMSWithMobile("13800000009", kAlpha, nullptr);
-    account_->registerWithCheckCode("123456", "13800000009", "secret", "张三", kAlpha, nullptr);
-    account_->modifyDeviceTokenStatus(1, 2, "device-token", kAlpha, nullptr);
-    account_->queryUpdatePackageWithMobile("13800000001", 4, kAlpha, nullptr);
-    account_->submitFeedbackWithContent("好用", kAlpha, nullptr);
-    account_->queryThirdPartyAppListWithOrg(kAlpha, nullptr);
+    auto org = loggedIn(kUpkeepAlpha);
+    account_->userSendCheckCodeSMSWithMobile("13800000009", kUpkeepAlpha, nullptr);
+    account_->registerWithCheckCode("123456", "13800000009", "secret", "张三", kUpkeepAlpha,
+                                    nullptr);
+    account_->modifyDeviceTokenStatus(1, 2, "device-token", kUpkeepAlpha, nullptr);
+    account_->queryUpdatePackageWithMobile("13800000001", 4, kUpkeepAlpha, nullptr);
+    account_->submitFeedbackWithContent("好用", kUpkeepAlpha, nullptr);
+    account_->queryThirdPartyAppListWithOrg(kUpkeepAlpha, nullptr);
     auto plain = organization("plain.example", 0);
     account_->isMobileRegistered("13800000009", plain, nullptr);
     account_->registerWithCheckCode("123456", "13800000009", "secret", "张三", "plain.example",
@@ -142,11 +143,11 @@ TEST_F(TqReqAccountUpkeepTest, MissingRouteAnswersWithEachOperationsClass) {
 }
 
 TEST_F(TqReqAccountUpkeepTest, AnswersReadTheirModels) {
-    loggedIn(kAlpha);
+    loggedIn(kUpkeepAlpha);
     TqAnswer<TqRespQueryUpdatePackage> update;
     TqAnswer<TqRespQueryThirdPartyAppList> apps;
-    account_->queryUpdatePackageWithMobile("1", 0, kAlpha, update.callback());
-    account_->queryThirdPartyAppListWithOrg(kAlpha, apps.callback());
+    account_->queryUpdatePackageWithMobile("1", 0, kUpkeepAlpha, update.callback());
+    account_->queryThirdPartyAppListWithOrg(kUpkeepAlpha, apps.callback());
     transport_->answer(0, json::parse(R"({"stateCode":0,"needUpdate":1,"serverTime":1700000000123,
         "updatePackageInfo":{"updateType":1,"versionMin":"601500","packageUrl":"https://x/p"}})"));
     transport_->answer(1, json::parse(R"({"stateCode":0,"thirdPartyAppList":[

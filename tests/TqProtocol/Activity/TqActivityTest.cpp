@@ -10,17 +10,18 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-TqModelActivity read(const char* text) {
+TqModelActivity readActivity(const char* text) {
     TqModelActivity activity;
     activity.parseJsonData(json::parse(text));
     return activity;
 }
 
 TEST(TqModelActivityTest, NumbersAndTextsAreKeptAsTheyCame) {
-    const auto activity = read(R"({"id":18446744073709551615,"title":"周会","category":3,)"
-                               R"("qunId":5001,"overt":true,"voteLimit":1.5,"status":"2",)"
-                               R"("createTime":1700000000123,"recordDomain":"alpha.example",)"
-                               R"("content":7,"extra":1})");
+    const auto activity =
+        readActivity(R"({"id":18446744073709551615,"title":"周会","category":3,)"
+                     R"("qunId":5001,"overt":true,"voteLimit":1.5,"status":"2",)"
+                     R"("createTime":1700000000123,"recordDomain":"alpha.example",)"
+                     R"("content":7,"extra":1})");
     ASSERT_TRUE(activity.activityID);
     EXPECT_EQ(activity.activityID->toJson().dump(), "18446744073709551615");
     EXPECT_EQ(activity.voteLimit->toJson().dump(), "1.5");
@@ -36,18 +37,19 @@ TEST(TqModelActivityTest, NumbersAndTextsAreKeptAsTheyCame) {
 }
 
 TEST(TqModelActivityTest, ListsAreAlwaysReadAndOptionsWrittenUnderTheSurveyKey) {
-    auto activity = read(R"({"content":"选一个"})");
+    auto activity = readActivity(R"({"content":"选一个"})");
     ASSERT_TRUE(activity.options) << "an empty list, not an absent one";
     EXPECT_TRUE(activity.options->empty());
     EXPECT_TRUE(activity.records.empty());
     EXPECT_TRUE(activity.userActivityRecrods.empty());
 
-    activity = read(R"({"activityOptions":[{"id":1,"content":"甲","number":2,"mimeType":"x",)"
-                    R"("resourceId":"r","recordDomain":"d"},{}],)"
-                    R"("activityRecords":[{"id":9,"optionId":1,"loginName":"138",)"
-                    R"("userUniId":"u1","createTime":5,"recordDomain":"d"}],)"
-                    R"("userActivityRecords":[{"id":4,"activityId":3,"loginName":"139",)"
-                    R"("userUniId":"u2","createTime":6,"location":"北京","recordDomain":"d"}]})");
+    activity =
+        readActivity(R"({"activityOptions":[{"id":1,"content":"甲","number":2,"mimeType":"x",)"
+                     R"("resourceId":"r","recordDomain":"d"},{}],)"
+                     R"("activityRecords":[{"id":9,"optionId":1,"loginName":"138",)"
+                     R"("userUniId":"u1","createTime":5,"recordDomain":"d"}],)"
+                     R"("userActivityRecords":[{"id":4,"activityId":3,"loginName":"139",)"
+                     R"("userUniId":"u2","createTime":6,"location":"北京","recordDomain":"d"}]})");
     ASSERT_EQ(activity.options->size(), 2u);
     EXPECT_EQ(activity.options->at(1).packJsonData().dump(), "{}") << "every key was missing";
     EXPECT_EQ(activity.options->at(0).packJsonData().dump(),
@@ -92,8 +94,8 @@ TEST(TqModelActivityTest, JoiningIsCountedByTheRecordsOfTheActivitysKind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.category) + " " + c.user);
-        const auto activity =
-            read(("{\"category\":" + std::string(c.category) + "," + records + "}").c_str());
+        const auto activity = readActivity(
+            ("{\"category\":" + std::string(c.category) + "," + records + "}").c_str());
         EXPECT_EQ(activity.isAlreadyJoin(c.user), c.joined);
         // Two records of one member count once; a record without a login
         // name counts for nobody.

@@ -51,8 +51,8 @@ constexpr std::uint64_t kFixedMillis = 1700000000123;
 
 TqClock::WallTime fixedWall() { return TqClock::WallTime(std::chrono::milliseconds(kFixedMillis)); }
 
-const tq::Bytes kKey = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
-                        0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
+const tq::Bytes kRequestKey = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                               0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
 
 std::string hex(const std::uint8_t* data, std::size_t size) {
     static const char* digits = "0123456789abcdef";
@@ -180,13 +180,13 @@ TEST_F(TqRequestPackageTest, FramesCarryTheBytesOfAFreshGzipStreamFrameAfterFram
         packet.setEncrypType(c.encrypt);
         const tq::Bytes attachment(c.attachment, 0x5a);
         packet.setAttachData(attachment);
-        packet.packWithKey(kKey);
+        packet.packWithKey(kRequestKey);
         const tq::Bytes& frame = packet.packageData();
         const std::string json = R"({"pad":")" + std::string(c.length - 10, 'x') + R"("})";
         const bool zip = c.length + c.attachment >= 257;
         const auto expected = [&](const std::string& plain) {
             tq::Bytes part = zip ? freshGzip(plain) : tq::Bytes(plain.begin(), plain.end());
-            return c.encrypt >= 2 ? *EncryptUtils::encryptDataAES(part, kKey) : part;
+            return c.encrypt >= 2 ? *EncryptUtils::encryptDataAES(part, kRequestKey) : part;
         };
         tq::Bytes wanted = expected(json);
         const std::uint32_t bodyLength = be32(frame, 32);
@@ -235,20 +235,20 @@ TEST_F(TqRequestPackageTest, PackEncodesOnceAndKeepsTheBytes) {
 TEST_F(TqRequestPackageTest, EncryptionTypes) {
     TqPtclPadded plain(100);
     plain.setEncrypType(1);
-    plain.packWithKey(kKey);
+    plain.packWithKey(kRequestKey);
     EXPECT_EQ(plain.packageData()[10], 1);
     EXPECT_EQ(be32(plain.packageData(), 32), 100u);
 
     TqPtclPadded encrypted(100);
     encrypted.setEncrypType(2);
-    encrypted.packWithKey(kKey);
+    encrypted.packWithKey(kRequestKey);
     EXPECT_EQ(encrypted.packageData()[10], 2);
     EXPECT_EQ(be32(encrypted.packageData(), 32), 112u);  // padded to whole blocks
 
     // Type 5 names no cipher: nothing is encoded, so nothing is written.
     TqPtclPadded unsupported(100);
     unsupported.setEncrypType(5);
-    unsupported.packWithKey(kKey);
+    unsupported.packWithKey(kRequestKey);
     EXPECT_TRUE(unsupported.packageData().empty());
 
     // An encrypted packet takes its organisation's key; without one nothing
@@ -312,8 +312,8 @@ protected:
 
     int openssl(const std::string& mode, const std::string& in, const std::string& out) {
         return tqRunProgram({"openssl", "enc", mode, "-aes-128-ecb", "-K",
-                             hex(kKey.data(), kKey.size()), "-in", (dir / in).string(), "-out",
-                             (dir / out).string()});
+                             hex(kRequestKey.data(), kRequestKey.size()), "-in",
+                             (dir / in).string(), "-out", (dir / out).string()});
     }
 
     std::filesystem::path dir;
@@ -324,7 +324,7 @@ TEST_F(TqPacketCipherOpensslTest, CodecCiphertextDecryptsWithOpenssl) {
         SCOPED_TRACE(length);
         TqPtclPadded packet(length);
         packet.setEncrypType(2);
-        packet.packWithKey(kKey);
+        packet.packWithKey(kRequestKey);
         const tq::Bytes& frame = packet.packageData();
         crypto_test::writeFile(dir / "body.enc", tq::Bytes(frame.begin() + 36, frame.end()));
         ASSERT_EQ(openssl("-d", "body.enc", "body.out"), 0);
@@ -360,7 +360,7 @@ TEST_F(TqPacketCipherOpensslTest, OpensslCiphertextDecodesInTheCodec) {
 
     TqResponsePackage response;
     ASSERT_TRUE(response.parsePackageHeader(frame));
-    EXPECT_EQ(response.parsePackageBodyWithKey(kKey), json);
+    EXPECT_EQ(response.parsePackageBodyWithKey(kRequestKey), json);
     EXPECT_EQ(response.stateCode(), 0);
     EXPECT_EQ(response.stateDesc(), "好的");
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-const tq::Bytes kKey(16, 0x5a);
+const tq::Bytes kResponseKey(16, 0x5a);
 
 // A server frame with the given body text, sealed as the header says.
 tq::Bytes serverFrame(const std::string& json, std::uint8_t encrypt = 0, std::uint16_t status = 0,
@@ -24,7 +24,7 @@ tq::Bytes serverFrame(const std::string& json, std::uint8_t encrypt = 0, std::ui
     header.seq = 12;
     header.statusCode = status;
     header.ptclModelType = 5101;
-    auto frame = tq::encodeFrame(header, json, attachment, kKey);
+    auto frame = tq::encodeFrame(header, json, attachment, kResponseKey);
     EXPECT_TRUE(frame.has_value());
     return frame.value_or(tq::Bytes{});
 }
@@ -60,7 +60,7 @@ struct Decoded {
 Decoded decode(tq::Bytes bytes) {
     Decoded d;
     d.tagOk = d.frame->parsePackageHeader(std::move(bytes));
-    d.text = d.frame->parsePackageBodyWithKey(kKey);
+    d.text = d.frame->parsePackageBodyWithKey(kResponseKey);
     return d;
 }
 

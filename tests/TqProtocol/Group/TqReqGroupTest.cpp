@@ -23,18 +23,15 @@ protected:
     static std::vector<Operation> operations();
 };
 
-using Operation = TqReqGroupTest::Operation;
-using Done = TqReqGroupTest::Done;
+using GroupOperation = TqReqGroupTest::Operation;
+using GroupDone = TqReqGroupTest::Done;
 template <class Response>
-TqRespCallback<Response> forward(Done done) {
+TqRespCallback<Response> forwardGroup(GroupDone done) {
     return TqReqGroupTest::forward<Response>(std::move(done));
 }
-constexpr const char* kAlpha = TqReqGroupTest::kAlpha;
-// The base fields the pool fills in from the organisation.
-const std::string kBase =
-    R"("sessionId":"session-1","recordDomain":"alpha.example","orgId":10001,"intervals":[])";
+constexpr const char* kGroupAlpha = TqReqGroupTest::kAlpha;
 
-std::vector<Operation> TqReqGroupTest::operations() {
+std::vector<GroupOperation> TqReqGroupTest::operations() {
     TqParamGroupCreateQun create;
     create.name = "新群";
     create.userUniIdList = std::vector<std::string>{"u20001", "u20002"};
@@ -52,93 +49,96 @@ std::vector<Operation> TqReqGroupTest::operations() {
     const std::string unitJson = tq::toJson(unit).dump();
     return {
         {"sync",
-         [](auto& s, auto& org, Done d) {
+         [](auto& s, auto& org, GroupDone d) {
              s.querySyncGroup(1700000000000, 50, 1700000000001, 9007199254740993, org,
-                              forward<TqRespSyncGroup>(d));
+                              forwardGroup<TqRespSyncGroup>(d));
          },
          4106,
          R"("lastSynchTime":1700000000000,"batchSize":50,"synchBeginTime":1700000000001,)"
          R"("maxServerRecId":9007199254740993,"serverBatchSize":1)",
-         "TqRespSyncGroup", kAlpha},
+         "TqRespSyncGroup", kGroupAlpha},
         {"mute",
-         [](auto& s, auto& org, Done d) {
-             s.modifyGroupMute(0, "Qun-12345@corp.example", org, forward<TqRespDataBase>(d));
+         [](auto& s, auto& org, GroupDone d) {
+             s.modifyGroupMute(0, "Qun-12345@corp.example", org, forwardGroup<TqRespDataBase>(d));
          },
          9109, R"("qunId":12345,"dataItemList":[{"itemName":"mute","itemValue":"0"}])",
          "TqRespDataBase", "corp.example"},
         {"dismiss",
-         [](auto& s, auto& org, Done d) {
-             s.dismissGroup("Qun-88@corp.example", org, forward<TqRespDataBase>(d));
+         [](auto& s, auto& org, GroupDone d) {
+             s.dismissGroup("Qun-88@corp.example", org, forwardGroup<TqRespDataBase>(d));
          },
          9106, R"("qunId":88)", "TqRespDataBase", "corp.example"},
         {"exit",
-         [](auto& s, auto& org, Done d) { s.exitGroup("Qun-89", org, forward<TqRespDataBase>(d)); },
-         9103, R"("qunId":89)", "TqRespDataBase", kAlpha},
+         [](auto& s, auto& org, GroupDone d) {
+             s.exitGroup("Qun-89", org, forwardGroup<TqRespDataBase>(d));
+         },
+         9103, R"("qunId":89)", "TqRespDataBase", kGroupAlpha},
         {"create",
-         [create](auto& s, auto& org, Done d) {
-             s.createGroupByParam(create, org, forward<TqRespGroupCreateQun>(d));
+         [create](auto& s, auto& org, GroupDone d) {
+             s.createGroupByParam(create, org, forwardGroup<TqRespGroupCreateQun>(d));
          },
          9101,
          R"("name":"新群","accountType":0,"vipFlag":0,"vipCapacity":0,"mode":3,"creatorRole":0,)"
          R"("qunType":0,"invitedGroups":[)" +
              unitJson + R"(],"userUniIdList":["u20001","u20002"])",
-         "TqRespGroupCreateQun", kAlpha},
+         "TqRespGroupCreateQun", kGroupAlpha},
         {"add",
-         [unit](auto& s, auto& org, Done d) {
+         [unit](auto& s, auto& org, GroupDone d) {
              s.addGroupMembers({"u20003"}, std::vector{unit}, 5001, "corp.example", std::nullopt,
-                               org, forward<TqRespGroupAddMember>(d));
+                               org, forwardGroup<TqRespGroupAddMember>(d));
          },
          9102, R"("qunId":5001,"userUniIdList":["u20003"],"invitedGroups":[)" + unitJson + "]",
          "TqRespGroupAddMember", "corp.example"},
         {"remove",
-         [](auto& s, auto& org, Done d) {
+         [](auto& s, auto& org, GroupDone d) {
              s.removeGroupMembers({"u20002", "u20003"}, 5001, "corp.example", org,
-                                  forward<TqRespGroupRemoveMember>(d));
+                                  forwardGroup<TqRespGroupRemoveMember>(d));
          },
          9104, R"("qunId":5001,"userUniIdList":["u20002","u20003"])", "TqRespGroupRemoveMember",
          "corp.example"},
         {"modify",
-         [changed](auto& s, auto& org, Done d) {
-             s.ModifyGroupInfo(changed, "corp.example", org, forward<TqRespGroupModifyInfo>(d));
+         [changed](auto& s, auto& org, GroupDone d) {
+             s.ModifyGroupInfo(changed, "corp.example", org,
+                               forwardGroup<TqRespGroupModifyInfo>(d));
          },
          9105, R"("qun":)" + changedJson, "TqRespGroupModifyInfo", "corp.example"},
         {"members",
-         [](auto& s, auto& org, Done d) {
-             s.queryQunMembers({}, 5001, "", org, forward<TqRespQueryQunMembers>(d));
+         [](auto& s, auto& org, GroupDone d) {
+             s.queryQunMembers({}, 5001, "", org, forwardGroup<TqRespQueryQunMembers>(d));
          },
-         9112, R"("qunId":5001,"userUniIdList":[])", "TqRespQueryQunMembers", kAlpha},
+         9112, R"("qunId":5001,"userUniIdList":[])", "TqRespQueryQunMembers", kGroupAlpha},
         {"assistants",
-         [](auto& s, auto& org, Done d) {
+         [](auto& s, auto& org, GroupDone d) {
              s.setQunManager({"u20002"}, 5001, "corp.example", org,
-                             forward<TqRespGroupSetManager>(d));
+                             forwardGroup<TqRespGroupSetManager>(d));
          },
          9110, R"("qunId":5001,"userUniIdList":["u20002"])", "TqRespGroupSetManager",
          "corp.example"},
         {"gag",
-         [](auto& s, auto& org, Done d) {
+         [](auto& s, auto& org, GroupDone d) {
              s.gagQunMembers({"u20003"}, 5001, "corp.example", org,
-                             forward<TqRespGroupGagMembers>(d));
+                             forwardGroup<TqRespGroupGagMembers>(d));
          },
          9118, R"("qunId":5001,"qunMemberUserUniIdList":["u20003"])", "TqRespGroupGagMembers",
          "corp.example"},
         {"transfer",
-         [](auto& s, auto& org, Done d) {
+         [](auto& s, auto& org, GroupDone d) {
              s.transferQunOwner("u20002", 5001, "corp.example", org,
-                                forward<TqRespGroupTransferOwner>(d));
+                                forwardGroup<TqRespGroupTransferOwner>(d));
          },
          9120, R"("qunId":5001,"newOwnerUserUniId":"u20002")", "TqRespGroupTransferOwner",
          "corp.example"},
         {"readers",
-         [](auto& s, auto& org, Done d) {
+         [](auto& s, auto& org, GroupDone d) {
              s.queryMessageReadStatusDetail(9007199254740993, "corp.example", org,
-                                            forward<TqRespQueryMessageReadStatusDetail>(d));
+                                            forwardGroup<TqRespQueryMessageReadStatusDetail>(d));
          },
          9130, R"("userMessageId":9007199254740993)", "TqRespQueryMessageReadStatusDetail",
          "corp.example"},
         {"list",
-         [](auto& s, auto& org, Done d) {
+         [](auto& s, auto& org, GroupDone d) {
              s.queryQunListWithIds({5001, 5002}, "corp.example", org,
-                                   forward<TqRespQueryQunListRequest>(d));
+                                   forwardGroup<TqRespQueryQunListRequest>(d));
          },
          9123, R"("qunIdList":[5001,5002],"baseQunId":0,"count":0,"direction":0,"type":0)",
          "TqRespQueryQunListRequest", "corp.example"},
@@ -158,9 +158,9 @@ TEST_F(TqReqGroupTest, WithoutARouteEachOperationAnswersMinus13AtOnce) {
 TEST_F(TqReqGroupTest, ADialogIdOfNoGroupIsRefusedHereAndNothingIsSent) {
     using Call = std::function<void(const std::string&, TqRespCallback<TqRespDataBase>)>;
     const std::pair<const char*, Call> calls[] = {
-        {"mute", [&](auto& id, auto cb) { service_->modifyGroupMute(1, id, kAlpha, cb); }},
-        {"dismiss", [&](auto& id, auto cb) { service_->dismissGroup(id, kAlpha, cb); }},
-        {"exit", [&](auto& id, auto cb) { service_->exitGroup(id, kAlpha, cb); }},
+        {"mute", [&](auto& id, auto cb) { service_->modifyGroupMute(1, id, kGroupAlpha, cb); }},
+        {"dismiss", [&](auto& id, auto cb) { service_->dismissGroup(id, kGroupAlpha, cb); }},
+        {"exit", [&](auto& id, auto cb) { service_->exitGroup(id, kGroupAlpha, cb); }},
     };
     TqLogCapture log;
     for (const auto& [name, call] : calls) {
@@ -185,13 +185,14 @@ TEST_F(TqReqGroupTest, AnswersAreReadIntoTheirModels) {
     TqAnswer<TqRespQueryMessageReadStatusDetail> readers;
     TqAnswer<TqRespQueryQunListRequest> list;
     TqAnswer<TqRespSyncGroup> batch;
-    service_->addGroupMembers({"u1"}, std::nullopt, 7, "d", std::nullopt, kAlpha, added.callback());
-    service_->addGroupMembers({"u1"}, std::nullopt, 7, "d", std::nullopt, kAlpha,
+    service_->addGroupMembers({"u1"}, std::nullopt, 7, "d", std::nullopt, kGroupAlpha,
+                              added.callback());
+    service_->addGroupMembers({"u1"}, std::nullopt, 7, "d", std::nullopt, kGroupAlpha,
                               addedNone.callback());
-    service_->createGroupByParam({}, kAlpha, created.callback());
-    service_->queryMessageReadStatusDetail(3, "d", kAlpha, readers.callback());
-    service_->queryQunListWithIds({7}, "d", kAlpha, list.callback());
-    service_->querySyncGroup(0, 50, 0, 0, kAlpha, batch.callback());
+    service_->createGroupByParam({}, kGroupAlpha, created.callback());
+    service_->queryMessageReadStatusDetail(3, "d", kGroupAlpha, readers.callback());
+    service_->queryQunListWithIds({7}, "d", kGroupAlpha, list.callback());
+    service_->querySyncGroup(0, 50, 0, 0, kGroupAlpha, batch.callback());
 
     TqLogCapture log;
     transport_->answer(0, json::parse(R"({"stateCode":0,"qunId":7,"recordDomain":"d",)"
@@ -314,7 +315,7 @@ TEST_F(TqReqGroupTest, NotificationsAreReadHandledAndAcknowledgedWithTheirOwnCod
         {9208, R"({"qunId":5,"recordDomain":"d","qunMembers":[{"userUniId":"u2"}]})"},
     };
     for (const auto& [code, body] : bodies) {
-        dispatch_.dispatchPtclNotify(notification(code, json::parse(body)), kAlpha);
+        dispatch_.dispatchPtclNotify(notification(code, json::parse(body)), kGroupAlpha);
     }
     EXPECT_EQ(handled, (std::vector<std::string>{
                            "9201:5,u1@Qun-5@d", "9202:5:u1,u2@Qun-5@d,u3@Qun-6@e",
@@ -336,7 +337,7 @@ TEST_F(TqReqGroupTest, NotificationsAreReadHandledAndAcknowledgedWithTheirOwnCod
         EXPECT_EQ(acks[i].package->getPtclModelType(), bodies[i].first);
         EXPECT_EQ(acks[i].package->getHeaderAction(), 2);
         EXPECT_EQ(acks[i].package->jsonObject().cls->name(), std::string("TqRespNotifyPackage"));
-        EXPECT_EQ(acks[i].body.dump(), "{\"stateCode\":0," + kBase + "}");
+        EXPECT_EQ(acks[i].body.dump(), "{\"stateCode\":0," + kTqServiceBaseFields + "}");
     }
 }
 
@@ -392,7 +393,7 @@ TEST_F(TqReqGroupTest, TheSynchronisationEndsItsGroupBatchesByTheAnswersRule) {
         times.qun = 1690000000000;
         TqPtclNotifyBatchSync groups;
         groups.synchType = 6;
-        ASSERT_TRUE(sync->startNotifyBatchSync(times, kAlpha, groups));
+        ASSERT_TRUE(sync->startNotifyBatchSync(times, kGroupAlpha, groups));
         TqExecutor::waitForIdle(std::chrono::seconds(5));
         ASSERT_EQ(delegate->events().back(), c.end);
 

@@ -17,13 +17,13 @@ protected:
     static std::vector<Operation> operations();
 };
 
-using Operation = TqReqOrgTest::Operation;
-using Done = TqReqOrgTest::Done;
+using OrgOperation = TqReqOrgTest::Operation;
+using OrgDone = TqReqOrgTest::Done;
 template <class Response>
-TqRespCallback<Response> forward(Done done) {
+TqRespCallback<Response> forwardOrg(OrgDone done) {
     return TqReqOrgTest::forward<Response>(std::move(done));
 }
-constexpr const char* kAlpha = TqReqOrgTest::kAlpha;
+constexpr const char* kOrgAlpha = TqReqOrgTest::kAlpha;
 
 // The body as the wire has it: the fields, then the base fields.
 std::string withBase(const std::string& fields) {
@@ -32,7 +32,7 @@ std::string withBase(const std::string& fields) {
            "}";
 }
 
-std::vector<Operation> TqReqOrgTest::operations() {
+std::vector<OrgOperation> TqReqOrgTest::operations() {
     TqModelOrgCard card;
     card.cardId = 3;
     card.userUniId = "u20001";
@@ -40,80 +40,83 @@ std::vector<Operation> TqReqOrgTest::operations() {
     card.firstSyncTime = 1;
     return {
         {"card",
-         [](auto& s, auto& org, Done d) { s.queryOrgCard("u7", org, forward<TqRespQueryCard>(d)); },
+         [](auto& s, auto& org, OrgDone d) {
+             s.queryOrgCard("u7", org, forwardOrg<TqRespQueryCard>(d));
+         },
          2109, R"("userUniId":"u7")", "TqRespQueryCard"},
         {"config",
-         [](auto& s, auto& org, Done d) {
-             s.queryOrgConfigWithOrg(org, forward<TqRespQueryOrgConfig>(d));
+         [](auto& s, auto& org, OrgDone d) {
+             s.queryOrgConfigWithOrg(org, forwardOrg<TqRespQueryOrgConfig>(d));
          },
          14142, "", "TqRespQueryOrgConfig"},
         {"entities",
-         [](auto& s, auto& org, Done d) {
-             s.queryOrgEntityWithOrg(org, 1700000000000, forward<TqRespQueryOrgEntity>(d));
+         [](auto& s, auto& org, OrgDone d) {
+             s.queryOrgEntityWithOrg(org, 1700000000000, forwardOrg<TqRespQueryOrgEntity>(d));
          },
          14103, R"("lastQueryTime":1700000000000)", "TqRespQueryOrgEntity"},
         {"default data",
-         [](auto& s, auto& org, Done d) {
-             s.queryOrgDefaultDataWithOrg(org, forward<TqRespQueryOrgDefaultData>(d));
+         [](auto& s, auto& org, OrgDone d) {
+             s.queryOrgDefaultDataWithOrg(org, forwardOrg<TqRespQueryOrgDefaultData>(d));
          },
          14127, R"("isLoadToRoot":1)", "TqRespQueryOrgDefaultData"},
         {"modified",
-         [](auto& s, auto& org, Done d) {
-             s.queryModifiedStructWithServerTime(0, org, forward<TqRespQueryModifiedStruct>(d));
+         [](auto& s, auto& org, OrgDone d) {
+             s.queryModifiedStructWithServerTime(0, org, forwardOrg<TqRespQueryModifiedStruct>(d));
          },
          14128, R"("lastQueryTime":0)", "TqRespQueryModifiedStruct"},
         {"children",
-         [](auto& s, auto& org, Done d) {
-             s.queryOrgDataByStructId(7, org, forward<TqRespQueryOrgDataByStructIdList>(d));
+         [](auto& s, auto& org, OrgDone d) {
+             s.queryOrgDataByStructId(7, org, forwardOrg<TqRespQueryOrgDataByStructIdList>(d));
          },
          14129, R"("structIdList":[7],"orgType":0,"isCascade":0)",
          "TqRespQueryOrgDataByStructIdList"},
         {"counts",
-         [](auto& s, auto& org, Done d) {
+         [](auto& s, auto& org, OrgDone d) {
              s.queryCountVisableOrgMembersByStructIdList(
                  {1, 9007199254740993}, org,
-                 forward<TqRespCountVisableOrgMembersByStructIdList>(d));
+                 forwardOrg<TqRespCountVisableOrgMembersByStructIdList>(d));
          },
          14148, R"("orgType":0,"structIdList":[1,9007199254740993])",
          "TqRespCountVisableOrgMembersByStructIdList"},
         {"pay accounts",
-         [](auto& s, auto& org, Done d) {
-             s.queryMyPayAccountListWithOrg(org, forward<TqRespQueryMyPayAccountList>(d));
+         [](auto& s, auto& org, OrgDone d) {
+             s.queryMyPayAccountListWithOrg(org, forwardOrg<TqRespQueryMyPayAccountList>(d));
          },
          14131, "", "TqRespQueryMyPayAccountList"},
         {"chain",
-         [](auto& s, auto& org, Done d) {
-             s.queryOrgStructChainWithStructId(23, org, forward<TqRespQueryOrgStructChain>(d));
+         [](auto& s, auto& org, OrgDone d) {
+             s.queryOrgStructChainWithStructId(23, org, forwardOrg<TqRespQueryOrgStructChain>(d));
          },
          14149, R"("structId":23)", "TqRespQueryOrgStructChain"},
         {"authority",
-         [](auto& s, auto& org, Done d) {
+         [](auto& s, auto& org, OrgDone d) {
              s.queryMemberOrgAuthorityWithOrgId(555, 12345, "qun.example", org,
-                                                forward<TqRespQueryMemberOrgAuthority>(d));
+                                                forwardOrg<TqRespQueryMemberOrgAuthority>(d));
          },
          14151, R"("qunId":12345)", "TqRespQueryMemberOrgAuthority", "qun.example"},
         {"authority, no group domain",
-         [](auto& s, auto& org, Done d) {
+         [](auto& s, auto& org, OrgDone d) {
              s.queryMemberOrgAuthorityWithOrgId(555, 12345, "", org,
-                                                forward<TqRespQueryMemberOrgAuthority>(d));
+                                                forwardOrg<TqRespQueryMemberOrgAuthority>(d));
          },
          14151, R"("qunId":12345)", "TqRespQueryMemberOrgAuthority"},
         {"business card",
-         [](auto& s, auto& org, Done d) {
-             s.getBizcardDetail(org, "u8", forward<TqRespGetBizcardDetail>(d));
+         [](auto& s, auto& org, OrgDone d) {
+             s.getBizcardDetail(org, "u8", forwardOrg<TqRespGetBizcardDetail>(d));
          },
          2128, R"("userUniId":"u8")", "TqRespGetBizcardDetail"},
         {"modify card",
-         [card](auto& s, auto& org, Done d) {
-             s.modifyCard(org, card, forward<TqRespModifyCard>(d));
+         [card](auto& s, auto& org, OrgDone d) {
+             s.modifyCard(org, card, forwardOrg<TqRespModifyCard>(d));
          },
          2110,
          R"("card":{"id":3,"userId":0,"userUniId":"u20001","orgId":0,"sign":"签名",)"
          R"("registered":0,"status":0,"firstSynchTime":1,"synchTime":0,"sex":0})",
          "TqRespModifyCard"},
         {"remark",
-         [](auto& s, auto& org, Done d) {
-             s.createModifyRemark(org, "u8", "老李", "同学", forward<TqRespCreateModifyRemark>(d));
+         [](auto& s, auto& org, OrgDone d) {
+             s.createModifyRemark(org, "u8", "老李", "同学",
+                                  forwardOrg<TqRespCreateModifyRemark>(d));
          },
          2131, R"("userUniId":"u8","remarkName":"老李","remarkDescr":"同学")",
          "TqRespCreateModifyRemark"},
@@ -125,7 +128,7 @@ TEST_F(TqReqOrgTest, EachOperationSendsItsOnePacketAndAnswersWithItsClass) {
     // The authority query names the group's domain, yet travels on the
     // connection of the organisation it was asked of.
     for (const auto& sent : transport_->sent()) {
-        EXPECT_EQ(sent.domain, kAlpha);
+        EXPECT_EQ(sent.domain, kOrgAlpha);
     }
 }
 
@@ -153,11 +156,11 @@ TEST_F(TqReqOrgTest, AnswersAreReadIntoTheirModelsAndMissingListsStayAbsent) {
     TqAnswer<TqRespQueryMemberOrgAuthority> authority;
     TqAnswer<TqRespQueryCard> card;
     TqAnswer<TqRespQueryOrgDefaultData> bare;
-    service_->queryOrgDefaultDataWithOrg(kAlpha, tree.callback());
-    service_->queryModifiedStructWithServerTime(5, kAlpha, modified.callback());
-    service_->queryMemberOrgAuthorityWithOrgId(1, 2, "", kAlpha, authority.callback());
-    service_->queryOrgCard("u1", kAlpha, card.callback());
-    service_->queryOrgDefaultDataWithOrg(kAlpha, bare.callback());
+    service_->queryOrgDefaultDataWithOrg(kOrgAlpha, tree.callback());
+    service_->queryModifiedStructWithServerTime(5, kOrgAlpha, modified.callback());
+    service_->queryMemberOrgAuthorityWithOrgId(1, 2, "", kOrgAlpha, authority.callback());
+    service_->queryOrgCard("u1", kOrgAlpha, card.callback());
+    service_->queryOrgDefaultDataWithOrg(kOrgAlpha, bare.callback());
 
     transport_->answer(
         0, json::parse(R"({"stateCode":0,"orgEntityList":[{"id":1001,"descr":"d"}],)"
@@ -198,10 +201,10 @@ TEST_F(TqReqOrgTest, TheSynchronisationReachesTheServiceThroughItsInterface) {
     TqAnswer<TqRespDataBase> config;
     TqAnswer<TqRespDataBase> tree;
     TqAnswer<TqRespDataBase> modified;
-    protocol->queryOrgCard("u20001", kAlpha, card.callback());
-    protocol->queryOrgConfigWithOrg(kAlpha, config.callback());
-    protocol->queryOrgDefaultDataWithOrg(kAlpha, tree.callback());
-    protocol->queryModifiedStructWithServerTime(77, kAlpha, modified.callback());
+    protocol->queryOrgCard("u20001", kOrgAlpha, card.callback());
+    protocol->queryOrgConfigWithOrg(kOrgAlpha, config.callback());
+    protocol->queryOrgDefaultDataWithOrg(kOrgAlpha, tree.callback());
+    protocol->queryModifiedStructWithServerTime(77, kOrgAlpha, modified.callback());
     const auto sent = transport_->sent();
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[3].body.dump(), withBase(R"("lastQueryTime":77)"));

@@ -16,27 +16,28 @@
 using json = nlohmann::ordered_json;
 
 // A notification of another area, with an acknowledgement of its own that
-// copies a field, and one without.
-class TqPtclNotifyTestMessage : public TqPtclNotifyDataBase {
+// copies a field, and one without. An acknowledgement is found by the
+// notification's class name (TqPtclNotify… answered by TqRespNotify…).
+class TqPtclNotifyDispatchMessage : public TqPtclNotifyDataBase {
 public:
-    TQ_JSON_DYNAMIC_MODEL(TqPtclNotifyTestMessage, TqPtclNotifyDataBase);
+    TQ_JSON_DYNAMIC_MODEL(TqPtclNotifyDispatchMessage, TqPtclNotifyDataBase);
     std::uint64_t serverId = 0;
 };
-class TqRespNotifyTestMessage : public TqRespNotifyPackage {
+class TqRespNotifyDispatchMessage : public TqRespNotifyPackage {
 public:
-    TQ_JSON_DYNAMIC_MODEL(TqRespNotifyTestMessage, TqRespNotifyPackage);
+    TQ_JSON_DYNAMIC_MODEL(TqRespNotifyDispatchMessage, TqRespNotifyPackage);
     std::uint64_t userMessageId = 0;
     void initWithNotifyProtocol(const TqPtclNotifyDataBase& notify, std::uint32_t code) override {
         TqRespNotifyPackage::initWithNotifyProtocol(notify, code);
-        userMessageId = dynamic_cast<const TqPtclNotifyTestMessage&>(notify).serverId;
+        userMessageId = dynamic_cast<const TqPtclNotifyDispatchMessage&>(notify).serverId;
     }
 };
 class TqPtclNotifyTestQun : public TqPtclNotifyDataBase {
 public:
     TQ_JSON_DYNAMIC_MODEL(TqPtclNotifyTestQun, TqPtclNotifyDataBase);
 };
-TQ_JSON_FIELDS(TqPtclNotifyTestMessage, serverId);
-TQ_JSON_FIELDS(TqRespNotifyTestMessage, userMessageId);
+TQ_JSON_FIELDS(TqPtclNotifyDispatchMessage, serverId);
+TQ_JSON_FIELDS(TqRespNotifyDispatchMessage, userMessageId);
 TQ_JSON_FIELDS(TqPtclNotifyTestQun);
 
 namespace {
@@ -54,8 +55,8 @@ protected:
         transport_->addRoute(org);
         dispatch_.registeNotifyProtocol();
         registry_.registerNotifyType<TqPtclNotifyForceLogout>(TqPtclNotifyForceLogout::kNotifyType);
-        registry_.registerNotifyType<TqPtclNotifyTestMessage>(5201);
-        registry_.registerAcknowledgement<TqRespNotifyTestMessage>();
+        registry_.registerNotifyType<TqPtclNotifyDispatchMessage>(5201);
+        registry_.registerAcknowledgement<TqRespNotifyDispatchMessage>();
         registry_.registerNotifyType<TqPtclNotifyTestQun>(9205);
     }
 
@@ -74,8 +75,9 @@ protected:
 TEST_F(TqPtclNotifyDispatchTest, HandlerRunsOnceThenTheTypedAcknowledgementGoesOut) {
     int calls = 0;
     std::size_t sentDuringHandler = 99;
-    dispatch_.registerPtclNotifyBlock<TqPtclNotifyTestMessage>(
-        [&](const std::string& domain, const std::shared_ptr<TqPtclNotifyTestMessage>& message) {
+    dispatch_.registerPtclNotifyBlock<TqPtclNotifyDispatchMessage>(
+        [&](const std::string& domain,
+            const std::shared_ptr<TqPtclNotifyDispatchMessage>& message) {
             ++calls;
             EXPECT_EQ(domain, kDomain);
             EXPECT_EQ(message->serverId, 900001u);

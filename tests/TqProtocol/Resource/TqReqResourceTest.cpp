@@ -17,17 +17,16 @@
 #include "TqProtocol/TqServicesRegistration.h"
 #include "support/TqFakeServiceTransport.h"
 #include "support/TqServiceAnswer.h"
+#include "support/TqServiceFixture.h"
 #include "support/TqTestHome.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
-using Done = std::function<void(std::shared_ptr<TqRespDataBase>)>;
+using ResourceDone = std::function<void(std::shared_ptr<TqRespDataBase>)>;
 
-constexpr const char* kAlpha = "alpha.example";
-const std::string kBase =
-    R"("sessionId":"session-1","recordDomain":"alpha.example","orgId":10001,"intervals":[])";
+constexpr const char* kResourceAlpha = "alpha.example";
 const tq::Bytes kSessionKey = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
                                0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
 
@@ -41,7 +40,7 @@ protected:
         TqOrgSession session;
         session.sessionId = "session-1";
         session.sessionKey = kSessionKey;
-        transport_->addSessionRoute(kAlpha, 10001, session);
+        transport_->addSessionRoute(kResourceAlpha, 10001, session);
     }
     void TearDown() override {
         transport_->releaseAll();
@@ -57,19 +56,19 @@ protected:
 };
 
 template <class Response>
-TqRespCallback<Response> forward(Done done) {
+TqRespCallback<Response> forwardResource(ResourceDone done) {
     return [done = std::move(done)](std::shared_ptr<Response> response) { done(response); };
 }
 
-struct Operation {
+struct ResourceOperation {
     const char* name;
-    std::function<void(TqReqResource&, const std::string& domain, Done)> call;
+    std::function<void(TqReqResource&, const std::string& domain, ResourceDone)> call;
     std::uint32_t code;
     std::string body;  // without the base fields
     const char* answerClass;
 };
 
-std::vector<Operation> operations() {
+std::vector<ResourceOperation> operations() {
     TqModelResourceInfo file;
     file.resourceId = "R";
     file.fileName = "报告.pdf";
@@ -83,45 +82,47 @@ std::vector<Operation> operations() {
     empty.md5 = std::nullopt;
     return {
         {"post",
-         [file](auto& s, auto& d, Done done) {
-             s.postResourceData({1, 2, 3}, file, d, forward<TqRespPostResource>(done));
+         [file](auto& s, auto& d, ResourceDone done) {
+             s.postResourceData({1, 2, 3}, file, d, forwardResource<TqRespPostResource>(done));
          },
          8101,
          R"("fileName":"报告.pdf","mimeType":"application/pdf","resourceId":"R",)"
          R"("appId":"tq-pc","md5":"0123456789abcdef0123456789abcdef","fileSize":3145728)",
          "TqRespPostResource"},
         {"post of size 0",
-         [empty](auto& s, auto& d, Done done) {
-             s.postResourceData({1}, empty, d, forward<TqRespPostResource>(done));
+         [empty](auto& s, auto& d, ResourceDone done) {
+             s.postResourceData({1}, empty, d, forwardResource<TqRespPostResource>(done));
          },
          8101,
          R"("fileName":"报告.pdf","mimeType":"application/pdf","resourceId":"R@2",)"
          R"("appId":"tq-pc")",
          "TqRespPostResource"},
         {"query by id",
-         [](auto& s, auto& d, Done done) {
-             s.queryResourceInfo("R", std::nullopt, d, forward<TqRespQueryResourceInfo>(done));
+         [](auto& s, auto& d, ResourceDone done) {
+             s.queryResourceInfo("R", std::nullopt, d,
+                                 forwardResource<TqRespQueryResourceInfo>(done));
          },
          8103, R"("resourceId":"R")", "TqRespQueryResourceInfo"},
         {"query by digest",
-         [](auto& s, auto& d, Done done) {
-             s.queryResourceInfo(std::nullopt, "abc", d, forward<TqRespQueryResourceInfo>(done));
+         [](auto& s, auto& d, ResourceDone done) {
+             s.queryResourceInfo(std::nullopt, "abc", d,
+                                 forwardResource<TqRespQueryResourceInfo>(done));
          },
          8103, R"("md5":"abc")", "TqRespQueryResourceInfo"},
         {"query by id and digest",
-         [](auto& s, auto& d, Done done) {
-             s.queryResourceInfo("R", "abc", d, forward<TqRespQueryResourceInfo>(done));
+         [](auto& s, auto& d, ResourceDone done) {
+             s.queryResourceInfo("R", "abc", d, forwardResource<TqRespQueryResourceInfo>(done));
          },
          8103, R"("resourceId":"R","md5":"abc")", "TqRespQueryResourceInfo"},
         {"part from 0",
-         [](auto& s, auto& d, Done done) {
-             s.getPartResource("R", 0, 1048576, d, forward<TqRespGetPartResource>(done));
+         [](auto& s, auto& d, ResourceDone done) {
+             s.getPartResource("R", 0, 1048576, d, forwardResource<TqRespGetPartResource>(done));
          },
          8104, R"("resourceId":"R","position":0,"length":1048576)", "TqRespGetPartResource"},
         {"join",
-         [file](auto& s, auto& d, Done done) {
+         [file](auto& s, auto& d, ResourceDone done) {
              s.completePartResource(file, {"R@10", "R@9", "R@1", "R@0"}, d,
-                                    forward<TqRespCompletePartResource>(done));
+                                    forwardResource<TqRespCompletePartResource>(done));
          },
          8105,
          R"("fileName":"报告.pdf","mimeType":"application/pdf","resourceId":"R",)"
@@ -129,21 +130,21 @@ std::vector<Operation> operations() {
          R"("md5":"0123456789abcdef0123456789abcdef","appId":"tq-pc")",
          "TqRespCompletePartResource"},
         {"parts",
-         [](auto& s, auto& d, Done done) {
-             s.queryPartsResourceInfo("R", d, forward<TqRespQueryPartsResourceInfo>(done));
+         [](auto& s, auto& d, ResourceDone done) {
+             s.queryPartsResourceInfo("R", d, forwardResource<TqRespQueryPartsResourceInfo>(done));
          },
          8106, R"("resourceId":"R")", "TqRespQueryPartsResourceInfo"},
         {"copy",
-         [](auto& s, auto& d, Done done) {
+         [](auto& s, auto& d, ResourceDone done) {
              s.saveAsResourceFromResourceId("OLD", "NEW", "a.txt", "tq-pc", d,
-                                            forward<TqRespSaveAsResource>(done));
+                                            forwardResource<TqRespSaveAsResource>(done));
          },
          8107,
          R"("fromResourceId":"OLD","toResourceId":"NEW","toFileName":"a.txt","toAppId":"tq-pc")",
          "TqRespSaveAsResource"},
         {"key",
-         [](auto& s, auto& d, Done done) {
-             s.queryResouceKey("R", d, forward<TqRespQueryResourceKey>(done));
+         [](auto& s, auto& d, ResourceDone done) {
+             s.queryResouceKey("R", d, forwardResource<TqRespQueryResourceKey>(done));
          },
          8108, R"("resourceId":"R")", "TqRespQueryResourceKey"},
     };
@@ -155,12 +156,12 @@ TEST_F(TqReqResourceTest, EachPacketGoesOnTheShortSessionConnectionWithItsBody) 
         const auto& op = ops[i];
         SCOPED_TRACE(op.name);
         TqAnswer<TqRespDataBase> answer;
-        op.call(*service_, kAlpha, answer.callback());
+        op.call(*service_, kResourceAlpha, answer.callback());
         const auto sent = transport_->sent();
         ASSERT_EQ(sent.size(), i + 1) << "one packet";
         EXPECT_EQ(sent[i].package->getPtclModelType(), op.code);
         EXPECT_TRUE(sent[i].shortSession) << "never the session connection";
-        EXPECT_EQ(sent[i].body.dump(), "{" + op.body + "," + kBase + "}");
+        EXPECT_EQ(sent[i].body.dump(), "{" + op.body + "," + kTqServiceBaseFields + "}");
         transport_->answer(i, {{"stateCode", 0}});
         EXPECT_EQ(answer.get()->className(), op.answerClass);
         EXPECT_TRUE(answer.onResponseQueue());
@@ -217,7 +218,7 @@ TEST_F(TqReqResourceTest, WithoutARoutePacketsAnswerMinus13AtOnceAndControlOnlyL
 }
 
 TEST_F(TqReqResourceTest, AFileFromAUrlIsFetchedOnlyFromTheOrganisationsOwnServers) {
-    transport_->findOrganization(kAlpha)->updateInfo([](TqOrgServerInfo& info) {
+    transport_->findOrganization(kResourceAlpha)->updateInfo([](TqOrgServerInfo& info) {
         info.serverAttr.resDownloadServer = "https://res.alpha.example";
         info.serverAttr.webBaseUrl = "http://web.alpha.example:8080/portal";
     });
@@ -239,10 +240,11 @@ TEST_F(TqReqResourceTest, AFileFromAUrlIsFetchedOnlyFromTheOrganisationsOwnServe
         std::optional<std::int32_t> code;
         std::optional<std::string> path;
         for (const std::string& target : {(folder / "a.png").string(), std::string()}) {
-            service_->getImageFromUrl(url, target, kAlpha, [&](std::int32_t c, auto, auto p) {
-                code = c;
-                path = p;
-            });
+            service_->getImageFromUrl(url, target, kResourceAlpha,
+                                      [&](std::int32_t c, auto, auto p) {
+                                          code = c;
+                                          path = p;
+                                      });
             ASSERT_TRUE(code) << "refused at once";
             EXPECT_EQ(*code, TqHttpOperation::kUrlRefused);
             EXPECT_FALSE(path);
@@ -267,10 +269,10 @@ TEST_F(TqReqResourceTest, AnswersAreReadIntoTheirModels) {
     TqAnswer<TqRespQueryPartsResourceInfo> noParts;
     TqAnswer<TqRespGetPartResource> part;
     TqAnswer<TqRespPostResource> posted;
-    service_->queryPartsResourceInfo("R", kAlpha, parts.callback());
-    service_->queryPartsResourceInfo("S", kAlpha, noParts.callback());
-    service_->getPartResource("R", 4, 3, kAlpha, part.callback());
-    service_->postResourceData({7}, TqModelResourceInfo(), kAlpha, posted.callback());
+    service_->queryPartsResourceInfo("R", kResourceAlpha, parts.callback());
+    service_->queryPartsResourceInfo("S", kResourceAlpha, noParts.callback());
+    service_->getPartResource("R", 4, 3, kResourceAlpha, part.callback());
+    service_->postResourceData({7}, TqModelResourceInfo(), kResourceAlpha, posted.callback());
     transport_->answer(0, json::parse(R"({"stateCode":0,"resourceInfoList":[)"
                                       R"({"resourceId":"R@2","size":9},{"resourceId":"R@0"}]})"));
     transport_->answer(1, json::parse(R"({"stateCode":0,"resourceInfoList":[]})"));
@@ -332,7 +334,7 @@ TEST_F(TqReqResourceTest, TheFileKeyComesBackDecipheredUnderTheSessionKey) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].what);
         TqAnswer<TqRespQueryResourceKey> answer;
-        service_->queryResouceKey("R", kAlpha, answer.callback());
+        service_->queryResouceKey("R", kResourceAlpha, answer.callback());
         transport_->answer(i, cases[i].answer);
         EXPECT_EQ(answer.get()->stateCode, cases[i].code);
         EXPECT_EQ(answer.get()->cipherKey, cases[i].key);
@@ -340,35 +342,36 @@ TEST_F(TqReqResourceTest, TheFileKeyComesBackDecipheredUnderTheSessionKey) {
 }
 
 TEST_F(TqReqResourceTest, AKeyUnderASessionKeyOfAnotherLengthFailsTheQuery) {
-    auto org = transport_->findOrganization(kAlpha);
+    auto org = transport_->findOrganization(kResourceAlpha);
     TqOrgSession session = *org->session();
     session.sessionKey.resize(8);
     org->setSession(session);
     TqAnswer<TqRespQueryResourceKey> answer;
-    service_->queryResouceKey("R", kAlpha, answer.callback());
+    service_->queryResouceKey("R", kResourceAlpha, answer.callback());
     transport_->answer(0, {{"stateCode", 0}, {"cipherKey", sealWithOpenSsl("k", kSessionKey)}});
     EXPECT_EQ(answer.get()->stateCode, -14);
     EXPECT_EQ(answer.get()->cipherKey, std::nullopt);
 }
 
 TEST_F(TqReqResourceTest, TheDomainsTransferManagerIsMadeOnceAndReachedThroughTheService) {
-    auto manager = std::dynamic_pointer_cast<TqResNetMgr>(manager_.getResNetMgr(kAlpha));
+    auto manager = std::dynamic_pointer_cast<TqResNetMgr>(manager_.getResNetMgr(kResourceAlpha));
     ASSERT_NE(manager, nullptr);
-    EXPECT_EQ(manager_.getResNetMgr(kAlpha), manager);
-    EXPECT_EQ(manager->domain(), kAlpha);
+    EXPECT_EQ(manager_.getResNetMgr(kResourceAlpha), manager);
+    EXPECT_EQ(manager->domain(), kResourceAlpha);
     TqResLoadInfo request;
     request.resouceInfo.resourceId = "R";
-    service_->downloadResource(request, kAlpha);
+    service_->downloadResource(request, kResourceAlpha);
     std::promise<void> settled;
     manager->dispatchOnQueue([&] { settled.set_value(); });
     settled.get_future().wait();
-    EXPECT_TRUE(service_->isResDownloading("R", kAlpha)) << "waiting: no workers are installed";
+    EXPECT_TRUE(service_->isResDownloading("R", kResourceAlpha))
+        << "waiting: no workers are installed";
     EXPECT_EQ(manager->downloadQueue(), (std::vector<std::string>{"R"}));
-    service_->cancelDownload("R", kAlpha);
+    service_->cancelDownload("R", kResourceAlpha);
     std::promise<void> cancelled;
     manager->dispatchOnQueue([&] { cancelled.set_value(); });
     cancelled.get_future().wait();
-    EXPECT_FALSE(service_->isResDownloading("R", kAlpha));
+    EXPECT_FALSE(service_->isResDownloading("R", kResourceAlpha));
 }
 
 }  // namespace

@@ -10,18 +10,18 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-TqModelSpokesPerson read(const char* text) {
+TqModelSpokesPerson readSpokesPerson(const char* text) {
     TqModelSpokesPerson person;
     person.parseJsonData(json::parse(text));
     return person;
 }
 
 TEST(TqModelSpokesPersonTest, ReadsItsKeysAndWritesThemBackInItsOrder) {
-    const auto person =
-        read(R"({"appCode":"news","status":2,"recordDomain":"alpha.example","isSubscribed":"1",)"
-             R"("canBeSearched":1,"description":"公司新闻","type":4294967298,)"
-             R"("photoResId":"p1","name":"新闻中心","loginName":"news01",)"
-             R"("orgId":18446744073709551615,"userUniId":"sp1"})");
+    const auto person = readSpokesPerson(
+        R"({"appCode":"news","status":2,"recordDomain":"alpha.example","isSubscribed":"1",)"
+        R"("canBeSearched":1,"description":"公司新闻","type":4294967298,)"
+        R"("photoResId":"p1","name":"新闻中心","loginName":"news01",)"
+        R"("orgId":18446744073709551615,"userUniId":"sp1"})");
     EXPECT_EQ(person.orgId, 18446744073709551615u);
     EXPECT_EQ(person.type, 2) << "the 32-bit value";
     EXPECT_EQ(person.isSubscribed, 1);
@@ -40,7 +40,7 @@ TEST(TqModelSpokesPersonTest, ReadsItsKeysAndWritesThemBackInItsOrder) {
 }
 
 TEST(TqModelSpokesPersonTest, MissingTextsReadAsEmptyOrAbsent) {
-    const auto person = read(R"({"userUniId":"sp2","status":1.5})");
+    const auto person = readSpokesPerson(R"({"userUniId":"sp2","status":1.5})");
     EXPECT_EQ(person.name, "");
     EXPECT_EQ(person.descript, "");
     EXPECT_EQ(person.photoResId, "");

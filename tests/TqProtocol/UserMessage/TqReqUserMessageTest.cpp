@@ -13,23 +13,19 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// The base fields the pool fills in from the organisation.
-const std::string kBase =
-    R"("sessionId":"session-1","recordDomain":"alpha.example","orgId":10001,"intervals":[])";
-
 class TqReqUserMessageTest : public TqServiceFixture<TqReqUserMessage> {
 protected:
     static std::vector<Operation> operations();
 };
 
-using Operation = TqReqUserMessageTest::Operation;
-using Done = TqReqUserMessageTest::Done;
+using MessageOperation = TqReqUserMessageTest::Operation;
+using MessageDone = TqReqUserMessageTest::Done;
 template <class Response>
-TqRespCallback<Response> forward(Done done) {
+TqRespCallback<Response> forwardMessage(MessageDone done) {
     return TqReqUserMessageTest::forward<Response>(std::move(done));
 }
 
-std::vector<Operation> TqReqUserMessageTest::operations() {
+std::vector<MessageOperation> TqReqUserMessageTest::operations() {
     TqModelUserMessage message;
     message.serverId = 0;
     message.messageType = 1;
@@ -41,23 +37,23 @@ std::vector<Operation> TqReqUserMessageTest::operations() {
     message.recordDomain = "alpha.example";
     return {
         {"sync",
-         [](auto& s, auto& org, Done d) {
+         [](auto& s, auto& org, MessageDone d) {
              s.querySyncUserMessage(1700000000000, 500, 1700000000001, 9007199254740993, org,
-                                    forward<TqRespSyncUserMessage>(d));
+                                    forwardMessage<TqRespSyncUserMessage>(d));
          },
          4102,
          R"("lastSynchTime":1700000000000,"batchSize":500,"synchBeginTime":1700000000001,)"
          R"("maxServerRecId":9007199254740993)",
          "TqRespSyncUserMessage"},
         {"history",
-         [](auto& s, auto& org, Done d) {
-             s.queryHistoryMsgs("u20002", 77, 20, org, forward<TqRespQueryHistoryMsgs>(d));
+         [](auto& s, auto& org, MessageDone d) {
+             s.queryHistoryMsgs("u20002", 77, 20, org, forwardMessage<TqRespQueryHistoryMsgs>(d));
          },
          5104, R"("dialogId":"u20002","userMessageId":77,"type":0,"count":20)",
          "TqRespQueryHistoryMsgs"},
         {"send",
-         [message](auto& s, auto& org, Done d) {
-             s.sendMessage(message, -1, org, forward<TqRespSendInstantMessage>(d));
+         [message](auto& s, auto& org, MessageDone d) {
+             s.sendMessage(message, -1, org, forwardMessage<TqRespSendInstantMessage>(d));
          },
          5101,
          R"("userMessage":{"id":0,"messageType":1,"category":0,"refId":0,"contentType":0,)"
@@ -67,82 +63,86 @@ std::vector<Operation> TqReqUserMessageTest::operations() {
          R"("transactionId":"CRID-1")",
          "TqRespSendInstantMessage"},
         {"delete",
-         [](auto& s, auto& org, Done d) {
+         [](auto& s, auto& org, MessageDone d) {
              s.deleteQunMessages({5, 6}, "Qun-9@beta.example", "beta.example", org,
-                                 forward<TqRespDataBase>(d));
+                                 forwardMessage<TqRespDataBase>(d));
          },
          5110, R"("dialogId":"Qun-9@beta.example","userMessageIdList":[5,6],"isClear":0)",
          "TqRespDataBase", "beta.example"},
         {"dialogs",
-         [](auto& s, auto& org, Done d) {
+         [](auto& s, auto& org, MessageDone d) {
              s.queryUserDialog({"u1", "Qun-2@alpha.example"}, org,
-                               forward<TqRespQueryUserDialog>(d));
+                               forwardMessage<TqRespQueryUserDialog>(d));
          },
          5117, R"("userDiaglogIdList":["u1","Qun-2@alpha.example"])", "TqRespQueryUserDialog"},
         {"top sync",
-         [](auto& s, auto& org, Done d) {
-             s.querySyncTopDialog(42, org, forward<TqRespSyncTopDialog>(d));
+         [](auto& s, auto& org, MessageDone d) {
+             s.querySyncTopDialog(42, org, forwardMessage<TqRespSyncTopDialog>(d));
          },
          4107, R"("lastSynchTime":42)", "TqRespSyncTopDialog"},
         {"pin",
-         [](auto& s, auto& org, Done d) {
-             s.addTopDialog("u3", org, forward<TqRespAddTopDialog>(d));
+         [](auto& s, auto& org, MessageDone d) {
+             s.addTopDialog("u3", org, forwardMessage<TqRespAddTopDialog>(d));
          },
          5114, R"("dialogId":"u3")", "TqRespAddTopDialog"},
         {"unpin",
-         [](auto& s, auto& org, Done d) {
-             s.deleteTopDialog("u3", org, forward<TqRespDeleteTopDialog>(d));
+         [](auto& s, auto& org, MessageDone d) {
+             s.deleteTopDialog("u3", org, forwardMessage<TqRespDeleteTopDialog>(d));
          },
          5115, R"("dialogId":"u3")", "TqRespDeleteTopDialog"},
         {"permanent",
-         [](auto& s, auto& org, Done d) {
-             s.queryPermanentDialogIdsOrg(org, forward<TqRespQueryPermanentDialogIds>(d));
+         [](auto& s, auto& org, MessageDone d) {
+             s.queryPermanentDialogIdsOrg(org, forwardMessage<TqRespQueryPermanentDialogIds>(d));
          },
          5118, "", "TqRespQueryPermanentDialogIds"},
         {"read positions",
-         [](auto& s, auto& org, Done d) {
-             s.queryDialogBeenReadOrg(org, forward<TqRespQueryDialogBeenRead>(d));
+         [](auto& s, auto& org, MessageDone d) {
+             s.queryDialogBeenReadOrg(org, forwardMessage<TqRespQueryDialogBeenRead>(d));
          },
          5119, "", "TqRespQueryDialogBeenRead"},
         {"mark read",
-         [](auto& s, auto& org, Done d) {
-             s.markDialogBeenRead("u3", 18446744073709551615u, org, forward<TqRespDataBase>(d));
+         [](auto& s, auto& org, MessageDone d) {
+             s.markDialogBeenRead("u3", 18446744073709551615u, org,
+                                  forwardMessage<TqRespDataBase>(d));
          },
          5116, R"("dialogId":"u3","lastReadMessageId":18446744073709551615)", "TqRespDataBase"},
         {"revoke",
-         [](auto& s, auto& org, Done d) {
-             s.revokeMessageWithServerId(123, "beta.example", org, forward<TqRespDataBase>(d));
+         [](auto& s, auto& org, MessageDone d) {
+             s.revokeMessageWithServerId(123, "beta.example", org,
+                                         forwardMessage<TqRespDataBase>(d));
          },
          5121, R"("messageId":123)", "TqRespDataBase", "beta.example"},
         {"receipts",
-         [](auto& s, auto& org, Done d) {
+         [](auto& s, auto& org, MessageDone d) {
              s.modifyMessageBeenReadIdList({1, 2}, "u3", "alpha.example", org,
-                                           forward<TqRespDataBase>(d));
+                                           forwardMessage<TqRespDataBase>(d));
          },
          5127, R"("dialogId":"u3","userMessageIdList":[1,2])", "TqRespDataBase"},
         {"read counts",
-         [](auto& s, auto& org, Done d) {
+         [](auto& s, auto& org, MessageDone d) {
              s.queryMessageUnreadCount({3}, "Qun-1@alpha.example", "alpha.example", org,
-                                       forward<TqRespQueryMessageUnreadCount>(d));
+                                       forwardMessage<TqRespQueryMessageUnreadCount>(d));
          },
          5128, R"("userMessageIdList":[3],"dialogId":"Qun-1@alpha.example")",
          "TqRespQueryMessageUnreadCount"},
         {"older media",
-         [](auto& s, auto& org, Done d) {
-             s.queryHistoryMedia("u3", "image", 900, 25, org, forward<TqRespQueryHistoryMsgs>(d));
+         [](auto& s, auto& org, MessageDone d) {
+             s.queryHistoryMedia("u3", "image", 900, 25, org,
+                                 forwardMessage<TqRespQueryHistoryMsgs>(d));
          },
          5104,
          R"("dialogId":"u3","userMessageId":900,"type":1,"count":25,"attachmentType":"image")",
          "TqRespQueryHistoryMsgs"},
         {"newer media",
-         [](auto& s, auto& org, Done d) {
-             s.queryNewMedia("u3", "doc", 900, 25, org, forward<TqRespQueryHistoryMsgs>(d));
+         [](auto& s, auto& org, MessageDone d) {
+             s.queryNewMedia("u3", "doc", 900, 25, org, forwardMessage<TqRespQueryHistoryMsgs>(d));
          },
          5105, R"("dialogId":"u3","userMessageId":900,"type":1,"count":25,"attachmentType":"doc")",
          "TqRespQueryHistoryMsgs"},
         {"merged record",
-         [](auto& s, auto& org, Done d) {
-             s.QueryCombinedMessage(9001, 1, 15, org, forward<TqRespQueryCombinedMessage>(d));
+         [](auto& s, auto& org, MessageDone d) {
+             s.QueryCombinedMessage(9001, 1, 15, org,
+                                    forwardMessage<TqRespQueryCombinedMessage>(d));
          },
          5129, R"("combinedMessageId":9001,"pageNo":1,"pageSize":15)",
          "TqRespQueryCombinedMessage"},
@@ -278,7 +278,7 @@ TEST_F(TqReqUserMessageTest, NotificationsAreHandledThenAcknowledgedWithTheirIds
 
     const auto acks = transport_->sent();
     ASSERT_EQ(acks.size(), 7u);
-    const std::string base = "\"stateCode\":0," + kBase + "}";
+    const std::string base = "\"stateCode\":0," + kTqServiceBaseFields + "}";
     EXPECT_EQ(acks[0].body.dump(), "{\"userMessageId\":9007199254740993," + base);
     EXPECT_EQ(acks[1].body.dump(), "{\"userMessageIdList\":[3,1,2]," + base);
     EXPECT_EQ(acks[2].body.dump(), "{\"userMessageIdList\":[]," + base);

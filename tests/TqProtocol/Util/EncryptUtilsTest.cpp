@@ -12,11 +12,10 @@
 #include "support/TqTestHome.h"
 
 namespace fs = std::filesystem;
-using namespace crypto_test;
 
 namespace {
 
-const tq::Bytes kAesKey = fromHex("2b7e151628aed2a6abf7158809cf4f3c");
+const tq::Bytes kAesKey = crypto_test::fromHex("2b7e151628aed2a6abf7158809cf4f3c");
 
 TEST(EncryptUtilsTest, DigestsMatchPublishedVectors) {
     const struct {
@@ -35,34 +34,36 @@ TEST(EncryptUtilsTest, DigestsMatchPublishedVectors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text));
-        EXPECT_EQ(toHex(EncryptUtils::getStringMD5Data(c.text)), c.md5);
-        EXPECT_EQ(toHex(EncryptUtils::getDataMD5Data(bytes(c.text))), c.md5);
+        EXPECT_EQ(crypto_test::toHex(EncryptUtils::getStringMD5Data(c.text)), c.md5);
+        EXPECT_EQ(crypto_test::toHex(EncryptUtils::getDataMD5Data(crypto_test::bytes(c.text))),
+                  c.md5);
         EXPECT_EQ(tq::MD5(c.text), c.md5);
-        EXPECT_EQ(tq::MD5(bytes(c.text)), c.md5);
+        EXPECT_EQ(tq::MD5(crypto_test::bytes(c.text)), c.md5);
         std::uint8_t out[16] = {};
         EncryptUtils::encryptStringMD5(reinterpret_cast<const std::uint8_t*>(c.text.data()),
                                        static_cast<std::int32_t>(c.text.size()), out);
-        EXPECT_EQ(toHex(tq::Bytes(out, out + 16)), c.md5);
+        EXPECT_EQ(crypto_test::toHex(tq::Bytes(out, out + 16)), c.md5);
         EXPECT_EQ(EncryptUtils::sha1Hex(c.text), c.sha1);
-        EXPECT_EQ(toHex(EncryptUtils::getDataSha1Data(bytes(c.text))), c.sha1);
+        EXPECT_EQ(crypto_test::toHex(EncryptUtils::getDataSha1Data(crypto_test::bytes(c.text))),
+                  c.sha1);
     }
 }
 
 TEST(EncryptUtilsTest, FileDigestStreamsTheFileAndFailsOnUnreadablePaths) {
     const fs::path dir = tqMakeTempDir();
-    const tq::Bytes content = randomBytes(10000, 7);
-    writeFile(dir / "file", content);
+    const tq::Bytes content = crypto_test::randomBytes(10000, 7);
+    crypto_test::writeFile(dir / "file", content);
     for (std::size_t chunk : {0, 1, 4096, 1 << 20}) {
         EXPECT_EQ(EncryptUtils::fileMD5(dir / "file", chunk), tq::MD5(content)) << chunk;
     }
-    writeFile(dir / "empty", {});
+    crypto_test::writeFile(dir / "empty", {});
     EXPECT_EQ(EncryptUtils::fileMD5(dir / "empty"), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_FALSE(EncryptUtils::fileMD5(dir / "missing").has_value());
     EXPECT_FALSE(EncryptUtils::fileMD5(dir).has_value());  // a folder cannot be read
 
     // A file's beginning read back, then the rest piece by piece: the digest
     // of the whole; a file that cannot be read fails the stream.
-    writeFile(dir / "beginning", tq::Bytes(content.begin(), content.begin() + 3000));
+    crypto_test::writeFile(dir / "beginning", tq::Bytes(content.begin(), content.begin() + 3000));
     TqMd5Stream stream;
     ASSERT_TRUE(stream.updateFromFile(dir / "beginning", 1000));
     stream.update(content.data() + 3000, 4000);
@@ -77,7 +78,7 @@ TEST(EncryptUtilsTest, FileDigestStreamsTheFileAndFailsOnUnreadablePaths) {
 
 TEST(EncryptUtilsTest, AesMatchesTheEcbVectorsAndPadsEveryInput) {
     // NIST SP 800-38A, F.1.1 ECB-AES128.
-    const tq::Bytes plain = fromHex(
+    const tq::Bytes plain = crypto_test::fromHex(
         "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
         "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
     const std::string cipher =
@@ -86,7 +87,7 @@ TEST(EncryptUtilsTest, AesMatchesTheEcbVectorsAndPadsEveryInput) {
     const auto encrypted = EncryptUtils::encryptDataAES(plain, kAesKey);
     ASSERT_TRUE(encrypted.has_value());
     ASSERT_EQ(encrypted->size(), 80u);  // a whole block of padding follows
-    EXPECT_EQ(toHex(tq::Bytes(encrypted->begin(), encrypted->begin() + 64)), cipher);
+    EXPECT_EQ(crypto_test::toHex(tq::Bytes(encrypted->begin(), encrypted->begin() + 64)), cipher);
     EXPECT_EQ(EncryptUtils::decryptDataAES(*encrypted, kAesKey), plain);
 
     const struct {
@@ -94,7 +95,7 @@ TEST(EncryptUtilsTest, AesMatchesTheEcbVectorsAndPadsEveryInput) {
         std::size_t out;
     } sizes[] = {{0, 16}, {1, 16}, {15, 16}, {16, 32}, {17, 32}, {2048, 2064}};
     for (const auto& s : sizes) {
-        const tq::Bytes data = randomBytes(s.in, static_cast<unsigned>(s.in));
+        const tq::Bytes data = crypto_test::randomBytes(s.in, static_cast<unsigned>(s.in));
         const auto sealed = EncryptUtils::encryptDataAES(data, kAesKey);
         ASSERT_TRUE(sealed.has_value()) << s.in;
         EXPECT_EQ(sealed->size(), s.out) << s.in;
@@ -106,12 +107,12 @@ TEST(EncryptUtilsTest, AesMatchesTheEcbVectorsAndPadsEveryInput) {
 // Each thread keeps a context per direction and sets it up again only for
 // another key: keys, directions and failures in any order must not mix.
 TEST(EncryptUtilsTest, AesKeepsKeysAndDirectionsApartOnOneThread) {
-    const tq::Bytes block = fromHex("6bc1bee22e409f96e93d7e117393172a");
+    const tq::Bytes block = crypto_test::fromHex("6bc1bee22e409f96e93d7e117393172a");
     const std::string nist = "3ad77bb40d7a3660a89ecaf32466ef97";
     tq::Bytes otherKey = kAesKey;
     otherKey[15] ^= 0x01;
     const auto firstBlock = [](const std::optional<tq::Bytes>& sealed) {
-        return sealed ? toHex(tq::Bytes(sealed->begin(), sealed->begin() + 16)) : "";
+        return sealed ? crypto_test::toHex(tq::Bytes(sealed->begin(), sealed->begin() + 16)) : "";
     };
     const tq::Bytes underOther = *EncryptUtils::encryptDataAES(block, otherKey);
     for (int round = 0; round < 2; ++round) {
@@ -127,12 +128,12 @@ TEST(EncryptUtilsTest, AesKeepsKeysAndDirectionsApartOnOneThread) {
     const auto written = EncryptUtils::doCipherAES(buffer.data(), block.size(), kAesKey,
                                                    TqCipherOperation::Encrypt, buffer.data());
     ASSERT_EQ(written, 32u);
-    EXPECT_EQ(toHex(tq::Bytes(buffer.begin(), buffer.begin() + 16)), nist);
+    EXPECT_EQ(crypto_test::toHex(tq::Bytes(buffer.begin(), buffer.begin() + 16)), nist);
     EXPECT_EQ(EncryptUtils::decryptDataAES(buffer, kAesKey), block);
 }
 
 TEST(EncryptUtilsTest, AesDecryptionFailsInsteadOfGivingPartialPlainText) {
-    const tq::Bytes plain = bytes("thirty-two bytes of plain text!!");
+    const tq::Bytes plain = crypto_test::bytes("thirty-two bytes of plain text!!");
     const tq::Bytes sealed = *EncryptUtils::encryptDataAES(plain, kAesKey);
     tq::Bytes badPadding = sealed;
     badPadding.back() ^= 0x01;
@@ -144,7 +145,7 @@ TEST(EncryptUtilsTest, AesDecryptionFailsInsteadOfGivingPartialPlainText) {
         tq::Bytes key;
     } cases[] = {
         {"short key", sealed, tq::Bytes(kAesKey.begin(), kAesKey.end() - 1)},
-        {"long key", sealed, bytes("0123456789abcdefg")},
+        {"long key", sealed, crypto_test::bytes("0123456789abcdefg")},
         {"no key", sealed, {}},
         {"not whole blocks", tq::Bytes(sealed.begin(), sealed.end() - 1), kAesKey},
         {"bad padding", badPadding, kAesKey},
@@ -155,7 +156,7 @@ TEST(EncryptUtilsTest, AesDecryptionFailsInsteadOfGivingPartialPlainText) {
         EXPECT_FALSE(EncryptUtils::decryptDataAES(c.data, c.key).has_value());
         EXPECT_FALSE(EncryptUtils::getXXXEncryptDataAES(c.data, c.key, false, 2).has_value());
     }
-    EXPECT_FALSE(EncryptUtils::encryptDataAES(plain, bytes("short")).has_value());
+    EXPECT_FALSE(EncryptUtils::encryptDataAES(plain, crypto_test::bytes("short")).has_value());
 }
 
 TEST(EncryptUtilsTest, TextFormsOfAesRoundTripAndRefuseNonUtf8) {
@@ -171,7 +172,7 @@ TEST(EncryptUtilsTest, TextFormsOfAesRoundTripAndRefuseNonUtf8) {
 }
 
 TEST(EncryptUtilsTest, PacketCipherIsAesForEveryTypeButFive) {
-    const tq::Bytes body = bytes(R"({"stateCode":0})");
+    const tq::Bytes body = crypto_test::bytes(R"({"stateCode":0})");
     for (int type : {0, 2, 3, 4, 6}) {
         const auto sealed = EncryptUtils::getXXXEncryptDataAES(body, kAesKey, true, type);
         EXPECT_EQ(sealed, EncryptUtils::encryptDataAES(body, kAesKey)) << type;
@@ -183,24 +184,28 @@ TEST(EncryptUtilsTest, PacketCipherIsAesForEveryTypeButFive) {
 
 TEST(EncryptUtilsTest, PasswordFormsMatchTheirDefinitions) {
     // MD5 of the empty input, hashed twice more.
-    EXPECT_EQ(toHex(EncryptUtils::getPasswordMD5("")), "8b8154f03b75f58a6c702235bf643629");
-    EXPECT_EQ(toHex(EncryptUtils::getPasswordMD5("密码")), "176281a23b212027405d246f8c0fae1a");
+    EXPECT_EQ(crypto_test::toHex(EncryptUtils::getPasswordMD5("")),
+              "8b8154f03b75f58a6c702235bf643629");
+    EXPECT_EQ(crypto_test::toHex(EncryptUtils::getPasswordMD5("密码")),
+              "176281a23b212027405d246f8c0fae1a");
     EXPECT_EQ(EncryptUtils::getEncryptAuthToken("abc"), "kAFQmDzST7DWlj99KOF/cg==");
 
     // Only the first 16 bytes of the password data count; fewer are filled with zeros.
-    const tq::Bytes sixteen = bytes("0123456789abcdef");
-    EXPECT_EQ(toHex(EncryptUtils::getSessionKeyForPassWord(sixteen, "random-1")),
+    const tq::Bytes sixteen = crypto_test::bytes("0123456789abcdef");
+    EXPECT_EQ(crypto_test::toHex(EncryptUtils::getSessionKeyForPassWord(sixteen, "random-1")),
               "ef27597fcf2ba64177c7b55fef39e25f");
-    EXPECT_EQ(EncryptUtils::getSessionKeyForPassWord(bytes("0123456789abcdefXYZ"), "random-1"),
+    EXPECT_EQ(EncryptUtils::getSessionKeyForPassWord(crypto_test::bytes("0123456789abcdefXYZ"),
+                                                     "random-1"),
               EncryptUtils::getSessionKeyForPassWord(sixteen, "random-1"));
-    EXPECT_EQ(toHex(EncryptUtils::getSessionKeyForPassWord(bytes("abc"), "random-1")),
+    EXPECT_EQ(crypto_test::toHex(
+                  EncryptUtils::getSessionKeyForPassWord(crypto_test::bytes("abc"), "random-1")),
               "45071fe1cfd338ba4911ae2884648f99");
 }
 
 TEST(EncryptUtilsTest, Base64FormsSkipBlanksAndRefuseOtherCharacters) {
     EXPECT_EQ(EncryptUtils::base64EncodeData({}), "");
-    EXPECT_EQ(EncryptUtils::base64EncodeData(bytes("hello")), "aGVsbG8=");
-    EXPECT_EQ(EncryptUtils::base64DecodeString("aGVs\r\nbG8 ="), bytes("hello"));
+    EXPECT_EQ(EncryptUtils::base64EncodeData(crypto_test::bytes("hello")), "aGVsbG8=");
+    EXPECT_EQ(EncryptUtils::base64DecodeString("aGVs\r\nbG8 ="), crypto_test::bytes("hello"));
     EXPECT_EQ(EncryptUtils::base64DecodeString(""), tq::Bytes{});
     EXPECT_FALSE(EncryptUtils::base64DecodeString("aGVs*bG8=").has_value());
     EXPECT_FALSE(EncryptUtils::base64DecodeString("aGVsb").has_value());  // one lone character
@@ -229,13 +234,13 @@ protected:
 
     // Deciphers one 128-byte block with the private key, by the openssl tool.
     tq::Bytes privateDecrypt(const tq::Bytes& block) {
-        writeFile(dir_ / "block", block);
+        crypto_test::writeFile(dir_ / "block", block);
         EXPECT_EQ(
             tqRunProgram({"openssl", "pkeyutl", "-decrypt", "-inkey", (dir_ / "key.pem").string(),
                           "-pkeyopt", "rsa_padding_mode:pkcs1", "-in", (dir_ / "block").string(),
                           "-out", (dir_ / "plain").string()}),
             0);
-        return readFile(dir_ / "plain").value_or(tq::Bytes{});
+        return crypto_test::readFile(dir_ / "plain").value_or(tq::Bytes{});
     }
 
     fs::path dir_;
@@ -248,7 +253,8 @@ TEST_F(EncryptUtilsRsaTest, EncryptsInBlocksThatThePrivateKeyOpens) {
     } cases[] = {{1, 172}, {117, 172}, {118, 344}, {300, 512}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
-        const tq::Bytes secret = randomBytes(c.length, static_cast<unsigned>(c.length));
+        const tq::Bytes secret =
+            crypto_test::randomBytes(c.length, static_cast<unsigned>(c.length));
         const std::string base64 = EncryptUtils::getPasswordRSA(secret);
         ASSERT_EQ(base64.size(), c.base64Length);
         const tq::Bytes sealed = *tq::base64Decode(base64);
@@ -261,11 +267,12 @@ TEST_F(EncryptUtilsRsaTest, EncryptsInBlocksThatThePrivateKeyOpens) {
         EXPECT_EQ(opened, secret);
     }
     const std::string seed = "0b5e62c4-1f0a-4f7e-9d55-3c2a3b1e8f00";
-    EXPECT_EQ(privateDecrypt(*tq::base64Decode(EncryptUtils::getStringRSA(seed))), bytes(seed));
+    EXPECT_EQ(privateDecrypt(*tq::base64Decode(EncryptUtils::getStringRSA(seed))),
+              crypto_test::bytes(seed));
 }
 
 TEST_F(EncryptUtilsRsaTest, CertificateIsReadAsPemOrOneBase64Line) {
-    const auto pem = readFile(dir_ / "cert.pem");
+    const auto pem = crypto_test::readFile(dir_ / "cert.pem");
     ASSERT_TRUE(pem.has_value());
     const auto der = TqServerCertificate::parse(std::string(pem->begin(), pem->end()));
     ASSERT_TRUE(der.has_value());
@@ -275,7 +282,7 @@ TEST_F(EncryptUtilsRsaTest, CertificateIsReadAsPemOrOneBase64Line) {
 
     const std::string oneLine = tq::base64Encode(*der);
     EXPECT_EQ(TqServerCertificate::parse(oneLine), der);
-    writeFile(dir_ / "one-line", bytes(oneLine));
+    crypto_test::writeFile(dir_ / "one-line", crypto_test::bytes(oneLine));
     ::setenv(TqServerCertificate::kEnvironmentVariable, (dir_ / "one-line").c_str(), 1);
     EXPECT_EQ(EncryptUtils::getStringRSA("x").size(), 172u);
 }
@@ -283,10 +290,11 @@ TEST_F(EncryptUtilsRsaTest, CertificateIsReadAsPemOrOneBase64Line) {
 TEST_F(EncryptUtilsRsaTest, MissingOrBrokenCertificateGivesTheEmptyText) {
     ::setenv(TqServerCertificate::kEnvironmentVariable, (dir_ / "missing.pem").c_str(), 1);
     EXPECT_EQ(EncryptUtils::getStringRSA("seed"), "");
-    writeFile(dir_ / "broken.pem", bytes("MIIB"));
+    crypto_test::writeFile(dir_ / "broken.pem", crypto_test::bytes("MIIB"));
     ::setenv(TqServerCertificate::kEnvironmentVariable, (dir_ / "broken.pem").c_str(), 1);
     EXPECT_EQ(EncryptUtils::getStringRSA("seed"), "");
-    EXPECT_FALSE(EncryptUtils::getPublicKeyWithData(bytes("not a certificate")).has_value());
+    EXPECT_FALSE(
+        EncryptUtils::getPublicKeyWithData(crypto_test::bytes("not a certificate")).has_value());
     EXPECT_FALSE(EncryptUtils::getInnerPublicKeyRef().has_value());
 }
 

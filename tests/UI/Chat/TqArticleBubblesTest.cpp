@@ -153,7 +153,7 @@ public:
     std::vector<std::string> opened;
 };
 
-constexpr int kWidth = 560;
+constexpr int kArticleWidth = 560;
 const std::string kOwn = "https://web.a.example";
 
 std::string article(const std::string& title, const std::string& link,
@@ -172,7 +172,7 @@ protected:
         auto profile = TqOrganization::organizationWithDomain("a.example");
         profile->updateInfo([](TqOrgServerInfo& info) { info.serverAttr.webBaseUrl = kOwn; });
         delegate.org = std::make_shared<LocalOrganization>(profile);
-        window.resize(kWidth, 600);
+        window.resize(kArticleWidth, 600);
         window.setAutoFillBackground(true);
         QPalette palette = window.palette();
         palette.setColor(QPalette::Window, QColor(242, 242, 246));
@@ -198,11 +198,11 @@ protected:
     template <class Bubble>
     Bubble* rebuild() {
         delete bubble;
-        TqBubbleView::calcHeightWithTableView(kWidth, *row, delegate.org, &delegate);
+        TqBubbleView::calcHeightWithTableView(kArticleWidth, *row, delegate.org, &delegate);
         bubble = TqBubbleView::bubbleViewWithTableView(row, delegate.conversation(), delegate.org,
                                                        &delegate);
         bubble->setParent(&window);
-        bubble->setGeometry(0, 0, kWidth, static_cast<int>(row->msgHeight));
+        bubble->setGeometry(0, 0, kArticleWidth, static_cast<int>(row->msgHeight));
         bubble->show();
         return dynamic_cast<Bubble*>(bubble);
     }
@@ -211,7 +211,7 @@ protected:
     }
     void click(QWidget* widget, QPoint at = {}) {
         ASSERT_TRUE(widget != nullptr);
-        window.resize(kWidth, std::max(200, bubble->height()));
+        window.resize(kArticleWidth, std::max(200, bubble->height()));
         ASSERT_TRUE(tqUiShowWindow(window));
         tqUiDrain();
         TqUiPointer pointer(&window);
@@ -220,7 +220,7 @@ protected:
         tqUiDrain();
     }
     void save(const QString& name) {
-        window.resize(kWidth, std::max(200, bubble->height()));
+        window.resize(kArticleWidth, std::max(200, bubble->height()));
         ASSERT_TRUE(tqUiShowWindow(window));
         tqUiDrain();
         ASSERT_TRUE(window.grab().save(tqUiScreenshotPath(QStringLiteral("chat"), name)));

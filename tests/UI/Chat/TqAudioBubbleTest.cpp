@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kTableWidth = 640;
+constexpr int kAudioTableWidth = 640;
 
 std::shared_ptr<TqUserMsgUIModel> voiceRow(const std::string& resId, std::int32_t direction = 2) {
     auto row = tqMessageRow(TqModelUserMessage::kContentFile, direction, "u2", "voice");
@@ -21,12 +21,12 @@ std::shared_ptr<TqUserMsgUIModel> voiceRow(const std::string& resId, std::int32_
     return tqKeptRow(row);
 }
 
-std::unique_ptr<TqAudioBubble> build(const std::shared_ptr<TqUserMsgUIModel>& row,
-                                     TqFakeBubbleDelegate& delegate) {
-    TqBubbleView::calcHeightWithTableView(kTableWidth, *row, nullptr, &delegate);
+std::unique_ptr<TqAudioBubble> buildAudio(const std::shared_ptr<TqUserMsgUIModel>& row,
+                                          TqFakeBubbleDelegate& delegate) {
+    TqBubbleView::calcHeightWithTableView(kAudioTableWidth, *row, nullptr, &delegate);
     std::unique_ptr<TqBubbleView> bubble(
         TqBubbleView::bubbleViewWithTableView(row, delegate.conversation(), nullptr, &delegate));
-    bubble->resize(kTableWidth, static_cast<int>(row->msgHeight));
+    bubble->resize(kAudioTableWidth, static_cast<int>(row->msgHeight));
     auto* audio = dynamic_cast<TqAudioBubble*>(bubble.release());
     EXPECT_NE(audio, nullptr);
     return std::unique_ptr<TqAudioBubble>(audio);
@@ -110,7 +110,7 @@ TEST(TqAudioBubble, BuildShowsTheLengthOfTheDownloadedRecording) {
     VoiceRig rig;
     rig.duration->lengths["/voice/v1.amr"] = 59.2;
     TqFakeBubbleDelegate delegate;
-    const auto bubble = build(voiceRow("v1"), delegate);
+    const auto bubble = buildAudio(voiceRow("v1"), delegate);
     EXPECT_EQ(rig.services->calls, std::vector<std::string>{"download v1 1"});
     rig.answerBuilds();
     EXPECT_EQ(bubble->lblAudioSeconds()->text().toStdString(), "1'0''");
@@ -119,8 +119,8 @@ TEST(TqAudioBubble, BuildShowsTheLengthOfTheDownloadedRecording) {
 TEST(TqAudioBubble, PlayStopAndSwitchBetweenTwoBubbles) {
     VoiceRig rig;
     TqFakeBubbleDelegate delegate;
-    const auto first = build(voiceRow("v1"), delegate);
-    const auto second = build(voiceRow("v2", 1), delegate);
+    const auto first = buildAudio(voiceRow("v1"), delegate);
+    const auto second = buildAudio(voiceRow("v2", 1), delegate);
     rig.answerBuilds();
 
     first->clickArea()->click();
@@ -158,7 +158,7 @@ TEST(TqAudioBubble, ARebuildDuringPlaybackKeepsAnimatingAndHearsTheEnd) {
     VoiceRig rig;
     TqFakeBubbleDelegate delegate;
     const auto row = voiceRow("v1");
-    const auto bubble = build(row, delegate);
+    const auto bubble = buildAudio(row, delegate);
     rig.answerBuilds();
     bubble->clickArea()->click();
     rig.answerBuilds();
@@ -169,7 +169,7 @@ TEST(TqAudioBubble, ARebuildDuringPlaybackKeepsAnimatingAndHearsTheEnd) {
     EXPECT_EQ(rig.player->delegate(), bubble.get());
 
     // The table may also make a new bubble for the row: it takes the end.
-    const auto fresh = build(row, delegate);
+    const auto fresh = buildAudio(row, delegate);
     rig.answerBuilds();
     EXPECT_TRUE(animating(*fresh));
     EXPECT_EQ(rig.player->delegate(), fresh.get());
@@ -181,8 +181,8 @@ TEST(TqAudioBubble, ARebuildDuringPlaybackKeepsAnimatingAndHearsTheEnd) {
 TEST(TqAudioBubble, AnotherBubblesRebuildLeavesThePlayersListenerAlone) {
     VoiceRig rig;
     TqFakeBubbleDelegate delegate;
-    const auto playing = build(voiceRow("v1"), delegate);
-    const auto other = build(voiceRow("v2"), delegate);
+    const auto playing = buildAudio(voiceRow("v1"), delegate);
+    const auto other = buildAudio(voiceRow("v2"), delegate);
     rig.answerBuilds();
     playing->clickArea()->click();
     rig.answerBuilds();
@@ -196,7 +196,7 @@ TEST(TqAudioBubble, AFailedDownloadNeitherPlaysNorShowsALength) {
     VoiceRig rig;
     rig.duration->lengths["/voice/v1.amr"] = 3;
     TqFakeBubbleDelegate delegate;
-    const auto bubble = build(voiceRow("v1"), delegate);
+    const auto bubble = buildAudio(voiceRow("v1"), delegate);
     rig.answerBuilds(-13);
     EXPECT_TRUE(bubble->lblAudioSeconds()->text().isEmpty());
     bubble->clickArea()->click();
@@ -209,7 +209,7 @@ TEST(TqAudioBubble, ARecordingThePlayerRefusesLeavesTheSpeakerAtRest) {
     VoiceRig rig;
     rig.player->playable = false;
     TqFakeBubbleDelegate delegate;
-    const auto bubble = build(voiceRow("v1"), delegate);
+    const auto bubble = buildAudio(voiceRow("v1"), delegate);
     rig.answerBuilds();
     bubble->clickArea()->click();
     rig.answerBuilds();
@@ -222,7 +222,7 @@ TEST(TqAudioBubble, InMultiSelectModeAClickDoesNothing) {
     VoiceRig rig;
     TqFakeBubbleDelegate delegate;
     delegate.multiSelect = true;
-    const auto bubble = build(voiceRow("v1"), delegate);
+    const auto bubble = buildAudio(voiceRow("v1"), delegate);
     rig.answerBuilds();
     bubble->clickArea()->click();
     EXPECT_TRUE(rig.services->downloads.empty());

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr std::uint64_t kSendTime = 1765770000000;  // a December afternoon
+constexpr int kGalleryWidth = 640;
+constexpr std::uint64_t kGallerySendTime = 1765770000000;  // a December afternoon
 
 // Message rows stacked as a table shows them, in one white window.
 class Gallery {
@@ -34,15 +34,15 @@ public:
                          contentType == TqModelUserMessage::kContentGroupSystem ? "system" : "u2");
         row->userMsg->message = text;
         row->userMsg->msgId = rows_.size() + 1;
-        row->userMsg->sendTime = kSendTime + rows_.size() * 60000;
+        row->userMsg->sendTime = kGallerySendTime + rows_.size() * 60000;
         if (set) {
             set(*row);
         }
-        TqBubbleView::calcHeightWithTableView(kWidth, *row, nullptr, &delegate);
+        TqBubbleView::calcHeightWithTableView(kGalleryWidth, *row, nullptr, &delegate);
         TqBubbleView* bubble =
             TqBubbleView::bubbleViewWithTableView(row, delegate.conversation(), nullptr, &delegate);
         bubble->setParent(&window_);
-        bubble->setGeometry(0, top_, kWidth, static_cast<int>(row->msgHeight));
+        bubble->setGeometry(0, top_, kGalleryWidth, static_cast<int>(row->msgHeight));
         if (!name.empty()) {
             bubble->updateMsgHeader("", name, nullptr, delegate.conversation());
         }
@@ -52,7 +52,7 @@ public:
     }
 
     void save(const QString& name) {
-        window_.resize(kWidth, top_);
+        window_.resize(kGalleryWidth, top_);
         ASSERT_TRUE(tqUiShowWindow(window_));
         tqUiDrain();
         const QPixmap shot = window_.grab();

@@ -106,7 +106,7 @@ std::unique_ptr<TqBubbleView> textBubble(const std::shared_ptr<TqUserMsgUIModel>
     return bubble;
 }
 
-QStringList titles(const QMenu& menu) {
+QStringList actionTitles(const QMenu& menu) {
     QStringList out;
     for (const QAction* action : menu.actions()) {
         out << action->text();
@@ -123,10 +123,10 @@ TEST(BubbleMenuActions, CloudDeleteJoinsOnlyAMenuStillOpenForAManager) {
 
     std::unique_ptr<QMenu> menu(tq::bubbleContextMenu(*bubble, inside, services));
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(titles(*menu), (QStringList{"复制", "回复", "转发", "收藏", "删除", "更多"}));
+    EXPECT_EQ(actionTitles(*menu), (QStringList{"复制", "回复", "转发", "收藏", "删除", "更多"}));
     EXPECT_EQ(services.take(), (std::vector<std::string>{"manager? Qun-1@a.example"}));
     services.managerAsks.at(0)(true);
-    EXPECT_EQ(titles(*menu).back(), "云端删除");
+    EXPECT_EQ(actionTitles(*menu).back(), "云端删除");
     menu->popup(QPoint(0, 0));
     tqUiDrain();
     EXPECT_TRUE(menu->grab().save(
@@ -135,7 +135,7 @@ TEST(BubbleMenuActions, CloudDeleteJoinsOnlyAMenuStillOpenForAManager) {
 
     std::unique_ptr<QMenu> member(tq::bubbleContextMenu(*bubble, inside, services));
     services.managerAsks.at(1)(false);
-    EXPECT_EQ(titles(*member).back(), "更多");
+    EXPECT_EQ(actionTitles(*member).back(), "更多");
 
     std::unique_ptr<QMenu> closed(tq::bubbleContextMenu(*bubble, inside, services));
     closed.reset();

@@ -12,7 +12,7 @@
 namespace {
 
 // A received, sent text "hi" of a single chat, changed step by step.
-struct Msg {
+struct MenuMsg {
     std::int32_t contentType = TqModelUserMessage::kContentText;
     std::string mime;
     std::int32_t direction = 2;
@@ -22,33 +22,33 @@ struct Msg {
     std::string text = "hi";
     std::string dialogId = "u2@a.example";
 
-    Msg& type(std::int32_t v, std::string m = {}) {
+    MenuMsg& type(std::int32_t v, std::string m = {}) {
         contentType = v;
         mime = std::move(m);
         return *this;
     }
-    Msg& own() {
+    MenuMsg& own() {
         direction = 1;
         return *this;
     }
-    Msg& state(std::int32_t v) {
+    MenuMsg& state(std::int32_t v) {
         sendingState = v;
         return *this;
     }
-    Msg& cat(std::int32_t v) {
+    MenuMsg& cat(std::int32_t v) {
         category = v;
         return *this;
     }
-    Msg& group() {
+    MenuMsg& group() {
         messageType = TqModelUserMessage::kMessageGroup;
         dialogId = "Qun-1@a.example";
         return *this;
     }
-    Msg& favourite() {
+    MenuMsg& favourite() {
         messageType = 4;
         return *this;
     }
-    Msg& noText() {
+    MenuMsg& noText() {
         text.clear();
         return *this;
     }
@@ -56,7 +56,7 @@ struct Msg {
 
 enum Where { kInside, kBeside, kAvatar, kMultiSelect, kMultiSelectAvatar, kSystemBubble };
 
-TqBubbleMenuPlace at(int source, Where where = kInside) {
+TqBubbleMenuPlace menuAt(int source, Where where = kInside) {
     TqBubbleMenuPlace place;
     place.source = source;
     place.insideBubble = where != kBeside;
@@ -66,7 +66,7 @@ TqBubbleMenuPlace at(int source, Where where = kInside) {
     return place;
 }
 
-TqModelUserMessage make(const Msg& m) {
+TqModelUserMessage make(const MenuMsg& m) {
     TqModelUserMessage message;
     message.contentType = m.contentType;
     if (!m.mime.empty()) {
@@ -83,7 +83,7 @@ TqModelUserMessage make(const Msg& m) {
     return message;
 }
 
-QString titles(const std::vector<TqBubbleMenuItem>& items) {
+QString menuTitles(const std::vector<TqBubbleMenuItem>& items) {
     QStringList out;
     for (const auto item : items) {
         out << tq::bubbleMenuTitle(item);
@@ -91,7 +91,7 @@ QString titles(const std::vector<TqBubbleMenuItem>& items) {
     return out.join(',');
 }
 
-QString titles(const std::vector<TqAvatarMenuItem>& items) {
+QString menuTitles(const std::vector<TqAvatarMenuItem>& items) {
     QStringList out;
     for (const auto item : items) {
         out << tq::avatarMenuTitle(item);
@@ -105,53 +105,55 @@ constexpr auto kFile = TqModelUserMessage::kContentFile;
 TEST(BubbleMenu, ItemsByContentDirectionStateMimeAndCategory) {
     struct Case {
         const char* what;
-        Msg message;
+        MenuMsg message;
         QString expected;
         bool askManager;
     };
     const Case cases[] = {
-        {"received text", Msg(), "复制,回复,转发,收藏,删除,更多", false},
-        {"own sent text", Msg().own(), "复制,回复,转发,撤回,收藏,删除,更多", false},
-        {"own failed text", Msg().own().state(-2), "复制,重发,收藏,删除,更多", false},
-        {"own text still sending", Msg().own().state(1), "复制,收藏,删除,更多", false},
-        {"received voice", Msg().type(kFile, "voice").noText(), "回复,收藏,删除,更多", false},
-        {"received pdf", Msg().type(kFile, "application/pdf").noText(),
+        {"received text", MenuMsg(), "复制,回复,转发,收藏,删除,更多", false},
+        {"own sent text", MenuMsg().own(), "复制,回复,转发,撤回,收藏,删除,更多", false},
+        {"own failed text", MenuMsg().own().state(-2), "复制,重发,收藏,删除,更多", false},
+        {"own text still sending", MenuMsg().own().state(1), "复制,收藏,删除,更多", false},
+        {"received voice", MenuMsg().type(kFile, "voice").noText(), "回复,收藏,删除,更多", false},
+        {"received pdf", MenuMsg().type(kFile, "application/pdf").noText(),
          "回复,转发,保存到我的文档,收藏,删除,更多", false},
-        {"received mail", Msg().type(TqModelUserMessage::kContentMail), "", false},
-        {"own mail", Msg().type(TqModelUserMessage::kContentMail).own(), "撤回", false},
-        {"received article", Msg().type(TqModelUserMessage::kContentRichMedia), "转发,删除,更多",
+        {"received mail", MenuMsg().type(TqModelUserMessage::kContentMail), "", false},
+        {"own mail", MenuMsg().type(TqModelUserMessage::kContentMail).own(), "撤回", false},
+        {"received article", MenuMsg().type(TqModelUserMessage::kContentRichMedia),
+         "转发,删除,更多", false},
+        {"own notice category", MenuMsg().own().cat(1), "复制,回复,删除,更多", false},
+        {"own location report", MenuMsg().own().cat(9), "复制,回复,转发,删除,更多", false},
+        {"own meeting (category 7) revocable", MenuMsg().own().cat(7), "复制,回复,撤回,删除,更多",
          false},
-        {"own notice category", Msg().own().cat(1), "复制,回复,删除,更多", false},
-        {"own location report", Msg().own().cat(9), "复制,回复,转发,删除,更多", false},
-        {"own meeting (category 7) revocable", Msg().own().cat(7), "复制,回复,撤回,删除,更多",
-         false},
-        {"group text asks for the role", Msg().group(), "复制,回复,转发,收藏,删除,更多", true},
-        {"failed group text asks nothing", Msg().own().state(-2).group(),
+        {"group text asks for the role", MenuMsg().group(), "复制,回复,转发,收藏,删除,更多", true},
+        {"failed group text asks nothing", MenuMsg().own().state(-2).group(),
          "复制,重发,收藏,删除,更多", false},
         {"picture outside its pictures: no copy without text",
-         Msg().type(kFile, "image/png").noText(), "回复,转发,收藏,删除,更多", false},
+         MenuMsg().type(kFile, "image/png").noText(), "回复,转发,收藏,删除,更多", false},
     };
     for (const auto& c : cases) {
         const auto plan = tq::bubbleMenuPlan(make(c.message), {});
         EXPECT_EQ(plan.kind, Kind::kItems) << c.what;
-        EXPECT_EQ(titles(plan.items), c.expected) << c.what;
+        EXPECT_EQ(menuTitles(plan.items), c.expected) << c.what;
         EXPECT_EQ(plan.askGroupManager, c.askManager) << c.what;
     }
 }
 
 TEST(BubbleMenu, PictureUnderThePointerOffersItsCopyAndSave) {
-    const Msg picture = Msg().type(kFile, "image/png").noText();
-    const Msg gif = Msg().type(TqModelUserMessage::kContentAnimatedFace, "image/gif").noText();
+    const MenuMsg picture = MenuMsg().type(kFile, "image/png").noText();
+    const MenuMsg gif =
+        MenuMsg().type(TqModelUserMessage::kContentAnimatedFace, "image/gif").noText();
     TqBubbleMenuPlace under;
     under.pictureIndex = 0;
     for (const auto& m : {picture, gif}) {
         const auto plan = tq::bubbleMenuPlan(make(m), under);
-        EXPECT_EQ(titles(plan.items), "复制,另存为...,回复,转发,收藏,删除,更多");
+        EXPECT_EQ(menuTitles(plan.items), "复制,另存为...,回复,转发,收藏,删除,更多");
         EXPECT_EQ(plan.items.front(), TqBubbleMenuItem::kImageCopy);
     }
     // A pdf has no picture grid: the index means nothing.
-    const auto pdf = tq::bubbleMenuPlan(make(Msg().type(kFile, "application/pdf").noText()), under);
-    EXPECT_EQ(titles(pdf.items), "回复,转发,保存到我的文档,收藏,删除,更多");
+    const auto pdf =
+        tq::bubbleMenuPlan(make(MenuMsg().type(kFile, "application/pdf").noText()), under);
+    EXPECT_EQ(menuTitles(pdf.items), "回复,转发,保存到我的文档,收藏,删除,更多");
 }
 
 TEST(BubbleMenu, WhereTheClickLandedAndWhichTable) {
@@ -162,36 +164,38 @@ TEST(BubbleMenu, WhereTheClickLandedAndWhichTable) {
         QString items;
     };
     const Case cases[] = {
-        {"multi-select", at(kMessageSourceChat, kMultiSelect), Kind::kNone, ""},
-        {"multi-select on the avatar", at(kMessageSourceChat, kMultiSelectAvatar), Kind::kNone, ""},
-        {"avatar in the chat", at(kMessageSourceChat, kAvatar), Kind::kAvatar, ""},
-        {"avatar in the chat record", at(kMessageSourceChatRecord, kAvatar), Kind::kAvatar, ""},
-        {"beside the bubble in the chat", at(kMessageSourceChat, kBeside), Kind::kNone, ""},
-        {"beside the bubble in the history", at(kMessageSourceHistory, kBeside), Kind::kItems,
+        {"multi-select", menuAt(kMessageSourceChat, kMultiSelect), Kind::kNone, ""},
+        {"multi-select on the avatar", menuAt(kMessageSourceChat, kMultiSelectAvatar), Kind::kNone,
+         ""},
+        {"avatar in the chat", menuAt(kMessageSourceChat, kAvatar), Kind::kAvatar, ""},
+        {"avatar in the chat record", menuAt(kMessageSourceChatRecord, kAvatar), Kind::kAvatar, ""},
+        {"beside the bubble in the chat", menuAt(kMessageSourceChat, kBeside), Kind::kNone, ""},
+        {"beside the bubble in the history", menuAt(kMessageSourceHistory, kBeside), Kind::kItems,
          "复制,回复,转发,收藏,删除,更多"},
-        {"beside the bubble in the history search", at(kMessageSourceHistorySearch, kBeside),
+        {"beside the bubble in the history search", menuAt(kMessageSourceHistorySearch, kBeside),
          Kind::kItems, "复制,回复,转发,收藏,删除,更多"},
-        {"chat record", at(kMessageSourceChatRecord), Kind::kNone, ""},
-        {"favourites", at(kMessageSourceFavorites), Kind::kFavorites, "复制"},
-        {"group system bubble", at(kMessageSourceChat, kSystemBubble), Kind::kNone, ""},
+        {"chat record", menuAt(kMessageSourceChatRecord), Kind::kNone, ""},
+        {"favourites", menuAt(kMessageSourceFavorites), Kind::kFavorites, "复制"},
+        {"group system bubble", menuAt(kMessageSourceChat, kSystemBubble), Kind::kNone, ""},
     };
     for (const auto& c : cases) {
-        const auto plan = tq::bubbleMenuPlan(make(Msg()), c.place);
+        const auto plan = tq::bubbleMenuPlan(make(MenuMsg()), c.place);
         EXPECT_EQ(plan.kind, c.kind) << c.what;
-        EXPECT_EQ(titles(plan.items), c.items) << c.what;
+        EXPECT_EQ(menuTitles(plan.items), c.items) << c.what;
     }
-    const auto article = tq::bubbleMenuPlan(make(Msg().type(TqModelUserMessage::kContentRichMedia)),
-                                            at(kMessageSourceFavorites));
+    const auto article =
+        tq::bubbleMenuPlan(make(MenuMsg().type(TqModelUserMessage::kContentRichMedia)),
+                           menuAt(kMessageSourceFavorites));
     EXPECT_EQ(article.kind, Kind::kFavorites);
     EXPECT_TRUE(article.items.empty());
 }
 
 TEST(BubbleMenu, AvatarMenuBySourceDirectionAndDialog) {
-    const Msg groupReceived = Msg().group();
-    const Msg groupOwn = Msg().group().own();
+    const MenuMsg groupReceived = MenuMsg().group();
+    const MenuMsg groupOwn = MenuMsg().group().own();
     struct Case {
         const char* what;
-        Msg message;
+        MenuMsg message;
         int source;
         QString expected;
     };
@@ -199,17 +203,17 @@ TEST(BubbleMenu, AvatarMenuBySourceDirectionAndDialog) {
         {"group, received, chat", groupReceived, kMessageSourceChat, "@此人,发私信,用户资料"},
         {"group, received, history", groupReceived, kMessageSourceHistory, "发私信,用户资料"},
         {"group, own", groupOwn, kMessageSourceChat, ""},
-        {"single chat", Msg(), kMessageSourceChat, ""},
-        {"favourite text", Msg().favourite(), kMessageSourceFavorites, "复制,转发,取消收藏"},
-        {"favourite article", Msg().type(TqModelUserMessage::kContentRichMedia).favourite(),
+        {"single chat", MenuMsg(), kMessageSourceChat, ""},
+        {"favourite text", MenuMsg().favourite(), kMessageSourceFavorites, "复制,转发,取消收藏"},
+        {"favourite article", MenuMsg().type(TqModelUserMessage::kContentRichMedia).favourite(),
          kMessageSourceFavorites, "转发,取消收藏"},
-        {"favourite mail", Msg().type(TqModelUserMessage::kContentMail).favourite(),
+        {"favourite mail", MenuMsg().type(TqModelUserMessage::kContentMail).favourite(),
          kMessageSourceFavorites, "取消收藏"},
-        {"favourite voice", Msg().type(kFile, "voice").noText(), kMessageSourceFavorites,
+        {"favourite voice", MenuMsg().type(kFile, "voice").noText(), kMessageSourceFavorites,
          "取消收藏"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(titles(tq::avatarMenuItems(make(c.message), c.source)), c.expected) << c.what;
+        EXPECT_EQ(menuTitles(tq::avatarMenuItems(make(c.message), c.source)), c.expected) << c.what;
     }
 }
 

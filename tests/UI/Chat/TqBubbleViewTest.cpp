@@ -13,7 +13,7 @@
 
 namespace {
 
-using Row = std::shared_ptr<TqUserMsgUIModel>;
+using BubbleRow = std::shared_ptr<TqUserMsgUIModel>;
 
 // ASCII 7 points, lines 16 high (so one line is under the one-line bound),
 // no field allowance: widths are plain sums.
@@ -77,7 +77,8 @@ struct Sizes {
     }
 };
 
-Row textRow(const std::string& text, std::int32_t direction = 1, std::int32_t contentType = 0) {
+BubbleRow textRow(const std::string& text, std::int32_t direction = 1,
+                  std::int32_t contentType = 0) {
     auto row = tqMessageRow(contentType, direction, direction == 1 ? "me" : "u2");
     row->userMsg->message = text;
     return row;
@@ -141,7 +142,7 @@ TEST(TqBubbleView, ChoosesTheClassByContentTypeCategoryMimeTypeAndSender) {
 TEST(TqBubbleView, ChatHeightsWithInjectedSizeFunctions) {
     struct Case {
         const char* what;
-        Row row;
+        BubbleRow row;
         bool showTime;
         bool showBelowView;
         std::int32_t dialogType;
@@ -210,7 +211,7 @@ TEST(TqBubbleView, ListHeightsShowTheNameAndTimeLineExceptForSystemRows) {
     struct Case {
         const char* what;
         int source;
-        Row row;
+        BubbleRow row;
         double height;
         double width;
         bool showTime;
@@ -392,12 +393,12 @@ TEST(TqBubbleView, InsetsBySourceDirectionAndContentType) {
         const char* what;
         int source;
         std::int32_t dialogType;
-        Row row;
+        BubbleRow row;
         TqBubbleInsets insets;
     };
     const std::int32_t group = TqModelConversation::kGroup;
     const std::int32_t account = TqModelConversation::kPublicAccount;
-    auto withFlags = [](Row row, bool time, bool divider) {
+    auto withFlags = [](BubbleRow row, bool time, bool divider) {
         row->showTime = time;
         row->showBelowView = divider;
         return row;

@@ -17,16 +17,16 @@
 
 namespace {
 
-constexpr std::uint64_t kTen = 1'700'000'040'000;
+constexpr std::uint64_t kRowsTen = 1'700'000'040'000;
 
-using Table = TqChatMessageTableFixture;
-using Row = TqChatMessageView::Row;
+using RowsTable = TqChatMessageTableFixture;
+using RowsRow = TqChatMessageView::Row;
 
 // `count` messages a second apart, every row with a view.
-void fill(Table& t, int count) {
+void fill(RowsTable& t, int count) {
     std::vector<TqModelUserMessage> messages;
     for (int i = 1; i <= count; ++i) {
-        messages.push_back(tqChatMessage(static_cast<std::uint64_t>(i), kTen + i * 1000ULL));
+        messages.push_back(tqChatMessage(static_cast<std::uint64_t>(i), kRowsTen + i * 1000ULL));
     }
     t.add(messages);
     t.table.withViews.resize(static_cast<std::size_t>(count));
@@ -34,7 +34,7 @@ void fill(Table& t, int count) {
     t.table.take();
 }
 
-std::vector<bool> ticks(const Table& t) {
+std::vector<bool> ticks(const RowsTable& t) {
     std::vector<bool> out;
     for (const auto& row : t.model->dataArray()) {
         out.push_back(row->bIfSelect);
@@ -42,7 +42,7 @@ std::vector<bool> ticks(const Table& t) {
     return out;
 }
 
-QStringList titles(QMenu* menu) {
+QStringList rowMenuTitles(QMenu* menu) {
     QStringList out;
     for (QAction* action : menu->actions()) {
         out << action->text();
@@ -62,7 +62,7 @@ void trigger(QMenu* menu, const QString& title) {
 
 TEST(ChatMessageRows, ClickJustAfterADragIsIgnored) {
     TqScopedVirtualClock clock;
-    Table t;
+    RowsTable t;
     fill(t, 2);
     t.model->enterMultiSelectMode();
     t.model->noteDragEnded();
@@ -76,9 +76,9 @@ TEST(ChatMessageRows, ClickJustAfterADragIsIgnored) {
 }
 
 TEST(ChatMessageRows, ClicksThatReachNothing) {
-    Table t;
+    RowsTable t;
     fill(t, 3);
-    auto system = tqChatMessage(9, kTen + 9000);
+    auto system = tqChatMessage(9, kRowsTen + 9000);
     system.sender = TqModelUserMessage::kSystemSender;
     t.add({system});
     t.table.withViews = {0, 1, 3};
@@ -97,7 +97,7 @@ TEST(ChatMessageRows, ClicksThatReachNothing) {
 }
 
 TEST(ChatMessageRows, TickingStopsAtOneHundredRowsWithItsToast) {
-    Table t;
+    RowsTable t;
     fill(t, 102);
     t.model->enterMultiSelectMode();
     for (int row = 0; row < 100; ++row) {
@@ -122,7 +122,7 @@ TEST(ChatMessageRows, TickingStopsAtOneHundredRowsWithItsToast) {
 }
 
 TqModelUserMessage pictureMessage(std::uint64_t id, int pictures) {
-    auto m = tqChatMessage(id, kTen + id * 1000);
+    auto m = tqChatMessage(id, kRowsTen + id * 1000);
     m.contentType = TqModelUserMessage::kContentFile;
     m.message.reset();
     m.mimeType = "image/png";
@@ -136,8 +136,8 @@ TqModelUserMessage pictureMessage(std::uint64_t id, int pictures) {
 }
 
 TEST(ChatMessageRows, PictureViewerGetsEveryPictureOfTheTableFromTheClickedOne) {
-    Table t;
-    t.add({pictureMessage(1, 2), tqChatMessage(2, kTen + 2000), pictureMessage(3, 1),
+    RowsTable t;
+    t.add({pictureMessage(1, 2), tqChatMessage(2, kRowsTen + 2000), pictureMessage(3, 1),
            pictureMessage(4, 3), pictureMessage(5, 1)});
     t.model->imageClicked(t.model->dataArray()[3], 1);
     ASSERT_EQ(t.services->viewer.size(), 1U);
@@ -160,9 +160,9 @@ TEST(ChatMessageRows, PictureViewerGetsEveryPictureOfTheTableFromTheClickedOne) 
 }
 
 TEST(ChatMessageRows, RevokeShowsOnlyAFailureWithItsReason) {
-    Table t;
+    RowsTable t;
     fill(t, 1);
-    const Row row = t.model->dataArray()[0];
+    const RowsRow row = t.model->dataArray()[0];
     for (int i = 0; i < 4; ++i) {
         t.model->revokeMessage(row);
     }
@@ -181,11 +181,11 @@ TEST(ChatMessageRows, RevokeShowsOnlyAFailureWithItsReason) {
 }
 
 TEST(ChatMessageRows, ReplyQuoteGoesToTheInputElseOpensTheChat) {
-    Table t;
-    auto m = tqChatMessage(1, kTen);
+    RowsTable t;
+    auto m = tqChatMessage(1, kRowsTen);
     m.message = "你好";
     t.add({m});
-    const Row row = t.model->dataArray()[0];
+    const RowsRow row = t.model->dataArray()[0];
     t.model->replyMessage(row);
     EXPECT_TRUE(t.owner.input.starts_with(" \n\n【引文】\nLi   ")) << t.owner.input;
     EXPECT_TRUE(t.owner.input.ends_with("\n你好"));
@@ -203,7 +203,7 @@ TEST(ChatMessageRows, ReplyQuoteGoesToTheInputElseOpensTheChat) {
     EXPECT_EQ(open.message, t.owner.input);
 
     // A nameless sender gives no quote at all.
-    Table nameless(TqModelConversation::kSinglePerson, kMessageSourceHistory, "");
+    RowsTable nameless(TqModelConversation::kSinglePerson, kMessageSourceHistory, "");
     nameless.add({m});
     nameless.model->replyMessage(nameless.model->dataArray()[0]);
     EXPECT_TRUE(nameless.owner.input.empty());
@@ -211,7 +211,7 @@ TEST(ChatMessageRows, ReplyQuoteGoesToTheInputElseOpensTheChat) {
 }
 
 TEST(ChatMessageRows, MentionOfASender) {
-    Table t;
+    RowsTable t;
     const std::pair<std::string, std::string> cases[] = {
         {"李娜", "@李娜 "}, {"@all", "@all "}, {"", ""}};
     for (const auto& [name, expected] : cases) {
@@ -222,15 +222,15 @@ TEST(ChatMessageRows, MentionOfASender) {
 }
 
 TEST(ChatMessageRows, AvatarMenuOfAGroupMemberAndItsCommands) {
-    Table t(TqModelConversation::kGroup);
-    auto m = tqChatMessage(1, kTen, 11, 2, "Qun-7@a.example");
+    RowsTable t(TqModelConversation::kGroup);
+    auto m = tqChatMessage(1, kRowsTen, 11, 2, "Qun-7@a.example");
     m.sender = "u9";
     t.add({m});
     t.table.withViews = {0};
-    const Row row = t.model->dataArray()[0];
+    const RowsRow row = t.model->dataArray()[0];
     std::unique_ptr<QMenu> menu(t.model->menuForMessageHead(row));
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(titles(menu.get()), (QStringList{"@此人", "发私信", "用户资料"}));
+    EXPECT_EQ(rowMenuTitles(menu.get()), (QStringList{"@此人", "发私信", "用户资料"}));
     EXPECT_EQ(menu->title(), "Qun-7@a.example");
     menu->popup(QPoint(0, 0));
     tqUiDrain();
@@ -278,7 +278,7 @@ TEST(ChatMessageRows, AvatarMenuOfAGroupMemberAndItsCommands) {
     EXPECT_EQ(t.services->opened.size(), 2U);
 
     // An own message or a single chat has no avatar menu.
-    auto own = tqChatMessage(2, kTen + 1, 12, 1, "Qun-7@a.example");
+    auto own = tqChatMessage(2, kRowsTen + 1, 12, 1, "Qun-7@a.example");
     t.add({own});
     EXPECT_EQ(t.model->menuForMessageHead(t.model->dataArray()[1]), nullptr);
 }
@@ -315,13 +315,13 @@ TEST(ChatMessageRows, AGrownRowKeepsTheBottomOnlyWhenItShowed) {
         {{0, 1}, {"height 1", "refresh 1"}},
     };
     for (const auto& c : cases) {
-        Table t;
+        RowsTable t;
         fill(t, 3);
         t.table.inView = c.inView;
         t.model->messageContentSizeChanged(t.model->dataArray()[1]);
         EXPECT_EQ(t.table.take(), c.ops);
     }
-    Table t;
+    RowsTable t;
     fill(t, 1);
     t.model->messageContentSizeChanged(std::make_shared<TqUserMsgUIModel>());
     EXPECT_TRUE(t.table.take().empty());

@@ -15,27 +15,27 @@
 namespace {
 
 // A whole minute ("10:00:00"), then minutes and seconds after it.
-constexpr std::uint64_t kTen = 1'700'000'040'000;
-constexpr std::uint64_t at(int minutes, int seconds = 0) {
-    return kTen + static_cast<std::uint64_t>(minutes) * 60000 +
+constexpr std::uint64_t kViewTen = 1'700'000'040'000;
+constexpr std::uint64_t sentAt(int minutes, int seconds = 0) {
+    return kViewTen + static_cast<std::uint64_t>(minutes) * 60000 +
            static_cast<std::uint64_t>(seconds) * 1000;
 }
 
-using Msg = std::shared_ptr<TqModelUserMessage>;
+using ViewMsg = std::shared_ptr<TqModelUserMessage>;
 
-Msg shared(TqModelUserMessage message) {
+ViewMsg shared(TqModelUserMessage message) {
     return std::make_shared<TqModelUserMessage>(std::move(message));
 }
 
-using Table = TqChatMessageTableFixture;
+using ViewTable = TqChatMessageTableFixture;
 
 TEST(ChatMessageView, EqualSendTimesKeepArrivalOrderAndEqualIdUpdatesTheRow) {
-    Table t;
-    t.add({tqChatMessage(3, at(0)), tqChatMessage(1, at(0)), tqChatMessage(2, at(0))});
-    t.add({tqChatMessage(9, at(-1)), tqChatMessage(8, at(1))});
+    ViewTable t;
+    t.add({tqChatMessage(3, sentAt(0)), tqChatMessage(1, sentAt(0)), tqChatMessage(2, sentAt(0))});
+    t.add({tqChatMessage(9, sentAt(-1)), tqChatMessage(8, sentAt(1))});
     EXPECT_EQ(t.ids(), (std::vector<std::uint64_t>{9, 3, 1, 2, 8}));
 
-    auto changed = tqChatMessage(1, at(0));
+    auto changed = tqChatMessage(1, sentAt(0));
     changed.message = "edited";
     t.table.take();
     t.add({changed});
@@ -45,35 +45,35 @@ TEST(ChatMessageView, EqualSendTimesKeepArrivalOrderAndEqualIdUpdatesTheRow) {
 }
 
 TEST(ChatMessageView, UpdateWithAChangedTimeMovesAndTakesItsHeaderAgainstTheTargetRow) {
-    Table t;
-    t.add({tqChatMessage(1, at(0)), tqChatMessage(2, at(5)), tqChatMessage(3, at(10))});
+    ViewTable t;
+    t.add({tqChatMessage(1, sentAt(0)), tqChatMessage(2, sentAt(5)), tqChatMessage(3, sentAt(10))});
     ASSERT_EQ(t.headers(), (std::vector<bool>{true, true, true}));
     t.table.take();
 
     // Found by msgId only (its time changed): moved behind row 3, whose
     // minute it shares, so it shows no header of its own.
-    t.add({tqChatMessage(1, at(10, 30))});
+    t.add({tqChatMessage(1, sentAt(10, 30))});
     EXPECT_EQ(t.ids(), (std::vector<std::uint64_t>{2, 3, 1}));
     EXPECT_EQ(t.headers(), (std::vector<bool>{true, true, false}));
     EXPECT_EQ(t.table.take(), (std::vector<std::string>{"move 0 2", "height 2", "refresh 2"}));
 
     // Moved to the front: against the row at its target (2 at 10:05).
-    t.add({tqChatMessage(3, at(4, 30))});
+    t.add({tqChatMessage(3, sentAt(4, 30))});
     EXPECT_EQ(t.ids(), (std::vector<std::uint64_t>{3, 2, 1}));
     EXPECT_FALSE(t.model->dataArray()[0]->showTime);
 
     // An update whose place is just after itself stays and keeps its header.
-    t.add({tqChatMessage(4, at(20)), tqChatMessage(5, at(20))});
+    t.add({tqChatMessage(4, sentAt(20)), tqChatMessage(5, sentAt(20))});
     t.table.take();
-    t.add({tqChatMessage(4, at(20))});
+    t.add({tqChatMessage(4, sentAt(20))});
     EXPECT_EQ(t.ids(), (std::vector<std::uint64_t>{3, 2, 1, 4, 5}));
     EXPECT_TRUE(t.model->dataArray()[3]->showTime);
     EXPECT_EQ(t.table.take(), std::vector<std::string>{"refresh 3"});
 }
 
 TEST(ChatMessageView, TheVeryObjectShownIsOnlyRefreshed) {
-    Table t;
-    auto shown = shared(tqChatMessage(1, at(0)));
+    ViewTable t;
+    auto shown = shared(tqChatMessage(1, sentAt(0)));
     shown->allCount = 0;
     t.model->dataAddMessages({shown}, 0);
     t.table.take();
@@ -98,8 +98,8 @@ TEST(ChatMessageView, AnUpdateKeepsTheLocalAttachmentListAndTheCountsAsDue) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Table t;
-        auto old = tqChatMessage(1, at(0));
+        ViewTable t;
+        auto old = tqChatMessage(1, sentAt(0));
         old.contentType = 1;
         old.mimeType = "image/png";
         old.attachmentResId = "r1";
@@ -108,7 +108,7 @@ TEST(ChatMessageView, AnUpdateKeepsTheLocalAttachmentListAndTheCountsAsDue) {
         old.readedCount = 3;
         t.add({old});
 
-        auto update = tqChatMessage(1, at(0));
+        auto update = tqChatMessage(1, sentAt(0));
         update.contentType = 1;
         update.mimeType = "image/png";
         update.attachmentResId = c.sameResId ? "r1" : "r2";
@@ -125,9 +125,9 @@ TEST(ChatMessageView, AnUpdateKeepsTheLocalAttachmentListAndTheCountsAsDue) {
         EXPECT_EQ(t.model->dataArray()[0]->userMsg->allCount, 5);
         EXPECT_EQ(t.model->dataArray()[0]->userMsg->readedCount, 3);
     }
-    Table t;
-    t.add({tqChatMessage(1, at(0))});
-    auto counted = tqChatMessage(1, at(0));
+    ViewTable t;
+    t.add({tqChatMessage(1, sentAt(0))});
+    auto counted = tqChatMessage(1, sentAt(0));
     counted.allCount = 7;
     counted.readedCount = 2;
     t.add({counted});
@@ -142,47 +142,48 @@ TEST(ChatMessageView, TimeHeadersAtMinuteBoundariesSingleAndChained) {
         bool secondHeader;
     };
     const Case cases[] = {
-        {at(0, 59), at(1, 59), false},  // one minute number apart
-        {at(0, 59), at(2, 0), true},    // two apart
-        {at(0, 0), at(0, 30), false},
+        {sentAt(0, 59), sentAt(1, 59), false},  // one minute number apart
+        {sentAt(0, 59), sentAt(2, 0), true},    // two apart
+        {sentAt(0, 0), sentAt(0, 30), false},
     };
     for (const auto& c : cases) {
-        Table t;
+        ViewTable t;
         t.add({tqChatMessage(1, c.first)});
         t.add({tqChatMessage(2, c.second)});
         EXPECT_TRUE(t.model->dataArray()[0]->showTime) << "the first row always";
-        EXPECT_EQ(t.model->dataArray()[1]->showTime, c.secondHeader) << c.second - kTen;
+        EXPECT_EQ(t.model->dataArray()[1]->showTime, c.secondHeader) << c.second - kViewTen;
     }
 
     // A page chains its headers from its oldest message.
-    Table t;
+    ViewTable t;
     t.model->fetchHistoryMsg();
     TqMessagePage page;
-    for (auto [id, time] : {std::pair{4, at(3, 10)}, {3, at(3, 0)}, {2, at(1, 59)}, {1, at(0)}}) {
+    for (auto [id, time] :
+         {std::pair{4, sentAt(3, 10)}, {3, sentAt(3, 0)}, {2, sentAt(1, 59)}, {1, sentAt(0)}}) {
         page.items.push_back(tqChatMessage(id, time, id));
     }
     t.services->answer(page);
     EXPECT_EQ(t.ids(), (std::vector<std::uint64_t>{1, 2, 3, 4}));
     EXPECT_EQ(t.headers(), (std::vector<bool>{true, false, true, false}));
-    EXPECT_EQ(t.model->lastMsgTime(), static_cast<std::int64_t>(at(3, 0)));
+    EXPECT_EQ(t.model->lastMsgTime(), static_cast<std::int64_t>(sentAt(3, 0)));
 }
 
 TEST(ChatMessageView, ARemovalHandsTheHeaderOnButNotPastTheLastRow) {
-    Table t;
-    t.add({tqChatMessage(1, at(0)), tqChatMessage(2, at(0, 10)), tqChatMessage(3, at(5)),
-           tqChatMessage(4, at(9))});
+    ViewTable t;
+    t.add({tqChatMessage(1, sentAt(0)), tqChatMessage(2, sentAt(0, 10)),
+           tqChatMessage(3, sentAt(5)), tqChatMessage(4, sentAt(9))});
     ASSERT_EQ(t.headers(), (std::vector<bool>{true, false, true, true}));
     t.table.take();
 
-    t.model->dataRemoveMessages({tqChatMessage(1, at(0))});
+    t.model->dataRemoveMessages({tqChatMessage(1, sentAt(0))});
     EXPECT_EQ(t.ids(), (std::vector<std::uint64_t>{2, 3, 4}));
     EXPECT_EQ(t.headers(), (std::vector<bool>{true, true, true}));
     EXPECT_EQ(t.table.take(), (std::vector<std::string>{"height 1", "refresh 1", "remove 0"}));
 
     // The next row has its own header: nothing handed on. The last row:
     // nothing after it. Unknown messages are skipped.
-    t.model->dataRemoveMessages(
-        {tqChatMessage(2, at(0, 10)), tqChatMessage(77, at(1)), tqChatMessage(4, at(9))});
+    t.model->dataRemoveMessages({tqChatMessage(2, sentAt(0, 10)), tqChatMessage(77, sentAt(1)),
+                                 tqChatMessage(4, sentAt(9))});
     EXPECT_EQ(t.ids(), std::vector<std::uint64_t>{3});
     EXPECT_EQ(t.table.take(), (std::vector<std::string>{"remove 0", "remove 1"}));
 }
@@ -202,9 +203,10 @@ TEST(ChatMessageView, ABatchFollowsTheBottomOnceAndCountsUnseenOnlyWhenScrolledU
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Table t;
-        t.add({tqChatMessage(1, at(0)), tqChatMessage(2, at(1)), tqChatMessage(3, at(2)),
-               tqChatMessage(4, at(3)), tqChatMessage(5, at(4))});
+        ViewTable t;
+        t.add({tqChatMessage(1, sentAt(0)), tqChatMessage(2, sentAt(1)),
+               tqChatMessage(3, sentAt(2)), tqChatMessage(4, sentAt(3)),
+               tqChatMessage(5, sentAt(4))});
         t.table.inView = c.inView;
         t.table.activeVisible = c.active;
         int counted = 0;
@@ -219,11 +221,11 @@ TEST(ChatMessageView, ABatchFollowsTheBottomOnceAndCountsUnseenOnlyWhenScrolledU
         };
         t.model->setJumpHooks(hooks);
         t.table.take();
-        auto seen = tqChatMessage(8, at(6));
+        auto seen = tqChatMessage(8, sentAt(6));
         seen.beenRead = 1;
-        t.model->dataAddMessages(
-            {shared(tqChatMessage(7, at(7))), shared(seen), shared(tqChatMessage(6, at(5)))}, 0,
-            {42});
+        t.model->dataAddMessages({shared(tqChatMessage(7, sentAt(7))), shared(seen),
+                                  shared(tqChatMessage(6, sentAt(5)))},
+                                 0, {42});
         const auto ops = t.table.take();
         EXPECT_EQ(std::count(ops.begin(), ops.end(), "bottom"), c.follows ? 1 : 0);
         EXPECT_EQ(counted, c.unseen);
@@ -252,12 +254,12 @@ TEST(ChatMessageView, ReadsAreReportedOnlyForVisibleUnreportedReceiptsOfChatsOnS
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Table t(c.dialogType, c.source);
+        ViewTable t(c.dialogType, c.source);
         t.table.activeVisible = c.active;
         t.table.inView = {1, 4};
         std::vector<TqModelUserMessage> batch;
         for (int i = 0; i < 6; ++i) {
-            auto message = tqChatMessage(i + 1, at(i), 100 + i, i == 3 ? 1 : 2);
+            auto message = tqChatMessage(i + 1, sentAt(i), 100 + i, i == 3 ? 1 : 2);
             message.readStatus = i == 2 ? 0 : 1;
             batch.push_back(message);
         }
@@ -278,14 +280,14 @@ TEST(ChatMessageView, ReadsAreReportedOnlyForVisibleUnreportedReceiptsOfChatsOnS
 }
 
 TEST(ChatMessageView, ReadCountsAreAskedForOwnReceiptsAndReachTheRow) {
-    Table t(TqModelConversation::kGroup);
-    auto own = tqChatMessage(1, at(0), 11, 1);
+    ViewTable t(TqModelConversation::kGroup);
+    auto own = tqChatMessage(1, sentAt(0), 11, 1);
     own.readStatus = 1;
-    auto everybody = tqChatMessage(2, at(1), 12, 1);
+    auto everybody = tqChatMessage(2, sentAt(1), 12, 1);
     everybody.readStatus = 1;
     everybody.allCount = 3;
     everybody.readedCount = 3;
-    t.add({own, everybody, tqChatMessage(3, at(2), 13, 2)});
+    t.add({own, everybody, tqChatMessage(3, sentAt(2), 13, 2)});
     ASSERT_EQ(t.services->countAsks.size(), 1u);
     ASSERT_EQ(t.services->countAsks[0].first.size(), 1u);
     EXPECT_EQ(t.services->countAsks[0].first[0].msgId, 1u);
@@ -309,40 +311,40 @@ TEST(ChatMessageView, ReadCountsAreAskedForOwnReceiptsAndReachTheRow) {
 }
 
 TEST(ChatMessageView, NotificationsOfOtherDialogsAndDomainsAreIgnored) {
-    Table t;
-    const TqMessagesByDialog other{{"u3@a.example", {tqChatMessage(1, at(0))}}};
+    ViewTable t;
+    const TqMessagesByDialog other{{"u3@a.example", {tqChatMessage(1, sentAt(0))}}};
     TqNotification::post("a.example", TqAddMessagesEvent{other, 0, {}});
-    TqNotification::post("b.example",
-                         TqAddMessagesEvent{{{"u2@a.example", {tqChatMessage(1, at(0))}}}, 0, {}});
+    TqNotification::post(
+        "b.example", TqAddMessagesEvent{{{"u2@a.example", {tqChatMessage(1, sentAt(0))}}}, 0, {}});
     TqNotification::post("a.example", TqAddMessagesEvent{{{"u2@a.example", {}}}, 0, {}});
     EXPECT_TRUE(t.ids().empty());
 
-    TqNotification::post("a.example",
-                         TqAddMessagesEvent{{{"u2@a.example", {tqChatMessage(1, at(0))}}}, 0, {}});
-    TqNotification::post("a.example",
-                         TqUpdateMessagesEvent{{{"u2@a.example", {tqChatMessage(2, at(1))}}}, 1});
+    TqNotification::post(
+        "a.example", TqAddMessagesEvent{{{"u2@a.example", {tqChatMessage(1, sentAt(0))}}}, 0, {}});
+    TqNotification::post(
+        "a.example", TqUpdateMessagesEvent{{{"u2@a.example", {tqChatMessage(2, sentAt(1))}}}, 1});
     EXPECT_EQ(t.ids(), (std::vector<std::uint64_t>{1, 2}));
     TqNotification::post("a.example", TqRemoveMessagesEvent{other});
     TqNotification::post("a.example",
-                         TqRemoveMessagesEvent{{{"u2@a.example", {tqChatMessage(1, at(0))}}}});
+                         TqRemoveMessagesEvent{{{"u2@a.example", {tqChatMessage(1, sentAt(0))}}}});
     EXPECT_EQ(t.ids(), std::vector<std::uint64_t>{2});
 
     // The chat-record window hears none of them.
-    Table record(TqModelConversation::kSinglePerson, kMessageSourceChatRecord);
-    TqNotification::post("a.example",
-                         TqAddMessagesEvent{{{"u2@a.example", {tqChatMessage(5, at(0))}}}, 0, {}});
+    ViewTable record(TqModelConversation::kSinglePerson, kMessageSourceChatRecord);
+    TqNotification::post(
+        "a.example", TqAddMessagesEvent{{{"u2@a.example", {tqChatMessage(5, sentAt(0))}}}, 0, {}});
     EXPECT_TRUE(record.ids().empty());
 }
 
 TEST(ChatMessageView, ASentMessageShowsAtTheBottomAndItsStoredAnnouncementUpdatesIt) {
-    Table t;
-    t.add({tqChatMessage(1, at(0))});
+    ViewTable t;
+    t.add({tqChatMessage(1, sentAt(0))});
     bool sentHook = false;
     TqChatJumpHooks hooks;
     hooks.messageSent = [&] { sentHook = true; };
     t.model->setJumpHooks(hooks);
     t.table.take();
-    auto outgoing = tqChatMessage(0, at(2), 0, 1);
+    auto outgoing = tqChatMessage(0, sentAt(2), 0, 1);
     t.model->sendViewModelUserMessage(outgoing);
     ASSERT_EQ(t.services->sent.size(), 1u);
     EXPECT_EQ(t.table.take(), (std::vector<std::string>{"insert 1 1", "bottom"}));
@@ -353,7 +355,7 @@ TEST(ChatMessageView, ASentMessageShowsAtTheBottomAndItsStoredAnnouncementUpdate
     auto stored = t.services->sent[0];
     stored.msgId = 2;
     stored.serverId = 502;
-    stored.sendTime = at(2, 1);
+    stored.sendTime = sentAt(2, 1);
     TqNotification::post("a.example", TqUpdateMessagesEvent{{{"u2@a.example", {stored}}}, 1});
     EXPECT_EQ(t.ids(), (std::vector<std::uint64_t>{1, 2}));
     EXPECT_EQ(t.model->dataArray()[1]->userMsg->serverId, 502u);
@@ -376,8 +378,8 @@ TEST(ChatMessageView, SenderPictureAndNameAnswerOnceFromTheRightSource) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Table t(c.dialogType, kMessageSourceChat, c.conversationName);
-        t.add({tqChatMessage(1, at(0), 0, c.direction)});
+        ViewTable t(c.dialogType, kMessageSourceChat, c.conversationName);
+        t.add({tqChatMessage(1, sentAt(0), 0, c.direction)});
         int answers = 0;
         std::string photo = "?";
         std::string name = "?";
@@ -404,16 +406,16 @@ TEST(ChatMessageView, SenderPictureAndNameAnswerOnceFromTheRightSource) {
         EXPECT_EQ(photo, c.photo);
         EXPECT_EQ(name, c.name);
     }
-    Table t;
+    ViewTable t;
     int answers = 0;
     t.model->headerNameWithMsg(nullptr, [&](std::string, std::string) { ++answers; });
     EXPECT_EQ(answers, 1);
 }
 
 TEST(ChatMessageView, CardAndDialogChangesRefreshOnlyTheirRowsWithViews) {
-    Table single;
-    single.add({tqChatMessage(1, at(0), 0, 1), tqChatMessage(2, at(1), 0, 2),
-                tqChatMessage(3, at(2), 0, 2)});
+    ViewTable single;
+    single.add({tqChatMessage(1, sentAt(0), 0, 1), tqChatMessage(2, sentAt(1), 0, 2),
+                tqChatMessage(3, sentAt(2), 0, 2)});
     single.table.withViews = {0, 1};
     single.table.take();
     TqModelOrgCard card;
@@ -431,8 +433,8 @@ TEST(ChatMessageView, CardAndDialogChangesRefreshOnlyTheirRowsWithViews) {
     TqNotification::post("", TqTimeChangedEvent{});
     EXPECT_EQ(single.table.take(), (std::vector<std::string>{"time 0", "time 1"}));
 
-    Table group(TqModelConversation::kGroup);
-    group.add({tqChatMessage(1, at(0), 0, 2)});
+    ViewTable group(TqModelConversation::kGroup);
+    group.add({tqChatMessage(1, sentAt(0), 0, 2)});
     group.table.withViews = {0};
     group.table.take();
     TqNotification::post("a.example", TqUpdateUserDialogEvent{"u2@a.example"});
@@ -442,10 +444,10 @@ TEST(ChatMessageView, CardAndDialogChangesRefreshOnlyTheirRowsWithViews) {
 }  // namespace
 
 TEST(ChatMessageView, MultiSelectTicksEachRowOnceNeverASystemRowAndLeavingUnticksAll) {
-    Table t;
-    auto system = tqChatMessage(3, at(2));
+    ViewTable t;
+    auto system = tqChatMessage(3, sentAt(2));
     system.contentType = 8;
-    t.add({tqChatMessage(1, at(0)), tqChatMessage(2, at(1)), system});
+    t.add({tqChatMessage(1, sentAt(0)), tqChatMessage(2, sentAt(1)), system});
     const auto rows = t.model->dataArray();
     t.table.take();
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kTableWidth = 640;
+constexpr int kDocumentTableWidth = 640;
 
 std::shared_ptr<TqUserMsgUIModel> fileRow(const std::string& name = "报告.pdf,1.2 MB",
                                           std::int32_t sendingState = 0,
@@ -31,12 +31,12 @@ std::shared_ptr<TqUserMsgUIModel> fileRow(const std::string& name = "报告.pdf,
     return tqKeptRow(row);
 }
 
-std::unique_ptr<TqDocumentBubble> build(const std::shared_ptr<TqUserMsgUIModel>& row,
-                                        TqFakeBubbleDelegate& delegate) {
-    TqBubbleView::calcHeightWithTableView(kTableWidth, *row, nullptr, &delegate);
+std::unique_ptr<TqDocumentBubble> buildDocument(const std::shared_ptr<TqUserMsgUIModel>& row,
+                                                TqFakeBubbleDelegate& delegate) {
+    TqBubbleView::calcHeightWithTableView(kDocumentTableWidth, *row, nullptr, &delegate);
     std::unique_ptr<TqBubbleView> bubble(
         TqBubbleView::bubbleViewWithTableView(row, delegate.conversation(), nullptr, &delegate));
-    bubble->resize(kTableWidth, static_cast<int>(row->msgHeight));
+    bubble->resize(kDocumentTableWidth, static_cast<int>(row->msgHeight));
     auto* document = dynamic_cast<TqDocumentBubble*>(bubble.get());
     EXPECT_NE(document, nullptr);
     bubble.release();
@@ -44,7 +44,7 @@ std::unique_ptr<TqDocumentBubble> build(const std::shared_ptr<TqUserMsgUIModel>&
 }
 
 // What the two buttons say; "" for a hidden one.
-std::pair<std::string, std::string> titles(const TqDocumentBubble& bubble) {
+std::pair<std::string, std::string> documentTitles(const TqDocumentBubble& bubble) {
     auto title = [](QPushButton* button) {
         return button->isHidden() ? std::string() : button->text().toStdString();
     };
@@ -99,9 +99,9 @@ TEST(TqDocumentBubble, StateAtBuildFollowsTheStoreAndTheSendingState) {
             rig.services->records["f1"] = record(*c.localPath);
         }
         TqFakeBubbleDelegate delegate;
-        const auto bubble = build(fileRow("报告.pdf,1.2 MB", c.sendingState), delegate);
+        const auto bubble = buildDocument(fileRow("报告.pdf,1.2 MB", c.sendingState), delegate);
         EXPECT_EQ(bubble->fileState(), c.state) << c.name;
-        EXPECT_EQ(titles(*bubble), c.titles) << c.name;
+        EXPECT_EQ(documentTitles(*bubble), c.titles) << c.name;
         EXPECT_EQ(bubble->spinner() != nullptr, c.state == 3) << c.name;
     }
 }
@@ -111,18 +111,18 @@ TEST(TqDocumentBubble, DownloadWithProgressThenOpen) {
     const std::string path = touch(dir, "报告.pdf");
     TqFileBubbleRig rig;
     TqFakeBubbleDelegate delegate;
-    const auto bubble = build(fileRow(), delegate);
+    const auto bubble = buildDocument(fileRow(), delegate);
     bubble->btnDownload()->click();
     EXPECT_EQ(rig.services->calls, std::vector<std::string>{"download f1 2"});
     EXPECT_EQ(bubble->fileState(), 2);
-    EXPECT_EQ(titles(*bubble), Titles("", "取消"));
+    EXPECT_EQ(documentTitles(*bubble), Titles("", "取消"));
     ASSERT_NE(bubble->spinner(), nullptr);
 
     rig.services->downloads.front().progress(12.34, 1234);
     EXPECT_EQ(percent(*bubble), "12.3%");
     rig.services->finishDownload(0, path);
     EXPECT_EQ(bubble->fileState(), 1);
-    EXPECT_EQ(titles(*bubble), Titles("打开", "打开文件夹"));
+    EXPECT_EQ(documentTitles(*bubble), Titles("打开", "打开文件夹"));
     EXPECT_EQ(bubble->spinner(), nullptr);
     EXPECT_EQ(percent(*bubble), "<none>");
 
@@ -135,11 +135,11 @@ TEST(TqDocumentBubble, DownloadWithProgressThenOpen) {
 TEST(TqDocumentBubble, FailureThenRetryAndCancel) {
     TqFileBubbleRig rig;
     TqFakeBubbleDelegate delegate;
-    const auto bubble = build(fileRow(), delegate);
+    const auto bubble = buildDocument(fileRow(), delegate);
     bubble->btnDownload()->click();
     rig.services->finishDownload(-13);
     EXPECT_EQ(bubble->fileState(), 4);
-    EXPECT_EQ(titles(*bubble), Titles("下载失败", "重试"));
+    EXPECT_EQ(documentTitles(*bubble), Titles("下载失败", "重试"));
 
     // The failure label does nothing; "重试" downloads again.
     bubble->btnDownload()->click();
@@ -151,7 +151,7 @@ TEST(TqDocumentBubble, FailureThenRetryAndCancel) {
     bubble->btnSaveAs()->click();
     EXPECT_EQ(rig.services->calls.back(), "cancel download f1");
     EXPECT_EQ(bubble->fileState(), 0);
-    EXPECT_EQ(titles(*bubble), Titles("下载", "另存为"));
+    EXPECT_EQ(documentTitles(*bubble), Titles("下载", "另存为"));
 }
 
 TEST(TqDocumentBubble, ALocalCopyDeletedMeanwhileTurnsOpenBackIntoDownload) {
@@ -161,12 +161,12 @@ TEST(TqDocumentBubble, ALocalCopyDeletedMeanwhileTurnsOpenBackIntoDownload) {
         TqFileBubbleRig rig;
         rig.services->records["f1"] = record(path);
         TqFakeBubbleDelegate delegate;
-        const auto bubble = build(fileRow(), delegate);
+        const auto bubble = buildDocument(fileRow(), delegate);
         ASSERT_EQ(bubble->fileState(), 1);
         ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
         (viaFolder ? bubble->btnSaveAs() : bubble->btnDownload())->click();
         EXPECT_EQ(bubble->fileState(), 0) << viaFolder;
-        EXPECT_EQ(titles(*bubble), Titles("下载", "另存为"));
+        EXPECT_EQ(documentTitles(*bubble), Titles("下载", "另存为"));
         EXPECT_TRUE(rig.opener->opened.empty());
         EXPECT_TRUE(rig.opener->revealed.empty());
     }
@@ -180,7 +180,7 @@ TEST(TqDocumentBubble, AFileThatCouldRunIsShownInItsFolderNotOpened) {
         TqFileBubbleRig rig;
         rig.services->records["f1"] = record(path);
         TqFakeBubbleDelegate delegate;
-        const auto bubble = build(fileRow(name.toStdString() + ",1 KB"), delegate);
+        const auto bubble = buildDocument(fileRow(name.toStdString() + ",1 KB"), delegate);
         bubble->btnDownload()->click();
         EXPECT_TRUE(rig.opener->opened.empty()) << name.toStdString();
         EXPECT_EQ(rig.opener->revealed, std::vector<std::string>{path}) << name.toStdString();
@@ -191,7 +191,7 @@ TEST(TqDocumentBubble, SaveAsProposesOneSafeNameAndACancelStartsNothing) {
     TqFileBubbleRig rig;
     TqFakeBubbleDelegate delegate;
     const std::string peerName = "../../.config/autostart/x.desktop";
-    const auto bubble = build(fileRow(peerName + ",1 KB"), delegate);
+    const auto bubble = buildDocument(fileRow(peerName + ",1 KB"), delegate);
     bubble->btnSaveAs()->click();
     ASSERT_EQ(rig.services->calls.size(), 1u);
     const std::string proposed =
@@ -210,7 +210,7 @@ TEST(TqDocumentBubble, SaveAsProposesOneSafeNameAndACancelStartsNothing) {
 TEST(TqDocumentBubble, UploadProgressOfThisResourceOnlyAndCancelRemovesTheMessage) {
     TqFileBubbleRig rig;
     TqFakeBubbleDelegate delegate;
-    const auto bubble = build(fileRow("a.pdf,1 KB", 1), delegate);
+    const auto bubble = buildDocument(fileRow("a.pdf,1 KB", 1), delegate);
     ASSERT_EQ(bubble->fileState(), 3);
     TqNotification::post("", TqResourceStateEvent{"f1", 42});
     tqUiDrain();
@@ -227,14 +227,14 @@ TEST(TqDocumentBubble, ARebuildAfterSendingStopsListeningAndDerivesTheState) {
     TqFileBubbleRig rig;
     TqFakeBubbleDelegate delegate;
     const auto row = fileRow("a.pdf,1 KB", 1);
-    const auto bubble = build(row, delegate);
+    const auto bubble = buildDocument(row, delegate);
     row->userMsg->sendingState = 0;
     bubble->genBubbleCellViewWithConversation(delegate.conversation(), nullptr);
     EXPECT_EQ(bubble->fileState(), 0);
     TqNotification::post("", TqResourceStateEvent{"f1", 55});
     tqUiDrain();
     EXPECT_EQ(percent(*bubble), "<none>");
-    EXPECT_EQ(titles(*bubble), Titles("下载", "另存为"));
+    EXPECT_EQ(documentTitles(*bubble), Titles("下载", "另存为"));
 }
 
 TEST(TqDocumentBubble, NameSizeIconAndMultiSelect) {
@@ -255,7 +255,7 @@ TEST(TqDocumentBubble, NameSizeIconAndMultiSelect) {
     for (const Case& c : cases) {
         TqFileBubbleRig rig;
         TqFakeBubbleDelegate delegate;
-        const auto bubble = build(fileRow(c.attachmentName, 0, c.mimeType), delegate);
+        const auto bubble = buildDocument(fileRow(c.attachmentName, 0, c.mimeType), delegate);
         EXPECT_EQ(bubble->lblDocName()->text().toStdString(), c.name);
         EXPECT_EQ(bubble->lblDocSize()->text().toStdString(), c.size);
         EXPECT_STREQ(TqDocumentBubble::iconNameForMimeType(c.mimeType), c.icon);
@@ -272,8 +272,8 @@ TEST(TqDocumentBubble, NameSizeIconAndMultiSelect) {
     TqFileBubbleRig rig;
     TqFakeBubbleDelegate delegate;
     delegate.multiSelect = true;
-    const auto bubble = build(fileRow(), delegate);
-    EXPECT_EQ(titles(*bubble), Titles("", ""));
+    const auto bubble = buildDocument(fileRow(), delegate);
+    EXPECT_EQ(documentTitles(*bubble), Titles("", ""));
 }
 
 TEST(TqDocumentBubble, ProgressTextInTheUsersLocale) {

@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr std::uint64_t kSendTime = 1765770000000;
+constexpr int kFileGalleryWidth = 640;
+constexpr std::uint64_t kFileGallerySendTime = 1765770000000;
 
 std::string paintedPicture(const QTemporaryDir& dir, const QString& name, QSize size,
                            const QColor& color) {
@@ -58,13 +58,13 @@ TEST(TqFileBubbleGallery, PicturesDocumentsAndVoice) {
         auto row = tqKeptRow(tqMessageRow(TqModelUserMessage::kContentFile, direction,
                                           direction == 1 ? "me" : "u2", mimeType));
         row->userMsg->msgId = bubbles.size() + 1;
-        row->userMsg->sendTime = kSendTime + bubbles.size() * 60000;
+        row->userMsg->sendTime = kFileGallerySendTime + bubbles.size() * 60000;
         set(*row->userMsg);
-        TqBubbleView::calcHeightWithTableView(kWidth, *row, nullptr, &delegate);
+        TqBubbleView::calcHeightWithTableView(kFileGalleryWidth, *row, nullptr, &delegate);
         bubbles.emplace_back(TqBubbleView::bubbleViewWithTableView(row, delegate.conversation(),
                                                                    nullptr, &delegate));
         bubbles.back()->setParent(&window);
-        bubbles.back()->setGeometry(0, top, kWidth, static_cast<int>(row->msgHeight));
+        bubbles.back()->setGeometry(0, top, kFileGalleryWidth, static_cast<int>(row->msgHeight));
         top += static_cast<int>(row->msgHeight);
         return bubbles.back().get();
     };
@@ -123,7 +123,7 @@ TEST(TqFileBubbleGallery, PicturesDocumentsAndVoice) {
         }
     }
 
-    window.resize(kWidth, top);
+    window.resize(kFileGalleryWidth, top);
     ASSERT_TRUE(tqUiShowWindow(window));
     tqUiDrain();
     ASSERT_TRUE(window.grab().save(

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kTableWidth = 640;
+constexpr int kPictureTableWidth = 640;
 
 TqResourceImage pngOf(QSize size) {
     const QByteArray bytes = tqPngBytes(size);
@@ -44,7 +44,7 @@ std::shared_ptr<TqUserMsgUIModel> pictureRow(std::vector<TqModelAttachmentFile> 
     return tqKeptRow(row);
 }
 
-TqModelAttachmentFile picture(const std::string& resId, const std::string& path = {}) {
+TqModelAttachmentFile pictureFile(const std::string& resId, const std::string& path = {}) {
     return TqModelAttachmentFile(path.empty() ? resId + ".png" : path, resId, "image/png");
 }
 
@@ -66,11 +66,11 @@ struct Built {
     }
 };
 
-Built build(const std::shared_ptr<TqUserMsgUIModel>& row, TqFakeBubbleDelegate& delegate) {
-    TqBubbleView::calcHeightWithTableView(kTableWidth, *row, nullptr, &delegate);
+Built buildPicture(const std::shared_ptr<TqUserMsgUIModel>& row, TqFakeBubbleDelegate& delegate) {
+    TqBubbleView::calcHeightWithTableView(kPictureTableWidth, *row, nullptr, &delegate);
     Built built{std::unique_ptr<TqBubbleView>(
         TqBubbleView::bubbleViewWithTableView(row, delegate.conversation(), nullptr, &delegate))};
-    built.bubble->resize(kTableWidth, static_cast<int>(row->msgHeight));
+    built.bubble->resize(kPictureTableWidth, static_cast<int>(row->msgHeight));
     return built;
 }
 
@@ -125,7 +125,7 @@ TEST(TqPictureBubble, GridSizeByNumberOfPictures) {
     for (const auto& [count, size] : cases) {
         std::vector<TqModelAttachmentFile> pictures;
         for (int i = 0; i < count; ++i) {
-            pictures.push_back(picture("r" + std::to_string(i)));
+            pictures.push_back(pictureFile("r" + std::to_string(i)));
         }
         TqFileBubbleRig rig;
         EXPECT_EQ(TqPictureBubble::getNinePictureArray(*pictureRow(pictures), nullptr), size)
@@ -138,7 +138,7 @@ TEST(TqPictureBubble, NoAttachmentsGiveAnEmptyAreaAndOneErrorLine) {
     TqLogCapture log;
     TqFakeBubbleDelegate delegate;
     const auto row = pictureRow({});
-    const Built built = build(row, delegate);
+    const Built built = buildPicture(row, delegate);
     EXPECT_EQ(row->displaySizeValue(), QSizeF(80, 80));
     EXPECT_TRUE(built.views().empty());
     ASSERT_EQ(log.errors().size(), 1u);
@@ -159,9 +159,9 @@ TEST(TqPictureBubble, FourPicturesInTwoRowsOfTwoAndFiveInThreeAndTwo) {
         TqFakeBubbleDelegate delegate;
         std::vector<TqModelAttachmentFile> pictures;
         for (int i = 0; i < c.count; ++i) {
-            pictures.push_back(picture("r" + std::to_string(i)));
+            pictures.push_back(pictureFile("r" + std::to_string(i)));
         }
-        const Built built = build(pictureRow(pictures), delegate);
+        const Built built = buildPicture(pictureRow(pictures), delegate);
         ASSERT_EQ(built.views().size(), static_cast<std::size_t>(c.count));
         for (int i = 0; i < c.count; ++i) {
             auto* view = built.viewTagged(i);
@@ -199,9 +199,9 @@ TEST(TqPictureBubble, ThumbnailSuffixByLocalFileAndSendingState) {
     for (const Case& c : cases) {
         TqFileBubbleRig rig;
         TqFakeBubbleDelegate delegate;
-        TqModelAttachmentFile attachment = picture("r1", c.path);
+        TqModelAttachmentFile attachment = pictureFile("r1", c.path);
         attachment.deleted = c.deleted;
-        const Built built = build(pictureRow({attachment}, c.sendingState), delegate);
+        const Built built = buildPicture(pictureRow({attachment}, c.sendingState), delegate);
         EXPECT_EQ(rig.services->pictures.asked, c.asked) << c.name;
     }
 }
@@ -211,8 +211,8 @@ TEST(TqPictureBubble, AValidLocalFileIsShownAndSizesTheRowAndTheStore) {
     const std::string path = writePng(dir, "sent.png", {600, 400});
     TqFileBubbleRig rig;
     TqFakeBubbleDelegate delegate;
-    const auto row = pictureRow({picture("r1", path)}, 0, 1);
-    const Built built = build(row, delegate);
+    const auto row = pictureRow({pictureFile("r1", path)}, 0, 1);
+    const Built built = buildPicture(row, delegate);
     EXPECT_EQ(row->displaySize, "{300, 200}");
     EXPECT_EQ(rig.services->displaySizes["r1"], "{600, 400}");
     ASSERT_EQ(built.views().size(), 1u);
@@ -235,8 +235,9 @@ TEST(TqPictureBubble, CorruptOrOversizedFilesKeepThePlaceholderSize) {
     for (const auto& [name, path] : cases) {
         TqFileBubbleRig rig;
         EXPECT_TRUE(TqPictureBubble::loadLocalPicture(path).isNull()) << name;
-        EXPECT_EQ(TqPictureBubble::getNinePictureArray(*pictureRow({picture("r1", path)}), nullptr),
-                  QSizeF(80, 80))
+        EXPECT_EQ(
+            TqPictureBubble::getNinePictureArray(*pictureRow({pictureFile("r1", path)}), nullptr),
+            QSizeF(80, 80))
             << name;
         EXPECT_TRUE(rig.services->displaySizes.empty()) << name;
     }
@@ -245,8 +246,8 @@ TEST(TqPictureBubble, CorruptOrOversizedFilesKeepThePlaceholderSize) {
 TEST(TqPictureBubble, AnUnknownPictureReMeasuresItsRowOnceThenTheStoreAnswers) {
     TqFileBubbleRig rig;
     TqFakeBubbleDelegate delegate;
-    const auto row = pictureRow({picture("r1")});
-    const Built built = build(row, delegate);
+    const auto row = pictureRow({pictureFile("r1")});
+    const Built built = buildPicture(row, delegate);
     EXPECT_EQ(row->displaySize, "{80, 80}");
 
     rig.services->pictures.answer("r1_300", pngOf({600, 400}));
@@ -257,7 +258,7 @@ TEST(TqPictureBubble, AnUnknownPictureReMeasuresItsRowOnceThenTheStoreAnswers) {
 
     // The table re-measures and rebuilds: the new size is laid out and no
     // second re-measure comes.
-    TqBubbleView::calcHeightWithTableView(kTableWidth, *row, nullptr, &delegate);
+    TqBubbleView::calcHeightWithTableView(kPictureTableWidth, *row, nullptr, &delegate);
     built.bubble->reUpdateBubbleSize();
     EXPECT_EQ(built.picture()->ninePictureView()->size(), QSize(300, 200));
     EXPECT_EQ(built.views().front()->size(), QSize(300, 200));
@@ -265,16 +266,16 @@ TEST(TqPictureBubble, AnUnknownPictureReMeasuresItsRowOnceThenTheStoreAnswers) {
     EXPECT_EQ(delegate.asked.size(), 1u);
 
     // Another row of the same picture is measured from the store at once.
-    const auto again = pictureRow({picture("r1")});
-    TqBubbleView::calcHeightWithTableView(kTableWidth, *again, nullptr, &delegate);
+    const auto again = pictureRow({pictureFile("r1")});
+    TqBubbleView::calcHeightWithTableView(kPictureTableWidth, *again, nullptr, &delegate);
     EXPECT_EQ(again->displaySize, "{300, 200}");
 }
 
 TEST(TqPictureBubble, APictureOfExactlyTheCellSizeIsNotReMeasured) {
     TqFileBubbleRig rig;
     TqFakeBubbleDelegate delegate;
-    const auto row = pictureRow({picture("r1")});
-    const Built built = build(row, delegate);
+    const auto row = pictureRow({pictureFile("r1")});
+    const Built built = buildPicture(row, delegate);
     rig.services->pictures.answer("r1_300", pngOf({80, 80}));
     EXPECT_TRUE(delegate.asked.empty());
     EXPECT_TRUE(rig.services->displaySizes.empty());
@@ -285,14 +286,14 @@ TEST(TqPictureBubble, AKnownSizeGetsNoLoadCallbackAndADownloadWithoutPictureChan
     TqFileBubbleRig rig;
     rig.services->displaySizes["r1"] = "{1000, 333}";
     TqFakeBubbleDelegate delegate;
-    const auto row = pictureRow({picture("r1")});
-    const Built built = build(row, delegate);
+    const auto row = pictureRow({pictureFile("r1")});
+    const Built built = buildPicture(row, delegate);
     EXPECT_EQ(row->displaySize, "{300, 99}");
     rig.services->pictures.answer("r1_300", pngOf({600, 400}));
     EXPECT_TRUE(delegate.asked.empty());
 
-    const auto unknown = pictureRow({picture("r2")});
-    const Built other = build(unknown, delegate);
+    const auto unknown = pictureRow({pictureFile("r2")});
+    const Built other = buildPicture(unknown, delegate);
     rig.services->pictures.answer("r2_300", std::nullopt);
     EXPECT_TRUE(delegate.asked.empty());
     EXPECT_EQ(unknown->displaySize, "{80, 80}");
@@ -301,8 +302,9 @@ TEST(TqPictureBubble, AKnownSizeGetsNoLoadCallbackAndADownloadWithoutPictureChan
 TEST(TqPictureBubble, AClickReportsThePicturesIndex) {
     TqFileBubbleRig rig;
     TqFakeBubbleDelegate delegate;
-    const Built built =
-        build(pictureRow({picture("r0"), picture("r1"), picture("r2"), picture("r3")}), delegate);
+    const Built built = buildPicture(
+        pictureRow({pictureFile("r0"), pictureFile("r1"), pictureFile("r2"), pictureFile("r3")}),
+        delegate);
     built.picture()->imageClicked(built.viewTagged(2));
     built.picture()->imageClicked(built.viewTagged(0));
     EXPECT_EQ(delegate.asked, (std::vector<std::string>{"image 2", "image 0"}));
@@ -311,8 +313,9 @@ TEST(TqPictureBubble, AClickReportsThePicturesIndex) {
 TEST(TqPictureBubble, APointFindsThePictureUnderItForTheMenu) {
     TqFileBubbleRig rig;
     TqFakeBubbleDelegate delegate;
-    const Built built =
-        build(pictureRow({picture("r0"), picture("r1"), picture("r2"), picture("r3")}), delegate);
+    const Built built = buildPicture(
+        pictureRow({pictureFile("r0"), pictureFile("r1"), pictureFile("r2"), pictureFile("r3")}),
+        delegate);
     for (const int index : {0, 1, 3}) {
         QWidget* view = built.viewTagged(index);
         const QPoint centre = view->mapTo(built.picture(), view->rect().center());
@@ -324,8 +327,8 @@ TEST(TqPictureBubble, APointFindsThePictureUnderItForTheMenu) {
 TEST(TqPictureBubble, ARebuildRefillsTheSameContainer) {
     TqFileBubbleRig rig;
     TqFakeBubbleDelegate delegate;
-    const auto row = pictureRow({picture("r0"), picture("r1"), picture("r2")});
-    const Built built = build(row, delegate);
+    const auto row = pictureRow({pictureFile("r0"), pictureFile("r1"), pictureFile("r2")});
+    const Built built = buildPicture(row, delegate);
     QWidget* container = built.picture()->ninePictureView();
     built.bubble->genBubbleCellViewWithConversation(delegate.conversation(), nullptr);
     tqUiDrain();

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kWidth = 560;
+constexpr int kRecordWidth = 560;
 
 // What the bubbles asked outside their table; page answers held.
 class TqFakeRecordServices final : public TqRecordBubbleServices {
@@ -72,7 +72,7 @@ protected:
     void SetUp() override {
         services = std::make_shared<TqFakeRecordServices>();
         TqRecordBubbleServices::install(services);
-        window.resize(kWidth, 400);
+        window.resize(kRecordWidth, 400);
         window.setAutoFillBackground(true);
         QPalette palette = window.palette();
         palette.setColor(QPalette::Window, Qt::white);
@@ -88,18 +88,18 @@ protected:
         row->userMsg->msgId = rows.size() + 1;
         row->userMsg->dialogId = "peer";
         set(*row->userMsg);
-        TqBubbleView::calcHeightWithTableView(kWidth, *row, nullptr, &delegate);
+        TqBubbleView::calcHeightWithTableView(kRecordWidth, *row, nullptr, &delegate);
         TqBubbleView* bubble =
             TqBubbleView::bubbleViewWithTableView(row, delegate.conversation(), nullptr, &delegate);
         bubble->setParent(&window);
-        bubble->setGeometry(0, top, kWidth, static_cast<int>(row->msgHeight));
+        bubble->setGeometry(0, top, kRecordWidth, static_cast<int>(row->msgHeight));
         bubble->show();
         top += static_cast<int>(row->msgHeight);
         rows.push_back(row);
         return bubble;
     }
     void show() {
-        window.resize(kWidth, std::max(top, 100));
+        window.resize(kRecordWidth, std::max(top, 100));
         ASSERT_TRUE(tqUiShowWindow(window));
         tqUiDrain();
     }
@@ -364,8 +364,8 @@ TEST_F(RecordBubblesTest, LinkNoticeInvitesOnlyFromItsFourCharacters) {
     ASSERT_NE(bubble, nullptr);
     EXPECT_EQ(emptyNotice->lblText(), nullptr);
     EXPECT_GE(rows[0]->msgWidth,
-              TqUIUtils::textSizeWithFont(tq::kitFont(12),
-                                          TqLinkTextBubble::displayText(*rows[0]->userMsg), kWidth)
+              TqUIUtils::textSizeWithFont(
+                  tq::kitFont(12), TqLinkTextBubble::displayText(*rows[0]->userMsg), kRecordWidth)
                       .width() +
                   4);
 

@@ -51,7 +51,7 @@ TEST(TqUserMsgUIModel, DisplaySizeIsKeptAsTextAndReadBack) {
     }
 }
 
-QImage picture() {
+QImage pictureImage() {
     QImage image(24, 16, QImage::Format_ARGB32);
     image.fill(QColor(10, 120, 240));
     image.setPixelColor(3, 4, Qt::red);
@@ -72,7 +72,7 @@ TEST(TqPasteboardImage, RoundTripWithAndWithoutPicture) {
         TqPasteboardImage item;
         item.resId = "res-00a1_300";
         if (withPicture) {
-            item.image = picture();
+            item.image = pictureImage();
         }
         const auto mime = item.mimeData();
         ASSERT_NE(mime, nullptr);
@@ -82,7 +82,7 @@ TEST(TqPasteboardImage, RoundTripWithAndWithoutPicture) {
         EXPECT_EQ(back->resId, item.resId);
         EXPECT_EQ(back->image.isNull(), !withPicture);
         if (withPicture) {
-            EXPECT_EQ(back->image.convertToFormat(QImage::Format_ARGB32), picture());
+            EXPECT_EQ(back->image.convertToFormat(QImage::Format_ARGB32), pictureImage());
         }
     }
 }
@@ -102,7 +102,7 @@ TEST(TqPasteboardImage, TheClipboardCarriesIt) {
 TEST(TqPasteboardImage, ForeignOrMalformedDataGivesNothing) {
     TqPasteboardImage item;
     item.resId = "res-1";
-    item.image = picture();
+    item.image = pictureImage();
     const QByteArray good = *item.archive();
 
     QMimeData foreign;

@@ -29,7 +29,7 @@ QImage picture() {
 }
 
 // One clipboard or drop fixture, built from its parts.
-struct Fixture {
+struct FileRulesFixture {
     std::vector<std::string> files;  // local paths as a uri-list
     std::vector<std::string> links;  // other URLs in the same list
     bool image = false;
@@ -81,7 +81,7 @@ struct Fixture {
 TEST(TqChatFileRulesTest, APasteIsClassifiedByWhatTheClipboardHolds) {
     struct Case {
         const char* what;
-        Fixture fixture;
+        FileRulesFixture fixture;
         chatfiles::PasteKind kind;
         std::size_t paths;
     };
@@ -144,7 +144,7 @@ TEST(TqChatFileRulesTest, APasteIsClassifiedByWhatTheClipboardHolds) {
 TEST(TqChatFileRulesTest, ADropIsClassifiedByWhatItCarries) {
     struct Case {
         const char* what;
-        Fixture fixture;
+        FileRulesFixture fixture;
         chatfiles::DropKind kind;
     };
     using K = chatfiles::DropKind;
@@ -165,10 +165,10 @@ TEST(TqChatFileRulesTest, ADropIsClassifiedByWhatItCarries) {
         const auto data = c.fixture.make();
         EXPECT_EQ(chatfiles::classifyDrop(*data).kind, c.kind) << c.what;
     }
-    const auto files = Fixture{.files = {"/tmp/a", "/tmp/b", "/tmp/c"}}.make();
+    const auto files = FileRulesFixture{.files = {"/tmp/a", "/tmp/b", "/tmp/c"}}.make();
     EXPECT_EQ(chatfiles::classifyDrop(*files).paths,
               (std::vector<std::string>{"/tmp/a", "/tmp/b", "/tmp/c"}));
-    const auto text = Fixture{.text = "你好"}.make();
+    const auto text = FileRulesFixture{.text = "你好"}.make();
     EXPECT_EQ(chatfiles::classifyDrop(*text).text, QStringLiteral("你好"));
 }
 

@@ -31,7 +31,7 @@ Members members(int count, const char* prefix) {
     return list;
 }
 
-struct Fixture {
+struct UnreadWindowFixture {
     std::shared_ptr<TqFakeChatPaneServices> services = std::make_shared<TqFakeChatPaneServices>();
     TqSilentImageSource images;
     TqMsgUnreadWindowController controller{services, &images};
@@ -58,7 +58,7 @@ const QColor kCurrent(35, 117, 236);
 const QColor kOther(17, 17, 17);
 
 TEST(TqMsgUnreadWindow, TitlesCountBothListsAndTheUnreadTabComesFirst) {
-    Fixture f;
+    UnreadWindowFixture f;
     f.controller.viewUnReadList(members(3, "u"), members(2, "r"));
     f.settle();
     EXPECT_TRUE(f.window()->isVisible());
@@ -76,7 +76,7 @@ TEST(TqMsgUnreadWindow, TitlesCountBothListsAndTheUnreadTabComesFirst) {
 }
 
 TEST(TqMsgUnreadWindow, SwitchingTabsMovesTheBarAndSwapsTheTitleColours) {
-    Fixture f;
+    UnreadWindowFixture f;
     f.controller.viewUnReadList(members(3, "u"), members(2, "r"));
     f.settle();
     EXPECT_EQ(f.barX(), 25);
@@ -115,7 +115,7 @@ TEST(TqMsgUnreadWindow, EmptyTabsShowTheBlankViewWithTheirOwnText) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Fixture f;
+        UnreadWindowFixture f;
         f.controller.viewUnReadList(members(c.unread, "u"), members(c.read, "r"));
         f.settle();
         EXPECT_EQ(f.blankText(), c.unreadTab);
@@ -131,7 +131,7 @@ TEST(TqMsgUnreadWindow, EmptyTabsShowTheBlankViewWithTheirOwnText) {
 }
 
 TEST(TqMsgUnreadWindow, AnAvatarClickAsksForTheCardBesideTheAvatar) {
-    Fixture f;
+    UnreadWindowFixture f;
     f.controller.viewUnReadList(members(3, "u"), members(2, "r"));
     f.settle();
     auto* cell = dynamic_cast<TqMemberRowCell*>(f.controller.tableView()->viewAt(2));
@@ -155,7 +155,7 @@ TEST(TqMsgUnreadWindow, AnAvatarClickAsksForTheCardBesideTheAvatar) {
 }
 
 TEST(TqMsgUnreadWindow, Screenshots) {
-    Fixture f;
+    UnreadWindowFixture f;
     f.controller.viewUnReadList(members(3, "u"), members(0, "r"));
     f.settle();
     f.window()->grab().save(tqUiScreenshotPath("conversation", "unread-members"));

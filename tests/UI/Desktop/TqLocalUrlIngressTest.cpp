@@ -98,15 +98,6 @@ protected:
     std::vector<Arguments> received_;
 };
 
-std::vector<std::string> linesOf(const fs::path& file) {
-    std::ifstream in(file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 QByteArray frame(std::uint32_t length, const QByteArray& body) {
     QByteArray out;
     out.append(static_cast<char>(length >> 24));
@@ -158,8 +149,8 @@ TEST_F(UrlIngressTest, ASocketLeftByACrashedInstanceDoesNotBlockAStart) {
     ::setenv("TQ_PROBE_OUT", out.c_str(), 1);
     EXPECT_EQ(runWhileServing(QStringLiteral(TQ_INGRESS_PROBE), {QStringLiteral("tq://x")}), 0);
     ::unsetenv("TQ_PROBE_OUT");
-    ASSERT_EQ(linesOf(out).size(), 1u);
-    EXPECT_TRUE(linesOf(out)[0].starts_with("handed "));
+    ASSERT_EQ(tqFileLines(out).size(), 1u);
+    EXPECT_TRUE(tqFileLines(out)[0].starts_with("handed "));
     tqUiRunUntil([this] { return !received_.empty(); });
     EXPECT_EQ(received_, (std::vector<Arguments>{{"tq://x"}}));
 }

@@ -14,19 +14,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::vector<std::string> linesOf(const fs::path& file) {
-    std::ifstream in(file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-}  // namespace
-
 TEST(ProcessRelauncher, StartsExactlyOneProcessThatBecomesTheOneInstance) {
     const fs::path runtime = tqMakeTempDir("tq-runtime-");
     ::chmod(runtime.c_str(), 0700);
@@ -44,10 +31,11 @@ TEST(ProcessRelauncher, StartsExactlyOneProcessThatBecomesTheOneInstance) {
     relauncher.relaunch();
     EXPECT_FALSE(ingress->isListening());
 
-    ASSERT_TRUE(tqUiRunUntil([&out] { return !linesOf(out).empty(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        tqUiRunUntil([&out] { return !tqFileLines(out).empty(); }, std::chrono::seconds(30)));
     // Time for a second process, were there one, to note itself too.
     tqUiRunUntil([] { return false; }, std::chrono::milliseconds(500));
-    const auto lines = linesOf(out);
+    const auto lines = tqFileLines(out);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with("primary ")) << lines[0];
 

@@ -154,13 +154,6 @@ TqTestSignalRecorder::TqTestSignalRecorder(const QString& interface, const QStri
 
 void TqTestSignalRecorder::record(const QDBusMessage& message) { seen.push_back(message); }
 
-namespace {
-
-const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
-const QString kItemPath = QStringLiteral("/StatusNotifierItem");
-
-}  // namespace
-
 QString toolTipOnTheBus(const QString& service) {
     QDBusMessage get = QDBusMessage::createMethodCall(
         service, kItemPath, QStringLiteral("org.freedesktop.DBus.Properties"),

@@ -130,6 +130,10 @@ public Q_SLOTS:
     void record(const QDBusMessage& message);
 };
 
+// Where a status item answers on the bus.
+inline const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+inline const QString kItemPath = QStringLiteral("/StatusNotifierItem");
+
 // The tooltip of the status item that `service` owns, as a tray host reads
 // it: "title|text" ("<no answer>" when it does not answer). Asked without
 // blocking: the item may answer from this thread.

@@ -18,9 +18,6 @@
 
 namespace {
 
-const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
-const QString kItemPath = QStringLiteral("/StatusNotifierItem");
-
 void saveScreenshot(const QImage& image, const QString& name) {
     QDir().mkpath(QStringLiteral(TQ_SCREENSHOT_DIR));
     image.save(QStringLiteral(TQ_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));

@@ -21,6 +21,7 @@
 #include "TqProtocol/Base/TqOrgServerInfo.h"
 #include "TqProtocol/Base/TqOrganization.h"
 #include "UI/LoginView/AccountLoginViewController.h"
+#include "support/TqServiceAnswer.h"
 #include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
@@ -28,11 +29,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string kNumber = "13800000001";
+const std::string kLoginNumber = "13800000001";
 
-std::shared_ptr<TqOrganization> makeOrg(const std::string& domain, const std::string& name,
-                                        std::int32_t registered = 1,
-                                        std::optional<std::string> web = std::nullopt) {
+std::shared_ptr<TqOrganization> makeLoginOrg(const std::string& domain, const std::string& name,
+                                             std::int32_t registered = 1,
+                                             std::optional<std::string> web = std::nullopt) {
     auto org = TqOrganization::organizationWithDomain(domain);
     org->updateInfo([&](TqOrgServerInfo& info) {
         info.orgName = name;
@@ -42,14 +43,9 @@ std::shared_ptr<TqOrganization> makeOrg(const std::string& domain, const std::st
     return org;
 }
 
-template <class Response>
-std::shared_ptr<Response> answer(std::int32_t code, std::string desc = {}) {
-    return TqRespDataBase::createResp<Response>(code, std::move(desc));
-}
-
 // The business layer as the pane sees it: calls are recorded, completions
 // kept for the test to answer.
-class FakeServices final : public TqAccountLoginServices {
+class FakeLoginServices final : public TqAccountLoginServices {
 public:
     struct LoginCall {
         std::string mobile, password;
@@ -132,7 +128,7 @@ public:
     void isMobileRegistered(const std::string& m, const std::shared_ptr<TqOrganization>&,
                             Answer<TqRespIsMobileRegistered> cb) override {
         if (answerRegistrationAtOnce) {
-            auto response = answer<TqRespIsMobileRegistered>(0);
+            auto response = tqAnswerOf<TqRespIsMobileRegistered>(0);
             response->result = registeredAnswer;
             cb(response);
         } else {
@@ -189,7 +185,7 @@ public:
 };
 
 // Types `text` into the field as keys, as a user would.
-void type(QWidget* field, const QString& text) {
+void typeKeys(QWidget* field, const QString& text) {
     for (const QChar c : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QCoreApplication::sendEvent(field, &press);
@@ -211,7 +207,7 @@ void wait(TqScopedVirtualClock& clock, std::chrono::milliseconds span) {
 class AccountLoginPaneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        services = std::make_shared<FakeServices>();
+        services = std::make_shared<FakeLoginServices>();
         services->autoOnce = false;  // tests that want it say so
     }
     AccountLoginViewController& make() {
@@ -222,13 +218,13 @@ protected:
     }
     // A number with one account held for each organisation.
     void holdAccounts(const std::vector<std::shared_ptr<TqOrganization>>& orgs) {
-        services->phone = kNumber;
+        services->phone = kLoginNumber;
         services->setOrganizations(orgs);
     }
     std::string phoneText() const { return pane->userNameTextField()->text().toStdString(); }
 
     TqScopedVirtualClock clock;
-    std::shared_ptr<FakeServices> services;
+    std::shared_ptr<FakeLoginServices> services;
     FakeContainer container;
     std::unique_ptr<AccountLoginViewController> pane;
 };
@@ -249,21 +245,21 @@ TEST(AccountLoginRulesTest, PasswordSentAndLoginButton) {
     for (const auto& c : cases) {
         EXPECT_EQ(TqAccountLoginRules::passwordToSend(c.field, c.stored), c.sent) << c.field;
     }
-    EXPECT_TRUE(TqAccountLoginRules::loginEnabled(kNumber, spaces, 1, true));
+    EXPECT_TRUE(TqAccountLoginRules::loginEnabled(kLoginNumber, spaces, 1, true));
     EXPECT_FALSE(TqAccountLoginRules::loginEnabled("1380000000", "pw", 1, true));
-    EXPECT_FALSE(TqAccountLoginRules::loginEnabled(kNumber, "", 1, true));
-    EXPECT_FALSE(TqAccountLoginRules::loginEnabled(kNumber, "pw", 0, false));
-    EXPECT_FALSE(TqAccountLoginRules::loginEnabled(kNumber, "pw", 2, false));
+    EXPECT_FALSE(TqAccountLoginRules::loginEnabled(kLoginNumber, "", 1, true));
+    EXPECT_FALSE(TqAccountLoginRules::loginEnabled(kLoginNumber, "pw", 0, false));
+    EXPECT_FALSE(TqAccountLoginRules::loginEnabled(kLoginNumber, "pw", 2, false));
 }
 
 TEST(AccountLoginRulesTest, MaskedNumbersLinksAndPreselection) {
-    EXPECT_EQ(TqAccountLoginRules::maskedMobile(kNumber), "138******01");
+    EXPECT_EQ(TqAccountLoginRules::maskedMobile(kLoginNumber), "138******01");
     EXPECT_EQ(TqAccountLoginRules::maskedMobile("123"), "***");
 
-    const auto web = makeOrg("a.test", "A", 1, std::string("https://web.a.test"));
+    const auto web = makeLoginOrg("a.test", "A", 1, std::string("https://web.a.test"));
     EXPECT_EQ(TqAccountLoginRules::forgotPasswordAddress(*web),
               "https://web.a.test/pc/forgetPasswd.do?orgid=0");
-    EXPECT_FALSE(TqAccountLoginRules::forgotPasswordAddress(*makeOrg("b.test", "B")));
+    EXPECT_FALSE(TqAccountLoginRules::forgotPasswordAddress(*makeLoginOrg("b.test", "B")));
 
     const std::optional<std::string> outside = "https://help.example.test/";
     EXPECT_TRUE(TqAccountLoginRules::isOpenableOutsideLink("https://help.example.test/", outside));
@@ -272,8 +268,8 @@ TEST(AccountLoginRulesTest, MaskedNumbersLinksAndPreselection) {
     EXPECT_FALSE(TqAccountLoginRules::isOpenableOutsideLink("file:///etc/passwd",
                                                             std::string("file:///etc/passwd")));
 
-    const std::vector<std::shared_ptr<TqOrganization>> list = {makeOrg("a.test", "A"),
-                                                               makeOrg("b.test", "B")};
+    const std::vector<std::shared_ptr<TqOrganization>> list = {makeLoginOrg("a.test", "A"),
+                                                               makeLoginOrg("b.test", "B")};
     EXPECT_EQ(TqAccountLoginRules::preselectedIndex(list, std::string("b.test")), 1);
     EXPECT_EQ(TqAccountLoginRules::preselectedIndex(list, std::string("gone.test")), 0);
     EXPECT_EQ(TqAccountLoginRules::preselectedIndex(list, std::nullopt), 0);
@@ -287,15 +283,15 @@ TEST_F(AccountLoginPaneTest, TheNumberFieldTakesElevenDigitsOnly) {
         std::string shown;
         bool asksDirectory;
     } cases[] = {
-        {"1380000000", "1380000000", false},  // ten digits: nothing asked
-        {"13800000001", kNumber, true},       // complete
-        {"138a0000b0001", kNumber, true},     // letters are not taken
-        {"138000000012", kNumber, true},      // a twelfth digit is not taken
+        {"1380000000", "1380000000", false},    // ten digits: nothing asked
+        {"13800000001", kLoginNumber, true},    // complete
+        {"138a0000b0001", kLoginNumber, true},  // letters are not taken
+        {"138000000012", kLoginNumber, true},   // a twelfth digit is not taken
     };
     for (const auto& c : cases) {
         pane->userNameTextField()->clear();
         services->queries.clear();
-        type(pane->userNameTextField(), c.typed);
+        typeKeys(pane->userNameTextField(), c.typed);
         EXPECT_EQ(phoneText(), c.shown) << c.typed.toStdString();
         EXPECT_EQ(!services->queries.empty(), c.asksDirectory) << c.typed.toStdString();
     }
@@ -311,7 +307,7 @@ TEST_F(AccountLoginPaneTest, TheNumberFieldTakesElevenDigitsOnly) {
 TEST_F(AccountLoginPaneTest, ANumberChangeLogsOutOnlyWithoutAMainWindow) {
     for (const bool mainWindow : {false, true}) {
         SetUp();
-        holdAccounts({makeOrg("a.test", "A")});
+        holdAccounts({makeLoginOrg("a.test", "A")});
         services->mainWindow = mainWindow;
         make();
         backspace(pane->userNameTextField());
@@ -322,7 +318,7 @@ TEST_F(AccountLoginPaneTest, ANumberChangeLogsOutOnlyWithoutAMainWindow) {
 }
 
 TEST_F(AccountLoginPaneTest, TheDirectoryAnswersTheNumberItWasAskedFor) {
-    services->phone = kNumber;
+    services->phone = kLoginNumber;
     make();
     ASSERT_EQ(services->queries.size(), 1u);
     EXPECT_FALSE(pane->orgHint()->isHidden());  // nothing saved for the number
@@ -330,22 +326,22 @@ TEST_F(AccountLoginPaneTest, TheDirectoryAnswersTheNumberItWasAskedFor) {
     // The number changes before the answer: the answer (list or error) is dropped.
     for (const std::int32_t code : {0, -13}) {
         services->queries.clear();
-        pane->userNameTextField()->setText(QString::fromStdString(kNumber));
+        pane->userNameTextField()->setText(QString::fromStdString(kLoginNumber));
         pane->loadOrganizationByMobileNumber();
         ASSERT_EQ(services->queries.size(), 1u);
         auto pending = services->queries.back().second;
         backspace(pane->userNameTextField());
-        auto response = answer<TqRespQueryRealServerList>(code);
-        response->serverList = {makeOrg("a.test", "A")};
+        auto response = tqAnswerOf<TqRespQueryRealServerList>(code);
+        response->serverList = {makeLoginOrg("a.test", "A")};
         pending(response);
         EXPECT_EQ(pane->orgList(), nullptr);
         EXPECT_FALSE(services->called("alert:组织获取失败|网络异常，请检查您的网络设置"));
     }
 
     // Answered for the number shown: the list appears.
-    type(pane->userNameTextField(), "1");
-    auto response = answer<TqRespQueryRealServerList>(0);
-    response->serverList = {makeOrg("a.test", "A"), makeOrg("b.test", "B")};
+    typeKeys(pane->userNameTextField(), "1");
+    auto response = tqAnswerOf<TqRespQueryRealServerList>(0);
+    response->serverList = {makeLoginOrg("a.test", "A"), makeLoginOrg("b.test", "B")};
     services->queries.back().second(response);
     ASSERT_NE(pane->orgList(), nullptr);
     EXPECT_EQ(pane->orgList()->size(), 2u);
@@ -366,13 +362,13 @@ TEST_F(AccountLoginPaneTest, FailedAndEmptyDirectoryAnswers) {
     };
     for (const auto& c : cases) {
         SetUp();
-        services->phone = kNumber;
+        services->phone = kLoginNumber;
         if (c.savedList) {
-            services->savedLists[kNumber] = {makeOrg("a.test", "A")};
+            services->savedLists[kLoginNumber] = {makeLoginOrg("a.test", "A")};
         }
         make();
         ASSERT_EQ(services->queries.size(), 1u);
-        services->queries.back().second(answer<TqRespQueryRealServerList>(c.code, "busy"));
+        services->queries.back().second(tqAnswerOf<TqRespQueryRealServerList>(c.code, "busy"));
         const bool alerted = std::any_of(services->calls.begin(), services->calls.end(),
                                          [](const auto& s) { return s.rfind("alert:", 0) == 0; });
         EXPECT_EQ(alerted, !c.alert.empty()) << c.code;
@@ -387,11 +383,11 @@ TEST_F(AccountLoginPaneTest, FailedAndEmptyDirectoryAnswers) {
 TEST_F(AccountLoginPaneTest, PreselectionAndTheStoredCredential) {
     for (const bool withLast : {true, false}) {
         SetUp();
-        holdAccounts({makeOrg("a.test", "A"), makeOrg("b.test", "B")});
+        holdAccounts({makeLoginOrg("a.test", "A"), makeLoginOrg("b.test", "B")});
         if (withLast) {
             services->last = "b.test";
         }
-        services->stored[{kNumber, "b.test"}] = {true, true, "stored-form"};
+        services->stored[{kLoginNumber, "b.test"}] = {true, true, "stored-form"};
         make();
         ASSERT_NE(pane->selectedOrg(), nullptr);
         EXPECT_EQ(pane->selectedOrg()->domain(), withLast ? "b.test" : "a.test");
@@ -405,7 +401,7 @@ TEST_F(AccountLoginPaneTest, PreselectionAndTheStoredCredential) {
 }
 
 TEST_F(AccountLoginPaneTest, ANumberNotRegisteredOpensRegistrationWithTheOptions) {
-    holdAccounts({makeOrg("a.test", "A", 0)});
+    holdAccounts({makeLoginOrg("a.test", "A", 0)});
     services->registeredAnswer = 0;
     make();
     EXPECT_EQ(container.last(), LoginUIProtocol::kPaneRegister);
@@ -418,32 +414,32 @@ TEST_F(AccountLoginPaneTest, ANumberNotRegisteredOpensRegistrationWithTheOptions
 }
 
 TEST_F(AccountLoginPaneTest, LoginSendsTheStoredCredentialOrTheTypedPassword) {
-    holdAccounts({makeOrg("a.test", "A")});
-    services->stored[{kNumber, "a.test"}] = {true, false, "stored-form"};
+    holdAccounts({makeLoginOrg("a.test", "A")});
+    services->stored[{kLoginNumber, "a.test"}] = {true, false, "stored-form"};
     make();
     pane->onLoginClick();
     ASSERT_EQ(services->logins.size(), 1u);
     EXPECT_EQ(services->logins[0].password, "stored-form");
-    EXPECT_EQ(services->logins[0].mobile, kNumber);
+    EXPECT_EQ(services->logins[0].mobile, kLoginNumber);
     EXPECT_TRUE(services->logins[0].remember);
     EXPECT_EQ(container.started, services->logins[0].org);
 
-    type(pane->passwordTextField(), "x");
+    typeKeys(pane->passwordTextField(), "x");
     pane->onLoginClick();
     ASSERT_EQ(services->logins.size(), 2u);
     EXPECT_EQ(services->logins[1].password, std::string(12, ' ') + "x");
 }
 
 TEST_F(AccountLoginPaneTest, ACancelDuringTheRegistrationCheckStartsNoLogin) {
-    holdAccounts({makeOrg("a.test", "A")});
+    holdAccounts({makeLoginOrg("a.test", "A")});
     services->answerRegistrationAtOnce = false;
     make();
     services->registrations.clear();
-    type(pane->passwordTextField(), "demo1234");
+    typeKeys(pane->passwordTextField(), "demo1234");
     pane->onLoginClick();
     ASSERT_EQ(services->registrations.size(), 1u);
     pane->paneDidShow();  // the container came back to the pane: cancelled
-    auto registered = answer<TqRespIsMobileRegistered>(0);
+    auto registered = tqAnswerOf<TqRespIsMobileRegistered>(0);
     registered->result = 1;
     services->registrations[0].second(registered);
     EXPECT_TRUE(services->logins.empty());
@@ -462,13 +458,13 @@ TEST_F(AccountLoginPaneTest, LoginAnswers) {
     };
     for (const auto& c : cases) {
         SetUp();
-        holdAccounts({makeOrg("a.test", "A")});
+        holdAccounts({makeLoginOrg("a.test", "A")});
         make();
-        type(pane->passwordTextField(), "demo1234");
+        typeKeys(pane->passwordTextField(), "demo1234");
         pane->onLoginClick();
         EXPECT_EQ(container.last(), LoginUIProtocol::kPaneProgress);
         ASSERT_EQ(services->logins.size(), 1u);
-        services->logins[0].cb(answer<TqRespLoginMobilePassword>(c.code, "nope"));
+        services->logins[0].cb(tqAnswerOf<TqRespLoginMobilePassword>(c.code, "nope"));
         EXPECT_TRUE(services->called(c.expected)) << c.code;
         EXPECT_EQ(pane->stripPhase() != AccountLoginViewController::StripPhase::Hidden, c.strip);
         if (c.code != 0) {
@@ -506,8 +502,8 @@ TEST_F(AccountLoginPaneTest, TheAutomaticLoginRunsOnceAndNotAfterARestart) {
         SetUp();
         services->autoOnce = true;
         services->loginAfterExit = restarted;
-        holdAccounts({makeOrg("a.test", "A")});
-        services->stored[{kNumber, "a.test"}] = {true, true, "stored-form"};
+        holdAccounts({makeLoginOrg("a.test", "A")});
+        services->stored[{kLoginNumber, "a.test"}] = {true, true, "stored-form"};
         make();
         wait(clock, 490ms);
         EXPECT_TRUE(services->logins.empty());
@@ -522,16 +518,16 @@ TEST_F(AccountLoginPaneTest, TheAutomaticLoginRunsOnceAndNotAfterARestart) {
 }
 
 TEST_F(AccountLoginPaneTest, BackgroundLoginsOnceForRememberedAccountsNotLoggedIn) {
-    holdAccounts({makeOrg("a.test", "A"), makeOrg("b.test", "B"), makeOrg("c.test", "C"),
-                  makeOrg("d.test", "D")});
-    services->stored[{kNumber, "b.test"}] = {true, true, "b-form"};   // logs in
-    services->stored[{kNumber, "c.test"}] = {true, false, "c-form"};  // no auto-login
-    services->stored[{kNumber, "d.test"}] = {true, true, "d-form"};   // already in
+    holdAccounts({makeLoginOrg("a.test", "A"), makeLoginOrg("b.test", "B"),
+                  makeLoginOrg("c.test", "C"), makeLoginOrg("d.test", "D")});
+    services->stored[{kLoginNumber, "b.test"}] = {true, true, "b-form"};   // logs in
+    services->stored[{kLoginNumber, "c.test"}] = {true, false, "c-form"};  // no auto-login
+    services->stored[{kLoginNumber, "d.test"}] = {true, true, "d-form"};   // already in
     services->accounts[3]->updateUserStatus(LocalOrganization::kOnline);
     make();
-    type(pane->passwordTextField(), "demo1234");
+    typeKeys(pane->passwordTextField(), "demo1234");
     pane->onLoginClick();
-    services->logins[0].cb(answer<TqRespLoginMobilePassword>(0));
+    services->logins[0].cb(tqAnswerOf<TqRespLoginMobilePassword>(0));
     wait(clock, 1490ms);
     EXPECT_EQ(services->logins.size(), 1u);
     wait(clock, 20ms);
@@ -539,26 +535,26 @@ TEST_F(AccountLoginPaneTest, BackgroundLoginsOnceForRememberedAccountsNotLoggedI
     EXPECT_EQ(services->logins[1].org->domain(), "b.test");
     EXPECT_EQ(services->logins[1].password, "b-form");
     EXPECT_TRUE(services->logins[1].remember && services->logins[1].autoLogin);
-    services->logins[1].cb(answer<TqRespLoginMobilePassword>(0));
+    services->logins[1].cb(tqAnswerOf<TqRespLoginMobilePassword>(0));
     EXPECT_TRUE(services->called("success:b.test:0"));
 
     // A second successful login of the process starts none.
     pane->onLoginClick();
-    services->logins.back().cb(answer<TqRespLoginMobilePassword>(0));
+    services->logins.back().cb(tqAnswerOf<TqRespLoginMobilePassword>(0));
     wait(clock, 2000ms);
     EXPECT_EQ(services->logins.size(), 3u);
 }
 
 TEST_F(AccountLoginPaneTest, CheckBoxCouplingAndWhatIsStored) {
-    holdAccounts({makeOrg("a.test", "A")});
-    services->stored[{kNumber, "a.test"}] = {false, true, std::nullopt};
+    holdAccounts({makeLoginOrg("a.test", "A")});
+    services->stored[{kLoginNumber, "a.test"}] = {false, true, std::nullopt};
     make();
     EXPECT_TRUE(pane->isAutoLoginTicked());
     // Unticking remember unticks auto-login; nothing stored.
     pane->onCheckRemPWDClick();  // ticks remember
     pane->onCheckRemPWDClick();  // unticks both
     EXPECT_FALSE(pane->isAutoLoginTicked());
-    EXPECT_TRUE((services->stored[{kNumber, "a.test"}].autoLogin));
+    EXPECT_TRUE((services->stored[{kLoginNumber, "a.test"}].autoLogin));
     // Ticking auto-login ticks remember and stores nothing.
     pane->onCheckAutoLoginClick();
     EXPECT_TRUE(pane->isRememberTicked());
@@ -570,12 +566,12 @@ TEST_F(AccountLoginPaneTest, CheckBoxCouplingAndWhatIsStored) {
 }
 
 TEST_F(AccountLoginPaneTest, ClosingTheWindowCancelsTheRunningLogin) {
-    holdAccounts({makeOrg("a.test", "A")});
+    holdAccounts({makeLoginOrg("a.test", "A")});
     make();
     QWidget window;
     pane->view()->setParent(&window);
     pane->paneDidShow();
-    type(pane->passwordTextField(), "demo1234");
+    typeKeys(pane->passwordTextField(), "demo1234");
     pane->onLoginClick();
     window.close();
     EXPECT_TRUE(services->called("cancel:a.test"));
@@ -608,8 +604,8 @@ TEST_F(AccountLoginPaneTest, LayoutRowsButtonsAndTheHiddenOrganisationRow) {
 }
 
 TEST_F(AccountLoginPaneTest, Screenshots) {
-    holdAccounts({makeOrg("a.test", "演示组织一"), makeOrg("b.test", "演示组织二")});
-    services->stored[{kNumber, "a.test"}] = {true, false, "stored-form"};
+    holdAccounts({makeLoginOrg("a.test", "演示组织一"), makeLoginOrg("b.test", "演示组织二")});
+    services->stored[{kLoginNumber, "a.test"}] = {true, false, "stored-form"};
     make();
     QWidget window;
     ASSERT_TRUE(tqUiShowPane(window, pane->view(), QSize(300, 440)));

@@ -21,6 +21,7 @@
 #include "TqProtocol/Base/TqOrgServerInfo.h"
 #include "TqProtocol/Base/TqOrganization.h"
 #include "UI/LoginView/TqAccountRegisterViewController.h"
+#include "support/TqServiceAnswer.h"
 #include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
@@ -28,22 +29,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string kNumber = "13800000009";
+const std::string kRegisterNumber = "13800000009";
 
-template <class Response>
-std::shared_ptr<Response> answer(std::int32_t code, std::string desc = {}) {
-    return TqRespDataBase::createResp<Response>(code, std::move(desc));
-}
-
-std::shared_ptr<TqOrganization> makeOrg(const std::string& domain, const std::string& name) {
+std::shared_ptr<TqOrganization> makeRegisterOrg(const std::string& domain,
+                                                const std::string& name) {
     auto org = TqOrganization::organizationWithDomain(domain);
     org->updateInfo([&](TqOrgServerInfo& info) { info.orgName = name; });
     return org;
 }
 
-class FakeServices final : public TqAccountRegisterServices {
+class FakeRegisterServices final : public TqAccountRegisterServices {
 public:
-    std::string phone = kNumber;
+    std::string phone = kRegisterNumber;
     struct Sms {
         std::string mobile, domain;
         Answer<TqRespUserSendCheckCodeSMS> cb;
@@ -71,11 +68,11 @@ public:
         alerts.push_back(message + "|" + info);
     }
     void answerSms(std::int32_t code) {
-        sms.back().cb(answer<TqRespUserSendCheckCodeSMS>(code, "denied"));
+        sms.back().cb(tqAnswerOf<TqRespUserSendCheckCodeSMS>(code, "denied"));
     }
 };
 
-class Container final : public LoginUIProtocol {
+class RegisterContainer final : public LoginUIProtocol {
 public:
     std::vector<std::string> passwords;
     std::vector<std::int64_t> panes;
@@ -89,7 +86,7 @@ public:
 };
 
 // Types `text` as keys, one character (one or two UTF-16 units) a key.
-void type(QWidget* field, const QString& text) {
+void typeCharacters(QWidget* field, const QString& text) {
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype units = text[i].isHighSurrogate() ? 2 : 1;
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text.mid(i, units));
@@ -101,7 +98,7 @@ void type(QWidget* field, const QString& text) {
 class AccountRegisterPaneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        services = std::make_shared<FakeServices>();
+        services = std::make_shared<FakeRegisterServices>();
         pane = std::make_unique<TqAccountRegisterViewController>(services);
         pane->setDelegate(&container);
         pane->view()->resize(300, 500);
@@ -124,18 +121,18 @@ protected:
     }
 
     TqScopedVirtualClock clock;
-    std::shared_ptr<FakeServices> services;
-    Container container;
+    std::shared_ptr<FakeRegisterServices> services;
+    RegisterContainer container;
     std::unique_ptr<TqAccountRegisterViewController> pane;
-    const std::shared_ptr<TqOrganization> alpha = makeOrg("alpha.test", "阿尔法科技");
-    const std::shared_ptr<TqOrganization> beta = makeOrg("beta.test", "贝塔贸易");
+    const std::shared_ptr<TqOrganization> alpha = makeRegisterOrg("alpha.test", "阿尔法科技");
+    const std::shared_ptr<TqOrganization> beta = makeRegisterOrg("beta.test", "贝塔贸易");
 };
 
 TEST_F(AccountRegisterPaneTest, TheCountdownAfterACodeWasSent) {
     pane->showRegisterView(alpha);
     EXPECT_EQ(pane->lblOrgName()->text(), QStringLiteral("注册“阿尔法科技”"));
     ASSERT_EQ(services->sms.size(), 1u);
-    EXPECT_EQ(services->sms[0].mobile, kNumber);
+    EXPECT_EQ(services->sms[0].mobile, kRegisterNumber);
     EXPECT_EQ(services->sms[0].domain, "alpha.test");
     services->answerSms(0);
     // Right after the answer: the line, and no title yet.
@@ -168,10 +165,10 @@ TEST_F(AccountRegisterPaneTest, ACountdownHoldsBackTheSMSOnlyForItsNumberAndOrga
         std::shared_ptr<TqOrganization> org;
         std::size_t smsAfter;
     } steps[] = {
-        {kNumber, alpha, 1},       // back and forth: held back
-        {kNumber, alpha, 1},       // again
-        {kNumber, beta, 2},        // another organisation
-        {"13800000008", beta, 3},  // another number
+        {kRegisterNumber, alpha, 1},  // back and forth: held back
+        {kRegisterNumber, alpha, 1},  // again
+        {kRegisterNumber, beta, 2},   // another organisation
+        {"13800000008", beta, 3},     // another number
     };
     for (const auto& step : steps) {
         services->phone = step.phone;
@@ -184,12 +181,12 @@ TEST_F(AccountRegisterPaneTest, ACountdownHoldsBackTheSMSOnlyForItsNumberAndOrga
         EXPECT_TRUE(pane->isCountingDown());
     }
     // The answer of a request for an earlier showing starts nothing.
-    services->phone = kNumber;
+    services->phone = kRegisterNumber;
     tick(120s);
     pane->showRegisterView(alpha);
     auto early = std::move(services->sms.back().cb);
     pane->showRegisterView(beta);
-    early(answer<TqRespUserSendCheckCodeSMS>(0));
+    early(tqAnswerOf<TqRespUserSendCheckCodeSMS>(0));
     EXPECT_FALSE(pane->isCountingDown());
 }
 
@@ -228,7 +225,7 @@ TEST_F(AccountRegisterPaneTest, TheCodeFieldKeepsTenUnitsTypedOrPasted) {
     };
     for (const auto& c : cases) {
         pane->editCheckCode()->clear();
-        type(pane->editCheckCode(), c.input);
+        typeCharacters(pane->editCheckCode(), c.input);
         EXPECT_EQ(pane->editCheckCode()->text(), c.kept) << c.input.toStdString();
         pane->editCheckCode()->clear();
         QGuiApplication::clipboard()->setText(c.input);
@@ -293,18 +290,18 @@ TEST_F(AccountRegisterPaneTest, ARegistrationHandsThePasswordOnOnce) {
     ASSERT_EQ(services->registrations.size(), 1u);
     const auto& sent = services->registrations[0];
     EXPECT_EQ(sent.code, "654321");
-    EXPECT_EQ(sent.mobile, kNumber);
+    EXPECT_EQ(sent.mobile, kRegisterNumber);
     EXPECT_EQ(sent.password, "demo1234");
     EXPECT_EQ(sent.domain, "alpha.test");
 
     // Refused: the strip, the input kept, and another try possible.
-    services->registrations[0].cb(answer<TqRespRegisterWithCheckCode>(5, "bad code"));
+    services->registrations[0].cb(tqAnswerOf<TqRespRegisterWithCheckCode>(5, "bad code"));
     EXPECT_EQ(pane->lblError()->text().toStdString(), "错误码5, bad code");
     EXPECT_EQ(pane->editCheckCode()->text(), QStringLiteral("654321"));
     EXPECT_TRUE(container.passwords.empty());
     pane->onBtnRegisterClicked();
     ASSERT_EQ(services->registrations.size(), 2u);
-    services->registrations[1].cb(answer<TqRespRegisterWithCheckCode>(0));
+    services->registrations[1].cb(tqAnswerOf<TqRespRegisterWithCheckCode>(0));
     EXPECT_EQ(container.passwords, std::vector<std::string>{"demo1234"});
 }
 

@@ -96,7 +96,7 @@ public:
 
 // A container over recording panes, a stored login type and a recording
 // account bus.
-struct Rig {
+struct LoginWindowRig {
     CallLog log;
     std::int64_t loginType = 0;
     std::vector<std::shared_ptr<LocalOrganization>> cancelled;
@@ -143,7 +143,7 @@ TEST(LoginViewController, FirstPaneFollowsTheStoredLoginType) {
         {7, 0, {"account:delegate", "account:show"}},
     };
     for (const Case& c : cases) {
-        Rig rig;
+        LoginWindowRig rig;
         rig.loginType = c.type;
         LoginViewController container(rig.environment());
         container.view();
@@ -153,7 +153,7 @@ TEST(LoginViewController, FirstPaneFollowsTheStoredLoginType) {
 }
 
 TEST(LoginViewController, SwitchingMakesEachPaneOnceAndRunsItsCallAtEveryShowing) {
-    Rig rig;
+    LoginWindowRig rig;
     LoginViewController container(rig.environment());
     container.view();
     rig.take();
@@ -179,7 +179,7 @@ TEST(LoginViewController, SwitchingMakesEachPaneOnceAndRunsItsCallAtEveryShowing
 }
 
 TEST(LoginViewController, CancelReachesTheLoginThatIsRunningWhicheverPaneStartedIt) {
-    Rig rig;
+    LoginWindowRig rig;
     rig.loginType = 1;
     LoginViewController container(rig.environment());
     container.view();
@@ -210,7 +210,7 @@ TEST(LoginViewController, CancelReachesTheLoginThatIsRunningWhicheverPaneStarted
 }
 
 TEST(LoginViewController, ForwardsRegisteredPasswordsAndWindowExtension) {
-    Rig rig;
+    LoginWindowRig rig;
     LoginViewController container(rig.environment());
     container.view();
     rig.take();
@@ -265,7 +265,7 @@ TEST(AutoLoginViewController, OneClockwiseRingHoweverOftenShownAndCancelTellsThe
 }
 
 TEST(LoginWindowController, LoginSpecificOrgEndsOnThePasswordPaneInFront) {
-    Rig rig;
+    LoginWindowRig rig;
     rig.loginType = 1;
     LoginWindowController controller(rig.environment(), [] {});
     controller.loginViewController()->switchView(2);
@@ -278,7 +278,7 @@ TEST(LoginWindowController, LoginSpecificOrgEndsOnThePasswordPaneInFront) {
 }
 
 TEST(LoginWindowController, UserCloseIsReportedOnceAndDismissalNever) {
-    Rig rig;
+    LoginWindowRig rig;
     int closed = 0;
     LoginWindowController controller(rig.environment(), [&] { ++closed; });
     controller.showLoginWindow();
@@ -300,7 +300,7 @@ TEST(LoginWindowController, UserCloseIsReportedOnceAndDismissalNever) {
 }
 
 TEST(LoginWindowController, PaneHearsTheWindowHideAndShowAgain) {
-    Rig rig;
+    LoginWindowRig rig;
     rig.loginType = 1;
     LoginWindowController controller(rig.environment(), [] {});
     controller.showLoginWindow();
@@ -313,7 +313,7 @@ TEST(LoginWindowController, PaneHearsTheWindowHideAndShowAgain) {
 }
 
 TEST(LoginWindowController, TallerThenShorterRestoresTheFrameWithTheTopEdgeFixed) {
-    Rig rig;
+    LoginWindowRig rig;
     LoginWindowController controller(rig.environment(), [] {});
     controller.showLoginWindow();
     ASSERT_TRUE(tqUiShowWindow(*controller.window()));

@@ -25,20 +25,16 @@
 #include "TqProtocol/Util/TqNotification.h"
 #include "UI/LoginView/QRLoginViewController.h"
 #include "UI/LoginView/TqQrCodeRenderer.h"
+#include "support/TqServiceAnswer.h"
 #include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
 namespace {
 
 const std::string kCode = "tqqr-0123456789abcdef01234567";
-const std::string kNumber = "13800000001";
+const std::string kQRNumber = "13800000001";
 
-template <class Response>
-std::shared_ptr<Response> answer(std::int32_t code, std::string desc = {}) {
-    return TqRespDataBase::createResp<Response>(code, std::move(desc));
-}
-
-std::shared_ptr<TqOrganization> makeOrg(const std::string& domain) {
+std::shared_ptr<TqOrganization> makeQROrg(const std::string& domain) {
     auto org = TqOrganization::organizationWithDomain(domain);
     org->updateInfo([&](TqOrgServerInfo& info) { info.orgName = domain; });
     return org;
@@ -138,7 +134,7 @@ TEST(TqQrCodeRendererTest, DrawsWholePixelModulesThatReadBackExactly) {
     EXPECT_TRUE(TqQrCodeRenderer::generateQRCodeWidth(160, "").isNull());
 }
 
-class FakeServices final : public TqQRLoginServices {
+class FakeQRServices final : public TqQRLoginServices {
 public:
     std::vector<Answer<TqRespGetQRCode>> codeQueries;
     std::vector<std::pair<std::string, Answer<TqRespQueryRealServerList>>> listQueries;
@@ -187,7 +183,7 @@ public:
 
     // Answers the last code query.
     void giveCode(const std::string& code, std::int32_t state = 0) {
-        auto response = answer<TqRespGetQRCode>(state, "busy");
+        auto response = tqAnswerOf<TqRespGetQRCode>(state, "busy");
         if (state == 0) {
             response->QrCode = code;
         }
@@ -196,7 +192,7 @@ public:
 };
 
 // A container that shows the QR pane again when asked, as the real one.
-class Container final : public LoginUIProtocol {
+class QRContainer final : public LoginUIProtocol {
 public:
     QRLoginViewController* pane = nullptr;
     std::vector<std::int64_t> panes;
@@ -231,8 +227,8 @@ void postStatus(const std::string& code, std::int32_t status) {
 void postConfirmation(const std::string& code, const std::string& domain) {
     auto notification = std::make_shared<TqPtclNotifyClientLoginWithQRCode>();
     notification->QrCode = code;
-    notification->loginName = kNumber;
-    notification->realServerInfo = makeOrg(domain);
+    notification->loginName = kQRNumber;
+    notification->realServerInfo = makeQROrg(domain);
     TqNotification::post("", TqLoginWithQRCodeEvent{notification});
 }
 
@@ -258,7 +254,7 @@ std::ostream& operator<<(std::ostream& out, const Shown& s) {
 class QRLoginPaneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        services = std::make_shared<FakeServices>();
+        services = std::make_shared<FakeQRServices>();
         pane = std::make_unique<QRLoginViewController>(services);
         container.panes.clear();
         container.started.reset();
@@ -276,8 +272,8 @@ protected:
                 !pane->notifyTextField()->isHidden()};
     }
 
-    std::shared_ptr<FakeServices> services;
-    Container container;
+    std::shared_ptr<FakeQRServices> services;
+    QRContainer container;
     std::unique_ptr<QRLoginViewController> pane;
 };
 
@@ -347,7 +343,7 @@ TEST_F(QRLoginPaneTest, OnlyPushesForTheCodeOnScreenWhileThePaneShowsAct) {
     container.switchView(LoginUIProtocol::kPaneQRCode);
     auto stale = services->codeQueries.back();
     pane->onUrlClick("click");
-    auto response = answer<TqRespGetQRCode>(0);
+    auto response = tqAnswerOf<TqRespGetQRCode>(0);
     response->QrCode = "tqqr-stale";
     stale(response);
     EXPECT_FALSE(pane->shownCode());
@@ -388,19 +384,19 @@ TEST_F(QRLoginPaneTest, TheLoginOfAConfirmedCode) {
         postConfirmation(kCode, "a.test");
         ASSERT_EQ(container.panes.back(), LoginUIProtocol::kPaneProgress) << c.what;
         ASSERT_EQ(services->listQueries.size(), 1u) << c.what;
-        EXPECT_EQ(services->listQueries[0].first, kNumber);
-        auto list = answer<TqRespQueryRealServerList>(c.listCode, "busy");
+        EXPECT_EQ(services->listQueries[0].first, kQRNumber);
+        auto list = tqAnswerOf<TqRespQueryRealServerList>(c.listCode, "busy");
         for (const auto& domain : c.domains) {
-            list->serverList.push_back(makeOrg(domain));
+            list->serverList.push_back(makeQROrg(domain));
         }
         services->listQueries[0].second(list);
         if (c.loginCode != -100) {
             ASSERT_EQ(services->logins.size(), 1u) << c.what;
             EXPECT_EQ(services->logins[0].code, kCode);
-            EXPECT_EQ(services->logins[0].mobile, kNumber);
+            EXPECT_EQ(services->logins[0].mobile, kQRNumber);
             EXPECT_EQ(services->logins[0].org->domain(), "a.test");
             EXPECT_EQ(container.started, services->logins[0].org);
-            services->logins[0].cb(answer<TqRespLoginWithQRCode>(c.loginCode, "busy"));
+            services->logins[0].cb(tqAnswerOf<TqRespLoginWithQRCode>(c.loginCode, "busy"));
         } else {
             EXPECT_TRUE(services->logins.empty()) << c.what;
         }
@@ -420,17 +416,17 @@ TEST_F(QRLoginPaneTest, ACancelStopsTheLoginAtEitherStep) {
         services->giveCode(kCode);
         postConfirmation(kCode, "a.test");
         if (duringLogin) {
-            auto list = answer<TqRespQueryRealServerList>(0);
-            list->serverList = {makeOrg("a.test")};
+            auto list = tqAnswerOf<TqRespQueryRealServerList>(0);
+            list->serverList = {makeQROrg("a.test")};
             services->listQueries[0].second(list);
             ASSERT_EQ(services->logins.size(), 1u);
         }
         pane->loginWasCancelled();
         if (duringLogin) {
-            services->logins[0].cb(answer<TqRespLoginWithQRCode>(0));
+            services->logins[0].cb(tqAnswerOf<TqRespLoginWithQRCode>(0));
         } else {
-            auto list = answer<TqRespQueryRealServerList>(0);
-            list->serverList = {makeOrg("a.test")};
+            auto list = tqAnswerOf<TqRespQueryRealServerList>(0);
+            list->serverList = {makeQROrg("a.test")};
             services->listQueries[0].second(list);
         }
         EXPECT_EQ(services->logins.size(), duringLogin ? 1u : 0u);

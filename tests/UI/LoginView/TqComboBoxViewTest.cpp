@@ -43,13 +43,13 @@ public:
 
 // A frameless window at (300, 200) holding a 220-wide row at (40, 100)
 // with the combo box inside it.
-struct Rig {
+struct ComboBoxRig {
     QWidget window{nullptr, Qt::Window | Qt::FramelessWindowHint};
     QWidget* row = nullptr;
     TqComboBoxView* combo = nullptr;
     Host host;
 
-    explicit Rig(int rows) {
+    explicit ComboBoxRig(int rows) {
         window.setGeometry(300, 200, 300, 440);
         row = new QWidget(&window);
         row->setGeometry(40, 100, 220, 42);
@@ -77,7 +77,7 @@ TEST(TqComboBoxView, ListFrameAndVisibleRowsFollowTheRowCount) {
     };
     const Case cases[] = {{0, 36, 0}, {1, 66, 1}, {2, 96, 2}, {3, 126, 3}, {4, 126, 3}};
     for (const Case& c : cases) {
-        Rig rig(c.rows);
+        ComboBoxRig rig(c.rows);
         ASSERT_TRUE(tqUiShowWindow(rig.window));
         rig.combo->dragList();
         tqUiDrain();
@@ -97,7 +97,7 @@ TEST(TqComboBoxView, ListFrameAndVisibleRowsFollowTheRowCount) {
 }
 
 TEST(TqComboBoxView, ArrowShowsFromTwoRowsAndHidesWhenPullDownChanges) {
-    Rig rig(1);
+    ComboBoxRig rig(1);
     // The arrow 10 inside the right edge, the title up to 10 left of it.
     EXPECT_EQ(rig.combo->imageButton()->geometry(), QRect(154, 0, 20, 20));
     EXPECT_EQ(rig.combo->textField()->geometry(), QRect(0, 0, 144, 21));
@@ -114,7 +114,7 @@ TEST(TqComboBoxView, ArrowShowsFromTwoRowsAndHidesWhenPullDownChanges) {
 }
 
 TEST(TqComboBoxView, PickingARowMovesTitleAndTickAndClosesTheList) {
-    Rig rig(3);
+    ComboBoxRig rig(3);
     ASSERT_TRUE(tqUiShowWindow(rig.window));
     rig.combo->selectItemAtIndex(0);
     EXPECT_EQ(rig.combo->textField()->attributedTitleForControlState(0)->string(),
@@ -160,7 +160,7 @@ TEST(TqComboBoxView, PickingARowMovesTitleAndTickAndClosesTheList) {
 }
 
 TEST(TqComboBoxView, ArrowKeysAimedAtTheListAreSwallowedOthersPass) {
-    Rig rig(3);
+    ComboBoxRig rig(3);
     ASSERT_TRUE(tqUiShowWindow(rig.window));
     rig.combo->selectItemAtIndex(0);
     ASSERT_TRUE(rig.open());
@@ -172,7 +172,7 @@ TEST(TqComboBoxView, ArrowKeysAimedAtTheListAreSwallowedOthersPass) {
 }
 
 TEST(TqComboBoxView, ListClosesWhenAnotherWindowBecomesActive) {
-    Rig rig(2);
+    ComboBoxRig rig(2);
     ASSERT_TRUE(tqUiShowWindow(rig.window));
     ASSERT_TRUE(rig.open());
     EXPECT_TRUE(rig.combo->hasKeyboardMonitor());

@@ -37,13 +37,13 @@ public:
 };
 
 // A main window of the stand-in kind with the accounts of a test.
-struct Rig {
+struct SwitchWindowRig {
     QWidget mainWindow;
     std::shared_ptr<FakePlatformOrgServices> services = std::make_shared<FakePlatformOrgServices>();
     Choices choices;
     std::unique_ptr<TqPlatformSwitchWindowController> controller;
 
-    Rig() { mainWindow.setGeometry(100, 80, 900, 620); }
+    SwitchWindowRig() { mainWindow.setGeometry(100, 80, 900, 620); }
 
     void addAccounts(int count) {
         for (int i = 0; i < count; ++i) {
@@ -93,7 +93,7 @@ TEST(TqPlatformSwitchWindow, FrameFollowsTheRowCountUpToTwelve) {
               QRectF(795, 557, 286, 147));
 
     for (const Case& c : {cases[2], cases[4]}) {
-        Rig rig;
+        SwitchWindowRig rig;
         rig.addAccounts(c.rows);
         ASSERT_TRUE(tqUiShowWindow(rig.mainWindow));
         rig.open(QPoint(700, 130));
@@ -111,13 +111,13 @@ TEST(TqPlatformSwitchWindow, FrameFollowsTheRowCountUpToTwelve) {
 }
 
 TEST(TqPlatformSwitchWindow, EmptyListAndNoCurrentOrganisation) {
-    Rig rig;
+    SwitchWindowRig rig;
     ASSERT_TRUE(tqUiShowWindow(rig.mainWindow));
     rig.open();
     EXPECT_EQ(rig.window()->height(), 39);
     EXPECT_EQ(rig.table()->selectedRow(), -1);
 
-    Rig other;
+    SwitchWindowRig other;
     other.addAccounts(2);
     other.services->current = makePlatformOrg("elsewhere.example", "别处");
     ASSERT_TRUE(tqUiShowWindow(other.mainWindow));
@@ -128,7 +128,7 @@ TEST(TqPlatformSwitchWindow, EmptyListAndNoCurrentOrganisation) {
 }
 
 TEST(TqPlatformSwitchWindow, LoggedInFirstInDomainOrderWithTickBadgesAndLoginLabels) {
-    Rig rig;
+    SwitchWindowRig rig;
     // Handed out in no useful order.
     auto notLoggedIn = makePlatformOrg("a.example", "甲公司", false);
     auto current = makePlatformOrg("c.example", "丙公司");
@@ -200,7 +200,7 @@ TEST(TqPlatformSwitchWindow, LoggedInFirstInDomainOrderWithTickBadgesAndLoginLab
 }
 
 TEST(TqPlatformSwitchWindow, ChoosingSwitchesOrOpensTheLoginWindow) {
-    Rig rig;
+    SwitchWindowRig rig;
     auto b = makePlatformOrg("b.example", "乙公司");
     auto a = makePlatformOrg("a.example", "甲公司");
     auto out = makePlatformOrg("c.example", "丙公司", false);
@@ -232,7 +232,7 @@ TEST(TqPlatformSwitchWindow, ChoosingSwitchesOrOpensTheLoginWindow) {
 }
 
 TEST(TqPlatformSwitchWindow, ClosesWhenTheMainWindowIsActivated) {
-    Rig rig;
+    SwitchWindowRig rig;
     rig.addAccounts(3);
     ASSERT_TRUE(tqUiShowWindow(rig.mainWindow));
     ASSERT_TRUE(rig.openActive());
@@ -252,7 +252,7 @@ TEST(TqPlatformSwitchWindow, ClosesWhenTheMainWindowIsActivated) {
 }
 
 TEST(TqPlatformSwitchWindow, ArrowKeysChangeNothingOtherKeysPass) {
-    Rig rig;
+    SwitchWindowRig rig;
     rig.addAccounts(3);
     rig.services->current = rig.services->orgs[1];
     ASSERT_TRUE(tqUiShowWindow(rig.mainWindow));
@@ -268,7 +268,7 @@ TEST(TqPlatformSwitchWindow, ArrowKeysChangeNothingOtherKeysPass) {
 }
 
 TEST(TqPlatformSwitchWindow, HoverTurnsARowBlueAndSelectionTakesItAway) {
-    Rig rig;
+    SwitchWindowRig rig;
     rig.addAccounts(3);
     rig.services->current = rig.services->orgs[0];
     ASSERT_TRUE(tqUiShowWindow(rig.mainWindow));
@@ -302,7 +302,7 @@ TEST(TqPlatformSwitchWindow, HoverTurnsARowBlueAndSelectionTakesItAway) {
 // switch button 26 × 24 at its right end), as the main window lays them
 // out.
 TEST(TqPlatformSwitchWindow, ScreenshotOfTheMainWindowWithThreeOrganisations) {
-    Rig rig;
+    SwitchWindowRig rig;
     rig.mainWindow.setGeometry(100, 80, 960, 640);
     auto a = makePlatformOrg("a.example", "图科拉研发中心");
     auto b = makePlatformOrg("b.example", "华东销售有限公司");

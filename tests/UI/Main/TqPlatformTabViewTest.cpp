@@ -48,13 +48,13 @@ private:
 
 // A shown window holding a bar whose scroll area is `visible` wide (the bar
 // is 24 wider: 12 at either end), 28 high, the height of the arrows.
-struct Rig {
+struct TabViewRig {
     QWidget host;
     std::shared_ptr<FakePlatformOrgServices> services = std::make_shared<FakePlatformOrgServices>();
     TqPlatformTabView* bar = nullptr;
     Reports reports;
 
-    explicit Rig(int visible) {
+    explicit TabViewRig(int visible) {
         host.setGeometry(100, 100, visible + 24 + 40, 60);
         bar = new TqPlatformTabView(services, &host);
         bar->setGeometry(0, 32, visible + 24, 28);
@@ -102,7 +102,7 @@ TEST(TqPlatformTabView, WidthRuleDecidesTabWidthPageAndArrowsAfterAdding) {
         {"overflow, visible width a whole number of tabs", 504, 5, 126, 756, 252, true, false},
     };
     for (const Case& c : cases) {
-        Rig rig(c.visible);
+        TabViewRig rig(c.visible);
         rig.addMany(c.tabs);
         SCOPED_TRACE(c.what);
         EXPECT_EQ(rig.bar->numberOfTabs(), static_cast<std::size_t>(c.tabs));
@@ -126,7 +126,7 @@ TEST(TqPlatformTabView, WidthRuleDecidesTabWidthPageAndArrowsAfterAdding) {
 }
 
 TEST(TqPlatformTabView, AWiderWindowRunsTheRuleAgain) {
-    Rig rig(468);
+    TabViewRig rig(468);
     rig.addMany(4);
     ASSERT_TRUE(rig.shown(rig.bar->btnPathLeft()));
     // 624 = 4 × 156: roomy again, no arrows, back at the start.
@@ -148,7 +148,7 @@ TEST(TqPlatformTabView, AWiderWindowRunsTheRuleAgain) {
 TEST(TqPlatformTabView, ArrowsScrollOneTabAndHideAtTheEndReached) {
     // 6 × 126 = 756 > 300: k = trunc(299 / 126 + 1) = 3, the page
     // 756 + 126 - (378 - 300) = 804, its end at 804 - 300 = 504.
-    Rig rig(300);
+    TabViewRig rig(300);
     rig.addMany(6);
     TqStateButton* left = rig.bar->btnPathLeft();
     TqStateButton* right = rig.bar->btnPathRight();
@@ -223,7 +223,7 @@ TEST(TqPlatformTabView, RemovalReportsInOrderAndMovesTheSelection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Rig rig(600);
+        TabViewRig rig(600);
         rig.addMany(c.tabs);
         if (c.selected >= 0) {
             rig.bar->setSelectedTabIndex(c.selected, true, false);
@@ -244,7 +244,7 @@ TEST(TqPlatformTabView, RemovalReportsInOrderAndMovesTheSelection) {
 }
 
 TEST(TqPlatformTabView, RemovingByOrganisationFindsTheVeryObjectOnly) {
-    Rig rig(600);
+    TabViewRig rig(600);
     auto a = rig.add("a.org");
     rig.add("b.org");
     // Another account object of the same domain has no tab.
@@ -261,7 +261,7 @@ TEST(TqPlatformTabView, RemovingByOrganisationFindsTheVeryObjectOnly) {
 }
 
 TEST(TqPlatformTabView, HostSelectionIsSilentAPressReportsEvenOnTheSelectedTab) {
-    Rig rig(600);
+    TabViewRig rig(600);
     auto a = rig.add("a.org");
     auto b = rig.add("b.org");
     rig.bar->selectTabWithOrg(b);
@@ -293,7 +293,7 @@ TEST(TqPlatformTabView, HostSelectionIsSilentAPressReportsEvenOnTheSelectedTab) 
 }
 
 TEST(TqPlatformTabView, BadgeShowsTheOrganisationTotalBesideTheName) {
-    Rig rig(600);
+    TabViewRig rig(600);
     rig.services->setUnread(3, "b.org");
     // Counts that exist before the tab show at once.
     rig.add("a.org");
@@ -344,7 +344,7 @@ QImage paintedAlone(QWidget* tab, const QColor& ground = Qt::transparent) {
 }
 
 TEST(TqPlatformTabView, TabOutlineColoursAndAGoneAccount) {
-    Rig rig(600);
+    TabViewRig rig(600);
     rig.add("a.org");
     rig.add("b.org");
     rig.bar->selectTabWithOrg(rig.services->orgs[0]);

@@ -76,14 +76,14 @@ TqResourceImage encoded(const QImage& image, const char* format = "PNG") {
     return picture;
 }
 
-TqResourceImage solid(QColor color, QSize size = {8, 8}) {
+TqResourceImage solidResource(QColor color, QSize size = {8, 8}) {
     QImage image(size, QImage::Format_ARGB32);
     image.fill(color);
     return encoded(image);
 }
 
 // A 1 × 1 GIF.
-TqResourceImage gif() {
+TqResourceImage gifResource() {
     static const unsigned char bytes[] = {
         'G', 'I',  'F',  '8',  '9', 'a',  1, 0, 1, 0,   0x80, 0, 0,   0, 0,
         0,   0xff, 0xff, 0xff, '!', 0xf9, 4, 1, 0, 0,   0,    0, ',', 0, 0,
@@ -126,8 +126,8 @@ TEST(TqButtonResImage, LaterIdWinsAndTheOlderAnswerIsDroppedWithItsCallback) {
     rig.button.setResourceId("A", "_96", defaultImage(), nullptr, rig.recorder());
     rig.button.setResourceId("B", "_96", defaultImage(), nullptr, rig.recorder());
     EXPECT_EQ(rig.button.resourceId(), "B_96");
-    rig.source.answer("B_96", solid(Qt::blue));
-    rig.source.answer("A_96", solid(Qt::red));
+    rig.source.answer("B_96", solidResource(Qt::blue));
+    rig.source.answer("A_96", solidResource(Qt::red));
     EXPECT_EQ(rig.shownColour(), QColor(Qt::blue).rgb());
     EXPECT_EQ(rig.heard, (Heard{{"B_96", true}}));
 }
@@ -163,8 +163,8 @@ TEST(TqButtonResImage, SameKeyIsAskedOnceItsPictureCame) {
     rig.button.setResourceId("A", "_96", defaultImage(), nullptr, rig.recorder());
     rig.button.setResourceId("A", "_96", defaultImage(), nullptr, rig.recorder());
     EXPECT_EQ(rig.source.asked.size(), 2u);  // still on the default: both ask
-    rig.source.answer("A_96", solid(Qt::red));
-    rig.source.answer("A_96", solid(Qt::red));
+    rig.source.answer("A_96", solidResource(Qt::red));
+    rig.source.answer("A_96", solidResource(Qt::red));
     EXPECT_EQ(rig.heard, (Heard{{"A_96", true}, {"A_96", true}}));
     rig.button.setResourceId("A", "_96", defaultImage(), nullptr, rig.recorder());
     EXPECT_EQ(rig.source.asked.size(), 2u);
@@ -177,7 +177,7 @@ TEST(TqButtonResImage, HighQualityPath) {
         rig.button.setIsHighQuality(true);
         rig.source.onDiskIds = {"A"};
         rig.button.setResourceId("A", "_96", defaultImage(), nullptr, rig.recorder());
-        rig.source.answer("A", solid(Qt::green));
+        rig.source.answer("A", solidResource(Qt::green));
         EXPECT_EQ(rig.source.asked, (std::vector<std::string>{"info:A", "A"}));
         EXPECT_EQ(rig.shownColour(), QColor(Qt::green).rgb());
         EXPECT_EQ(rig.heard, (Heard{{"A", true}}));
@@ -189,7 +189,7 @@ TEST(TqButtonResImage, HighQualityPath) {
         rig.source.onDiskIds = {"A"};
         rig.button.setResourceId("A", "_96", defaultImage(), nullptr, rig.recorder());
         rig.source.answer("A", std::nullopt);
-        rig.source.answer("A_96", solid(Qt::red));
+        rig.source.answer("A_96", solidResource(Qt::red));
         EXPECT_EQ(rig.source.asked, (std::vector<std::string>{"info:A", "A", "A_96"}));
         EXPECT_EQ(rig.shownColour(), QColor(Qt::red).rgb());
         EXPECT_EQ(rig.heard, (Heard{{"A_96", true}}));
@@ -200,9 +200,9 @@ TEST(TqButtonResImage, HighQualityPath) {
         Rig rig;
         rig.button.setIsHighQuality(true);
         rig.button.setResourceId("A", "_96", defaultImage(), nullptr, rig.recorder());
-        rig.source.answer("A_96", solid(Qt::red));
+        rig.source.answer("A_96", solidResource(Qt::red));
         EXPECT_EQ(rig.shownColour(), QColor(Qt::red).rgb());
-        rig.source.answer("A", solid(Qt::green));
+        rig.source.answer("A", solidResource(Qt::green));
         EXPECT_EQ(rig.source.asked, (std::vector<std::string>{"info:A", "A_96", "A"}));
         EXPECT_EQ(rig.shownColour(), QColor(Qt::green).rgb());
         EXPECT_EQ(rig.heard, (Heard{{"A_96", true}}));
@@ -213,7 +213,7 @@ TEST(TqButtonResImage, HighQualityPath) {
         rig.button.setIsHighQuality(true);
         rig.button.setResourceId("A", "_96", defaultImage(), nullptr, rig.recorder());
         rig.source.answer("A_96", std::nullopt);
-        rig.source.answer("A", solid(Qt::green));
+        rig.source.answer("A", solidResource(Qt::green));
         EXPECT_EQ(rig.heard, (Heard{{"A_96", false}, {"A", true}}));
         EXPECT_EQ(rig.shownColour(), QColor(Qt::green).rgb());
     }
@@ -223,7 +223,7 @@ TEST(TqButtonResImage, AnimatedPictureChildGoesWithTheNextDefault) {
     Rig rig;
     rig.button.setIsGif(true);
     rig.button.setResourceId("G", "_96", defaultImage(), nullptr);
-    rig.source.answer("G", gif());
+    rig.source.answer("G", gifResource());
     QLabel* child = rig.button.animationView();
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->property(TqButtonResImage::kTagProperty).toInt(),
@@ -251,9 +251,9 @@ TEST(TqButtonResImage, UrlPictures) {
     rig.button.setImageUrl("https://example.org/a.png", defaultImage(), nullptr, rig.recorder());
     rig.button.setImageUrl("https://example.org/b.png", defaultImage(), nullptr, rig.recorder());
     ASSERT_EQ(rig.source.urlPending.size(), 2u);
-    rig.source.urlPending[0]("/images/a", solid(Qt::red));  // older: dropped
+    rig.source.urlPending[0]("/images/a", solidResource(Qt::red));  // older: dropped
     EXPECT_EQ(rig.button.image().cacheKey(), defaultImage().cacheKey());
-    rig.source.urlPending[1]("/images/b", solid(Qt::blue));
+    rig.source.urlPending[1]("/images/b", solidResource(Qt::blue));
     EXPECT_EQ(rig.shownColour(), QColor(Qt::blue).rgb());
     EXPECT_EQ(rig.heard, (Heard{{"/images/b", true}}));
 

@@ -151,7 +151,7 @@ struct KeyCounter : QObject {
     }
 };
 
-void sendEscape() {
+void sendEscapeToPopover() {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(QGuiApplication::focusWindow(), &press);
 }
@@ -164,11 +164,11 @@ TEST(TqPopoverTest, EscClosesWhileTheOptionIsOnEvenAfterTurningItOffAndOn) {
     rig.window.installEventFilter(&keys);
     rig.popover.setIsCloseWhenEsc(true);
     rig.popover.setIsCloseWhenEsc(false);
-    sendEscape();
+    sendEscapeToPopover();
     EXPECT_EQ(keys.presses, 1);
     EXPECT_FALSE(rig.closedAndGone());
     rig.popover.setIsCloseWhenEsc(true);
-    sendEscape();
+    sendEscapeToPopover();
     // Taken: the key went nowhere else.
     EXPECT_EQ(keys.presses, 1);
     EXPECT_TRUE(rig.closedAndGone());

@@ -23,7 +23,7 @@
 
 namespace {
 
-QImage solid(const QColor& color, int side = 10) {
+QImage solidSquare(const QColor& color, int side = 10) {
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(color);
     return image;
@@ -38,7 +38,7 @@ public:
     std::vector<std::string> calls;
 };
 
-void wheel(QWidget* target, QPoint angle) {
+void wheelView(QWidget* target, QPoint angle) {
     const QPointF at(target->width() / 2.0, target->height() / 2.0);
     QWheelEvent event(at, target->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
@@ -49,9 +49,9 @@ void wheel(QWidget* target, QPoint angle) {
 
 TEST(TqSmallViewsTest, TheStateButtonShowsItsPictureByHoverAndEnabling) {
     TqStateButton button;
-    button.setImgNormal(solid(Qt::red));
-    button.setImgHighlighted(solid(Qt::green));
-    button.setImgDisabled(solid(Qt::gray));
+    button.setImgNormal(solidSquare(Qt::red));
+    button.setImgHighlighted(solidSquare(Qt::green));
+    button.setImgDisabled(solidSquare(Qt::gray));
     EXPECT_TRUE(button.shownImage().isNull()) << "setting pictures shows none by itself";
     button.resize(10, 10);
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
@@ -101,8 +101,8 @@ TEST(TqSmallViewsTest, TheBlankPageShowsItsPictureAndPlacesItByItsHeight) {
 TEST(TqSmallViewsTest, AFrameAnimationShowsEachPictureInTurnAndStopsAfterItsRepeats) {
     TqScopedVirtualClock clock;
     TqImageViewAnimation view;
-    const std::vector<QImage> frames = {solid(Qt::red), solid(Qt::green), solid(Qt::blue),
-                                        solid(Qt::yellow)};
+    const std::vector<QImage> frames = {solidSquare(Qt::red), solidSquare(Qt::green),
+                                        solidSquare(Qt::blue), solidSquare(Qt::yellow)};
     view.setAnimationImages(frames);
     view.setAnimationDuration(2.0);
     view.setAnimationRepeatCount(1);
@@ -147,18 +147,18 @@ TEST(TqSmallViewsTest, ScrollEndsAreReportedInBothDirectionsAlsoForContentThatDo
     QScrollBar* bar = scroll.verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
 
-    wheel(scroll.viewport(), QPoint(0, 120));  // up, at the top
+    wheelView(scroll.viewport(), QPoint(0, 120));  // up, at the top
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"top", "v-up"}));
     recorder.calls.clear();
-    wheel(scroll.viewport(), QPoint(0, -120));  // down, from the top: moves, no end
+    wheelView(scroll.viewport(), QPoint(0, -120));  // down, from the top: moves, no end
     EXPECT_GT(bar->value(), 0);
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"v-down"}));
     recorder.calls.clear();
     bar->setValue(bar->maximum());
-    wheel(scroll.viewport(), QPoint(0, -120));
+    wheelView(scroll.viewport(), QPoint(0, -120));
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"bottom", "v-down"}));
     recorder.calls.clear();
-    wheel(scroll.viewport(), QPoint(120, 0));
+    wheelView(scroll.viewport(), QPoint(120, 0));
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"h-left"}));
     recorder.calls.clear();
 
@@ -166,13 +166,13 @@ TEST(TqSmallViewsTest, ScrollEndsAreReportedInBothDirectionsAlsoForContentThatDo
     content->resize(180, 100);
     tqUiDrain();
     ASSERT_EQ(bar->maximum(), 0);
-    wheel(scroll.viewport(), QPoint(0, -120));
-    wheel(scroll.viewport(), QPoint(0, 120));
+    wheelView(scroll.viewport(), QPoint(0, -120));
+    wheelView(scroll.viewport(), QPoint(0, 120));
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"bottom", "v-down", "top", "v-up"}));
     recorder.calls.clear();
 
     scroll.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    wheel(scroll.viewport(), QPoint(0, 120));
+    wheelView(scroll.viewport(), QPoint(0, 120));
     EXPECT_TRUE(recorder.calls.empty()) << "no vertical scroller, no vertical report";
     scroll.setTqdelegate(nullptr);
 }

@@ -50,12 +50,12 @@ public:
     }
 };
 
-struct Fixture {
+struct TableModelFixture {
     std::unique_ptr<QWidget> holder = std::make_unique<QWidget>();
     TqTableView* table = new TqTableView(holder.get());
     NameModel model{table};
 
-    Fixture() {
+    TableModelFixture() {
         holder->resize(300, 400);
         table->setGeometry(0, 40, 300, 360);
         holder->show();
@@ -68,7 +68,7 @@ struct Fixture {
 };
 
 TEST(TqTableViewModelTest, ABlockInsertedAt0KeepsItsOrderInFrontOfTheRows) {
-    Fixture fixture;
+    TableModelFixture fixture;
     fixture.model.insertDataArray({"d", "e"}, 0);
     fixture.model.insertDataArray({"a", "b", "c"}, 0);
     EXPECT_EQ(fixture.model.dataArray, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
@@ -82,7 +82,7 @@ TEST(TqTableViewModelTest, ABlockInsertedAt0KeepsItsOrderInFrontOfTheRows) {
 }
 
 TEST(TqTableViewModelTest, TheOrganisationIsAskedOfTheOwnerAtEveryRead) {
-    Fixture fixture;
+    TableModelFixture fixture;
     EXPECT_EQ(fixture.model.svrOrg(), nullptr);
     Owner owner;
     owner.org = std::make_shared<LocalOrganization>(nullptr);
@@ -97,7 +97,7 @@ TEST(TqTableViewModelTest, TheOrganisationIsAskedOfTheOwnerAtEveryRead) {
 }
 
 TEST(TqTableViewModelTest, OneSpinnerAtATopOfTheList) {
-    Fixture fixture;
+    TableModelFixture fixture;
     fixture.model.stopLoadingIndicator();  // none: nothing happens
     fixture.model.startLoadingIndicator();
     auto* first = fixture.model.progressIndicator();
@@ -115,7 +115,7 @@ TEST(TqTableViewModelTest, OneSpinnerAtATopOfTheList) {
 }
 
 TEST(TqTableViewModelTest, AStatusTextIsACriticalToastOverTheList) {
-    Fixture fixture;
+    TableModelFixture fixture;
     fixture.model.setMsgStatusTooltip(QStringLiteral("加载失败"));
     const auto toasts = fixture.holder->findChildren<TqToastGeneralView*>();
     ASSERT_EQ(toasts.size(), 1);

@@ -77,12 +77,12 @@ public:
     }
 };
 
-struct Fixture {
+struct TableViewFixture {
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     TqTableView* table = new TqTableView(window.get());
     Rows rows;
 
-    explicit Fixture(int count, QSize size = {300, 300}) : rows(count) {
+    explicit TableViewFixture(int count, QSize size = {300, 300}) : rows(count) {
         window->resize(size);
         table->setGeometry(0, 0, size.width(), size.height());
         table->setDataSource(&rows);
@@ -121,7 +121,7 @@ struct Fixture {
 
 TEST(TqTableViewTest, TenThousandRowsScrollWithCellsOnlyForTheRowsInView) {
     TextCell::setUps = 0;
-    Fixture fixture(10000);
+    TableViewFixture fixture(10000);
     auto* bar = fixture.table->verticalScrollBar();
     EXPECT_EQ(bar->maximum(), 10000 * 30 - 300);
     for (int offset = 0; offset <= bar->maximum(); offset += 1237) {
@@ -145,7 +145,7 @@ TEST(TqTableViewTest, TenThousandRowsScrollWithCellsOnlyForTheRowsInView) {
 }
 
 TEST(TqTableViewTest, VariableHeightsPlaceRowsAndFindThemByPoint) {
-    Fixture fixture(0);
+    TableViewFixture fixture(0);
     fixture.rows = Rows(5);
     fixture.rows.heights = {10, 50, 20, 100, 40};
     fixture.table->reloadData();
@@ -164,7 +164,7 @@ TEST(TqTableViewTest, VariableHeightsPlaceRowsAndFindThemByPoint) {
 }
 
 TEST(TqTableViewTest, AClickBelowTheLastRowReportsMinusOneAndKeepsTheSelection) {
-    Fixture fixture(3);
+    TableViewFixture fixture(3);
     fixture.click({20, 45});
     EXPECT_EQ(fixture.table->selectedRow(), 1);
     fixture.click({20, 200});
@@ -185,7 +185,7 @@ TEST(TqTableViewTest, ArrowsMoveTheSelectionAndStopAtBothEnds) {
         {0, -1, Qt::Key_Down, -1}, {0, -1, Qt::Key_Up, -1},
     };
     for (const Case& c : cases) {
-        Fixture fixture(c.rows);
+        TableViewFixture fixture(c.rows);
         fixture.table->selectRowIndex(c.selected);
         fixture.key(c.key);
         EXPECT_EQ(fixture.table->selectedRow(), c.expected)
@@ -194,7 +194,7 @@ TEST(TqTableViewTest, ArrowsMoveTheSelectionAndStopAtBothEnds) {
 }
 
 TEST(TqTableViewTest, ReturnAndEnterReportTheSelectedRowAndNothingWithoutOne) {
-    Fixture fixture(5);
+    TableViewFixture fixture(5);
     fixture.key(Qt::Key_Return);
     fixture.key(Qt::Key_Enter);
     EXPECT_TRUE(fixture.rows.events.empty());
@@ -205,7 +205,7 @@ TEST(TqTableViewTest, ReturnAndEnterReportTheSelectedRowAndNothingWithoutOne) {
 }
 
 TEST(TqTableViewTest, TheArrowsKeepTheSelectedRowInView) {
-    Fixture fixture(100);
+    TableViewFixture fixture(100);
     fixture.table->selectRowIndex(9);
     for (int i = 0; i < 5; ++i) {
         fixture.key(Qt::Key_Down);
@@ -231,7 +231,7 @@ TEST(TqTableViewTest, InsertedRowsKeepTheirOrderAndWhatTheUserReads) {
         {0, 50, 0, 0},       // appended below
     };
     for (const Case& c : cases) {
-        Fixture fixture(50);
+        TableViewFixture fixture(50);
         fixture.table->selectRowIndex(20);
         fixture.table->verticalScrollBar()->setValue(c.offset);
         const QString firstBefore = fixture.shown(c.offset / 30);
@@ -259,7 +259,7 @@ TEST(TqTableViewTest, InsertedRowsKeepTheirOrderAndWhatTheUserReads) {
 }
 
 TEST(TqTableViewTest, ARowAboveTheViewThatChangesHeightMovesNothingInView) {
-    Fixture fixture(100);
+    TableViewFixture fixture(100);
     fixture.table->verticalScrollBar()->setValue(315);  // row 10, 15 pixels out of view
     const std::vector<std::pair<int, int>> changes = {{3, 70}, {9, 5}, {10, 60}, {20, 90}};
     for (const auto& [row, height] : changes) {
@@ -289,7 +289,7 @@ TEST(TqTableViewTest, RowsRemovedAboveTakeTheViewUpWithThem) {
         {12, 5, "row 10", -15},  // below the first row in view: nothing moves
     };
     for (const Case& c : cases) {
-        Fixture fixture(50);
+        TableViewFixture fixture(50);
         fixture.table->verticalScrollBar()->setValue(315);
         auto& texts = fixture.rows.texts;
         texts.erase(texts.begin() + c.first, texts.begin() + c.first + c.count);
@@ -312,7 +312,7 @@ TEST(TqTableViewTest, ARowScrollsToTheTopOrTheBottomAsFarAsTheRowsReach) {
         {49, true, 1200}, {45, true, 1200}, {49, false, 1200},
     };
     for (const Case& c : cases) {
-        Fixture fixture(50);
+        TableViewFixture fixture(50);
         fixture.table->verticalScrollBar()->setValue(500);
         if (c.toTop) {
             fixture.table->scrollRowToTop(c.row);
@@ -347,7 +347,7 @@ struct Signals {
     std::vector<std::string> take() { return std::exchange(seen, {}); }
 };
 
-void wheel(TqTableView* table, int notches) {
+void wheelTable(TqTableView* table, int notches) {
     const QPointF at(50, 50);
     QWheelEvent event(at, table->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -355,17 +355,17 @@ void wheel(TqTableView* table, int notches) {
 }
 
 TEST(TqTableViewTest, WheelStepsSignalTheOffsetAndBothEnds) {
-    Fixture fixture(20);  // 600 high in 300: the offset runs from 0 to 300
+    TableViewFixture fixture(20);  // 600 high in 300: the offset runs from 0 to 300
     Signals heard(fixture.table);
-    wheel(fixture.table, 1);  // already at the top: still the top, to load more above
+    wheelTable(fixture.table, 1);  // already at the top: still the top, to load more above
     EXPECT_EQ(heard.take(), (std::vector<std::string>{"top"}));
-    wheel(fixture.table, -2);
+    wheelTable(fixture.table, -2);
     EXPECT_EQ(heard.take(), (std::vector<std::string>{"offset 120"}));
-    wheel(fixture.table, -3);
+    wheelTable(fixture.table, -3);
     EXPECT_EQ(heard.take(), (std::vector<std::string>{"offset 300", "bottom"}));
-    wheel(fixture.table, -1);
+    wheelTable(fixture.table, -1);
     EXPECT_EQ(heard.take(), (std::vector<std::string>{"bottom"}));
-    wheel(fixture.table, 1);
+    wheelTable(fixture.table, 1);
     EXPECT_EQ(heard.take(), (std::vector<std::string>{"offset 240"}));
     // Rows that come in above move the offset too.
     auto& texts = fixture.rows.texts;
@@ -375,7 +375,7 @@ TEST(TqTableViewTest, WheelStepsSignalTheOffsetAndBothEnds) {
 }
 
 TEST(TqTableViewTest, ResizesClicksRightClicksAndDragsAreSignalled) {
-    Fixture fixture(5);
+    TableViewFixture fixture(5);
     Signals heard(fixture.table);
     fixture.table->resize(280, 300);
     fixture.table->resize(280, 250);  // the width stays: nothing
@@ -408,7 +408,7 @@ TEST(TqTableViewTest, ResizesClicksRightClicksAndDragsAreSignalled) {
 }
 
 TEST(TqTableViewTest, RemovingTheSelectedRowClearsTheSelectionAndRowsCloseUp) {
-    Fixture fixture(10);
+    TableViewFixture fixture(10);
     fixture.table->selectRowIndex(4);
     fixture.rows.events.clear();
     auto& texts = fixture.rows.texts;
@@ -428,7 +428,7 @@ TEST(TqTableViewTest, RemovingTheSelectedRowClearsTheSelectionAndRowsCloseUp) {
 }
 
 TEST(TqTableViewTest, ARowOutOfViewHasACellOnlyWhenOneIsAskedToBeMade) {
-    Fixture fixture(100);
+    TableViewFixture fixture(100);
     EXPECT_EQ(fixture.table->viewAt(50), nullptr);
     auto* made = fixture.table->viewAt(50, true);
     ASSERT_NE(made, nullptr);
@@ -441,7 +441,7 @@ TEST(TqTableViewTest, ARowOutOfViewHasACellOnlyWhenOneIsAskedToBeMade) {
 }
 
 TEST(TqTableViewTest, TheContextMenuBelongsToTheRowUnderThePointer) {
-    Fixture fixture(3);
+    TableViewFixture fixture(3);
     QContextMenuEvent overRow(QContextMenuEvent::Mouse, {10, 75},
                               fixture.table->mapToGlobal(QPoint(10, 75)));
     QApplication::sendEvent(fixture.table->viewport(), &overRow);
@@ -476,7 +476,7 @@ TEST(TqTableViewTest, SetUpRunsOncePerCellHoweverTheCellWasMade) {
             return cell;
         }
     };
-    Fixture fixture(0);
+    TableViewFixture fixture(0);
     BareRows bare(3);
     fixture.table->setDataSource(&bare);
     fixture.table->reloadData();
@@ -490,13 +490,13 @@ TEST(TqTableViewTest, SetUpRunsOncePerCellHoweverTheCellWasMade) {
 
 // What a row looks like: the table over a white window, one pixel of the
 // row's blank part.
-QColor rowPixel(Fixture& fixture, int row) {
+QColor rowPixel(TableViewFixture& fixture, int row) {
     const QImage image = fixture.window->grab().toImage();
     return image.pixelColor(290, fixture.table->rectOfRow(row).center().y());
 }
 
 TEST(TqTableViewTest, TheSelectedRowIsFilledByItsRowViewAndOthersAreNot) {
-    Fixture fixture(4);
+    TableViewFixture fixture(4);
     QPalette white = fixture.window->palette();
     white.setColor(QPalette::Window, Qt::white);
     fixture.window->setPalette(white);
@@ -520,7 +520,7 @@ TEST(TqTableViewTest, TheSelectedRowIsFilledByItsRowViewAndOthersAreNot) {
 }
 
 TEST(TqTableViewTest, ACellKeepsItsColoursInTheSelectedRow) {
-    Fixture fixture(3);
+    TableViewFixture fixture(3);
     fixture.table->selectRowIndex(0);
     auto* cell = dynamic_cast<TextCell*>(fixture.table->viewAt(0));
     ASSERT_NE(cell, nullptr);

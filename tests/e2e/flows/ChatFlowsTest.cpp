@@ -67,7 +67,6 @@
 
 namespace {
 
-const QString kAlpha = QStringLiteral("阿尔法科技");
 constexpr const char* kAlphaDomain = "alpha.tuqora.test";
 // 李娜, a member of alpha, and a group of alpha 13800000001 belongs to.
 constexpr const char* kPeer = "u20002@alpha.tuqora.test";
@@ -162,7 +161,7 @@ protected:
             typeNumber(QStringLiteral("13800000001")).size() != 2) {
             return nullptr;
         }
-        chooseOrganisation(kAlpha, QStringLiteral("organisations"));
+        chooseOrganisation(kAlphaName, QStringLiteral("organisations"));
         login(QStringLiteral("demo1234"));
         QListView* table = nullptr;
         waitFor([&] {

@@ -23,16 +23,13 @@
 
 namespace {
 
-const QString kAlpha = QStringLiteral("阿尔法科技");
-const QString kBeta = QStringLiteral("贝塔贸易");
-
 // What the strip of a pane says (its label), when it shows.
 QString stripText(QWidget* strip) {
     const auto* label = strip != nullptr ? strip->findChild<QLabel*>() : nullptr;
     return label != nullptr ? label->text() : QString();
 }
 
-std::size_t count(const std::string& log, const std::string& pattern) {
+std::size_t countMatches(const std::string& log, const std::string& pattern) {
     const std::regex re(pattern);
     return static_cast<std::size_t>(
         std::distance(std::sregex_iterator(log.begin(), log.end(), re), std::sregex_iterator()));
@@ -62,7 +59,7 @@ TEST_F(LoginFlowTest, PasswordLoginOfAUserOfTwoOrganisations) {
     ASSERT_NE(window, nullptr);
     shoot(window, "login-password");
 
-    EXPECT_EQ(typeNumber(QStringLiteral("13800000001")), (QStringList{kAlpha, kBeta}));
+    EXPECT_EQ(typeNumber(QStringLiteral("13800000001")), (QStringList{kAlphaName, kBetaName}));
     auto* combo = shownAs<TqComboBoxView>("orgComboBox");
     ASSERT_NE(combo, nullptr);
     click(combo->textField());
@@ -188,7 +185,7 @@ TEST_F(LoginFlowTest, RegistrationFromTheUnregisteredOrganisation) {
     ASSERT_NE(window, nullptr);
     QStringList titles = typeNumber(QStringLiteral("13800000004"));
     titles.sort();
-    QStringList expected{kBeta, kAlpha + QStringLiteral("[未注册]")};
+    QStringList expected{kBetaName, kAlphaName + QStringLiteral("[未注册]")};
     expected.sort();
     EXPECT_EQ(titles, expected);
     // The unregistered organisation chosen (preselected, or picked in the
@@ -196,7 +193,7 @@ TEST_F(LoginFlowTest, RegistrationFromTheUnregisteredOrganisation) {
     auto* pane = accountPane();
     ASSERT_NE(pane->selectedOrg(), nullptr);
     if (pane->selectedOrg()->domain() != "alpha.tuqora.test") {
-        chooseOrganisation(kAlpha, QStringLiteral("organisation-list-unregistered"));
+        chooseOrganisation(kAlphaName, QStringLiteral("organisation-list-unregistered"));
     }
     ASSERT_NE(waitShown("RegisterPane"), nullptr) << "no registration pane";
     ASSERT_TRUE(waitLog("request 1101 "));
@@ -228,7 +225,7 @@ TEST_F(LoginFlowTest, RegistrationFromTheUnregisteredOrganisation) {
     ASSERT_TRUE(waitFor(&TqFlowTest::mainWindowShown)) << "no main window after the registration";
     EXPECT_TRUE(waitLog("logged in to alpha.tuqora.test"));
     const std::string log = server().log();
-    EXPECT_EQ(count(log, "request 1101 "), 1u) << "SMS requests";
-    EXPECT_EQ(count(log, "request 1103 [^\n]*answered"), 1u) << "registrations";
+    EXPECT_EQ(countMatches(log, "request 1101 "), 1u) << "SMS requests";
+    EXPECT_EQ(countMatches(log, "request 1103 [^\n]*answered"), 1u) << "registrations";
     shoot(mainWindow()->window(), "main-after-registration");
 }

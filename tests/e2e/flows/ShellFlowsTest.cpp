@@ -28,8 +28,8 @@
 
 namespace {
 
-const std::string kAlphaDomain = "alpha.tuqora.test";
-const std::string kBetaDomain = "beta.tuqora.test";
+const std::string kAlphaOrgDomain = "alpha.tuqora.test";
+const std::string kBetaOrgDomain = "beta.tuqora.test";
 
 // What the flows use of each organisation of 13800000001.
 struct Organisation {
@@ -38,17 +38,17 @@ struct Organisation {
     std::int64_t peer;  // another member
     std::string group;  // a group dialog of it
 };
-const Organisation kAlpha{kAlphaDomain, 20001, 20002, "Qun-5001@alpha.tuqora.test"};
-const Organisation kBeta{kBetaDomain, 21001, 20004, "Qun-6001@beta.tuqora.test"};
+const Organisation kAlphaOrg{kAlphaOrgDomain, 20001, 20002, "Qun-5001@alpha.tuqora.test"};
+const Organisation kBetaOrg{kBetaOrgDomain, 21001, 20004, "Qun-6001@beta.tuqora.test"};
 
 const Organisation& organisation(const std::string& domain) {
-    return domain == kBetaDomain ? kBeta : kAlpha;
+    return domain == kBetaOrgDomain ? kBetaOrg : kAlphaOrg;
 }
 const Organisation& other(const std::string& domain) {
-    return domain == kBetaDomain ? kAlpha : kBeta;
+    return domain == kBetaOrgDomain ? kAlphaOrg : kBetaOrg;
 }
 
-std::size_t count(const std::string& text, const std::string& part) {
+std::size_t countOccurrences(const std::string& text, const std::string& part) {
     std::size_t found = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
         ++found;
@@ -360,7 +360,7 @@ TEST_F(ShellFlowTest, OfflineIndicatorWhileTheConnectionIsDown) {
     // The way back: a login, or the session's reconnection (3102).
     const auto returns = [this] {
         const std::string log = server().log();
-        return count(log, "request 3102 ") + count(log, " logged in to ");
+        return countOccurrences(log, "request 3102 ") + countOccurrences(log, " logged in to ");
     };
     const std::size_t returnsBefore = returns();
     for (const std::int64_t id : dropped) {

@@ -23,6 +23,10 @@ class AccountLoginViewController;
 class LoginWindowController;
 class TqMainWindowController;
 
+// The demo organisations' names as the windows show them.
+inline const QString kAlphaName = QStringLiteral("阿尔法科技");
+inline const QString kBetaName = QStringLiteral("贝塔贸易");
+
 // One flow of the application against a dev server of its own: the
 // server's client.json values given to the client as `make run` gives
 // them, the application started through its own launch, its widgets found
