@@ -10,8 +10,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-port_base=$((20000 + RANDOM % 20000))
-port_base=$((port_base - port_base % 100))
+# Below the system's ephemeral ports (32768 up): the other tests' servers
+# and every outgoing connection take theirs from there.
+port_base=$((10000 + RANDOM % 226 * 100))
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The control API of the demo's server: METHOD PATH [BODY]; prints the
