@@ -28,11 +28,6 @@ void writeFile(const fs::path& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::vector<std::string> entries(const fs::path& folder) {
     std::vector<std::string> out;
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -225,18 +220,18 @@ TEST_F(CoreUtilsFileTest, CopyReplacesTheDestinationWholeOrNotAtAll) {
 
     // A failed copy leaves the destination as it was.
     EXPECT_FALSE(CoreUtils::copyFileAtPath(folder / "missing.txt", destination));
-    EXPECT_EQ(readFile(destination), "old");
+    EXPECT_EQ(tqReadFile(destination), "old");
     EXPECT_EQ(entries(folder), (std::vector<std::string>{"new.txt", "old.txt"}));
 
     EXPECT_TRUE(CoreUtils::copyFileAtPath(source, destination));
-    EXPECT_EQ(readFile(destination), "new");
-    EXPECT_EQ(readFile(source), "new");
+    EXPECT_EQ(tqReadFile(destination), "new");
+    EXPECT_EQ(tqReadFile(source), "new");
     EXPECT_EQ(entries(folder), (std::vector<std::string>{"new.txt", "old.txt"}));
 
     // A folder in the way is replaced too.
     fs::create_directories(folder / "in-the-way/inner");
     EXPECT_TRUE(CoreUtils::copyFileAtPathBookmark(source, folder / "in-the-way"));
-    EXPECT_EQ(readFile(folder / "in-the-way"), "new");
+    EXPECT_EQ(tqReadFile(folder / "in-the-way"), "new");
 
     // The destination's folder is not created.
     EXPECT_FALSE(CoreUtils::copyFileAtPath(source, folder / "no/such/place.txt"));
@@ -257,16 +252,16 @@ TEST_F(CoreUtilsFileTest, ReplaceCreatesTheFolderAndMovesOverTheDestination) {
     writeFile(source, "done");
     const fs::path destination = folder / "new/folder/file.bin";
     EXPECT_TRUE(CoreUtils::replaceFile(source, destination));
-    EXPECT_EQ(readFile(destination), "done");
+    EXPECT_EQ(tqReadFile(destination), "done");
     EXPECT_FALSE(fs::exists(source));
 
     writeFile(source, "again");
     EXPECT_TRUE(CoreUtils::replaceFile(source, destination));
-    EXPECT_EQ(readFile(destination), "again");
+    EXPECT_EQ(tqReadFile(destination), "again");
     EXPECT_FALSE(fs::exists(source));
 
     EXPECT_FALSE(CoreUtils::replaceFile(folder / "missing", destination));
-    EXPECT_EQ(readFile(destination), "again");
+    EXPECT_EQ(tqReadFile(destination), "again");
     // A file stands where the destination's folder would be.
     writeFile(source, "x");
     EXPECT_FALSE(CoreUtils::replaceFile(source, destination / "below.bin"));
@@ -279,11 +274,11 @@ TEST_F(CoreUtilsFileTest, RenameNeverOverwrites) {
     writeFile(source, "a");
     writeFile(destination, "b");
     EXPECT_FALSE(CoreUtils::renameFile(source, destination));
-    EXPECT_EQ(readFile(source), "a");
-    EXPECT_EQ(readFile(destination), "b");
+    EXPECT_EQ(tqReadFile(source), "a");
+    EXPECT_EQ(tqReadFile(destination), "b");
 
     EXPECT_TRUE(CoreUtils::renameFile(source, folder / "sub/c.txt"));
-    EXPECT_EQ(readFile(folder / "sub/c.txt"), "a");
+    EXPECT_EQ(tqReadFile(folder / "sub/c.txt"), "a");
     EXPECT_FALSE(fs::exists(source));
 }
 
