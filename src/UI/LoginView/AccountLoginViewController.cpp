@@ -489,6 +489,7 @@ void AccountLoginViewController::loadOrganizationByMobileNumber() {
     const std::string number = mobile();
     if (!TqAccountLoginRules::isCompleteMobile(number)) {
         orgList_.reset();
+        fieldsShow_.reset();
         passwordTextField_->clear();
         checkRemPWD(false);
         refreshLoginButtonStatus();
@@ -557,8 +558,7 @@ bool AccountLoginViewController::refreshServerList(
     } else {
         orgContainer_->show();
         orgLine_->show();
-        changeOrgSelectedIndex(
-            TqAccountLoginRules::preselectedIndex(*orgList_, services_->lastDomain()));
+        changeOrgSelectedIndex(keptOrPreselectedIndex());
         if (services_->spendAutoLoginOnce()) {
             autoLoginTimer_ = TqClock::shared().scheduleAfter(
                 millis(kAutoLoginDelayMilliseconds), TqMainThread::executor(),
@@ -567,6 +567,20 @@ bool AccountLoginViewController::refreshServerList(
     }
     refreshLoginButtonStatus();
     return !orgList_->empty();
+}
+
+std::int64_t AccountLoginViewController::keptOrPreselectedIndex() const {
+    // The directory's answer replaces the saved list shown at a start; a
+    // user who chose and typed meanwhile (or clicked login) keeps both.
+    if (selectedOrg_ && fieldsShow_ && fieldsShow_->first == mobile()) {
+        const std::string domain = selectedOrg_->domain();
+        const auto kept = std::find_if(orgList_->begin(), orgList_->end(),
+                                       [&](const auto& org) { return org->domain() == domain; });
+        if (kept != orgList_->end()) {
+            return kept - orgList_->begin();
+        }
+    }
+    return TqAccountLoginRules::preselectedIndex(*orgList_, services_->lastDomain());
 }
 
 void AccountLoginViewController::runAutoLogin() {
@@ -587,7 +601,9 @@ void AccountLoginViewController::changeOrgSelectedIndex(std::int64_t index) {
         return;
     }
     selectedOrg_ = (*orgList_)[static_cast<std::size_t>(index)];
-    refreshPWDStatus(selectedOrg_->domain());
+    if (fieldsShow_ != std::pair(mobile(), selectedOrg_->domain())) {
+        refreshPWDStatus(selectedOrg_->domain());
+    }
     refreshLoginButtonStatus();
     updateForgetPasswordTextField(*selectedOrg_);
     checkIsRegistered({});
@@ -595,6 +611,7 @@ void AccountLoginViewController::changeOrgSelectedIndex(std::int64_t index) {
 
 void AccountLoginViewController::refreshPWDStatus(const std::string& domain) {
     const std::string number = mobile();
+    fieldsShow_.emplace(number, domain);
     checkRemPWD(services_->isRememberPassword(number, domain));
     checkAutoLogin(services_->isAutoLogin(number, domain));
     realPWD_ = services_->storedPassword(number, domain);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/TqClock.h"
@@ -199,6 +200,8 @@ public:
     // Accounts contribute their profiles; true when the list is not empty.
     bool refreshServerList(const std::vector<std::shared_ptr<TqOrganization>>& list);
     void changeOrgSelectedIndex(std::int64_t index);
+    // The chosen organisation's row in a refreshed list, else the preselection.
+    std::int64_t keptOrPreselectedIndex() const;
     void loginCurrentOrg();
     void autoLoginAllOrgs();
     void showErrorView(const std::string& message);
@@ -266,6 +269,10 @@ private:
     std::shared_ptr<TqOrganization> selectedOrg_;
     std::optional<std::vector<std::shared_ptr<TqOrganization>>> orgList_;
     std::optional<std::string> realPWD_;
+    // The number and domain whose stored credential and ticks the fields
+    // were last set from; what the user typed over them stays while the
+    // selection does not move away from them.
+    std::optional<std::pair<std::string, std::string>> fieldsShow_;
     std::string forgotPasswordLink_;
     bool specificOrg_ = false;
     // How often the pane came on screen: a login's registration check goes

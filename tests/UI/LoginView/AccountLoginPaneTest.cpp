@@ -349,6 +349,52 @@ TEST_F(AccountLoginPaneTest, TheDirectoryAnswersTheNumberItWasAskedFor) {
     EXPECT_FALSE(pane->orgContainer()->isHidden());
 }
 
+// At a start the saved list shows at once and the directory answers later;
+// a user who chose and typed meanwhile keeps both, even when the answer
+// arrives while the registration check of a login click is still out.
+TEST_F(AccountLoginPaneTest, TheDirectorysLateAnswerKeepsTheChoiceAndThePassword) {
+    struct Case {
+        std::int64_t chosen;  // row of the saved list the user picks
+        bool clickFirst;      // the login click comes before the answer
+    } cases[] = {{0, true}, {1, true}, {0, false}, {1, false}};
+    for (const auto& c : cases) {
+        SetUp();
+        services->phone = kLoginNumber;
+        services->last = "a.test";
+        services->savedLists[kLoginNumber] = {makeLoginOrg("a.test", "A"),
+                                              makeLoginOrg("b.test", "B")};
+        services->answerRegistrationAtOnce = false;
+        make();
+        ASSERT_EQ(services->queries.size(), 1u);
+        pane->selectedSectionChanged(c.chosen);
+        typeKeys(pane->passwordTextField(), "demo1234");
+        services->registrations.clear();
+        if (c.clickFirst) {
+            pane->onLoginClick();
+        }
+        auto response = tqAnswerOf<TqRespQueryRealServerList>(0);
+        response->serverList = {makeLoginOrg("a.test", "A"), makeLoginOrg("b.test", "B")};
+        services->queries.back().second(response);
+        const std::string chosenDomain = c.chosen == 0 ? "a.test" : "b.test";
+        ASSERT_NE(pane->selectedOrg(), nullptr);
+        EXPECT_EQ(pane->selectedOrg()->domain(), chosenDomain) << c.chosen << c.clickFirst;
+        EXPECT_EQ(pane->passwordTextField()->text(), QStringLiteral("demo1234"));
+        if (!c.clickFirst) {
+            pane->onLoginClick();
+        }
+        // Every registration check still out answers: the login's own among them.
+        auto registered = tqAnswerOf<TqRespIsMobileRegistered>(0);
+        registered->result = 1;
+        for (auto& [number, answer] : services->registrations) {
+            answer(registered);
+        }
+        ASSERT_EQ(services->logins.size(), 1u) << c.chosen << c.clickFirst;
+        EXPECT_EQ(services->logins[0].password, "demo1234");
+        ASSERT_NE(services->logins[0].org, nullptr);
+        EXPECT_EQ(services->logins[0].org->domain(), chosenDomain);
+    }
+}
+
 TEST_F(AccountLoginPaneTest, FailedAndEmptyDirectoryAnswers) {
     struct Case {
         std::int32_t code;
