@@ -318,6 +318,7 @@ void AccountLoginViewController::viewDidLoad() {
         });
 
     userNameTextField_->setText(QString::fromStdString(services_->phoneNumber()));
+    userNameTextField_->installEventFilter(this);
     loadOrganizationByMobileNumber();
 }
 
@@ -460,6 +461,10 @@ void AccountLoginViewController::viewDidLayout() {
 bool AccountLoginViewController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == watchedWindow_ && event->type() == QEvent::Close) {
         windowWillClose();
+    }
+    if (watched == userNameTextField_ &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod)) {
+        numberBeforeKey_ = mobile();
     }
     return TqViewController::eventFilter(watched, event);
 }
@@ -985,6 +990,12 @@ void AccountLoginViewController::onUrlClick(const std::string& link) {
 
 void AccountLoginViewController::phoneTextDidChange() {
     if (specificOrg_) {
+        return;
+    }
+    // A key the length cap took back leaves the number as it was: nothing
+    // to log out or to ask the directory again.
+    if (const auto before = std::exchange(numberBeforeKey_, std::nullopt);
+        before && *before == mobile()) {
         return;
     }
     if (!services_->hasMainWindow()) {

@@ -273,6 +273,8 @@ private:
     // were last set from; what the user typed over them stays while the
     // selection does not move away from them.
     std::optional<std::pair<std::string, std::string>> fieldsShow_;
+    // The phone field's number before the key it is handling.
+    std::optional<std::string> numberBeforeKey_;
     std::string forgotPasswordLink_;
     bool specificOrg_ = false;
     // How often the pane came on screen: a login's registration check goes

@@ -310,6 +310,11 @@ TEST_F(AccountLoginPaneTest, ANumberChangeLogsOutOnlyWithoutAMainWindow) {
         holdAccounts({makeLoginOrg("a.test", "A")});
         services->mainWindow = mainWindow;
         make();
+        // A digit past the eleventh is not taken: the number did not change.
+        typeKeys(pane->userNameTextField(), "5");
+        EXPECT_EQ(phoneText(), kLoginNumber);
+        EXPECT_TRUE(services->calls.empty());
+        EXPECT_TRUE(services->queries.empty());
         backspace(pane->userNameTextField());
         EXPECT_EQ(services->called("logout"), !mainWindow);
         EXPECT_EQ(services->called("remove"), !mainWindow);
