@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,9 @@ public:
         return true;
     }
     void closeSessionSocket(const std::string&) override {}
+    std::function<void()> detachSessionSocket(const std::string&) override {
+        return [] {};
+    }
     void setSessionSocketUserExitState(bool, const std::string&) override {}
 
 private:

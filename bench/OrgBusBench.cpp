@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlcipher/sqlite3.h>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -63,6 +64,9 @@ public:
         return false;
     }
     void closeSessionSocket(const std::string&) override {}
+    std::function<void()> detachSessionSocket(const std::string&) override {
+        return [] {};
+    }
     void setSessionSocketUserExitState(bool, const std::string&) override {}
 };
 

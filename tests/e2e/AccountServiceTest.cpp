@@ -6,6 +6,7 @@
 #include "TqProtocol/Account/TqReqAccount.h"
 #include "TqProtocol/Base/TqFrameworkTransport.h"
 #include "TqProtocol/Base/TqServiceManager.h"
+#include "TqProtocol/Network/SocketConnection.h"
 #include "TqProtocol/Network/SocketMaintainer.h"
 #include "TqProtocol/Network/TqProtocolFramework.h"
 #include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
@@ -199,14 +200,18 @@ TEST_F(AccountServiceTest, LogoutLeavesTheHubAtOnceClosesOnTheAnswerAndOnlyOnce)
     auto alpha = find(serverList(), kAlpha);
     ASSERT_EQ(login(alpha)->stateCode, 0);
     auto pool = framework_->socketPool();
+    const auto carrier = pool->findSocketConnection(kAlpha, 0);
+    ASSERT_NE(carrier, nullptr);
     std::atomic<bool> openWhenAnswered{false};
     TqE2eCompletion<TqRespDataBase> logout;
     auto callback = logout.callback();
     account_->logoutWithOrg(kAlpha, [&, callback](std::shared_ptr<TqRespDataBase> answer) {
-        openWhenAnswered = pool->findSocketConnection(kAlpha, 0) != nullptr;
+        openWhenAnswered = carrier->socketCurState() == KwSocket::kStateConnected;
         callback(std::move(answer));
     });
     EXPECT_FALSE(transport_->findOrganization(kAlpha)) << "the route goes at once";
+    EXPECT_EQ(pool->findSocketConnection(kAlpha, 0), nullptr)
+        << "what is sent after the logout goes on a new connection";
 
     TqE2eCompletion<TqRespDataBase> second;
     account_->logoutWithOrg(kAlpha, second.callback());

@@ -339,6 +339,39 @@ TEST_F(SocketPoolTest, OneConnectionPerDomainAndSocketTypeAndBaseFieldsFromThePr
     EXPECT_NE(pool_->findSocketConnection(kAlpha, 0), session0);
 }
 
+// A logout's connections leave the pool when it is sent; its answer may
+// come after a new login opened connections of the domain, and closes
+// only its own.
+TEST_F(SocketPoolTest, ADetachedConnectionsCloseLeavesTheDomainsNewOnesOpen) {
+    auto alpha = profile(kAlpha, true);
+    TqAnswers answers;
+    pool_->sendPackage(request(), alpha, answers.block(1));
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 1; }));
+    const auto old = pool_->findSocketConnection(kAlpha, 0);
+    ASSERT_NE(old, nullptr);
+
+    const auto closeOld = pool_->detachSessionSocket(kAlpha);
+    EXPECT_EQ(pool_->findSocketConnection(kAlpha, 0), nullptr);
+    pool_->sendPackage(request(), alpha, answers.block(2));
+    const auto fresh = pool_->findSocketConnection(kAlpha, 0);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, old);
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 2 && connected(fresh); }));
+
+    closeOld();
+    ASSERT_TRUE(waitFor([&] { return !connected(old); }));
+    pool_->sendPackage(request(), alpha, answers.block(3));
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 3; }));
+    // The server's own answer each time, never the close's -12.
+    const auto all = answers.all();
+    for (const auto& answer : all) {
+        EXPECT_EQ(answer.code, all[0].code) << answer.tag;
+        EXPECT_NE(answer.code, tq::kStateTimeout) << answer.tag;
+    }
+    EXPECT_TRUE(connected(fresh));
+    EXPECT_EQ(pool_->findSocketConnection(kAlpha, 0), fresh);
+}
+
 TEST_F(SocketPoolTest, NetworkChangeResetsEveryConnectionAndReopensThem) {
     auto alpha = profile(kAlpha, true);
     auto beta = profile(kBeta, false);

@@ -83,6 +83,13 @@ public:
         std::lock_guard lock(mutex_);
         events_.push_back("close:" + domain);
     }
+    std::function<void()> detachSessionSocket(const std::string& domain) override {
+        {
+            std::lock_guard lock(mutex_);
+            events_.push_back("detach:" + domain);
+        }
+        return [this, domain] { closeSessionSocket(domain); };
+    }
     void setSessionSocketUserExitState(bool userExit, const std::string& domain) override {
         std::lock_guard lock(mutex_);
         events_.push_back((userExit ? "exit:" : "return:") + domain);

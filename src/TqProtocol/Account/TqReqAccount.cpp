@@ -1,6 +1,9 @@
 #include "TqProtocol/Account/TqReqAccount.h"
 
 #include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <utility>
 
 #include "TqProtocol/Account/TqAccountNotifications.h"
 #include "TqProtocol/Account/TqAccountPackets.h"
@@ -16,6 +19,35 @@
 namespace {
 
 bool isEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }
+
+// Closes a logout's connections once both its answer came and the pool
+// handed them over, whichever happens last.
+class LogoutCarriers {
+public:
+    void detached(std::function<void()> close) {
+        std::unique_lock lock(mutex_);
+        if (!answered_) {
+            close_ = std::move(close);
+            return;
+        }
+        lock.unlock();
+        close();
+    }
+    void answered() {
+        std::unique_lock lock(mutex_);
+        answered_ = true;
+        auto close = std::exchange(close_, nullptr);
+        lock.unlock();
+        if (close) {
+            close();
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    bool answered_ = false;
+    std::function<void()> close_;
+};
 
 bool isPseudoDomain(std::string_view domain) {
     return domain == kTqDomainMobile || domain == kTqDomainQrcode;
@@ -362,17 +394,20 @@ void TqReqAccount::logoutWithOrg(const std::string& domain, TqRespCallback<TqRes
     }
     // No connection of the domain reopens from here on.
     transport()->setSessionSocketUserExitState(true, domain);
-    auto transport = this->transport();
+    // The answer closes the connections the logout went on, and only them:
+    // a login begun meanwhile has connections of its own by then.
+    auto carriers = std::make_shared<LogoutCarriers>();
     send<TqRespDataBase>(std::make_shared<TqPtclLogout>(), org,
-                         [transport, domain, cb = std::move(cb)](auto answer) {
+                         [carriers, cb = std::move(cb)](auto answer) {
                              if (cb) {
                                  cb(std::move(answer));
                              }
-                             transport->closeSessionSocket(domain);
+                             carriers->answered();
                          });
+    carriers->detached(transport()->detachSessionSocket(domain));
     // The session ends on this side at once, whatever the server answers.
     cancelTransfers(domain);
-    transport->removeOrganization(domain);
+    transport()->removeOrganization(domain);
 }
 
 void TqReqAccount::closeConnectSocket(const std::string& domain) {

@@ -58,6 +58,13 @@ void TqFrameworkTransport::closeSessionSocket(const std::string& domain) {
     }
 }
 
+std::function<void()> TqFrameworkTransport::detachSessionSocket(const std::string& domain) {
+    if (const auto use = gate_.enter()) {
+        return pool_->detachSessionSocket(domain);
+    }
+    return [] {};
+}
+
 void TqFrameworkTransport::setSessionSocketUserExitState(bool userExit, const std::string& domain) {
     if (const auto use = gate_.enter()) {
         pool_->setSessionSocketUserExitState(userExit, domain);

@@ -26,6 +26,7 @@ public:
                                  const std::shared_ptr<TqOrganization>& organization,
                                  TqResponseBlock block) override;
     void closeSessionSocket(const std::string& domain) override;
+    std::function<void()> detachSessionSocket(const std::string& domain) override;
     void setSessionSocketUserExitState(bool userExit, const std::string& domain) override;
 
     // Before the framework goes (services and answers under way may still

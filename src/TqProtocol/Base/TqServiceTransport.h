@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,11 @@ public:
                                          TqResponseBlock block) = 0;
     // Closes and forgets every connection of the domain.
     virtual void closeSessionSocket(const std::string& domain) = 0;
+    // Takes the domain's connections out of the pool, with what they are
+    // sending: whatever is sent for the domain afterwards goes on new
+    // connections. The function answered closes exactly the connections
+    // taken (any thread, at most once has an effect).
+    virtual std::function<void()> detachSessionSocket(const std::string& domain) = 0;
     // Marks every connection of the domain as left by the user (no more
     // reopening) or not.
     virtual void setSessionSocketUserExitState(bool userExit, const std::string& domain) = 0;

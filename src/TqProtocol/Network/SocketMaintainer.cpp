@@ -171,19 +171,24 @@ void SocketMaintainer::resetAllSessionSocket() {
 }
 
 void SocketMaintainer::closeSessionSocket(const std::string& domain) {
-    std::vector<std::shared_ptr<SocketConnection>> closing;
+    detachSessionSocket(domain)();
+}
+
+std::function<void()> SocketMaintainer::detachSessionSocket(const std::string& domain) {
+    std::vector<std::shared_ptr<SocketConnection>> detached;
     {
         std::lock_guard lock(mutex_);
         auto found = sockets_.find(domain);
-        if (found == sockets_.end()) {
-            return;
+        if (found != sockets_.end()) {
+            detached = std::move(found->second);
+            sockets_.erase(found);
         }
-        closing = std::move(found->second);
-        sockets_.erase(found);
     }
-    for (const auto& connection : closing) {
-        connection->closeSocket();
-    }
+    return [detached = std::move(detached)] {
+        for (const auto& connection : detached) {
+            connection->closeSocket();
+        }
+    };
 }
 
 void SocketMaintainer::setSessionSocketUserExitState(bool userExit, const std::string& domain) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,9 @@ public:
     void resetAllSessionSocket();
     // Closes and forgets the domain's connections (logout).
     void closeSessionSocket(const std::string& domain);
+    // Forgets the domain's connections at once and answers what closes
+    // them, so that a later close cannot reach connections made since.
+    std::function<void()> detachSessionSocket(const std::string& domain);
     void setSessionSocketUserExitState(bool userExit, const std::string& domain);
 
     // What the network monitor reports; the work runs on the pool's queue.

@@ -23,7 +23,8 @@ TEST_F(TqReqAccountUpkeepTest, LogoutEndsTheSessionAtOnceAndClosesOnTheAnswer) {
     });
     EXPECT_EQ(transport_->events(),
               (std::vector<std::string>{"addRoute:alpha.example", "exit:alpha.example", "send:3103",
-                                        "cancel:alpha.example", "remove:alpha.example"}));
+                                        "detach:alpha.example", "cancel:alpha.example",
+                                        "remove:alpha.example"}));
 
     TqAnswer<TqRespDataBase> second;
     account_->logoutWithOrg(kUpkeepAlpha, second.callback());

@@ -469,6 +469,9 @@ public:
     void closeSessionSocket(const std::string& domain) override {
         inner_->closeSessionSocket(domain);
     }
+    std::function<void()> detachSessionSocket(const std::string& domain) override {
+        return inner_->detachSessionSocket(domain);
+    }
     void setSessionSocketUserExitState(bool userExit, const std::string& domain) override {
         inner_->setSessionSocketUserExitState(userExit, domain);
     }
