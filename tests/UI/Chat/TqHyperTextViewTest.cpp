@@ -6,7 +6,9 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <cmath>
+#include <iterator>
 #include <set>
+#include <vector>
 
 #include "UI/Chat/RichText/TqHyperString.h"
 #include "UI/Chat/RichText/TqHyperTextMeasurer.h"
@@ -194,10 +196,27 @@ public:
     }
 };
 
+// Texts whose lines are cut where the characters either side join or
+// depend on each other: kerning pairs, ligatures, combining marks, emoji,
+// punctuation of another script after Latin; a long line after a carriage
+// return and line feed.
+const char* const kJoiningTexts[] = {
+    "office fi ffi Tr. To. Wa. Yo AVAVAV WAVE Type fluffy affiliation",
+    "ok，好的。Yes，那就这样：明天 10:00 见！(好) \"quoted\" 'single'",
+    "The build is green again, please pull the latest main before you push.",
+    "这个问题我看了一下，应该是缓存没有及时刷新导致的，我下午改一下再发版本。",
+    "Meeting notes: 1) release on Friday 2) check www.example.com/status 3) update the changelog",
+    "cafe\u0301 re\u0301sume\u0301 naïve déjà vu, Ελληνικά και Русский текст",
+    "好😀😀ok👍🏽 fine 家庭 ✔️ done 😀",
+    "a\r\n一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十",
+};
+
 TEST(TqHyperTextView, ShapedEstimatesBreakLinesWhereMeasuringEveryCandidateDoes) {
     const EveryCandidateMeasured exact;
-    for (const char* text : kTexts) {
-        for (const qreal width : {60.0, 90.0, 180.0, 320.0}) {
+    std::vector<const char*> texts(std::begin(kTexts), std::end(kTexts));
+    texts.insert(texts.end(), std::begin(kJoiningTexts), std::end(kJoiningTexts));
+    for (const char* text : texts) {
+        for (const qreal width : {60.0, 90.0, 130.0, 180.0, 250.0, 320.0, 420.0}) {
             SCOPED_TRACE(testing::Message() << text << " at " << width);
             TqHyperString estimated;
             TqHyperString measured(&exact);

@@ -241,21 +241,26 @@ void TqHyperString::wrapText(const KwHypertextItem& item, Cursor& at) {
     // The width of text.mid(start, fittingEnd - start), when measured.
     qreal fitting = 0;
     qsizetype fittingEnd = -1;
-    // Estimates of the widths of text.mid(prefixesStart, prefixesStop - prefixesStart).
+    // One shaping of text.mid(prefixesStart, prefixesStop - prefixesStart),
+    // the text up to the next line break, which the lines cut from it share.
     std::unique_ptr<TqHyperTextMeasurer::Prefixes> prefixes;
     qsizetype prefixesStart = -1;
     qsizetype prefixesStop = -1;
-    const auto widthOf = [&](qsizetype end) {
-        if (end == fittingEnd) {
-            return fitting;
-        }
-        if (prefixes && start == prefixesStart && end == prefixesStop) {
-            if (const auto whole = prefixes->wholeWidth()) {
-                return *whole;
+    const auto covered = [&](qsizetype end) {
+        return prefixes && start >= prefixesStart && end <= prefixesStop;
+    };
+    // The width of text.mid(start, end - start) as stringWidth gives it,
+    // read from the shaping where it holds it.
+    const auto measured = [&](qsizetype end) {
+        if (covered(end)) {
+            if (const auto exact =
+                    prefixes->exactWidth(start - prefixesStart, end - prefixesStart)) {
+                return *exact;
             }
         }
         return measurer_.stringWidth(text.mid(start, end - start));
     };
+    const auto widthOf = [&](qsizetype end) { return end == fittingEnd ? fitting : measured(end); };
     const auto newLine = [&] {
         changeLine(at);
         estimate = estimateCount(at);
@@ -279,10 +284,16 @@ void TqHyperString::wrapText(const KwHypertextItem& item, Cursor& at) {
             i = end;
             continue;
         }
-        if (prefixesStart != start) {
-            // The rest of this line's text shaped once: candidates well
-            // inside the room need no measuring of their own.
+        if (!covered(end)) {
+            // The rest of this text up to its next line break shaped once:
+            // candidates well inside the room need no measuring of their
+            // own, and the lines after this one are read from it too.
             qsizetype stop = start + 1;
+            // The line feed of a carriage return and line feed that ended
+            // the line before belongs to that break.
+            if (text[start] == u'\r' && stop < text.size() && text[stop] == u'\n') {
+                ++stop;
+            }
             while (stop < text.size() && !tq::isHyperNewline(text[stop])) {
                 ++stop;
             }
@@ -295,7 +306,8 @@ void TqHyperString::wrapText(const KwHypertextItem& item, Cursor& at) {
         std::optional<qreal> width;
         bool fits = false;
         if (prefixes) {
-            qsizetype reach = start + prefixes->lengthWithin(room - kPrefixSlack);
+            const qsizetype from = start - prefixesStart;
+            qsizetype reach = prefixesStart + prefixes->lengthWithin(from, room - kPrefixSlack);
             if (reach >= end) {
                 // Everything up to `reach` fits by its estimate.
                 if (reach < text.size() && text[reach].isLowSurrogate() &&
@@ -305,7 +317,7 @@ void TqHyperString::wrapText(const KwHypertextItem& item, Cursor& at) {
                 i = std::max(end, reach);
                 continue;
             }
-            const qreal estimated = prefixes->width(end - start);
+            const qreal estimated = prefixes->width(from, end - prefixesStart);
             if (estimated < room - kPrefixSlack) {
                 i = end;
                 continue;
@@ -313,7 +325,7 @@ void TqHyperString::wrapText(const KwHypertextItem& item, Cursor& at) {
             if (estimated > room + kPrefixSlack && (i > start || at.x > 0)) {
                 fits = false;
             } else {
-                width = measurer_.stringWidth(text.mid(start, end - start));
+                width = measured(end);
                 fits = *width <= room;
             }
         } else {

@@ -3,6 +3,8 @@
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
 #include <QtGui/QFont>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QRawFont>
 
 #include <memory>
 #include <optional>
@@ -21,21 +23,26 @@ public:
     virtual QSizeF unitSize() const = 0;
     virtual qreal fieldAllowance() const = 0;
 
-    // Estimates of the widths of the leading parts of one text, for finding
-    // where a line breaks without measuring every candidate: each within
-    // about a point of stringWidth of that part. The layout still measures
-    // the pieces it places with stringWidth.
+    // One shaping of a text that its lines are cut from: estimates of the
+    // widths of its parts, for finding where a line breaks without measuring
+    // every candidate, and the exact widths of the parts whose edges the
+    // shaping shows to be the edges a shaping of the part alone would have.
+    // Positions count UTF-16 units of the text it was made from.
     class Prefixes {
     public:
         virtual ~Prefixes() = default;
-        // The width of the first `length` UTF-16 units.
-        virtual qreal width(qsizetype length) const = 0;
-        // The longest leading part whose width stays below `x`, found in one
-        // look-up rather than a width per candidate (0: none known).
-        virtual qsizetype lengthWithin(qreal x) const;
-        // The whole text's width exactly as stringWidth gives it, when the
-        // shaping already holds it.
-        virtual std::optional<qreal> wholeWidth() const;
+        // The estimated width of [from, to): within about a point of
+        // stringWidth of that part.
+        virtual qreal width(qsizetype from, qsizetype to) const = 0;
+        // The end of the longest part from `from` whose estimate stays below
+        // `x`, found in one look-up rather than a width per candidate
+        // (`from`: none known).
+        virtual qsizetype lengthWithin(qsizetype from, qreal x) const;
+        // The width of [from, to) exactly as stringWidth gives it, when the
+        // shaping already holds it; nothing where the part alone could be
+        // shaped otherwise (a kerning pair, a ligature or a cluster across
+        // an edge, a character whose font depends on its neighbours).
+        virtual std::optional<qreal> exactWidth(qsizetype from, qsizetype to) const;
     };
     // None by default: every candidate is measured.
     virtual std::unique_ptr<Prefixes> prefixes(const QString& text) const;
@@ -82,6 +89,9 @@ public:
 
 private:
     QFont font_;
+    QFontMetricsF metrics_;
+    // The message font's own face, without fallbacks.
+    QRawFont primary_;
     QSizeF unit_;
     qreal allowance_ = 0;
     qreal ascent_ = 0;
