@@ -204,20 +204,23 @@ bool TqAccountLoginRules::loginEnabled(const std::string& mobile, const std::str
     return isCompleteMobile(mobile) && !password.empty() && orgCount > 0 && hasSelection;
 }
 
+std::optional<std::int64_t> TqAccountLoginRules::indexOfDomain(
+    const std::vector<std::shared_ptr<TqOrganization>>& list, const std::string& domain) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i] && list[i]->domain() == domain) {
+            return static_cast<std::int64_t>(i);
+        }
+    }
+    return std::nullopt;
+}
+
 std::int64_t TqAccountLoginRules::preselectedIndex(
     const std::vector<std::shared_ptr<TqOrganization>>& list,
     const std::optional<std::string>& lastDomain) {
     if (list.empty()) {
         return -1;
     }
-    if (lastDomain) {
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (list[i] && list[i]->domain() == *lastDomain) {
-                return static_cast<std::int64_t>(i);
-            }
-        }
-    }
-    return 0;
+    return (lastDomain ? indexOfDomain(list, *lastDomain) : std::nullopt).value_or(0);
 }
 
 std::string TqAccountLoginRules::rowTitle(const TqOrganization& org) {
@@ -578,11 +581,9 @@ std::int64_t AccountLoginViewController::keptOrPreselectedIndex() const {
     // The directory's answer replaces the saved list shown at a start; a
     // user who chose and typed meanwhile (or clicked login) keeps both.
     if (selectedOrg_ && fieldsShow_ && fieldsShow_->first == mobile()) {
-        const std::string domain = selectedOrg_->domain();
-        const auto kept = std::find_if(orgList_->begin(), orgList_->end(),
-                                       [&](const auto& org) { return org->domain() == domain; });
-        if (kept != orgList_->end()) {
-            return kept - orgList_->begin();
+        if (const auto kept =
+                TqAccountLoginRules::indexOfDomain(*orgList_, selectedOrg_->domain())) {
+            return *kept;
         }
     }
     return TqAccountLoginRules::preselectedIndex(*orgList_, services_->lastDomain());
@@ -899,11 +900,8 @@ void AccountLoginViewController::showLoginSpecificOrg(
     if (!org || !orgList_) {
         return;
     }
-    const std::string domain = org->domain();
-    const auto found = std::find_if(orgList_->begin(), orgList_->end(),
-                                    [&](const auto& item) { return item->domain() == domain; });
-    if (found != orgList_->end()) {
-        changeOrgSelectedIndex(found - orgList_->begin());
+    if (const auto found = TqAccountLoginRules::indexOfDomain(*orgList_, org->domain())) {
+        changeOrgSelectedIndex(*found);
     }
 }
 

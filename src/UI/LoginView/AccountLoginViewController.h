@@ -45,6 +45,9 @@ struct TqAccountLoginRules {
                                       const std::optional<std::string>& stored);
     static bool loginEnabled(const std::string& mobile, const std::string& password,
                              std::size_t orgCount, bool hasSelection);
+    // The first organisation of the domain in the list, if any.
+    static std::optional<std::int64_t> indexOfDomain(
+        const std::vector<std::shared_ptr<TqOrganization>>& list, const std::string& domain);
     // The first organisation of the last domain, else the first; -1 for an
     // empty list.
     static std::int64_t preselectedIndex(const std::vector<std::shared_ptr<TqOrganization>>& list,
