@@ -9,6 +9,7 @@
 #include "Business/ClientServerSyncTask.h"
 #include "Business/TqBuzManager.h"
 #include "Platform/TqClock.h"
+#include "Platform/TqExecutor.h"
 #include "Platform/TqIoLoop.h"
 #include "Platform/TqSharedSlot.h"
 #include "Platform/TqUserDefaults.h"
@@ -122,8 +123,14 @@ TqCore::~TqCore() {
     // their work ends.
     transport_->shutdown();
     ClientServerSyncTask::stopRunsOver(*platMgr_);
-    // Work queued for the business layer still finds it and its stores;
-    // what is queued later runs when the queues end and finds neither.
+    // Answers read before the connections closed run their blocks, which
+    // reach the business layer's stores, before those go; then the work
+    // they and the windows queued for the business layer still finds it
+    // and its stores. What is queued later runs when the queues end and
+    // finds neither.
+    if (auto* answers = dynamic_cast<TqConcurrentQueue*>(queues_->ptclResp.get())) {
+        answers->drain(kServiceGrace);
+    }
     waitForQueued(queues_->service, kServiceGrace);
     {
         std::lock_guard lock(businessMutex_);

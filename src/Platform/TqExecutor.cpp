@@ -4,6 +4,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -258,6 +259,35 @@ TqConcurrentQueue::~TqConcurrentQueue() {
     for (auto& thread : impl_->threads) {
         thread.join();
     }
+}
+
+bool TqConcurrentQueue::drain(std::chrono::milliseconds grace) {
+    if (isCurrent()) {
+        return false;
+    }
+    struct Barrier {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::size_t arrived = 0;
+        bool released = false;
+    };
+    auto barrier = std::make_shared<Barrier>();
+    const std::size_t threads = impl_->threads.size();
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    for (std::size_t i = 0; i < threads; ++i) {
+        boost::asio::post(impl_->context, [barrier, deadline] {
+            std::unique_lock lock(barrier->mutex);
+            ++barrier->arrived;
+            barrier->changed.notify_all();
+            barrier->changed.wait_until(lock, deadline, [&] { return barrier->released; });
+        });
+    }
+    std::unique_lock lock(barrier->mutex);
+    const bool all =
+        barrier->changed.wait_until(lock, deadline, [&] { return barrier->arrived == threads; });
+    barrier->released = true;
+    barrier->changed.notify_all();
+    return all;
 }
 
 void TqConcurrentQueue::enqueue(TqTask task) {

@@ -134,6 +134,12 @@ public:
     TqConcurrentQueue(std::string label, unsigned threads);
     ~TqConcurrentQueue() override;
 
+    // Waits until every task queued before the call has finished: one
+    // barrier task per thread holds its thread until all of them run, and
+    // a thread inside a barrier runs nothing queued before it. False when
+    // `grace` passed first, or when called from one of the pool's threads.
+    bool drain(std::chrono::milliseconds grace);
+
 protected:
     void enqueue(TqTask task) override;
 

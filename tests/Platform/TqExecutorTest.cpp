@@ -127,6 +127,26 @@ TEST(TqExecutorTest, ConcurrentQueueRunsTasksAtTheSameTime) {
     EXPECT_EQ(second.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 
+// A drain returns only once every task queued before it has finished, on
+// whichever thread it ran; from a task of the pool itself it cannot wait.
+TEST(TqExecutorTest, ADrainOfAConcurrentQueueWaitsForWhatWasQueuedBefore) {
+    TqConcurrentQueue pool("pool", 3);
+    std::atomic<int> finished{0};
+    for (int i = 0; i < 12; ++i) {
+        pool.post([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ++finished;
+        });
+    }
+    EXPECT_TRUE(pool.drain(std::chrono::seconds(30)));
+    EXPECT_EQ(finished.load(), 12);
+
+    std::promise<bool> inside;
+    pool.post([&] { inside.set_value(pool.drain(std::chrono::seconds(30))); });
+    EXPECT_FALSE(inside.get_future().get());
+    EXPECT_TRUE(pool.drain(std::chrono::seconds(30))) << "the pool still runs";
+}
+
 TEST(TqExecutorTest, StrandQueueIsSerialAndMarksWrappedHandlers) {
     auto strand = std::make_shared<TqStrandQueue>("strand", TqIoLoop::network());
     std::promise<bool> marked;
