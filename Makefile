@@ -51,9 +51,12 @@ configure-test:
 	  -DCMAKE_CXX_FLAGS_DEBUG="$(TEST_FLAGS)" -DCMAKE_C_FLAGS_DEBUG="$(TEST_FLAGS)" \
 	  -DTQ_SANITIZE=ON -DCMAKE_UNITY_BUILD=ON -DTQ_BUILD_TESTS=ON -DTQ_BUILD_BENCH=OFF >/dev/null
 
+# The optimised builds compile in unity batches too: the optimiser's work on
+# the headers' inline code is then done once per batch instead of once per
+# source, about half of an optimised build's time.
 configure-release:
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_TESTS=OFF \
-	  -DTQ_BUILD_BENCH=ON >/dev/null
+	  -DTQ_BUILD_BENCH=ON -DCMAKE_UNITY_BUILD=ON >/dev/null
 
 test: deps format-check configure-test
 	@start=$$(date +%s); \
@@ -93,11 +96,12 @@ tour: deps configure-test
 
 # The optimiser finds what the unoptimised test build cannot (GCC's
 # "may be used uninitialised" above all), so with -Werror every build type
-# must compile: this compiles the release flavour of every target. It stays
-# out of unity batches, which would let the optimiser see across sources.
+# must compile: this compiles the release flavour of every target, in the
+# same unity batches as `make run` and `make bench`, so that it checks what
+# they build.
 check-release: deps
 	@cmake -S . -B $(CHECK_RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DTQ_BUILD_TESTS=ON -DTQ_BUILD_BENCH=ON >/dev/null
+	  -DTQ_BUILD_TESTS=ON -DTQ_BUILD_BENCH=ON -DCMAKE_UNITY_BUILD=ON >/dev/null
 	@start=$$(date +%s); \
 	cmake --build $(CHECK_RELEASE_DIR) -j $(JOBS) || exit 1; \
 	echo "Release build of every target took $$(( $$(date +%s) - start )) s."

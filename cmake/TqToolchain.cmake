@@ -30,7 +30,7 @@ if(TQ_WERROR)
   add_compile_options(-Werror)
 endif()
 
-# Unity builds (CMAKE_UNITY_BUILD, on in the test and fuzz builds of the
+# Unity builds (CMAKE_UNITY_BUILD, on in every build of the
 # Makefile) compile a target's sources in batches of eight, one translation
 # unit each: names in anonymous namespaces and file-level statics must then
 # differ across the sources of one target, and a `using namespace` at file
@@ -66,6 +66,15 @@ endif()
 if(TQ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+# The sanitizers give every string literal and check site a descriptor that
+# points elsewhere: a position-independent test executable carries about five
+# million relocations, which the loader applies at every start (a third of a
+# second of processor time, and the tests start some two thousand processes,
+# dev servers and clients included). Fixed-address executables need none;
+# the objects stay position-independent, so the shared libraries are unchanged.
+if(TQ_SANITIZE AND NOT TQ_FUZZ)
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
 # Boost.Asio is compiled once, in TqPlatform, and exported from it.

@@ -5,6 +5,10 @@
 # 1280x900), whose screen file stays in $TQ_GUI_FBDIR for the screenshots,
 # and exits with its status; inside the display it returns at once. Exits 77
 # when Xvfb, xdotool or one of the TOOLS is missing.
+#
+# Xvfb picks a free display number itself and tells it through -displayfd:
+# xvfb-run -a takes the first number without a lock file, so checks started
+# together could take the same one and run on each other's display.
 in_xvfb() { # SCREEN [TOOLS...] -- ARGS...
   [ -n "${TQ_GUI_CHECK_INNER:-}" ] && return 0
   local screen=$1
@@ -14,11 +18,27 @@ in_xvfb() { # SCREEN [TOOLS...] -- ARGS...
     shift
   done
   shift
-  command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || exit 77
+  command -v Xvfb >/dev/null && command -v xdotool >/dev/null || exit 77
   export TQ_GUI_CHECK_INNER=1
   TQ_GUI_FBDIR=$(mktemp -d)
   export TQ_GUI_FBDIR
-  trap 'rm -rf "$TQ_GUI_FBDIR"' EXIT
-  xvfb-run -a -s "-screen 0 ${screen}x24 -fbdir $TQ_GUI_FBDIR" "$0" "$@"
+  local xvfb_log=$TQ_GUI_FBDIR/xvfb.log number_file=$TQ_GUI_FBDIR/display
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 "${screen}x24" -fbdir "$TQ_GUI_FBDIR" \
+    3>"$number_file" >"$xvfb_log" 2>&1 &
+  TQ_GUI_XVFB_PID=$!
+  trap 'kill "$TQ_GUI_XVFB_PID" 2>/dev/null; wait "$TQ_GUI_XVFB_PID" 2>/dev/null; rm -rf "$TQ_GUI_FBDIR"' EXIT
+  local number="" _
+  for _ in $(seq 1 400); do
+    number=$(head -n 1 "$number_file" 2>/dev/null | tr -dc '0-9')
+    [ -n "$number" ] && break
+    kill -0 "$TQ_GUI_XVFB_PID" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ -z "$number" ]; then
+    echo "FAIL: Xvfb did not start:" >&2
+    cat "$xvfb_log" >&2
+    exit 1
+  fi
+  DISPLAY=":$number" "$0" "$@"
   exit
 }

@@ -9,11 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 server=$(realpath "$1") client=$(realpath "$2")
-if [ -z "${TQ_GUI_CHECK_INNER:-}" ]; then
-  command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || exit 77
-  export TQ_GUI_CHECK_INNER=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
+. tests/e2e/gui-check-xvfb.sh
+in_xvfb 1024x768 -- "$@"
 
 . tests/e2e/gui-check-lib.sh
 

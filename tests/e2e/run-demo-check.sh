@@ -14,9 +14,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-# Below the system's ephemeral ports (32768 up): the other tests' servers
-# and every outgoing connection take theirs from there.
-port_base=$((10000 + RANDOM % 226 * 100))
+. tests/e2e/check-ports.sh
 
 cat >"$work/client" <<'EOF'
 #!/usr/bin/env bash
