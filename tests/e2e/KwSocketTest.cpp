@@ -194,22 +194,31 @@ TEST_F(KwSocketTest, RequestOnIdleConnectionFailsByTheProbeBeforeItsOwnTimeout) 
 }
 
 TEST_F(KwSocketTest, FramesSplitIntoPiecesAndPipelinedFramesFindTheirRequests) {
-    auto socket = connected(kBeta, false);
-    scriptConnection(std::string(kBeta) + ".plain",
-                     {{"split", {{"chunk", 3}, {"gapMs", 2}}}, {"delayMs", 30}});
-    TqAnswers answers;
-    constexpr int kCount = 40;
-    onQueue(socket->maintainerQueue(), [&] {
-        for (int i = 0; i < kCount; ++i) {
-            // Unknown commands are answered too, each under its own code.
-            socket->sendPackage(request(i % 2 == 0 ? 7101 : 900000 + i), answers.block(i));
+    // Over TLS every piece is a record of its own; sent back to back, many
+    // of them arrive in one segment and a frame spans several.
+    struct Case {
+        bool tls;
+        int gapMs;
+    };
+    for (const Case& c : {Case{false, 2}, Case{true, 0}}) {
+        SCOPED_TRACE(c.tls ? "tls" : "plain");
+        auto socket = connected(kBeta, c.tls);
+        scriptConnection(std::string(kBeta) + (c.tls ? ".tls" : ".plain"),
+                         {{"split", {{"chunk", 3}, {"gapMs", c.gapMs}}}, {"delayMs", 30}});
+        TqAnswers answers;
+        constexpr int kCount = 40;
+        onQueue(socket->maintainerQueue(), [&] {
+            for (int i = 0; i < kCount; ++i) {
+                // Unknown commands are answered too, each under its own code.
+                socket->sendPackage(request(i % 2 == 0 ? 7101 : 900000 + i), answers.block(i));
+            }
+        });
+        ASSERT_TRUE(waitFor([&] { return answers.size() == kCount; }));
+        for (const auto& answer : answers.all()) {
+            const std::uint32_t expected = answer.tag % 2 == 0 ? 7101 : 900000 + answer.tag;
+            EXPECT_EQ(answer.frame->getPtclModelType(), expected);
+            EXPECT_EQ(answer.code, answer.tag % 2 == 0 ? 101 : 1);
         }
-    });
-    ASSERT_TRUE(waitFor([&] { return answers.size() == kCount; }));
-    for (const auto& answer : answers.all()) {
-        const std::uint32_t expected = answer.tag % 2 == 0 ? 7101 : 900000 + answer.tag;
-        EXPECT_EQ(answer.frame->getPtclModelType(), expected);
-        EXPECT_EQ(answer.code, answer.tag % 2 == 0 ? 101 : 1);
     }
 }
 

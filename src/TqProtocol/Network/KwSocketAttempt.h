@@ -59,6 +59,15 @@ struct KwSocket::Attempt {
         }
     }
 
+    // Decrypts the TLS records already read from the socket into the read
+    // buffer after its first `used` bytes, without socket I/O. The
+    // asynchronous read hands over one record at a time, while a peer that
+    // answers many requests sends many records in one segment: taken
+    // together, their answers leave for the response queue in one hand-off.
+    // Stops at a partial record or a full buffer. An error is left in
+    // `error`, for the caller to report after the bytes before it.
+    std::size_t readBuffered(std::size_t used, boost::system::error_code& error);
+
     Tcp::resolver resolver;
     std::shared_ptr<boost::asio::ssl::context> tls;  // outlives the stream
     std::optional<boost::asio::ssl::stream<Tcp::socket>> stream;

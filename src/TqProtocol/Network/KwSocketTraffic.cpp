@@ -1,7 +1,11 @@
 // The traffic side of KwSocket: sending, reading and framing, sequence
 // numbers, and the heartbeat.
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/ssl/error.hpp>
 #include <chrono>
 #include <exception>
 #include <nlohmann/json.hpp>
@@ -156,9 +160,52 @@ void KwSocket::readNext() {
                 return;
             }
             self->checkTimeOut();
+            boost::system::error_code failure;
+            size += attempt->readBuffered(size, failure);
             self->onRead(attempt->readBuffer.data(), size);
+            if (failure) {
+                self->onInnerDisconnected("read: " + failure.message());
+                return;
+            }
             self->readNext();
         }));
+}
+
+std::size_t KwSocket::Attempt::readBuffered(std::size_t used, boost::system::error_code& error) {
+    if (!stream) {
+        return 0;  // a plain read already takes all the socket holds
+    }
+    SSL* ssl = stream->native_handle();
+    std::size_t added = 0;
+    // The stream touches its engine only on this queue's one thread, and no
+    // read of its own is under way while its completion runs here. What TLS
+    // answers to a record read here (a key update's answer) waits in the
+    // engine for the stream's next write, which carries it ahead of our next
+    // record as TLS 1.3 asks; the alert of a record that fails is not sent,
+    // the connection closing at once.
+    while (used + added < readBuffer.size() &&
+           (SSL_pending(ssl) > 0 || BIO_ctrl_pending(SSL_get_rbio(ssl)) > 0)) {
+        ERR_clear_error();
+        const int n = SSL_read(ssl, readBuffer.data() + used + added,
+                               static_cast<int>(readBuffer.size() - used - added));
+        if (n > 0) {
+            added += static_cast<std::size_t>(n);
+            continue;
+        }
+        // The stream's words for the failures it would have met itself; a
+        // partial record, the peer's close and the rest are left to its
+        // next read.
+        const int why = SSL_get_error(ssl, n);
+        const auto code = static_cast<int>(ERR_get_error());
+        if (why == SSL_ERROR_SSL || (why == SSL_ERROR_SYSCALL && code != 0)) {
+            error = boost::system::error_code(code, asio::error::get_ssl_category());
+        } else if (why == SSL_ERROR_SYSCALL) {
+            error = asio::ssl::error::unspecified_system_error;
+        }
+        ERR_clear_error();
+        break;
+    }
+    return added;
 }
 
 void KwSocket::failFromReader(const std::string& why) {
