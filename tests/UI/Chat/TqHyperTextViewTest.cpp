@@ -199,7 +199,8 @@ public:
 // Texts whose lines are cut where the characters either side join or
 // depend on each other: kerning pairs, ligatures, combining marks, emoji,
 // punctuation of another script after Latin; a long line after a carriage
-// return and line feed.
+// return and line feed; links and text cut from one shaping of their lines,
+// with every kind of line break, and punctuation carried alone onto a line.
 const char* const kJoiningTexts[] = {
     "office fi ffi Tr. To. Wa. Yo AVAVAV WAVE Type fluffy affiliation",
     "ok，好的。Yes，那就这样：明天 10:00 见！(好) \"quoted\" 'single'",
@@ -209,6 +210,9 @@ const char* const kJoiningTexts[] = {
     "cafe\u0301 re\u0301sume\u0301 naïve déjà vu, Ελληνικά και Русский текст",
     "好😀😀ok👍🏽 fine 家庭 ✔️ done 😀",
     "a\r\n一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十",
+    "see https://x.test/a，请看 www.y.test/ok。then\nT.\r\n\r\n,x Wa https://fi.test/ffi fi",
+    "第一行\u2028第二行\u2029\v第三行\u0085Yo\f。\n 1) ，。(好) "
+    "一二三四五六七八九十一二三四五六七八。",
 };
 
 TEST(TqHyperTextView, ShapedEstimatesBreakLinesWhereMeasuringEveryCandidateDoes) {

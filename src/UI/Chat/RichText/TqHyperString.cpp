@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/QrLog.h"
@@ -112,6 +113,13 @@ std::vector<KwHypertextItem> TqHyperString::parseURL(const QString& text) {
     qsizetype pending = 0;
     qsizetype i = 0;
     while (i < text.size()) {
+        // Every prefix starts with an "h" or a "w": the rest of the text is
+        // compared only where one stands.
+        const char16_t first = text[i].unicode() | 0x20;
+        if (first != u'h' && first != u'w') {
+            ++i;
+            continue;
+        }
         const QStringView rest = QStringView(text).mid(i);
         qsizetype prefix = 0;
         for (const QString* candidate : {&kHttp, &kHttps, &kWww}) {
@@ -162,6 +170,54 @@ KwHypertextItem TqHyperString::createHypertextItemByString(const QString& text) 
     return KwHypertextItem{KwHypertextItem::kLink, text, {}, url};
 }
 
+// The text of neighbouring text and link items (no face between them),
+// shaped once when a width is first asked of it: the pieces of every line
+// and every item of it are cut from that one shaping, over item edges and
+// line breaks. A single item without a line break is mostly one short piece
+// that the measurer gives as cheaply on its own.
+class TqHyperString::RunShaping {
+public:
+    RunShaping(const TqHyperTextMeasurer& measurer, const std::vector<KwHypertextItem>& items,
+               std::size_t first, std::size_t last)
+        : measurer_(measurer) {
+        if (last - first == 1) {
+            text_ = items[first].text;
+        } else {
+            qsizetype size = 0;
+            for (std::size_t i = first; i < last; ++i) {
+                size += items[i].text.size();
+            }
+            text_.reserve(size);
+            for (std::size_t i = first; i < last; ++i) {
+                text_ += items[i].text;
+            }
+        }
+        shared_ = last - first > 1 || std::any_of(text_.cbegin(), text_.cend(), tq::isHyperNewline);
+    }
+
+    // The shaping, made on first use; none where the measurer offers none
+    // (it then measures every candidate).
+    const TqHyperTextMeasurer::Prefixes* shaping() {
+        if (!made_) {
+            made_ = true;
+            prefixes_ = measurer_.prefixes(text_);
+        }
+        return prefixes_.get();
+    }
+    // The shaping to read a width from: made for it only where more than
+    // one piece will read it.
+    const TqHyperTextMeasurer::Prefixes* shapingForWidth() {
+        return shared_ ? shaping() : prefixes_.get();
+    }
+
+private:
+    const TqHyperTextMeasurer& measurer_;
+    QString text_;
+    bool shared_ = false;
+    bool made_ = false;
+    std::unique_ptr<TqHyperTextMeasurer::Prefixes> prefixes_;
+};
+
 QSizeF TqHyperString::fixSizeWithWidth(qreal width, const QString& text, int source) {
     if (width == maxWidth_) {
         return curSize_;
@@ -176,9 +232,19 @@ QSizeF TqHyperString::fixSizeWithWidth(qreal width, const QString& text, int sou
     itemWrapArray_.clear();
     laidOut_ = QSizeF(0, 0);
     Cursor at;
-    for (const KwHypertextItem& item : itemArray_) {
+    std::size_t i = 0;
+    while (i < itemArray_.size()) {
+        const KwHypertextItem& item = itemArray_[i];
         if (item.type != KwHypertextItem::kFace) {
-            wrapText(item, at);
+            std::size_t last = i + 1;
+            while (last < itemArray_.size() && itemArray_[last].type != KwHypertextItem::kFace) {
+                ++last;
+            }
+            RunShaping run(measurer_, itemArray_, i, last);
+            for (qsizetype offset = 0; i < last; ++i) {
+                wrapText(itemArray_[i], at, run, offset);
+                offset += itemArray_[i].text.size();
+            }
             continue;
         }
         if (at.x + kFaceSide > maxWidth_) {
@@ -189,6 +255,7 @@ QSizeF TqHyperString::fixSizeWithWidth(qreal width, const QString& text, int sou
         itemWrapArray_.push_back(std::move(piece));
         laidOut_.setHeight(std::max(laidOut_.height(), at.y + kFaceSide));
         at.x += kFaceSide;
+        ++i;
     }
     laidOut_.setWidth(std::max(laidOut_.width(), at.x));
     curSize_ = QSizeF(std::ceil(laidOut_.width()) + measurer_.fieldAllowance(), laidOut_.height());
@@ -234,27 +301,22 @@ constexpr qreal kPrefixSlack = 2;
 
 }  // namespace
 
-void TqHyperString::wrapText(const KwHypertextItem& item, Cursor& at) {
+void TqHyperString::wrapText(const KwHypertextItem& item, Cursor& at, RunShaping& run,
+                             qsizetype offset) {
     const QString& text = item.text;
     qsizetype start = 0;
     qsizetype estimate = estimateCount(at);
     // The width of text.mid(start, fittingEnd - start), when measured.
     qreal fitting = 0;
     qsizetype fittingEnd = -1;
-    // One shaping of text.mid(prefixesStart, prefixesStop - prefixesStart),
-    // the text up to the next line break, which the lines cut from it share.
-    std::unique_ptr<TqHyperTextMeasurer::Prefixes> prefixes;
-    qsizetype prefixesStart = -1;
-    qsizetype prefixesStop = -1;
-    const auto covered = [&](qsizetype end) {
-        return prefixes && start >= prefixesStart && end <= prefixesStop;
-    };
+    // Where the line that `start` is on ends: the next line break, or the
+    // item's end.
+    qsizetype stop = -1;
     // The width of text.mid(start, end - start) as stringWidth gives it,
     // read from the shaping where it holds it.
     const auto measured = [&](qsizetype end) {
-        if (covered(end)) {
-            if (const auto exact =
-                    prefixes->exactWidth(start - prefixesStart, end - prefixesStart)) {
+        if (const TqHyperTextMeasurer::Prefixes* shaping = run.shapingForWidth()) {
+            if (const auto exact = shaping->exactWidth(offset + start, offset + end)) {
                 return *exact;
             }
         }
@@ -284,30 +346,27 @@ void TqHyperString::wrapText(const KwHypertextItem& item, Cursor& at) {
             i = end;
             continue;
         }
-        if (!covered(end)) {
-            // The rest of this text up to its next line break shaped once:
-            // candidates well inside the room need no measuring of their
-            // own, and the lines after this one are read from it too.
-            qsizetype stop = start + 1;
-            // The line feed of a carriage return and line feed that ended
-            // the line before belongs to that break.
-            if (text[start] == u'\r' && stop < text.size() && text[stop] == u'\n') {
-                ++stop;
-            }
-            while (stop < text.size() && !tq::isHyperNewline(text[stop])) {
-                ++stop;
-            }
-            prefixes = measurer_.prefixes(text.mid(start, stop - start));
-            prefixesStart = start;
-            prefixesStop = stop;
-        }
         const qreal room = maxWidth_ - at.x;
         // Measured only where the estimate cannot tell.
         std::optional<qreal> width;
         bool fits = false;
-        if (prefixes) {
-            const qsizetype from = start - prefixesStart;
-            qsizetype reach = prefixesStart + prefixes->lengthWithin(from, room - kPrefixSlack);
+        if (const TqHyperTextMeasurer::Prefixes* prefixes = run.shaping()) {
+            if (start >= stop) {
+                stop = start + 1;
+                // The line feed of a carriage return and line feed that ended
+                // the line before belongs to that break.
+                if (text[start] == u'\r' && stop < text.size() && text[stop] == u'\n') {
+                    ++stop;
+                }
+                while (stop < text.size() && !tq::isHyperNewline(text[stop])) {
+                    ++stop;
+                }
+            }
+            const qsizetype from = offset + start;
+            // The estimate runs on into the next line and the next item: the
+            // line ends where it does.
+            qsizetype reach =
+                std::min(stop, prefixes->lengthWithin(from, room - kPrefixSlack) - offset);
             if (reach >= end) {
                 // Everything up to `reach` fits by its estimate.
                 if (reach < text.size() && text[reach].isLowSurrogate() &&
@@ -317,7 +376,7 @@ void TqHyperString::wrapText(const KwHypertextItem& item, Cursor& at) {
                 i = std::max(end, reach);
                 continue;
             }
-            const qreal estimated = prefixes->width(from, end - prefixesStart);
+            const qreal estimated = prefixes->width(from, offset + end);
             if (estimated < room - kPrefixSlack) {
                 i = end;
                 continue;

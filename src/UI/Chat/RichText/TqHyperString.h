@@ -92,7 +92,11 @@ private:
         qreal y = 0;
     };
 
-    void wrapText(const KwHypertextItem& item, Cursor& at);
+    // The shaping that neighbouring text and link items share.
+    class RunShaping;
+
+    // Lays out the item that starts `offset` units into the run's text.
+    void wrapText(const KwHypertextItem& item, Cursor& at, RunShaping& run, qsizetype offset);
     void emitPiece(const KwHypertextItem& item, const QString& text, qreal width, Cursor& at);
     void changeLine(Cursor& at);
     qsizetype estimateCount(const Cursor& at) const;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Controls/TqKit.h"
 #include "Controls/TqTextSize.h"
@@ -78,82 +79,137 @@ bool isMarkOrFormat(QChar c) {
     }
 }
 
+// A text's line breaks as line feeds: a line feed takes no room on a line
+// of its own, where a line separator would end it and a vertical tab or
+// U+0085 would take a glyph's width. Lengths stay as they were.
+QString lineBreaksAsLineFeeds(const QString& text) {
+    QString shaped = text;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\n' && tq::isHyperNewline(text[i])) {
+            shaped[i] = u'\n';
+        }
+    }
+    return shaped;
+}
+
 class ShapedPrefixes final : public TqHyperTextMeasurer::Prefixes {
 public:
     ShapedPrefixes(const QString& text, const QFont& font, const QFontMetricsF& metrics,
                    const QRawFont& primary)
-        : skipped_(tq::leadingNewlines(text)),
-          layout_(text.mid(skipped_), font),
+        : text_(lineBreaksAsLineFeeds(text)),
+          layout_(text_, font),
           metrics_(metrics),
-          primary_(primary) {
+          primary_(primary),
+          xs_(static_cast<std::size_t>(text.size()) + 1, kUnknown) {
         // Without the cache the layout drops its shaping at endLayout, and
         // every look-up below would shape the whole text again.
         layout_.setCacheEnabled(true);
         tq::layoutOneLine(layout_);
+        line_ = layout_.lineAt(0);
     }
     qreal width(qsizetype from, qsizetype to) const override { return xAt(to) - xAt(from); }
     qsizetype lengthWithin(qsizetype from, qreal x) const override {
-        const QTextLine line = layout_.lineAt(0);
-        if (x <= 0 || !line.isValid()) {
-            return from;
+        const int first = static_cast<int>(std::clamp<qsizetype>(from, 0, size()));
+        if (x <= 0 || !line_.isValid()) {
+            return first;
         }
         // Qt's nearest cursor, moved onto the last position still below x.
-        const int first = shown(from);
-        const int last = static_cast<int>(layout_.text().size());
-        const qreal base = line.cursorToX(first);
-        int at = std::clamp(line.xToCursor(base + x), first, last);
-        while (at > first && line.cursorToX(at) - base >= x) {
+        const int last = static_cast<int>(size());
+        const qreal base = xAt(first);
+        int at = std::clamp(line_.xToCursor(base + x), first, last);
+        while (at > first && xAt(at) - base >= x) {
             --at;
         }
-        while (at < last && line.cursorToX(at + 1) - base < x) {
+        while (at < last && xAt(at + 1) - base < x) {
             ++at;
         }
-        return skipped_ + at;
+        return at;
     }
     std::optional<qreal> exactWidth(qsizetype from, qsizetype to) const override {
-        const QTextLine line = layout_.lineAt(0);
-        const auto size = layout_.text().size();
-        if (from > to || to - skipped_ > size) {
+        const QString& text = text_;
+        if (from < 0 || from > to || to > size()) {
             return std::nullopt;
         }
         // The part's leading line breaks measure nothing, as in stringWidth.
-        const int first = shown(from);
-        const int last = shown(to);
-        if (last <= first || !line.isValid()) {
+        qsizetype first = from;
+        while (first < to && text[first] == u'\n') {
+            ++first;
+        }
+        const qsizetype last = to;
+        if (last <= first || !line_.isValid()) {
             return 0.0;
         }
-        if ((first > 0 && !sameStart(first)) || (last < size && !cutsCleanly(last))) {
+        // A part measured alone is one line: no break inside it.
+        if (std::find(text.begin() + first, text.begin() + last, u'\n') != text.begin() + last) {
             return std::nullopt;
         }
-        if (last == size) {
-            return line.naturalTextWidth() - line.cursorToX(first);
+        if (first > 0 && last == first + 1) {
+            if (const auto alone = loneWidth(static_cast<int>(first))) {
+                return *alone;
+            }
+        }
+        if ((first > 0 && !sameStart(static_cast<int>(first))) ||
+            (last < size() && !cutsCleanly(static_cast<int>(last)))) {
+            return std::nullopt;
+        }
+        if (last == size()) {
+            return line_.naturalTextWidth() - xAt(first);
         }
         // A line's natural width reaches past its last advance by as much as
         // the last glyph overhangs it.
-        const qreal overhang = std::max(0.0, -metrics_.rightBearing(layout_.text()[last - 1]));
-        return line.cursorToX(last) - line.cursorToX(first) + overhang;
+        const qreal overhang = std::max(0.0, -metrics_.rightBearing(text[last - 1]));
+        return xAt(last) - xAt(first) + overhang;
     }
 
 private:
-    int shown(qsizetype at) const { return static_cast<int>(std::max(at, skipped_) - skipped_); }
+    static constexpr qreal kUnknown = -1;
+
+    qsizetype size() const { return text_.size(); }
+    // Every look-up walks the line's glyphs: each position's x is asked of
+    // the line once.
     qreal xAt(qsizetype at) const {
-        const QTextLine line = layout_.lineAt(0);
-        return line.isValid() ? line.cursorToX(shown(at)) : 0;
+        qreal& x = xs_[static_cast<std::size_t>(at)];
+        if (x == kUnknown) {
+            x = line_.isValid() ? line_.cursorToX(static_cast<int>(at)) : 0;
+        }
+        return x;
     }
     // Nothing joins the characters either side of `at`: no cluster or
     // ligature spans it and no kerning moves the glyph before it, which
     // keeps the advance it has alone. A part that ends here measures alone
-    // what it measures in this shaping.
+    // what it measures in this shaping. A line break draws nothing: a line
+    // that ends or starts at one is cut cleanly unless a mark or a half of
+    // a pair leans on it.
     bool cutsCleanly(int at) const {
-        const QString& text = layout_.text();
+        const QString& text = text_;
         const QChar before = text[at - 1];
         const QChar after = text[at];
-        if (before.isSurrogate() || after.isSurrogate() || isMarkOrFormat(before) ||
-            isMarkOrFormat(after)) {
+        const auto leans = [](QChar c) { return c.isSurrogate() || isMarkOrFormat(c); };
+        if (before == u'\n') {
+            return !leans(after);
+        }
+        if (leans(before) || (after != u'\n' && leans(after))) {
             return false;
         }
-        const QTextLine line = layout_.lineAt(0);
-        return line.cursorToX(at) - line.cursorToX(at - 1) == metrics_.horizontalAdvance(before);
+        return xAt(at) - xAt(at - 1) == metrics_.horizontalAdvance(before);
+    }
+    // A character alone on its line (most often punctuation carried over a
+    // break) measures its advance and overhang in the font its script picks,
+    // which is also the font a text of that character alone is shaped in:
+    // wherever this shaping gave it that same advance. Not for a character
+    // that shaping splits into several glyphs (that advance differs) or
+    // the object replacement, which a layout sizes by itself.
+    std::optional<qreal> loneWidth(int at) const {
+        const QChar c = text_[at];
+        if (c.isSurrogate() || isMarkOrFormat(c) || c == QChar::ObjectReplacementCharacter ||
+            c.category() == QChar::Other_PrivateUse || c.category() == QChar::Other_NotAssigned) {
+            return std::nullopt;
+        }
+        const qreal advance = metrics_.horizontalAdvance(c);
+        if (xAt(at + 1) - xAt(at) != advance) {
+            return std::nullopt;
+        }
+        return advance + std::max(0.0, -metrics_.rightBearing(c));
     }
     // A part that starts at `at` is shaped alone as it is here. Its leading
     // script-neutral characters (spaces, punctuation) take the script of
@@ -163,8 +219,8 @@ private:
         if (!cutsCleanly(at)) {
             return false;
         }
-        const QString& text = layout_.text();
-        for (qsizetype i = at; i < text.size(); ++i) {
+        const QString& text = text_;
+        for (qsizetype i = at; i < text.size() && text[i] != u'\n'; ++i) {
             char32_t ucs4 = text[i].unicode();
             if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
                 ucs4 = QChar::surrogateToUcs4(text[i], text[i + 1]);
@@ -183,10 +239,13 @@ private:
         return true;
     }
 
-    qsizetype skipped_;
+    // The text as shaped, line breaks as line feeds.
+    QString text_;
     QTextLayout layout_;
+    QTextLine line_;
     const QFontMetricsF& metrics_;
     const QRawFont& primary_;
+    mutable std::vector<qreal> xs_;
 };
 
 }  // namespace

@@ -27,7 +27,9 @@ public:
     // widths of its parts, for finding where a line breaks without measuring
     // every candidate, and the exact widths of the parts whose edges the
     // shaping shows to be the edges a shaping of the part alone would have.
-    // Positions count UTF-16 units of the text it was made from.
+    // Positions count UTF-16 units of the text it was made from. That text
+    // may hold line breaks: no part measured reaches over one, and an
+    // estimate that runs past one is cut back to its line by the caller.
     class Prefixes {
     public:
         virtual ~Prefixes() = default;
