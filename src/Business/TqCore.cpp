@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <future>
 #include <memory>
 
 #include "Business/ClientServerSyncTask.h"
@@ -36,17 +35,6 @@ constexpr std::chrono::seconds kNetworkGrace(2);
 constexpr std::chrono::seconds kServiceGrace(3);
 
 // Runs what the queue holds up to now, unless the caller is that queue.
-void waitForQueued(const TqQueue& queue, std::chrono::milliseconds grace) {
-    const auto executor = queue.nativeQueue();
-    if (!executor || executor->isCurrent()) {
-        return;
-    }
-    auto reached = std::make_shared<std::promise<void>>();
-    auto future = reached->get_future();
-    executor->post([reached] { reached->set_value(); });
-    future.wait_for(grace);
-}
-
 std::string configuredCaFile(const std::string& given) {
     if (!given.empty()) {
         return given;
@@ -128,10 +116,10 @@ TqCore::~TqCore() {
     // they and the windows queued for the business layer still finds it
     // and its stores. What is queued later runs when the queues end and
     // finds neither.
-    if (auto* answers = dynamic_cast<TqConcurrentQueue*>(queues_->ptclResp.get())) {
-        answers->drain(kServiceGrace);
+    queues_->ptclResp->drain(kServiceGrace);
+    if (const auto service = queues_->service.nativeQueue()) {
+        service->drain(kServiceGrace);
     }
-    waitForQueued(queues_->service, kServiceGrace);
     {
         std::lock_guard lock(businessMutex_);
         business_.reset();

@@ -6,6 +6,7 @@
 #include <boost/asio/post.hpp>
 #include <condition_variable>
 #include <exception>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -119,6 +120,16 @@ void TqExecutor::dispatch(TqTask task) {
 }
 
 bool TqExecutor::isCurrent() const { return t_current == this; }
+
+bool TqExecutor::drain(std::chrono::milliseconds grace) {
+    if (isCurrent()) {
+        return false;
+    }
+    auto reached = std::make_shared<std::promise<void>>();
+    auto future = reached->get_future();
+    post([reached] { reached->set_value(); });
+    return future.wait_for(grace) == std::future_status::ready;
+}
 
 TqExecutor* TqExecutor::current() { return t_current; }
 

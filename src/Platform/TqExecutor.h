@@ -34,6 +34,12 @@ public:
     // True on a thread that is running a task of this executor.
     virtual bool isCurrent() const;
 
+    // Waits until every task queued before the call has finished: for an
+    // executor that runs its tasks in order, until a marker posted now runs.
+    // False when `grace` passed first, or when called from a task of this
+    // executor (it would wait for itself).
+    virtual bool drain(std::chrono::milliseconds grace);
+
     // Runs one queued task on the calling thread, if this executor is driven
     // by its caller (the test main loop). Others answer false.
     virtual bool runOne() { return false; }
@@ -134,11 +140,10 @@ public:
     TqConcurrentQueue(std::string label, unsigned threads);
     ~TqConcurrentQueue() override;
 
-    // Waits until every task queued before the call has finished: one
-    // barrier task per thread holds its thread until all of them run, and
-    // a thread inside a barrier runs nothing queued before it. False when
-    // `grace` passed first, or when called from one of the pool's threads.
-    bool drain(std::chrono::milliseconds grace);
+    // Tasks run in any order here: one barrier task per thread holds its
+    // thread until all of them run, and a thread inside a barrier runs
+    // nothing queued before it.
+    bool drain(std::chrono::milliseconds grace) override;
 
 protected:
     void enqueue(TqTask task) override;

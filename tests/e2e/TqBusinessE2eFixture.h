@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <vector>
 
@@ -79,13 +78,8 @@ protected:
         manager_.reset();
         // Answers under way and the work the buses queued still reach the
         // services: they finish before the client's services go.
-        if (auto* answers = dynamic_cast<TqConcurrentQueue*>(TqQueue::ptclRespQueue().get())) {
-            answers->drain(std::chrono::seconds(10));
-        }
-        auto serviceQueueReached = std::make_shared<std::promise<void>>();
-        TqQueue::dispatchOnServiceQueue(
-            [serviceQueueReached] { serviceQueueReached->set_value(); });
-        serviceQueueReached->get_future().wait_for(std::chrono::seconds(10));
+        TqQueue::ptclRespQueue()->drain(std::chrono::seconds(10));
+        TqQueue::serviceQueue().nativeQueue()->drain(std::chrono::seconds(10));
         client_.reset();
         // The synchronisation runs that the logins started answer on their
         // queues until the connections are gone; the store outlives them.
