@@ -30,11 +30,6 @@ namespace {
 // connections before it stops.
 constexpr std::chrono::seconds kNetworkGrace(2);
 
-// How long the end waits for the service queue to run what windows asked of
-// the business layer as they closed (a draft saved at quit).
-constexpr std::chrono::seconds kServiceGrace(3);
-
-// Runs what the queue holds up to now, unless the caller is that queue.
 std::string configuredCaFile(const std::string& given) {
     if (!given.empty()) {
         return given;
@@ -100,25 +95,26 @@ TqCore::~TqCore() {
     if (installed_) {
         installUpper(false);
     }
-    // The connections close first, so that no answer arrives for what
-    // goes next.
-    for (const auto& domain : framework_->socketPool()->domains()) {
-        framework_->socketPool()->closeSessionSocket(domain);
-    }
-    // Answers already on the way may still make requests, and a
-    // synchronisation run stores on threads of its own: neither reaches
-    // the framework or the stores after this, though both go on until
-    // their work ends.
+    // No request leaves after this, and the connections close on their
+    // own queues: once they have, every answer read before has been handed
+    // to the protocol-response queue and none arrives later.
     transport_->shutdown();
+    framework_->socketPool()->shutdown();
+    // Large answers a connection read before its close are decoded on
+    // another thread of the loop.
+    network_->settle("the network's last answers");
+    // A synchronisation run stores on threads of its own: it reaches
+    // neither the framework nor the stores after this, though it goes on
+    // until its work ends.
     ClientServerSyncTask::stopRunsOver(*platMgr_);
-    // Answers read before the connections closed run their blocks, which
-    // reach the business layer's stores, before those go; then the work
-    // they and the windows queued for the business layer still finds it
-    // and its stores. What is queued later runs when the queues end and
-    // finds neither.
-    queues_->ptclResp->drain(kServiceGrace);
+    // The answers run their blocks, which reach the business layer's
+    // stores, before those go; then the work they and the windows queued
+    // for the business layer (a draft saved at quit) still finds it and
+    // its stores. What is queued later runs when the queues end and finds
+    // neither.
+    queues_->ptclResp->settle("the protocol answers");
     if (const auto service = queues_->service.nativeQueue()) {
-        service->drain(kServiceGrace);
+        service->settle("the service queue");
     }
     {
         std::lock_guard lock(businessMutex_);

@@ -131,6 +131,13 @@ bool TqExecutor::drain(std::chrono::milliseconds grace) {
     return future.wait_for(grace) == std::future_status::ready;
 }
 
+void TqExecutor::settle(const char* what, std::chrono::milliseconds patience) {
+    while (!isCurrent() && !drain(patience)) {
+        tq::platformLog(tq::kLogWarning, __FILE__, __LINE__, __func__,
+                        std::string("still waiting for ") + what);
+    }
+}
+
 TqExecutor* TqExecutor::current() { return t_current; }
 
 namespace {
@@ -288,6 +295,12 @@ bool TqConcurrentQueue::drain(std::chrono::milliseconds grace) {
     for (std::size_t i = 0; i < threads; ++i) {
         boost::asio::post(impl_->context, [barrier, deadline] {
             std::unique_lock lock(barrier->mutex);
+            // Past the deadline a thread no longer waits here and could
+            // take every task of this barrier alone: only a thread that
+            // waits counts, so that the count is one per thread.
+            if (barrier->released || std::chrono::steady_clock::now() >= deadline) {
+                return;
+            }
             ++barrier->arrived;
             barrier->changed.notify_all();
             barrier->changed.wait_until(lock, deadline, [&] { return barrier->released; });

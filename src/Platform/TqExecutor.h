@@ -40,6 +40,11 @@ public:
     // executor (it would wait for itself).
     virtual bool drain(std::chrono::milliseconds grace);
 
+    // Drains however long it takes (what is torn down next is used by the
+    // tasks), logging `what` each time `patience` passes. Returns at once
+    // when called from a task of this executor.
+    void settle(const char* what, std::chrono::milliseconds patience = std::chrono::seconds(3));
+
     // Runs one queued task on the calling thread, if this executor is driven
     // by its caller (the test main loop). Others answer false.
     virtual bool runOne() { return false; }

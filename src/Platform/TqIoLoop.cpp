@@ -1,7 +1,12 @@
 #include "Platform/TqIoLoop.h"
 
 #include <boost/asio/defer.hpp>
+#include <boost/asio/post.hpp>
 
+#include <condition_variable>
+#include <mutex>
+
+#include "Platform/TqPlatformLog.h"
 #include "Platform/TqThreadName.h"
 
 TqIoLoop::TqIoLoop(std::string label, unsigned threads) {
@@ -20,6 +25,10 @@ TqIoLoop::TqIoLoop(std::string label, unsigned threads) {
 
 TqIoLoop::~TqIoLoop() {
     for (auto& thread : threads_) {
+        {
+            std::lock_guard lock(thread->entry->mutex);
+            thread->entry->open = false;
+        }
         thread->work.reset();
         thread->context.stop();
     }
@@ -46,9 +55,40 @@ void TqIoLoop::shutdown(std::chrono::milliseconds grace) {
     }
 }
 
-boost::asio::io_context& TqIoLoop::nextContext() {
-    return threads_[next_.fetch_add(1, std::memory_order_relaxed) % threads_.size()]->context;
+void TqIoLoop::settle(const char* what) {
+    for (const auto& thread : threads_) {
+        if (thread->thread.get_id() == std::this_thread::get_id()) {
+            return;
+        }
+    }
+    struct Markers {
+        std::mutex mutex;
+        std::condition_variable reached;
+        std::size_t left = 0;
+    };
+    auto markers = std::make_shared<Markers>();
+    markers->left = threads_.size();
+    for (auto& thread : threads_) {
+        boost::asio::post(thread->context, [markers] {
+            std::lock_guard lock(markers->mutex);
+            if (--markers->left == 0) {
+                markers->reached.notify_all();
+            }
+        });
+    }
+    std::unique_lock lock(markers->mutex);
+    while (!markers->reached.wait_for(lock, std::chrono::seconds(3),
+                                      [&] { return markers->left == 0; })) {
+        tq::platformLog(tq::kLogWarning, __FILE__, __LINE__, __func__,
+                        std::string("still waiting for ") + what);
+    }
 }
+
+TqIoLoop::Thread& TqIoLoop::nextThread() {
+    return *threads_[next_.fetch_add(1, std::memory_order_relaxed) % threads_.size()];
+}
+
+boost::asio::io_context& TqIoLoop::nextContext() { return nextThread().context; }
 
 namespace {
 
@@ -71,7 +111,10 @@ void TqIoLoop::installNetwork(TqIoLoop* loop) {
 }
 
 TqStrandQueue::TqStrandQueue(std::string label, TqIoLoop& loop)
-    : TqExecutor(std::move(label)), context_(loop.nextContext()) {}
+    : TqStrandQueue(std::move(label), loop.nextThread()) {}
+
+TqStrandQueue::TqStrandQueue(std::string label, TqIoLoop::Thread& thread)
+    : TqExecutor(std::move(label)), context_(thread.context), entry_(thread.entry) {}
 
 void TqStrandQueue::enqueue(TqTask task) {
     // The queue has no thread to join: a queued task keeps its queue alive,
@@ -80,6 +123,12 @@ void TqStrandQueue::enqueue(TqTask task) {
     // Deferred, not posted: from the queue's own thread the task waits on
     // that thread's queue instead of waking it (it still never runs
     // inline); from any other thread the two are the same.
+    std::unique_lock lock(entry_->mutex);
+    if (!entry_->open) {
+        // What the task holds goes outside the lock: it may post here again.
+        lock.unlock();
+        return;
+    }
     boost::asio::defer(context_.get_executor(), [this, self = weak_from_this().lock(),
                                                  task = std::move(task)] { runMarked(task); });
 }

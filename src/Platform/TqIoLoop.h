@@ -7,6 +7,7 @@
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -33,6 +34,11 @@ public:
     // then stops. The owner's last step before destroying the loop.
     void shutdown(std::chrono::milliseconds grace);
 
+    // Waits, however long it takes, until what every thread has queued up
+    // to now has run, logging `what` every few seconds. Returns at once on
+    // a thread of the loop.
+    void settle(const char* what);
+
     // The first thread's context.
     boost::asio::io_context& context() { return threads_.front()->context; }
     // The threads' contexts in turn: where the next strand goes.
@@ -46,14 +52,26 @@ public:
     // process's TqCore installs its own loop and removes it before it ends.
     static void installNetwork(TqIoLoop* loop);
 
+    // Whether a thread's context still takes tasks: a queue on it may be
+    // held (by a timer's task, say) after the loop has ended, and what it
+    // is handed then is dropped instead of reaching the freed context.
+    struct Entry {
+        std::mutex mutex;
+        bool open = true;
+    };
+
 private:
+    friend class TqStrandQueue;
     struct Thread {
+        std::shared_ptr<Entry> entry = std::make_shared<Entry>();
         boost::asio::io_context context{1};
         boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{
             context.get_executor()};
         std::thread thread;
         std::atomic<bool> finished{false};
     };
+    Thread& nextThread();
+
     std::vector<std::unique_ptr<Thread>> threads_;
     std::atomic<unsigned> next_{0};
 };
@@ -86,5 +104,8 @@ protected:
     void enqueue(TqTask task) override;
 
 private:
+    TqStrandQueue(std::string label, TqIoLoop::Thread& thread);
+
     boost::asio::io_context& context_;
+    std::shared_ptr<TqIoLoop::Entry> entry_;
 };

@@ -147,6 +147,54 @@ TEST(TqExecutorTest, ADrainOfAConcurrentQueueWaitsForWhatWasQueuedBefore) {
     EXPECT_TRUE(pool.drain(std::chrono::seconds(30))) << "the pool still runs";
 }
 
+// A teardown frees what the queued tasks use: settling outlasts any grace,
+// on every kind of executor and on the io loop's threads, where a drain
+// would have returned with the work still running.
+TEST(TqExecutorTest, SettleWaitsPastItsPatienceUntilTheQueuedWorkHasRun) {
+    TqIoLoop loop("settle", 2);
+    std::vector<std::shared_ptr<TqExecutor>> executors = {
+        std::make_shared<TqSerialQueue>("serial"),
+        std::make_shared<TqConcurrentQueue>("pool", 3),
+        std::make_shared<TqStrandQueue>("strand", loop),
+    };
+    for (const auto& executor : executors) {
+        std::atomic<int> finished{0};
+        for (int i = 0; i < 3; ++i) {
+            executor->post([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                ++finished;
+            });
+        }
+        executor->settle("the test's work", std::chrono::milliseconds(1));
+        EXPECT_EQ(finished.load(), 3) << executor->label();
+    }
+
+    std::atomic<int> finished{0};
+    for (int i = 0; i < 4; ++i) {
+        boost::asio::post(loop.nextContext(), [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ++finished;
+        });
+    }
+    loop.settle("the test's loop");
+    EXPECT_EQ(finished.load(), 4);
+    loop.shutdown(std::chrono::seconds(5));
+}
+
+// A timer's task may hold a connection's queue after the network loop has
+// ended: what it posts then is dropped, and what it held is let go.
+TEST(TqExecutorTest, AStrandQueueOutlivingItsLoopDropsWhatItIsHanded) {
+    std::shared_ptr<TqStrandQueue> strand;
+    {
+        TqIoLoop loop("ended", 1);
+        strand = std::make_shared<TqStrandQueue>("late", loop);
+    }
+    auto held = std::make_shared<int>(0);
+    strand->post([held] { ++*held; });
+    EXPECT_EQ(held.use_count(), 1);
+    EXPECT_EQ(*held, 0);
+}
+
 TEST(TqExecutorTest, StrandQueueIsSerialAndMarksWrappedHandlers) {
     auto strand = std::make_shared<TqStrandQueue>("strand", TqIoLoop::network());
     std::promise<bool> marked;

@@ -372,6 +372,28 @@ TEST_F(SocketPoolTest, ADetachedConnectionsCloseLeavesTheDomainsNewOnesOpen) {
     EXPECT_EQ(pool_->findSocketConnection(kAlpha, 0), fresh);
 }
 
+// The process's end: every connection has closed when the call returns,
+// those a logout detached and has not closed yet too, so that nothing they
+// read reaches the stores that go next.
+TEST_F(SocketPoolTest, ShutdownHasClosedEveryConnectionWhenItReturns) {
+    auto alpha = profile(kAlpha, true);
+    auto beta = profile(kBeta, false);
+    TqAnswers answers;
+    pool_->sendPackage(request(), alpha, answers.block(1));
+    pool_->sendPackage(request(), beta, answers.block(2));
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 2; }));
+    const auto detached = pool_->findSocketConnection(kAlpha, 0);
+    const auto pooled = pool_->findSocketConnection(kBeta, 0);
+    ASSERT_TRUE(waitFor([&] { return connected(detached) && connected(pooled); }));
+    const auto closeLater = pool_->detachSessionSocket(kAlpha);
+
+    pool_->shutdown();
+    EXPECT_FALSE(connected(detached));
+    EXPECT_FALSE(connected(pooled));
+    EXPECT_EQ(pool_->findSocketConnection(kBeta, 0), nullptr);
+    closeLater();
+}
+
 TEST_F(SocketPoolTest, NetworkChangeResetsEveryConnectionAndReopensThem) {
     auto alpha = profile(kAlpha, true);
     auto beta = profile(kBeta, false);

@@ -78,8 +78,8 @@ protected:
         manager_.reset();
         // Answers under way and the work the buses queued still reach the
         // services: they finish before the client's services go.
-        TqQueue::ptclRespQueue()->drain(std::chrono::seconds(10));
-        TqQueue::serviceQueue().nativeQueue()->drain(std::chrono::seconds(10));
+        TqQueue::ptclRespQueue()->settle("the protocol answers");
+        TqQueue::serviceQueue().nativeQueue()->settle("the service queue");
         client_.reset();
         // The synchronisation runs that the logins started answer on their
         // queues until the connections are gone; the store outlives them.

@@ -183,12 +183,39 @@ std::function<void()> SocketMaintainer::detachSessionSocket(const std::string& d
             detached = std::move(found->second);
             sockets_.erase(found);
         }
+        std::erase_if(detached_, [](const auto& weak) { return weak.expired(); });
+        detached_.insert(detached_.end(), detached.begin(), detached.end());
     }
     return [detached = std::move(detached)] {
         for (const auto& connection : detached) {
             connection->closeSocket();
         }
     };
+}
+
+void SocketMaintainer::shutdown() {
+    // The connections a logout detached read on until their close comes:
+    // they end here too.
+    std::vector<std::shared_ptr<SocketConnection>> all;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [domain, connections] : sockets_) {
+            all.insert(all.end(), connections.begin(), connections.end());
+        }
+        sockets_.clear();
+        for (const auto& weak : detached_) {
+            if (auto connection = weak.lock()) {
+                all.push_back(std::move(connection));
+            }
+        }
+        detached_.clear();
+    }
+    for (const auto& connection : all) {
+        connection->closeSocket();
+    }
+    for (const auto& connection : all) {
+        connection->socketQueue()->settle("a connection's close");
+    }
 }
 
 void SocketMaintainer::setSessionSocketUserExitState(bool userExit, const std::string& domain) {

@@ -64,6 +64,11 @@ public:
     // them, so that a later close cannot reach connections made since.
     std::function<void()> detachSessionSocket(const std::string& domain);
     void setSessionSocketUserExitState(bool userExit, const std::string& domain);
+    // Closes and forgets every connection (those detached and not yet
+    // closed too) and returns once each has closed
+    // on its own queue: what a connection read before has then been handed
+    // to the protocol-response queue, and nothing it reads arrives later.
+    void shutdown();
 
     // What the network monitor reports; the work runs on the pool's queue.
     void reachabilityChanged(const TqNetworkStatus& status);
@@ -87,6 +92,8 @@ private:
 
     mutable std::mutex mutex_;
     std::map<std::string, std::vector<std::shared_ptr<SocketConnection>>> sockets_;
+    // Detached by a logout, closed when its answer comes (or at shutdown).
+    std::vector<std::weak_ptr<SocketConnection>> detached_;
     // Queue only: the network status last acted on.
     TqNetworkStatus lastConnectStatus_;
 };
