@@ -272,21 +272,40 @@ QStringList TqFlowTest::typeNumber(const QString& number) {
 void TqFlowTest::chooseOrganisation(const QString& name, const QString& shot) {
     auto* combo = shownAs<TqComboBoxView>("orgComboBox");
     ASSERT_NE(combo, nullptr);
-    click(combo->textField());
-    ASSERT_TRUE(waitFor([&] { return combo->dragedWindow() && combo->dragedWindow()->isOpen(); }));
-    TqTableView* table = combo->dragedWindow()->tableView();
-    shoot(table->window(), shot);
     auto* pane = accountPane();
-    for (int row = 0; row < static_cast<int>(pane->orgList()->size()); ++row) {
-        const auto data = pane->dataForTableColumn(row);
-        if (data && QString::fromStdString(data->at("orgName")).startsWith(name)) {
-            QWidget* cell = table->viewAt(row, true);
-            ASSERT_NE(cell, nullptr);
-            click(cell);
+    const auto rowOfName = [&] {
+        for (int row = 0; row < static_cast<int>(pane->orgList()->size()); ++row) {
+            const auto data = pane->dataForTableColumn(row);
+            if (data && QString::fromStdString(data->at("orgName")).startsWith(name)) {
+                return row;
+            }
+        }
+        return -1;
+    };
+    // The directory's answer may reload the open list between finding a
+    // row's cell and the click (its cells then serve other rows): the
+    // choice is checked, and made again when another row took the click.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (combo->dragedWindow() == nullptr || !combo->dragedWindow()->isOpen()) {
+            click(combo->textField());
+        }
+        ASSERT_TRUE(
+            waitFor([&] { return combo->dragedWindow() && combo->dragedWindow()->isOpen(); }));
+        TqTableView* table = combo->dragedWindow()->tableView();
+        if (attempt == 0) {
+            shoot(table->window(), shot);
+        }
+        const int row = rowOfName();
+        ASSERT_GE(row, 0) << "no row " << name.toStdString();
+        QWidget* cell = table->viewAt(row, true);
+        ASSERT_NE(cell, nullptr);
+        click(cell);
+        if (waitFor([&] { return combo->selectedItem() == rowOfName(); },
+                    std::chrono::seconds(2))) {
             return;
         }
     }
-    FAIL() << "no row " << name.toStdString();
+    FAIL() << "the list never kept " << name.toStdString() << " chosen";
 }
 
 void TqFlowTest::login(const QString& password) {
