@@ -1,11 +1,15 @@
 // The conversation list of an opened store of 10,000 conversations (100,000
 // messages), from the request to the sorted list in the caller's hands,
-// beside its floor: the same six statements (the conversation rows, each
-// dialog's newest message and draft with their text, the unread counts, the
-// 2,000 groups and the user's member rows) on a bare keyed SQLCipher
-// connection of the same file with the store's page cache (32 MiB), read
-// into plain rows and put in the same order. The floor installs the store's
-// word tokenizer, which the text table's schema names; nothing else of ours.
+// beside its floors: six statements (the conversation rows, each dialog's
+// newest message and draft with their text, the unread counts, the 2,000
+// groups and the user's member rows) on a bare keyed SQLCipher connection
+// of the same file with the store's page cache (32 MiB), read into plain
+// rows and put in the same order. Two floors: the statements the store ran
+// before it kept a copy of each dialog's last message (the newest messages
+// sought among all rows and texts), kept for the record, and the ones it
+// runs now (the copies); ours is compared with the second, the same work
+// done by the libraries alone. The floors install the store's word
+// tokenizer, which the text table's schema names; nothing else of ours.
 //
 // Warm: the store (and the floor's connection) has read the list before,
 // and the floor's statements are prepared once and reused. Cold: each run
@@ -61,7 +65,7 @@ constexpr int kConversations = 10'000;
 constexpr int kMessagesEach = 10;
 constexpr std::uint64_t kTimeBase = 1'600'000'000'000;
 // Bumped whenever the generated data or the schema changes.
-constexpr const char* kCacheVersion = "v3";
+constexpr const char* kCacheVersion = "v4";
 
 const char* const kNames[] = {"张伟",     "李娜",  "王芳", "刘洋",    "研发部",
                               "销售周会", "Alice", "Bob",  "Project", "Release team"};
@@ -254,11 +258,32 @@ std::string text(sqlite3_stmt* statement, int column) {
                  : std::string();
 }
 
+// The statements of each dialog's last message and of the drafts, with
+// their text: the store's before it kept a copy of each last message (the
+// rows dialogLastMessage names, their text by docid; the drafts' text
+// through the full-text table), and the ones it runs now (the copies; the
+// drafts' text by docid from the content rows).
+struct Reading {
+    const char* lastMessages;
+    const char* drafts;
+};
+constexpr Reading kFromTheRows = {
+    "select userMessage.*, FTS_userMessage_content.c0message as message from userMessage left "
+    "join FTS_userMessage_content on messageDocid=FTS_userMessage_content.docid where id in "
+    "(select msgId from dialogLastMessage)",
+    "select * from userMessage left join FTS_userMessage on messageDocid=docid where "
+    "sendingState = -1"};
+constexpr Reading kFromTheCopies = {
+    "select * from dialogListMessage",
+    "select userMessage.*, FTS_userMessage_content.c0message as message from userMessage left "
+    "join FTS_userMessage_content on messageDocid=FTS_userMessage_content.docid where "
+    "sendingState = -1"};
+
 class RawList {
 public:
     // Opened and keyed as the store's reader is (its first page read);
     // the statements are prepared by `prepare`.
-    explicit RawList(const Store& s) {
+    RawList(const Store& s, Reading reading) : reading_(reading) {
         db_ = tqbench::openRawSQLCipher(s.path, s.key, SQLITE_OPEN_READONLY, false);
         (void)TqDBTokenizerRegistry::installModule(db_);
         sqlite3_exec(db_, "PRAGMA journal_mode", nullptr, nullptr, nullptr);
@@ -276,11 +301,8 @@ public:
         // The statements of the store, as its tables write them.
         const char* const texts[] = {
             "select dialogId, dialogType, topFlag, name, photoResId from conversation",
-            "select userMessage.*, FTS_userMessage_content.c0message as message from userMessage "
-            "left join FTS_userMessage_content on messageDocid=FTS_userMessage_content.docid where "
-            "id in (select msgId from dialogLastMessage)",
-            "select * from userMessage left join FTS_userMessage on messageDocid=docid where "
-            "sendingState = -1",
+            reading_.lastMessages,
+            reading_.drafts,
             "select count(*),dialogId from userMessage where beenRead=0 and direction=2 group by "
             "dialogId",
             "select dialogId, name, photoResId, groupId, memberCount from qunGroup",
@@ -367,22 +389,22 @@ public:
 private:
     // Each dialog's row with the greatest send time.
     std::map<std::string, RawMessage> newest(sqlite3_stmt* statement) {
-        if (columns_.empty()) {
-            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-                columns_[sqlite3_column_name(statement, i)] = i;
-            }
+        // Each statement's own: the copies' columns are in another order.
+        std::map<std::string, int> columns;
+        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+            columns[sqlite3_column_name(statement, i)] = i;
         }
         std::map<std::string, RawMessage> found;
         while (sqlite3_step(statement) == SQLITE_ROW) {
             RawMessage m;
-            m.dialogId = text(statement, columns_["dialogId"]);
+            m.dialogId = text(statement, columns["dialogId"]);
             m.sendTime =
-                static_cast<std::uint64_t>(sqlite3_column_int64(statement, columns_["sendTime"]));
-            m.serverId = sqlite3_column_int64(statement, columns_["serverId"]);
-            m.sendingState = sqlite3_column_int(statement, columns_["sendingState"]);
-            m.sender = text(statement, columns_["sender"]);
-            m.clientRecordId = text(statement, columns_["clientRecordId"]);
-            m.text = text(statement, columns_["message"]);
+                static_cast<std::uint64_t>(sqlite3_column_int64(statement, columns["sendTime"]));
+            m.serverId = sqlite3_column_int64(statement, columns["serverId"]);
+            m.sendingState = sqlite3_column_int(statement, columns["sendingState"]);
+            m.sender = text(statement, columns["sender"]);
+            m.clientRecordId = text(statement, columns["clientRecordId"]);
+            m.text = text(statement, columns["message"]);
             auto it = found.find(m.dialogId);
             if (it == found.end()) {
                 found.emplace(m.dialogId, std::move(m));
@@ -394,13 +416,13 @@ private:
         return found;
     }
 
+    Reading reading_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* statements_[6] = {};
-    std::map<std::string, int> columns_;
 };
 
-void BM_ConversationListRawSQLCipher(benchmark::State& state) {
-    RawList raw(store());
+void rawWarm(benchmark::State& state, Reading reading) {
+    RawList raw(store(), reading);
     raw.prepare();
     if (!raw.ok()) {
         state.SkipWithError("the floor's statements did not prepare");
@@ -412,24 +434,25 @@ void BM_ConversationListRawSQLCipher(benchmark::State& state) {
         auto conversations = raw.list();
         if (conversations.size() != kConversations) {
             state.SkipWithError("the floor did not read every conversation");
+            break;
         }
         benchmark::DoNotOptimize(conversations.data());
     }
 }
-BENCHMARK(BM_ConversationListRawSQLCipher)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor from a connection just opened: statements prepared and every
 // page read and deciphered within the time.
-void BM_ConversationListColdRawSQLCipher(benchmark::State& state) {
+void rawCold(benchmark::State& state, Reading reading) {
     Store& s = store();
     for (auto _ : state) {
         state.PauseTiming();
-        auto raw = std::make_unique<RawList>(s);
+        auto raw = std::make_unique<RawList>(s, reading);
         state.ResumeTiming();
         raw->prepare();
         auto conversations = raw->list();
         if (!raw->ok() || conversations.size() != kConversations) {
             state.SkipWithError("the floor did not read every conversation");
+            break;
         }
         benchmark::DoNotOptimize(conversations.data());
         state.PauseTiming();
@@ -437,7 +460,28 @@ void BM_ConversationListColdRawSQLCipher(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
+
+// The floor of the store's reading before the copies: the last messages
+// sought among all rows and texts.
+void BM_ConversationListRawSQLCipher(benchmark::State& state) { rawWarm(state, kFromTheRows); }
+BENCHMARK(BM_ConversationListRawSQLCipher)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ConversationListColdRawSQLCipher(benchmark::State& state) { rawCold(state, kFromTheRows); }
 BENCHMARK(BM_ConversationListColdRawSQLCipher)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
+
+// The floor of the store's reading now: the copies of the last messages.
+void BM_ConversationListCopiesRawSQLCipher(benchmark::State& state) {
+    rawWarm(state, kFromTheCopies);
+}
+BENCHMARK(BM_ConversationListCopiesRawSQLCipher)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ConversationListColdCopiesRawSQLCipher(benchmark::State& state) {
+    rawCold(state, kFromTheCopies);
+}
+BENCHMARK(BM_ConversationListColdCopiesRawSQLCipher)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(20);
@@ -464,6 +508,7 @@ void BM_ConversationListThroughTheBus(benchmark::State& state) {
     for (auto _ : state) {
         if (listThroughTheBus(s) != kConversations) {
             state.SkipWithError("the bus did not list every conversation");
+            break;
         }
     }
 }
@@ -478,6 +523,7 @@ void BM_ConversationListColdThroughTheBus(benchmark::State& state) {
         state.ResumeTiming();
         if (listThroughTheBus(s) != kConversations) {
             state.SkipWithError("the bus did not list every conversation");
+            break;
         }
     }
 }

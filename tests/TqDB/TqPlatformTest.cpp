@@ -66,6 +66,12 @@ const std::vector<std::pair<std::string, std::string>> kSchema = {
      "CREATE TABLE 'FTS_userMessage_stat'(id INTEGER PRIMARY KEY, value BLOB)"},
     {"dialogLastMessage",
      "CREATE TABLE dialogLastMessage (dialogId text PRIMARY KEY, msgId integer) without rowid"},
+    {"dialogListMessage",
+     "CREATE TABLE dialogListMessage (dialogId text PRIMARY KEY, id, serverId, messageType, "
+     "contentType, direction, category, displayRule, sender, mimeType, attachmentResId, "
+     "attachmentName, refId, status, sendingState, sendTime, beenRead, extraContent, extraProp, "
+     "recordDomain, clientRecordId, priority, readPermission, ignoreMute, readStatus, allCount, "
+     "readedCount, extraCache, messageDocid, message) without rowid"},
     {"sqlite_sequence", "CREATE TABLE sqlite_sequence(name,seq)"},
     {"contact",
      "CREATE TABLE contact (id integer PRIMARY KEY, sourceType integer, marked integer, orgId "

@@ -31,6 +31,34 @@ const T* found(const std::map<std::string, T>& map, const std::optional<std::str
     return it == map.end() ? nullptr : &it->second;
 }
 
+// The conversations in the list's order (TqModelConversation::listOrder,
+// equal ones as they came). The keys are sorted, not the conversations:
+// each is moved once, and no comparison reaches for its messages.
+std::vector<TqModelConversation> sortedForDisplay(std::vector<TqModelConversation> conversations) {
+    struct Key {
+        std::int32_t topFlag;
+        std::uint64_t updateTime;
+        std::size_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(conversations.size());
+    for (std::size_t i = 0; i < conversations.size(); ++i) {
+        keys.push_back({conversations[i].topFlag, conversations[i].updateTime(), i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.topFlag != b.topFlag) {
+            return a.topFlag > b.topFlag;
+        }
+        return a.updateTime > b.updateTime;
+    });
+    std::vector<TqModelConversation> sorted;
+    sorted.reserve(conversations.size());
+    for (const Key& key : keys) {
+        sorted.push_back(std::move(conversations[key.index]));
+    }
+    return sorted;
+}
+
 // The conversations of the open store with their last message, draft,
 // unread count and group (muted as the user's own member row of `userUniId`
 // says), sorted for display; `missingNames` receives the dialogs without a
@@ -90,8 +118,7 @@ std::vector<TqModelConversation> conversationList(TqPlatform& platform,
             missingNames.push_back(*conversation.dialogId);
         }
     }
-    std::stable_sort(conversations.begin(), conversations.end(), &TqModelConversation::listOrder);
-    return conversations;
+    return sortedForDisplay(std::move(conversations));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "TqDB/UserMessage/TqDBUserMessage.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -10,9 +11,12 @@
 namespace {
 
 // The indexes every client's file has, in their order, then ours: dialog and send time
-// serve the pages of a conversation without sorting it. An index more
-// leaves the file readable wherever the table is.
-constexpr std::array<const char*, 8> kCreateIndexSql = {
+// serve the pages of a conversation without sorting it; read flag,
+// direction and dialog count the unread messages of every dialog from the
+// index alone, without reading each unread row for its direction (at a
+// cold start, most pages of the table). An index more leaves the file
+// readable wherever the table is.
+constexpr std::array<const char*, 9> kCreateIndexSql = {
     "CREATE INDEX if not exists  message_dialogid_index ON userMessage('dialogId' ASC)",
     "CREATE INDEX if not exists  message_sendTime_index ON userMessage('sendTime' DESC)",
     "CREATE INDEX if not exists  message_serverId_index ON userMessage('serverId' DESC)",
@@ -25,8 +29,11 @@ constexpr std::array<const char*, 8> kCreateIndexSql = {
     "'dialogId' DESC)",
     "CREATE INDEX if not exists  message_dialogId_sendTime_index ON userMessage('dialogId' ASC, "
     "'sendTime' ASC)",
+    "create index if not exists message_unread_index on userMessage (beenRead, direction, "
+    "dialogId)",
 };
-constexpr std::size_t kOwnIndex = kCreateIndexSql.size() - 1;
+// From the (dialogId, sendTime) index on.
+constexpr std::size_t kFirstOwnIndex = 7;
 
 constexpr const char* kCreateConvGroupFilesIndexSql =
     "create index if not exists convGroupFilesIndex on convGroupFiles('dialogId' desc)";
@@ -88,6 +95,68 @@ std::string fillLastMessagesSql() {
            newestMessageIdOf("d.dialogId") +
            " as newest from (select distinct dialogId from userMessage) d) where newest is not "
            "null";
+}
+
+// The message columns dialogListMessage copies, beside its dialogId and the
+// text; every one a version 2 table has.
+constexpr std::array<const char*, 28> kListedColumns = {
+    "id",           "serverId",        "messageType",    "contentType",
+    "direction",    "category",        "displayRule",    "sender",
+    "mimeType",     "attachmentResId", "attachmentName", "refId",
+    "status",       "sendingState",    "sendTime",       "beenRead",
+    "extraContent", "extraProp",       "recordDomain",   "clientRecordId",
+    "priority",     "readPermission",  "ignoreMute",     "readStatus",
+    "allCount",     "readedCount",     "extraCache",     "messageDocid"};
+
+// The text column of the full-text table's content rows, as the engine
+// names it.
+std::string textContentTable() { return std::string(TqUserMessageFTS::kTableName) + "_content"; }
+std::string textContentColumn() { return std::string("c0") + TqUserMessageFTS::kColumnName; }
+
+// "insert or replace into dialogListMessage ... select ..." of the rows of
+// `from` (where the message table is u) that `where` picks, each under the
+// dialog that `dialog` names, with its text joined in as every list read
+// joins it.
+std::string copyListMessagesSql(const std::string& dialog, const std::string& from,
+                                const std::string& where) {
+    std::string into = "insert or replace into dialogListMessage (dialogId";
+    std::string select = " select " + dialog;
+    for (const char* column : kListedColumns) {
+        into += std::string(", ") + column;
+        select += std::string(", u.") + column;
+    }
+    return into + ", message)" + select + ", c." + textContentColumn() + " from " + from +
+           " left join " + textContentTable() + " c on c.docid = u.messageDocid where " + where;
+}
+
+// The triggers that keep dialogListMessage: a row of dialogLastMessage made
+// or moved copies its message, one removed takes its copy along, and an
+// update of a message that is its dialog's last copies it again. Whichever
+// of a message's update triggers fires first, the last to run leaves the
+// copy of what dialogLastMessage then names.
+const std::array<std::string, 4>& listMessageTriggers() {
+    static const std::array<std::string, 4> triggers = {
+        "create trigger if not exists dialogListMessage_add after insert on dialogLastMessage "
+        "for each row begin " +
+            copyListMessagesSql("new.dialogId", "userMessage u", "u.id = new.msgId") + "; end",
+        "create trigger if not exists dialogListMessage_move after update on dialogLastMessage "
+        "for each row begin delete from dialogListMessage where dialogId = old.dialogId; " +
+            copyListMessagesSql("new.dialogId", "userMessage u", "u.id = new.msgId") + "; end",
+        "create trigger if not exists dialogListMessage_remove after delete on dialogLastMessage "
+        "for each row begin delete from dialogListMessage where dialogId = old.dialogId; end",
+        "create trigger if not exists dialogListMessage_rewrite after update on userMessage for "
+        "each row when new.id = (select msgId from dialogLastMessage where dialogId = "
+        "new.dialogId) begin " +
+            copyListMessagesSql("new.dialogId", "userMessage u", "u.id = new.id") + "; end",
+    };
+    return triggers;
+}
+
+// A text rewritten after its row: the copy of a last message takes it.
+std::string copyListTextSql() {
+    return "update dialogListMessage set message = (select " + textContentColumn() + " from " +
+           textContentTable() +
+           " where docid = dialogListMessage.messageDocid) where dialogId = ? and id = ?";
 }
 
 constexpr const char* kInsertSql =
@@ -158,15 +227,18 @@ void TqDBUserMessage::createTable(TqDBConnection& db) {
     fts_ = std::move(fts);
     if (!tableIsExist(db, kOriginTable)) {
         db.executeUpdate(kCreateUserMessageSql);
-        for (std::size_t i = 0; i < kOwnIndex; ++i) {
+        for (std::size_t i = 0; i < kFirstOwnIndex; ++i) {
             db.executeUpdate(kCreateIndexSql[i]);
         }
         db.executeUpdate(kCreateConvGroupFilesSql);
         db.executeUpdate(kCreateConvGroupFilesIndexSql);
     }
     // Also in a file whose table another release made.
-    db.executeUpdate(kCreateIndexSql[kOwnIndex]);
-    if (!tableIsExist(db, kLastMessageTable)) {
+    for (std::size_t i = kFirstOwnIndex; i < kCreateIndexSql.size(); ++i) {
+        db.executeUpdate(kCreateIndexSql[i]);
+    }
+    const bool lastMessagesMade = !tableIsExist(db, kLastMessageTable);
+    if (lastMessagesMade) {
         db.executeUpdate(kCreateLastMessageSql);
         for (const auto& trigger : lastMessageTriggers()) {
             db.executeUpdate(trigger);
@@ -175,13 +247,14 @@ void TqDBUserMessage::createTable(TqDBConnection& db) {
         // table but without its rows.
         db.executeUpdate(fillLastMessagesSql());
     }
+    makeListMessageTable(db, lastMessagesMade);
     if (db.failedInCurrentScope()) {
         TQLOG_ERROR("userMessage createTable Err %d: %s", db.lastErrorCode(),
                     db.lastErrorMessage().c_str());
     }
 }
 
-void TqDBUserMessage::updateTable(TqDBConnection&, std::int64_t oldVersion, std::int64_t) {
+void TqDBUserMessage::updateTable(TqDBConnection& db, std::int64_t oldVersion, std::int64_t) {
     if (oldVersion > 1) {
         return;
     }
@@ -192,6 +265,43 @@ void TqDBUserMessage::updateTable(TqDBConnection&, std::int64_t oldVersion, std:
         (void)dbQueue()->inSavePoint(
             [sql](TqDBConnection& inner, bool&) { inner.executeUpdate(sql); });
     }
+    makeListMessageTable(db, false);
+}
+
+void TqDBUserMessage::makeListMessageTable(TqDBConnection& db, bool remake) {
+    if (!remake && tableIsExist(db, kListMessageTable)) {
+        listCopies_ = true;
+        return;
+    }
+    listCopies_ = false;
+    if (remake) {
+        // Copies kept without dialogLastMessage (its triggers went with it)
+        // cannot be trusted.
+        db.executeUpdate("drop trigger if exists dialogListMessage_rewrite");
+        db.executeUpdate("drop table if exists dialogListMessage");
+    }
+    std::size_t present = 0;
+    {
+        auto rows = db.executeQuery("pragma table_info(userMessage)");
+        while (rows.next()) {
+            const auto name = rows.stringForColumnIndex(1).value_or("");
+            present += static_cast<std::size_t>(
+                std::count(kListedColumns.begin(), kListedColumns.end(), name));
+        }
+    }
+    if (present != kListedColumns.size()) {
+        // A version 1 table: its upgrade makes the copy.
+        return;
+    }
+    db.executeUpdate(kCreateListMessageSql);
+    for (const auto& trigger : listMessageTriggers()) {
+        db.executeUpdate(trigger);
+    }
+    // In the opening's transaction, as dialogLastMessage is filled.
+    db.executeUpdate(copyListMessagesSql(
+        "l.dialogId", "dialogLastMessage l join userMessage u on u.id = l.msgId", "1"));
+    // A failure rolls the opening back, which then leaves the store closed.
+    listCopies_ = !db.failedInCurrentScope();
 }
 
 std::string TqDBUserMessage::joined(std::string_view sql) const {
@@ -365,7 +475,7 @@ bool TqDBUserMessage::updateMessageDB(TqDBConnection& db, const TqModelUserMessa
     }
     const bool withText = hasText(m);
     const auto& extraContent = m.extraContent();
-    return fts_->beginUpdate(
+    const bool rewritten = fts_->beginUpdate(
         db,
         [&](TqDBConnection& inner) -> std::int64_t {
             const auto current = inner.longForQuery(kSelectDocidSql, m.msgId);
@@ -412,6 +522,18 @@ bool TqDBUserMessage::updateMessageDB(TqDBConnection& db, const TqModelUserMessa
             return TqDBFTSUniversal::kKeepText;
         },
         m.message);
+    if (!rewritten || !m.dialogId || !listCopies_) {
+        return rewritten;
+    }
+    // The row's triggers copied the text it had before the rewrite.
+    static const std::string copyText = copyListTextSql();
+    if (!db.executeUpdate(copyText, *m.dialogId, m.msgId)) {
+        TQLOG_ERROR("updateMessageDB list copy %llu Err %d: %s",
+                    static_cast<unsigned long long>(m.msgId), db.lastErrorCode(),
+                    db.lastErrorMessage().c_str());
+        return false;
+    }
+    return true;
 }
 
 bool TqDBUserMessage::removeMessageById(TqDBConnection& db, std::int64_t msgId) {

@@ -67,6 +67,22 @@ public:
     static constexpr const char* kCreateLastMessageSql =
         "create table if not exists dialogLastMessage (dialogId text PRIMARY KEY, msgId integer) "
         "without rowid";
+    // A copy of each dialog's row of dialogLastMessage: the message's
+    // columns and its text, so that the conversation list reads only these
+    // rows, in one pass, instead of seeking every last message among all
+    // messages and its text among all texts (what a cold start pays for).
+    // Triggers on dialogLastMessage and userMessage keep it; a rewrite of a
+    // text, which follows its row's update, is copied by updateMessageDB.
+    // Untyped columns keep the values exactly as the rows hold them. A file
+    // without it gets it, filled from dialogLastMessage, at its next opening.
+    static constexpr const char* kListMessageTable = "dialogListMessage";
+    static constexpr const char* kCreateListMessageSql =
+        "create table if not exists dialogListMessage (dialogId text PRIMARY KEY, id, serverId, "
+        "messageType, contentType, direction, category, displayRule, sender, mimeType, "
+        "attachmentResId, attachmentName, refId, status, sendingState, sendTime, beenRead, "
+        "extraContent, extraProp, recordDomain, clientRecordId, priority, readPermission, "
+        "ignoreMute, readStatus, allCount, readedCount, extraCache, messageDocid, message) "
+        "without rowid";
     static constexpr const char* kCreateConvGroupFilesSql =
         "create table if not exists convGroupFiles (id integer PRIMARY KEY AUTOINCREMENT, "
         "serverId integer, messageType integer, contentType integer, direction integer, category "
@@ -88,10 +104,13 @@ public:
 
     // A new full-text object bound to FTS_userMessage; then, for a new
     // database, userMessage with its indexes and convGroupFiles with its;
-    // and, where it is missing, dialogLastMessage with its triggers, filled
-    // from the stored messages.
+    // and, where they are missing, dialogLastMessage with its triggers,
+    // filled from the stored messages, and dialogListMessage with its,
+    // filled from dialogLastMessage (for a version 1 table: after its
+    // upgrade, which gives it the columns the copy has).
     void createTable(TqDBConnection& db) override;
-    // Version 1 or less: the three read-receipt columns.
+    // Version 1 or less: the three read-receipt columns, then the copy of
+    // the last messages.
     void updateTable(TqDBConnection& db, std::int64_t oldVersion, std::int64_t newVersion) override;
 
     // Set by createTable during the platform's opening, then only read.
@@ -148,7 +167,7 @@ public:
     // The newest that is no draft, in its stored state.
     std::optional<TqModelUserMessage> getLastMessageByDialogId(std::string_view dialogId);
     // For the conversation list: each dialog's newest message that is no
-    // draft, the first stored on a tie (read through dialogLastMessage).
+    // draft, the first stored on a tie (read from dialogListMessage).
     std::map<std::string, TqModelUserMessage> getLastMessageDict();
     std::optional<TqModelUserMessage> getDraftMessageByDialogId(std::string_view dialogId);
     std::map<std::string, TqModelUserMessage> getDraftMessageDict();
@@ -213,6 +232,12 @@ private:
                                                  std::span<const TqDBValue> arguments);
     std::optional<TqModelUserMessage> readMessage(std::string_view sql,
                                                   std::span<const TqDBValue> arguments);
+    // Each dialog's message with the greatest send time among the rows of
+    // a query on the read path, the first read on a tie; messages without a
+    // dialog id are left out. Read straight into the map: a list of
+    // thousands of dialogs is neither held twice nor moved about.
+    std::map<std::string, TqModelUserMessage> readNewestByDialog(
+        std::string_view sql, std::span<const TqDBValue> arguments);
     // A page of messages from the end of a conversation (`fromEnd`, send
     // time 0) or from a send time (`fromTime`), drafts left out, sending
     // shown as failed; `arguments`: dialog, draft state, send time, count.
@@ -227,9 +252,15 @@ private:
                                                   std::string_view type);
     // The new row's id, or 0 when the row or its text was not written.
     std::int64_t insertMessageToDBAtOnce(TqDBConnection& db, const TqModelUserMessage& message);
+    // dialogListMessage with its triggers and rows, when it is missing (or
+    // `remake`: dialogLastMessage was just made) and the message table has
+    // every column it copies.
+    void makeListMessageTable(TqDBConnection& db, bool remake);
     // The dialog's rows (only its drafts) and their text rows.
     bool removeDialogRows(TqDBConnection& db, std::string_view dialogId, bool draftsOnly);
 
     // Made by createTable at the opening, before any other use.
     std::shared_ptr<TqUserMessageFTS> fts_;
+    // Whether dialogListMessage exists; set at the opening, then only read.
+    bool listCopies_ = false;
 };

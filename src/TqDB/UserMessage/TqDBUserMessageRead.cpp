@@ -34,25 +34,6 @@ void showSendingAsFailed(std::vector<TqModelUserMessage>& messages) {
     }
 }
 
-// Each dialog's message with the greatest send time, the first read on a
-// tie; messages without a dialog id are left out.
-std::map<std::string, TqModelUserMessage> newestByDialog(
-    std::vector<TqModelUserMessage>&& messages) {
-    std::map<std::string, TqModelUserMessage> newest;
-    for (auto& message : messages) {
-        if (!message.dialogId || message.dialogId->empty()) {
-            continue;
-        }
-        const auto found = newest.find(*message.dialogId);
-        if (found == newest.end()) {
-            newest.emplace(*message.dialogId, std::move(message));
-        } else if (found->second.sendTime < message.sendTime) {
-            found->second = std::move(message);
-        }
-    }
-    return newest;
-}
-
 }  // namespace
 
 TqDBUserMessageRows::TqDBUserMessageRows(const TqDBResultSet& rows)
@@ -116,6 +97,34 @@ std::vector<TqModelUserMessage> TqDBUserMessage::readMessages(
     return messages;
 }
 
+std::map<std::string, TqModelUserMessage> TqDBUserMessage::readNewestByDialog(
+    std::string_view sql, std::span<const TqDBValue> arguments) {
+    std::map<std::string, TqModelUserMessage> newest;
+    dbQueue()->queryInDatabase([&](TqDBConnection& db) {
+        auto rows = db.executeQueryWithArguments(sql, arguments);
+        const TqDBUserMessageRows reader(rows);
+        while (rows.next()) {
+            TqModelUserMessage message = reader.read(rows);
+            if (!message.dialogId || message.dialogId->empty()) {
+                continue;
+            }
+            const std::string& dialogId = *message.dialogId;
+            // Rows that come in dialog order (the copies do) go in at the
+            // end without a search.
+            auto at = !newest.empty() && newest.rbegin()->first < dialogId
+                          ? newest.end()
+                          : newest.lower_bound(dialogId);
+            if (at == newest.end() || at->first != dialogId) {
+                std::string key = dialogId;
+                newest.emplace_hint(at, std::move(key), std::move(message));
+            } else if (at->second.sendTime < message.sendTime) {
+                at->second = std::move(message);
+            }
+        }
+    });
+    return newest;
+}
+
 std::optional<TqModelUserMessage> TqDBUserMessage::readMessage(
     std::string_view sql, std::span<const TqDBValue> arguments) {
     auto messages = readMessages(sql, arguments);
@@ -161,16 +170,20 @@ std::optional<TqModelUserMessage> TqDBUserMessage::getLastMessageByDialogId(
 }
 
 std::map<std::string, TqModelUserMessage> TqDBUserMessage::getLastMessageDict() {
-    // The rows dialogLastMessage names, fetched in row-id order with their
-    // text by docid: one pass over the pages that hold them, however many
-    // messages a dialog has.
+    // One row a dialog, text included: the pages read are those of the
+    // copies, however many messages and texts the store holds. Without
+    // them (a message table that never got its read-state columns), the
+    // rows dialogLastMessage names, their text by docid.
     constexpr const char* kNamed = "where id in (select msgId from dialogLastMessage)";
-    auto messages =
-        readMessages(fts_ ? fts_->contentJoinedQuerySQL(kNamed, kForeignKey, kOriginTable)
-                          : std::string("select * from userMessage ") + kNamed,
-                     {});
-    showSendingAsFailed(messages);
-    return newestByDialog(std::move(messages));
+    auto newest =
+        readNewestByDialog(listCopies_ ? std::string("select * from dialogListMessage")
+                           : fts_ ? fts_->contentJoinedQuerySQL(kNamed, kForeignKey, kOriginTable)
+                                  : std::string("select * from userMessage ") + kNamed,
+                           {});
+    for (auto& [dialogId, message] : newest) {
+        showSendingAsFailed(message);
+    }
+    return newest;
 }
 
 std::optional<TqModelUserMessage> TqDBUserMessage::getDraftMessageByDialogId(
@@ -186,9 +199,12 @@ std::optional<TqModelUserMessage> TqDBUserMessage::getDraftMessageByDialogId(
 
 std::map<std::string, TqModelUserMessage> TqDBUserMessage::getDraftMessageDict() {
     const std::array<TqDBValue, 1> arguments = {kDraftState};
-    auto messages =
-        readMessages(joined("select * from userMessage where sendingState = ?"), arguments);
-    return newestByDialog(std::move(messages));
+    // The text from the content rows by docid, as for the last messages:
+    // no pass through the full-text table for each draft.
+    constexpr const char* kDrafts = "where sendingState = ?";
+    return readNewestByDialog(fts_ ? fts_->contentJoinedQuerySQL(kDrafts, kForeignKey, kOriginTable)
+                                   : std::string("select * from userMessage ") + kDrafts,
+                              arguments);
 }
 
 std::int64_t TqDBUserMessage::getUnreadMessageCountByDialogId(std::string_view dialogId) {

@@ -5,8 +5,10 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <sstream>
 
 #include "TqDB/UserMessage/TqDBUserMessageFixture.h"
+#include "TqDB/UserMessage/TqDBUserMessageRows.h"
 
 namespace {
 
@@ -58,6 +60,74 @@ protected:
             ids[dialogId] = row.id;
         }
         return ids;
+    }
+
+    // Every field of a message the list hands on, in one text: two readings
+    // compared whole, and a difference shown by name.
+    static std::string shown(const TqModelUserMessage& m) {
+        std::ostringstream out;
+        const auto text = [&](const char* name, const std::optional<std::string>& value) {
+            out << name << "=" << (value ? "'" + *value + "'" : std::string("nil")) << " ";
+        };
+        out << "msgId=" << m.msgId << " serverId=" << m.serverId << " messageType=" << m.messageType
+            << " contentType=" << m.contentType << " direction=" << m.direction
+            << " category=" << m.category << " refId=" << m.refId << " status=" << m.status
+            << " sendingState=" << m.sendingState << " sendTime=" << m.sendTime
+            << " beenRead=" << m.beenRead << " priority=" << m.priority
+            << " readPermission=" << m.readPermission << " ignoreMute=" << m.ignoreMute
+            << " readStatus=" << m.readStatus << " allCount=" << m.allCount
+            << " readedCount=" << m.readedCount << " ";
+        text("dialogId", m.dialogId);
+        text("displayRule", m.displayRule);
+        text("sender", m.sender);
+        text("message", m.message);
+        text("mimeType", m.mimeType);
+        text("attachmentResId", m.attachmentResId);
+        text("attachmentName", m.attachmentName);
+        text("extraContent", m.extraContent());
+        text("extraProp", m.extraProp);
+        text("recordDomain", m.recordDomain);
+        text("clientRecordId", m.clientRecordId);
+        text("extraCache", m.extraCache);
+        out << "attachments=" << (m.attachmentFileList() ? m.attachmentFileList()->size() : 0);
+        return out.str();
+    }
+
+    // The last messages as the statement of the list before any table of
+    // ours answered them: each dialog's newest row that is no draft, the
+    // first stored on a tie, sought among all rows, its text through the
+    // full-text table, and one left sending shown as failed.
+    std::map<std::string, std::string> lastMessagesOfTheRows() {
+        std::map<std::string, std::string> last;
+        queue_->queryInDatabase([&](TqDBConnection& db) {
+            auto rows = db.executeQuery(
+                "select * from userMessage left join FTS_userMessage on messageDocid=docid where "
+                "id in (select (select min(m.id) from userMessage m where m.dialogId = "
+                "d.dialogId and m.sendingState != -1 and m.sendTime = (select max(x.sendTime) "
+                "from userMessage x where x.dialogId = d.dialogId and x.sendingState != -1)) "
+                "from (select distinct dialogId from userMessage) d)");
+            const TqDBUserMessageRows reader(rows);
+            while (rows.next()) {
+                auto m = reader.read(rows);
+                if (m.sendingState == TqDBUserMessage::kSendingState) {
+                    m.sendingState = TqDBUserMessage::kFailedState;
+                }
+                if (m.dialogId && !m.dialogId->empty()) {
+                    last[*m.dialogId] = shown(m);
+                }
+            }
+            EXPECT_FALSE(db.hadError()) << db.lastErrorMessage();
+        });
+        return last;
+    }
+
+    // The conversation list's last messages, whole.
+    std::map<std::string, std::string> listedLastMessagesWhole() {
+        std::map<std::string, std::string> last;
+        for (const auto& [dialogId, m] : table_->getLastMessageDict()) {
+            last[dialogId] = shown(m);
+        }
+        return last;
     }
 
     // What the conversation list gets: dialog to row id.
@@ -129,6 +199,14 @@ TEST_F(TqDBUserMessageTest, TheTablesKeepTheirCreateTexts) {
         {"dialogLastMessage",
          "CREATE TABLE dialogLastMessage (dialogId text PRIMARY KEY, msgId integer) without "
          "rowid"},
+        {"message_unread_index",
+         "CREATE INDEX message_unread_index on userMessage (beenRead, direction, dialogId)"},
+        {"dialogListMessage",
+         "CREATE TABLE dialogListMessage (dialogId text PRIMARY KEY, id, serverId, messageType, "
+         "contentType, direction, category, displayRule, sender, mimeType, attachmentResId, "
+         "attachmentName, refId, status, sendingState, sendTime, beenRead, extraContent, "
+         "extraProp, recordDomain, clientRecordId, priority, readPermission, ignoreMute, "
+         "readStatus, allCount, readedCount, extraCache, messageDocid, message) without rowid"},
     };
     for (const auto& [name, sql] : expected) {
         EXPECT_EQ(schemaText(name), sql) << name;
@@ -359,6 +437,58 @@ TEST_F(TqDBUserMessageTest, TheLastMessageFollowsEveryChangeOfItsDialog) {
              EXPECT_TRUE(table_->insertSyncBatch(batch, *settings_, 1700000000000));
          },
          5, 6},
+        {"messages arriving out of order by time",
+         [&](Start& s) {
+             stored(message(s.a, s.base + 4, "sent at 45", 45));
+             stored(message(s.a, s.base + 5, "sent at 60", 60));
+             stored(message(s.a, s.base + 6, "sent at 50", 50));
+         },
+         5, 9},
+        {"the newest's text rewritten",
+         [&](Start& s) { update(s.newest, [](auto& m) { m.message = "edited"; }); }, 2, 9},
+        {"the newest's text removed",
+         [&](Start& s) { update(s.newest, [](auto& m) { m.message = std::nullopt; }); }, 2, 9},
+        {"the newest's text removed, then written again",
+         [&](Start& s) {
+             update(s.newest, [](auto& m) { m.message = std::nullopt; });
+             update(s.newest, [](auto& m) { m.message = "back"; });
+         },
+         2, 9},
+        {"an earlier one's text rewritten",
+         [&](Start& s) { update(s.middle, [](auto& m) { m.message = "edited"; }); }, 2, 9},
+        {"the newest recalled: a notice in its place",
+         [&](Start& s) {
+             update(s.newest, [](auto& m) {
+                 m.contentType = TqModelUserMessage::kContentSystemNotice;
+                 m.message = "对方撤回了一条消息";
+                 m.setExtraContent(R"({"recall":1})");
+             });
+         },
+         2, 9},
+        {"the newest seen again as a file",
+         [&](Start& s) {
+             auto again = message(s.a, s.newest.serverId, "report.pdf", 30);
+             again.contentType = TqModelUserMessage::kContentFile;
+             again.setExtraContent(R"([{"resId":"r1","name":"report.pdf","size":12}])");
+             EXPECT_EQ(table_->insertMessage(again), StoreResult::kKnown);
+         },
+         2, 9},
+        {"the newest left sending",
+         [&](Start& s) {
+             update(s.newest, [](auto& m) { m.sendingState = TqDBUserMessage::kSendingState; });
+         },
+         2, 9},
+        {"read up to the newest",
+         [&](Start& s) { EXPECT_TRUE(table_->setTheMsgAndBeforeToReaded(s.newest.serverId, s.a)); },
+         2, 9},
+        {"the newest's receipts and cache",
+         [&](Start& s) {
+             const auto id = static_cast<std::int64_t>(s.newest.msgId);
+             EXPECT_TRUE(table_->updateMsgId(id, 5, 3));
+             EXPECT_EQ(table_->updateServerId(s.newest.serverId, s.a, 6, 4), id);
+             EXPECT_TRUE(table_->updateMsgExtraCache(id, "cached"));
+         },
+         2, 9},
         {"a batch rolled back",
          [&](Start& s) {
              queue_->updateDatabase([](TqDBConnection& db) {
@@ -396,6 +526,7 @@ TEST_F(TqDBUserMessageTest, TheLastMessageFollowsEveryChangeOfItsDialog) {
         };
         EXPECT_EQ(serverIdOf(s.a), c.a);
         EXPECT_EQ(serverIdOf(s.b), c.b);
+        EXPECT_EQ(listedLastMessagesWhole(), lastMessagesOfTheRows());
         if (c.a != 0) {
             // With its text, as the list shows it.
             EXPECT_EQ(
@@ -408,7 +539,7 @@ TEST_F(TqDBUserMessageTest, TheLastMessageFollowsEveryChangeOfItsDialog) {
 
 // Random stores, rewrites, moves, drafts, batches and removals over three
 // dialogs with few send times (so that ties are common): after every step
-// the list's last messages are the newest of the rows.
+// the list's last messages are the newest of the rows, whole.
 TEST_F(TqDBUserMessageTest, RandomChangesKeepEachDialogsLastMessage) {
     std::mt19937 random(40);
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -452,7 +583,18 @@ TEST_F(TqDBUserMessageTest, RandomChangesKeepEachDialogsLastMessage) {
                 message(pick(2) ? *row->dialogId : dialog(), row->serverId, "again", time());
             EXPECT_EQ(table_->insertMessage(again), StoreResult::kKnown);
         } else if (op < 75) {
-            switch (pick(4)) {
+            switch (pick(6)) {
+                case 3:
+                    // The fields no trigger of dialogLastMessage watches.
+                    row->beenRead = pick(2);
+                    row->allCount = pick(5);
+                    row->extraCache = "cache " + std::to_string(step);
+                    break;
+                case 4:
+                    row->contentType = pick(2) ? TqModelUserMessage::kContentFile
+                                               : TqModelUserMessage::kContentText;
+                    row->setExtraContent(R"([{"resId":"r)" + std::to_string(step) + R"("}])");
+                    break;
                 case 0:
                     row->sendTime = time();
                     break;
@@ -482,6 +624,7 @@ TEST_F(TqDBUserMessageTest, RandomChangesKeepEachDialogsLastMessage) {
             EXPECT_TRUE(table_->removeMessageByDialogId(*row->dialogId));
         }
         ASSERT_EQ(listedLastMessages(), newestOfTheRows());
+        ASSERT_EQ(listedLastMessagesWhole(), lastMessagesOfTheRows());
         // Each with its current text.
         for (const auto& [dialogId, m] : table_->getLastMessageDict()) {
             EXPECT_EQ(m.message,
@@ -528,6 +671,93 @@ TEST_F(TqDBUserMessageTest, AFileWithoutTheLastMessageTableGetsItAtItsOpening) {
     EXPECT_EQ(table_->getLastMessageDict().at("a").serverId, 3u);
     EXPECT_EQ(table_->getLastMessageDict().at("c").msgId, later.msgId);
     EXPECT_EQ(listedLastMessages(), newestOfTheRows());
+}
+
+// A file the release before the copies wrote (dialogLastMessage and its
+// triggers, no dialogListMessage) gets them at its next opening, and from
+// then on they follow every change.
+TEST_F(TqDBUserMessageTest, AFileWithoutTheListCopiesGetsThemAtItsOpening) {
+    queue_->updateDatabase([](TqDBConnection& db) {
+        for (const char* sql :
+             {"drop trigger dialogListMessage_add", "drop trigger dialogListMessage_move",
+              "drop trigger dialogListMessage_remove", "drop trigger dialogListMessage_rewrite",
+              "drop table dialogListMessage"}) {
+            ASSERT_TRUE(db.executeUpdate(sql));
+        }
+    });
+    stored(message("a", 1, "older", 10));
+    const auto newest = stored(message("a", 2, "newest", 30));
+    stored(draftOf("a", "draft", 50));
+    stored(message("b", 3, std::nullopt, 5));
+    stored(draftOf("c", "only a draft", 20));
+    // The earlier release's rewrite of a text, as its engine writes it.
+    queue_->updateDatabase([&](TqDBConnection& db) {
+        EXPECT_TRUE(db.executeUpdate(
+            "update FTS_userMessage set message = 'edited before the copies' where docid = "
+            "(select messageDocid from userMessage where id = ?)",
+            newest.msgId));
+    });
+
+    const auto open = [&] {
+        EXPECT_FALSE(queue_->inTransaction([&](TqDBConnection& db, bool&) {
+            table_->createTable(db);
+            table_->updateTable(db, 4, 4);
+        }));
+    };
+    open();
+    EXPECT_EQ(count("select count(*) from dialogListMessage"), 2);
+    EXPECT_EQ(listedLastMessagesWhole(), lastMessagesOfTheRows());
+    EXPECT_EQ(table_->getLastMessageDict().at("a").message, "edited before the copies");
+    open();
+    EXPECT_EQ(count("select count(*) from dialogListMessage"), 2);
+
+    auto edited = *table_->getMessageById(static_cast<std::int64_t>(newest.msgId));
+    edited.message = "edited after";
+    EXPECT_TRUE(table_->updateMessage(edited));
+    stored(message("b", 4, "later", 60));
+    EXPECT_EQ(listedLastMessagesWhole(), lastMessagesOfTheRows());
+    EXPECT_EQ(table_->getLastMessageDict().at("a").message, "edited after");
+    queue_->updateDatabase([&](TqDBConnection& db) {
+        EXPECT_TRUE(table_->removeMessageById(db, static_cast<std::int64_t>(newest.msgId)));
+    });
+    EXPECT_EQ(listedLastMessagesWhole(), lastMessagesOfTheRows());
+    EXPECT_EQ(table_->getLastMessageDict().at("a").serverId, 1u);
+}
+
+// A version 1 file (no read-state columns, none of our tables) opens as
+// the platform opens it: the copies come after the upgrade that gives the
+// table their columns, in the same transaction.
+TEST_F(TqDBUserMessageTest, AVersion1FileGetsTheListCopiesWithItsUpgrade) {
+    std::string version1 = TqDBUserMessage::kCreateUserMessageSql;
+    const std::string readState =
+        "readStatus integer default 0, allCount integer default 0, readedCount integer default "
+        "0, ";
+    ASSERT_NE(version1.find(readState), std::string::npos);
+    version1.erase(version1.find(readState), readState.size());
+    queue_->updateDatabase([&](TqDBConnection& db) {
+        for (const char* sql : {"drop trigger dialogListMessage_rewrite", "drop table userMessage",
+                                "drop table dialogLastMessage", "drop table dialogListMessage"}) {
+            ASSERT_TRUE(db.executeUpdate(sql));
+        }
+        ASSERT_TRUE(db.executeUpdate(version1));
+        ASSERT_TRUE(db.executeUpdate("insert into FTS_userMessage (message) values ('hello')"));
+        const auto docid = db.lastInsertRowId();
+        ASSERT_TRUE(db.executeUpdate(
+            "insert into userMessage (serverId, messageType, direction, dialogId, sendingState, "
+            "sendTime, beenRead, recordDomain, messageDocid) values (7, 1, 2, 'd', 0, 10, 0, "
+            "'example.org', ?), (8, 1, 2, 'd', 0, 5, 0, 'example.org', 0)",
+            docid));
+    });
+    EXPECT_FALSE(queue_->inTransaction([&](TqDBConnection& db, bool&) {
+        table_->createTable(db);
+        table_->updateTable(db, 1, 4);
+    }));
+    const auto last = table_->getLastMessageDict();
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last.at("d").serverId, 7u);
+    EXPECT_EQ(last.at("d").message, "hello");
+    EXPECT_EQ(listedLastMessagesWhole(), lastMessagesOfTheRows());
+    EXPECT_EQ(count("select count(*) from dialogListMessage"), 1);
 }
 
 TEST_F(TqDBUserMessageTest, PagesGoBothWaysBySendTime) {
