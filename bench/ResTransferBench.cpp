@@ -506,6 +506,14 @@ SocketClient& socketClient() {
 
 // The upload's source: the benchmark's bytes with a round number in front,
 // so that each round's content is new to the server (no copy by digest).
+// The rounds of every upload benchmark in one count: the server keeps what
+// was uploaded and answers a file it already holds by its digest, so a
+// second benchmark counting from 1 again would send nothing.
+std::uint64_t nextUploadRound() {
+    static std::uint64_t round = 0;
+    return ++round;
+}
+
 fs::path uploadSource(std::uint64_t round) {
     const fs::path path = tqbench::benchHome() / "upload-source.bin";
     static bool written = false;
@@ -540,10 +548,10 @@ void BM_SocketUploadWorker(benchmark::State& state) {
     ::signal(SIGPIPE, SIG_IGN);
     auto& client = socketClient();
     (void)client;
-    std::uint64_t round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const fs::path source = uploadSource(++round);
+        const std::uint64_t round = nextUploadRound();
+        const fs::path source = uploadSource(round);
         state.ResumeTiming();
         if (uploadThroughWorker(source, "upload-" + std::to_string(round)) != 0) {
             state.SkipWithError("the upload failed");
@@ -1036,10 +1044,10 @@ void BM_SocketUploadTlsFloor(benchmark::State& state) {
         return;
     }
     static tq::Bytes piece(kPartSize);
-    std::uint64_t round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const fs::path source = uploadSource(++round);
+        const std::uint64_t round = nextUploadRound();
+        const fs::path source = uploadSource(round);
         const std::string id = "upload-" + std::to_string(round);
         state.ResumeTiming();
         const int file = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
