@@ -1,12 +1,7 @@
 #include "Platform/TqIoLoop.h"
 
 #include <boost/asio/defer.hpp>
-#include <boost/asio/post.hpp>
 
-#include <condition_variable>
-#include <mutex>
-
-#include "Platform/TqPlatformLog.h"
 #include "Platform/TqThreadName.h"
 
 TqIoLoop::TqIoLoop(std::string label, unsigned threads) {
@@ -61,26 +56,11 @@ void TqIoLoop::settle(const char* what) {
             return;
         }
     }
-    struct Markers {
-        std::mutex mutex;
-        std::condition_variable reached;
-        std::size_t left = 0;
-    };
-    auto markers = std::make_shared<Markers>();
-    markers->left = threads_.size();
+    // A queue on each thread in turn: its marker runs after all that its
+    // thread held when it was posted.
     for (auto& thread : threads_) {
-        boost::asio::post(thread->context, [markers] {
-            std::lock_guard lock(markers->mutex);
-            if (--markers->left == 0) {
-                markers->reached.notify_all();
-            }
-        });
-    }
-    std::unique_lock lock(markers->mutex);
-    while (!markers->reached.wait_for(lock, std::chrono::seconds(3),
-                                      [&] { return markers->left == 0; })) {
-        tq::platformLog(tq::kLogWarning, __FILE__, __LINE__, __func__,
-                        std::string("still waiting for ") + what);
+        std::shared_ptr<TqStrandQueue> marker(new TqStrandQueue(what, *thread));
+        marker->settle(what);
     }
 }
 

@@ -104,6 +104,7 @@ protected:
     void enqueue(TqTask task) override;
 
 private:
+    friend class TqIoLoop;
     TqStrandQueue(std::string label, TqIoLoop::Thread& thread);
 
     boost::asio::io_context& context_;

@@ -46,10 +46,8 @@ std::vector<TqModelConversation> sortedForDisplay(std::vector<TqModelConversatio
         keys.push_back({conversations[i].topFlag, conversations[i].updateTime(), i});
     }
     std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-        if (a.topFlag != b.topFlag) {
-            return a.topFlag > b.topFlag;
-        }
-        return a.updateTime > b.updateTime;
+        return TqModelConversation::listOrderOfKeys(a.topFlag, a.updateTime, b.topFlag,
+                                                    b.updateTime);
     });
     std::vector<TqModelConversation> sorted;
     sorted.reserve(conversations.size());

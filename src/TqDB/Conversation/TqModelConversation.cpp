@@ -49,8 +49,13 @@ bool TqModelConversation::isGongHao() const {
 }
 
 bool TqModelConversation::listOrder(const TqModelConversation& a, const TqModelConversation& b) {
-    if (a.topFlag != b.topFlag) {
-        return a.topFlag > b.topFlag;
+    return listOrderOfKeys(a.topFlag, a.updateTime(), b.topFlag, b.updateTime());
+}
+
+bool TqModelConversation::listOrderOfKeys(std::int32_t topFlagA, std::uint64_t updateTimeA,
+                                          std::int32_t topFlagB, std::uint64_t updateTimeB) {
+    if (topFlagA != topFlagB) {
+        return topFlagA > topFlagB;
     }
-    return a.updateTime() > b.updateTime();
+    return updateTimeA > updateTimeB;
 }

@@ -52,6 +52,9 @@ public:
     // time. True when `a` goes before `b`; equal entries keep their order
     // under a stable sort.
     static bool listOrder(const TqModelConversation& a, const TqModelConversation& b);
+    // The same rule over the two keys alone, for a sort of the keys.
+    static bool listOrderOfKeys(std::int32_t topFlagA, std::uint64_t updateTimeA,
+                                std::int32_t topFlagB, std::uint64_t updateTimeB);
 
     // What a person card of a conversation shows.
     static constexpr std::int32_t memberType() { return 3; }

@@ -308,6 +308,11 @@ std::string TqDBUserMessage::joined(std::string_view sql) const {
     return fts_ ? fts_->transFormOriQuerySQL(sql, kForeignKey, kOriginTable) : std::string(sql);
 }
 
+std::string TqDBUserMessage::withContentText(const char* where) const {
+    return fts_ ? fts_->contentJoinedQuerySQL(where, kForeignKey, kOriginTable)
+                : std::string("select * from userMessage ") + where;
+}
+
 // --- Storing ---
 
 TqDBUserMessage::StoreResult TqDBUserMessage::insertMessage(TqModelUserMessage& message) {

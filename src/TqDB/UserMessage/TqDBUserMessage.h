@@ -227,6 +227,9 @@ public:
 private:
     // The statement with the text column joined in.
     std::string joined(std::string_view sql) const;
+    // The messages `where` picks with their text from the full-text table's
+    // content rows by docid: no call into the full-text module per row.
+    std::string withContentText(const char* where) const;
     // The messages of a query on the read path.
     std::vector<TqModelUserMessage> readMessages(std::string_view sql,
                                                  std::span<const TqDBValue> arguments);

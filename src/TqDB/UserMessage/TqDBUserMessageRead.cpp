@@ -175,11 +175,8 @@ std::map<std::string, TqModelUserMessage> TqDBUserMessage::getLastMessageDict() 
     // them (a message table that never got its read-state columns), the
     // rows dialogLastMessage names, their text by docid.
     constexpr const char* kNamed = "where id in (select msgId from dialogLastMessage)";
-    auto newest =
-        readNewestByDialog(listCopies_ ? std::string("select * from dialogListMessage")
-                           : fts_ ? fts_->contentJoinedQuerySQL(kNamed, kForeignKey, kOriginTable)
-                                  : std::string("select * from userMessage ") + kNamed,
-                           {});
+    auto newest = readNewestByDialog(
+        listCopies_ ? std::string("select * from dialogListMessage") : withContentText(kNamed), {});
     for (auto& [dialogId, message] : newest) {
         showSendingAsFailed(message);
     }
@@ -202,9 +199,7 @@ std::map<std::string, TqModelUserMessage> TqDBUserMessage::getDraftMessageDict()
     // The text from the content rows by docid, as for the last messages:
     // no pass through the full-text table for each draft.
     constexpr const char* kDrafts = "where sendingState = ?";
-    return readNewestByDialog(fts_ ? fts_->contentJoinedQuerySQL(kDrafts, kForeignKey, kOriginTable)
-                                   : std::string("select * from userMessage ") + kDrafts,
-                              arguments);
+    return readNewestByDialog(withContentText(kDrafts), arguments);
 }
 
 std::int64_t TqDBUserMessage::getUnreadMessageCountByDialogId(std::string_view dialogId) {
