@@ -755,7 +755,8 @@ TEST_F(ChatFlowTest, APictureAndAFileFromAPeerShowDownloadAndOpen) {
     })) << "the file never showed";
     EXPECT_EQ(file->btnDownload()->text(), QStringLiteral("下载"));
     click(file->btnDownload());
-    bool sawTransfer = file->fileState() == TqDocumentBubble::kDownloading;
+    file = shownBubble<TqDocumentBubble>(window);
+    bool sawTransfer = file != nullptr && file->fileState() == TqDocumentBubble::kDownloading;
     ASSERT_TRUE(waitFor([&] {
         file = shownBubble<TqDocumentBubble>(window);
         sawTransfer = sawTransfer || (file != nullptr && file->spinner() != nullptr);
@@ -767,6 +768,8 @@ TEST_F(ChatFlowTest, APictureAndAFileFromAPeerShowDownloadAndOpen) {
     EXPECT_EQ(file->btnDownload()->text(), QStringLiteral("打开"));
     shoot(window, QStringLiteral("file-downloaded"));
 
+    file = settledAs<TqDocumentBubble>([&] { return shownBubble<TqDocumentBubble>(window); });
+    ASSERT_NE(file, nullptr);
     click(file->btnDownload());
     ASSERT_TRUE(waitFor([&] { return !opener->opened.empty(); })) << "the file never opened";
     EXPECT_NE(opener->opened.front().find(".pdf"), std::string::npos) << opener->opened.front();
@@ -845,13 +848,16 @@ TEST_F(ChatFlowTest, ARecordAndACardFromThePeerOpenTheirWindows) {
                    {"message", base64("李娜：方案初稿已上传\n张伟：我看一下\n")},
                    {"extraContent", content.dump()},
                    {"clientRecordId", "flow-record-1"}});
-    TqMsgRecordBubble* record = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        return (record = shownBubble<TqMsgRecordBubble>(mainWindow()->window(), "flow-record-1"));
-    })) << "the record never showed";
-    tqUiDrain();
+    const auto shownRecord = [] {
+        return settledAs<TqMsgRecordBubble>(
+            [] { return shownBubble<TqMsgRecordBubble>(mainWindow()->window(), "flow-record-1"); });
+    };
+    TqMsgRecordBubble* record = shownRecord();
+    ASSERT_NE(record, nullptr) << "the record never showed";
     EXPECT_EQ(record->subTitle(), QStringLiteral("李娜与张伟的消息记录"));
     shoot(mainWindow()->window(), QStringLiteral("record-in-chat"));
+    record = shownRecord();
+    ASSERT_NE(record, nullptr);
     click(record->bkImageView(), QPoint(30, 30));
     QWidget* window = waitShown("chatRecordWindow");
     ASSERT_NE(window, nullptr) << "the record window never opened";
@@ -875,12 +881,13 @@ TEST_F(ChatFlowTest, ARecordAndACardFromThePeerOpenTheirWindows) {
                                                     {"userUniId", "u20003@alpha.tuqora.test"}}
                                  .dump()},
             {"clientRecordId", "flow-card-1"}});
-    TqCardBubble* card = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        return (card = shownBubble<TqCardBubble>(mainWindow()->window(), "flow-card-1"));
-    })) << "the card never showed";
-    tqUiDrain();
+    ASSERT_TRUE(waitFor(
+        [] { return shownBubble<TqCardBubble>(mainWindow()->window(), "flow-card-1"); }))
+        << "the card never showed";
     shoot(mainWindow()->window(), QStringLiteral("card-in-chat"));
+    auto* card = settledAs<TqCardBubble>(
+        [] { return shownBubble<TqCardBubble>(mainWindow()->window(), "flow-card-1"); });
+    ASSERT_NE(card, nullptr);
     click(card->bkImageView(), QPoint(30, 30));
     EXPECT_EQ(askedCards, std::vector<std::string>{"u20003@alpha.tuqora.test"});
     TqRecordBubbleServices::setCardWindow({});
@@ -1079,14 +1086,15 @@ TEST_F(ChatFlowTest, TheUserRevokesTheirMessageThroughTheBubbleMenu) {
     const auto mine = [&](const TqModelUserMessage& m) {
         return m.direction == 1 && m.message.value_or("") == text;
     };
-    TqBubbleView* bubble = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        bubble = shownBubbleOf(mine);
-        return bubble != nullptr && bubble->uiModelMsg()->userMsg->sendingState == 0 &&
-               bubble->uiModelMsg()->userMsg->serverId != 0;
-    })) << "the message was never sent";
+    TqBubbleView* bubble = settledAs<TqBubbleView>([&] {
+        TqBubbleView* sent = shownBubbleOf(mine);
+        return sent != nullptr && sent->uiModelMsg()->userMsg->sendingState == 0 &&
+                       sent->uiModelMsg()->userMsg->serverId != 0
+                   ? sent
+                   : nullptr;
+    });
+    ASSERT_NE(bubble, nullptr) << "the message was never sent";
     const std::uint64_t serverId = bubble->uiModelMsg()->userMsg->serverId;
-    tqUiDrain();
 
     const QStringList titles = chooseInMenu(bubble, QStringLiteral("撤回"), QStringLiteral("menu"));
     EXPECT_EQ(titles,
@@ -1119,17 +1127,21 @@ TEST_F(ChatFlowTest, AReplyFromTheMenuCarriesTheQuoteToThePeer) {
     launch();
     ASSERT_NE(loginAndChoose(kPeer), nullptr) << "the demo user's conversations never listed 李娜";
     QWidget* window = mainWindow()->window();
-    TqBubbleView* bubble = textFromPeer(QStringLiteral("明天的评审改到几点？"), "flow-reply-1");
-    ASSERT_NE(bubble, nullptr) << "the question never showed";
+    ASSERT_NE(textFromPeer(QStringLiteral("明天的评审改到几点？"), "flow-reply-1"), nullptr)
+        << "the question never showed";
+    TqBubbleView* bubble = settledAs<TqBubbleView>(
+        [] { return shownBubbleOf(withRecordId("flow-reply-1")); });
+    ASSERT_NE(bubble, nullptr) << "the question's row never settled";
     const TqModelUserMessage question = *bubble->uiModelMsg()->userMsg;
-    tqUiDrain();
 
-    chooseInMenu(bubble, QStringLiteral("回复"), QStringLiteral("menu"));
+    const QStringList titles = chooseInMenu(bubble, QStringLiteral("回复"), QStringLiteral("menu"));
     TqChatInputTextView* input = shownInput();
     ASSERT_NE(input, nullptr);
     const QString quote = QString::fromStdString(tq::replyQuoteText(question, "李娜"));
     ASSERT_TRUE(waitFor([&] { return input->toPlainText() == quote; }))
-        << "input: " << input->toPlainText().toStdString() << "\nquote: " << quote.toStdString();
+        << "input: " << input->toPlainText().toStdString() << "\nquote: " << quote.toStdString()
+        << "\nmenu: " << titles.join(QLatin1Char('|')).toStdString()
+        << shoot(window, QStringLiteral("no-quote")).toStdString();
     shoot(window, QStringLiteral("quote-in-input"));
     input->setFocus(Qt::MouseFocusReason);
     typeText(input, QStringLiteral("下午三点"));
@@ -1184,9 +1196,8 @@ TEST_F(ChatFlowTest, ThreeTickedMessagesAreForwardedAsOneRecord) {
             nullptr)
             << "the message never showed: " << texts[i];
     }
-    TqBubbleView* first = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (first = shownBubbleOf(nth(0))) != nullptr; }));
-    tqUiDrain();
+    TqBubbleView* first = settledAs<TqBubbleView>([&] { return shownBubbleOf(nth(0)); });
+    ASSERT_NE(first, nullptr);
     chooseInMenu(first, QStringLiteral("更多"), QStringLiteral("menu"));
     TqChatMessageView* rows = shownRows();
     ASSERT_NE(rows, nullptr);
@@ -1384,13 +1395,16 @@ TEST_F(ChatFlowTest, ArticlesAndAMailLoadTheirDescriptionsAndARetryRecoversAFail
     EXPECT_EQ(article->lblTitle()->text(), QStringLiteral("公号加载失败"));
     shoot(window, QStringLiteral("article-failed"));
     api("DELETE", "/articles/faults");
+    article = settledAs<TqRichMediaBubble>(
+        [&] { return shownArticle(window, TqRichMediaBubble::Layout::kLoading); });
+    ASSERT_NE(article, nullptr);
     click(article->lblReLoad());
     ASSERT_TRUE(waitFor([&] {
         article = shownArticle(window, TqRichMediaBubble::Layout::kSingle);
         return article != nullptr;
     })) << "the retry never loaded the article";
-    toEnd();
     EXPECT_EQ(article->lblTitle()->text(), QStringLiteral("阿尔法科技本周工作周报"));
+    toEnd();
     shoot(window, QStringLiteral("article-one"));
 
     send("digest");
@@ -1406,8 +1420,8 @@ TEST_F(ChatFlowTest, ArticlesAndAMailLoadTheirDescriptionsAndARetryRecoversAFail
         article = shownArticle(window, TqRichMediaBubble::Layout::kOffice);
         return article != nullptr;
     })) << "the office document never showed";
-    toEnd();
     EXPECT_EQ(article->lblArchives()->text(), QStringLiteral("阿尔法办(2017) 12号"));
+    toEnd();
     shoot(window, QStringLiteral("article-office"));
 
     send("mail");
@@ -1417,8 +1431,8 @@ TEST_F(ChatFlowTest, ArticlesAndAMailLoadTheirDescriptionsAndARetryRecoversAFail
             window, [](TqMailBubble& bubble) { return bubble.lblSender() != nullptr; });
         return mail != nullptr;
     })) << "the mail never showed";
-    toEnd();
     EXPECT_EQ(mail->fullTitle(), QStringLiteral("关于下周项目评审会议的安排"));
+    toEnd();
     shoot(window, QStringLiteral("mail"));
 }
 

@@ -1,6 +1,7 @@
 #include "e2e/flows/TqFlowFixture.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QTimer>
@@ -89,6 +90,23 @@ QWidget* TqFlowTest::waitShown(const char* name, std::chrono::milliseconds timeo
     QWidget* found = nullptr;
     waitFor([&] { return (found = shown(name)) != nullptr; }, timeout);
     return found;
+}
+
+QWidget* TqFlowTest::settled(const std::function<QWidget*()>& find,
+                             std::chrono::milliseconds timeout) {
+    QWidget* found = nullptr;
+    const bool kept = waitFor(
+        [&] {
+            QPointer<QWidget> before = find();
+            if (before.isNull()) {
+                return false;
+            }
+            tqUiDrain();
+            found = find();
+            return !before.isNull() && found == before.data();
+        },
+        timeout);
+    return kept ? found : nullptr;
 }
 
 void TqFlowTest::waitServerQuiet() {

@@ -56,6 +56,17 @@ protected:
                         std::chrono::milliseconds timeout = kWait);
     // Waits for a shown widget of that name; null at the time-out.
     QWidget* waitShown(const char* name, std::chrono::milliseconds timeout = kWait);
+    // The widget `find` answers once it outlives a turn of the event loop.
+    // A list makes its cells anew when their rows move or change size and
+    // deletes the old ones on the loop's next turn, so a cell found before
+    // the application runs may be gone after it: find one this way, use it
+    // before the application runs again. Null at the time-out.
+    static QWidget* settled(const std::function<QWidget*()>& find,
+                            std::chrono::milliseconds timeout = kWait);
+    template <class T, class Find>
+    static T* settledAs(const Find& find, std::chrono::milliseconds timeout = kWait) {
+        return static_cast<T*>(settled([&]() -> QWidget* { return find(); }, timeout));
+    }
     // Waits until the server's log holds `text`.
     bool waitLog(const std::string& text, std::chrono::milliseconds timeout = kWait) const;
 
