@@ -881,9 +881,9 @@ TEST_F(ChatFlowTest, ARecordAndACardFromThePeerOpenTheirWindows) {
                                                     {"userUniId", "u20003@alpha.tuqora.test"}}
                                  .dump()},
             {"clientRecordId", "flow-card-1"}});
-    ASSERT_TRUE(waitFor(
-        [] { return shownBubble<TqCardBubble>(mainWindow()->window(), "flow-card-1"); }))
-        << "the card never showed";
+    ASSERT_TRUE(waitFor([] {
+        return shownBubble<TqCardBubble>(mainWindow()->window(), "flow-card-1");
+    })) << "the card never showed";
     shoot(mainWindow()->window(), QStringLiteral("card-in-chat"));
     auto* card = settledAs<TqCardBubble>(
         [] { return shownBubble<TqCardBubble>(mainWindow()->window(), "flow-card-1"); });
@@ -1129,8 +1129,8 @@ TEST_F(ChatFlowTest, AReplyFromTheMenuCarriesTheQuoteToThePeer) {
     QWidget* window = mainWindow()->window();
     ASSERT_NE(textFromPeer(QStringLiteral("明天的评审改到几点？"), "flow-reply-1"), nullptr)
         << "the question never showed";
-    TqBubbleView* bubble = settledAs<TqBubbleView>(
-        [] { return shownBubbleOf(withRecordId("flow-reply-1")); });
+    TqBubbleView* bubble =
+        settledAs<TqBubbleView>([] { return shownBubbleOf(withRecordId("flow-reply-1")); });
     ASSERT_NE(bubble, nullptr) << "the question's row never settled";
     const TqModelUserMessage question = *bubble->uiModelMsg()->userMsg;
 
