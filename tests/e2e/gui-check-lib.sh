@@ -57,9 +57,15 @@ start_demo() { # NAME
   for _ in $(seq 1 480); do
     win=$(xdotool search --onlyvisible --name "^登录$" 2>/dev/null | head -1 || true)
     [ -n "$win" ] && break
+    # A client that ended will show nothing.
+    kill -0 "$demo_pid" 2>/dev/null || break
     sleep 0.5
   done
-  [ -n "$win" ] || fail "no login window: $(tail -5 "$work/$1.err")"
+  if [ -z "$win" ]; then
+    local screen
+    screen=$(xdotool getdisplaygeometry 2>&1 || true)
+    fail "no login window on $DISPLAY (its screen: $screen): $(tail -20 "$work/$1.err")"
+  fi
   sleep 2
   eval "$(xdotool getwindowgeometry --shell "$win")"
 }
