@@ -504,8 +504,6 @@ SocketClient& socketClient() {
     return *client;
 }
 
-// The upload's source: the benchmark's bytes with a round number in front,
-// so that each round's content is new to the server (no copy by digest).
 // The rounds of every upload benchmark in one count: the server keeps what
 // was uploaded and answers a file it already holds by its digest, so a
 // second benchmark counting from 1 again would send nothing.
@@ -514,6 +512,8 @@ std::uint64_t nextUploadRound() {
     return ++round;
 }
 
+// The upload's source: the benchmark's bytes with a round number in front,
+// so that each round's content is new to the server (no copy by digest).
 fs::path uploadSource(std::uint64_t round) {
     const fs::path path = tqbench::benchHome() / "upload-source.bin";
     static bool written = false;

@@ -103,10 +103,11 @@ void TqStrandQueue::enqueue(TqTask task) {
     // Deferred, not posted: from the queue's own thread the task waits on
     // that thread's queue instead of waking it (it still never runs
     // inline); from any other thread the two are the same.
-    std::unique_lock lock(entry_->mutex);
+    //
+    // The task is let go after the lock (a parameter outlives the
+    // function's locals): what it holds may post here again.
+    std::lock_guard lock(entry_->mutex);
     if (!entry_->open) {
-        // What the task holds goes outside the lock: it may post here again.
-        lock.unlock();
         return;
     }
     boost::asio::defer(context_.get_executor(), [this, self = weak_from_this().lock(),

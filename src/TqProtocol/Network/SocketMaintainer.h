@@ -65,9 +65,9 @@ public:
     std::function<void()> detachSessionSocket(const std::string& domain);
     void setSessionSocketUserExitState(bool userExit, const std::string& domain);
     // Closes and forgets every connection (those detached and not yet
-    // closed too) and returns once each has closed
-    // on its own queue: what a connection read before has then been handed
-    // to the protocol-response queue, and nothing it reads arrives later.
+    // closed too) and returns once each has closed on its own queue: what a
+    // connection read before has then been handed to the protocol-response
+    // queue, and nothing it reads arrives later.
     void shutdown();
 
     // What the network monitor reports; the work runs on the pool's queue.

@@ -881,12 +881,12 @@ TEST_F(ChatFlowTest, ARecordAndACardFromThePeerOpenTheirWindows) {
                                                     {"userUniId", "u20003@alpha.tuqora.test"}}
                                  .dump()},
             {"clientRecordId", "flow-card-1"}});
-    ASSERT_TRUE(waitFor([] {
+    const auto shownCard = [] {
         return shownBubble<TqCardBubble>(mainWindow()->window(), "flow-card-1");
-    })) << "the card never showed";
+    };
+    ASSERT_TRUE(waitFor(shownCard)) << "the card never showed";
     shoot(mainWindow()->window(), QStringLiteral("card-in-chat"));
-    auto* card = settledAs<TqCardBubble>(
-        [] { return shownBubble<TqCardBubble>(mainWindow()->window(), "flow-card-1"); });
+    auto* card = settledAs<TqCardBubble>(shownCard);
     ASSERT_NE(card, nullptr);
     click(card->bkImageView(), QPoint(30, 30));
     EXPECT_EQ(askedCards, std::vector<std::string>{"u20003@alpha.tuqora.test"});
