@@ -210,10 +210,12 @@ TEST_F(SocketConnectionTest, ShortSessionFailureAnswersWaitingPackagesQuietly) {
 }
 
 TEST_F(SocketConnectionTest, EveryPackageIsAnsweredWhenNothingCanCarryIt) {
-    // No address at all: the failure is reported at once.
+    // No address at all: the failure is reported at once. The send opens
+    // the connection itself, so that there is one attempt: an open before
+    // it could fail before the send arrives, and the send would then try
+    // (and report) once more.
     auto nowhere = connection(TqOrganization::organizationWithDomain("nowhere.test"));
     TqAnswers answers;
-    nowhere->openSocket();
     nowhere->sendPackage(request(), answers.block(1));
     ASSERT_TRUE(waitFor([&] { return answers.size() == 1 && !reported("nowhere.test").empty(); }));
     EXPECT_EQ(answers.all()[0].code, tq::kStateTimeout);
