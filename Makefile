@@ -42,12 +42,18 @@ format-check:
 format:
 	@$(SOURCES_CMD) | xargs -r clang-format -i
 
-# The test build: GCC with the sanitizers, unoptimised, line tables only
+# The test build: clang with the sanitizers, unoptimised, line tables only
 # (all the sanitizers' reports need), in unity batches (docs/architecture.md,
-# "CI budget"). TEST_FLAGS="-O0 -g" gives a build for the debugger.
+# "CI budget"). Clang compiles it nearly three times as fast as GCC, whose
+# sanitizer code at -O0 is slow to generate; GCC still compiles every source
+# with its own warnings, optimised, in `make check-release`.
+# TEST_FLAGS="-O0 -g" gives a build for the debugger.
 TEST_FLAGS ?= -O0 -g1
+TEST_CC ?= clang
+TEST_CXX ?= clang++
 configure-test:
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_C_COMPILER=$(TEST_CC) -DCMAKE_CXX_COMPILER=$(TEST_CXX) \
 	  -DCMAKE_CXX_FLAGS_DEBUG="$(TEST_FLAGS)" -DCMAKE_C_FLAGS_DEBUG="$(TEST_FLAGS)" \
 	  -DTQ_SANITIZE=ON -DCMAKE_UNITY_BUILD=ON -DTQ_BUILD_TESTS=ON -DTQ_BUILD_BENCH=OFF >/dev/null
 

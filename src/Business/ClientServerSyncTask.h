@@ -23,7 +23,7 @@ class TqRespSyncTopDialog;
 class TqSerialQueue;
 class TqServiceManager;
 struct TqModelDialogBeedReadInfo;
-struct TqModelGroup;
+class TqModelGroup;
 class TqModelUserMessage;
 
 // One synchronisation run of one organisation: its stored times to a new

@@ -87,6 +87,14 @@ CURL* curl_easy_init() {
     return api ? api->curl_easy_init() : nullptr;
 }
 
+// curl.h declares these with an enumeration before the ellipsis; its values
+// are ints, which argument promotion leaves as they are, but clang warns of
+// every enumeration there.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 // The one value after the option is passed on with the type the option's
 // number range names, as libcurl reads it.
 CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
@@ -141,6 +149,10 @@ CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
     va_end(values);
     return result;
 }
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 const char* curl_easy_strerror(CURLcode code) {
     const CurlApi* api = curlApi();

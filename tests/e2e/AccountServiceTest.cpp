@@ -379,7 +379,8 @@ TEST_F(AccountServiceTest, ReconnectIsResentOnItsScheduleAndTimesOutAt36Seconds)
         advanceWithRoundTrips(std::chrono::milliseconds(at - now),
                               [&] { EXPECT_EQ(onlineStatus(kAlpha), 0); });
         now = at;
-        ASSERT_TRUE(waitFor([&] { return reconnectsIn() >= expected; })) << at << " ms";
+        ASSERT_TRUE(waitFor([&, expected = expected] { return reconnectsIn() >= expected; }))
+            << at << " ms";
         EXPECT_EQ(reconnectsIn(), expected) << at << " ms";
         EXPECT_FALSE(reconnect.ready()) << at << " ms";
     }

@@ -1,6 +1,5 @@
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 
 #include "Business/Conversation/TqUnReadCalculator.h"
 #include "Business/Organization/LocalOrganization.h"
@@ -124,7 +123,6 @@ TEST_F(BusinessAccountTest, AWrongPasswordStoresNothing) {
 }
 
 TEST_F(BusinessAccountTest, QrCodeLogin) {
-    std::mutex mutex;
     std::vector<std::int32_t> statuses;
     std::shared_ptr<const TqPtclNotifyClientLoginWithQRCode> confirmed;
     std::string mobileWhenConfirmed;

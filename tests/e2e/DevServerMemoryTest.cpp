@@ -80,7 +80,7 @@ TEST_F(DevServerMemoryTest, LargeSynchronisationsLeaveTheResidentSizeBounded) {
     constexpr int kBatches = 3;
     constexpr int kCommands = 5000;
     std::int64_t maxId = 0;
-    const auto synchronise = [&] {
+    const auto synchronise = [&, &answer = answer] {
         ASSERT_EQ(server_
                       ->control("PUT", "/sync-batches",
                                 {{"messages", std::vector<int>(kBatches, kCommands)}})
@@ -179,7 +179,7 @@ TEST_F(DevServerMemoryTest, JoiningPartsStreamsThemWithoutTheWholeFile) {
         }
         return count;
     };
-    const auto join = [&](const std::string& digest) {
+    const auto join = [&, &login = login](const std::string& digest) {
         auto reply = bound.request(
             8105,
             TqE2eClient::requestBody(kDemoAlphaDomain, {{"sessionId", login["sessionId"]},

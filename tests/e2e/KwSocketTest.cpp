@@ -151,7 +151,7 @@ TEST_F(KwSocketTest, IdleConnectionHeartbeatsAt285ThenProbesAndFailsAt295) {
         {1s, 1}, {5s, 2}, {3s, 3}};
     for (const auto& [by, expected] : steps) {
         clock_->advance(by);
-        ASSERT_TRUE(waitFor([&] { return heartbeatsIn() == expected; }))
+        ASSERT_TRUE(waitFor([&, expected = expected] { return heartbeatsIn() == expected; }))
             << "heartbeat " << expected << " of 3";
         EXPECT_EQ(socket->state(), KwSocket::kStateConnected);
     }

@@ -280,7 +280,7 @@ TEST_F(OrgServiceTest, ThePacketsWithoutAnOperationAreServedToo) {
     const auto [sessionId, key] = loginSession(kAlpha);
     TqE2eClient raw;
     connectSecure(raw, std::string(kAlpha) + ".tls");
-    auto ask = [&](std::uint32_t command, json fields) {
+    auto ask = [&, sessionId = sessionId](std::uint32_t command, json fields) {
         fields["sessionId"] = sessionId;
         auto answer = raw.request(command, base(kAlpha, std::move(fields)));
         EXPECT_TRUE(answer) << raw.error();

@@ -23,6 +23,7 @@ public:
                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Runs every task queued now or queued by those tasks.
     void drain();
+    using TqExecutor::drain;
 
     // The loop installed by the test main.
     static TqTestMainLoop& shared();

@@ -212,9 +212,16 @@ struct WordTokenizer {
     FtsTokenizer base;
     std::shared_ptr<TqDBWordTokenizer> words;
 };
+// The word cursor lives in place: whether its own layout is standard is the
+// standard library's affair (compilers differ on its smart pointers), and
+// this structure's must be.
 struct WordCursor {
     FtsCursor base;
-    TqDBWordTokenizer::Cursor words;
+    alignas(TqDBWordTokenizer::Cursor) unsigned char storage[sizeof(TqDBWordTokenizer::Cursor)];
+
+    TqDBWordTokenizer::Cursor& words() {
+        return *std::launder(reinterpret_cast<TqDBWordTokenizer::Cursor*>(storage));
+    }
 };
 static_assert(std::is_standard_layout_v<WordTokenizer> && std::is_standard_layout_v<WordCursor>);
 
@@ -266,18 +273,22 @@ int wordOpen(FtsTokenizer* pTokenizer, const char* pInput, int nBytes, FtsCursor
             !pInput ? std::string_view()
                     : (nBytes < 0 ? std::string_view(pInput)
                                   : std::string_view(pInput, static_cast<std::size_t>(nBytes)));
-        *ppCursor = &(new WordCursor{{pTokenizer}, TqDBWordTokenizer::Cursor(words, input)})->base;
+        auto cursor = std::make_unique<WordCursor>(WordCursor{{pTokenizer}, {}});
+        new (cursor->storage) TqDBWordTokenizer::Cursor(words, input);
+        *ppCursor = &cursor.release()->base;
     });
 }
 
 int wordClose(FtsCursor* pCursor) {
-    delete reinterpret_cast<WordCursor*>(pCursor);
+    auto* cursor = reinterpret_cast<WordCursor*>(pCursor);
+    cursor->words().~Cursor();
+    delete cursor;
     return SQLITE_OK;
 }
 
 int wordNext(FtsCursor* pCursor, const char** ppToken, int* pnBytes, int* piStartOffset,
              int* piEndOffset, int* piPosition) {
-    const TqDBWordTokenizer::Token* token = reinterpret_cast<WordCursor*>(pCursor)->words.next();
+    const TqDBWordTokenizer::Token* token = reinterpret_cast<WordCursor*>(pCursor)->words().next();
     if (!token) {
         return SQLITE_DONE;
     }

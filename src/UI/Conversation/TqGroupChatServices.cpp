@@ -8,8 +8,8 @@
 
 namespace {
 
-const char* domainOf(const std::shared_ptr<LocalOrganization>& org) {
-    return org ? org->domain().c_str() : "";
+std::string domainOf(const std::shared_ptr<LocalOrganization>& org) {
+    return org ? org->domain() : std::string();
 }
 
 class StandardGroupChatServices final : public TqGroupChatServices {
@@ -42,22 +42,22 @@ public:
     std::unique_ptr<TqGroupMemberPanel> makeMemberPanel(
         const std::shared_ptr<LocalOrganization>& org,
         TqGroupMemberViewControllerDelegate*) override {
-        TQLOG_INFO("group member panel not available (%s)", domainOf(org));
+        TQLOG_INFO("group member panel not available (%s)", domainOf(org).c_str());
         return nullptr;
     }
     std::unique_ptr<TqGroupManagerPanel> makeManagerPanel(
         const std::shared_ptr<LocalOrganization>& org,
         TqGroupManagerViewControllerDelegate*) override {
-        TQLOG_INFO("group settings panel not available (%s)", domainOf(org));
+        TQLOG_INFO("group settings panel not available (%s)", domainOf(org).c_str());
         return nullptr;
     }
     void showGroupNotice(const std::shared_ptr<LocalOrganization>& org,
                          const std::string&) override {
-        TQLOG_INFO("group notice window not available (%s)", domainOf(org));
+        TQLOG_INFO("group notice window not available (%s)", domainOf(org).c_str());
     }
     void showHistoryDocuments(const TqConversationItem&,
                               const std::shared_ptr<LocalOrganization>& org) override {
-        TQLOG_INFO("chat history window not available (%s)", domainOf(org));
+        TQLOG_INFO("chat history window not available (%s)", domainOf(org).c_str());
     }
     TqGroupAtCell* makeAtCell() override { return TqTableCellView::create<TqGroupAtRowView>(); }
 };

@@ -216,7 +216,7 @@ TEST_F(TqGroupBusTest, APushWhoseStoreRolledBackPostsNothingAndIsNotAcknowledged
     json renamed = group(5, "研发一部");
     renamed.erase("members");
     const std::pair<std::uint32_t, json> pushes[] = {
-        {9201, {{"qun", group(8, "新群", {groupMember(kOwn, "张伟")})}}},
+        {9201, {{"qun", group(8, "新群", json::array({groupMember(kOwn, "张伟")}))}}},
         {9202,
          {{"qunId", 5}, {"recordDomain", kGroupDomain}, {"qunMembers", {groupMember("u4", "d")}}}},
         {9203, {{"qunId", 5}, {"recordDomain", kGroupDomain}, {"userUniIds", {"u2"}}}},

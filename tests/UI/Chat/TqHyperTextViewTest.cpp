@@ -211,8 +211,8 @@ const char* const kJoiningTexts[] = {
     "好😀😀ok👍🏽 fine 家庭 ✔️ done 😀",
     "a\r\n一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十",
     "see https://x.test/a，请看 www.y.test/ok。then\nT.\r\n\r\n,x Wa https://fi.test/ffi fi",
-    "第一行\u2028第二行\u2029\v第三行\u0085Yo\f。\n 1) ，。(好) "
-    "一二三四五六七八九十一二三四五六七八。",
+    ("第一行\u2028第二行\u2029\v第三行\u0085Yo\f。\n 1) ，。(好) "
+     "一二三四五六七八九十一二三四五六七八。"),
 };
 
 TEST(TqHyperTextView, ShapedEstimatesBreakLinesWhereMeasuringEveryCandidateDoes) {

@@ -201,7 +201,8 @@ TEST_F(MainWindowTest, TheStripHoldsTheOrganisationTabsAndOpensTheSwitchWindow) 
     services->accounts[2]->setHasLogined(false);
     for (const auto& [account, name] : {std::pair{services->accounts[0], "星河科技"},
                                         std::pair{services->accounts[1], "北辰物流集团"}}) {
-        account->organization()->updateInfo([&](TqOrgServerInfo& info) { info.orgName = name; });
+        account->organization()->updateInfo(
+            [name = name](TqOrgServerInfo& info) { info.orgName = name; });
     }
     TqMainWindowController& main = make();
     ASSERT_TRUE(tqUiShowWindow(*main.window()));
