@@ -66,8 +66,8 @@ configure-release:
 
 # AddressSanitizer keeps freed memory aside (256 MiB by default) to catch
 # late uses; 32 MiB still holds what a test frees between two turns of its
-# event loop, and the tests spend some 40 % less processor time (the kept
-# memory's page faults and cache misses).
+# event loop, and the tests spend a fifth less processor time (the kept
+# memory's page faults and cache misses; a store suite 40 % less).
 TEST_ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1:quarantine_size_mb=32
 test: deps format-check configure-test
 	@start=$$(date +%s); \
