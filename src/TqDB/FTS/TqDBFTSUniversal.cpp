@@ -12,7 +12,7 @@
 namespace {
 
 // The leading integer of a piece of text, 0 when it has none.
-std::int64_t leadingInteger(std::string_view piece) {
+std::int64_t pieceLeadingInteger(std::string_view piece) {
     if (!piece.empty() && piece.front() == '+') {
         piece.remove_prefix(1);
     }
@@ -248,7 +248,7 @@ std::optional<std::vector<TqFTSOffset>> TqDBFTSUniversal::convertOffsetsStringTo
     std::string_view rest = *offsets;
     while (true) {
         const auto space = rest.find(' ');
-        numbers.push_back(leadingInteger(rest.substr(0, space)));
+        numbers.push_back(pieceLeadingInteger(rest.substr(0, space)));
         if (space == std::string_view::npos) {
             break;
         }

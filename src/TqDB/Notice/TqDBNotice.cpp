@@ -30,7 +30,7 @@ constexpr const char* kUpdateKeepingSelfSql =
     "UPDATE notice set modifyTime=?, status=?, receiverMemberCount=?, confirmCount=?, readCount "
     "= ?, replyCount=?, lastReplyTime=?, lastConfirmTime = ?, sortedTime=?, modifyReSend = "
     "?WHERE noticeUniId=?";
-constexpr const char* kUpdateSql =
+constexpr const char* kNoticeUpdateSql =
     "UPDATE notice set modifyTime=?, status=?, selfMemberStatus=?, receiverMemberCount=?, "
     "confirmCount=?, readCount = ?, replyCount=?, lastReplyTime=?, lastConfirmTime = ?, "
     "sortedTime=?, modifyReSend = ?WHERE noticeUniId=?";
@@ -150,7 +150,7 @@ void TqDBNotice::updateNotice(TqModelNoticeEntity& notice) {
                                         notice.readCount, notice.replyCount, notice.lastReplyTime,
                                         notice.lastConfirmTime, notice.sortedTime,
                                         notice.modifyReSend, notice.noticeUniId)
-                     : db.executeUpdate(kUpdateSql, notice.modifyTime, notice.status,
+                     : db.executeUpdate(kNoticeUpdateSql, notice.modifyTime, notice.status,
                                         notice.selfMemberStatus, notice.receiverMemberCount,
                                         notice.confirmCount, notice.readCount, notice.replyCount,
                                         notice.lastReplyTime, notice.lastConfirmTime,

@@ -17,15 +17,15 @@ double secondsSince1970() {
 namespace {
 
 std::mutex g_installedMutex;
-std::shared_ptr<TqDNSCache> g_installed;
+std::shared_ptr<TqDNSCache> g_installedCache;
 
 }  // namespace
 
 std::shared_ptr<TqDNSCache> TqDNSCache::sharedDNSCache() {
     {
         std::lock_guard lock(g_installedMutex);
-        if (g_installed) {
-            return g_installed;
+        if (g_installedCache) {
+            return g_installedCache;
         }
     }
     static const auto cache = std::make_shared<TqDNSCache>(TqUserDefaults::standard());
@@ -34,7 +34,7 @@ std::shared_ptr<TqDNSCache> TqDNSCache::sharedDNSCache() {
 
 void TqDNSCache::installShared(std::shared_ptr<TqDNSCache> cache) {
     std::lock_guard lock(g_installedMutex);
-    g_installed = std::move(cache);
+    g_installedCache = std::move(cache);
 }
 
 TqDNSCache::TqDNSCache(TqUserDefaults& defaults)

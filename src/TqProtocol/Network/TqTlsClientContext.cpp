@@ -14,13 +14,13 @@ namespace ssl = boost::asio::ssl;
 namespace {
 
 std::mutex g_mutex;
-TqTlsContextFuture g_installed;
+TqTlsContextFuture g_installedContext;
 
 }  // namespace
 
 void TqTlsClientContext::installShared(TqTlsContextFuture context) {
     std::lock_guard lock(g_mutex);
-    g_installed = std::move(context);
+    g_installedContext = std::move(context);
 }
 
 std::shared_ptr<ssl::context> TqTlsClientContext::shared() {
@@ -28,8 +28,8 @@ std::shared_ptr<ssl::context> TqTlsClientContext::shared() {
     const char* configured = std::getenv(kCaFileVariable);
     const std::string caFile = configured ? configured : "";
     std::unique_lock lock(g_mutex);
-    if (g_installed.valid()) {
-        const TqTlsContextFuture installed = g_installed;
+    if (g_installedContext.valid()) {
+        const TqTlsContextFuture installed = g_installedContext;
         lock.unlock();
         return installed.get();
     }
