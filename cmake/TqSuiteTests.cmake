@@ -16,6 +16,15 @@
 
 set(TQ_SUITE_TESTS_IMPL ${CMAKE_CURRENT_LIST_DIR}/TqSuiteTestsAdd.cmake)
 
+# What every test process of the sanitizer build runs under: clang's
+# LeakSanitizer sometimes crashes in its own tracer at a loaded process's
+# exit, and such a run, and only such, is run once more. The flows, which
+# GoogleTest's own discovery registers, put it before their rig.
+set(TQ_TEST_RUNNER "")
+if(TQ_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(TQ_TEST_RUNNER ${PROJECT_SOURCE_DIR}/scripts/lsan-tracer-retry)
+endif()
+
 function(tq_discover_suites target)
   cmake_parse_arguments(ARG "EVERY_CASE" "LABEL;TIMEOUT" "ENVIRONMENT;FIXTURES;ALONE" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -29,12 +38,6 @@ function(tq_discover_suites target)
   string(REPLACE ";" "|" fixtures "${ARG_FIXTURES}")
   string(REPLACE ";" "|" alone "${ARG_ALONE}")
   set(emulator "$<TARGET_PROPERTY:${target},CROSSCOMPILING_EMULATOR>")
-  # clang's LeakSanitizer sometimes crashes in its own tracer at a loaded
-  # process's exit: such a run, and only such, is run once more.
-  set(runner "")
-  if(TQ_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    set(runner "${PROJECT_SOURCE_DIR}/scripts/lsan-tracer-retry")
-  endif()
   file(GENERATE OUTPUT "${include_file}" CONTENT
 "set(executable [==[$<TARGET_FILE:${target}>]==])
 if(NOT EXISTS \"\${executable}\")
@@ -46,7 +49,7 @@ if(NOT EXISTS [==[${tests_file}]==] OR
    NOT [==[${tests_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
   set(TQ_EXECUTABLE \"\${executable}\")
   set(TQ_EMULATOR [==[${emulator}]==])
-  set(TQ_RUNNER [==[${runner}]==])
+  set(TQ_RUNNER [==[${TQ_TEST_RUNNER}]==])
   set(TQ_WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
   set(TQ_LABEL [==[${ARG_LABEL}]==])
   set(TQ_TIMEOUT [==[${ARG_TIMEOUT}]==])
