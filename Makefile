@@ -4,10 +4,10 @@
 #   make run     release build of what it runs, then the development server and the client
 #   make try-login  a password login against the server `make run` started
 #   make bench   release build of the benchmarks, then run them
-#   make check-release  optimised build of everything, tests and benchmarks
-#                included, compiled but not run
+#   make check-release  the release build of every target (the programs, the
+#                tools and the benchmarks), compiled but not run
 #   make format  reformat the sources in place
-#   make fuzz    clang build of the libFuzzer targets (client and dev server), then a bounded run of each
+#   make fuzz    the libFuzzer targets (client and dev server) of the test build, then a bounded run of each
 #   make install-desktop  the desktop entry for this user: launcher entry and handler of tuqora:// links
 #   make logread FILES=…  print the lines of day log files and of the log buffer file
 #   make sync-faults  the long fault and kill suites of the start-up synchronisation (ROUNDS, EXTRA, KILLS, KILL_MESSAGES, SEED)
@@ -17,7 +17,6 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 TEST_DIR ?= build/test
 RELEASE_DIR ?= build/release
-CHECK_RELEASE_DIR ?= build/check-release
 FUZZ_DIR ?= build/fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := frame_decoder response_conversion devserver_frames
@@ -46,7 +45,7 @@ format:
 # (all the sanitizers' reports need), in unity batches (docs/architecture.md,
 # "CI budget"). Clang compiles it nearly three times as fast as GCC, whose
 # sanitizer code at -O0 is slow to generate; GCC still compiles every source
-# with its own warnings, optimised, in `make check-release`.
+# of the programs with its own warnings, optimised, in `make check-release`.
 # TEST_FLAGS="-O0 -g" gives a build for the debugger.
 TEST_FLAGS ?= -O0 -g1
 TEST_CC ?= clang
@@ -107,14 +106,12 @@ tour: deps configure-test
 
 # The optimiser finds what the unoptimised test build cannot (GCC's
 # "may be used uninitialised" above all), so with -Werror every build type
-# must compile: this compiles the release flavour of every target, in the
-# same unity batches as `make run` and `make bench`, so that it checks what
-# they build.
-check-release: deps
-	@cmake -S . -B $(CHECK_RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DTQ_BUILD_TESTS=ON -DTQ_BUILD_BENCH=ON -DCMAKE_UNITY_BUILD=ON >/dev/null
+# must compile: this compiles every target of the release build, the one
+# `make run` and `make bench` use, so that it checks what they build. The
+# tests compile in the test build only, with clang's warnings as errors.
+check-release: deps configure-release
 	@start=$$(date +%s); \
-	cmake --build $(CHECK_RELEASE_DIR) -j $(JOBS) || exit 1; \
+	cmake --build $(RELEASE_DIR) -j $(JOBS) || exit 1; \
 	echo "Release build of every target took $$(( $$(date +%s) - start )) s."
 
 DEVSERVER_STATE ?= build/devserver-state
@@ -172,23 +169,19 @@ bench: deps configure-release
 # next (its frame log, sessions), so a leak check after each input would run
 # after nearly every one and slow it fivefold: for that target the leak
 # check runs once, at the end.
-# The fuzz build compiles only what its targets link, in unity batches, at
-# -O1 with line tables: a short run gains little from -O2, CI's clock a lot.
-FUZZ_FLAGS ?= -O1 -gline-tables-only
-fuzz: deps
-	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(FUZZ_FLAGS)" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(FUZZ_FLAGS)" \
-	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTQ_FUZZ=ON -DTQ_WERROR=OFF \
-	  -DCMAKE_UNITY_BUILD=ON -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=OFF >/dev/null
-	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target tq_fuzz_seeds $(addprefix tq_fuzz_,$(FUZZ_TARGETS))
-	@$(FUZZ_DIR)/tests/fuzz/tq_fuzz_seeds $(FUZZ_DIR)/seeds
+# The fuzz targets are the test build's (clang, the sanitizers): they link
+# the objects the tests run, whose libraries carry the fuzzer's coverage
+# instrumentation, so after `make test` only they are left to compile.
+fuzz: deps configure-test
+	@cmake --build $(TEST_DIR) -j $(JOBS) --target tq_fuzz_seeds $(addprefix tq_fuzz_,$(FUZZ_TARGETS))
+	@$(TEST_DIR)/tests/fuzz/tq_fuzz_seeds $(FUZZ_DIR)/seeds
 	@mkdir -p $(FUZZ_DIR)/artifacts
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_DIR)/corpus/$$t; \
 	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
 	  leaks=1; [ $$t = devserver_frames ] && leaks=0; \
 	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	    $(FUZZ_DIR)/tests/fuzz/tq_fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    $(TEST_DIR)/tests/fuzz/tq_fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	    -detect_leaks=$$leaks \
 	    -artifact_prefix=$(FUZZ_DIR)/artifacts/$$t- $(FUZZ_DIR)/corpus/$$t $(FUZZ_DIR)/seeds/$$t \
 	    || exit 1; \

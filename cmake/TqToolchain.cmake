@@ -59,25 +59,33 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug
   add_compile_options(-Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict -Wno-array-bounds)
 endif()
 
-# libFuzzer targets (tests/fuzz, `make fuzz`): clang only; every library is
-# instrumented for the fuzzer and built with the sanitizers.
-option(TQ_FUZZ "Build the libFuzzer targets (clang)" OFF)
-if(TQ_FUZZ)
-  set(TQ_SANITIZE ON)
-  add_compile_options(-fsanitize=fuzzer-no-link)
+# The libFuzzer targets (tests/fuzz, `make fuzz`) belong to the clang test
+# build: the libraries whose input they fuzz carry the fuzzer's coverage
+# instrumentation there (`tq_fuzz_coverage`), so the fuzz targets link the
+# objects the tests run instead of a build of their own. In a test process,
+# without libFuzzer, the instrumentation's hooks are the sanitizer runtime's
+# empty ones.
+if(TQ_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(TQ_FUZZERS ON)
+else()
+  set(TQ_FUZZERS OFF)
 endif()
+function(tq_fuzz_coverage target)
+  if(TQ_FUZZERS)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
 
-if(TQ_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
-endif()
+# The test build runs under AddressSanitizer and UndefinedBehaviorSanitizer.
 # The sanitizers give every string literal and check site a descriptor that
 # points elsewhere: a position-independent test executable carries about five
 # million relocations, which the loader applies at every start (a third of a
 # second of processor time, and the tests start some two thousand processes,
 # dev servers and clients included). Fixed-address executables need none;
 # the objects stay position-independent, so the shared libraries are unchanged.
-if(TQ_SANITIZE AND NOT TQ_FUZZ)
+if(TQ_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
   add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
