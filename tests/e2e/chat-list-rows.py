@@ -40,7 +40,8 @@ def read_png(path):
     for y in range(height):
         kind = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
+        # The screenshots are written unfiltered (xwd-to-png.py): nothing to undo.
+        for i in range(stride if kind else 0):
             a = line[i - channels] if i >= channels else 0
             b = prev[i]
             c = prev[i - channels] if i >= channels else 0
@@ -74,18 +75,22 @@ class Shot:
     def list_rows(self):
         """The list's left edge and the top of each row, from the dividers."""
         found = {}
+        # 200 divider pixels in a row, found by the bytes' own search; a match
+        # must start on a pixel's first channel (alpha left out).
+        run = bytes(DIVIDER) * 200
         for y in range(self.height):
-            run, start = 0, 0
-            for x in range(self.width):
-                if self.pixel(x, y) == DIVIDER:
-                    if run == 0:
-                        start = x
-                    run += 1
-                    if run == 200:
-                        found.setdefault(start - 12, []).append(y - 71)
-                        break
-                else:
-                    run = 0
+            row, at = self.rows[y], 0
+            if self.channels == 4:
+                row = bytearray(3 * self.width)
+                for channel in range(3):
+                    row[channel::3] = self.rows[y][channel::4]
+            while True:
+                at = row.find(run, at)
+                if at < 0 or at % self.channels == 0:
+                    break
+                at += 1
+            if at >= 0:
+                found.setdefault(at // self.channels - 12, []).append(y - 71)
         if not found:
             return None, []
         left = max(found, key=lambda k: len(found[k]))

@@ -1,6 +1,14 @@
 # What the Xvfb checks do first, sourced outside the display: each check
 # runs itself again inside a display of its own.
 
+# python3 resolved to the interpreter itself, once: a version manager's shim
+# first in PATH runs shell scripts of its own at every call (half a second of
+# processor time), and the checks call it in their polling loops. Exported
+# for the scripts they start (scripts/run-demo).
+TQ_PYTHON=${TQ_PYTHON:-$(command python3 -c 'import sys; print(sys.executable)')}
+export TQ_PYTHON
+python3() { "$TQ_PYTHON" "$@"; }
+
 # Runs the calling check again inside an Xvfb display of SCREEN (as
 # 1280x900), whose screen file stays in $TQ_GUI_FBDIR for the screenshots,
 # and exits with its status; inside the display it returns at once. Exits 77

@@ -21,16 +21,18 @@ def main():
     x, y = max(0, x), max(0, y)
     width, height = min(width, screen_width - x), min(height, screen_height - y)
     pixels = header_size + 12 * ncolors
+    # LSB first: blue, green, red, pad; MSB first the other way round. The
+    # channels move as strided slices: a screenshot a few milliseconds, not
+    # a second of a loop per pixel.
+    order = (2, 1, 0) if byte_order == 0 else (1, 2, 3)
     rows = []
     for row in range(y, y + height):
         start = pixels + row * bytes_per_line + 4 * x
         line = data[start:start + 4 * width]
-        out_row = bytearray(b"\0")
-        for i in range(0, len(line), 4):
-            b0, b1, b2, b3 = line[i:i + 4]
-            # LSB first: blue, green, red, pad; MSB first the other way round.
-            out_row += bytes((b2, b1, b0)) if byte_order == 0 else bytes((b1, b2, b3))
-        rows.append(bytes(out_row))
+        out_row = bytearray(3 * width)
+        for channel, offset in enumerate(order):
+            out_row[channel::3] = line[offset::4]
+        rows.append(b"\0" + bytes(out_row))
 
     def chunk(kind, body):
         return (struct.pack(">I", len(body)) + kind + body +
