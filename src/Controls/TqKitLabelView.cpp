@@ -1,6 +1,7 @@
 #include "Controls/TqKitLabelView.h"
 
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 
