@@ -21,7 +21,7 @@ set(TQ_SUITE_TESTS_IMPL ${CMAKE_CURRENT_LIST_DIR}/TqSuiteTestsAdd.cmake)
 # exit, and such a run, and only such, is run once more. The flows, which
 # GoogleTest's own discovery registers, put it before their rig.
 set(TQ_TEST_RUNNER "")
-if(TQ_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+if(TQ_CLANG_SANITIZERS)
   set(TQ_TEST_RUNNER ${PROJECT_SOURCE_DIR}/scripts/lsan-tracer-retry)
 endif()
 

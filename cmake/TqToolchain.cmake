@@ -59,19 +59,19 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug
   add_compile_options(-Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict -Wno-array-bounds)
 endif()
 
-# The libFuzzer targets (tests/fuzz, `make fuzz`) belong to the clang test
-# build: the libraries whose input they fuzz carry the fuzzer's coverage
-# instrumentation there (`tq_fuzz_coverage`), so the fuzz targets link the
-# objects the tests run instead of a build of their own. In a test process,
-# without libFuzzer, the instrumentation's hooks are the sanitizer runtime's
-# empty ones.
+# The Makefile's test build: clang with the sanitizers. It also builds the
+# libFuzzer targets (tests/fuzz, `make fuzz`): the libraries whose input they
+# fuzz carry the fuzzer's coverage instrumentation there (`tq_fuzz_coverage`),
+# so the fuzz targets link the objects the tests run instead of a build of
+# their own. In a test process, without libFuzzer, the instrumentation's
+# hooks are the sanitizer runtime's empty ones.
 if(TQ_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  set(TQ_FUZZERS ON)
+  set(TQ_CLANG_SANITIZERS ON)
 else()
-  set(TQ_FUZZERS OFF)
+  set(TQ_CLANG_SANITIZERS OFF)
 endif()
 function(tq_fuzz_coverage target)
-  if(TQ_FUZZERS)
+  if(TQ_CLANG_SANITIZERS)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
 endfunction()
