@@ -1,5 +1,5 @@
 # Compiler settings shared by every target: C++20, warnings, sanitizers,
-# ccache, and the helpers that give each library its precompiled header.
+# ccache, unity batches and the linker.
 
 set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
@@ -18,11 +18,8 @@ option(TQ_WERROR "Treat warnings as errors" ON)
 
 find_program(TQ_CCACHE ccache)
 if(TQ_CCACHE)
-  # Sloppiness lets ccache serve objects built with precompiled headers.
-  set(CMAKE_C_COMPILER_LAUNCHER
-      ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-      ${TQ_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
+  set(CMAKE_C_COMPILER_LAUNCHER ${TQ_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${TQ_CCACHE})
 endif()
 
 add_compile_options(-Wall -Wextra)
@@ -39,6 +36,9 @@ endif()
 # executable builds so (the few exceptions: tests/CMakeLists.txt). GCC would
 # also report every class of ours with a member whose type sits in an
 # anonymous namespace of the same source, which is sound outside a header.
+# No precompiled headers: a batch already reads its headers once, and with
+# at most a few batches per target, building the header cost more than it
+# saved (with them the optimised build took a sixth more processor time).
 if(NOT DEFINED CMAKE_UNITY_BUILD_BATCH_SIZE)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
 endif()
@@ -91,23 +91,6 @@ endif()
 
 # Boost.Asio is compiled once, in TqPlatform, and exported from it.
 add_compile_definitions(BOOST_ASIO_SEPARATE_COMPILATION BOOST_ASIO_DYN_LINK BOOST_ASIO_NO_DEPRECATED)
-
-# Standard and third-party headers that almost every translation unit of a
-# library reads. Never list project headers here.
-set(TQ_PCH_STD
-    <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <functional> <map>
-    <memory> <mutex> <optional> <string> <string_view> <unordered_map> <utility>
-    <vector>)
-
-# Qt's own headers that nearly every widget source reads (the UI targets).
-set(TQ_QT_PCH
-    <QtCore/QObject> <QtCore/QPointer> <QtCore/QString> <QtCore/QTimer> <QtGui/QColor>
-    <QtGui/QFont> <QtGui/QFontMetricsF> <QtGui/QImage> <QtGui/QMouseEvent> <QtGui/QPainter>
-    <QtGui/QPixmap> <QtWidgets/QWidget>)
-
-function(tq_precompile target)
-  target_precompile_headers(${target} PRIVATE ${TQ_PCH_STD} ${ARGN})
-endfunction()
 
 # A shared library of ours: hidden visibility, exported interface only.
 function(tq_shared_library target)

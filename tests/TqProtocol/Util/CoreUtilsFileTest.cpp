@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unicode/locid.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <memory>
