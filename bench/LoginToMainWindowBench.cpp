@@ -42,12 +42,12 @@
 #include <string>
 #include <vector>
 
-#include "AppDelegate.h"
+#include "App/AppDelegate.h"
+#include "App/TqApplicationLaunch.h"
 #include "BenchProcess.h"
 #include "Controls/TqKit.h"
 #include "Controls/TqKitLineEdit.h"
 #include "Platform/TqClock.h"
-#include "TqApplicationLaunch.h"
 #include "TqDevServer.h"
 #include "UI/Main/TqShellWindows.h"
 

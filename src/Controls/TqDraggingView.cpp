@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Business/Resource/TqResourceBus.h"
 #include "TqProtocol/Util/TqSafePath.h"
 #include "UI/NSUIControl/TqTableView.h"
 
@@ -41,7 +40,8 @@ void setAttachmentDragData(QMimeData& data, const TqModelAttachmentFile& attachm
     data.setData(QString::fromLatin1(kAttachmentMimeType), QByteArray::fromStdString(list.dump()));
 }
 
-std::optional<TqModelAttachmentFile> attachmentFromDragData(const QMimeData& data) {
+std::optional<TqModelAttachmentFile> attachmentFromDragData(
+    const QMimeData& data, const std::function<bool(const std::string&)>& resourceIdAllowed) {
     const QByteArray bytes = data.data(QString::fromLatin1(kAttachmentMimeType));
     if (bytes.isEmpty() || bytes.size() > kMaxAttachmentBytes) {
         return std::nullopt;
@@ -67,7 +67,8 @@ std::optional<TqModelAttachmentFile> attachmentFromDragData(const QMimeData& dat
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    if (!attachment.resourceId || !TqResourceBus::isSafeResourceId(*attachment.resourceId)) {
+    if (!attachment.resourceId || !resourceIdAllowed ||
+        !resourceIdAllowed(*attachment.resourceId)) {
         return std::nullopt;
     }
     if (attachment.fileName) {

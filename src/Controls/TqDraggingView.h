@@ -3,7 +3,9 @@
 #include <QtCore/QRectF>
 #include <QtWidgets/QWidget>
 
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "TqProtocol/UserMessage/TqModelAttachmentFile.h"
 
@@ -24,9 +26,11 @@ void setAttachmentDragData(QMimeData& data, const TqModelAttachmentFile& attachm
 
 // The attachment under the private type, read as untrusted input: only
 // with this process's token, bounded in size, the dictionary's keys
-// checked, a resource id that TqResourceBus::isSafeResourceId allows, the
-// file name kept as one safe component. Nothing when absent or malformed.
-std::optional<TqModelAttachmentFile> attachmentFromDragData(const QMimeData& data);
+// checked, a resource id that `resourceIdAllowed` takes (the caller's rule
+// for ids it may ask the servers for), the file name kept as one safe
+// component. Nothing when absent or malformed.
+std::optional<TqModelAttachmentFile> attachmentFromDragData(
+    const QMimeData& data, const std::function<bool(const std::string&)>& resourceIdAllowed);
 
 // Where a drag comes from, as the drop target sees it.
 enum class TqDragSource {

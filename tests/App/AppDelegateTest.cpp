@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/TqBuzEvents.h"
 #include "Business/TqCore.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "AppShellRules.h"
+#include "App/AppShellRules.h"
 #include "support/TqTestHome.h"
 
 namespace fs = std::filesystem;

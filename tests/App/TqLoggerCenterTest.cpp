@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "App/TqLoggerCenter.h"
 #include "TqLogger/TqLoggerConfiguration.h"
 #include "TqLogger/TqLoggerMgr.h"
-#include "TqLoggerCenter.h"
 #include "TqProtocol/Base/TqOrgServerInfo.h"
 #include "TqProtocol/Base/TqOrganization.h"
 #include "support/TqTestHome.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Business/Resource/TqResourceBus.h"
 #include "UI/NSUIControl/TqTableView.h"
 
 namespace {
@@ -125,7 +126,7 @@ TEST(TqDraggingViewTest, ADropGoesToTheDelegateAndSucceeds) {
 
 TEST(TqDraggingViewTest, TheAttachmentIsReadAsUntrustedInput) {
     const auto data = attachmentData();
-    const auto read = tq::attachmentFromDragData(*data);
+    const auto read = tq::attachmentFromDragData(*data, &TqResourceBus::isSafeResourceId);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->resourceId, "r-1");
     EXPECT_EQ(read->mimeType, "application/pdf");
@@ -133,7 +134,7 @@ TEST(TqDraggingViewTest, TheAttachmentIsReadAsUntrustedInput) {
     const auto withBytes = [](const QByteArray& bytes) {
         QMimeData mime;
         mime.setData(QString::fromLatin1(tq::kAttachmentMimeType), bytes);
-        return tq::attachmentFromDragData(mime);
+        return tq::attachmentFromDragData(mime, &TqResourceBus::isSafeResourceId);
     };
     // Our own data with its first element replaced: the token stays ours.
     const auto ownWith = [&](const std::string& dictionary) {

@@ -8,6 +8,7 @@
 
 #include <system_error>
 
+#include "Business/Resource/TqResourceBus.h"
 #include "Controls/TqDraggingView.h"
 #include "TqProtocol/Util/CoreUtils.h"
 #include "UI/Conversation/TqChatInputRules.h"
@@ -105,7 +106,7 @@ DropAction classifyDrop(const QMimeData& data) {
         action.kind = DropKind::SendFiles;
         return action;
     }
-    action.attachment = tq::attachmentFromDragData(data);
+    action.attachment = tq::attachmentFromDragData(data, &TqResourceBus::isSafeResourceId);
     if (action.attachment) {
         action.kind = DropKind::Attachment;
         return action;

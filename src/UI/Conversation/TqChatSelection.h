@@ -6,9 +6,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "AppDelegate.h"
 #include "Platform/TqSubscription.h"
 #include "UI/Conversation/TqConversationList.h"
+#include "UI/Platform/TqAppShell.h"
 
 class LocalOrganization;
 class TqConversationServices;

@@ -1,6 +1,5 @@
 #include "UI/Conversation/TqConversationServices.h"
 
-#include "AppDelegate.h"
 #include "Business/Conversation/TqConversationBus.h"
 #include "Business/Conversation/TqUnReadCalculator.h"
 #include "Business/Group/TqGroupBus.h"
@@ -13,6 +12,7 @@
 #include "TqProtocol/Util/TqNotification.h"
 #include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
+#include "UI/Platform/TqAppShell.h"
 
 namespace {
 
@@ -85,17 +85,17 @@ public:
     }
     std::string takeWebUrlDialogId() override {
         auto& defaults = TqUserDefaults::standard();
-        const auto id = defaults.stringForKey(AppDelegate::kWebUrlDialogIdKey);
+        const auto id = defaults.stringForKey(TqAppShell::kWebUrlDialogIdKey);
         if (!id || id->empty()) {
             return {};
         }
-        defaults.removeObjectForKey(AppDelegate::kWebUrlDialogIdKey);
+        defaults.removeObjectForKey(TqAppShell::kWebUrlDialogIdKey);
         return *id;
     }
     void openChatWithInfo(const TqOpenConversationEvent& request,
                           const std::shared_ptr<LocalOrganization>& org) override {
-        if (auto* delegate = AppDelegate::sharedInstance()) {
-            delegate->openChatWithInfo(request, org);
+        if (auto* shell = TqAppShell::installed()) {
+            shell->openChatWithInfo(request, org);
             return;
         }
         TqNotification::post(org ? org->domain() : std::string(), request);

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "AppDelegate.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/Organization/TqOrganizationManager.h"
 #include "Business/TqAccountBus.h"
@@ -37,6 +36,7 @@
 #include "UI/NSUIControl/TqImages.h"
 #include "UI/NSUIControl/TqNumberFormatter.h"
 #include "UI/NSUIControl/TqUIUtils.h"
+#include "UI/Platform/TqAppShell.h"
 #include "UI/Platform/TqQtMainThread.h"
 #include "UI/Rules/TqUIRules.h"
 
@@ -91,11 +91,11 @@ public:
     }
     bool takeLoginAfterExit() override {
         TqUserDefaults& defaults = TqUserDefaults::standard();
-        if (!defaults.hasKey(AppDelegate::kLoginAfterExitKey) ||
-            defaults.integerForKey(AppDelegate::kLoginAfterExitKey) == 0) {
+        if (!defaults.hasKey(TqAppShell::kLoginAfterExitKey) ||
+            defaults.integerForKey(TqAppShell::kLoginAfterExitKey) == 0) {
             return false;
         }
-        defaults.removeObjectForKey(AppDelegate::kLoginAfterExitKey);
+        defaults.removeObjectForKey(TqAppShell::kLoginAfterExitKey);
         defaults.synchronize();
         return true;
     }
@@ -137,8 +137,8 @@ public:
     }
     void logoutAllOrganizations() override { manager().logoutAllOrganizations(); }
     bool hasMainWindow() override {
-        AppDelegate* app = AppDelegate::sharedInstance();
-        return app != nullptr && app->mainWindowController() != nullptr;
+        const TqAppShell* shell = TqAppShell::installed();
+        return shell != nullptr && shell->mainWindowController() != nullptr;
     }
 
     bool spendAutoLoginOnce() override { return spend(autoLoginSpent()); }

@@ -11,8 +11,8 @@
 #include <ctime>
 #include <vector>
 
-#include "AppDelegate.h"
 #include "Business/Organization/LocalOrganization.h"
+#include "Business/ShellHooks.h"
 #include "Business/TqBuzEvents.h"
 #include "Controls/TqKit.h"
 #include "Platform/TqExecutor.h"
@@ -29,6 +29,7 @@
 #include "UI/NSUIControl/TqStateButton.h"
 #include "UI/NSUIControl/TqToastGeneralView.h"
 #include "UI/NSUIControl/TqUIUtils.h"
+#include "UI/Platform/TqAppShell.h"
 #include "UI/Platform/TqQtMainThread.h"
 
 namespace {

@@ -3,7 +3,6 @@
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 
-#include "AppDelegate.h"
 #include "Business/Conversation/TqUnReadCalculator.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/Organization/TqContactBus.h"
@@ -20,6 +19,7 @@
 #include "UI/Main/TqPlatformOrgServices.h"
 #include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqViewController.h"
+#include "UI/Platform/TqAppShell.h"
 #include "UI/Platform/TqHotkeyManager.h"
 #include "UI/Settings/TqSettingsWindowController.h"
 
@@ -95,13 +95,13 @@ public:
     }
 
     void logoutApp() override {
-        if (AppDelegate* app = AppDelegate::sharedInstance()) {
-            app->logoutApp();
+        if (TqAppShell* shell = TqAppShell::installed()) {
+            shell->logoutApp();
         }
     }
     void terminateApp() override {
-        if (AppDelegate* app = AppDelegate::sharedInstance()) {
-            app->terminateApp();
+        if (TqAppShell* shell = TqAppShell::installed()) {
+            shell->terminateApp();
         }
     }
 
@@ -137,8 +137,8 @@ public:
         settings.viewMySetting();
     }
     void showLoginWindow(const std::shared_ptr<LocalOrganization>& org) override {
-        if (AppDelegate* delegate = AppDelegate::sharedInstance()) {
-            delegate->showLoginWindow(org);
+        if (TqAppShell* shell = TqAppShell::installed()) {
+            shell->showLoginWindow(org);
         }
     }
     std::shared_ptr<TqPlatformOrgServices> platformOrgServices() override {

@@ -1,6 +1,5 @@
 #include "UI/Settings/TqSettingsServices.h"
 
-#include "AppDelegate.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/Organization/TqOrgBus.h"
 #include "Business/TqBuzManager.h"
@@ -15,6 +14,7 @@
 #include "UI/Main/TqMainWindowController.h"
 #include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqUIUtils.h"
+#include "UI/Platform/TqAppShell.h"
 #include "UI/Settings/TqInnerConfigWindowController.h"
 
 namespace {
@@ -48,9 +48,9 @@ public:
 
     TqSettingsMainWindowHost& mainWindow() override {
         static TqNoMainWindowHost none;
-        AppDelegate* delegate = AppDelegate::sharedInstance();
-        auto* main = delegate != nullptr
-                         ? dynamic_cast<TqMainWindowController*>(delegate->mainWindowController())
+        const TqAppShell* shell = TqAppShell::installed();
+        auto* main = shell != nullptr
+                         ? dynamic_cast<TqMainWindowController*>(shell->mainWindowController())
                          : nullptr;
         return main != nullptr ? static_cast<TqSettingsMainWindowHost&>(*main) : none;
     }
@@ -65,13 +65,13 @@ public:
         TqBuzManager::share().orgBuz().getBizcardDetail(*user, org, false, std::move(answer));
     }
     void enableNewLoginWithExit() override {
-        if (auto* app = AppDelegate::sharedInstance()) {
-            app->enableNewLoginWithExit();
+        if (auto* shell = TqAppShell::installed()) {
+            shell->enableNewLoginWithExit();
         }
     }
     void terminateApp() override {
-        if (auto* app = AppDelegate::sharedInstance()) {
-            app->terminateApp();
+        if (auto* shell = TqAppShell::installed()) {
+            shell->terminateApp();
         }
     }
     void openLinkByBrowser(const std::string& url,
@@ -113,8 +113,8 @@ public:
     bool logLocalFile() override { return settings().logLocalFile(); }
     void setLogLocalFile(bool on) override { settings().setLogLocalFile(on); }
     void redirectLogToLocalFolder() override {
-        if (auto* app = AppDelegate::sharedInstance()) {
-            app->redirectNSLogToLocalFolder();
+        if (auto* shell = TqAppShell::installed()) {
+            shell->redirectNSLogToLocalFolder();
         }
     }
     void forceUploadLogs() override { TqOutputLogger::sharedInstance().forceUpload(); }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Business/Resource/TqResourceBus.h"
 #include "Controls/TqDraggingView.h"
 #include "Platform/TqClock.h"
 #include "UI/Chat/Bubble/TqDocumentBubble.h"
@@ -78,7 +79,7 @@ TEST(ChatMessageDragOut, ContentsOfLocalAndRemotePicturesAndDocuments) {
         const auto data = tq::attachmentDragContents(c.attachment, c.localFile);
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(data->formats(), c.formats) << c.name;
-        const auto back = tq::attachmentFromDragData(*data);
+        const auto back = tq::attachmentFromDragData(*data, &TqResourceBus::isSafeResourceId);
         ASSERT_TRUE(back.has_value()) << c.name;
         EXPECT_EQ(back->resourceId, c.attachment.resourceId) << c.name;
         EXPECT_EQ(back->mimeType, c.attachment.mimeType) << c.name;
@@ -123,7 +124,8 @@ struct DragTable {
         binding.dragOut().setDragRunner([this](QDrag& drag) {
             Dragged seen;
             seen.formats = drag.mimeData()->formats();
-            seen.attachment = tq::attachmentFromDragData(*drag.mimeData());
+            seen.attachment =
+                tq::attachmentFromDragData(*drag.mimeData(), &TqResourceBus::isSafeResourceId);
             seen.urls = drag.mimeData()->urls();
             seen.image = drag.pixmap().size();
             seen.source = drag.source();
@@ -261,8 +263,10 @@ TEST(ChatMessageDragOut, APressAndDragOnAPictureOrADocumentIconDragsItsAttachmen
         EXPECT_FALSE(t.binding.dragOut().dragAttachment().has_value()) << c.name;
         EXPECT_FALSE(t.binding.dragOut().isTrackingRectangle()) << c.name;
     }
-    const auto document = tq::attachmentFromDragData(*tq::attachmentDragContents(
-        TqModelAttachmentFile("报告.pdf", "doc-1", "application/pdf"), std::nullopt));
+    const auto document = tq::attachmentFromDragData(
+        *tq::attachmentDragContents(TqModelAttachmentFile("报告.pdf", "doc-1", "application/pdf"),
+                                    std::nullopt),
+        &TqResourceBus::isSafeResourceId);
     EXPECT_EQ(document->fileName, std::optional<std::string>("报告.pdf"));
 }
 

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "AppDelegate.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "TqProtocol/Base/TqOrganization.h"
 #include "UI/Chat/Table/TqChatMessageView.h"
+#include "UI/Platform/TqAppShell.h"
 
 // A table that records what the model asked of it, in order.
 class TqRecordingMessageTable final : public TqChatMessageTableView {

@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "AppDelegate.h"
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqProtocol/Group/TqModelGroup.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
@@ -17,6 +16,7 @@
 #include "UI/Conversation/TqConversationMgr.h"
 #include "UI/Conversation/TqConversationServices.h"
 #include "UI/Conversation/TqScreenCapture.h"
+#include "UI/Platform/TqAppShell.h"
 
 // Business calls recorded; their answers are given by the test.
 class TqFakeConversationServices final : public TqConversationServices {

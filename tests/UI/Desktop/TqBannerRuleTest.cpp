@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "Platform/TqUserDefaults.h"
 #include "TqTestBusDoubles.h"
 #include "UI/Main/TqShellWindows.h"

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "AppDelegate.h"
 #include "Business/TqBuzEvents.h"
 #include "Controls/TqKitButton.h"
 #include "Platform/TqClock.h"
@@ -32,6 +31,7 @@
 #include "UI/NSUIControl/TqStateButton.h"
 #include "UI/NSUIControl/TqTabView.h"
 #include "UI/NSUIControl/TqToastGeneralView.h"
+#include "UI/Platform/TqAppShell.h"
 #include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 

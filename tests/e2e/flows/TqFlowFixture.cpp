@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "TqProtocol/Base/TqOrganization.h"
 #include "UI/LoginView/AccountLoginViewController.h"

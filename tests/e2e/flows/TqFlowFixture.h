@@ -16,7 +16,7 @@
 
 #include <sys/types.h>
 
-#include "TqApplicationLaunch.h"
+#include "App/TqApplicationLaunch.h"
 #include "devserver/testing/TqDevServerProcess.h"
 
 class AccountLoginViewController;

@@ -5,7 +5,6 @@
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QMenu>
 
-#include "AppDelegate.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Platform/TqClock.h"
 #include "TqProtocol/Util/CoreUtils.h"
@@ -14,6 +13,7 @@
 #include "UI/Chat/Table/TqChatMessageView.h"
 #include "UI/Chat/Table/TqReplyQuote.h"
 #include "UI/NSUIControl/TqAlert.h"
+#include "UI/Platform/TqAppShell.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "UI/Chat/Table/TqChatMessageServices.h"
 
-#include "AppDelegate.h"
 #include "Business/Document/TqFavoriteBus.h"
 #include "Business/Group/TqGroupBus.h"
 #include "Business/Organization/LocalOrganization.h"
@@ -15,6 +14,7 @@
 #include "TqProtocol/Util/TqNotification.h"
 #include "UI/Chat/Bubble/TqStateAnswer.h"
 #include "UI/Chat/Table/TqForwardPicker.h"
+#include "UI/Platform/TqAppShell.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "AppShellRules.h"
+#include "App/AppShellRules.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -12,6 +12,7 @@
 #include "Business/ShellHooks.h"
 #include "Platform/TqClock.h"
 #include "TqProtocol/Util/TqNotification.h"
+#include "UI/Platform/TqAppShell.h"
 #include "UI/Platform/TqDesktopNotifier.h"
 #include "UI/Platform/TqUrlIngress.h"
 
@@ -54,22 +55,11 @@ public:
 // The application delegate: start-up and shutdown in their fixed order, the
 // login and main windows (each made once and kept), the status item and
 // launcher badge with the unread total, conversations opened from URLs and
-// from notifications, and the shared operations other windows call. One
-// per process (sharedInstance); everything runs on the main thread.
-// A conversation the main window is to open (from a notification, a URL or
-// another window); posted under the organisation's domain.
-struct TqOpenConversationEvent {
-    static constexpr const char* kName = "NFCOpenConversation";
-    std::string dialogId;
-    std::int32_t dialogType = 0;
-    std::optional<std::string> name;
-    std::optional<std::string> photoResId;
-    bool isNeedScrollToVisible = false;
-    // Text put into the input box of the opened conversation.
-    std::optional<std::string> message;
-};
-
+// from notifications, and the shared operations other windows call through
+// the shell seam (`TqAppShell`, installed with the shared instance). One per
+// process (sharedInstance); everything runs on the main thread.
 class AppDelegate final : public ShellHooks,
+                          public TqAppShell,
                           public TqUnReadCalculatorDelegate,
                           public std::enable_shared_from_this<AppDelegate> {
 public:
@@ -118,8 +108,8 @@ public:
     };
 
     static std::shared_ptr<AppDelegate> create(Environment environment);
-    // The process's delegate, set by the program before start-up; null in
-    // tests that have none.
+    // The process's delegate, set by the program before start-up and
+    // installed as the windows' shell; null in tests that have none.
     static AppDelegate* sharedInstance();
     static void setSharedInstance(std::shared_ptr<AppDelegate> delegate);
     ~AppDelegate() override;
@@ -138,20 +128,20 @@ public:
 
     // --- Operations of other windows ---
     void showLoginWindow();
-    void showLoginWindow(const std::shared_ptr<LocalOrganization>& org);
+    void showLoginWindow(const std::shared_ptr<LocalOrganization>& org) override;
     void showMainWindow(const std::shared_ptr<LocalOrganization>& org) override;
     void openChatWithInfo(const TqOpenConversationEvent& info,
-                          const std::shared_ptr<LocalOrganization>& org);
+                          const std::shared_ptr<LocalOrganization>& org) override;
     void trayIconActived();
     void enableNewLoginWithExit() override;
-    void logoutApp();
+    void logoutApp() override;
     void terminateApp() override;
     // The view, its ancestors and its window are shown and the application
     // is the active one.
     bool isAcitiveVisibleView(const QWidget* view) const;
-    void redirectNSLogToLocalFolder();
+    void redirectNSLogToLocalFolder() override;
 
-    TqShellMainWindow* mainWindowController() const { return mainWindow_.get(); }
+    TqShellMainWindow* mainWindowController() const override { return mainWindow_.get(); }
     TqShellLoginWindow* loginWindowController() const { return loginWindow_.get(); }
     bool hasStatusItem() const;
 
@@ -172,9 +162,6 @@ public:
     std::int32_t runInfoAlert(const std::string& message, const std::string& info,
                               const std::vector<std::string>& buttons) override;
     void setLoggerSerInfo(const std::shared_ptr<TqOrganization>& profile) override;
-
-    static constexpr const char* kWebUrlDialogIdKey = "webUrlDialogId";
-    static constexpr const char* kLoginAfterExitKey = "loginAfterExit";
 
 private:
     explicit AppDelegate(Environment environment);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "TqApplicationLaunch.h"
+#include "App/TqApplicationLaunch.h"
 #include "UI/Platform/TqFirstPaintProbe.h"
 
 // The program: the application object, then the launch (which ends at once

@@ -1,4 +1,4 @@
-#include "TqLoggerCenter.h"
+#include "App/TqLoggerCenter.h"
 
 #include <clocale>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "AppDelegate.h"
+#include "App/AppDelegate.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
@@ -14,7 +14,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "AppShellRules.h"
+#include "App/AppShellRules.h"
+#include "App/TqLoggerCenter.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/Organization/TqOrganizationManager.h"
 #include "Business/TqAccountBus.h"
@@ -28,7 +29,6 @@
 #include "Platform/TqUserDefaults.h"
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqDB/TqPlatMgr.h"
-#include "TqLoggerCenter.h"
 #include "TqProtocol/Base/TqOrganization.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
 #include "TqProtocol/Util/CoreUtils.h"
@@ -201,11 +201,16 @@ std::shared_ptr<AppDelegate> AppDelegate::create(Environment environment) {
 
 AppDelegate::AppDelegate(Environment environment) : env_(std::move(environment)) {}
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+    if (TqAppShell::installed() == this) {
+        TqAppShell::install(nullptr);
+    }
+}
 
 AppDelegate* AppDelegate::sharedInstance() { return sharedDelegate().get(); }
 
 void AppDelegate::setSharedInstance(std::shared_ptr<AppDelegate> delegate) {
+    TqAppShell::install(delegate.get());
     sharedDelegate() = std::move(delegate);
 }
 

@@ -1,9 +1,9 @@
-#include "TqApplicationLaunch.h"
+#include "App/TqApplicationLaunch.h"
 
 #include <QtCore/QObject>
 #include <QtWidgets/QApplication>
 
-#include "AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "Business/TqCore.h"
 #include "UI/Chat/Bubble/TqBubbleServices.h"
 #include "UI/Conversation/TqMsgUnreadWindowController.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "AppDelegate.h"
+#include "App/AppDelegate.h"
 
 class TqCore;
 class TqLocalUrlIngress;
