@@ -642,7 +642,9 @@ void TqChatDetailViewController::sendInputMessage(std::optional<std::string> tex
 // --- Drafts ----------------------------------------------------------------------------
 
 void TqChatDetailViewController::saveDraftMessage() {
-    if (!inputEditor_ || !cvsUIModel_) {
+    // A removed dialog keeps no draft: stored now, it would come back with
+    // the dialog.
+    if (!inputEditor_ || !cvsUIModel_ || removed_) {
         return;
     }
     const chatinput::InputContent content = inputContent();

@@ -112,6 +112,8 @@ public:
     void setCurrentDetailView();
     void killCurrentDetailView(const std::shared_ptr<LocalOrganization>& org);
     bool isCurrentDetailView() const { return current_; }
+    // The conversation was removed: no draft is stored for it from here on.
+    void conversationRemoved() { removed_ = true; }
 
     // --- Content ---
     // Replaces the input's content, cursor at the start (a reply, a
@@ -219,4 +221,5 @@ private:
     TqSubscription shortcutSubscription_;
     bool current_ = false;
     bool toolsShown_ = false;
+    bool removed_ = false;
 };

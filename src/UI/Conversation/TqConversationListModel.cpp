@@ -201,6 +201,12 @@ void TqConversationListModel::selectRow(int row) {
     }
 }
 
+void TqConversationListModel::entryWillRemove(const TqConversationItem& entry) {
+    if (paneHooks_) {
+        paneHooks_->entryWillRemove(entry);
+    }
+}
+
 void TqConversationListModel::entryRemoved(const TqConversationItem& entry) {
     if (entry == rightSelected_) {
         rightSelected_.reset();

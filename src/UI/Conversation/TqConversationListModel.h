@@ -77,6 +77,7 @@ private:
     void rowTopFlagChanged(int row) override;
     void scrollRowToVisible(int row) override;
     void selectRow(int row) override;
+    void entryWillRemove(const TqConversationItem& entry) override;
     void entryRemoved(const TqConversationItem& entry) override;
     void timeChanged() override;
     void loadingChanged(bool loading) override;
