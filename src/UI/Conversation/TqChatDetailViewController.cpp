@@ -562,6 +562,10 @@ void TqChatDetailViewController::onPerformDrag(const QMimeData& data) {
     }
 }
 
+TqTableView* TqChatDetailViewController::getTableView() {
+    return paneTable_ ? paneTable_->listView() : nullptr;
+}
+
 void TqChatDetailViewController::onEndCapture(const QImage& image, const QByteArray& data) {
     if (fileHooks_.endCapture) {
         fileHooks_.endCapture(image, data);

@@ -174,7 +174,9 @@ public:
     void selectToolsButtonClicked(std::uint32_t code) override;
     void faceSelected(const QString& code) override;
     void onPerformDrag(const QMimeData& data) override;
-    TqTableView* getTableView() override { return nullptr; }
+    // The pane's own message list: its rows dragged out are never taken
+    // back over it, only below it (on the input area).
+    TqTableView* getTableView() override;
 
 protected:
     QWidget* loadView() override;
