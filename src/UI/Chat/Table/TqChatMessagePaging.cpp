@@ -205,7 +205,11 @@ void TqChatMessageView::dealInsertHistoryUserMsgs(const std::vector<Message>& pa
     }
     doScrollToBottom();
     queryUnreadMsgs(std::move(candidates));
-    becomeCurrentMsgView();
+    // The jump state is the domain's: a hidden pane's late first page must
+    // not take it from the pane on show, which told its table already.
+    if (delegate_ == nullptr || delegate_->isCurrentMsgView()) {
+        becomeCurrentMsgView();
+    }
 }
 
 void TqChatMessageView::fetchNewMsg() {

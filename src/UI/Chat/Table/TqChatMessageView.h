@@ -45,6 +45,9 @@ public:
     virtual void clickRow(int /*row*/, const std::shared_ptr<TqUserMsgUIModel>& /*data*/) {}
     // The window the owner's popups and sheets belong to.
     virtual QWidget* parentWindow() const { return nullptr; }
+    // The owner is the pane on show (a chat pane may be kept hidden while
+    // another one shows); owners of one table only always are.
+    virtual bool isCurrentMsgView() const { return true; }
 };
 
 // What the model asks of the table that shows its rows: the message list
