@@ -226,6 +226,10 @@ public:
     void noteDragEnded();
     // A click on a row of the table (the closing row included).
     void clickRow(int row);
+    // A press and release on the picture of that index in the row's grid,
+    // without a drag between them: the viewer opens on the table's
+    // pictures (not in multi-select mode, where the press ticked the row).
+    void clickPicture(int row, int index);
     // The row's avatar menu commands.
     void onMenuItemAtPerson(const Row& data);
     void onMenuItemSendMessage(const Row& data);
