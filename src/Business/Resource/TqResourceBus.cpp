@@ -72,6 +72,22 @@ struct TqResourceBus::State {
     std::deque<Lookup> lookups;
     std::uint64_t epoch = 0;  // moves on with every other task of the bus
 
+    // (domain, resource id) the server answered as not existing.
+    std::mutex missingMutex;
+    std::set<std::pair<std::string, std::string>> missing;
+    bool isMissing(const std::string& domain, const std::string& resId) {
+        std::lock_guard lock(missingMutex);
+        return missing.count({domain, resId}) != 0;
+    }
+    void setMissing(const std::string& domain, const std::string& resId, bool gone) {
+        std::lock_guard lock(missingMutex);
+        if (gone) {
+            missing.emplace(domain, resId);
+        } else {
+            missing.erase({domain, resId});
+        }
+    }
+
     // Runs `then` on the service queue with the stored record of `resId`.
     void lookUp(const std::shared_ptr<State>& self, std::string domain, std::string resId,
                 RecordTask then) {
@@ -327,6 +343,15 @@ void TqResourceBus::State::startDownload(const std::shared_ptr<State>& self,
                                          const std::string& domain, TqModelResourceInfo record,
                                          std::int32_t resType, TransferCallback done,
                                          DownloadProgress progress) {
+    const std::string resId = record.resourceId.value_or("");
+    if (isMissing(domain, resId)) {
+        // Asked again at every build of a row that shows it: the server's
+        // answer stands for the session.
+        if (done) {
+            done(tq::kResStateNoSuchResource, tq::kResStateNoSuchResourceText, std::move(record));
+        }
+        return;
+    }
     auto resourceService = service();
     if (!resourceService) {
         if (done) {
@@ -354,9 +379,15 @@ void TqResourceBus::State::startDownload(const std::shared_ptr<State>& self,
             }
         }
     };
-    request.finishBlock = [done = std::move(done), resType](
+    request.finishBlock = [weak, domain, resId, done = std::move(done), resType](
                               const TqModelResourceInfo& info, std::int64_t code,
                               const std::optional<std::string>& desc) {
+        if (code == tq::kResStateNoSuchResource) {
+            if (auto state = weak.lock()) {
+                TQLOG_INFO("resource:%s not on the server: not asked again", resId.c_str());
+                state->setMissing(domain, resId, true);
+            }
+        }
         if (code == tq::kStateSuccess && resType == TqResLoadInfo::kFile && info.localPath) {
             TqSecurityScopedBookmarks::instance().saveOpenFileToBookmarkWithFilePath(
                 *info.localPath);
@@ -650,6 +681,16 @@ bool TqResourceBus::isResUploading(const std::string& resId,
                                    const std::shared_ptr<LocalOrganization>& org) {
     auto resourceService = state_->service();
     return resourceService && resourceService->isResUploading(resId, domainOf(org));
+}
+
+void TqResourceBus::forgetMissingResource(const std::string& resId,
+                                          const std::shared_ptr<LocalOrganization>& org) {
+    state_->setMissing(domainOf(org), resId, false);
+}
+
+bool TqResourceBus::isKnownMissing(const std::string& resId,
+                                   const std::shared_ptr<LocalOrganization>& org) {
+    return state_->isMissing(domainOf(org), resId);
 }
 
 bool TqResourceBus::isResDownloading(const std::string& resId,

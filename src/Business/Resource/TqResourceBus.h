@@ -34,6 +34,11 @@ class TqServiceManager;
 // the sync* operations and the transfer control answer on the caller's
 // thread. A resource id that is empty or holds anything but letters, digits,
 // ".", "-" and "_" (a path in disguise) is refused at once with -13.
+//
+// A resource the server answered as not existing (800) is remembered per
+// organisation for the life of the bus: every later download or picture of
+// it answers 800 at once, without a request, until the user asks for it
+// again (forgetMissingResource). Other failures are not remembered.
 class TqResourceBus final : public TqBaseBus {
 public:
     // The end of a transfer: code (0 success), description, the record.
@@ -108,6 +113,12 @@ public:
     void updateResDisplaySize(const std::string& displaySize, const std::string& resId,
                               const std::shared_ptr<LocalOrganization>& org,
                               std::function<void()> cb = {});
+
+    // The user asked for the resource again (a click on a download): the
+    // server's "no such resource" is no longer taken for its answer.
+    void forgetMissingResource(const std::string& resId,
+                               const std::shared_ptr<LocalOrganization>& org);
+    bool isKnownMissing(const std::string& resId, const std::shared_ptr<LocalOrganization>& org);
 
     bool isResUploading(const std::string& resId, const std::shared_ptr<LocalOrganization>& org);
     bool isResDownloading(const std::string& resId, const std::shared_ptr<LocalOrganization>& org);

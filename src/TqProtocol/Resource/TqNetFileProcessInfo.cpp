@@ -68,6 +68,11 @@ void TqNetFileProcessInfo::callFinish(std::int64_t code, const std::optional<std
     }
 }
 
+double TqNetFileProcessInfo::reportedPercent() const {
+    std::lock_guard lock(mutex_);
+    return reportedPercent_;
+}
+
 TqNetFileProcessInfo::BlockCounts TqNetFileProcessInfo::blockCounts() const {
     std::lock_guard lock(mutex_);
     return {progressBlocks_.size(), updateInfoBlocks_.size(), finishBlocks_.size()};

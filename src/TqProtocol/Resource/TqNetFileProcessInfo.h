@@ -61,6 +61,9 @@ public:
     // that start it. Manager's queue.
     void callFinish(std::int64_t code, const std::optional<std::string>& desc);
 
+    // The highest progress reported in this transfer so far (0 before any).
+    double reportedPercent() const;
+
     // How many blocks are waiting, by kind (progress, update-info, finish).
     struct BlockCounts {
         std::size_t progress = 0;

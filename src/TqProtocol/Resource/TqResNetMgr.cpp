@@ -282,6 +282,7 @@ void TqResNetMgr::start(Direction& direction, TqResLoadInfo request) {
         }
         return;
     }
+    std::shared_ptr<TqNetFileProcessInfo> joined;
     {
         std::lock_guard lock(direction.mutex);
         auto record = direction.find(resourceId);
@@ -304,14 +305,24 @@ void TqResNetMgr::start(Direction& direction, TqResLoadInfo request) {
                 record->state = TqNetFileProcessInfo::kWaiting;
             } else if (record->state == TqNetFileProcessInfo::kWorking) {
                 if (workerOn(direction, resourceId)) {
-                    return;  // joined the running transfer
+                    joined = record;  // joined the running transfer
+                } else {
+                    record->state = TqNetFileProcessInfo::kWaiting;  // left without a worker
                 }
-                record->state = TqNetFileProcessInfo::kWaiting;  // left without a worker
             }
-            if (direction.isDownload) {
+            if (!joined && direction.isDownload) {
                 direction.toFront(record);
             }
         }
+    }
+    if (joined) {
+        // The request hears at once how far the transfer it joined got (a
+        // bubble made again during a download shows its percentage).
+        const double percent = joined->reportedPercent();
+        if (percent > 0 && request.progressBlock) {
+            request.progressBlock(joined->resouceInfo, percent);
+        }
+        return;
     }
     startWorkers(direction);
 }

@@ -27,6 +27,9 @@ inline constexpr const char* kResStateDownloadFailedText = "下载失败";
 // The file to upload is missing or cannot be read whole.
 inline constexpr std::int32_t kResStateFileMissing = -17;
 inline constexpr const char* kResStateFileMissingText = "文件不存在或损坏";
+// The server's answer for a resource it does not have.
+inline constexpr std::int32_t kResStateNoSuchResource = 800;
+inline constexpr const char* kResStateNoSuchResourceText = "资源不存在";
 }  // namespace tq
 
 // What a download worker asks of its manager. Called on the manager's queue.

@@ -66,6 +66,12 @@ void TqBaseChatViewController::setInputMessage(const std::string& text) {
     }
 }
 
+void TqBaseChatViewController::conversationRemoved() {
+    if (detail_) {
+        detail_->conversationRemoved();
+    }
+}
+
 QLabel* TqBaseChatViewController::makeNameLabel() {
     auto* label = new QLabel(header_);
     label->setFont(tq::kitFont(kNameFontSize));

@@ -43,6 +43,7 @@ public:
     void updateHeaderAndName() override {}
     void onEndCapture(const QImage& image, const QByteArray& data);
     void setInputMessage(const std::string& text) override;
+    void conversationRemoved() override;
 
     // The header strip; the subclasses put their controls into it.
     QWidget* header() const { return header_; }

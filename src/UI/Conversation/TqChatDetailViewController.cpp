@@ -562,6 +562,10 @@ void TqChatDetailViewController::onPerformDrag(const QMimeData& data) {
     }
 }
 
+TqTableView* TqChatDetailViewController::getTableView() {
+    return paneTable_ ? paneTable_->listView() : nullptr;
+}
+
 void TqChatDetailViewController::onEndCapture(const QImage& image, const QByteArray& data) {
     if (fileHooks_.endCapture) {
         fileHooks_.endCapture(image, data);
@@ -642,7 +646,9 @@ void TqChatDetailViewController::sendInputMessage(std::optional<std::string> tex
 // --- Drafts ----------------------------------------------------------------------------
 
 void TqChatDetailViewController::saveDraftMessage() {
-    if (!inputEditor_ || !cvsUIModel_) {
+    // A removed dialog keeps no draft: stored now, it would come back with
+    // the dialog.
+    if (!inputEditor_ || !cvsUIModel_ || removed_) {
         return;
     }
     const chatinput::InputContent content = inputContent();

@@ -112,6 +112,8 @@ public:
     void setCurrentDetailView();
     void killCurrentDetailView(const std::shared_ptr<LocalOrganization>& org);
     bool isCurrentDetailView() const { return current_; }
+    // The conversation was removed: no draft is stored for it from here on.
+    void conversationRemoved() { removed_ = true; }
 
     // --- Content ---
     // Replaces the input's content, cursor at the start (a reply, a
@@ -172,7 +174,9 @@ public:
     void selectToolsButtonClicked(std::uint32_t code) override;
     void faceSelected(const QString& code) override;
     void onPerformDrag(const QMimeData& data) override;
-    TqTableView* getTableView() override { return nullptr; }
+    // The pane's own message list: its rows dragged out are never taken
+    // back over it, only below it (on the input area).
+    TqTableView* getTableView() override;
 
 protected:
     QWidget* loadView() override;
@@ -219,4 +223,5 @@ private:
     TqSubscription shortcutSubscription_;
     bool current_ = false;
     bool toolsShown_ = false;
+    bool removed_ = false;
 };

@@ -37,6 +37,7 @@ public:
     bool hasInput() const override { return true; }
     QWidget* parentWindow() const override { return list_ ? list_->window() : nullptr; }
     void showMsgSelectToolView(bool show) override;
+    bool isCurrentMsgView() const override { return pane_.isCurrentDetailView(); }
 
 private:
     TqChatDetailViewController& pane_;

@@ -147,6 +147,14 @@ TqChatPane* TqChatSelection::chatViewControllerByModel(const TqConversationItem&
     return found == dictChatViewControllers_.end() ? nullptr : found->second.get();
 }
 
+// Before the neighbour's pane takes the removed one's place: hiding it would
+// store what its input holds as the removed dialog's draft.
+void TqChatSelection::entryWillRemove(const TqConversationItem& entry) {
+    if (TqChatPane* pane = chatViewControllerByModel(entry)) {
+        pane->conversationRemoved();
+    }
+}
+
 void TqChatSelection::onRemoveConversation(const TqConversationItem& entry) {
     const auto found = dictChatViewControllers_.find(dialogIdOf(entry));
     if (found == dictChatViewControllers_.end()) {

@@ -26,6 +26,9 @@ public:
     virtual void killCurrentChat(const std::shared_ptr<LocalOrganization>& org) = 0;
     virtual void updateHeaderAndName() = 0;
     virtual void setInputMessage(const std::string& text) = 0;
+    // The conversation left the list (removed from the store): nothing of
+    // the pane may be stored for it any more, its draft above all.
+    virtual void conversationRemoved() {}
 };
 
 // The widgets around the selection: the table of the list, the right side
@@ -139,6 +142,7 @@ public:
     // --- The list's questions (TqConversationListView) ---
     void listLoadFinished() override;
     void selectRow(int row) override { selectTableRow(row); }
+    void entryWillRemove(const TqConversationItem& entry) override;
     void entryRemoved(const TqConversationItem& entry) override { onRemoveConversation(entry); }
     bool isChatCurrent(const TqConversationItem& entry) override;
     void updateHeaderAndName() override;

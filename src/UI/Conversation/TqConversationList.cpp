@@ -435,6 +435,7 @@ void TqConversationList::removeDialogByModel(const TqConversationItem& entry, in
         return;
     }
     const TqConversationItem current = currChatUIModel_;
+    view().entryWillRemove(entry);
     ++changingRows_;
     view().rowWillRemove(index);
     list_.erase(list_.begin() + index);

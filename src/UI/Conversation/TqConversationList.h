@@ -37,6 +37,9 @@ public:
     // A pinned flag changed: the row's background at once.
     virtual void rowTopFlagChanged(int /*row*/) {}
     virtual void scrollRowToVisible(int /*row*/) {}
+    // An entry is about to leave the list, before anything else is told
+    // (its pane stores nothing more for it, not even when it hides).
+    virtual void entryWillRemove(const TqConversationItem& /*entry*/) {}
     // The current entry was removed: select this row (-1: none).
     virtual void selectRow(int /*row*/) {}
     // An entry left the list (its cached pane goes).

@@ -121,21 +121,30 @@ QImage TqConversationListModel::avatar(const std::optional<std::string>& photoRe
     if (auto found = avatars_.find(*photoResId); found != avatars_.end()) {
         return found->second;
     }
-    if (avatarsAsked_.insert(*photoResId).second) {
-        const std::string id = *photoResId;
-        const std::string key = id.substr(0, id.find('_')) + "_96";
-        QPointer<TqConversationListModel> self(this);
-        services_->getImageByResId(key, list_.org(),
-                                   [self, id](std::optional<TqResourceImage> picture) {
-                                       if (!self || !picture) {
-                                           return;
-                                       }
-                                       QImage image = TqButtonResImage::decode(*picture);
-                                       if (!image.isNull()) {
-                                           self->avatarArrived(id, std::move(image));
-                                       }
-                                   });
+    const auto now = TqClock::shared().now();
+    if (const auto asked = avatarsAsked_.find(*photoResId); asked != avatarsAsked_.end()) {
+        // Under way, or failed less than a minute ago.
+        if (!asked->second || now - *asked->second < kAvatarRetryInterval) {
+            return {};
+        }
     }
+    const std::string id = *photoResId;
+    avatarsAsked_[id] = std::nullopt;
+    const std::string key = id.substr(0, id.find('_')) + "_96";
+    QPointer<TqConversationListModel> self(this);
+    services_->getImageByResId(
+        key, list_.org(), [self, id](std::optional<TqResourceImage> picture) {
+            if (!self) {
+                return;
+            }
+            QImage image = picture ? TqButtonResImage::decode(*picture) : QImage();
+            if (image.isNull()) {
+                self->avatarsAsked_[id] = TqClock::shared().now();
+                return;
+            }
+            self->avatarsAsked_.erase(id);
+            self->avatarArrived(id, std::move(image));
+        });
     return {};
 }
 
@@ -198,6 +207,12 @@ void TqConversationListModel::scrollRowToVisible(int row) { emit scrollToRowRequ
 void TqConversationListModel::selectRow(int row) {
     if (paneHooks_) {
         paneHooks_->selectRow(row);
+    }
+}
+
+void TqConversationListModel::entryWillRemove(const TqConversationItem& entry) {
+    if (paneHooks_) {
+        paneHooks_->entryWillRemove(entry);
     }
 }
 

@@ -4,9 +4,10 @@
 #include <QtCore/QTimeZone>
 #include <QtGui/QImage>
 
+#include <chrono>
 #include <functional>
 #include <memory>
-#include <set>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -49,8 +50,11 @@ public:
     // --- What a painted row shows; may start a lookup ---
     QString timeText(TqConversationItemUIModel& entry);
     const std::vector<TqSummaryRun>& summary(TqConversationItemUIModel& entry);
-    // The avatar of a picture id; the null image until it has arrived.
+    // The avatar of a picture id; the null image until it has arrived. A
+    // fetch that failed is asked again when a row next needs the picture,
+    // at most once a minute.
     QImage avatar(const std::optional<std::string>& photoResId);
+    static constexpr std::chrono::seconds kAvatarRetryInterval{60};
 
     // The clock and zone of the time texts (tests set them).
     void setNow(std::function<std::int64_t()> now) { now_ = std::move(now); }
@@ -77,6 +81,7 @@ private:
     void rowTopFlagChanged(int row) override;
     void scrollRowToVisible(int row) override;
     void selectRow(int row) override;
+    void entryWillRemove(const TqConversationItem& entry) override;
     void entryRemoved(const TqConversationItem& entry) override;
     void timeChanged() override;
     void loadingChanged(bool loading) override;
@@ -94,5 +99,8 @@ private:
     std::function<std::int64_t()> now_;
     QTimeZone zone_;
     std::unordered_map<std::string, QImage> avatars_;
-    std::set<std::string> avatarsAsked_;
+    // Picture ids asked and not arrived: none while the fetch runs, else
+    // when it failed (on the clock seam).
+    std::unordered_map<std::string, std::optional<std::chrono::steady_clock::time_point>>
+        avatarsAsked_;
 };

@@ -12,6 +12,8 @@
 #include "Business/TqScriptedResourceService.h"
 #include "TqDB/Resource/TqDBResource.h"
 #include "TqDB/TqPlatform.h"
+#include "TqProtocol/Base/TqStateCodes.h"
+#include "TqProtocol/Resource/TqResNetWorker.h"
 #include "TqProtocol/Resource/TqResourceServiceProtocol.h"
 #include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/EncryptUtils.h"
@@ -362,6 +364,60 @@ TEST_F(TqResourceBusTest, AUrlPictureOnDiskIsAnsweredWithoutAFetchOrTheCache) {
     EXPECT_TRUE(image);
     EXPECT_TRUE(service_->fileUrls().empty());
     EXPECT_EQ(bus().imageCache().size(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The server's "no such resource" stands for the session: pictures and
+// downloads of it answer at once without a request (the rows that show it
+// are built again and again), until the user asks for it again. Any other
+// failure is asked again the next time.
+TEST_F(TqResourceBusTest, AResourceTheServerDoesNotHaveIsNotAskedAgainUntilTheUserAsks) {
+    const auto finishLast = [&](std::int64_t code) {
+        const auto downloads = service_->downloads();
+        ASSERT_FALSE(downloads.empty());
+        downloads.back().finishBlock(downloads.back().resouceInfo, code, std::nullopt);
+        settle();
+    };
+    const auto picture = [&](const std::string& id) {
+        bool called = false;
+        std::optional<TqResourceImage> got;
+        bus().getImageByResId(id, true, org_, [&](std::optional<TqResourceImage> image) {
+            called = true;
+            got = std::move(image);
+        });
+        settle();
+        EXPECT_TRUE(called) << id;
+        return got;
+    };
+
+    const auto first = ask("gone_300", TqResLoadInfo::kPicture);
+    settle();
+    ASSERT_EQ(service_->downloads().size(), 1u);
+    finishLast(tq::kResStateNoSuchResource);
+    EXPECT_EQ(first->code, tq::kResStateNoSuchResource);
+    EXPECT_TRUE(bus().isKnownMissing("gone_300", org_));
+    for (int rebuild = 0; rebuild < 3; ++rebuild) {
+        EXPECT_FALSE(picture("gone_300"));
+        const Answer again = download("gone_300", TqResLoadInfo::kPicture);
+        EXPECT_TRUE(again.called);
+        EXPECT_EQ(again.code, tq::kResStateNoSuchResource);
+    }
+    EXPECT_EQ(service_->downloads().size(), 1u) << "no request after the answer";
+
+    // A timeout is no answer about the resource.
+    download("slow", TqResLoadInfo::kFile);
+    finishLast(tq::kStateTimeout);
+    download("slow", TqResLoadInfo::kFile);
+    EXPECT_EQ(service_->downloads().size(), 3u);
+    EXPECT_FALSE(bus().isKnownMissing("slow", org_));
+
+    // The user's click asks the server again.
+    bus().forgetMissingResource("gone_300", org_);
+    download("gone_300", TqResLoadInfo::kPicture);
+    EXPECT_EQ(service_->downloads().size(), 4u);
 }
 
 }  // namespace

@@ -118,6 +118,22 @@ TEST_F(TqResNetMgrTest, ARepeatedRequestMovesAWaitingDownloadToTheFrontOrJoinsAR
     EXPECT_EQ(finished(), (Events{"A:0:A", "A2:0:A", "B:0:B", "B2:0:B"}));
 }
 
+// A request that joins a running download hears at once how far it got,
+// then every later report with the others.
+TEST_F(TqResNetMgrTest, ARequestJoiningARunningDownloadHearsItsProgressSoFar) {
+    make(1);
+    download("A");
+    download("A", "early");
+    tqOnManagerQueue(*manager_, [&] { factory_->downloads[0]->info()->callProgress(40); });
+    download("A", "late");
+    EXPECT_EQ(progress(), (Events{"A:40", "early:40", "late:40"}));
+    tqOnManagerQueue(*manager_, [&] { factory_->downloads[0]->info()->callProgress(70); });
+    EXPECT_EQ(progress(), (Events{"A:40", "early:40", "late:40", "A:70", "early:70", "late:70"}));
+    EXPECT_EQ(log(), (Events{"take:A"}));
+    endDownload(0, 0);
+    EXPECT_EQ(finished(), (Events{"A:0:A", "early:0:A", "late:0:A"}));
+}
+
 TEST_F(TqResNetMgrTest, AFailingDownloadIsTriedFourTimesAndEndsOnceForEachRequest) {
     make(1);
     download("A");

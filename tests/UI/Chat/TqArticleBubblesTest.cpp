@@ -421,6 +421,48 @@ TEST_F(ArticleBubblesTest, AMailShowsItsFirstElementCutToItsLines) {
     EXPECT_EQ(mail->detailView(), nullptr);
 }
 
+// A row's description is fetched once at a time: bubbles built for it while
+// it loads (the row scrolled out and back, or was rebuilt in place) wait for
+// the one answer. A failure stays through layouts and rebuilds until "重试".
+TEST_F(ArticleBubblesTest, ADescriptionIsFetchedOnceAtATimeAndItsFailureStays) {
+    const auto title = [this] { return dynamic_cast<TqDescriptionBubble*>(bubble)->lblTitle(); };
+    for (const bool mail : {true, false}) {
+        const QString failure = mail ? "Bizmail加载失败" : "公号加载失败";
+        services->fetched.clear();
+        if (mail) {
+            build<TqMailBubble>(TqModelUserMessage::kContentMail, std::nullopt);
+        } else {
+            build<TqRichMediaBubble>(TqModelUserMessage::kContentRichMedia, std::nullopt);
+        }
+        rebuild<TqDescriptionBubble>();
+        inPlace();
+        EXPECT_EQ(services->fetched.size(), 1u) << mail;
+        EXPECT_EQ(title()->text(), "正在加载...") << mail;
+
+        services->answer(-13, std::nullopt);
+        EXPECT_EQ(title()->text(), failure) << mail;
+        // Laid out again at another width, and its row built again.
+        bubble->setGeometry(0, 0, kArticleWidth - 60, bubble->height());
+        bubble->reUpdateBubbleSize();
+        EXPECT_EQ(title()->text(), failure) << mail;
+        rebuild<TqDescriptionBubble>();
+        EXPECT_EQ(title()->text(), failure) << mail;
+        EXPECT_TRUE(showsRetry()) << mail;
+        EXPECT_EQ(services->fetched.size(), 1u) << mail;
+
+        click(dynamic_cast<TqDescriptionBubble*>(bubble)->lblReLoad());
+        EXPECT_EQ(services->fetched.size(), 2u) << mail;
+        EXPECT_EQ(title()->text(), "正在加载...") << mail;
+        rebuild<TqDescriptionBubble>();
+        EXPECT_EQ(services->fetched.size(), 2u) << mail;
+        delegate.asked.clear();
+        services->answer(0, mail ? R"([{"title":"t","mainText":"m"}])"
+                                 : "[" + article("周报", kOwn + "/r/1") + "]");
+        EXPECT_EQ(delegate.asked, std::vector<std::string>{"size"}) << mail;
+        EXPECT_TRUE(services->pending.empty()) << mail;
+    }
+}
+
 TEST_F(ArticleBubblesTest, ASuccessfulRetryOfTheSameSizeShowsNoRetry) {
     auto* mail = build<TqMailBubble>(TqModelUserMessage::kContentMail, std::nullopt);
     services->answer(-13, std::nullopt);

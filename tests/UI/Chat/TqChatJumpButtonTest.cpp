@@ -300,6 +300,31 @@ TEST(TqChatJumpButton, RemovalsMoveThePointerAndTheCount) {
     }
 }
 
+// The jump state is the organisation's: the first page of a pane kept
+// hidden meanwhile (its conversation was left before the page came) leaves
+// it to the pane on show.
+TEST(TqChatJumpButton, OnlyThePaneOnShowTakesTheStateWithItsFirstPage) {
+    for (const bool shown : {false, true}) {
+        TqChatMessageTableFixture table;
+        table.owner.current = shown;
+        TqChatJumpState state;
+        state.lastMsg =
+            std::make_shared<TqModelUserMessage>(tqChatMessage(20, kT0 + 20 * 60000, 20));
+        state.unreadCount = 12;
+        state.atReplyMeArray = {15, 1};
+        state.btnAtTop = 2;
+        FakeJumpButton button;
+        TqChatJumpButton jump{*table.model, &table.table, &state, &button};
+        table.model->fetchHistoryMsg();
+        table.services->answer(olderPage(21, 20));
+        ASSERT_EQ(table.model->numberOfData(), 20);
+        EXPECT_EQ(button.shown, shown) << shown;
+        EXPECT_EQ(state.btnAtTop, shown ? 1 : 2) << shown;
+        EXPECT_EQ(state.unreadCount, 12) << shown;
+        EXPECT_EQ(state.atReplyMeArray.size(), 2u) << shown;
+    }
+}
+
 TEST(TqChatJumpButton, LeavingThePaneHidesButtonAndDivider) {
     JumpFixture f(20);
     f.open(12);

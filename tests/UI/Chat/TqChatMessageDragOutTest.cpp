@@ -362,3 +362,50 @@ TEST(ChatMessageDragOut, FavouritesAndChatRecordTablesDrawNoRectangle) {
 }
 
 }  // namespace
+
+namespace {
+
+// A click on a picture of the list (the pictures hand their presses on to
+// the rows) opens the viewer on every picture of the table at the one
+// clicked; a drag, a click beside the pictures and multi-select mode open
+// nothing.
+TEST(ChatMessageDragOut, AClickOnAPictureOpensTheViewerAtIt) {
+    DragTable t;
+    t.fill();
+    QWidget* second = t.picture(3, 1);
+    ASSERT_NE(second, nullptr);
+    QWidget* viewport = t.list->viewport();
+    const QPoint centre = second->mapTo(viewport, second->rect().center());
+    t.pointer.moveTo(viewport, centre);
+    t.pointer.click(viewport, centre);
+    tqUiDrain();
+    ASSERT_EQ(t.services->viewer.size(), 1u);
+    const auto& shown = t.services->viewer.front();
+    std::vector<std::string> ids;
+    for (const auto& picture : shown.pictures) {
+        ids.push_back(picture.resourceId.value_or(""));
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"pic-wide", "pic-small", "g0", "g1"}));
+    EXPECT_EQ(shown.index, 3u);
+    EXPECT_EQ(shown.title, "Li");
+
+    t.services->viewer.clear();
+    QWidget* wide = t.picture(1, 0);
+    ASSERT_NE(wide, nullptr);
+    t.pressAndDrag(wide, wide->rect().center(), QPoint(0, 24));
+    ASSERT_EQ(t.drags.size(), 1u);
+    TqBubbleView* row = t.bubble(3);
+    ASSERT_NE(row, nullptr);
+    t.pointer.pause();
+    t.pointer.click(row, QPoint(row->width() - 20, row->height() - 10));
+    t.model.enterMultiSelectMode();
+    tqUiDrain();
+    QWidget* small = t.picture(2, 0);
+    ASSERT_NE(small, nullptr);
+    t.pointer.pause();
+    t.pointer.click(viewport, small->mapTo(viewport, small->rect().center()));
+    tqUiDrain();
+    EXPECT_TRUE(t.services->viewer.empty());
+}
+
+}  // namespace

@@ -195,12 +195,14 @@ public:
     void clickRow(int row, const std::shared_ptr<TqUserMsgUIModel>&) override {
         clicked.push_back(row);
     }
+    bool isCurrentMsgView() const override { return current; }
 
     std::shared_ptr<LocalOrganization> org;
     TqConversationItem conversation;
     std::vector<std::pair<std::size_t, bool>> finished;
     std::vector<bool> toolBar;
     bool withInput = true;
+    bool current = true;
     std::string input;
     std::vector<int> clicked;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,6 +207,64 @@ TEST(ChatMessagePaging, ClearAllDataResetsAllButTheNewerEnd) {
     EXPECT_EQ(p.model->correctMsgTime(), 0);
     EXPECT_EQ(p.model->correctServerId(), 0u);
     EXPECT_EQ(p.model->lastMsgTime(), 0);
+}
+
+// A page asked before a clear belongs to what the table showed then: it is
+// dropped when it comes, and the clear lets the next page be asked at once.
+TEST(ChatMessagePaging, APageAskedBeforeAClearIsDropped) {
+    struct Case {
+        const char* name;
+        int source;
+        std::function<void(TqChatMessageView&)> ask;
+        std::function<void(TqChatMessageView&)> clear;
+        std::string firstKind;
+        std::string secondKind;
+    };
+    const std::vector<Case> cases = {
+        {"older messages, all cleared", kMessageSourceHistory,
+         [](TqChatMessageView& m) { m.fetchHistoryMsg(); },
+         [](TqChatMessageView& m) {
+             m.clearAllData();
+             m.fetchHistoryMsg();
+         },
+         "history", "history"},
+        {"a highlighted hit replaces the rows", kMessageSourceHistory,
+         [](TqChatMessageView& m) { m.fetchHistoryMsg(); },
+         [](TqChatMessageView& m) {
+             TqUserMsgUIModel hit;
+             hit.userMsg = std::make_shared<TqModelUserMessage>(tqChatMessage(7, 700, 77));
+             m.makeMessageHighlight(hit);
+         },
+         "history", "new"},
+        {"a chat record cleared", kMessageSourceChatRecord,
+         [](TqChatMessageView& m) { m.fetchChatRecord(11, 1); },
+         [](TqChatMessageView& m) {
+             m.clearChatRecord();
+             m.fetchChatRecord(21, 1);
+         },
+         "record", "record"},
+    };
+    for (const Case& c : cases) {
+        Paged p(c.source);
+        c.ask(*p.model);
+        ASSERT_TRUE(p.table.loading) << c.name;
+        c.clear(*p.model);
+        ASSERT_EQ(p.services->asks.size(), 2u) << c.name;
+        EXPECT_EQ(p.services->asks[0].kind, c.firstKind) << c.name;
+        EXPECT_EQ(p.services->asks[1].kind, c.secondKind) << c.name;
+        const std::vector<std::uint64_t> before = p.ids();
+        p.table.take();
+        p.owner.finished.clear();
+
+        p.services->answer(page({{3, 300, 33}, {2, 200, 22}}));
+        EXPECT_EQ(p.ids(), before) << c.name;
+        EXPECT_TRUE(p.table.take().empty()) << c.name;
+        EXPECT_TRUE(p.owner.finished.empty()) << c.name;
+        EXPECT_TRUE(p.table.loading) << c.name << ": the second page still loads";
+        p.services->answer(page({{9, 900, 99}}));
+        EXPECT_NE(p.ids(), before) << c.name;
+        EXPECT_FALSE(p.table.loading) << c.name;
+    }
 }
 
 TEST(ChatMessagePaging, AHighlightedHitWithoutNewerMessagesLoadsItsOlderNeighbours) {

@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TqProtocol/Util/TqNotification.h"
 #include "UI/Chat/Table/TqChatMultiSelect.h"
+#include "UI/Chat/Table/TqForwardPicker.h"
 #include "UI/Chat/TqChatMessageFakes.h"
 
 namespace {
@@ -295,6 +297,8 @@ TEST(TqChatMultiSelect, DeleteOnlyWhenConfirmed) {
     }
 }
 
+// The quit button, and the forward picker's event once it sent a forward
+// (of this organisation only).
 TEST(TqChatMultiSelect, QuitAndHideLeaveTheMode) {
     for (int how : {0, 1}) {
         SelectFixture f;
@@ -303,7 +307,9 @@ TEST(TqChatMultiSelect, QuitAndHideLeaveTheMode) {
         if (how == 0) {
             f.select.msgButtonClicked(TqChatMultiSelect::kQuit);
         } else {
-            f.select.onNotifyHideMultiSelectTools();
+            TqNotification::post("b.example", TqHideMultiSelectToolsEvent{});
+            EXPECT_TRUE(f.model().isMultipeSelMode()) << "another organisation's forward";
+            TqNotification::post("a.example", TqHideMultiSelectToolsEvent{});
         }
         EXPECT_FALSE(f.model().isMultipeSelMode());
         EXPECT_TRUE(f.selected().empty());

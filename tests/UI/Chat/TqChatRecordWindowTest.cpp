@@ -162,3 +162,25 @@ TEST(TqChatRecordWindow, AnEmptyOrFailedRecordShowsTheBlankView) {
         }
     }
 }
+
+// A record opened while another one's page is still on its way: that page
+// belongs to the record no longer shown and is dropped when it comes, and
+// the new record's first page is asked at once.
+TEST(TqChatRecordWindow, APageOfTheRecordShownBeforeIsDropped) {
+    for (const bool fromAChat : {true, false}) {
+        Window w;
+        w.controller.viewChatRecord(11, "张伟的消息记录", true, w.org);
+        ASSERT_EQ(w.asked(), (Asks{{11, 1}}));
+        w.controller.viewChatRecord(21, "李娜的消息记录", fromAChat, w.org);
+        EXPECT_EQ(w.asked(), (Asks{{11, 1}, {21, 1}})) << fromAChat;
+
+        w.services->answer(recordPage(1, 15));
+        EXPECT_EQ(w.controller.viewAllRecords().numberOfData(), 0) << fromAChat;
+        EXPECT_EQ(w.controller.currentPage(), 0) << fromAChat;
+        EXPECT_FALSE(w.blankShown()) << fromAChat;
+        w.services->answer(recordPage(100, 2));
+        ASSERT_EQ(w.controller.viewAllRecords().numberOfData(), 2) << fromAChat;
+        EXPECT_EQ(w.controller.viewAllRecords().dataArray()[0]->userMsg->msgId, 100u);
+        EXPECT_EQ(w.controller.lblTitle()->text(), "李娜的消息记录");
+    }
+}

@@ -237,6 +237,43 @@ TEST(TqDocumentBubble, ARebuildAfterSendingStopsListeningAndDerivesTheState) {
     EXPECT_EQ(documentTitles(*bubble), Titles("下载", "另存为"));
 }
 
+// The row's bubble is built anew while its file downloads (it scrolled out
+// and back): the new bubble shows the transfer, follows its progress and
+// end, and starts no second download; only the user's click asked the
+// server again about a missing file.
+TEST(TqDocumentBubble, ABubbleBuiltDuringADownloadFollowsIt) {
+    QTemporaryDir dir;
+    const std::string path = touch(dir, "报告.pdf");
+    TqFileBubbleRig rig;
+    TqFakeBubbleDelegate delegate;
+    const auto row = fileRow();
+    auto first = buildDocument(row, delegate);
+    first->btnDownload()->click();
+    rig.services->downloads.front().progress(40, 400);
+    EXPECT_EQ(percent(*first), "40%");
+    first.reset();
+
+    const auto bubble = buildDocument(row, delegate);
+    EXPECT_EQ(bubble->fileState(), 2);
+    EXPECT_EQ(documentTitles(*bubble), Titles("", "取消"));
+    EXPECT_NE(bubble->spinner(), nullptr);
+    // It joined the transfer (the transfer manager joins a second request
+    // for a resource in transfer) and hears its progress.
+    ASSERT_EQ(rig.services->downloads.size(), 2u);
+    rig.services->downloads.back().progress(55.5, 555);
+    EXPECT_EQ(percent(*bubble), "55.5%");
+    bubble->onClickDownload();
+    bubble->genBubbleCellViewWithConversation(delegate.conversation(), nullptr);
+    EXPECT_EQ(rig.services->downloads.size(), 2u) << "no second download";
+    EXPECT_EQ(rig.services->forgotten, std::vector<std::string>{"f1"});
+
+    rig.services->finishDownload(0, path);
+    rig.services->finishDownload(0, path);
+    EXPECT_EQ(bubble->fileState(), 1);
+    EXPECT_EQ(documentTitles(*bubble), Titles("打开", "打开文件夹"));
+    EXPECT_EQ(percent(*bubble), "<none>");
+}
+
 TEST(TqDocumentBubble, NameSizeIconAndMultiSelect) {
     struct Case {
         const char* attachmentName;

@@ -4,6 +4,7 @@
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -104,6 +105,16 @@ public:
                         const std::shared_ptr<LocalOrganization>&) override {
         calls.push_back("cancel download " + resId);
     }
+    // A download asked and not ended yet runs.
+    bool isDownloading(const std::string& resId,
+                       const std::shared_ptr<LocalOrganization>&) override {
+        return std::any_of(downloads.begin(), downloads.end(),
+                           [&](const Download& download) { return download.resId == resId; });
+    }
+    void forgetMissingResource(const std::string& resId,
+                               const std::shared_ptr<LocalOrganization>&) override {
+        forgotten.push_back(resId);
+    }
     void cancelUpload(const std::string& resId,
                       const std::shared_ptr<LocalOrganization>&) override {
         calls.push_back("cancel upload " + resId);
@@ -150,6 +161,8 @@ public:
 
     std::vector<std::string> calls;
     std::vector<Download> downloads;
+    // Resources the user asked for again.
+    std::vector<std::string> forgotten;
     std::map<std::string, TqModelResourceInfo> records;
     std::map<std::string, std::string> displaySizes;
     // What the save dialog answers ("": cancelled).

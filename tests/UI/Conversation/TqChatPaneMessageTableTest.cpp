@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QMimeData>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
@@ -8,6 +9,7 @@
 #include <numeric>
 #include <vector>
 
+#include "Controls/TqDraggingView.h"
 #include "UI/Chat/TqChatMessageFakes.h"
 #include "UI/Conversation/TqChatDetailViewController.h"
 #include "UI/Conversation/TqChatPaneMessageTable.h"
@@ -184,6 +186,49 @@ TEST(ChatPaneMessageTable, APressAndDragBesideTheMessagesTicksTheRowsTheRectangl
     std::vector<int> expected(static_cast<std::size_t>(last - first + 1));
     std::iota(expected.begin(), expected.end(), first);
     EXPECT_EQ(ticked, expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The pane's view takes drops for the pane: an attachment dragged out of the
+// pane's own list is taken only below the list (on the input area), never
+// over the list it came from; one of another table anywhere.
+TEST(ChatPaneMessageTable, ThePanesOwnRowsAreNotTakenBackOverItsList) {
+    Pane p;
+    p.messages->answer(newestFirst(100, 15));
+    tqUiDrain();
+    auto* view = qobject_cast<TqDraggingView*>(p.pane->view());
+    ASSERT_NE(view, nullptr);
+    TqMessageListView* list = p.pane->paneMessageTable()->listView();
+    ASSERT_EQ(view->draggingDelegate()->getTableView(), list);
+
+    TqMessageListView otherList;
+    QMimeData attachment;
+    tq::setAttachmentDragData(
+        attachment,
+        TqModelAttachmentFile(std::string("a.png"), std::string("r-1"), std::string("image/png")));
+    const QPointF overList = list->mapTo(view, list->rect().center());
+    const QPointF onInput = p.pane->inputArea()->mapTo(view, p.pane->inputArea()->rect().center());
+    struct Case {
+        const char* name;
+        const QObject* source;
+        QPointF at;
+        bool entering;
+        bool copies;
+    };
+    const std::vector<Case> cases = {
+        {"own list entering", list, overList, true, false},
+        {"own list over itself", list, overList, false, false},
+        {"own list on the input", list, onInput, false, true},
+        {"another list over this one", &otherList, overList, false, true},
+        {"another list on the input", &otherList, onInput, false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(view->copies(c.source, Qt::CopyAction, &attachment, c.at, c.entering), c.copies)
+            << c.name;
+    }
 }
 
 }  // namespace

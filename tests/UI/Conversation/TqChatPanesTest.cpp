@@ -4,6 +4,7 @@
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
 
+#include <algorithm>
 #include <chrono>
 
 #include "Business/TqBuzEvents.h"
@@ -347,6 +348,51 @@ TEST(ChatTabTest, TheRightSideFollowsTheChosenRowAndTheRowMenuOffersPinAndRemove
     EXPECT_EQ(services->markedRead, std::vector<std::string>{"u2@a.example"});
     EXPECT_EQ(table->selectionModel()->selectedIndexes().size(), 1);
     EXPECT_EQ(table->selectionModel()->selectedIndexes().front().row(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What the input of a removed conversation's pane holds is no draft: the
+// pane on show leaves without storing one, while leaving a conversation
+// still stores its draft.
+TEST(ChatTabTest, ARemovedConversationStoresNoDraft) {
+    auto services = std::make_shared<TqFakeConversationServices>();
+    auto paneServices = std::make_shared<TqFakeChatPaneServices>();
+    TqFakeHolder holderFake;
+    auto group = tqConversation("Qun-1@a.example", 0, 300, 0, 0);
+    group.group = tqGroup(0);
+    holderFake.stored = {group, tqConversation("u2@a.example", 0, 200)};
+    TqConversionViewController controller(services, holderFake.make(), paneServices,
+                                          std::make_shared<TqFakeGroupChatServices>());
+    controller.setSvrOrg(tqMakeAccount("a.example", "me"));
+    QWidget window;
+    window.resize(800, 560);
+    controller.view()->setParent(&window);
+    controller.view()->setGeometry(window.rect());
+    ASSERT_TRUE(tqUiShowWindow(window));
+    tqUiDrain();
+    QListView* table = controller.conversationTable();
+    const auto drafted = [&](const std::string& dialogId) {
+        return std::count_if(paneServices->drafts.begin(), paneServices->drafts.end(),
+                             [&](const auto& draft) { return draft.dialogId == dialogId; });
+    };
+
+    // u2 is left with text in its input: its draft is stored.
+    click(*table->viewport(), QPoint(120, 72 + 36));
+    controller.currChatWidget()->setInputMessage("写了一半");
+    click(*table->viewport(), QPoint(120, 36));
+    ASSERT_EQ(drafted("u2@a.example"), 1);
+
+    // The group, on show with text in its input, is removed.
+    controller.currChatWidget()->setInputMessage("也写了一半");
+    TqNotification::post("a.example", TqRemoveConversationEvent{{"Qun-1@a.example"}});
+    tqUiDrain();
+    EXPECT_EQ(drafted("Qun-1@a.example"), 0);
+    ASSERT_NE(controller.currChatWidget(), nullptr);
+    EXPECT_EQ(controller.currChatWidget()->cvsUIModel()->conversationModel.dialogId,
+              "u2@a.example");
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ public:
     void setInputMessage(const std::string& text) override {
         log_.push_back("input:" + idOf(entry_) + ":" + text);
     }
+    void conversationRemoved() override { log_.push_back("removed:" + idOf(entry_)); }
 
 private:
     TqConversationItem entry_;
@@ -211,7 +212,7 @@ TEST_F(ChatSelectionTest, PanesAreKeptByDialogIdUntilTheirConversationLeaves) {
     selection->selectTableRow(1);
     host.log.clear();
     TqNotification::post("a.example", TqRemoveConversationEvent{{"A"}});
-    EXPECT_EQ(host.log, Log{"drop:A"});
+    EXPECT_EQ(host.log, (Log{"removed:A", "drop:A"}));
     EXPECT_EQ(selection->chatViewControllerByModel(entry("B")), selection->currChatWidget());
     TqNotification::post("a.example", TqUpdateConversationEvent{{tqConversation("A", 0, 400)},
                                                                 TqConversationUpdate::newMessages});
@@ -228,14 +229,16 @@ TEST_F(ChatSelectionTest, RemovingTheCurrentLastEntrySelectsTheNewLastThenTheWel
     TqNotification::post("a.example", TqRemoveConversationEvent{{"B"}});
     EXPECT_EQ(selection->currChatUIModel(), entry("A"));
     EXPECT_EQ(host.selected, 0);
-    EXPECT_EQ(host.log, (Log{"kill:B", "make:A:single", "show:A", "current:A", "drop:B"}));
+    // The removed pane knows it before it hides, which would store its draft.
+    EXPECT_EQ(host.log,
+              (Log{"removed:B", "kill:B", "make:A:single", "show:A", "current:A", "drop:B"}));
 
     host.log.clear();
     host.selected = -1;
     TqNotification::post("a.example", TqRemoveConversationEvent{{"A"}});
     EXPECT_FALSE(selection->currChatUIModel());
     EXPECT_FALSE(selection->currChatWidget());
-    EXPECT_EQ(host.log, (Log{"kill:A", "make:welcome", "show:welcome", "drop:A"}));
+    EXPECT_EQ(host.log, (Log{"removed:A", "kill:A", "make:welcome", "show:welcome", "drop:A"}));
 }
 
 TEST_F(ChatSelectionTest, JumpingToUnreadGoesInOrderWrapsAndSkipsMutedGroups) {

@@ -7,8 +7,11 @@
 #include <QtWidgets/QListView>
 #include <QtWidgets/QScrollBar>
 
+#include <chrono>
+
 #include "Business/TqBuzEvents.h"
 #include "Controls/TqKitActivityIndicator.h"
+#include "Platform/TqClock.h"
 #include "TqProtocol/Util/TqNotification.h"
 #include "UI/Conversation/TqConversationFakes.h"
 #include "UI/Conversation/TqConversationListModel.h"
@@ -261,6 +264,50 @@ TEST_F(ConversionViewTest, TheSpinnerShowsUntilTheFirstLoad) {
     holderFake.answer();
     EXPECT_FALSE(controller->progressIndicator()->isAnimating());
     EXPECT_EQ(controller->listModel()->rowCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// An avatar whose fetch failed is asked again when a row needs it next,
+// but not more than once a minute; one under way is not asked twice.
+TEST_F(ConversionViewTest, AFailedAvatarIsAskedAgainAtMostOnceAMinute) {
+    TqScopedVirtualClock clock;
+    build({});
+    TqConversationListModel& model = *controller->listModel();
+    bool serverHasIt = false;
+    services->imageAnswer = [&](const std::string&) -> std::optional<TqResourceImage> {
+        if (serverHasIt) {
+            return pngOf(QColor(200, 60, 60));
+        }
+        return std::nullopt;
+    };
+    services->imageKeys.clear();
+    const std::optional<std::string> red("red");
+    EXPECT_TRUE(model.avatar(red).isNull());
+    EXPECT_TRUE(model.avatar(red).isNull());
+    EXPECT_EQ(services->imageKeys, std::vector<std::string>{"red_96"});
+
+    clock->advance(TqConversationListModel::kAvatarRetryInterval - std::chrono::seconds(1));
+    EXPECT_TRUE(model.avatar(red).isNull());
+    EXPECT_EQ(services->imageKeys.size(), 1u);
+    clock->advance(std::chrono::seconds(1));
+    serverHasIt = true;
+    model.avatar(red);
+    EXPECT_EQ(services->imageKeys.size(), 2u);
+    EXPECT_EQ(model.avatar(red).pixelColor(10, 10), QColor(200, 60, 60));
+    clock->advance(TqConversationListModel::kAvatarRetryInterval * 2);
+    model.avatar(red);
+    EXPECT_EQ(services->imageKeys.size(), 2u) << "an avatar that came is kept";
+
+    // No answer yet: not asked again, however long it takes.
+    services->imageAnswer = nullptr;
+    const std::optional<std::string> slow("slow");
+    model.avatar(slow);
+    clock->advance(TqConversationListModel::kAvatarRetryInterval * 3);
+    model.avatar(slow);
+    EXPECT_EQ(services->imageKeys, (std::vector<std::string>{"red_96", "red_96", "slow_96"}));
 }
 
 }  // namespace

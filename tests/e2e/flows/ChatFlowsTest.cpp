@@ -8,7 +8,10 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
+#include <QtGui/QCursor>
+#include <QtGui/QDragMoveEvent>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
@@ -19,6 +22,7 @@
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -1503,4 +1507,200 @@ TEST_F(ChatFlowTest, APastedPictureAndAChosenFileReachTheServer) {
     }
     tqUiDrain();
     shoot(window, QStringLiteral("pasted-and-chosen-sent"));
+}
+
+namespace {
+
+// Counts the drag moves and drops a widget is given, and where (in global
+// coordinates) the last move was.
+class DragEventCounter final : public QObject {
+public:
+    explicit DragEventCounter(QWidget* watched) : watched_(watched) {
+        watched->installEventFilter(this);
+    }
+    int moves = 0;
+    int drops = 0;
+    QPoint lastMove;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::DragMove) {
+            ++moves;
+            lastMove =
+                watched_->mapToGlobal(static_cast<QDragMoveEvent*>(event)->position().toPoint());
+        } else if (event->type() == QEvent::Drop) {
+            ++drops;
+        }
+        return false;
+    }
+
+private:
+    QWidget* watched_;
+};
+
+// Counts the left presses a widget is given.
+class PressCounter final : public QObject {
+public:
+    explicit PressCounter(QObject* watched) { watched->installEventFilter(this); }
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            ++presses;
+        }
+        return false;
+    }
+};
+
+bool xdotool(const QStringList& arguments) {
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+QStringList pointerTo(QPoint global) {
+    return {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())};
+}
+
+}  // namespace
+
+// 李娜's picture dragged out of the pane's own list through the window
+// system (xdotool) and released over that list sends nothing; released on
+// the input area below the list it is sent again, as a drop there means.
+TEST_F(ChatFlowTest, APictureDroppedOnItsOwnListIsNotSentAgain) {
+    startServer("drag-own-list");
+    launch();
+    QListView* table = loginAndChoose(kPeer);
+    ASSERT_NE(table, nullptr) << "the demo user's conversations never listed 李娜";
+    const std::string resourceId = "flowdragownpicture";
+    api("POST", "/resources",
+        {{"domain", kAlphaDomain},
+         {"resourceId", resourceId},
+         {"fileName", "自己.png"},
+         {"mimeType", "image/png"},
+         {"cipher", "plain"},
+         {"content", tqPngBytes({400, 200}, QColor(214, 120, 46)).toBase64().toStdString()}});
+    const nlohmann::ordered_json pictures =
+        nlohmann::ordered_json::array({{{"fileName", "自己.png"},
+                                        {"resourceId", resourceId},
+                                        {"mimeType", "image/png"},
+                                        {"deleted", false}}});
+    postAs(20002, {{"dialogId", "u20001@alpha.tuqora.test"},
+                   {"messageType", 1},
+                   {"contentType", 1},
+                   {"message", ""},
+                   {"mimeType", "image/png"},
+                   {"attachmentResId", resourceId},
+                   {"attachmentName", "自己.png,4 KB"},
+                   {"extraContent", pictures.dump()},
+                   {"clientRecordId", "flow-drag-own"}});
+    QWidget* window = mainWindow()->window();
+    TqPictureBubble* bubble = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        bubble = shownBubble<TqPictureBubble>(window, "flow-drag-own");
+        return bubble != nullptr && bubble->ninePictureView() != nullptr &&
+               !bubble->ninePictureView()->findChildren<QWidget*>().isEmpty();
+    })) << "the picture never showed";
+    TqMessageListView* list = shownMessageList();
+    ASSERT_NE(list, nullptr);
+    auto* binding = dynamic_cast<TqChatMessageListBinding*>(list->rowSource());
+    ASSERT_NE(binding, nullptr);
+    TqDraggingView* pane = nullptr;
+    for (auto* view : window->findChildren<TqDraggingView*>()) {
+        if (view->isVisible() && view->isAncestorOf(list)) {
+            pane = view;
+        }
+    }
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->draggingDelegate()->getTableView(), list);
+    window->raise();
+    window->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return window->isActiveWindow(); }));
+
+    // A drop sends what it carries: the attachment, or its local copy as a
+    // new file (the picture is on this machine once shown).
+    const int stored = storedWithPeer();
+    const int rows = binding->model()->numberOfData();
+
+    // Presses the picture, moves until the drag runs, moves to `to` and
+    // releases there once the pane was told of the drag there. Each step
+    // waits for what the one before it brought about.
+    DragEventCounter dragEvents(pane);
+    PressCounter presses(list->viewport());
+    const auto drag = [&](QPoint to) {
+        QWidget* picture = nullptr;
+        for (auto* view : window->findChildren<TqPictureBubble*>()) {
+            const auto row = view->uiModelMsg();
+            if (view->isVisible() && row && row->userMsg &&
+                row->userMsg->clientRecordId == "flow-drag-own") {
+                picture = view->ninePictureView()->findChildren<QWidget*>().front();
+            }
+        }
+        ASSERT_NE(picture, nullptr);
+        const QPoint from = picture->mapToGlobal(picture->rect().center());
+        ASSERT_TRUE(xdotool(pointerTo(from)));
+        ASSERT_TRUE(waitFor([&] { return QCursor::pos() == from; })) << "the pointer never came";
+        const int pressed = presses.presses;
+        ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+        ASSERT_TRUE(waitFor([&] { return presses.presses > pressed; })) << "no press";
+        // The drag runs a loop of its own: the steps inside it come from a
+        // timer, which that loop runs too.
+        // The pointer goes to `to`, then one point further once the pane
+        // saw the drag at `to`: a source asks about a new place only after
+        // the target answered for the last one, so the pane's answer for
+        // `to` has come back by the time the drag shows at the second
+        // place, and the release there is judged by it.
+        const std::array<QPoint, 2> places{to, to + QPoint(1, 1)};
+        std::size_t sent = 0;
+        bool released = false;
+        QTimer steps;
+        steps.setInterval(50);
+        QObject::connect(&steps, &QTimer::timeout, [&] {
+            if (!binding->dragOut().dragAttachment()) {
+                return;  // not under way yet
+            }
+            if (sent > 0 && dragEvents.lastMove != places[sent - 1]) {
+                return;  // the drag has not shown at the last place yet
+            }
+            if (sent < places.size()) {
+                if (xdotool(pointerTo(places[sent]))) {
+                    ++sent;
+                }
+                return;
+            }
+            released = xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+            steps.stop();
+        });
+        steps.start();
+        ASSERT_TRUE(xdotool(pointerTo(from + QPoint(0, 30))));
+        const bool ended =
+            waitFor([&] { return released && !binding->dragOut().dragAttachment(); });
+        steps.stop();
+        if (!released) {
+            xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        }
+        ASSERT_TRUE(ended) << "the drag never ran to its end (under way: "
+                           << binding->dragOut().dragAttachment().has_value()
+                           << ", places reached: " << sent << ", last move at "
+                           << dragEvents.lastMove.x() << "," << dragEvents.lastMove.y() << ")";
+    };
+
+    const QPoint overList = list->viewport()->mapToGlobal(
+        QPoint(list->viewport()->width() / 2, list->viewport()->height() / 4));
+    ASSERT_NO_FATAL_FAILURE(drag(overList));
+    shoot(window, QStringLiteral("dropped-on-own-list"));
+    EXPECT_GT(dragEvents.moves, 0) << "the pane never saw the drag";
+    EXPECT_EQ(dragEvents.drops, 0);
+    waitServerQuiet();
+    EXPECT_EQ(binding->model()->numberOfData(), rows);
+    EXPECT_EQ(storedWithPeer(), stored) << "the picture was sent again";
+
+    // The same drag released on the input area: sent again.
+    TqChatInputTextView* input = shownInput();
+    ASSERT_NE(input, nullptr);
+    ASSERT_NO_FATAL_FAILURE(drag(input->mapToGlobal(input->rect().center())));
+    EXPECT_EQ(dragEvents.drops, 1);
+    EXPECT_TRUE(waitFor([&] { return storedWithPeer() == stored + 1; }))
+        << "a drop below the list sent nothing";
+    shoot(window, QStringLiteral("dropped-on-input"));
 }

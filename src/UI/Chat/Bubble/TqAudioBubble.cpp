@@ -129,6 +129,9 @@ void TqAudioBubble::genBubbleCellViewWithConversation(const Conversation& conver
 
 void TqAudioBubble::onClicked() {
     const std::string id = resId();
+    // The user asks to hear it: a "no such resource" of earlier is asked
+    // again (a build only fetches what the server is known to have).
+    TqFileBubbleServices::shared().forgetMissingResource(id, svrOrg());
     TqFileBubbleServices::shared().downloadResource(
         id, TqFileBubbleServices::kResVoice, std::nullopt, svrOrg(),
         [bubble = QPointer<TqAudioBubble>(this), id](std::int32_t code, std::optional<std::string>,

@@ -4,6 +4,9 @@
 #include <QtGui/QMouseEvent>
 
 #include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "Controls/TqKit.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
@@ -13,6 +16,36 @@
 #include "UI/Chat/Bubble/TqBubbleDelegate.h"
 #include "UI/Chat/Bubble/TqBubbleServices.h"
 #include "UI/Chat/Bubble/TqUserMsgUIModel.h"
+
+// The fetch of one row's description and the bubbles that wait for it.
+struct TqDescriptionFetch {
+    struct Waiter {
+        QPointer<TqDescriptionBubble> bubble;
+        TqBubbleView::Conversation conversation;
+        TqBubbleView::Org org;
+    };
+    std::vector<Waiter> waiters;
+
+    void wait(TqDescriptionBubble* bubble, const TqBubbleView::Conversation& conversation,
+              const TqBubbleView::Org& org) {
+        for (auto& waiter : waiters) {
+            if (waiter.bubble == bubble) {
+                // Built again in place: the newest build's conversation.
+                waiter.conversation = conversation;
+                waiter.org = org;
+                return;
+            }
+        }
+        waiters.push_back({bubble, conversation, org});
+    }
+    void answer(bool success) {
+        for (auto& waiter : std::exchange(waiters, {})) {
+            if (waiter.bubble) {
+                waiter.bubble->loadAnswered(success, waiter.conversation, waiter.org);
+            }
+        }
+    }
+};
 
 TqDescriptionBubble::TqDescriptionBubble(QWidget* parent) : TqBubbleView(parent) {}
 
@@ -52,20 +85,32 @@ void TqDescriptionBubble::startLoad(const Conversation& conversation, const Org&
     if (!data || !data->userMsg) {
         return;
     }
-    QPointer<TqDescriptionBubble> weak(this);
+    if (data->descriptionFailed) {
+        showFailure();
+        return;
+    }
+    if (data->descriptionFetch) {
+        data->descriptionFetch->wait(this, conversation, org);
+        return;
+    }
+    auto fetch = std::make_shared<TqDescriptionFetch>();
+    fetch->wait(this, conversation, org);
+    data->descriptionFetch = fetch;
     TqArticleBubbleServices::shared().getUrlFromMessage(
         *data->userMsg, org,
-        [weak, message = data->userMsg, conversation, org](std::int32_t code,
-                                                           std::optional<std::string> text) {
+        [fetch, row = std::weak_ptr<TqUserMsgUIModel>(data), message = data->userMsg](
+            std::int32_t code, std::optional<std::string> text) {
             const bool success = code == 0 && text && !text->empty();
-            // Kept with the message even when its bubble went meanwhile, so
+            // Kept with the message even when its bubbles went meanwhile, so
             // the row's next bubble does not fetch it again.
             if (success) {
                 message->extraCache = std::move(text);
             }
-            if (weak) {
-                weak->loadAnswered(success, conversation, org);
+            if (const auto kept = row.lock(); kept && kept->descriptionFetch == fetch) {
+                kept->descriptionFetch.reset();
+                kept->descriptionFailed = !success;
             }
+            fetch->answer(success);
         });
 }
 
@@ -80,10 +125,22 @@ void TqDescriptionBubble::loadAnswered(bool success, const Conversation& convers
     if (!changed && success) {
         genBubbleCellViewWithConversation(conversation, org);
     }
-    if (!success && lblTitle_) {
-        lblTitle_->setText(failureText());
+    if (success) {
+        showLoadLabel(false);
+    } else {
+        showFailure();
     }
-    showLoadLabel(!success);
+}
+
+void TqDescriptionBubble::showFailure() {
+    setTitleText(failureText());
+    showLoadLabel(true);
+}
+
+void TqDescriptionBubble::setTitleText(const QString& text) {
+    if (lblTitle_) {
+        lblTitle_->setText(text);
+    }
 }
 
 void TqDescriptionBubble::showLoadLabel(bool show) {
@@ -123,10 +180,12 @@ void TqDescriptionBubble::placeReloadLabel() {
 }
 
 void TqDescriptionBubble::loadLabelClicked() {
-    showLoadLabel(false);
-    if (lblTitle_) {
-        lblTitle_->setText(loadingText());
+    // The user asks again: the failure of the row's last fetch is over.
+    if (const auto data = uiModelMsg()) {
+        data->descriptionFailed = false;
     }
+    showLoadLabel(false);
+    setTitleText(loadingText());
     startLoad(buildConversation(), svrOrg());
 }
 

@@ -14,7 +14,10 @@
 // the message (articles and mail notices): the load that keeps the answer
 // in the message's extraCache, the row measured again when the answer
 // changed its size and the bubble rebuilt in place when it did not, the
-// failure text in the title line with the "重试" link.
+// failure text in the title line with the "重试" link. A row's description
+// is fetched once at a time: every bubble built for the row while it loads
+// hears the one answer, and after a failure the row's bubbles show it
+// until "重试" is clicked.
 class TqDescriptionBubble : public TqBubbleView {
     Q_OBJECT
 
@@ -36,11 +39,14 @@ public:
 protected:
     explicit TqDescriptionBubble(QWidget* parent);
 
-    // Fetches the description of the bubble's message; the answer comes
-    // back to a bubble that still exists.
+    // Fetches the description of the bubble's message, or waits for the
+    // fetch of its row under way, or shows the failure of the row's last
+    // one; the answer comes back to a bubble that still exists.
     void startLoad(const Conversation& conversation, const Org& org);
     // The title line's text after a failed load.
     virtual QString failureText() const = 0;
+    // Puts the text into the title line, for every later layout too.
+    virtual void setTitleText(const QString& text);
     // Measures the row again; answers whether its size changed.
     virtual bool updateContentSize(const Row& data) = 0;
 
@@ -62,7 +68,10 @@ protected:
     QPointer<QLabel> lblReLoad_;
 
 private:
+    friend struct TqDescriptionFetch;
+
     void loadAnswered(bool success, const Conversation& conversation, const Org& org);
+    void showFailure();
 
     bool reloadClickable_ = false;
 };

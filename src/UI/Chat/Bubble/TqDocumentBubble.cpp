@@ -180,6 +180,14 @@ void TqDocumentBubble::updateState(const Org& org) {
             org ? org->domain() : std::string());
         return;
     }
+    // The transfer knows what the store does not yet: a download of the
+    // file under way (this row's bubble was built again meanwhile).
+    if (TqFileBubbleServices::shared().isDownloading(resId(), org)) {
+        if (fileState_ != kDownloading) {
+            followDownload(std::nullopt, org);
+        }
+        return;
+    }
     TqFileBubbleServices::shared().getResourceInfo(
         resId(), org,
         [bubble = QPointer<TqDocumentBubble>(this), derivation](
@@ -262,10 +270,17 @@ void TqDocumentBubble::showProgress(double percent) {
 }
 
 void TqDocumentBubble::downloadFile(std::optional<std::string> path) {
+    const Org org = svrOrg();
+    // The user asks: a "no such resource" of earlier is asked again.
+    TqFileBubbleServices::shared().forgetMissingResource(resId(), org);
+    followDownload(std::move(path), org);
+}
+
+void TqDocumentBubble::followDownload(std::optional<std::string> path, const Org& org) {
     setFileState(kDownloading);
     const QPointer<TqDocumentBubble> bubble(this);
     TqFileBubbleServices::shared().downloadResource(
-        resId(), TqFileBubbleServices::kResFile, std::move(path), svrOrg(),
+        resId(), TqFileBubbleServices::kResFile, std::move(path), org,
         [bubble](std::int32_t code, std::optional<std::string>,
                  std::optional<TqModelResourceInfo>) {
             if (bubble) {

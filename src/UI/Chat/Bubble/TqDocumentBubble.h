@@ -19,7 +19,9 @@ class TqBusyIndicator;
 // whose meaning follows the file's state on this machine (download or
 // open, save as or show in its folder, cancel, retry), with a percentage
 // and a spinner while it travels. The state is derived again at every
-// build from the message's sending state and the resource store.
+// build from the message's sending state, a download of the file under way
+// (which a bubble built meanwhile joins, to hear its progress and end), and
+// the resource store.
 class TqDocumentBubble : public TqTextBubble {
     Q_OBJECT
 
@@ -57,7 +59,7 @@ public:
     // Derives the state from the message and starts or stops listening to
     // upload progress.
     void updateState(const Org& org);
-    // `path`: a copy is also put there.
+    // The user's download; `path`: a copy is also put there.
     void downloadFile(std::optional<std::string> path);
 
     void onClickDownload();
@@ -78,6 +80,9 @@ private:
     void startTransferIndicator();
     void stopTransferIndicator();
     void showProgress(double percent);
+    // Asks for the download (joining the transfer of the file if one runs)
+    // and follows it.
+    void followDownload(std::optional<std::string> path, const Org& org);
     // `act` on the path of the file's local copy; without one the state
     // turns back to kNotLocal.
     void withLocalCopy(std::function<void(const std::string&)> act);

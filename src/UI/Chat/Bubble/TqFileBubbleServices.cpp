@@ -29,6 +29,14 @@ public:
                         const std::shared_ptr<LocalOrganization>& org) override {
         resources().cancelDownload(resId, org);
     }
+    bool isDownloading(const std::string& resId,
+                       const std::shared_ptr<LocalOrganization>& org) override {
+        return resources().isResDownloading(resId, org);
+    }
+    void forgetMissingResource(const std::string& resId,
+                               const std::shared_ptr<LocalOrganization>& org) override {
+        resources().forgetMissingResource(resId, org);
+    }
     void cancelUpload(const std::string& resId,
                       const std::shared_ptr<LocalOrganization>& org) override {
         resources().cancelUpload(resId, org);

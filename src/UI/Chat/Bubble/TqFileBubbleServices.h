@@ -42,6 +42,16 @@ public:
                                   TransferCallback cb, DownloadProgress progress) = 0;
     virtual void cancelDownload(const std::string& resId,
                                 const std::shared_ptr<LocalOrganization>& org) = 0;
+    // A transfer of the resource runs (a bubble built during a download
+    // shows it, and joins it by asking the download again).
+    virtual bool isDownloading(const std::string& /*resId*/,
+                               const std::shared_ptr<LocalOrganization>& /*org*/) {
+        return false;
+    }
+    // The user asked for the resource: a "no such resource" the server
+    // gave earlier is asked again.
+    virtual void forgetMissingResource(const std::string& /*resId*/,
+                                       const std::shared_ptr<LocalOrganization>& /*org*/) {}
     virtual void cancelUpload(const std::string& resId,
                               const std::shared_ptr<LocalOrganization>& org) = 0;
     // Deletes the message and announces its removal.

@@ -53,6 +53,13 @@ QString TqMailBubble::failureText() const { return tq::uiText("Bizmail加载失�
 
 bool TqMailBubble::updateContentSize(const Row& data) { return updateMailSize(data, delegate()); }
 
+void TqMailBubble::setTitleText(const QString& text) {
+    fullTitle_ = text;
+    if (lblTitle_) {
+        cutToLine(*lblTitle_, fullTitle_);
+    }
+}
+
 QLabel* TqMailBubble::ensureTitle() {
     if (!lblTitle_) {
         lblTitle_ = makeLabel(15, tq::cardDarkText(), Qt::AlignLeft | Qt::AlignVCenter);

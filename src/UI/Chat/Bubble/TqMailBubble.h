@@ -38,6 +38,8 @@ public:
 
 protected:
     QString failureText() const override;
+    // Kept as the full title, which every layout cuts to its line.
+    void setTitleText(const QString& text) override;
     bool updateContentSize(const Row& data) override;
     void placeContent() override;
     bool eventFilter(QObject* watched, QEvent* event) override;

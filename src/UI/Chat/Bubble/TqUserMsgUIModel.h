@@ -9,6 +9,7 @@
 
 class TqHyperString;
 class TqModelUserMessage;
+struct TqDescriptionFetch;
 
 // One row of a message table: the message it shows, the row's display
 // flags, and what the bubbles measured once and reuse (the row's height
@@ -36,6 +37,11 @@ public:
     // The measured content size of a picture, article, chat-record or mail
     // bubble as the text "{w, h}"; absent or empty: not measured yet.
     std::optional<std::string> displaySize;
+    // The fetch of the description behind an article or mail row while it
+    // runs: a bubble built meanwhile waits for its answer instead of asking
+    // again. After a failed one the row's bubbles offer "重试" instead.
+    std::shared_ptr<TqDescriptionFetch> descriptionFetch;
+    bool descriptionFailed = false;
 
     // displaySize read back; nothing when absent, empty or not of the form.
     std::optional<QSizeF> displaySizeValue() const;

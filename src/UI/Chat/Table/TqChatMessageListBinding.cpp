@@ -1,5 +1,7 @@
 #include "UI/Chat/Table/TqChatMessageListBinding.h"
 
+#include <QtGui/QMouseEvent>
+
 #include <cmath>
 
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
@@ -19,6 +21,10 @@ TqChatMessageListBinding::TqChatMessageListBinding(TqMessageListView* list,
         }
     });
     dragOut_ = std::make_unique<TqChatMessageDragOut>(list, [this] { return model_; });
+    if (list != nullptr) {
+        list->viewport()->installEventFilter(this);
+        connect(list, &TqTableView::dragStarted, this, [this] { pressedPicture_.reset(); });
+    }
 }
 
 TqChatMessageListBinding::~TqChatMessageListBinding() {
@@ -210,6 +216,49 @@ void TqChatMessageListBinding::scrollRowToTop(int row) {
 
 TqBubbleView* TqChatMessageListBinding::bubbleAt(int row) const {
     return list_ && model_ != nullptr ? dynamic_cast<TqBubbleView*>(list_->viewAt(row)) : nullptr;
+}
+
+// --- Clicks on pictures --------------------------------------------------------------------
+
+std::optional<std::pair<int, int>> TqChatMessageListBinding::pictureAt(QPoint viewportPos) const {
+    if (!list_) {
+        return std::nullopt;
+    }
+    const int row = list_->rowAt(viewportPos);
+    const TqBubbleView* bubble = bubbleAt(row);
+    if (bubble == nullptr) {
+        return std::nullopt;
+    }
+    const auto index = bubble->pictureIndexAt(bubble->mapFrom(list_->viewport(), viewportPos));
+    if (!index) {
+        return std::nullopt;
+    }
+    return std::pair{row, *index};
+}
+
+bool TqChatMessageListBinding::eventFilter(QObject* watched, QEvent* event) {
+    if (!list_ || watched != list_->viewport()) {
+        return false;
+    }
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) {
+        return false;
+    }
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) {
+        return false;
+    }
+    const QPoint at = mouse->position().toPoint();
+    if (type == QEvent::MouseButtonPress) {
+        pressedPicture_ = pictureAt(at);
+        return false;
+    }
+    const auto pressed = std::exchange(pressedPicture_, std::nullopt);
+    if (pressed && model_ != nullptr && pictureAt(at) == pressed) {
+        model_->clickPicture(pressed->first, pressed->second);
+    }
+    // The list sees the release too.
+    return false;
 }
 
 void TqChatMessageListBinding::refreshRowView(int row) {

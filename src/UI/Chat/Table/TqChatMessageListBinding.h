@@ -4,6 +4,8 @@
 #include <QtCore/QPointer>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "UI/Chat/Bubble/TqBubbleClasses.h"
 #include "UI/Chat/Table/TqChatMessageDragOut.h"
@@ -66,7 +68,15 @@ public:
     // A chat record's "name|photo" split at its last bar.
     static std::pair<std::string, std::string> splitSenderNameAndPhoto(const std::string& text);
 
+protected:
+    // A press and release on one picture of a row's grid is a click on it;
+    // a drag between them is none. The pictures hand their presses on to
+    // the rows, so the list's viewport sees them.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The row and the picture of its grid under a point of the viewport.
+    std::optional<std::pair<int, int>> pictureAt(QPoint viewportPos) const;
     void widthChanged();
     // The sender's name and picture of a new cell, at once or when known.
     void fillSenderLine(TqBubbleView& bubble, const TqChatMessageView::Row& data);
@@ -78,4 +88,6 @@ private:
     TqChatMessageView* model_ = nullptr;
     TqBusyIndicatorSlot spinner_;
     std::unique_ptr<TqChatMessageDragOut> dragOut_;
+    // The picture a left press landed on, until its release or a drag.
+    std::optional<std::pair<int, int>> pressedPicture_;
 };

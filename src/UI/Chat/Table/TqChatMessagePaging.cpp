@@ -144,7 +144,7 @@ void TqChatMessageView::loadHistoryMsg(std::int64_t sendTime, std::uint64_t serv
                                        std::int32_t count, std::function<void(bool more)> done) {
     services_->getHistoryMsgs(
         currDialogId(), sendTime, serverId, count, serverOrg(),
-        guarded([this, done = std::move(done)](TqMessagePage page) {
+        pageGuarded([this, done = std::move(done)](TqMessagePage page) {
             bool more = true;
             if (page.stateCode != 0) {
                 showError(page.stateCode, page.stateDesc);
@@ -205,7 +205,11 @@ void TqChatMessageView::dealInsertHistoryUserMsgs(const std::vector<Message>& pa
     }
     doScrollToBottom();
     queryUnreadMsgs(std::move(candidates));
-    becomeCurrentMsgView();
+    // The jump state is the domain's: a hidden pane's late first page must
+    // not take it from the pane on show, which told its table already.
+    if (delegate_ == nullptr || delegate_->isCurrentMsgView()) {
+        becomeCurrentMsgView();
+    }
 }
 
 void TqChatMessageView::fetchNewMsg() {
@@ -218,7 +222,7 @@ void TqChatMessageView::fetchNewMsg() {
     services_->getNewMsgs(
         currDialogId(), last != nullptr ? static_cast<std::int64_t>(last->sendTime) : 0,
         last != nullptr ? last->serverId : 0, kPageSize, serverOrg(),
-        guarded([this](TqMessagePage page) {
+        pageGuarded([this](TqMessagePage page) {
             if (page.stateCode != 0) {
                 showError(page.stateCode, page.stateDesc);
                 setFetchBottomMsgWaitting(false, true);
@@ -266,7 +270,8 @@ void TqChatMessageView::fetchNewFavorite() {
     setFetchHistoryMsgWaitting(true, false);
     const auto first =
         dataArray_.empty() ? 0 : static_cast<std::int64_t>(dataArray_.front()->userMsg->msgId);
-    services_->getNewFavorites(first, kPageSize, serverOrg(), guarded([this](TqFavoritePage page) {
+    services_->getNewFavorites(first, kPageSize, serverOrg(),
+                               pageGuarded([this](TqFavoritePage page) {
                                    if (page.stateCode != 0) {
                                        showError(page.stateCode, page.stateDesc);
                                        setFetchHistoryMsgWaitting(false, true);
@@ -313,7 +318,7 @@ void TqChatMessageView::fetchHistoryFavorite() {
     const auto last =
         dataArray_.empty() ? 0 : static_cast<std::int64_t>(dataArray_.back()->userMsg->msgId);
     services_->getHistoryFavorites(
-        last, kPageSize, serverOrg(), guarded([this](TqFavoritePage page) {
+        last, kPageSize, serverOrg(), pageGuarded([this](TqFavoritePage page) {
             if (page.stateCode != 0) {
                 showError(page.stateCode, page.stateDesc);
                 setFetchBottomMsgWaitting(false, true);
@@ -347,7 +352,16 @@ void TqChatMessageView::resetNewFavorite() {
 
 void TqChatMessageView::clearChatRecord() { clearRowsAndEnds(); }
 
+void TqChatMessageView::startPageGeneration() {
+    ++pageGeneration_;
+    historyMsgFetching_ = false;
+    if (tableView_ != nullptr) {
+        tableView_->setLoading(false);
+    }
+}
+
 void TqChatMessageView::clearRowsAndEnds() {
+    startPageGeneration();
     if (!dataArray_.empty()) {
         dataArray_.clear();
         if (tableView_ != nullptr) {
@@ -375,7 +389,7 @@ void TqChatMessageView::fetchChatRecord(std::uint64_t combinedId, std::int32_t p
     }
     setFetchBottomMsgWaitting(true, false);
     services_->queryCombinedMessage(
-        combinedId, pageNo, kPageSize, serverOrg(), guarded([this](TqMessagePage page) {
+        combinedId, pageNo, kPageSize, serverOrg(), pageGuarded([this](TqMessagePage page) {
             if (page.stateCode != 0) {
                 showError(page.stateCode, page.stateDesc);
                 setFetchBottomMsgWaitting(false, true);
@@ -404,12 +418,11 @@ void TqChatMessageView::fetchChatRecord(std::uint64_t combinedId, std::int32_t p
 // --- Clearing and the highlighted message --------------------------------------------------
 
 void TqChatMessageView::clearAllData() {
+    startPageGeneration();
     dataArray_.clear();
     if (tableView_ != nullptr) {
         tableView_->reloadData();
-        tableView_->setLoading(false);
     }
-    historyMsgFetching_ = false;
     hideMore_ = false;
     correctServerId_ = 0;
     correctMsgTime_ = 0;

@@ -35,15 +35,26 @@ TqOpenConversationEvent chatWithSender(const TqModelUserMessage& message, std::s
 
 void TqChatMessageView::noteDragEnded() { dragEndTime_ = TqClock::shared().now(); }
 
-void TqChatMessageView::clickRow(int row) {
+bool TqChatMessageView::isClickable(int row) const {
     if (row < 0 || (dragEndTime_ && TqClock::shared().now() - *dragEndTime_ < kClickAfterDrag)) {
-        return;
+        return false;
     }
     if (row >= numberOfData() || tableView_ == nullptr) {
-        return;
+        return false;
     }
     const auto withViews = tableView_->rowsWithViews();
-    if (std::find(withViews.begin(), withViews.end(), row) == withViews.end()) {
+    return std::find(withViews.begin(), withViews.end(), row) != withViews.end();
+}
+
+void TqChatMessageView::clickPicture(int row, int index) {
+    if (multipeSelMode_ || !isClickable(row)) {
+        return;
+    }
+    imageClicked(dataArray_[static_cast<std::size_t>(row)], index);
+}
+
+void TqChatMessageView::clickRow(int row) {
+    if (!isClickable(row)) {
         return;
     }
     const Row& data = dataArray_[static_cast<std::size_t>(row)];

@@ -8,6 +8,7 @@
 #include "TqProtocol/Util/QrLog.h"
 #include "TqProtocol/Util/TqNotification.h"
 #include "UI/Chat/Bubble/TqBubbleView.h"
+#include "UI/Chat/Table/TqForwardPicker.h"
 #include "UI/Conversation/TqConversationServices.h"
 #include "UI/Main/TqShellEvents.h"
 
@@ -137,6 +138,8 @@ void TqChatMessageView::observe() {
                                    event.card.name.value_or(""));
             },
             domain));
+        subscriptions_.push_back(TqNotification::observe<TqHideMultiSelectToolsEvent>(
+            [this](const TqHideMultiSelectToolsEvent&) { quitMessageMultiSelect(); }, domain));
         subscriptions_.push_back(TqNotification::observe<TqUpdateUserDialogEvent>(
             [this](const TqUpdateUserDialogEvent& event) {
                 const auto item = conversation();

@@ -45,6 +45,9 @@ public:
     virtual void clickRow(int /*row*/, const std::shared_ptr<TqUserMsgUIModel>& /*data*/) {}
     // The window the owner's popups and sheets belong to.
     virtual QWidget* parentWindow() const { return nullptr; }
+    // The owner is the pane on show (a chat pane may be kept hidden while
+    // another one shows); owners of one table only always are.
+    virtual bool isCurrentMsgView() const { return true; }
 };
 
 // What the model asks of the table that shows its rows: the message list
@@ -223,6 +226,10 @@ public:
     void noteDragEnded();
     // A click on a row of the table (the closing row included).
     void clickRow(int row);
+    // A press and release on the picture of that index in the row's grid,
+    // without a drag between them: the viewer opens on the table's
+    // pictures (not in multi-select mode, where the press ticked the row).
+    void clickPicture(int row, int index);
     // The row's avatar menu commands.
     void onMenuItemAtPerson(const Row& data);
     void onMenuItemSendMessage(const Row& data);
@@ -266,12 +273,22 @@ private:
     // Runs `fn` only while this model lives.
     template <class Fn>
     auto guarded(Fn fn);
+    // Runs `fn` only while this model lives and its rows were not cleared
+    // since: the answer of a page asked before a clear belongs to what the
+    // table showed then.
+    template <class Fn>
+    auto pageGuarded(Fn fn);
+    // A clear: no page asked so far may reach the rows, and none is loading.
+    void startPageGeneration();
 
     void observe();
     std::string currDialogId() const;
     std::int32_t dialogType() const;
     bool enableUnRead() const;
     bool onCheckChatCurrent() const;
+    // A click on the row counts: a message row with a view, not right
+    // after a drag ended.
+    bool isClickable(int row) const;
     // The row showing the message (by time and msgId, else msgId, else a
     // row not stored yet with its client record id) or -1; `destIndex` gets
     // where the message goes by time.
@@ -313,6 +330,9 @@ private:
     TqChatJumpHooks jumpHooks_;
 
     std::vector<Row> dataArray_;
+    // Moves on at every clear; each page request carries the one it was
+    // asked in.
+    std::uint64_t pageGeneration_ = 0;
     bool historyMsgFetching_ = false;
     bool hideMore_ = false;
     bool hideBottomMore_ = false;
@@ -328,6 +348,16 @@ template <class Fn>
 auto TqChatMessageView::guarded(Fn fn) {
     return [life = std::weak_ptr<char>(life_), fn = std::move(fn)](auto&&... args) mutable {
         if (life.lock()) {
+            fn(std::forward<decltype(args)>(args)...);
+        }
+    };
+}
+
+template <class Fn>
+auto TqChatMessageView::pageGuarded(Fn fn) {
+    return [this, life = std::weak_ptr<char>(life_), generation = pageGeneration_,
+            fn = std::move(fn)](auto&&... args) mutable {
+        if (life.lock() && generation == pageGeneration_) {
             fn(std::forward<decltype(args)>(args)...);
         }
     };

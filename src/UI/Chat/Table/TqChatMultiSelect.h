@@ -78,9 +78,9 @@ public:
     // Where the rectangle is drawn; its points are in its coordinates.
     QWidget* content() const { return content_.data(); }
 
+    // The forward picker ends the mode through its event
+    // (TqHideMultiSelectToolsEvent), which the model observes.
     void msgButtonClicked(unsigned action);
-    // The forward picker sent: the mode ends.
-    void onNotifyHideMultiSelectTools() { model_.quitMessageMultiSelect(); }
 
     // The combined record of the messages (oldest first) with their
     // senders' "name|photo" entries, the conversation and the user's name.

@@ -9,6 +9,12 @@
 class LocalOrganization;
 class QWidget;
 
+// The picker has sent a forward started from multi-select: the message
+// tables of the organisation (posted with its domain) leave the mode.
+struct TqHideMultiSelectToolsEvent {
+    static constexpr const char* kName = "NFCHideMultiSelectTools";
+};
+
 // The forward-target picker every forward of the chat tables goes through:
 // the menus' forward of one message, the multi-select forward one by one
 // and the combined record. The window that lets the user choose targets
