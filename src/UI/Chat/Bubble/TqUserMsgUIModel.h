@@ -36,6 +36,8 @@ public:
     // The measured content size of a picture, article, chat-record or mail
     // bubble as the text "{w, h}"; absent or empty: not measured yet.
     std::optional<std::string> displaySize;
+    // A voice message's length in seconds, measured once from its file.
+    std::optional<double> voiceSeconds;
 
     // displaySize read back; nothing when absent, empty or not of the form.
     std::optional<QSizeF> displaySizeValue() const;
