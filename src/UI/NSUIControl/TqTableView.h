@@ -24,7 +24,8 @@ public:
 
     virtual int numberOfRows(TqTableView& table) = 0;
     // In pixels; asked once per row at every reload, and again only for
-    // rows inserted or named to noteHeightOfRowsChanged().
+    // rows inserted or named to noteHeightOfRowsChanged() (after
+    // noteHeightOfAllRowsChanged(), for each row as it comes near the view).
     virtual int heightOfRow(TqTableView& table, int row) = 0;
     // The cell that shows `row`, filled for it: take one from
     // table.makeView<Cell>(identifier) and fill it.

@@ -53,10 +53,10 @@ TqThumbnailCache::TqThumbnailCache(std::size_t budgetBytes,
       budget_(budgetBytes),
       decoder_(decoder ? std::move(decoder) : TqThumbnailDecoder::standard()),
       pool_(std::make_unique<QThreadPool>()) {
-    // Beside the GUI thread, never in its way: a few workers, below its
-    // priority.
-    pool_->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 2, 4));
-    pool_->setThreadPriority(QThread::LowPriority);
+    // Beside the GUI thread, not in its way: a quarter of the cores, at
+    // most two (a page of photos decodes in a fraction of a second; more
+    // threads only take the processor from the painting).
+    pool_->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 4, 1, 2));
 }
 
 TqThumbnailCache::~TqThumbnailCache() {
