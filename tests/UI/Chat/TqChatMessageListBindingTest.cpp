@@ -28,7 +28,7 @@ TqBubbleClasses fixedSizes() {
 
 // Text rows as tall as a text of 1,000 points wraps at the width given
 // (narrower: taller), counting the rows measured by message id.
-struct WrappingSizes {
+struct WrappingTextSizes {
     std::shared_ptr<std::set<std::uint64_t>> measured = std::make_shared<std::set<std::uint64_t>>();
 
     TqBubbleClasses classes() const {
@@ -154,7 +154,7 @@ TEST(ChatMessageListBinding, AnOlderPageInsertedAboveKeepsTheFirstVisibleRowInPl
 }  // namespace
 
 TEST(ChatMessageListBinding, AWidthChangeKeepsTheBubblesAndTheFirstRowInViewAndMeasuresOnlyNearIt) {
-    WrappingSizes sizes;
+    WrappingTextSizes sizes;
     Shown s(sizes.classes());
     s.load(60);
     s.list.scrollRowToTop(30);
@@ -192,7 +192,7 @@ TEST(ChatMessageListBinding, AWidthChangeKeepsTheBubblesAndTheFirstRowInViewAndM
 }
 
 TEST(ChatMessageListBinding, APaneAtItsBottomStaysThereThroughWidthChangesAndFollowsNewMessages) {
-    WrappingSizes sizes;
+    WrappingTextSizes sizes;
     Shown s(sizes.classes());
     s.load(30);
     ASSERT_TRUE(s.showsTheBottom());

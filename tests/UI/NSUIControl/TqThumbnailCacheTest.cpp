@@ -32,7 +32,7 @@ std::shared_ptr<const tq::Bytes> thumbnailPng(QSize size, bool noisy = false) {
     return std::make_shared<const tq::Bytes>(bytes.begin(), bytes.end());
 }
 
-TqThumbnailKey keyOf(const std::string& resource, QSize pixels = {100, 100}) {
+TqThumbnailKey thumbnailKeyOf(const std::string& resource, QSize pixels = {100, 100}) {
     return {resource, pixels, TqThumbnailFit::kInside, 1};
 }
 
@@ -59,7 +59,7 @@ private:
     std::shared_ptr<TqThumbnailDecoder> standard_ = TqThumbnailDecoder::standard();
 };
 
-bool settled(TqThumbnailCache& cache) {
+bool thumbnailsSettled(TqThumbnailCache& cache) {
     const bool done = tqUiRunUntil([&cache] { return cache.pending() == 0; });
     tqUiDrain();
     return done;
@@ -102,23 +102,24 @@ TEST(TqThumbnailCacheTest, RequestsOfOneKeyShareOneDecodeAndAReceiverGoneHearsNo
     int keptHeard = 0;
     int goneHeard = 0;
     const auto png = thumbnailPng({400, 200});
-    cache.request(keyOf("a"), {png, {}}, &kept, [&](const TqThumbnail& made) {
+    cache.request(thumbnailKeyOf("a"), {png, {}}, &kept, [&](const TqThumbnail& made) {
         ++keptHeard;
         EXPECT_EQ(made.image.size(), QSize(100, 50));
         EXPECT_EQ(made.pictureSize, QSize(400, 200));
     });
-    cache.request(keyOf("a"), {png, {}}, gone.get(), [&](const TqThumbnail&) { ++goneHeard; });
+    cache.request(thumbnailKeyOf("a"), {png, {}}, gone.get(),
+                  [&](const TqThumbnail&) { ++goneHeard; });
     EXPECT_EQ(cache.pending(), 1);
     gone.reset();
     decoder->open();
-    ASSERT_TRUE(settled(cache));
+    ASSERT_TRUE(thumbnailsSettled(cache));
     EXPECT_EQ(keptHeard, 1);
     EXPECT_EQ(goneHeard, 0);
     EXPECT_EQ(decoder->decodes, 1);
 
     // Made: found at once, and answered at once when asked again.
-    ASSERT_TRUE(cache.find(keyOf("a")).has_value());
-    cache.request(keyOf("a"), {png, {}}, &kept, [&](const TqThumbnail&) { ++keptHeard; });
+    ASSERT_TRUE(cache.find(thumbnailKeyOf("a")).has_value());
+    cache.request(thumbnailKeyOf("a"), {png, {}}, &kept, [&](const TqThumbnail&) { ++keptHeard; });
     EXPECT_EQ(keptHeard, 2);
     EXPECT_EQ(decoder->decodes, 1);
 }
@@ -129,19 +130,19 @@ TEST(TqThumbnailCacheTest, TheBudgetDropsTheLeastRecentlyUsedThumbnail) {
     QObject receiver;
     const auto png = thumbnailPng({100, 100});
     for (const char* name : {"a", "b"}) {
-        cache.request(keyOf(name), {png, {}}, &receiver, [](const TqThumbnail&) {});
-        ASSERT_TRUE(settled(cache));
+        cache.request(thumbnailKeyOf(name), {png, {}}, &receiver, [](const TqThumbnail&) {});
+        ASSERT_TRUE(thumbnailsSettled(cache));
     }
-    ASSERT_TRUE(cache.find(keyOf("a")).has_value());  // "b" is now the oldest used
-    cache.request(keyOf("c"), {png, {}}, &receiver, [](const TqThumbnail&) {});
-    ASSERT_TRUE(settled(cache));
-    EXPECT_TRUE(cache.find(keyOf("a")).has_value());
-    EXPECT_FALSE(cache.find(keyOf("b")).has_value());
-    EXPECT_TRUE(cache.find(keyOf("c")).has_value());
+    ASSERT_TRUE(cache.find(thumbnailKeyOf("a")).has_value());  // "b" is now the oldest used
+    cache.request(thumbnailKeyOf("c"), {png, {}}, &receiver, [](const TqThumbnail&) {});
+    ASSERT_TRUE(thumbnailsSettled(cache));
+    EXPECT_TRUE(cache.find(thumbnailKeyOf("a")).has_value());
+    EXPECT_FALSE(cache.find(thumbnailKeyOf("b")).has_value());
+    EXPECT_TRUE(cache.find(thumbnailKeyOf("c")).has_value());
     EXPECT_EQ(cache.count(), 2u);
     EXPECT_LE(cache.bytesHeld(), cache.budget());
     // A key of another size is another thumbnail.
-    EXPECT_FALSE(cache.find(keyOf("a", {50, 50})).has_value());
+    EXPECT_FALSE(cache.find(thumbnailKeyOf("a", {50, 50})).has_value());
 }
 
 TEST(TqThumbnailCacheTest, APictureThatDoesNotDecodeIsRememberedForEverySize) {
@@ -153,12 +154,12 @@ TEST(TqThumbnailCacheTest, APictureThatDoesNotDecodeIsRememberedForEverySize) {
     const auto cut = std::make_shared<const tq::Bytes>(
         whole->begin(), whole->begin() + static_cast<std::ptrdiff_t>(whole->size() / 2));
     bool failed = false;
-    cache.request(keyOf("broken"), {cut, {}}, &receiver,
+    cache.request(thumbnailKeyOf("broken"), {cut, {}}, &receiver,
                   [&](const TqThumbnail& made) { failed = made.image.isNull(); });
-    ASSERT_TRUE(settled(cache));
+    ASSERT_TRUE(thumbnailsSettled(cache));
     EXPECT_TRUE(failed);
     EXPECT_EQ(decoder->decodes.load(), 1);
-    const auto again = cache.find(keyOf("broken", {40, 40}));
+    const auto again = cache.find(thumbnailKeyOf("broken", {40, 40}));
     ASSERT_TRUE(again.has_value());
     EXPECT_TRUE(again->image.isNull());
     EXPECT_EQ(again->pictureSize, QSize(300, 300));
@@ -183,8 +184,8 @@ TEST(TqThumbnailCacheTest, LocalFilesAreSizedFromTheirHeaderAndDecodedOnAWorker)
 
     QObject receiver;
     QSize made;
-    rig.cache.request(keyOf("file:" + png.toStdString(), {64, 64}), {nullptr, png.toStdString()},
-                      &receiver,
+    rig.cache.request(thumbnailKeyOf("file:" + png.toStdString(), {64, 64}),
+                      {nullptr, png.toStdString()}, &receiver,
                       [&made](const TqThumbnail& thumbnail) { made = thumbnail.image.size(); });
     ASSERT_TRUE(rig.settle());
     EXPECT_EQ(made, QSize(64, 48));
