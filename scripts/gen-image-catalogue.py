@@ -96,7 +96,7 @@ def main():
     for name, accessor, _ in entries:
         source += [
             f"const QImage& {accessor}() {{",
-            f'    static const QImage image = loadNamed("{name}");',
+            f'    static const QImage image = loadArtwork("{name}");',
             "    return image;",
             "}",
             "",

@@ -3,6 +3,7 @@
 
 #include <openssl/rand.h>
 #include <sys/utsname.h>
+#include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -77,17 +79,39 @@ std::int64_t lenientInt64(std::string_view text) {
     return static_cast<std::int64_t>(magnitude);
 }
 
-std::string formatDate(std::int64_t millis, std::string_view pattern) {
+// A formatter of the pattern in the default locale, made once per thread
+// and locale (making one loads the locale's calendar data: a message list
+// formats several times per row it shows).
+icu::SimpleDateFormat* dateFormatter(std::string_view pattern) {
+    thread_local std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>, std::less<>>
+        formatters;
+    std::string key(icu::Locale::getDefault().getName());
+    key += '\n';
+    key += pattern;
+    if (auto found = formatters.find(key); found != formatters.end()) {
+        return found->second.get();
+    }
     UErrorCode status = U_ZERO_ERROR;
-    // The default locale and the default (local) time zone.
-    icu::SimpleDateFormat formatter(icu::UnicodeString::fromUTF8(icu::StringPiece(
-                                        pattern.data(), static_cast<std::int32_t>(pattern.size()))),
-                                    status);
+    auto made = std::make_unique<icu::SimpleDateFormat>(
+        icu::UnicodeString::fromUTF8(
+            icu::StringPiece(pattern.data(), static_cast<std::int32_t>(pattern.size()))),
+        status);
     if (U_FAILURE(status)) {
+        return nullptr;
+    }
+    return formatters.emplace(std::move(key), std::move(made)).first->second.get();
+}
+
+std::string formatDate(std::int64_t millis, std::string_view pattern) {
+    icu::SimpleDateFormat* formatter = dateFormatter(pattern);
+    if (formatter == nullptr) {
         return {};
     }
+    // The default (local) time zone of the moment: it may have changed
+    // since the formatter was made.
+    formatter->adoptTimeZone(icu::TimeZone::createDefault());
     icu::UnicodeString text;
-    formatter.format(static_cast<UDate>(millis), text);
+    formatter->format(static_cast<UDate>(millis), text);
     std::string out;
     text.toUTF8String(out);
     return out;

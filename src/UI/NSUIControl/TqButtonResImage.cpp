@@ -55,10 +55,29 @@ TqButtonResImage::TqButtonResImage(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::NoFocus);
 }
 
-TqButtonResImage::~TqButtonResImage() = default;
+TqButtonResImage::~TqButtonResImage() {
+    if (askedCache_) {
+        askedCache_->cancel(this);
+    }
+}
 
 TqResImageSource& TqButtonResImage::source() {
     return source_ != nullptr ? *source_ : TqResImageSource::standard();
+}
+
+TqThumbnailCache& TqButtonResImage::thumbnails() {
+    askedCache_ = thumbnails_ != nullptr ? thumbnails_ : &TqThumbnailCache::shared();
+    return *askedCache_;
+}
+
+TqThumbnailFit TqButtonResImage::thumbnailFit() const {
+    return isAspectFill_ ? TqThumbnailFit::kCover : TqThumbnailFit::kInside;
+}
+
+TqThumbnailKey TqButtonResImage::thumbnailKey(const std::string& resource) const {
+    const qreal scale = devicePixelRatioF();
+    const QSize frame = (QSizeF(size().expandedTo({1, 1})) * scale).toSize();
+    return {resource, frame, thumbnailFit(), scale};
 }
 
 void TqButtonResImage::enableCornerRadius(qreal radius) {
@@ -73,6 +92,7 @@ void TqButtonResImage::setInnderBorder(bool on) {
 
 void TqButtonResImage::setIsAspectFill(bool on) {
     isAspectFill_ = on;
+    remakeForFrame();
     update();
 }
 
@@ -86,6 +106,21 @@ void TqButtonResImage::setImage(const QImage& image) {
     removeAnimation();
     image_ = image;
     update();
+}
+
+void TqButtonResImage::showThumbnail(const std::string& resource, const TqThumbnail& thumbnail) {
+    removeAnimation();
+    image_ = thumbnail.image;
+    shownResource_ = resource;
+    shownPictureSize_ = thumbnail.pictureSize;
+    loadState_ = LoadState::kShown;
+    update();
+}
+
+void TqButtonResImage::failed() {
+    if (loadState_ != LoadState::kShown) {
+        loadState_ = LoadState::kFailed;
+    }
 }
 
 QImage TqButtonResImage::decode(const TqResourceImage& picture) {
@@ -112,8 +147,13 @@ void TqButtonResImage::setResourceId(const std::string& resId, const std::string
                                      const std::shared_ptr<LocalOrganization>& org,
                                      DownloadCallback callback) {
     const std::uint64_t request = ++request_;
+    localPath_.clear();
+    if (askedCache_) {
+        askedCache_->cancel(this);
+    }
     if (resId.empty()) {
         resourceId_.clear();
+        loadState_ = LoadState::kNone;
         if (!sameImage(image_, defaultImage)) {
             setImage(defaultImage);
         }
@@ -124,6 +164,25 @@ void TqButtonResImage::setResourceId(const std::string& resId, const std::string
         getResourceImage(base, thumbnail, defaultImage, org, std::move(callback));
         return;
     }
+    if (!isGif_) {
+        // Made before (a row built again): the full picture at once, with
+        // no record to read; else its thumbnail at once while the record is
+        // read.
+        if (const auto full = thumbnails().find(thumbnailKey(base));
+            full && !full->image.isNull()) {
+            resourceId_ = base;
+            org_ = org;
+            showThumbnail(base, *full);
+            if (callback) {
+                callback(base, full->pictureSize);
+            }
+            return;
+        }
+        if (const auto small = thumbnails().find(thumbnailKey(base + thumbnail));
+            small && !small->image.isNull()) {
+            showThumbnail(base + thumbnail, *small);
+        }
+    }
     auto onRecord = [this, request, base, thumbnail, defaultImage, org,
                      callback = std::move(callback)](std::optional<TqModelResourceInfo> info,
                                                      bool fileExists) {
@@ -133,10 +192,10 @@ void TqButtonResImage::setResourceId(const std::string& resId, const std::string
         if (info && fileExists) {
             getResourceImage(base, {}, defaultImage, org,
                              [this, base, thumbnail, defaultImage, org, callback](
-                                 const std::string& key, const std::optional<QImage>& image) {
-                                 if (image) {
+                                 const std::string& key, std::optional<QSize> size) {
+                                 if (size) {
                                      if (callback) {
-                                         callback(key, image);
+                                         callback(key, size);
                                      }
                                      return;
                                  }
@@ -145,13 +204,14 @@ void TqButtonResImage::setResourceId(const std::string& resId, const std::string
             return;
         }
         getResourceImage(base, thumbnail, defaultImage, org,
-                         [this, base, defaultImage, org, callback](
-                             const std::string& key, const std::optional<QImage>& thumb) {
+                         [this, base, defaultImage, org, callback](const std::string& key,
+                                                                   std::optional<QSize> size) {
                              if (callback) {
-                                 callback(key, thumb);
+                                 callback(key, size);
                              }
-                             if (thumb) {
-                                 getResourceImage(base, {}, *thumb, org, {});
+                             if (size) {
+                                 // The thumbnail stays while the full picture loads.
+                                 getResourceImage(base, {}, image_, org, {});
                              } else {
                                  getResourceImage(base, {}, defaultImage, org, callback);
                              }
@@ -169,36 +229,85 @@ void TqButtonResImage::getResourceImage(const std::string& resId, const std::str
         return;  // this key's picture is in place
     }
     resourceId_ = key;
+    org_ = org;
+    if (!isGif_) {
+        if (const auto made = thumbnails().find(thumbnailKey(key))) {
+            if (made->image.isNull()) {
+                setImage(defaultImage);
+                failed();
+                if (callback) {
+                    callback(key, std::nullopt);
+                }
+                return;
+            }
+            showThumbnail(key, *made);
+            if (callback) {
+                callback(key, made->pictureSize);
+            }
+            return;
+        }
+    }
+    const bool keepsPicture = loadState_ == LoadState::kShown && sameImage(image_, defaultImage);
     setImage(defaultImage);
-    source().getImageByResId(key, imageCached_, org,
-                             tq::guarded(this, [this, key, callback = std::move(callback)](
-                                                   std::optional<TqResourceImage> picture) {
+    loadState_ = keepsPicture ? LoadState::kShown : LoadState::kLoading;
+    source().getImageByResId(
+        key, imageCached_, org,
+        tq::guarded(this, [this, key, callback = std::move(callback)](
+                              std::optional<TqResourceImage> picture) mutable {
+            if (resourceId_ != key) {
+                return;
+            }
+            if (!picture) {
+                failed();
+                if (callback) {
+                    callback(key, std::nullopt);
+                }
+                return;
+            }
+            showAnswer(key, *picture,
+                       [key, callback = std::move(callback)](std::optional<QSize> size) {
+                           if (callback) {
+                               callback(key, size);
+                           }
+                       });
+        }));
+}
+
+void TqButtonResImage::showAnswer(const std::string& key, const TqResourceImage& picture,
+                                  std::function<void(std::optional<QSize>)> done) {
+    // The size its header gave where the source read it; the worker reads
+    // it otherwise.
+    QSize size(static_cast<int>(picture.size.width), static_cast<int>(picture.size.height));
+    if (isGif_ && size.isEmpty()) {
+        QByteArray bytes = bytesOf(picture);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        size = QImageReader(&buffer).size();
+    }
+    if ((isGif_ || !size.isEmpty()) && !TqThumbnailCache::withinLimits(size)) {
+        TQLOG_WARN("TqButtonResImage: picture of %dx%d not shown", size.width(), size.height());
+        failed();
+        done(std::nullopt);
+        return;
+    }
+    if (!isGif_) {
+        thumbnails().request(thumbnailKey(key), {picture.bytes, picture.path}, this,
+                             [this, key, done = std::move(done)](const TqThumbnail& made) {
                                  if (resourceId_ != key) {
                                      return;
                                  }
-                                 QImage decoded;
-                                 if (picture) {
-                                     decoded = decode(*picture);
+                                 if (made.image.isNull()) {
+                                     failed();
+                                     done(std::nullopt);
+                                     return;
                                  }
-                                 std::optional<QImage> shown;
-                                 if (!decoded.isNull()) {
-                                     shown = decoded;
-                                 }
-                                 if (callback) {
-                                     callback(key, shown);
-                                 }
-                                 if (shown && resourceId_ == key) {
-                                     showAnswer(key, picture, decoded);
-                                 }
-                             }));
-}
-
-void TqButtonResImage::showAnswer(const std::string&, const std::optional<TqResourceImage>& picture,
-                                  const QImage& decoded) {
-    if (!isGif_) {
-        setImage(decoded);
+                                 showThumbnail(key, made);
+                                 done(made.pictureSize);
+                             });
         return;
     }
+    // Animated: played by a movie over the button (its frames are of the
+    // picture's own size, checked above).
     setImage(QImage());
     auto* label = new QLabel(this);
     label->setProperty(kTagProperty, kAnimationTag);
@@ -206,43 +315,139 @@ void TqButtonResImage::showAnswer(const std::string&, const std::optional<TqReso
     label->setScaledContents(true);
     label->setGeometry(rect());
     auto* buffer = new QBuffer(label);
-    buffer->setData(bytesOf(*picture));
+    buffer->setData(bytesOf(picture));
     buffer->open(QIODevice::ReadOnly);
     auto* movie = new QMovie(buffer, QByteArray(), label);
     label->setMovie(movie);
     movie->start();
     label->show();
     animation_ = label;
+    shownResource_.clear();
+    loadState_ = LoadState::kShown;
+    done(size);
+}
+
+void TqButtonResImage::setLocalPicture(const std::string& path) {
+    localPath_ = path;
+    if (path.empty() || loadState_ == LoadState::kShown) {
+        return;
+    }
+    const std::string resource = "file:" + path;
+    if (const auto made = thumbnails().find(thumbnailKey(resource))) {
+        if (!made->image.isNull()) {
+            showThumbnail(resource, *made);
+        }
+        return;
+    }
+    thumbnails().request(
+        thumbnailKey(resource), {nullptr, path}, this,
+        [this, path, resource](const TqThumbnail& made) {
+            // A resource's picture shown meanwhile stays.
+            if (localPath_ == path && loadState_ != LoadState::kShown && !made.image.isNull()) {
+                showThumbnail(resource, made);
+            }
+        });
 }
 
 void TqButtonResImage::setImageUrl(const std::string& url, const QImage& defaultImage,
                                    const std::shared_ptr<LocalOrganization>& org,
                                    DownloadCallback callback) {
+    if (askedCache_) {
+        askedCache_->cancel(this);
+    }
     if (url.empty()) {
         resourceUrl_.clear();
+        loadState_ = LoadState::kNone;
         if (!sameImage(image_, defaultImage)) {
             setImage(defaultImage);
         }
         return;
     }
     resourceUrl_ = url;
+    org_ = org;
+    const std::string resource = "url:" + url;
+    if (const auto made = thumbnails().find(thumbnailKey(resource));
+        made && !made->image.isNull()) {
+        showThumbnail(resource, *made);
+        if (callback) {
+            callback(url, made->pictureSize);
+        }
+        return;
+    }
     setImage(defaultImage);
-    source().getImageFromUrl(url, false, org,
-                             tq::guarded(this, [this, url, callback = std::move(callback)](
-                                                   std::optional<std::string> path,
-                                                   std::optional<TqResourceImage> picture) {
-                                 if (!picture || resourceUrl_ != url) {
-                                     return;
-                                 }
-                                 const QImage decoded = decode(*picture);
-                                 if (decoded.isNull()) {
-                                     return;
-                                 }
-                                 setImage(decoded);
-                                 if (callback) {
-                                     callback(path.value_or(picture->path), decoded);
-                                 }
-                             }));
+    loadState_ = LoadState::kLoading;
+    source().getImageFromUrl(
+        url, false, org,
+        tq::guarded(this, [this, url, resource, callback = std::move(callback)](
+                              std::optional<std::string> path,
+                              std::optional<TqResourceImage> picture) {
+            if (resourceUrl_ != url) {
+                return;
+            }
+            if (!picture) {
+                failed();
+                return;
+            }
+            thumbnails().request(thumbnailKey(resource), {picture->bytes, picture->path}, this,
+                                 [this, url, resource, callback,
+                                  path = path.value_or(picture->path)](const TqThumbnail& made) {
+                                     if (resourceUrl_ != url) {
+                                         return;
+                                     }
+                                     if (made.image.isNull()) {
+                                         failed();
+                                         return;
+                                     }
+                                     showThumbnail(resource, made);
+                                     if (callback) {
+                                         callback(path, made.pictureSize);
+                                     }
+                                 });
+        }));
+}
+
+void TqButtonResImage::remakeForFrame() {
+    if (loadState_ != LoadState::kShown || shownResource_.empty() || animation_) {
+        return;
+    }
+    const TqThumbnailKey key = thumbnailKey(shownResource_);
+    const QSize wanted = TqThumbnailCache::targetSize(shownPictureSize_, key.pixels, key.fit);
+    if (wanted.width() <= image_.width() && wanted.height() <= image_.height()) {
+        return;
+    }
+    const std::string resource = shownResource_;
+    if (const auto made = thumbnails().find(key); made && !made->image.isNull()) {
+        showThumbnail(resource, *made);
+        return;
+    }
+    auto show = [this, resource](const TqThumbnail& made) {
+        if (shownResource_ == resource && !made.image.isNull()) {
+            showThumbnail(resource, made);
+        }
+    };
+    auto remake = [this, key, show](const TqResourceImage& picture) {
+        thumbnails().request(key, {picture.bytes, picture.path}, this, show);
+    };
+    if (resource.rfind("file:", 0) == 0) {
+        thumbnails().request(key, {nullptr, resource.substr(5)}, this, show);
+    } else if (resource.rfind("url:", 0) == 0) {
+        source().getImageFromUrl(
+            resource.substr(4), false, org_,
+            tq::guarded(
+                this, [remake](std::optional<std::string>, std::optional<TqResourceImage> picture) {
+                    if (picture) {
+                        remake(*picture);
+                    }
+                }));
+    } else {
+        source().getImageByResId(
+            resource, imageCached_, org_,
+            tq::guarded(this, [remake](std::optional<TqResourceImage> picture) {
+                if (picture) {
+                    remake(*picture);
+                }
+            }));
+    }
 }
 
 QRectF TqButtonResImage::aspectFillSource(QSizeF imageSize, QSizeF frame) {
@@ -304,4 +509,5 @@ void TqButtonResImage::resizeEvent(QResizeEvent* event) {
     if (animation_) {
         animation_->setGeometry(rect());
     }
+    remakeForFrame();
 }

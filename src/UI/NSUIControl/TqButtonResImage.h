@@ -13,6 +13,7 @@
 
 #include "Business/Resource/TqResourceCaches.h"
 #include "TqProtocol/Resource/TqModelResourceInfo.h"
+#include "UI/NSUIControl/TqThumbnailCache.h"
 
 class LocalOrganization;
 
@@ -56,11 +57,15 @@ public:
 // - isHighQuality with a suffix: the full picture first when its file is on
 //   disk (the thumbnail if it cannot be read), else the thumbnail first and
 //   the full picture after it; the callback hears of the first picture only.
+// - Still pictures are never decoded here: the bytes go to the thumbnail
+//   cache (TqThumbnailCache), which decodes them on a worker at the size
+//   the button draws them; a key already made there shows at once, without
+//   asking the source. A picture that grows its frame is made again at the
+//   new size. A picture whose header is beyond the decoding limits, or
+//   that does not decode, keeps the default picture (the failed state) and
+//   logs one line.
 // - Animated pictures play in a child label (tag kAnimationTag) that covers
 //   the button; any picture set through setImage() ends it.
-// - Bytes are decoded here, on the GUI thread, by QImageReader within
-//   kMaxImagePixels; a picture that does not decode keeps the default and
-//   logs one line.
 // - isAspectFill draws a centred square cut of the picture into the frame,
 //   innderBorder a faint 1-point inner frame, enableCornerRadius rounds it,
 //   mouseEventForward hands presses to the parent widget.
@@ -68,9 +73,18 @@ class TqButtonResImage : public QAbstractButton {
     Q_OBJECT
 
 public:
-    // For resource pictures: the key asked for and the picture or nothing;
-    // for URL pictures: the local path and the picture.
-    using DownloadCallback = std::function<void(const std::string&, const std::optional<QImage>&)>;
+    // For resource pictures: the key asked for and the size of the whole
+    // picture (from its header), or nothing when no picture came; for URL
+    // pictures: the local path and the picture's size.
+    using DownloadCallback = std::function<void(const std::string&, std::optional<QSize>)>;
+
+    // What the button shows of the picture it was given.
+    enum class LoadState {
+        kNone,     // no picture asked for
+        kLoading,  // the default, while the picture loads
+        kShown,    // a picture
+        kFailed,   // the default: the picture cannot be shown
+    };
 
     static constexpr int kAnimationTag = 88;
     static constexpr const char* kTagProperty = "tqTag";
@@ -80,6 +94,8 @@ public:
 
     // The picture source (the standard one unless set; not owned).
     void setImageSource(TqResImageSource* source) { source_ = source; }
+    // The thumbnail cache (the shared one unless set; not owned).
+    void setThumbnailCache(TqThumbnailCache* cache) { thumbnails_ = cache; }
 
     void setResourceId(const std::string& resId, const std::string& thumbnail,
                        const QImage& defaultImage, const std::shared_ptr<LocalOrganization>& org,
@@ -91,9 +107,15 @@ public:
     void setImageUrl(const std::string& url, const QImage& defaultImage,
                      const std::shared_ptr<LocalOrganization>& org, DownloadCallback callback = {});
 
+    // A picture file of this machine (its header already found to be a
+    // picture within the limits) shown while nothing but the default is
+    // shown: from the thumbnail cache at once, else once decoded.
+    void setLocalPicture(const std::string& path);
+
     // Shows `image` (may be null) and ends a running animation.
     void setImage(const QImage& image);
     const QImage& image() const { return image_; }
+    LoadState loadState() const { return loadState_; }
 
     void enableCornerRadius(qreal radius);
     qreal cornerRadius() const { return cornerRadius_; }
@@ -121,25 +143,48 @@ public:
     // with isAspectFill.
     static QRectF aspectFillSource(QSizeF imageSize, QSizeF frame);
     // Decodes encoded picture bytes; null when they do not decode or hold
-    // more than kMaxImagePixels.
+    // more than kMaxImagePixels. For small pictures only (avatars of a
+    // painted list): the button itself never decodes.
     static QImage decode(const TqResourceImage& picture);
 
     QSize sizeHint() const override { return {40, 40}; }
 
 protected:
+    // How thumbnails are made for the frame: covering it with isAspectFill,
+    // else whole inside it. A class that stretches its picture covers.
+    virtual TqThumbnailFit thumbnailFit() const;
+
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     TqResImageSource& source();
-    // Shows the answer of a load of `key`.
-    void showAnswer(const std::string& key, const std::optional<TqResourceImage>& picture,
-                    const QImage& decoded);
+    TqThumbnailCache& thumbnails();
+    // The thumbnail cache's key of a picture drawn in this frame.
+    TqThumbnailKey thumbnailKey(const std::string& resource) const;
+    // Shows the answer of a load of `key`: an animation, or a thumbnail
+    // made on a worker; `done` hears the picture's size or nothing.
+    void showAnswer(const std::string& key, const TqResourceImage& picture,
+                    std::function<void(std::optional<QSize>)> done);
+    void showThumbnail(const std::string& resource, const TqThumbnail& thumbnail);
+    void failed();
+    // The frame grew past what the shown thumbnail holds: made again.
+    void remakeForFrame();
     void removeAnimation();
 
     TqResImageSource* source_ = nullptr;
+    TqThumbnailCache* thumbnails_ = nullptr;
+    // The cache asked last, told when this button goes.
+    QPointer<TqThumbnailCache> askedCache_;
     QImage image_;
+    LoadState loadState_ = LoadState::kNone;
+    // What the thumbnail shown was made of: its resource key ("file:" and
+    // the path of a local picture) and the whole picture's size.
+    std::string shownResource_;
+    QSize shownPictureSize_;
+    std::shared_ptr<LocalOrganization> org_;
+    std::string localPath_;
     std::string resourceId_;
     std::string resourceUrl_;
     // Counts setResourceId calls, so that a record answer of an older one

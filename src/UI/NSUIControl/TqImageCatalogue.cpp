@@ -5,8 +5,12 @@
 
 #include <atomic>
 #include <mutex>
+#include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "TqProtocol/Util/QrLog.h"
+#include "UI/NSUIControl/TqImages.h"
 
 // The catalogue's resources live in a static library, whose initialiser the
 // linker would drop unless something names it; this does, once.
@@ -60,6 +64,27 @@ QImage loadFile(const QString& path) {
 }
 
 QImage loadNamed(const char* name) {
+    // The accessors by name, made once (thread-safe, as the accessors are).
+    static const auto byName = [] {
+        std::unordered_map<std::string_view, const QImage& (*)()> table;
+        for (const auto& entry : entries()) {
+            table.emplace(entry.name, entry.image);
+        }
+        return table;
+    }();
+    if (const auto found = byName.find(name); found != byName.end()) {
+        return found->second();
+    }
+    static std::mutex unknownMutex;
+    static std::set<std::string, std::less<>> unknown;
+    std::lock_guard lock(unknownMutex);
+    if (unknown.emplace(name).second) {
+        TQLOG_ERROR("picture %s is in no image list", name);
+    }
+    return {};
+}
+
+QImage loadArtwork(const char* name) {
     registerCatalogueResources();
     {
         std::lock_guard lock(loadedMutex());

@@ -33,15 +33,23 @@ inline constexpr qint64 kMaxImagePixels = 4096 * 4096;
 void setDisplayScale(qreal scale);
 qreal displayScale();
 
-// The picture of a catalogue name in the variant of the display scale (the
-// 1x one when the scale's is missing); empty without artwork.
+// The picture of a catalogue name: its accessor's, through the load-once
+// table (the same picture on every call, loaded at the first, in the
+// variant of the display scale then); empty for a name without artwork or
+// in no list (logged once).
 QImage loadNamed(const char* name);
+
+// What the accessors load: the artwork of a name in the variant of the
+// display scale (the 1x one when the scale's is missing); empty without
+// artwork. Call it through an accessor or loadNamed, never directly.
+QImage loadArtwork(const char* name);
 
 // A picture file: empty when it is missing; empty and one log line when it
 // does not decode or holds more than kMaxImagePixels.
 QImage loadFile(const QString& path);
 
-// The names whose pictures were loaded so far, in the order of loading.
+// The names whose artwork was loaded so far, in the order of loading (each
+// name once: the accessors load once).
 std::vector<std::string> loadedNames();
 
 }  // namespace tq::images

@@ -9,6 +9,7 @@
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "TqProtocol/Util/QrLog.h"
@@ -71,6 +72,7 @@ void TqTableView::setDataSource(TqTableViewDataSource* dataSource) {
     recycleAll();
     dataSource_ = dataSource;
     heights_.clear();
+    clearStale();
     selectedRow_ = -1;
     setOffsetQuietly(0);
 }
@@ -100,6 +102,7 @@ void TqTableView::reloadData() {
         heights[static_cast<std::size_t>(row)] = clampedHeight(row);
     }
     heights_.assign(std::move(heights));
+    clearStale();
     if (selectedRow_ >= count) {
         setSelection(-1);
     }
@@ -113,6 +116,85 @@ TqTableView::Anchor TqTableView::anchor() const {
 }
 
 void TqTableView::keepAnchor(int row, int above) { setOffsetQuietly(heights_.top(row) + above); }
+
+bool TqTableView::atBottom() const {
+    return numberOfRows() > 0 && offset() + viewport()->height() >= contentHeight();
+}
+
+void TqTableView::restorePlace(const Anchor& anchor, bool bottom) {
+    if (bottom) {
+        setOffsetQuietly(std::max(0, contentHeight() - viewport()->height()));
+    } else if (anchor.row >= 0 && anchor.row < numberOfRows()) {
+        keepAnchor(anchor.row, anchor.above);
+    } else {
+        setOffsetQuietly(offset());
+    }
+}
+
+void TqTableView::clearStale() {
+    stale_.clear();
+    staleCount_ = 0;
+}
+
+bool TqTableView::measureStale(int first, int last) {
+    if (staleCount_ == 0 || dataSource_ == nullptr) {
+        return false;
+    }
+    first = std::max(first, 0);
+    last = std::min(last, numberOfRows() - 1);
+    const bool wasTiling = tiling_;
+    tiling_ = true;  // the data source must not change the rows meanwhile
+    bool changed = false;
+    for (int row = first; row <= last && staleCount_ > 0; ++row) {
+        auto& stale = stale_[static_cast<std::size_t>(row)];
+        if (stale == 0) {
+            continue;
+        }
+        stale = 0;
+        --staleCount_;
+        const int height = clampedHeight(row);
+        if (height != heights_.height(row)) {
+            heights_.set(row, height);
+            changed = true;
+        }
+    }
+    tiling_ = wasTiling;
+    if (staleCount_ == 0) {
+        clearStale();
+    }
+    return changed;
+}
+
+void TqTableView::measureStaleRowsToPlace() {
+    // Each round may bring further rows near the view (measured rows that
+    // shrank); a few rounds settle it.
+    for (int round = 0; round < 8 && staleCount_ > 0; ++round) {
+        const bool bottom = keepsBottom_ && atBottom();
+        const Anchor before = anchor();
+        const auto [first, last] = rowsToPlace();
+        if (first > last || !measureStale(first, last)) {
+            return;
+        }
+        restorePlace(before, bottom);
+    }
+}
+
+void TqTableView::noteHeightOfAllRowsChanged() {
+    if (dataSource_ == nullptr || tiling_ || numberOfRows() == 0) {
+        return;
+    }
+    const bool bottom = keepsBottom_ && atBottom();
+    const Anchor before = anchor();
+    stale_.assign(static_cast<std::size_t>(numberOfRows()), 1);
+    staleCount_ = numberOfRows();
+    // The rows with views first, so that every view keeps its row and
+    // gets its new height at once.
+    for (const auto& [row, placed] : placed_) {
+        measureStale(row, row);
+    }
+    restorePlace(before, bottom);
+    tile();
+}
 
 void TqTableView::updateScrollRange() {
     auto* bar = verticalScrollBar();
@@ -135,6 +217,9 @@ void TqTableView::insertRows(int row, int count) {
         fresh[static_cast<std::size_t>(i)] = clampedHeight(row + i);
     }
     heights_.insert(row, fresh);
+    if (!stale_.empty()) {
+        stale_.insert(stale_.begin() + row, static_cast<std::size_t>(count), 0);
+    }
     shiftPlaced(row, count);
     if (selectedRow_ >= row) {
         selectedRow_ += count;
@@ -166,6 +251,14 @@ void TqTableView::removeRows(int row, int count) {
     }
     shiftPlaced(row + count, -count);
     heights_.erase(row, count);
+    if (!stale_.empty()) {
+        const auto begin = stale_.begin() + row;
+        staleCount_ -= static_cast<int>(std::count(begin, begin + count, std::uint8_t{1}));
+        stale_.erase(begin, begin + count);
+        if (staleCount_ == 0) {
+            clearStale();
+        }
+    }
     // What was removed above the top of the view takes the view up with it.
     const int removedAbove = std::clamp(oldOffset - oldTop, 0, removedHeight);
     setOffsetQuietly(oldOffset - removedAbove);
@@ -196,25 +289,29 @@ void TqTableView::noteHeightOfRowsChanged(const std::vector<int>& rows) {
     if (dataSource_ == nullptr || tiling_) {
         return;
     }
+    const bool bottom = keepsBottom_ && atBottom();
     const Anchor before = anchor();
     bool changed = false;
     for (int row : rows) {
         if (row < 0 || row >= numberOfRows()) {
             continue;
         }
+        if (!stale_.empty() && stale_[static_cast<std::size_t>(row)] != 0) {
+            stale_[static_cast<std::size_t>(row)] = 0;
+            --staleCount_;
+        }
         heights_.set(row, clampedHeight(row));
         changed = true;
+    }
+    if (staleCount_ == 0) {
+        clearStale();
     }
     if (!changed) {
         return;
     }
     // Rows above the first row in view grow or shrink out of sight: that
-    // row stays where it is on screen.
-    if (before.row >= 0) {
-        keepAnchor(before.row, before.above);
-    } else {
-        setOffsetQuietly(offset());
-    }
+    // row stays where it is on screen (or the bottom stays in view).
+    restorePlace(before, bottom);
     tile();
 }
 
@@ -242,6 +339,11 @@ void TqTableView::moveRow(int from, int to) {
     const int height = heights_.height(from);
     heights_.erase(from, 1);
     heights_.insert(to, {height});
+    if (!stale_.empty()) {
+        const std::uint8_t stale = stale_[static_cast<std::size_t>(from)];
+        stale_.erase(stale_.begin() + from);
+        stale_.insert(stale_.begin() + to, stale);
+    }
     std::map<int, Placed> moved;
     for (auto& [index, placed] : placed_) {
         placed.rowView->setRowIndex(movedIndex(index));
@@ -335,6 +437,8 @@ void TqTableView::scrollRowToVisible(int row) {
     if (row < 0 || row >= numberOfRows()) {
         return;
     }
+    measureStale(row, row);
+    setOffsetQuietly(offset());
     const int top = heights_.top(row);
     const int bottom = heights_.top(row + 1);
     const int visible = viewport()->height();
@@ -346,15 +450,31 @@ void TqTableView::scrollRowToVisible(int row) {
 }
 
 void TqTableView::scrollRowToTop(int row) {
-    if (row >= 0 && row < numberOfRows()) {
-        verticalScrollBar()->setValue(heights_.top(row));
+    if (row < 0 || row >= numberOfRows()) {
+        return;
     }
+    // The rows the view will show get their heights first.
+    for (int below = row, shown = 0;
+         staleCount_ > 0 && below < numberOfRows() && shown < viewport()->height() + kMargin;
+         ++below) {
+        measureStale(below, below);
+        shown += heights_.height(below);
+    }
+    setOffsetQuietly(offset());
+    verticalScrollBar()->setValue(heights_.top(row));
 }
 
 void TqTableView::scrollRowToBottom(int row) {
-    if (row >= 0 && row < numberOfRows()) {
-        verticalScrollBar()->setValue(heights_.top(row + 1) - viewport()->height());
+    if (row < 0 || row >= numberOfRows()) {
+        return;
     }
+    for (int above = row, shown = 0;
+         staleCount_ > 0 && above >= 0 && shown < viewport()->height() + kMargin; --above) {
+        measureStale(above, above);
+        shown += heights_.height(above);
+    }
+    setOffsetQuietly(offset());
+    verticalScrollBar()->setValue(heights_.top(row + 1) - viewport()->height());
 }
 
 void TqTableView::selectRowIndex(int row) {
@@ -418,11 +538,7 @@ void TqTableView::updateRowViewWithOldSelect(int oldRow) {
     }
 }
 
-void TqTableView::tile() {
-    if (tiling_ || dataSource_ == nullptr) {
-        return;
-    }
-    tiling_ = true;
+std::pair<int, int> TqTableView::rowsToPlace() const {
     auto [first, last] = rowsInView();
     if (first <= last) {
         // The margin: rows that a wheel step brings into view.
@@ -431,6 +547,16 @@ void TqTableView::tile() {
         first = std::min(first, above < 0 ? first : above);
         last = below < 0 ? numberOfRows() - 1 : std::max(last, below);
     }
+    return {first, last};
+}
+
+void TqTableView::tile() {
+    if (tiling_ || dataSource_ == nullptr) {
+        return;
+    }
+    measureStaleRowsToPlace();
+    tiling_ = true;
+    const auto [first, last] = rowsToPlace();
     for (auto it = placed_.begin(); it != placed_.end();) {
         if (it->first < first || it->first > last) {
             recycle(it->second);
@@ -529,14 +655,19 @@ void TqTableView::shiftPlaced(int row, int delta) {
 
 void TqTableView::resizeEvent(QResizeEvent* event) {
     // Also called for the viewport's own resizes (a scroll bar that comes or
-    // goes changes its width alone).
+    // goes changes its width alone). The scroll range is still the old
+    // size's here.
+    const bool bottom = keepsBottom_ && numberOfRows() > 0 &&
+                        verticalScrollBar()->value() >= verticalScrollBar()->maximum();
     QAbstractScrollArea::resizeEvent(event);
-    setOffsetQuietly(offset());
-    tile();
+    restorePlace(Anchor{}, bottom);
+    // Before the rows are placed at the new width: the owner measures them
+    // again (noteHeightOfAllRowsChanged) rather than having them placed twice.
     if (const int width = viewport()->width(); width != width_) {
         width_ = width;
         emit widthChanged(width);
     }
+    tile();
 }
 
 void TqTableView::scrollContentsBy(int /*dx*/, int dy) {

@@ -3,6 +3,7 @@
 #include <QtCore/QString>
 #include <QtWidgets/QAbstractScrollArea>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -23,7 +24,8 @@ public:
 
     virtual int numberOfRows(TqTableView& table) = 0;
     // In pixels; asked once per row at every reload, and again only for
-    // rows inserted or named to noteHeightOfRowsChanged().
+    // rows inserted or named to noteHeightOfRowsChanged() (after
+    // noteHeightOfAllRowsChanged(), for each row as it comes near the view).
     virtual int heightOfRow(TqTableView& table, int row) = 0;
     // The cell that shows `row`, filled for it: take one from
     // table.makeView<Cell>(identifier) and fill it.
@@ -99,7 +101,9 @@ public:
 //   shown another row a moment ago. Keep nothing in a cell that belongs to a
 //   row beyond what it shows; to reach a row's cell later, ask viewAt(row).
 // - Heights are asked for every row at a reload (ten thousand calls for
-//   ten thousand rows): answer from a cache, not by laying out text.
+//   ten thousand rows): answer from a cache, not by laying out text. After
+//   noteHeightOfAllRowsChanged (a new width) only the rows that come near
+//   the view are asked.
 // - Data source and delegate are not owned; one that goes away before the
 //   table clears itself first (TqTableViewModel does).
 // - Selection is one row or none (selectedRow() -1). The table draws no
@@ -116,7 +120,8 @@ public:
 //   select the previous and next row; every other key scrolls as in any
 //   scroll area.
 // - Signals tell what the owner reacts to besides the delegate: the width
-//   (to measure its rows again), every change of the vertical offset, a
+//   (emitted before the rows are placed at it: the owner drops what it
+//   measured and calls noteHeightOfAllRowsChanged), every change of the vertical offset, a
 //   wheel step that ends at the top or the bottom (also when already there:
 //   load older or newer rows), clicks, right clicks and drag starts.
 class TqTableView : public QAbstractScrollArea {
@@ -152,6 +157,20 @@ public:
     void removeRows(std::vector<int> rows);
     // Asks these rows' heights again and moves the rows below, at once.
     void noteHeightOfRowsChanged(const std::vector<int>& rows);
+    // Every row's height may have changed (they are laid out for a new
+    // width): the rows with views are asked again at once, keeping the
+    // first row in view where it is on screen (or the bottom, see
+    // setKeepsBottom); the other rows keep their height as an estimate,
+    // marked stale, and are asked when they come near the view or are
+    // scrolled to. The views stay.
+    void noteHeightOfAllRowsChanged();
+    // Whether a view that shows the end of the rows keeps showing it when
+    // the view's size or the rows' heights change (a chat's newest
+    // message); off by default, where the first row in view stays.
+    bool keepsBottom() const { return keepsBottom_; }
+    void setKeepsBottom(bool keeps) { keepsBottom_ = keeps; }
+    // Rows whose height is an estimate until they are asked again.
+    int staleRowCount() const { return staleCount_; }
     // The row at `from` moved to `to` (its index once moved); its height
     // and its placed views move with it.
     void moveRow(int from, int to);
@@ -262,6 +281,18 @@ private:
     Anchor anchor() const;
     // Scrolls so that `row` starts `above` pixels above the view's top.
     void keepAnchor(int row, int above);
+    // The view shows the end of the rows.
+    bool atBottom() const;
+    // After heights changed: the anchor where it was, or the bottom.
+    void restorePlace(const Anchor& anchor, bool bottom);
+    // The rows that get views: those in view and within kMargin of it.
+    std::pair<int, int> rowsToPlace() const;
+    // Asks the stale rows of [first, last]; answers whether one changed.
+    bool measureStale(int first, int last);
+    // Asks the stale rows that would get views until none is left there,
+    // keeping the place.
+    void measureStaleRowsToPlace();
+    void clearStale();
     void updateScrollRange();
     // Places the rows in view and recycles the others.
     void tile();
@@ -294,6 +325,10 @@ private:
     // rather than scrolled.
     bool quietScroll_ = false;
     bool reusesCells_ = true;
+    bool keepsBottom_ = false;
+    // One flag per row while some heights are estimates (empty otherwise).
+    std::vector<std::uint8_t> stale_;
+    int staleCount_ = 0;
     int width_ = -1;
     // The row of the left press in progress (-2: none) and where it was.
     int pressRow_ = -2;

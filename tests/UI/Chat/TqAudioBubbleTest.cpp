@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QThreadPool>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +57,9 @@ struct VoiceRig : TqFileBubbleRig {
             info.localPath = "/voice/" + download.resId + ".amr";
             download.done(code, std::nullopt, code == 0 ? std::optional(info) : std::nullopt);
         }
+        // The lengths are measured on a worker, then shown.
+        QThreadPool::globalInstance()->waitForDone();
+        tqUiDrain();
     }
 };
 
@@ -114,6 +119,23 @@ TEST(TqAudioBubble, BuildShowsTheLengthOfTheDownloadedRecording) {
     EXPECT_EQ(rig.services->calls, std::vector<std::string>{"download v1 1"});
     rig.answerBuilds();
     EXPECT_EQ(bubble->lblAudioSeconds()->text().toStdString(), "1'0''");
+}
+
+TEST(TqAudioBubble, ABubbleBuiltAgainShowsTheKeptLengthWithoutReadingTheFile) {
+    VoiceRig rig;
+    rig.duration->lengths["/voice/v1.amr"] = 125;
+    TqFakeBubbleDelegate delegate;
+    const auto row = voiceRow("v1");
+    const auto first = buildAudio(row, delegate);
+    rig.answerBuilds();
+    EXPECT_EQ(first->lblAudioSeconds()->text().toStdString(), "2'5''");
+    EXPECT_EQ(rig.duration->calls.load(), 1);
+    EXPECT_EQ(row->voiceSeconds, 125);
+
+    const auto again = buildAudio(row, delegate);
+    EXPECT_EQ(again->lblAudioSeconds()->text().toStdString(), "2'5''");
+    EXPECT_TRUE(rig.services->downloads.empty());
+    EXPECT_EQ(rig.duration->calls.load(), 1);
 }
 
 TEST(TqAudioBubble, PlayStopAndSwitchBetweenTwoBubbles) {

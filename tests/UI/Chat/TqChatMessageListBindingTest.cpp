@@ -2,7 +2,10 @@
 
 #include <QtGui/QImage>
 
+#include <cmath>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "UI/Chat/Bubble/TqBubbleView.h"
 #include "UI/Chat/Table/TqChatMessageListBinding.h"
@@ -23,6 +26,25 @@ TqBubbleClasses fixedSizes() {
     return classes;
 }
 
+// Text rows as tall as a text of 1,000 points wraps at the width given
+// (narrower: taller), counting the rows measured by message id.
+struct WrappingTextSizes {
+    std::shared_ptr<std::set<std::uint64_t>> measured = std::make_shared<std::set<std::uint64_t>>();
+
+    TqBubbleClasses classes() const {
+        TqBubbleClasses made;
+        made.setSizeFunction(
+            TqBubbleClass::kText,
+            [measured = measured](TqUserMsgUIModel& row, TqBubbleDelegate*, double maxWidth,
+                                  double& width, double& height, const auto&) {
+                measured->insert(row.userMsg->msgId);
+                width = std::max(width, maxWidth);
+                height += 20 * std::ceil(1000 / maxWidth);
+            });
+        return made;
+    }
+};
+
 TqMessagePage newestFirst(std::uint64_t newest, int count) {
     TqMessagePage page;
     for (int i = 0; i < count; ++i) {
@@ -34,12 +56,12 @@ TqMessagePage newestFirst(std::uint64_t newest, int count) {
 }
 
 struct Shown {
-    Shown()
+    explicit Shown(TqBubbleClasses sizes = fixedSizes())
         : conversation(
               tqChatConversation("u2@a.example", TqModelConversation::kSinglePerson, "Li")),
           owner(conversation),
           services(std::make_shared<TqFakeChatMessageServices>()),
-          classes(fixedSizes()),
+          classes(std::move(sizes)),
           binding(&list, &classes),
           model(&binding, conversation, kMessageSourceChat, &owner, services) {
         // The rows show the sender's name; a picture would be fetched
@@ -58,6 +80,29 @@ struct Shown {
     TqMessageListView list;
     TqChatMessageListBinding binding;
     TqChatMessageView model;
+
+    // Pages of 15 until `count` messages show, the newest 100 + count.
+    void load(int count) {
+        for (int loaded = 0; loaded < count; loaded += 15) {
+            model.fetchHistoryMsg();
+            services->answer(newestFirst(static_cast<std::uint64_t>(100 + count - loaded), 15));
+            tqUiDrain();
+        }
+    }
+    // The bubble of each row with one.
+    std::map<int, QPointer<TqTableCellView>> bubbles() {
+        std::map<int, QPointer<TqTableCellView>> out;
+        for (int row = 0; row < list.numberOfRows(); ++row) {
+            if (auto* view = list.viewAt(row)) {
+                out.emplace(row, view);
+            }
+        }
+        return out;
+    }
+    bool showsTheBottom() {
+        const int closing = list.numberOfRows() - 1;
+        return list.rectOfRow(closing).bottom() == list.viewport()->height() - 1;
+    }
 };
 
 TEST(ChatMessageListBinding, TheFirstPageOpensAtTheBottomWithTheClosingRow) {
@@ -107,3 +152,63 @@ TEST(ChatMessageListBinding, AnOlderPageInsertedAboveKeepsTheFirstVisibleRowInPl
 }
 
 }  // namespace
+
+TEST(ChatMessageListBinding, AWidthChangeKeepsTheBubblesAndTheFirstRowInViewAndMeasuresOnlyNearIt) {
+    WrappingTextSizes sizes;
+    Shown s(sizes.classes());
+    s.load(60);
+    s.list.scrollRowToTop(30);
+    tqUiDrain();
+    const int first = s.list.rowsInView().first;
+    const int topOnScreen = s.list.rectOfRow(first).top();
+    const auto before = s.bubbles();
+    ASSERT_FALSE(before.empty());
+    sizes.measured->clear();
+
+    s.list.resize(250, 400);
+    tqUiDrain();
+    EXPECT_EQ(s.list.rowsInView().first, first);
+    EXPECT_EQ(s.list.rectOfRow(first).top(), topOnScreen);
+    // The rows near the view were measured again, keeping their bubbles;
+    // the far ones were not measured at all.
+    for (const auto& [row, bubble] : s.bubbles()) {
+        if (before.count(row) != 0) {
+            EXPECT_EQ(bubble, before.at(row)) << "row " << row;
+        }
+        const auto& data = s.model.dataArray()[static_cast<std::size_t>(row)];
+        EXPECT_EQ(sizes.measured->count(data->userMsg->msgId), 1u) << "row " << row;
+        EXPECT_EQ(s.list.rectOfRow(row).height(), static_cast<int>(data->msgHeight));
+    }
+    EXPECT_LT(sizes.measured->size(), 20u);
+    EXPECT_GT(s.list.staleRowCount(), 30);
+
+    // Rows far away are measured when they come into view.
+    s.list.scrollRowToTop(0);
+    tqUiDrain();
+    const auto& top = s.model.dataArray().front();
+    EXPECT_EQ(sizes.measured->count(top->userMsg->msgId), 1u);
+    EXPECT_EQ(s.list.rectOfRow(0).height(), static_cast<int>(top->msgHeight));
+    EXPECT_EQ(s.list.rectOfRow(0).top(), 0);
+}
+
+TEST(ChatMessageListBinding, APaneAtItsBottomStaysThereThroughWidthChangesAndFollowsNewMessages) {
+    WrappingTextSizes sizes;
+    Shown s(sizes.classes());
+    s.load(30);
+    ASSERT_TRUE(s.showsTheBottom());
+    for (const int width : {240, 200, 500, 300}) {
+        s.list.resize(width, 400);
+        tqUiDrain();
+        EXPECT_TRUE(s.showsTheBottom()) << width;
+        EXPECT_TRUE(s.model.needScrollToBottom()) << width;
+    }
+
+    // Rows grew above the view meanwhile: a new message still scrolls in.
+    auto newest = std::make_shared<TqModelUserMessage>(
+        tqChatMessage(500, 1'700'000'000'000 + 500 * 120000, 1500));
+    s.model.dataAddMessages({newest}, 0, {});
+    tqUiDrain();
+    EXPECT_TRUE(s.showsTheBottom());
+    const int last = s.list.rowsInView().second;
+    EXPECT_EQ(s.model.dataArray()[static_cast<std::size_t>(last - 1)]->userMsg->msgId, 500u);
+}

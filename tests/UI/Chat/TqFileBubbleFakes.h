@@ -5,6 +5,7 @@
 #include <QtGui/QImage>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -20,6 +21,7 @@
 #include "UI/Chat/Bubble/TqUserMsgUIModel.h"
 #include "UI/Chat/Bubble/TqVoicePlayer.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
+#include "uisupport/TqThumbnailRig.h"
 
 // A picture of one colour as PNG bytes.
 inline QByteArray tqPngBytes(QSize size, const QColor& color = QColor(52, 115, 214)) {
@@ -196,13 +198,16 @@ private:
     bool playing_ = false;
 };
 
+// Lengths by path; asked on a worker thread, counted.
 class TqFakeVoiceDuration final : public TqVoiceDuration {
 public:
     double seconds(const std::string& path) override {
+        ++calls;
         const auto found = lengths.find(path);
         return found == lengths.end() ? 0 : found->second;
     }
     std::map<std::string, double> lengths;
+    std::atomic<int> calls{0};
 };
 
 class TqRecordingOpener final : public TqDesktopOpener {
@@ -219,8 +224,10 @@ public:
     std::vector<std::string> revealed;
 };
 
-// Installs the fakes for one test and puts the standard ones back after.
+// Installs the fakes for one test and puts the standard ones back after;
+// pictures go through a thumbnail cache of the test's own.
 struct TqFileBubbleRig {
+    TqThumbnailRig thumbnails;
     std::shared_ptr<TqFakeFileBubbleServices> services =
         std::make_shared<TqFakeFileBubbleServices>();
     std::shared_ptr<TqFakeVoicePlayer> player = std::make_shared<TqFakeVoicePlayer>();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThreadPool>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
@@ -125,6 +126,9 @@ TEST(TqFileBubbleGallery, PicturesDocumentsAndVoice) {
 
     window.resize(kFileGalleryWidth, top);
     ASSERT_TRUE(tqUiShowWindow(window));
+    // The pictures decoded and the voice lengths read on their workers.
+    rig.thumbnails.settle();
+    QThreadPool::globalInstance()->waitForDone();
     tqUiDrain();
     ASSERT_TRUE(window.grab().save(
         tqUiScreenshotPath(QStringLiteral("chat"), QStringLiteral("file-bubbles"))));

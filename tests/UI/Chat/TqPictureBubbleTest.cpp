@@ -16,6 +16,7 @@
 #include "UI/Chat/Bubble/TqPictureBubble.h"
 #include "UI/Chat/TqBubbleFakes.h"
 #include "UI/Chat/TqFileBubbleFakes.h"
+#include "UI/NSUIControl/TqImages.h"
 #include "support/TqLogCapture.h"
 #include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
@@ -173,6 +174,7 @@ TEST(TqPictureBubble, FourPicturesInTwoRowsOfTwoAndFiveInThreeAndTwo) {
         }
         // A grid never re-measures its row, whatever its pictures' sizes.
         rig.services->pictures.answer("r0_300", pngOf({600, 400}));
+        rig.thumbnails.settle();
         EXPECT_TRUE(delegate.asked.empty());
     }
 }
@@ -216,8 +218,11 @@ TEST(TqPictureBubble, AValidLocalFileIsShownAndSizesTheRowAndTheStore) {
     EXPECT_EQ(row->displaySize, "{300, 200}");
     EXPECT_EQ(rig.services->displaySizes["r1"], "{600, 400}");
     ASSERT_EQ(built.views().size(), 1u);
-    EXPECT_EQ(built.views().front()->image().size(), QSize(600, 400));
     EXPECT_EQ(built.picture()->ninePictureView()->size(), QSize(300, 200));
+    // Decoded on a worker at the size it is drawn, not at its own.
+    rig.thumbnails.settle();
+    EXPECT_EQ(built.views().front()->image().size(), QSize(300, 200));
+    EXPECT_EQ(rig.thumbnails.decodes(), 1);
 }
 
 TEST(TqPictureBubble, CorruptOrOversizedFilesKeepThePlaceholderSize) {
@@ -234,7 +239,7 @@ TEST(TqPictureBubble, CorruptOrOversizedFilesKeepThePlaceholderSize) {
     };
     for (const auto& [name, path] : cases) {
         TqFileBubbleRig rig;
-        EXPECT_TRUE(TqPictureBubble::loadLocalPicture(path).isNull()) << name;
+        EXPECT_EQ(TqPictureBubble::localPictureSize(path), std::nullopt) << name;
         EXPECT_EQ(
             TqPictureBubble::getNinePictureArray(*pictureRow({pictureFile("r1", path)}), nullptr),
             QSizeF(80, 80))
@@ -251,6 +256,7 @@ TEST(TqPictureBubble, AnUnknownPictureReMeasuresItsRowOnceThenTheStoreAnswers) {
     EXPECT_EQ(row->displaySize, "{80, 80}");
 
     rig.services->pictures.answer("r1_300", pngOf({600, 400}));
+    rig.thumbnails.settle();
     EXPECT_EQ(delegate.asked, std::vector<std::string>{"size"});
     EXPECT_EQ(row->displaySize, "{300, 200}");
     EXPECT_EQ(row->msgHeight, 0);
@@ -263,6 +269,7 @@ TEST(TqPictureBubble, AnUnknownPictureReMeasuresItsRowOnceThenTheStoreAnswers) {
     EXPECT_EQ(built.picture()->ninePictureView()->size(), QSize(300, 200));
     EXPECT_EQ(built.views().front()->size(), QSize(300, 200));
     rig.services->pictures.answer("r1_300", pngOf({600, 400}));
+    rig.thumbnails.settle();
     EXPECT_EQ(delegate.asked.size(), 1u);
 
     // Another row of the same picture is measured from the store at once.
@@ -277,6 +284,7 @@ TEST(TqPictureBubble, APictureOfExactlyTheCellSizeIsNotReMeasured) {
     const auto row = pictureRow({pictureFile("r1")});
     const Built built = buildPicture(row, delegate);
     rig.services->pictures.answer("r1_300", pngOf({80, 80}));
+    rig.thumbnails.settle();
     EXPECT_TRUE(delegate.asked.empty());
     EXPECT_TRUE(rig.services->displaySizes.empty());
     EXPECT_EQ(row->displaySize, "{80, 80}");
@@ -290,6 +298,7 @@ TEST(TqPictureBubble, AKnownSizeGetsNoLoadCallbackAndADownloadWithoutPictureChan
     const Built built = buildPicture(row, delegate);
     EXPECT_EQ(row->displaySize, "{300, 99}");
     rig.services->pictures.answer("r1_300", pngOf({600, 400}));
+    rig.thumbnails.settle();
     EXPECT_TRUE(delegate.asked.empty());
 
     const auto unknown = pictureRow({pictureFile("r2")});
@@ -334,4 +343,74 @@ TEST(TqPictureBubble, ARebuildRefillsTheSameContainer) {
     tqUiDrain();
     EXPECT_EQ(built.picture()->ninePictureView(), container);
     EXPECT_EQ(built.views().size(), 3u);
+}
+
+TEST(TqPictureBubble, ABubbleBuiltAgainTakesItsThumbnailsFromTheCacheAndDecodesNothing) {
+    TqFileBubbleRig rig;
+    TqFakeBubbleDelegate delegate;
+    std::vector<TqModelAttachmentFile> pictures;
+    for (int i = 0; i < 9; ++i) {
+        pictures.push_back(pictureFile("r" + std::to_string(i)));
+    }
+    const auto row = pictureRow(pictures);
+    {
+        const Built first = buildPicture(row, delegate);
+        // Each picture's "_300" thumbnail, then the full picture over it.
+        for (int i = 0; i < 9; ++i) {
+            rig.services->pictures.answer("r" + std::to_string(i) + "_300", pngOf({300, 225}));
+        }
+        rig.thumbnails.settle();
+        const TqResourceImage full = pngOf({800, 600});
+        for (int i = 0; i < 9; ++i) {
+            rig.services->pictures.answer("r" + std::to_string(i), full);
+        }
+        rig.thumbnails.settle();
+        for (auto* view : first.views()) {
+            EXPECT_EQ(view->loadState(), TqButtonResImage::LoadState::kShown);
+            // Covering the 80-point square, not at the picture's own size.
+            EXPECT_EQ(view->image().size(), QSize(107, 80));
+        }
+    }
+    const int decodes = rig.thumbnails.decodes();
+    EXPECT_EQ(decodes, 18);
+    const auto asked = rig.services->pictures.asked.size();
+
+    // Scrolled away and back: a new bubble for the row.
+    const Built again = buildPicture(row, delegate);
+    ASSERT_EQ(again.views().size(), 9u);
+    for (auto* view : again.views()) {
+        EXPECT_EQ(view->loadState(), TqButtonResImage::LoadState::kShown);
+        EXPECT_EQ(view->image().size(), QSize(107, 80));
+    }
+    EXPECT_EQ(rig.services->pictures.asked.size(), asked);
+    rig.thumbnails.settle();
+    EXPECT_EQ(rig.thumbnails.decodes(), decodes);
+}
+
+TEST(TqPictureBubble, APictureBeyondTheDecodingLimitShowsTheFailedStateWithoutADecode) {
+    QTemporaryDir dir;
+    const QByteArray huge = bmpHeader(5000, 5000);
+    const std::string path = writeFile(dir, "huge.bmp", huge);
+    TqFileBubbleRig rig;
+    TqFakeBubbleDelegate delegate;
+    // Sent from this machine: its header rules the local file out, so the
+    // row is measured as unknown and the server's thumbnail is asked.
+    const auto row = pictureRow({pictureFile("r1", path)});
+    const Built built = buildPicture(row, delegate);
+    EXPECT_EQ(row->displaySize, "{80, 80}");
+    EXPECT_EQ(rig.services->pictures.asked, std::vector<std::string>{"r1_300"});
+    TqResourceImage answer;
+    answer.bytes = std::make_shared<const tq::Bytes>(huge.begin(), huge.end());
+    rig.services->pictures.answer("r1_300", answer);
+    rig.thumbnails.settle();
+    // The full picture, asked after the thumbnail failed: the same.
+    rig.services->pictures.answer("r1", answer);
+    rig.thumbnails.settle();
+    EXPECT_EQ(rig.services->pictures.asked, (std::vector<std::string>{"r1_300", "r1"}));
+    ASSERT_EQ(built.views().size(), 1u);
+    EXPECT_EQ(built.views().front()->loadState(), TqButtonResImage::LoadState::kFailed);
+    EXPECT_EQ(built.views().front()->image().cacheKey(),
+              tq::images::imgPictureviewDefault().cacheKey());
+    EXPECT_EQ(rig.thumbnails.decodes(), 0);
+    EXPECT_TRUE(delegate.asked.empty());
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "UI/NSUIControl/TqButtonResImage.h"
+#include "uisupport/TqThumbnailRig.h"
 #include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
@@ -105,6 +106,7 @@ QImage defaultImage() {
 using Heard = std::vector<std::pair<std::string, bool>>;
 
 struct Rig {
+    TqThumbnailRig thumbnails;
     FakeSource source;
     TqButtonResImage button;
     Heard heard;
@@ -114,9 +116,14 @@ struct Rig {
         button.resize(50, 50);
     }
     TqButtonResImage::DownloadCallback recorder() {
-        return [this](const std::string& key, const std::optional<QImage>& image) {
-            heard.emplace_back(key, image.has_value());
+        return [this](const std::string& key, std::optional<QSize> size) {
+            heard.emplace_back(key, size.has_value());
         };
+    }
+    // Answers the oldest request of `key` and waits for its thumbnail.
+    void answer(const std::string& key, std::optional<TqResourceImage> picture) {
+        source.answer(key, std::move(picture));
+        thumbnails.settle();
     }
     QRgb shownColour() const { return button.image().pixel(0, 0); }
 };
@@ -126,8 +133,8 @@ TEST(TqButtonResImage, LaterIdWinsAndTheOlderAnswerIsDroppedWithItsCallback) {
     rig.button.setResourceId("A", "_96", defaultImage(), nullptr, rig.recorder());
     rig.button.setResourceId("B", "_96", defaultImage(), nullptr, rig.recorder());
     EXPECT_EQ(rig.button.resourceId(), "B_96");
-    rig.source.answer("B_96", solidResource(Qt::blue));
-    rig.source.answer("A_96", solidResource(Qt::red));
+    rig.answer("B_96", solidResource(Qt::blue));
+    rig.answer("A_96", solidResource(Qt::red));
     EXPECT_EQ(rig.shownColour(), QColor(Qt::blue).rgb());
     EXPECT_EQ(rig.heard, (Heard{{"B_96", true}}));
 }
@@ -163,8 +170,8 @@ TEST(TqButtonResImage, SameKeyIsAskedOnceItsPictureCame) {
     rig.button.setResourceId("A", "_96", defaultImage(), nullptr, rig.recorder());
     rig.button.setResourceId("A", "_96", defaultImage(), nullptr, rig.recorder());
     EXPECT_EQ(rig.source.asked.size(), 2u);  // still on the default: both ask
-    rig.source.answer("A_96", solidResource(Qt::red));
-    rig.source.answer("A_96", solidResource(Qt::red));
+    rig.answer("A_96", solidResource(Qt::red));
+    rig.answer("A_96", solidResource(Qt::red));
     EXPECT_EQ(rig.heard, (Heard{{"A_96", true}, {"A_96", true}}));
     rig.button.setResourceId("A", "_96", defaultImage(), nullptr, rig.recorder());
     EXPECT_EQ(rig.source.asked.size(), 2u);
@@ -177,7 +184,7 @@ TEST(TqButtonResImage, HighQualityPath) {
         rig.button.setIsHighQuality(true);
         rig.source.onDiskIds = {"A"};
         rig.button.setResourceId("A", "_96", defaultImage(), nullptr, rig.recorder());
-        rig.source.answer("A", solidResource(Qt::green));
+        rig.answer("A", solidResource(Qt::green));
         EXPECT_EQ(rig.source.asked, (std::vector<std::string>{"info:A", "A"}));
         EXPECT_EQ(rig.shownColour(), QColor(Qt::green).rgb());
         EXPECT_EQ(rig.heard, (Heard{{"A", true}}));
@@ -188,8 +195,8 @@ TEST(TqButtonResImage, HighQualityPath) {
         rig.button.setIsHighQuality(true);
         rig.source.onDiskIds = {"A"};
         rig.button.setResourceId("A", "_96", defaultImage(), nullptr, rig.recorder());
-        rig.source.answer("A", std::nullopt);
-        rig.source.answer("A_96", solidResource(Qt::red));
+        rig.answer("A", std::nullopt);
+        rig.answer("A_96", solidResource(Qt::red));
         EXPECT_EQ(rig.source.asked, (std::vector<std::string>{"info:A", "A", "A_96"}));
         EXPECT_EQ(rig.shownColour(), QColor(Qt::red).rgb());
         EXPECT_EQ(rig.heard, (Heard{{"A_96", true}}));
@@ -200,9 +207,9 @@ TEST(TqButtonResImage, HighQualityPath) {
         Rig rig;
         rig.button.setIsHighQuality(true);
         rig.button.setResourceId("A", "_96", defaultImage(), nullptr, rig.recorder());
-        rig.source.answer("A_96", solidResource(Qt::red));
+        rig.answer("A_96", solidResource(Qt::red));
         EXPECT_EQ(rig.shownColour(), QColor(Qt::red).rgb());
-        rig.source.answer("A", solidResource(Qt::green));
+        rig.answer("A", solidResource(Qt::green));
         EXPECT_EQ(rig.source.asked, (std::vector<std::string>{"info:A", "A_96", "A"}));
         EXPECT_EQ(rig.shownColour(), QColor(Qt::green).rgb());
         EXPECT_EQ(rig.heard, (Heard{{"A_96", true}}));
@@ -212,8 +219,8 @@ TEST(TqButtonResImage, HighQualityPath) {
         Rig rig;
         rig.button.setIsHighQuality(true);
         rig.button.setResourceId("A", "_96", defaultImage(), nullptr, rig.recorder());
-        rig.source.answer("A_96", std::nullopt);
-        rig.source.answer("A", solidResource(Qt::green));
+        rig.answer("A_96", std::nullopt);
+        rig.answer("A", solidResource(Qt::green));
         EXPECT_EQ(rig.heard, (Heard{{"A_96", false}, {"A", true}}));
         EXPECT_EQ(rig.shownColour(), QColor(Qt::green).rgb());
     }
@@ -223,7 +230,7 @@ TEST(TqButtonResImage, AnimatedPictureChildGoesWithTheNextDefault) {
     Rig rig;
     rig.button.setIsGif(true);
     rig.button.setResourceId("G", "_96", defaultImage(), nullptr);
-    rig.source.answer("G", gifResource());
+    rig.answer("G", gifResource());
     QLabel* child = rig.button.animationView();
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->property(TqButtonResImage::kTagProperty).toInt(),
@@ -241,8 +248,9 @@ TEST(TqButtonResImage, BrokenPictureKeepsTheDefault) {
     rig.button.setResourceId("A", "", defaultImage(), nullptr, rig.recorder());
     TqResourceImage broken;
     broken.bytes = std::make_shared<const tq::Bytes>(tq::Bytes{0x89, 'P', 'N', 'G', 0, 1, 2});
-    rig.source.answer("A", broken);
+    rig.answer("A", broken);
     EXPECT_EQ(rig.button.image().cacheKey(), defaultImage().cacheKey());
+    EXPECT_EQ(rig.button.loadState(), TqButtonResImage::LoadState::kFailed);
     EXPECT_EQ(rig.heard, (Heard{{"A", false}}));
 }
 
@@ -254,12 +262,98 @@ TEST(TqButtonResImage, UrlPictures) {
     rig.source.urlPending[0]("/images/a", solidResource(Qt::red));  // older: dropped
     EXPECT_EQ(rig.button.image().cacheKey(), defaultImage().cacheKey());
     rig.source.urlPending[1]("/images/b", solidResource(Qt::blue));
+    rig.thumbnails.settle();
     EXPECT_EQ(rig.shownColour(), QColor(Qt::blue).rgb());
     EXPECT_EQ(rig.heard, (Heard{{"/images/b", true}}));
 
     rig.button.setImageUrl("", defaultImage(), nullptr);
     EXPECT_EQ(rig.button.resourceUrl(), "");
     EXPECT_EQ(rig.button.image().cacheKey(), defaultImage().cacheKey());
+}
+
+TEST(TqButtonResImage, PicturesAreDecodedOnAWorkerAtTheSizeTheyAreDrawn) {
+    struct Case {
+        const char* name;
+        bool fill;
+        QSize frame;
+        QSize made;
+    };
+    const Case cases[] = {
+        {"inside", false, {50, 50}, {50, 25}},
+        {"covering", true, {50, 50}, {100, 50}},
+        {"never enlarged", false, {2000, 2000}, {1000, 500}},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.button.resize(c.frame);
+        rig.button.setIsAspectFill(c.fill);
+        rig.button.setResourceId("A", "", defaultImage(), nullptr, rig.recorder());
+        rig.source.answer("A", solidResource(Qt::red, {1000, 500}));
+        EXPECT_EQ(rig.button.loadState(), TqButtonResImage::LoadState::kLoading) << c.name;
+        rig.thumbnails.settle();
+        EXPECT_EQ(rig.button.image().size(), c.made) << c.name;
+        EXPECT_EQ(rig.thumbnails.decodes(), 1) << c.name;
+        EXPECT_EQ(rig.heard, (Heard{{"A", true}})) << c.name;
+    }
+
+    // A frame that grows past the thumbnail gets it made again.
+    Rig rig;
+    rig.button.show();
+    rig.button.setResourceId("A", "", defaultImage(), nullptr);
+    rig.answer("A", solidResource(Qt::red, {1000, 500}));
+    rig.button.resize(200, 200);
+    rig.answer("A", solidResource(Qt::red, {1000, 500}));
+    EXPECT_EQ(rig.button.image().size(), QSize(200, 100));
+    EXPECT_EQ(rig.thumbnails.decodes(), 2);
+}
+
+TEST(TqButtonResImage, AButtonMadeAgainTakesThePictureFromTheCacheWithoutAskingOrDecoding) {
+    Rig rig;
+    rig.button.setIsHighQuality(true);
+    rig.button.setResourceId("A", "_300", defaultImage(), nullptr, rig.recorder());
+    rig.answer("A_300", solidResource(Qt::red, {300, 300}));
+    rig.answer("A", solidResource(Qt::green, {3000, 3000}));
+    ASSERT_EQ(rig.shownColour(), QColor(Qt::green).rgb());
+    const int decodes = rig.thumbnails.decodes();
+    const auto asked = rig.source.asked.size();
+
+    // The row's bubble built again: a new button of the same frame.
+    TqButtonResImage again;
+    again.setImageSource(&rig.source);
+    again.resize(50, 50);
+    again.setIsHighQuality(true);
+    Heard heard;
+    again.setResourceId("A", "_300", defaultImage(), nullptr,
+                        [&heard](const std::string& key, std::optional<QSize> size) {
+                            heard.emplace_back(key, size == QSize(3000, 3000));
+                        });
+    EXPECT_EQ(again.loadState(), TqButtonResImage::LoadState::kShown);
+    EXPECT_EQ(again.image().pixel(0, 0), QColor(Qt::green).rgb());
+    EXPECT_EQ(heard, (Heard{{"A", true}}));
+    EXPECT_EQ(rig.source.asked.size(), asked);
+    rig.thumbnails.settle();
+    EXPECT_EQ(rig.thumbnails.decodes(), decodes);
+}
+
+TEST(TqButtonResImage, APictureBeyondTheDecodingLimitShowsTheFailedStateWithoutADecode) {
+    // A PNG header that claims 20000 x 20000 pixels, and nothing after it.
+    const unsigned char header[] = {0x89, 'P',  'N', 'G', '\r', '\n', 0x1a, '\n', 0,    0,    0,
+                                    13,   'I',  'H', 'D', 'R',  0,    0,    0x4e, 0x20, 0,    0,
+                                    0x4e, 0x20, 8,   6,   0,    0,    0,    0xe3, 0x70, 0x46, 0x39};
+    for (const bool sourceReadTheHeader : {false, true}) {
+        Rig rig;
+        rig.button.setResourceId("A", "", defaultImage(), nullptr, rig.recorder());
+        TqResourceImage huge;
+        huge.bytes = std::make_shared<const tq::Bytes>(std::begin(header), std::end(header));
+        if (sourceReadTheHeader) {
+            huge.size = {20000, 20000};  // as the resource bus reads it
+        }
+        rig.answer("A", huge);
+        EXPECT_EQ(rig.button.loadState(), TqButtonResImage::LoadState::kFailed);
+        EXPECT_EQ(rig.button.image().cacheKey(), defaultImage().cacheKey());
+        EXPECT_EQ(rig.heard, (Heard{{"A", false}}));
+        EXPECT_EQ(rig.thumbnails.decodes(), 0);
+    }
 }
 
 TEST(TqButtonResImage, AspectFillDrawsTheCentredSquare) {

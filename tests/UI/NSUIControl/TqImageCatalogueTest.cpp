@@ -179,6 +179,24 @@ TEST(TqImageCatalogueTest, CallingOneAccessorLoadsOnlyItsOwnEntry) {
     EXPECT_EQ(tq::images::loadedNames().size(), after.size());
 }
 
+TEST(TqImageCatalogueTest, LoadingByNameGoesThroughTheLoadOnceTable) {
+    const QImage first = tq::images::loadNamed("doc_icon_pdf");
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(tq::images::loadNamed("doc_icon_pdf").cacheKey(), first.cacheKey());
+    }
+    EXPECT_FALSE(first.isNull());
+    EXPECT_EQ(first.cacheKey(), tq::images::imgDocIconPdf().cacheKey());
+    EXPECT_EQ(timesLoaded("doc_icon_pdf"), 1u);
+
+    // A name in no list: empty, one log line, and nothing kept per call.
+    TqLogCapture log;
+    const auto kept = tq::images::loadedNames().size();
+    EXPECT_TRUE(tq::images::loadNamed("no_such_picture").isNull());
+    EXPECT_TRUE(tq::images::loadNamed("no_such_picture").isNull());
+    EXPECT_EQ(log.errors().size(), 1u);
+    EXPECT_EQ(tq::images::loadedNames().size(), kept);
+}
+
 TEST(TqImageCatalogueTest, ANameWithoutArtworkIsEmptyOnEveryCallAndLoadedOnce) {
     TqLogCapture log;
     EXPECT_TRUE(tq::images::imgScreencaptureCancelHover().isNull());

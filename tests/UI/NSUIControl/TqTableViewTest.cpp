@@ -539,3 +539,73 @@ TEST(TqTableViewTest, ACellKeepsItsColoursInTheSelectedRow) {
 }
 
 }  // namespace
+
+// Heights that change all at once (a new width), counting what is asked.
+class RelaidRows final : public Rows {
+public:
+    using Rows::Rows;
+    int heightOfRow(TqTableView& table, int row) override {
+        asked.push_back(row);
+        return Rows::heightOfRow(table, row) * scale;
+    }
+    int scale = 1;
+    std::vector<int> asked;
+};
+
+TEST(TqTableViewTest, AllHeightsChangedAsksOnlyTheRowsNearTheViewAndKeepsTheFirstRowInView) {
+    auto window = std::make_unique<QWidget>();
+    auto* table = new TqTableView(window.get());
+    RelaidRows rows(1000);
+    window->resize(300, 300);
+    table->setGeometry(0, 0, 300, 300);
+    table->setDataSource(&rows);
+    table->reloadData();
+    window->show();
+    tqUiDrain();
+    table->scrollRowToTop(500);
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->value() + 10);
+    tqUiDrain();
+    TqTableCellView* cell = table->viewAt(501);
+    ASSERT_NE(cell, nullptr);
+    rows.asked.clear();
+
+    rows.scale = 2;
+    table->noteHeightOfAllRowsChanged();
+    EXPECT_EQ(table->rowsInView().first, 500);
+    EXPECT_EQ(table->rectOfRow(500).top(), -10);
+    EXPECT_EQ(table->rectOfRow(501).height(), 60);
+    EXPECT_EQ(table->viewAt(501), cell) << "the views stay";
+    EXPECT_LT(rows.asked.size(), 30u);
+    EXPECT_GT(table->staleRowCount(), 900);
+
+    // A row far away is asked when it is scrolled to.
+    table->scrollRowToTop(0);
+    EXPECT_EQ(table->rectOfRow(0).top(), 0);
+    EXPECT_EQ(table->rectOfRow(0).height(), 60);
+    EXPECT_EQ(table->rectOfRow(1).top(), 60);
+}
+
+TEST(TqTableViewTest, AListThatKeepsItsBottomShowsItThroughResizesAndTallerRows) {
+    TableViewFixture fixture(50);  // 1,500 high in 300
+    fixture.table->setKeepsBottom(true);
+    fixture.table->scrollRowToBottom(49);
+    const auto bottomShown = [&fixture] {
+        return fixture.table->rectOfRow(49).bottom() == fixture.table->viewport()->height() - 1;
+    };
+    ASSERT_TRUE(bottomShown());
+    fixture.table->resize(300, 200);
+    tqUiDrain();
+    EXPECT_TRUE(bottomShown());
+    fixture.rows.heights.assign(50, 45);
+    fixture.table->noteHeightOfRowsChanged({10, 20, 30});
+    EXPECT_TRUE(bottomShown());
+
+    // Without it, the first row in view stays.
+    TableViewFixture plain(50);
+    plain.table->scrollRowToBottom(49);
+    const int first = plain.table->rowsInView().first;
+    const int top = plain.table->rectOfRow(first).top();
+    plain.table->resize(300, 200);
+    tqUiDrain();
+    EXPECT_EQ(plain.table->rectOfRow(first).top(), top);
+}

@@ -11,6 +11,7 @@
 #include "UI/NSUIControl/TqImageCatalogue.h"
 #include "UI/NSUIControl/TqImageViewAnimation.h"
 #include "UI/NSUIControl/TqUIUtils.h"
+#include "UI/Platform/TqWorkerTask.h"
 
 namespace {
 
@@ -111,20 +112,42 @@ void TqAudioBubble::genBubbleCellViewWithConversation(const Conversation& conver
         startAnimating();
     }
 
+    if (const auto data = uiModelMsg(); data && data->voiceSeconds) {
+        // Measured before: the recording was downloaded then.
+        lblAudioSeconds_->setText(tq::voiceDurationText(*data->voiceSeconds));
+        placeContent();
+        return;
+    }
     TqFileBubbleServices::shared().downloadResource(
         id, TqFileBubbleServices::kResVoice, std::nullopt, org,
         [bubble = QPointer<TqAudioBubble>(this), id](std::int32_t code, std::optional<std::string>,
                                                      std::optional<TqModelResourceInfo> info) {
             if (!bubble || code != 0 || !info || !tq::answersFor(*info, id) ||
-                bubble->resId() != id || !bubble->lblAudioSeconds_) {
+                bubble->resId() != id) {
                 return;
             }
-            const double seconds = TqVoiceDuration::shared().seconds(info->localPath.value_or(""));
-            bubble->lblAudioSeconds_->setText(tq::voiceDurationText(seconds));
-            bubble->placeContent();
+            bubble->measureRecording(info->localPath.value_or(""));
         },
         {});
     placeContent();
+}
+
+void TqAudioBubble::measureRecording(const std::string& path) {
+    // The file is read on a worker, once: the length stays with the row.
+    std::weak_ptr<TqUserMsgUIModel> row = uiModelMsg();
+    tq::runOnWorker(
+        this, [path] { return TqVoiceDuration::shared().seconds(path); },
+        [this, row](double seconds) {
+            const auto data = row.lock();
+            if (!data) {
+                return;
+            }
+            data->voiceSeconds = seconds;
+            if (uiModelMsg() == data && lblAudioSeconds_) {
+                lblAudioSeconds_->setText(tq::voiceDurationText(seconds));
+                placeContent();
+            }
+        });
 }
 
 void TqAudioBubble::onClicked() {

@@ -12,7 +12,8 @@
 #include "UI/NSUIControl/TqImageViewAnimation.h"
 struct TqModelResourceInfo;
 
-// A voice message: a small speaker and the recording's length; a click
+// A voice message: a small speaker and the recording's length (measured
+// once off the GUI thread and kept in the row); a click
 // plays the recording, or stops it when it is the one playing. Whether a
 // recording plays is the shared player's to know: a bubble built again
 // while its recording plays listens for the end again and keeps animating.
@@ -55,6 +56,8 @@ protected:
 
 private:
     void startAnimating();
+    // The length of the downloaded recording, kept in the row.
+    void measureRecording(const std::string& path);
     std::string resId() const;
 
     QPointer<TqImageViewAnimation> audioImageView_;

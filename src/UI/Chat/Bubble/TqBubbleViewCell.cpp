@@ -42,6 +42,8 @@ constexpr int kReadLabelFontSize = 11;
 
 QLabel* makeLabel(QWidget* parent, int fontSize, const QColor& color, Qt::Alignment alignment) {
     auto* label = new QLabel(parent);
+    // Placed by layoutCell: no size of its own is measured when shown.
+    label->resize(0, 0);
     label->setTextFormat(Qt::PlainText);
     label->setFont(tq::kitFont(fontSize));
     tq::setTextColor(*label, color);
@@ -180,6 +182,7 @@ void TqBubbleView::genBubbleCellViewWithConversation(const Conversation& convers
     if (name) {
         if (!lblName_) {
             lblName_ = new TqBubbleNameTextField(this);
+            lblName_->resize(0, 0);  // placed by layoutCell
             lblName_->setAlignment(
                 (message.direction == 1 && chat ? Qt::AlignRight : Qt::AlignLeft) |
                 Qt::AlignVCenter);

@@ -1,14 +1,11 @@
 #include "UI/Chat/Bubble/TqPictureBubble.h"
 
-#include <QtCore/QFileInfo>
-#include <QtGui/QImageReader>
-
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
-#include "Business/Resource/TqResourceBus.h"
 #include "TqProtocol/UserMessage/TqModelAttachmentFile.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
 #include "TqProtocol/Util/CoreUtils.h"
@@ -20,11 +17,10 @@
 #include "UI/Chat/Bubble/TqUserMsgUIModel.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
 #include "UI/NSUIControl/TqImageCatalogue.h"
+#include "UI/NSUIControl/TqImages.h"
+#include "UI/NSUIControl/TqThumbnailCache.h"
 
 namespace {
-
-// Decoding buffers above this are refused (MiB), whatever the header says.
-constexpr int kPictureDecodeLimitMiB = 128;
 
 std::vector<TqModelAttachmentFile> attachmentsOf(const TqUserMsgUIModel& data) {
     if (!data.userMsg) {
@@ -33,9 +29,19 @@ std::vector<TqModelAttachmentFile> attachmentsOf(const TqUserMsgUIModel& data) {
     return data.userMsg->attachmentFileList().value_or(std::vector<TqModelAttachmentFile>{});
 }
 
-QImage localPictureOf(const TqModelAttachmentFile& attachment) {
+// The local file of an attachment when its header is that of a picture
+// within the limits, with the picture's size.
+std::optional<std::pair<std::string, QSize>> localPictureOf(
+    const TqModelAttachmentFile& attachment) {
     const auto path = attachment.filePath();
-    return path ? TqPictureBubble::loadLocalPicture(*path) : QImage();
+    if (!path) {
+        return std::nullopt;
+    }
+    const auto size = TqPictureBubble::localPictureSize(*path);
+    if (!size) {
+        return std::nullopt;
+    }
+    return std::pair{*path, *size};
 }
 
 }  // namespace
@@ -44,31 +50,8 @@ TqPictureBubble::TqPictureBubble(QWidget* parent) : TqTextBubble(parent) {}
 
 TqPictureBubble::~TqPictureBubble() = default;
 
-QImage TqPictureBubble::loadLocalPicture(const std::string& path) {
-    const QString file = QString::fromStdString(path);
-    const QFileInfo info(file);
-    if (!info.isFile()) {
-        return {};
-    }
-    if (info.size() > static_cast<qint64>(TqResourceBus::kMaxImageBytes)) {
-        TQLOG_WARN("picture bubble: a file of %lld bytes is not decoded",
-                   static_cast<long long>(info.size()));
-        return {};
-    }
-    QImageReader reader(file);
-    reader.setAllocationLimit(kPictureDecodeLimitMiB);
-    const QSize size = reader.size();
-    if (!size.isValid() ||
-        static_cast<qint64>(size.width()) * size.height() > tq::images::kMaxImagePixels) {
-        TQLOG_WARN("picture bubble: a picture of %dx%d is not decoded", size.width(),
-                   size.height());
-        return {};
-    }
-    QImage image = reader.read();
-    if (image.isNull()) {
-        TQLOG_WARN("picture bubble: a file does not decode: %s", qPrintable(reader.errorString()));
-    }
-    return image;
+std::optional<QSize> TqPictureBubble::localPictureSize(const std::string& path) {
+    return TqThumbnailCache::shared().pictureSizeOfFile(path);
 }
 
 QSizeF TqPictureBubble::fitSingle(QSizeF size) {
@@ -109,16 +92,17 @@ QSizeF TqPictureBubble::getNinePictureArray(const TqUserMsgUIModel& data,
     }
     const TqModelAttachmentFile& single = attachments.front();
     if (single.filePath()) {
-        const QImage image = localPictureOf(single);
-        if (image.isNull()) {
+        // The header's size: nothing is decoded to measure a row.
+        const auto local = localPictureOf(single);
+        if (!local) {
             return {kCell, kCell};
         }
         const std::string resId = single.resourceId.value_or("");
         if (!resId.empty()) {
-            TqFileBubbleServices::shared().updateResDisplaySize(tq::stringFromSize(image.size()),
+            TqFileBubbleServices::shared().updateResDisplaySize(tq::stringFromSize(local->second),
                                                                 resId, org);
         }
-        return fitSingle(image.size());
+        return fitSingle(local->second);
     }
     const std::string resId = single.resourceId.value_or("");
     const auto stored =
@@ -192,7 +176,7 @@ void TqPictureBubble::genBubbleCellViewWithConversation(const Conversation& conv
         // Only a picture of unknown size listens for its load.
         const bool unknown = area == QSizeF(kCell, kCell);
         auto* view = createImageView(attachments.front(), QRectF(QPointF(0, 0), area),
-                                     ninePictureView_, unknown, org);
+                                     ninePictureView_, unknown, false, org);
         view->setProperty(TqButtonResImage::kTagProperty, 0);
     } else if (count >= 2) {
         const int columns = gridColumns(count);
@@ -202,8 +186,7 @@ void TqPictureBubble::genBubbleCellViewWithConversation(const Conversation& conv
             auto* view =
                 createImageView(attachments[static_cast<std::size_t>(i)],
                                 QRectF(column * (kCell + kGap), row * (kCell + kGap), kCell, kCell),
-                                ninePictureView_, false, org);
-            view->setIsAspectFill(true);
+                                ninePictureView_, false, true, org);
             view->setProperty(TqButtonResImage::kTagProperty, static_cast<int>(i));
         }
     }
@@ -213,37 +196,42 @@ void TqPictureBubble::genBubbleCellViewWithConversation(const Conversation& conv
 
 TqButtonResImage* TqPictureBubble::createImageView(const TqModelAttachmentFile& attachment,
                                                    const QRectF& rect, QWidget* superView,
-                                                   bool withCallback, const Org& org) {
+                                                   bool withCallback, bool aspectFill,
+                                                   const Org& org) {
     auto* view = new TqButtonResImage(superView);
     view->setImageSource(&TqFileBubbleServices::shared().imageSource());
+    // Frame and fit first: they name the thumbnail the view asks for.
     view->setGeometry(rect.toAlignedRect());
+    view->setIsAspectFill(aspectFill);
     view->setIsGif(CoreUtils::isGifWithMimeType(attachment.mimeType.value_or("")));
     view->setImageCached(false);
     view->setMouseEventForward(true);
     view->setIsHighQuality(true);
-    const QImage local = localPictureOf(attachment);
+    const auto local = localPictureOf(attachment);
     const auto data = uiModelMsg();
     if (!attachment.deleted) {
         const bool sent = data && data->userMsg && data->userMsg->sendingState == 0;
-        const std::string suffix = local.isNull() && sent ? kThumbnailSuffix : "";
+        const std::string suffix = !local && sent ? kThumbnailSuffix : "";
         TqButtonResImage::DownloadCallback callback;
         if (withCallback) {
-            callback = [bubble = QPointer<TqPictureBubble>(this), org](
-                           const std::string& resId, const std::optional<QImage>& image) {
-                if (!bubble || !image || image->isNull()) {
+            callback = [bubble = QPointer<TqPictureBubble>(this), org](const std::string& resId,
+                                                                       std::optional<QSize> size) {
+                if (!bubble || !size || size->isEmpty()) {
                     return;
                 }
-                if (updateImageSize(image->size(), bubble->uiModelMsg(), bubble->delegate())) {
-                    TqFileBubbleServices::shared().updateResDisplaySize(
-                        tq::stringFromSize(image->size()), resId, org);
+                if (updateImageSize(QSizeF(*size), bubble->uiModelMsg(), bubble->delegate())) {
+                    TqFileBubbleServices::shared().updateResDisplaySize(tq::stringFromSize(*size),
+                                                                        resId, org);
                 }
             };
         }
         view->setResourceId(attachment.resourceId.value_or(""), suffix,
-                            tq::images::loadNamed("pictureview_default"), org, std::move(callback));
+                            tq::images::imgPictureviewDefault(), org, std::move(callback));
     }
-    if (!local.isNull()) {
-        view->setImage(local);
+    if (local) {
+        // Decoded on a worker at the view's size (from the cache at once
+        // when this row was built before).
+        view->setLocalPicture(local->first);
     }
     connect(view, &QAbstractButton::clicked, this, [this, view] { imageClicked(view); });
     view->show();

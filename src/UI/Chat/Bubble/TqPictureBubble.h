@@ -6,6 +6,7 @@
 #include <QtWidgets/QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "UI/Chat/Bubble/TqTextBubble.h"
@@ -49,9 +50,9 @@ public:
     // answer is true.
     static bool updateImageSize(QSizeF imageSize, const std::shared_ptr<TqUserMsgUIModel>& data,
                                 TqBubbleDelegate* delegate);
-    // A picture file of this machine, decoded within the limits; null when
-    // missing, too large or not a picture.
-    static QImage loadLocalPicture(const std::string& path);
+    // The size of a picture file of this machine from its header (nothing
+    // is decoded); nothing when it is missing, too large or not a picture.
+    static std::optional<QSize> localPictureSize(const std::string& path);
 
     void genBubbleCellViewWithConversation(const Conversation& conversation,
                                            const Org& org) override;
@@ -68,8 +69,10 @@ protected:
     void placeContent() override;
 
 private:
+    // `aspectFill`: a grid's square, cut from the picture.
     TqButtonResImage* createImageView(const TqModelAttachmentFile& attachment, const QRectF& rect,
-                                      QWidget* superView, bool withCallback, const Org& org);
+                                      QWidget* superView, bool withCallback, bool aspectFill,
+                                      const Org& org);
 
     QPointer<QWidget> ninePictureView_;
 };

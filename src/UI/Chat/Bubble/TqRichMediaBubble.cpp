@@ -58,6 +58,10 @@ public:
     using TqButtonResImage::TqButtonResImage;
 
 protected:
+    // Stretched on both axes: the thumbnail must hold the frame's pixels
+    // across and down.
+    TqThumbnailFit thumbnailFit() const override { return TqThumbnailFit::kCover; }
+
     void paintEvent(QPaintEvent* /*event*/) override {
         if (image().isNull()) {
             return;

@@ -42,6 +42,8 @@ public:
     // again. After a failed one the row's bubbles offer "重试" instead.
     std::shared_ptr<TqDescriptionFetch> descriptionFetch;
     bool descriptionFailed = false;
+    // A voice message's length in seconds, measured once from its file.
+    std::optional<double> voiceSeconds;
 
     // displaySize read back; nothing when absent, empty or not of the form.
     std::optional<QSizeF> displaySizeValue() const;

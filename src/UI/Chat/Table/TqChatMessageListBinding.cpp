@@ -128,10 +128,18 @@ void TqChatMessageListBinding::widthChanged() {
     if (model_ == nullptr || !list_) {
         return;
     }
+    // Every row measures again at the new width when the list asks: now
+    // for the rows with bubbles, later for the others. The bubbles stay
+    // and follow their rows' new sizes.
     for (const auto& row : model_->dataArray()) {
         row->msgHeight = 0;
     }
-    list_->reloadData();
+    list_->noteHeightOfAllRowsChanged();
+    for (int row : rowsWithViews()) {
+        if (auto* bubble = bubbleAt(row)) {
+            bubble->reUpdateBubbleSize();
+        }
+    }
 }
 
 // --- What the model asks -------------------------------------------------------------------

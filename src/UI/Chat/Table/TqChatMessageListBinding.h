@@ -16,7 +16,8 @@
 class TqBubbleView;
 
 // Shows a message table model in a message list view: each row's height
-// from the bubble base (measured once, again after a width change), a new
+// from the bubble base (measured once, again after a width change: the
+// rows with bubbles at once, keeping the bubbles, the others lazily), a new
 // bubble for each row that comes into view, the 2-point closing row, the
 // spinner at the list's top and toasts over it. The model drives it
 // through TqChatMessageTableView. GUI thread.

@@ -2,6 +2,9 @@
 
 TqMessageListView::TqMessageListView(QWidget* parent) : TqTableView(parent) {
     setReusesCells(false);
+    // A pane that shows its newest message keeps it in view when the
+    // window is resized or a row grows.
+    setKeepsBottom(true);
     setDataSource(this);
 }
 

@@ -22,10 +22,12 @@ public:
 // over a row source whose widgets are never reused for another row: every
 // row that comes into view gets a new widget from the source, since a
 // bubble is built for its one message. Widgets of rows that leave the view
-// are deleted.
+// are deleted. A list that shows its last row keeps showing it through
+// resizes and height changes (setKeepsBottom).
 //
 // The kit table's signals serve the message table model: widthChanged (the
-// rows are measured again), wheelScrolledToTop and wheelScrolledToBottom
+// rows are measured again: those with views at once, keeping their
+// widgets, the others as they come near the view), wheelScrolledToTop and wheelScrolledToBottom
 // (load older or newer pages) and wheelScrolledVertically (every step, up
 // or down), rowClicked, rowRightClicked and dragStarted. Its row
 // operations (insertRows, removeRows, moveRow, noteHeightOfRowsChanged,
