@@ -15,6 +15,7 @@
 #include "UI/NSUIControl/TqToastGeneralView.h"
 #include "UI/NSUIControl/TqUIUtils.h"
 #include "uisupport/TqUiPointer.h"
+#include "uisupport/TqUiShownText.h"
 #include "uisupport/TqUiTestLoop.h"
 
 namespace {
@@ -194,6 +195,7 @@ TEST_F(RecordBubblesTest, CardShowsItsContentAsPlainText) {
         EXPECT_EQ(bubble->lblCardPosition()->toolTip(), cases[i].position);
         EXPECT_EQ(bubble->lblCardPath()->text(), cases[i].org);
         EXPECT_EQ(bubble->lblCardPath()->textFormat(), Qt::PlainText);
+        EXPECT_EQ(tqShownToolTip(bubble->lblCardPath()->toolTip()), cases[i].org);
         EXPECT_EQ(bubble->btnCardIcon()->size(), QSize(56, 56));
         EXPECT_GE(bubble->bkImageView()->width(), 230);
     }

@@ -97,7 +97,7 @@ void showCut(QLabel& label, const QString& text, Qt::TextElideMode mode, bool to
     label.setProperty("tqFullText", text);
     label.setText(QFontMetricsF(label.font()).elidedText(text, mode, label.width()));
     if (toolTip) {
-        label.setToolTip(text);
+        label.setToolTip(tq::plainToolTip(text));
     }
 }
 
