@@ -434,6 +434,8 @@ TEST_F(BubbleCellTest, LinksOpenOnlyOverHttpAfterTheHostWasConfirmed) {
         {"file:///etc/passwd", false, false, false},
         {"javascript:alert(1)", false, false, false},
         {"http://", false, false, false},
+        {"http://www.", false, false, false},
+        {"https://a..tuqora.test/x", false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
