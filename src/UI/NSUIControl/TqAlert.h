@@ -16,6 +16,10 @@
 //
 // Confirmations put "确定" first and "取消" second, so a block receives
 // 1000 for "确定" and 1001 for "取消" and acts on 1000.
+//
+// The message and informative texts are often a server's (a forced
+// logout's reason, an error's description): both are shown as plain text,
+// and no link in them is ever opened.
 class TqAlert : public QMessageBox {
     Q_OBJECT
 
@@ -61,6 +65,11 @@ public:
 
     // The number a button answers (the escape button's for none).
     int responseOf(QAbstractButton* button) const;
+
+protected:
+    // The message box makes its informative label only when that text is
+    // first set: every label it adds is made plain as it comes.
+    void childEvent(QChildEvent* event) override;
 
 private:
     std::vector<QAbstractButton*> buttons_;

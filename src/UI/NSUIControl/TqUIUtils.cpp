@@ -108,6 +108,7 @@ qreal TqUIUtils::fontHeightWithFontSize(qreal size) {
 
 qreal TqUIUtils::getTextFieldContentWidth(const QString& text, qreal maxWidth, const QFont& font) {
     QLabel label;
+    label.setTextFormat(Qt::PlainText);
     label.setFont(font);
     label.setText(text);
     return std::min<qreal>(label.sizeHint().width(), maxWidth);

@@ -560,11 +560,12 @@ void TqBubbleView::handleNameClickGuesture() {
         return;
     }
     const auto data = uiModelMsg();
-    const QString shown = lblName_->text();
     if (!data || lblName_->name().isEmpty() || lblName_->name() == QLatin1String("...")) {
         return;
     }
-    delegate_->atMessageSender(data, shown.toStdString());
+    // The mention the hover shows, of the whole name: the field shows it cut
+    // to its width.
+    delegate_->atMessageSender(data, (QStringLiteral("@") + lblName_->name()).toStdString());
 }
 
 bool TqBubbleView::eventFilter(QObject* watched, QEvent* event) {
