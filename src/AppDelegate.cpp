@@ -299,6 +299,7 @@ void AppDelegate::waitForLogouts() {
 }
 
 void AppDelegate::terminateApp() {
+    quitting_ = true;
     // Open modal dialogs are ended first, so that the quit is not held up.
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) {
@@ -310,7 +311,15 @@ void AppDelegate::terminateApp() {
     }
 }
 
-void AppDelegate::enableNewLoginWithExit() { bExitWithNewLogin_ = true; }
+void AppDelegate::enableNewLoginWithExit() {
+    // A prompt that the quit itself closed (it answers as cancelled) does
+    // not turn a quit already asked for into a new login.
+    if (quitting_) {
+        TQLOG_INFO("new login after exit not set: the application is already quitting");
+        return;
+    }
+    bExitWithNewLogin_ = true;
+}
 
 // --- Windows ------------------------------------------------------------------------
 

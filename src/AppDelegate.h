@@ -193,6 +193,8 @@ private:
     std::unique_ptr<TqShellMainWindow> mainWindow_;
     bool bExitWithNewLogin_ = false;
     bool terminated_ = false;
+    // terminateApp asked for the quit.
+    bool quitting_ = false;
     std::string accessedDownloadPath_;
     TqTimerHandle downloadCheck_;
 };
