@@ -278,6 +278,38 @@ void AppDelegate::logoutApp() {
     env_.notifier->removeAllDeliveredNotifications();
 }
 
+void AppDelegate::logoutApp(std::function<void()> done) {
+    // The same logouts and bound as the shutdown's, without a loop of their
+    // own: whatever asked goes on from `done`, once.
+    struct Pending {
+        bool finished = false;
+        TqTimerHandle bound;
+        std::function<void()> done;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->done = std::move(done);
+    const auto finish = [weak = weak_from_this(), weakPending = std::weak_ptr<Pending>(pending)] {
+        const auto running = weakPending.lock();
+        if (!running || std::exchange(running->finished, true)) {
+            return;
+        }
+        running->bound.cancel();
+        if (const auto self = weak.lock()) {
+            self->env_.notifier->removeAllDeliveredNotifications();
+        }
+        if (auto done = std::exchange(running->done, nullptr)) {
+            done();
+        }
+    };
+    // Held by the business layer's answer and by the bound's firing, which
+    // both go once one of them has run.
+    env_.business->logoutAllOrganizations([pending, finish] { finish(); });
+    if (!pending->finished) {
+        pending->bound = TqClock::shared().scheduleAfter(env_.logoutBound, TqMainThread::executor(),
+                                                         [pending, finish] { finish(); });
+    }
+}
+
 void AppDelegate::waitForLogouts() {
     // The logout frames get a short while to leave; the loop keeps the
     // main queue running meanwhile, where their answers arrive.

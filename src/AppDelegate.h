@@ -144,7 +144,13 @@ public:
                           const std::shared_ptr<LocalOrganization>& org);
     void trayIconActived();
     void enableNewLoginWithExit() override;
+    // Logs out of every organisation and removes the delivered
+    // notifications; returns once the logouts were answered or their bound
+    // passed (the shutdown's wait).
     void logoutApp();
+    // The same without waiting in place: `done` runs on the main thread once
+    // the logouts were answered or their bound passed, and never twice.
+    void logoutApp(std::function<void()> done);
     void terminateApp() override;
     // The view, its ancestors and its window are shown and the application
     // is the active one.
