@@ -81,6 +81,15 @@ class StandardShellBusiness final : public TqShellBusiness {
 public:
     explicit StandardShellBusiness(std::shared_ptr<SoundPlayer> sounds)
         : sounds_(std::move(sounds)) {}
+    StandardShellBusiness(const StandardShellBusiness&) = delete;
+    StandardShellBusiness& operator=(const StandardShellBusiness&) = delete;
+    // The shell goes with the application: no process-wide slot keeps its
+    // sound player or notifier (Qt objects) past it.
+    ~StandardShellBusiness() override {
+        if (started_) {
+            TqBuzManager::installShell(TqBuzManager::Shell{});
+        }
+    }
 
     void start(std::shared_ptr<ShellHooks> hooks,
                std::shared_ptr<TqDesktopNotifier> notifier) override {
@@ -90,6 +99,7 @@ public:
         shell.sounds = sounds_;
         shell.abstractMessage = &TqUIUtils::abstractMessage;
         TqBuzManager::installShell(std::move(shell));
+        started_ = true;
         TqBuzManager::share();
     }
 
@@ -139,6 +149,7 @@ public:
 
 private:
     std::shared_ptr<SoundPlayer> sounds_;
+    bool started_ = false;
 };
 
 }  // namespace
