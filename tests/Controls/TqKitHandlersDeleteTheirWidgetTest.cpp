@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QPointer>
+#include <QtGui/QCursor>
 #include <QtGui/QEnterEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
@@ -196,6 +197,8 @@ TEST(TqKitHandlersDeleteTheirWidget, EachHandlerKindMayDeleteItsWidget) {
     for (const DeletingCase& c : deletingCases()) {
         QWidget window;
         window.resize(320, 240);
+        // Away from the pointer: the entry comes only from the case.
+        window.move(QCursor::pos() + QPoint(50, 50));
         QPointer<QWidget> widget = c.make(window);
         window.show();
         tqUiDrain();
