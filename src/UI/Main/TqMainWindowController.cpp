@@ -731,10 +731,20 @@ void TqMainWindowController::showPreferences() {
 
 // --- Forced logout and updates ----------------------------------------------------------------
 
+// One flow at a time: a second organisation forced out meanwhile (two at
+// once) is logged out by the first flow, and its alert would only stack.
+// Nothing waits inside the notification: each step goes on from the answer
+// of the one before, to the quit.
 void TqMainWindowController::onForceLogout(const std::string& reason) {
-    services_->logoutApp();
-    services_->showForcedLogoutAlert(reason);
-    services_->terminateApp();
+    if (forcedLogoutRunning_) {
+        TQLOG_INFO("forced logout: one is already under way");
+        return;
+    }
+    forcedLogoutRunning_ = true;
+    const auto services = services_;
+    services->logoutApp([services, reason] {
+        services->showForcedLogoutAlert(reason, [services] { services->terminateApp(); });
+    });
 }
 
 void TqMainWindowController::onUpdatePackage(

@@ -251,6 +251,8 @@ private:
     std::vector<TqTimerHandle> updateTimers_;
 
     TqSubscription forceLogout_;
+    // A forced logout's flow has started (it ends with the application).
+    bool forcedLogoutRunning_ = false;
     TqSubscription updatePackage_;
     TqSubscription openConversation_;
 };

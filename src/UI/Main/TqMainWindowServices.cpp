@@ -94,9 +94,11 @@ public:
         manager().orgBuz().getOrgCard(userUniId, org, std::move(cb));
     }
 
-    void logoutApp() override {
+    void logoutApp(std::function<void()> done) override {
         if (TqAppShell* shell = TqAppShell::installed()) {
-            shell->logoutApp();
+            shell->logoutApp(std::move(done));
+        } else if (done) {
+            done();
         }
     }
     void terminateApp() override {
@@ -105,8 +107,15 @@ public:
         }
     }
 
-    void showForcedLogoutAlert(const std::string& reason) override {
-        TqAlert::alertInfoRunModal(QString(), QString::fromStdString(reason));
+    void showForcedLogoutAlert(const std::string& reason, std::function<void()> closed) override {
+        auto alert = TqAlert::alertInfoWithMessage(QString(), QString::fromStdString(reason));
+        alert->addOKButton();
+        // Without a window the alert is modal to the whole application.
+        alert.release()->beginSheetModal(nullptr, [closed = std::move(closed)](int) {
+            if (closed) {
+                closed();
+            }
+        });
     }
     int runUpdateAlert(const std::string& message, const std::string& info, bool forced) override {
         auto alert = TqAlert::alertInfoWithMessage(QString::fromStdString(message),

@@ -54,13 +54,15 @@ public:
     virtual TqResImageSource* imageSource() { return nullptr; }
 
     // --- Application delegate ---
-    // Logs out of every organisation; returns once they were answered.
-    virtual void logoutApp() = 0;
+    // Logs out of every organisation and returns at once; `done` runs on the
+    // main thread once the logouts were answered (or their time was up).
+    virtual void logoutApp(std::function<void()> done) = 0;
     virtual void terminateApp() = 0;
 
     // --- Desktop ---
-    // The modal information alert of a forced logout; returns once closed.
-    virtual void showForcedLogoutAlert(const std::string& reason) = 0;
+    // Shows the information alert of a forced logout, modal to the
+    // application, and returns at once; `closed` runs once it was answered.
+    virtual void showForcedLogoutAlert(const std::string& reason, std::function<void()> closed) = 0;
     // The modal update prompt: "立即更新", and "以后提醒" unless forced.
     // Answers 1000 for the first button.
     virtual int runUpdateAlert(const std::string& message, const std::string& info,

@@ -710,18 +710,28 @@ void TqTableView::mousePressEvent(QMouseEvent* event) {
     event->accept();
     pressRow_ = row;
     pressPoint_ = point;
+    // The delegate may delete the table while it handles the click: the
+    // signal then has no sender left to come from.
+    const QPointer<TqTableView> self(this);
     if (row < 0) {
         if (delegate_ != nullptr) {
             delegate_->clickBlank(*this, -1);
         }
-        emit rowClicked(-1);
+        if (self) {
+            emit rowClicked(-1);
+        }
         return;
     }
     setSelection(row);
+    if (!self) {
+        return;
+    }
     if (delegate_ != nullptr) {
         delegate_->clickRow(*this, row);
     }
-    emit rowClicked(row);
+    if (self) {
+        emit rowClicked(row);
+    }
 }
 
 void TqTableView::mouseMoveEvent(QMouseEvent* event) {

@@ -3,6 +3,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 
+#include "UI/Platform/TqApplicationObjects.h"
 #include "UI/Platform/TqHotkeyKeys.h"
 
 namespace hk = tq::hotkey;
@@ -15,7 +16,12 @@ TqHotkeyTextField::TqHotkeyTextField(QWidget* parent) : QLineEdit(parent) {
     setAlignment(Qt::AlignCenter);
 }
 
-TqHotkeyTextField::~TqHotkeyTextField() { TqHotkeyTextFieldEditor::instance().detach(this); }
+TqHotkeyTextField::~TqHotkeyTextField() {
+    // The editor may have ended before the field (the application's end).
+    if (auto* editor = tq::existingApplicationObject<TqHotkeyTextFieldEditor>()) {
+        editor->detach(this);
+    }
+}
 
 void TqHotkeyTextField::beginEditing() {
     if (editing_) {
@@ -55,8 +61,8 @@ void TqHotkeyTextField::focusOutEvent(QFocusEvent* event) {
 }
 
 TqHotkeyTextFieldEditor& TqHotkeyTextFieldEditor::instance() {
-    static auto* editor = new TqHotkeyTextFieldEditor;
-    return *editor;
+    return tq::applicationObject<TqHotkeyTextFieldEditor>(
+        [] { return std::unique_ptr<TqHotkeyTextFieldEditor>(new TqHotkeyTextFieldEditor); });
 }
 
 void TqHotkeyTextFieldEditor::attach(TqHotkeyTextField* field) {

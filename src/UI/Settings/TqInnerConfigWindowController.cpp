@@ -6,6 +6,7 @@
 
 #include "Controls/TqKit.h"
 #include "UI/NSUIControl/TqImages.h"
+#include "UI/Platform/TqApplicationObjects.h"
 #include "UI/Settings/TqSettingsServices.h"
 
 namespace {
@@ -82,8 +83,10 @@ void TqConfigLogViewController::onClickOpenDataFold() { services_->showDataFolde
 // --- Window -------------------------------------------------------------------
 
 TqInnerConfigWindowController& TqInnerConfigWindowController::instance() {
-    static auto* controller = new TqInnerConfigWindowController(TqSettingsServices::standard());
-    return *controller;
+    return tq::applicationObject<TqInnerConfigWindowController>([] {
+        return std::unique_ptr<TqInnerConfigWindowController>(
+            new TqInnerConfigWindowController(TqSettingsServices::standard()));
+    });
 }
 
 TqInnerConfigWindowController::TqInnerConfigWindowController(

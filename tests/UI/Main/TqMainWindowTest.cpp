@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Business/TqBuzEvents.h"
@@ -682,13 +683,30 @@ TEST_F(MainWindowTest, TheUpdatePromptRestsForADayAndOnlyForTheCurrentOrganisati
     EXPECT_EQ(services->prompts.size(), 3u);
 }
 
-TEST_F(MainWindowTest, AForcedLogoutLogsOutTellsWhyAndQuits) {
-    accounts({"a.test"});
+// Each step goes on from the answer of the one before (the notification
+// waits for nothing), and a second forced logout meanwhile (the other
+// organisation's) starts no second flow.
+TEST_F(MainWindowTest, AForcedLogoutLogsOutTellsWhyAndQuitsOnce) {
+    accounts({"a.test", "b.test"});
     make();
-    auto notice = std::make_shared<TqPtclNotifyForceLogout>();
-    notice->reason = "您的账号在另一台电脑上登录";
-    TqNotification::post("", TqForceLogoutEvent{notice, "a.test"});
-    tqUiDrain();
+    const auto forcedOut = [](const std::string& domain, const std::string& reason) {
+        auto notice = std::make_shared<TqPtclNotifyForceLogout>();
+        notice->reason = reason;
+        TqNotification::post("", TqForceLogoutEvent{notice, domain});
+        tqUiDrain();
+    };
+    forcedOut("a.test", "您的账号在另一台电脑上登录");
+    EXPECT_EQ(services->journal, std::vector<std::string>{"logout"});
+    forcedOut("b.test", "另一个组织");
+    EXPECT_EQ(services->journal, std::vector<std::string>{"logout"});
+
+    ASSERT_TRUE(services->loggedOut);
+    std::exchange(services->loggedOut, nullptr)();
+    EXPECT_EQ(services->journal,
+              (std::vector<std::string>{"logout", "alert 您的账号在另一台电脑上登录"}));
+    forcedOut("b.test", "另一个组织");
+    ASSERT_TRUE(services->alertClosed);
+    std::exchange(services->alertClosed, nullptr)();
     EXPECT_EQ(services->journal, (std::vector<std::string>{
                                      "logout", "alert 您的账号在另一台电脑上登录", "terminate"}));
 }
