@@ -129,6 +129,9 @@ private:
     // The current file (reset by initNewFileInfo).
     std::optional<TqResNetFolders> folders_;
     std::uint64_t currentStart_ = 0;
+    // HTTP path: what the file held when the status file was last written.
+    std::uint64_t statusSavedAt_ = 0;
+    static constexpr std::uint64_t kStatusEveryBytes = 1u << 20;
     std::vector<std::shared_ptr<TqHTTPDownloadRequestOperation>> partWorkers_;
     std::shared_ptr<RangeBatch> completionOperation_;
     // The ranges being fetched over HTTP; unset on the socket path.

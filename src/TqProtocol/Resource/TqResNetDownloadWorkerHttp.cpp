@@ -135,6 +135,7 @@ void TqResNetDownloadWorker::doGetHTTPFile() {
         return;
     }
     cancelRanges();
+    statusSavedAt_ = 0;
     auto batch = std::make_shared<RangeBatch>(workersStatus_->size(),
                                               whileCurrent([this] { onRangeProgress(); }),
                                               whileCurrent([this] { onRangesDone(); }));
@@ -188,7 +189,12 @@ void TqResNetDownloadWorker::onRangeProgress() {
     }
     currentStart_ = info()->resouceInfo.downloadSize() - remaining;
     updateProgress();
-    saveRangeStatus();
+    // Rewritten once per kStatusEveryBytes received rather than at every
+    // block (thousands of small file rewrites per 100 MB): a later attempt
+    // fetches at most that much again; the ranges' end writes it whole.
+    if (currentStart_ >= statusSavedAt_ + kStatusEveryBytes) {
+        saveRangeStatus();
+    }
 }
 
 void TqResNetDownloadWorker::saveRangeStatus() {
@@ -198,6 +204,7 @@ void TqResNetDownloadWorker::saveRangeStatus() {
         ranges.push_back(range->status());
     }
     workersStatus_ = ranges;
+    statusSavedAt_ = currentStart_;
     const auto path = statusFileName();
     if (!path || !TqNetFileWorkerStatus::writeStatusFile(*path, ranges)) {
         TQLOG_WARN("download resId:%s, the status file cannot be written",
