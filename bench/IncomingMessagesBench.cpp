@@ -35,7 +35,7 @@
 //
 // BM_IncomingRatios pushes one batch through each in turn, round after
 // round (so that a busy machine weighs on all alike), and prints each one's
-// mean beside the floor's and the ratios.
+// median beside the floor's and the ratios.
 //
 // How the side tables are kept (the raw batch beside the floor): per-row
 // triggers, as the store kept them before (each insert of a newer message
@@ -55,6 +55,7 @@
 #include <openssl/evp.h>
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -643,8 +644,9 @@ BENCHMARK(BM_SyncBatchThroughTheBus)->Unit(benchmark::kMillisecond)->MinTime(3)-
 
 // --- Side by side ------------------------------------------------------------------------
 
-// state.range(0) rounds, each pushing one batch through every road in
-// turn; counters: each road's mean (ms) and its ratio to the floor's.
+// state.range(0) rounds, each pushing one batch through every road, the
+// order turned by one each round (no road always first after the others'
+// writes); counters: each road's median (ms) and its ratio to the floor's.
 void BM_IncomingRatios(benchmark::State& state) {
     static RawPusher floor("floor.example", false);
     static RawPusher raw("raw.example", true);
@@ -653,31 +655,37 @@ void BM_IncomingRatios(benchmark::State& state) {
     struct Road {
         const char* name;
         std::function<std::optional<double>()> push;
-        double total = 0;
+        std::vector<double> millis;
     };
-    Road roads[] = {{"floor", [&] { return floor.push(); }},
-                    {"raw", [&] { return raw.push(); }},
-                    {"table", [&] { return table.push(); }},
-                    {"bus", [&] { return bus.push(); }}};
+    Road roads[] = {{"floor", [&] { return floor.push(); }, {}},
+                    {"raw", [&] { return raw.push(); }, {}},
+                    {"table", [&] { return table.push(); }, {}},
+                    {"bus", [&] { return bus.push(); }, {}}};
     const auto rounds = state.range(0);
     for (auto _ : state) {
         for (std::int64_t round = 0; round < rounds; ++round) {
-            for (auto& road : roads) {
+            for (std::size_t k = 0; k < std::size(roads); ++k) {
+                auto& road = roads[(k + static_cast<std::size_t>(round)) % std::size(roads)];
                 const auto millis = road.push();
                 if (!millis) {
                     state.SkipWithError("a batch was not stored");
                     return;
                 }
-                road.total += *millis;
+                road.millis.push_back(*millis);
             }
         }
     }
-    const double runs = static_cast<double>(rounds * state.iterations());
-    const double floorMean = roads[0].total / runs;
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const std::size_t n = values.size();
+        return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    };
+    const double floorMedian = median(roads[0].millis);
     for (const auto& road : roads) {
-        state.counters[std::string(road.name) + "_ms"] = road.total / runs;
+        const double mine = median(road.millis);
+        state.counters[std::string(road.name) + "_ms"] = mine;
         if (&road != &roads[0]) {
-            state.counters[std::string(road.name) + "_ratio"] = road.total / runs / floorMean;
+            state.counters[std::string(road.name) + "_ratio"] = mine / floorMedian;
         }
     }
 }
