@@ -1146,18 +1146,26 @@ TEST_F(TqDBUserMessageTest, RandomTransactionsKeepTheSideTablesEqualToARecomputa
     const auto operate = [&](TqDBConnection& db, int step) {
         std::vector<TqModelUserMessage> rows;
         {
-            auto ids = db.executeQuery("select id from userMessage");
+            // Half the time a dialog's last message as the commit before
+            // left it (still there), whose changes show.
+            auto ids = db.executeQuery(pick(2) ? "select u.id from dialogLastMessage l join "
+                                                 "userMessage u on u.id = l.msgId"
+                                               : "select id from userMessage");
             std::vector<std::int64_t> found;
             while (ids.next()) {
                 found.push_back(ids.longLongIntForColumnIndex(0));
             }
             ids.close();
             if (!found.empty()) {
-                rows.push_back(
-                    *table_->getMessageById(found[static_cast<std::size_t>(pick(found.size()))]));
+                auto chosen =
+                    table_->getMessageById(found[static_cast<std::size_t>(pick(found.size()))]);
+                EXPECT_TRUE(chosen);
+                if (chosen) {
+                    rows.push_back(std::move(*chosen));
+                }
             }
         }
-        const int op = rows.empty() ? 0 : pick(15);
+        const int op = rows.empty() ? 0 : pick(16);
         auto* row = rows.empty() ? nullptr : &rows.front();
         switch (op) {
             case 0:
@@ -1229,10 +1237,13 @@ TEST_F(TqDBUserMessageTest, RandomTransactionsKeepTheSideTablesEqualToARecomputa
                 EXPECT_TRUE(table_->setTheMsgAndBeforeToReaded(row->serverId, *row->dialogId));
                 break;
             case 13:
-                EXPECT_TRUE(
-                    table_->updateMsgId(static_cast<std::int64_t>(row->msgId), pick(5), pick(5)));
+                EXPECT_TRUE(table_->updateMsgId(static_cast<std::int64_t>(row->msgId), 1 + pick(5),
+                                                pick(5)));
+                break;
+            case 14:
                 if (row->serverId != 0) {
-                    EXPECT_NE(table_->updateServerId(row->serverId, *row->dialogId, pick(5), 1), 0);
+                    EXPECT_NE(table_->updateServerId(row->serverId, *row->dialogId, 1 + pick(5), 1),
+                              0);
                 }
                 break;
             default:
@@ -1241,11 +1252,13 @@ TEST_F(TqDBUserMessageTest, RandomTransactionsKeepTheSideTablesEqualToARecomputa
         }
     };
 
-    for (int transaction = 0; transaction < 150; ++transaction) {
+    for (int transaction = 0; transaction < 300; ++transaction) {
         SCOPED_TRACE(transaction);
         const int fate = pick(10);  // 0: rolled back whole, 1: a savepoint rolled back
         (void)table_->inTransactionCatchException([&](TqDBConnection& db) {
-            const int operations = 1 + pick(6);
+            // Often one operation alone: a write that forgot its dialog
+            // is not hidden by another of the same dialog.
+            const int operations = pick(2) ? 1 : 1 + pick(6);
             for (int i = 0; i < operations; ++i) {
                 operate(db, transaction * 10 + i);
             }
