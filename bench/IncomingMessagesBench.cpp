@@ -43,8 +43,8 @@
 // times the floor (214 ms against 80 ms on a loaded machine); once per
 // dialog just before the commit, three statements a dialog (the newest by
 // two seeks in the (dialogId, sendTime) index, then the row and its copy
-// replaced), within the noise of the floor (0.98 to 1.04 times it, load
-// 22). Keeping each dialog's newest in memory and writing only for a newer
+// replaced), within the noise of the floor (0.80 to 1.06 times it over
+// four runs, loads 17 to 30). Keeping each dialog's newest in memory and writing only for a newer
 // message would save the seeks but not the copies, and must still seek
 // after removals and moves: not worth a second road. Marking a dialog costs
 // a set lookup per message.
