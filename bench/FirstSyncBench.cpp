@@ -573,7 +573,8 @@ void BM_FirstSyncRatios(benchmark::State& state) {
     }
     const auto& m = means();
     if (!m.contains("ours") || !m.contains("codec") || !m.contains("store_floor")) {
-        state.SkipWithError("run the four benchmarks above in the same run");
+        // Run alone (a filter): nothing to compare, which is no failure.
+        state.SetLabel("no ratio: the benchmarks above did not run in this run");
         return;
     }
     const double floor = m.at("codec") + m.at("store_floor");
