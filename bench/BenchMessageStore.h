@@ -36,7 +36,7 @@ inline constexpr const char* kDomain = "example.org";
 inline constexpr int kDialogs = 2000;
 inline constexpr std::uint64_t kTimeBase = 1'600'000'000'000;
 // Bumped whenever the generated data or the schema changes.
-inline constexpr const char* kCacheVersion = "v1";
+inline constexpr const char* kCacheVersion = "v2";
 
 inline const char* const kWords[] = {
     "the",     "meeting", "is",      "moved",   "to",     "ten",      "please",  "review",
@@ -372,6 +372,22 @@ inline fs::path cachedStore(std::uint64_t size) {
                 std::fprintf(stderr, "generating the store failed\n");
                 std::abort();
             }
+        }
+    }
+    {
+        // The side tables of the conversation list, which the store keeps
+        // at its commits and the raw writes above did not: made from the
+        // messages as an opening makes them for a file without them.
+        auto queue = TqDBQueue::databaseQueueWithPath(partial, kKey);
+        TqDBUserMessage table(queue);
+        const bool rolledBack = queue->inTransaction([&](TqDBConnection& db, bool&) {
+            db.executeUpdate("drop table if exists dialogListMessage");
+            db.executeUpdate("drop table if exists dialogLastMessage");
+            table.createTable(db);
+        });
+        if (rolledBack) {
+            std::fprintf(stderr, "the side tables were not made\n");
+            std::abort();
         }
     }
     // Closed: the WAL is folded into the file and removed.
