@@ -53,23 +53,32 @@ std::vector<TqFTSResultModel> ContactFTS::storedChats(const std::string& keyword
     if (!conversations) {
         return hits;
     }
-    for (TqModelConversation& conversation : conversations->getAllSinglePersonList()) {
-        TqFTSUtils::Ranges ranges =
-            TqFTSUtils::matchAssociatingSearch(conversation.name.value_or(""), keyword);
-        if (ranges.empty()) {
-            continue;
-        }
+    // The matcher decides while the rows are read: a chat that does not
+    // match is read no further than its name.
+    std::vector<TqFTSUtils::Ranges> matches;
+    auto chats = conversations->getSinglePersonListWhere(
+        [&](const std::optional<std::string>& name) {
+            TqFTSUtils::Ranges ranges =
+                TqFTSUtils::matchAssociatingSearch(name.value_or(""), keyword);
+            if (ranges.empty()) {
+                return false;
+            }
+            matches.push_back(std::move(ranges));
+            return true;
+        },
+        // The list stops once it holds `count` hits.
+        static_cast<std::size_t>(std::max<std::int64_t>(count, 1)));
+    hits.reserve(chats.size());
+    for (std::size_t i = 0; i < chats.size(); ++i) {
+        TqModelConversation& conversation = chats[i];
         TqFTSResultModel& hit = hits.emplace_back();
         hit.dialogId = conversation.dialogId;
         hit.photoResId = conversation.photoResId;
         hit.title = conversation.name;
         hit.resultType = kContacts;
         hit.dialogType = TqModelConversation::kSinglePerson;
-        hit.titleHighLightArray = std::move(ranges);
+        hit.titleHighLightArray = std::move(matches[i]);
         hit.originData = std::move(conversation);
-        if (static_cast<std::int64_t>(hits.size()) >= count) {
-            break;
-        }
     }
     return hits;
 }

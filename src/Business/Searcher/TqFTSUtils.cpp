@@ -151,6 +151,11 @@ bool ftsWalk(const std::vector<std::string>& syllables, std::string_view key,
         if (top.state == 0 && !failed.test(top.keyAt, top.firstSyllable)) {
             for (std::size_t v = top.firstSyllable; v < count; ++v) {
                 const std::string_view syllable = syllables[v];
+                // Each test needs the first bytes to agree (the rest of the
+                // keyword is never empty here): most syllables end here.
+                if (!syllable.empty() && syllable[0] != rest[0]) {
+                    continue;
+                }
                 if (rest.size() < syllable.size()) {
                     // The keyword ends inside this syllable.
                     if (syllable.starts_with(rest)) {
@@ -185,7 +190,10 @@ bool ftsWalk(const std::vector<std::string>& syllables, std::string_view key,
             }
         }
         if (!next) {
-            failed.set(top.keyAt, top.firstSyllable);
+            // Nothing asks for the first level again.
+            if (levels.size() > 1) {
+                failed.set(top.keyAt, top.firstSyllable);
+            }
             levels.pop_back();
             continue;
         }
