@@ -19,7 +19,7 @@ namespace tqbench {
 // the wall clock. Counters: the median step of each on the processor clock
 // in milliseconds (`ours_ms`, `floor_ms`), the ratio of those medians
 // (`ratio`) and the ratio of the wall medians (`wall_ratio`); a further
-// floor named "bare" adds `bare_ms` and `bare_ratio`. The order rotates
+// floor named "careful" adds `careful_ms` and `careful_ratio`. The order rotates
 // every iteration, so that no step always runs on another's caches.
 class SideBySide {
 public:

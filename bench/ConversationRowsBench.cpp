@@ -7,8 +7,8 @@
 // delegate draws one short text. Reports the median and worst frame and
 // the rows painted per frame (visible rows only);
 // BM_ConversationListScrollPageBesideFloors steps the list and both floors
-// in turn and prints `ratio` (against the careful delegate; goal at most
-// 1.5) and `bare_ratio` (against the bare list). Also the cost of a new
+// in turn and prints `ratio` (against the bare list; goal at most 1.5) and
+// `careful_ratio` (against the careful delegate). Also the cost of a new
 // message that moves a row from the bottom of the list to the top, with its
 // repaint. Offscreen, with a main of its own that makes the application
 // object.
@@ -328,15 +328,15 @@ std::function<void()> pageDown(QListView* list) {
     };
 }
 
-// The list and both floors stepped in turn: `ratio` against the careful
-// delegate, `bare_ratio` against the bare list.
+// The list and both floors stepped in turn: `ratio` against the bare list,
+// `careful_ratio` against the careful delegate.
 void BM_ConversationListScrollPageBesideFloors(benchmark::State& state) {
     ConversationList ours;
     CarefulList careful;
     FloorList bare;
     tqbench::SideBySide().run(
         state, pageDown(ours.list()),
-        {{"floor", pageDown(careful.list())}, {"bare", pageDown(bare.list())}});
+        {{"floor", pageDown(bare.list())}, {"careful", pageDown(careful.list())}});
 }
 
 // A new message for the oldest unpinned conversation: its row moves to the
