@@ -446,13 +446,21 @@ struct Login {
     long rssKb = -1, pssKb = -1;
 };
 
+// This executable, wherever it lies (a copy kept beside a newer build runs
+// its own client), else the path it was built at.
+std::string selfPath() {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? std::string(TQ_BENCH_SELF) : self.string();
+}
+
 Login loginOnce(int idleSeconds) {
     const tqbench::BenchProfile profile;
     auto variables = profile.variables();
     for (const auto& variable : server().clientVariables) {
         variables.push_back(variable);
     }
-    tqbench::BenchChild child({TQ_BENCH_SELF, kChildFlag, std::to_string(idleSeconds)},
+    tqbench::BenchChild child({selfPath(), kChildFlag, std::to_string(idleSeconds)},
                               std::move(variables));
     Login login;
     std::string text = child.read(std::chrono::seconds(180));
