@@ -175,7 +175,7 @@ TEST_F(UserMessageServiceTest, HistoryPagesMediaPagesAndMergedRecords) {
     EXPECT_EQ(page1.get()->userInfos.at("u20002@alpha.tuqora.test"), "李娜|");
     // Its title, where the record bubble reads it.
     ASSERT_TRUE(page1.get()->userInfos.count("title"));
-    EXPECT_EQ(page1.get()->userInfos.at("title"), "研发部的聊天记录");
+    EXPECT_EQ(page1.get()->userInfos.at("title"), "研发部");
     // Someone outside that dialog may not read it.
     auto wang = client(kWang);
     TqE2eCompletion<TqRespQueryCombinedMessage> refused;
@@ -608,5 +608,5 @@ TEST_F(UserMessageServiceTest, ASentMergedRecordBecomesARecordItsPeerCanOpen) {
             seededTitle = content["userInfos"].value("title", "");
         }
     }
-    EXPECT_EQ(seededTitle, "转发的聊天记录");
+    EXPECT_EQ(seededTitle, "研发部群聊");
 }
