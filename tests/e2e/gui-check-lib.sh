@@ -55,13 +55,12 @@ window_digest() { # WINDOW
   eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)" || return 1
   python3 tests/e2e/gui-wait.py digest "$TQ_GUI_FBDIR/Xvfb_screen0" "$X" "$Y" "$WIDTH" "$HEIGHT"
 }
-# True once WINDOW looks the same twice a short while apart: the client has
-# drawn what it was told (a caret's blink can make it take a second turn).
+# True once WINDOW looks the same twice a short while apart (a text caret's
+# blink aside): the client has drawn what it was told.
 still() { # WINDOW
-  local first
-  first=$(window_digest "$1") || return 1
-  sleep 0.3
-  [ "$(window_digest "$1")" = "$first" ]
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)" || return 1
+  python3 tests/e2e/gui-wait.py still "$TQ_GUI_FBDIR/Xvfb_screen0" "$X" "$Y" "$WIDTH" "$HEIGHT"
 }
 # Waits up to 30 s for WINDOW to be still; goes on either way (a window
 # that never rests, such as an animation, is judged by what follows).

@@ -4,6 +4,9 @@ dev server's frame log (GET /frames, on standard input):
 
   gui-wait.py digest SCREEN X Y W H    a digest of that part of the screen
                                        file Xvfb keeps (-fbdir)
+  gui-wait.py still SCREEN X Y W H     exit 0 when that part looks the same
+                                       twice 0.3 s apart, but for a text
+                                       caret's blink (a few pixels)
   gui-wait.py next-index SINCE         the index after the last frame (SINCE
                                        when there is none)
   gui-wait.py read-marks               the dialogs the client marked read
@@ -15,6 +18,40 @@ import hashlib
 import json
 import struct
 import sys
+import time
+
+
+def region(source, x, y, width, height):
+    """The rows of that part of the screen file, as bytes each."""
+    with open(source, 'rb') as screen:
+        data = screen.read()
+    fields = struct.unpack('>25I', data[:100])
+    header_size, screen_width, screen_height = fields[0], fields[4], fields[5]
+    bytes_per_line, ncolors = fields[12], fields[19]
+    x, y = max(0, x), max(0, y)
+    width, height = min(width, screen_width - x), min(height, screen_height - y)
+    pixels = header_size + 12 * ncolors
+    return [data[pixels + row * bytes_per_line + 4 * x:
+                 pixels + row * bytes_per_line + 4 * (x + width)]
+            for row in range(y, y + height)]
+
+
+# A text caret is a line one or two pixels wide and a line of text high; its
+# blink changes no more than this many pixels.
+CARET_PIXELS = 80
+
+
+def still(source, x, y, width, height):
+    before = region(source, x, y, width, height)
+    time.sleep(0.3)
+    after = region(source, x, y, width, height)
+    changed = 0
+    for old, new in zip(before, after):
+        if old != new:
+            changed += sum(1 for i in range(0, len(old), 4) if old[i:i + 4] != new[i:i + 4])
+            if changed > CARET_PIXELS:
+                return False
+    return True
 
 
 def digest(source, x, y, width, height):
@@ -45,6 +82,8 @@ def main():
     if command == 'digest':
         print(digest(sys.argv[2], *(int(v) for v in sys.argv[3:7])))
         return 0
+    if command == 'still':
+        return 0 if still(sys.argv[2], *(int(v) for v in sys.argv[3:7])) else 1
     if command == 'next-index':
         indexes = [f.get('index', 0) for f in frames()]
         print(max(indexes) + 1 if indexes else int(sys.argv[2]))
