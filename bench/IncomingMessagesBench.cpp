@@ -45,6 +45,7 @@
 
 #include "BenchBusLayers.h"
 #include "BenchMessageStore.h"
+#include "BenchSmoke.h"
 #include "BenchTransport.h"
 #include "Business/Organization/TqOrganizationManager.h"
 #include "Business/TqBuzEvents.h"
@@ -83,7 +84,7 @@ constexpr const char* kMyName = "张伟";
 constexpr int kBatch = 500;
 constexpr int kDialogs = 40;
 constexpr int kGroupEvery = 4;
-constexpr std::uint64_t kSeeded = 10'000;
+const std::uint64_t kSeeded = tqbench::smokeSize<std::uint64_t>(10'000, 1'000);
 
 std::string dialogIdOf(std::uint64_t index, const std::string& domain) {
     const std::uint64_t dialog = index % kDialogs;
@@ -374,7 +375,10 @@ void BM_IncomingBatchRawSQLCipher(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(next - first));
 }
-BENCHMARK(BM_IncomingBatchRawSQLCipher)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+BENCHMARK(BM_IncomingBatchRawSQLCipher)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(tqbench::smokeSize(3.0, 0.01))
+    ->UseRealTime();
 
 // --- The message table alone -----------------------------------------------------------
 
@@ -408,7 +412,10 @@ void BM_IncomingBatchMessageTable(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(next - first));
 }
-BENCHMARK(BM_IncomingBatchMessageTable)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+BENCHMARK(BM_IncomingBatchMessageTable)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(tqbench::smokeSize(3.0, 0.01))
+    ->UseRealTime();
 
 // --- Ours --------------------------------------------------------------------------------
 
@@ -452,7 +459,10 @@ void BM_IncomingBatchThroughTheBus(benchmark::State& state) {
         state.SkipWithError("the bus did not store the batches");
     }
 }
-BENCHMARK(BM_IncomingBatchThroughTheBus)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+BENCHMARK(BM_IncomingBatchThroughTheBus)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(tqbench::smokeSize(3.0, 0.01))
+    ->UseRealTime();
 
 void BM_SyncBatchThroughTheBus(benchmark::State& state) {
     const std::string domain = "sync.example";
@@ -478,6 +488,9 @@ void BM_SyncBatchThroughTheBus(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(next - first));
 }
-BENCHMARK(BM_SyncBatchThroughTheBus)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+BENCHMARK(BM_SyncBatchThroughTheBus)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(tqbench::smokeSize(3.0, 0.01))
+    ->UseRealTime();
 
 }  // namespace
