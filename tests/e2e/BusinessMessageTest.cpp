@@ -169,10 +169,21 @@ TEST_F(BusinessMessageTest, AnIdleClientIsBackAtOnceAfterTheServerDroppedItAndHe
     ASSERT_TRUE(waitFor(back)) << connections().dump();
     EXPECT_EQ(TqClock::shared().now(), clockBefore);
 
-    // A message of the peer right after reaches the client by itself.
+    // A message of the peer right after reaches the client by itself (the
+    // login again may bring the dialog's newest stored messages beside it).
     send(*li, "u20001@alpha.tuqora.test", "刚才断线了吗？");
-    ASSERT_TRUE(waitFor([&] { return count("NFCAddMessages") == 1; }));
-    EXPECT_EQ(rows("u20002@alpha.tuqora.test"), 1u);
+    const auto stored = [&] {
+        for (const auto& message :
+             platMgr_->platformWithDomain(kAlpha)->dbWithClass<TqDBUserMessage>()->getHistoryMsgs(
+                 "u20002@alpha.tuqora.test", 0, 50)) {
+            if (message.message == "刚才断线了吗？") {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitFor([&] { return stored() && count("NFCAddMessages") >= 1; }))
+        << "stored: " << stored() << ", announced: " << count("NFCAddMessages");
 }
 
 // Files in the home, each a little different; their paths.
