@@ -53,6 +53,7 @@
 #include "App/AppDelegate.h"
 #include "App/TqApplicationLaunch.h"
 #include "BenchProcess.h"
+#include "BenchSmoke.h"
 #include "Controls/TqKit.h"
 #include "Controls/TqKitLineEdit.h"
 #include "Platform/TqClock.h"
@@ -70,7 +71,8 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kChildFlag = "--login-client";
 constexpr const char* kMobile = "13800000001";
 constexpr const char* kPassword = "demo1234";
-constexpr int kRuns = 11;
+// A smoke run starts each once.
+const int kRuns = tqbench::smokeSize(11, 1);
 constexpr std::chrono::seconds kStageTimeout{60};
 
 // --- The client process --------------------------------------------------

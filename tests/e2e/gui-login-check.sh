@@ -28,7 +28,7 @@ grep -qx Tuqora "$work/right.windows" || fail "no main window: $(cat "$work/righ
 grep -qx "登录" "$work/right.windows" && fail "the login window stayed after the login"
 
 attempt wrong-password wrong
-grep -q "request 3106 .*refused with 2$" "$work/wrong.err" || fail "the wrong password was not refused"
+grep -qE "request 3106 .*refused with 2( |$)" "$work/wrong.err" || fail "the wrong password was not refused"
 grep -qx "登录" "$work/wrong.windows" || fail "the login window went: $(cat "$work/wrong.windows")"
 grep -qx Tuqora "$work/wrong.windows" && fail "a main window after a wrong password"
 echo "the demo user logs in; a wrong password keeps the login window"
