@@ -144,7 +144,7 @@ stop_demo() { # NAME [PATTERN]
     [ -n "${2:-}" ] && grep -q "$2" "$work/$1.err"
   }
   within 60 main_or_pattern "$@" || true
-  no_login_window() { ! windows | grep -qx "登录"; }
+  no_login_window() { ! windows | grep -qxE "登录( — Tuqora)?"; }
   if windows | grep -qx Tuqora; then
     # The login window goes once the main window is up.
     within 30 no_login_window || true

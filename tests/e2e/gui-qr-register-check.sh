@@ -63,7 +63,7 @@ stop_demo qr
 grep -q "user 20001 logged in to alpha.tuqora.test" "$work/qr.err" ||
   fail "the server saw no QR-code login: $(tail -5 "$work/qr.err")"
 grep -qx Tuqora "$work/qr.windows" || fail "no main window: $(cat "$work/qr.windows")"
-grep -qx "登录" "$work/qr.windows" && fail "the login window stayed after the QR-code login"
+grep -qxE "登录( — Tuqora)?" "$work/qr.windows" && fail "the login window stayed after the QR-code login"
 
 # --- Registration ------------------------------------------------------------
 start register
