@@ -9,7 +9,10 @@
 //   (rank order, with the message and its conversation, and the snippet)
 //   prepared once on a bare keyed SQLCipher connection of the same file,
 //   with the store's tokenizer and rank function installed, its rows read
-//   into plain values. Goal: at most 1.5 times the floor.
+//   into plain values. Goal: at most 1.5 times the floor. The store's
+//   search replaces that one statement by statements that rank only the
+//   page's share of the hits, so ours comes in far under it; the store
+//   beside a bare copy of its own statements is ConversationSearchBench.
 // - Groups: 2,000 stored groups named as a directory's people, a pinyin
 //   keyword. Floor: the same matcher calls on the same names held in memory,
 //   the same hits. The searcher's own part is the store's read.
@@ -197,15 +200,18 @@ void BM_MessageSearcher(benchmark::State& state) {
 }
 BENCHMARK(BM_MessageSearcher)->Apply(gmsPages);
 
-// The search's statement across conversations, as the bare API runs it.
+// The search's statement across conversations, as a careful caller writes
+// it with the bare API: the full-text table first (cross joins keep SQLite
+// from walking the conversations and matching once for each), the message
+// and its conversation by key.
 constexpr const char* kGmsFloorSql =
     "select userMessage.*, FTS_userMessage.*, snippet(FTS_userMessage, char(1), char(1), "
-    "'...', 0, 5) as snippet, conversation.* from FTS_userMessage inner join userMessage on "
-    "docid = messageDocid inner join conversation on userMessage.dialogId = "
-    "conversation.dialogId where FTS_userMessage match ?1 and userMessage.messageType in (1, 2) "
-    "and userMessage.sendingState = 0 and userMessage.sender is not 'system' order by "
-    "rank(matchinfo(FTS_userMessage), '', 1.0) desc, userMessage.sendTime desc, "
-    "userMessage.id desc limit ?2 offset ?3";
+    "'...', 0, 5) as snippet, conversation.* from FTS_userMessage cross join userMessage on "
+    "FTS_userMessage.docid = userMessage.messageDocid cross join conversation on "
+    "userMessage.dialogId = conversation.dialogId where FTS_userMessage match ?1 and "
+    "userMessage.messageType in (1, 2) and userMessage.sendingState = 0 and "
+    "userMessage.sender is not 'system' order by rank(matchinfo(FTS_userMessage), '', 1.0) "
+    "desc, userMessage.sendTime desc, userMessage.id desc limit ?2 offset ?3";
 
 // A row read into plain values, as a careful caller keeps it.
 struct GmsRawRow {
