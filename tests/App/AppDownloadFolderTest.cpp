@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "Business/TqCore.h"
 #include "TqDB/TqPlatMgr.h"
 #include "support/TqTestHome.h"
