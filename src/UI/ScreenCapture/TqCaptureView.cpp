@@ -42,12 +42,17 @@ TqCaptureView::TqCaptureView(const TqCaptureStateSource* state, QWidget* parent)
 
 TqCaptureView::~TqCaptureView() = default;
 
+TqCaptureToolBar* TqCaptureView::toolContainer() const { return toolContainer_; }
+TqCaptureSizeTip* TqCaptureView::tipView() const { return tipView_; }
+TqCaptureDrawingLayer* TqCaptureView::pathView() const { return pathView_; }
+
 void TqCaptureView::setImage(const QImage& image) {
     if (image_.isNull() && image.isNull()) {
         return;
     }
     image_ = image;
     update();
+    placeOverlays();
 }
 
 void TqCaptureView::setBackgroundImage(const QImage& image) {
@@ -72,12 +77,17 @@ void TqCaptureView::setDrawingRect(const QRectF& rect) {
     } else {
         update(dirtyRect(before).united(dirtyRect(after)).toAlignedRect());
     }
-    // The tool bar and tip follow the selection in the same frame.
+    placeOverlays();
+}
+
+void TqCaptureView::placeOverlays() {
+    // Every frame places the tool bar (when shown) and the tip again, so
+    // they follow the selection in the same frame.
     if (toolContainer_ && !toolContainer_->isHidden()) {
         placeToolBar();
     }
-    if (tipView_ && !tipView_->isHidden()) {
-        placeTip();
+    if (tipView_) {
+        showTip();
     }
 }
 

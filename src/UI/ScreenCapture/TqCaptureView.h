@@ -46,9 +46,9 @@ public:
     void setDrawingRect(const QRectF& rect);
     QRectF selection() const;
 
-    TqCaptureToolBar* toolContainer() const { return toolContainer_; }
-    TqCaptureSizeTip* tipView() const { return tipView_; }
-    TqCaptureDrawingLayer* pathView() const { return pathView_; }
+    TqCaptureToolBar* toolContainer() const;
+    TqCaptureSizeTip* tipView() const;
+    TqCaptureDrawingLayer* pathView() const;
 
     // Mouse movement over the canvas; makes the size tip.
     void setupTrackingArea(const QRect& rect);
@@ -103,6 +103,7 @@ private:
     void uncoverMosaic(const QPainterPath& path);
     void redrawMosaicFromLivePath();
     void livePathChanged();
+    void placeOverlays();
     void placeToolBar();
     void placeTip();
 
