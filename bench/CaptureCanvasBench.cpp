@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QRegion>
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "BenchQtMain.h"
 #include "UI/ScreenCapture/TqCaptureMosaic.h"
@@ -93,7 +95,9 @@ struct DragRig {
         canvas.setDrawingRect(canvas.drawingRect().translated(dx, 2 * (i % 2) - 1));
         QRegion region = dragFrameRegion(canvas, from);
         region += tipBefore.united(canvas.tipView()->geometry());
-        region += barBefore.united(canvas.toolContainer()->geometry());
+        if (!canvas.toolContainer()->isHidden()) {
+            region += barBefore.united(canvas.toolContainer()->geometry());
+        }
         return region;
     }
 
@@ -104,13 +108,20 @@ struct DragRig {
     QRectF selection;
 };
 
+// A drag frame: the tool bar is hidden while the button is down (it shows
+// again on the release); with the second argument 1 it stays shown.
 void BM_CaptureDragFrame(benchmark::State& state) {
     DragRig rig(screenOf(state.range(0)));
+    if (state.range(1) == 0) {
+        rig.canvas.hideToolkit();
+    }
     std::int64_t pixels = 0;
     int i = 0;
     for (auto _ : state) {
         const QRegion region = rig.step(i++);
-        rig.canvas.render(&rig.target, region.boundingRect().topLeft(), region);
+        // The canvas and its children painted where the region is.
+        QPainter painter(&rig.target);
+        rig.canvas.render(&painter, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
         pixels += region.boundingRect().width() * region.boundingRect().height();
     }
     state.counters["pixels/frame"] = static_cast<double>(pixels) / static_cast<double>(i);
@@ -118,6 +129,9 @@ void BM_CaptureDragFrame(benchmark::State& state) {
 
 void BM_CaptureDragFrameFloor(benchmark::State& state) {
     DragRig rig(screenOf(state.range(0)));
+    if (state.range(1) == 0) {
+        rig.canvas.hideToolkit();
+    }
     const QImage dark = rig.canvas.backgroundImage();
     int i = 0;
     for (auto _ : state) {
@@ -169,6 +183,7 @@ void BM_CaptureMosaicStrokeMoves(benchmark::State& state) {
     double slowest = 0;
     double total = 0;
     std::int64_t counted = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         state.PauseTiming();
         DragRig rig(screenOf(1));
@@ -189,19 +204,30 @@ void BM_CaptureMosaicStrokeMoves(benchmark::State& state) {
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                     .count();
             slowest = std::max(slowest, ms);
+            times.push_back(ms);
             total += ms;
             ++counted;
         }
         rig.canvas.addEndPoint(origin);
     }
+    std::sort(times.begin(), times.end());
     state.counters["slowest_move_ms"] = slowest;
+    state.counters["p99_move_ms"] = times.empty() ? 0 : times[times.size() * 99 / 100];
     state.counters["mean_move_ms"] = counted ? total / static_cast<double>(counted) : 0;
 }
 
 }  // namespace
 
-BENCHMARK(BM_CaptureDragFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CaptureDragFrameFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CaptureDragFrame)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CaptureDragFrameFloor)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CapturePixelate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CapturePixelateFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CaptureMosaicStrokeMoves)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);

@@ -3,12 +3,11 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
 #include <xcb/xcb.h>
-
-#include <cstdlib>
 
 #include "TqProtocol/Util/QrLog.h"
 #include "UI/NSUIControl/TqToastGeneralView.h"
@@ -42,50 +41,31 @@ public:
     QPoint cursorPos() override { return QCursor::pos(); }
 
     bool grabInput(QWidget* panel) override {
-        xcb_connection_t* connection = desktopConnection();
-        if (connection == nullptr || panel == nullptr) {
+        QWindow* window = panel != nullptr ? panel->windowHandle() : nullptr;
+        if (window == nullptr) {
             return false;
         }
-        const auto window = static_cast<xcb_window_t>(panel->winId());
-        // Every pointer event goes to the panel (Qt finds the child under
-        // the pointer inside it), as does the keyboard.
-        constexpr std::uint16_t kEvents = XCB_EVENT_MASK_BUTTON_PRESS |
-                                          XCB_EVENT_MASK_BUTTON_RELEASE |
-                                          XCB_EVENT_MASK_POINTER_MOTION |
-                                          XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
-        std::unique_ptr<xcb_grab_pointer_reply_t, decltype(&std::free)> pointer(
-            xcb_grab_pointer_reply(
-                connection,
-                xcb_grab_pointer(connection, 0, window, kEvents, XCB_GRAB_MODE_ASYNC,
-                                 XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
-                nullptr),
-            &std::free);
-        std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)> keyboard(
-            xcb_grab_keyboard_reply(connection,
-                                    xcb_grab_keyboard(connection, 0, window, XCB_CURRENT_TIME,
-                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                    nullptr),
-            &std::free);
-        const bool granted = pointer && pointer->status == XCB_GRAB_STATUS_SUCCESS && keyboard &&
-                             keyboard->status == XCB_GRAB_STATUS_SUCCESS;
-        if (granted) {
-            grabbed_ = panel;
-        } else {
-            TQLOG_WARN("capture: the desktop refused the grab (pointer %d, keyboard %d)",
-                       pointer ? pointer->status : -1, keyboard ? keyboard->status : -1);
+        // The window's grabs: every pointer event and the keyboard go to the
+        // panel's window, where Qt finds the child under the pointer.
+        const bool keyboard = window->setKeyboardGrabEnabled(true);
+        const bool pointer = window->setMouseGrabEnabled(true);
+        if (keyboard && pointer) {
+            grabbed_ = window;
+            return true;
         }
-        return granted;
+        window->setKeyboardGrabEnabled(false);
+        window->setMouseGrabEnabled(false);
+        return false;
     }
 
     void releaseInput(QWidget* panel) override {
-        xcb_connection_t* connection = desktopConnection();
-        if (connection == nullptr || panel == nullptr || grabbed_ != panel) {
+        QWindow* window = panel != nullptr ? panel->windowHandle() : nullptr;
+        if (window == nullptr || grabbed_ != window) {
             return;
         }
         grabbed_ = nullptr;
-        xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
-        xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
-        xcb_flush(connection);
+        window->setKeyboardGrabEnabled(false);
+        window->setMouseGrabEnabled(false);
     }
 
     void askSavePath(const QString& name, std::function<void(QString)> chosen) override {
@@ -107,7 +87,7 @@ public:
     }
 
 private:
-    const QWidget* grabbed_ = nullptr;
+    const QWindow* grabbed_ = nullptr;
 };
 
 }  // namespace

@@ -55,9 +55,10 @@ QImage TqCaptureUtil::screenShot(QScreen* screen) {
     if (screen == nullptr) {
         return {};
     }
-    // The root window's part under this screen; the offsets are the
-    // screen's own (Qt's grab of window 0 counts from its screen's corner).
-    return screen->grabWindow(0).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // The root window's part under this screen (Qt's grab of window 0
+    // counts from its screen's corner), kept in the format it came in: an
+    // opaque picture is drawn by plain copies.
+    return screen->grabWindow(0).toImage();
 }
 
 namespace tq::capture {

@@ -382,32 +382,41 @@ void TqCaptureView::drawFinishView(QPainter& painter) {
 
 void TqCaptureView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    const QRect area = event->rect();
-    if (!backgroundImage_.isNull()) {
-        painter.drawImage(area, backgroundImage_,
-                          QRectF(area.topLeft() * backgroundImage_.devicePixelRatio(),
-                                 area.size() * backgroundImage_.devicePixelRatio()));
-    } else {
-        painter.fillRect(area, Qt::black);
+    const QRectF current = image_.isNull() ? QRectF() : selection();
+    const qreal darkRatio = backgroundImage_.devicePixelRatio();
+    const qreal brightRatio = image_.devicePixelRatio();
+    // Only what changed: each rectangle of the region from the picture it shows.
+    for (const QRect& area : event->region()) {
+        if (!backgroundImage_.isNull()) {
+            painter.drawImage(
+                area, backgroundImage_,
+                QRectF(QPointF(area.topLeft()) * darkRatio, QSizeF(area.size()) * darkRatio));
+        } else {
+            painter.fillRect(area, Qt::black);
+        }
+        const QRectF bright = current.intersected(QRectF(area));
+        if (!bright.isEmpty()) {
+            painter.drawImage(bright, image_,
+                              QRectF(bright.topLeft() * brightRatio, bright.size() * brightRatio));
+        }
     }
-    if (image_.isNull()) {
-        return;
-    }
-    const QRectF current = selection();
     if (current.isEmpty()) {
         return;
     }
-    const qreal ratio = image_.devicePixelRatio();
-    const QRectF bright = current.intersected(QRectF(area));
-    painter.drawImage(bright, image_, QRectF(bright.topLeft() * ratio, bright.size() * ratio));
     if (pathView_ && !mosaicShown_.isNull()) {
         painter.drawImage(QRectF(pathView_->geometry()), mosaicShown_);
     }
+    // The outline grown by 1, 2 wide: four bars on whole pixels.
     const QRectF border = current.adjusted(-1, -1, 1, 1);
+    const QRectF outer = border.adjusted(-1, -1, 1, 1);
+    const QColor blue = borderColor();
+    painter.fillRect(QRectF(outer.left(), outer.top(), outer.width(), kBorderWidth), blue);
+    painter.fillRect(
+        QRectF(outer.left(), outer.bottom() - kBorderWidth, outer.width(), kBorderWidth), blue);
+    painter.fillRect(QRectF(outer.left(), outer.top(), kBorderWidth, outer.height()), blue);
+    painter.fillRect(
+        QRectF(outer.right() - kBorderWidth, outer.top(), kBorderWidth, outer.height()), blue);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(borderColor(), kBorderWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(border);
     if (state_ != nullptr && state_->captureState() == kTqCaptureSelected) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);

@@ -3,6 +3,7 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QTimer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImageWriter>
@@ -30,11 +31,13 @@ QRectF screenFrameOf(QScreen* screen, qreal primaryHeight) {
     return TqCaptureUtil::screenRectFromDesktop(QRectF(screen->geometry()), primaryHeight);
 }
 
-// Black at 33 % over the screenshot.
+// Black at 33 % over the screenshot (transparent pixels stay so).
 QImage darkenedScreenshot(const QImage& shot) {
     QImage dark = shot.copy();
     QPainter painter(&dark);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+    if (dark.hasAlphaChannel()) {
+        painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+    }
     painter.fillRect(QRectF(QPointF(0, 0), dark.deviceIndependentSize()),
                      QColor::fromRgbF(0, 0, 0, 0.33f));
     return dark;
@@ -94,11 +97,25 @@ void TqCaptureWindowController::startCaptureWithScreen() {
     captureAppScreen();
 }
 
-void TqCaptureWindowController::takeInput() {
+void TqCaptureWindowController::takeInput(int attempt) {
     panel_->show();
     panel_->raise();
     panel_->activateWindow();
-    manager_.desktop().grabInput(panel_);
+    if (manager_.desktop().grabInput(panel_)) {
+        return;
+    }
+    // Refused while the panel is not yet on screen or another program
+    // holds a grab (an open menu): tried again for half a second.
+    constexpr int kGrabAttempts = 10;
+    if (attempt + 1 >= kGrabAttempts) {
+        TQLOG_WARN("capture: the desktop refused the panel the pointer and keyboard");
+        return;
+    }
+    QTimer::singleShot(50, this, [this, attempt] {
+        if (manager_.isWorking() && panel_ && panel_->isVisible()) {
+            takeInput(attempt + 1);
+        }
+    });
 }
 
 void TqCaptureWindowController::captureAppScreen() {

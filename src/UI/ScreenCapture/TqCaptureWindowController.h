@@ -73,7 +73,7 @@ private:
     QPointF screenPoint(QPointF global) const;
     void apply(TqCaptureEffects effects, QPointF local);
     void setupToolClick();
-    void takeInput();
+    void takeInput(int attempt = 0);
 
     TqCaptureManager& manager_;
     QScreen* screen_;

@@ -34,7 +34,7 @@ xcb_atom_t captureAtom(xcb_connection_t* connection, const char* name) {
         connection,
         xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(std::strlen(name)), name),
         nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 std::string captureAtomName(xcb_connection_t* connection, xcb_atom_t atom) {

@@ -29,45 +29,9 @@
 
 namespace {
 
-class FakeCaptureDesktop final : public TqCaptureDesktop {
-public:
-    QString unavailableReason() override { return refusal; }
-    std::vector<TqCaptureWindowInfo> windowList() override { return windows; }
-    QImage screenShot(QScreen* screen) override {
-        ++shots;
-        return tqCaptureSyntheticScreenshot(screen->geometry().size());
-    }
-    QPoint cursorPos() override { return pointer; }
-    bool grabInput(QWidget* panel) override {
-        grabbed = panel;
-        return true;
-    }
-    void releaseInput(QWidget* panel) override {
-        if (grabbed == panel) {
-            grabbed = nullptr;
-        }
-    }
-    void askSavePath(const QString& name, std::function<void(QString)> chosen) override {
-        proposed = name;
-        if (!savePath.isNull()) {
-            chosen(savePath);
-        }
-    }
-    void showToast(int type, const QString& text) override { toasts.emplace_back(type, text); }
-
-    QString refusal;
-    std::vector<TqCaptureWindowInfo> windows;
-    QPoint pointer{5, 5};
-    QWidget* grabbed = nullptr;
-    QString proposed;
-    QString savePath;
-    std::vector<std::pair<int, QString>> toasts;
-    int shots = 0;
-};
-
 struct CaptureManagerFixture {
     CaptureManagerFixture() {
-        auto made = std::make_unique<FakeCaptureDesktop>();
+        auto made = std::make_unique<TqFakeCaptureDesktop>();
         desktop = made.get();
         manager = std::make_unique<TqCaptureManager>(std::move(made));
         screen = QGuiApplication::primaryScreen()->geometry();
@@ -118,7 +82,7 @@ struct CaptureManagerFixture {
         QImage image;
         QByteArray png;
     };
-    FakeCaptureDesktop* desktop = nullptr;
+    TqFakeCaptureDesktop* desktop = nullptr;
     std::unique_ptr<TqCaptureManager> manager;
     QRect screen;
     std::vector<Result> results;

@@ -4,10 +4,15 @@
 #include <QtGui/QFont>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtGui/QScreen>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
 
+#include "UI/ScreenCapture/TqCaptureDesktop.h"
 #include "UI/ScreenCapture/TqCaptureTypes.h"
 
 // The capture's state as a test sets it.
@@ -55,3 +60,42 @@ inline QImage tqCaptureDarkened(const QImage& shot) {
     painter.fillRect(dark.rect(), QColor::fromRgbF(0, 0, 0, 0.33f));
     return dark;
 }
+
+// A desktop made up for a test: a synthetic screenshot of each screen, a
+// window list and a pointer the test sets, recorded grabs, an answered
+// save panel and recorded toasts.
+class TqFakeCaptureDesktop final : public TqCaptureDesktop {
+public:
+    QString unavailableReason() override { return refusal; }
+    std::vector<TqCaptureWindowInfo> windowList() override { return windows; }
+    QImage screenShot(QScreen* screen) override {
+        ++shots;
+        return tqCaptureSyntheticScreenshot(screen->geometry().size());
+    }
+    QPoint cursorPos() override { return pointer; }
+    bool grabInput(QWidget* panel) override {
+        grabbed = panel;
+        return true;
+    }
+    void releaseInput(QWidget* panel) override {
+        if (grabbed == panel) {
+            grabbed = nullptr;
+        }
+    }
+    void askSavePath(const QString& name, std::function<void(QString)> chosen) override {
+        proposed = name;
+        if (!savePath.isNull()) {
+            chosen(savePath);
+        }
+    }
+    void showToast(int type, const QString& text) override { toasts.emplace_back(type, text); }
+
+    QString refusal;
+    std::vector<TqCaptureWindowInfo> windows;
+    QPoint pointer{5, 5};
+    QWidget* grabbed = nullptr;
+    QString proposed;
+    QString savePath;
+    std::vector<std::pair<int, QString>> toasts;
+    int shots = 0;
+};
