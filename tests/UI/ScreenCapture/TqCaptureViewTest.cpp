@@ -405,3 +405,28 @@ TEST(TqCaptureViewTest, HandleSquaresAreCentredOnTheHandlePoints) {
     EXPECT_EQ(TqCaptureView::pointRect(kTqCaptureHandleBottomMiddle, r), QRectF(55, 65, 10, 10));
     EXPECT_EQ(TqCaptureView::pointRect(42, r), QRectF(-5, -5, 10, 10));
 }
+
+TEST(TqCaptureViewTest, ALargeSelectionsMosaicComesFromAWorkerAndShowsTheStrokesMadeMeanwhile) {
+    TqFakeCaptureState state;
+    QWidget panel;
+    panel.resize(1400, 900);
+    auto* canvas = new TqCaptureView(&state, &panel);
+    canvas->setGeometry(panel.rect());
+    const QImage shot = tqCaptureSyntheticScreenshot(panel.size());
+    canvas->setupTool();
+    canvas->setImage(shot);
+    canvas->setDrawingRect(QRectF(20, 20, 1300, 850));
+    state.state = kTqCaptureEditing;
+    state.tool = kTqCaptureToolMosaic;
+    canvas->setupDrawPath();
+    canvas->createImageLayer();
+    // Over a megapixel: not made on the GUI thread.
+    EXPECT_FALSE(canvas->hasMosaicPicture());
+    const QPointF o = canvas->pathView()->pos();
+    canvas->addStartPoint(o + QPointF(100, 100));
+    canvas->addMovePoint(o + QPointF(400, 100));
+    canvas->addEndPoint(o + QPointF(400, 100));
+    ASSERT_TRUE(tqUiRunUntil([&] { return canvas->hasMosaicPicture(); }));
+    EXPECT_EQ(qAlpha(canvas->mosaicLayer().pixel(250, 100)), 255);
+    EXPECT_EQ(qAlpha(canvas->mosaicLayer().pixel(250, 300)), 0);
+}
