@@ -22,6 +22,7 @@
 
 #include "BenchHome.h"
 #include "BenchRawSQLCipher.h"
+#include "BenchSmoke.h"
 #include "TqDB/Base/TqDBQueue.h"
 #include "TqDB/Base/TqDBSettings.h"
 #include "TqDB/Base/TqDBTokenizer.h"
@@ -335,8 +336,10 @@ private:
 
 inline fs::path cacheFolder() { return fs::path(TQ_BENCH_CACHE_DIR); }
 
-// The generated store of `size` messages: made once, kept across runs.
+// The generated store of `size` messages (a smoke run's at most 5,000):
+// made once, kept across runs.
 inline fs::path cachedStore(std::uint64_t size) {
+    size = tqbench::smokeSize(size, std::min<std::uint64_t>(size, 5000));
     const fs::path path = cacheFolder() / ("messages-" + std::string(kCacheVersion) + "-" +
                                            std::to_string(size) + ".db");
     if (fs::exists(path)) {

@@ -51,6 +51,7 @@
 
 #include "BenchHome.h"
 #include "BenchMessageStore.h"
+#include "BenchSmokeFixtures.h"
 #include "Business/ClientServerSyncTask.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Platform/TqExecutor.h"
@@ -99,15 +100,16 @@ double millisOf(std::chrono::steady_clock::duration elapsed) {
 
 constexpr const char* kDomain = "alpha.tuqora.test";
 constexpr const char* kMobile = "13800000001";
-constexpr std::int64_t kMessages = 100'000;
-constexpr int kGroups = 200;
+// A smoke run synchronises a hundredth.
+const std::int64_t kMessages = tqbench::smokeSize<std::int64_t>(100'000, 1'000);
+const int kGroups = tqbench::smokeSize(200, 20);
 
 // The demo fixtures with 张伟's three alpha dialogs at 100,000 messages and
 // 200 alpha groups of his.
 fs::path benchFixtures() {
-    std::ifstream in(TQ_BENCH_FIXTURES);
+    std::ifstream in(tqbench::smokeFixtures(TQ_BENCH_FIXTURES));
     json data = json::parse(in);
-    const std::int64_t counts[] = {40'000, 30'000, 30'000};
+    const std::int64_t counts[] = {kMessages * 4 / 10, kMessages * 3 / 10, kMessages * 3 / 10};
     int next = 0;
     for (auto& dialog : data["chat"]["dialogs"]) {
         const bool his = dialog.value("domain", "") == kDomain &&

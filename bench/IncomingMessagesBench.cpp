@@ -70,6 +70,7 @@
 
 #include "BenchBusLayers.h"
 #include "BenchMessageStore.h"
+#include "BenchSmoke.h"
 #include "BenchTransport.h"
 #include "Business/Organization/TqOrganizationManager.h"
 #include "Business/TqBuzEvents.h"
@@ -108,7 +109,7 @@ constexpr const char* kMyName = "张伟";
 constexpr int kBatch = 500;
 constexpr int kDialogs = 40;
 constexpr int kGroupEvery = 4;
-constexpr std::uint64_t kSeeded = 10'000;
+const std::uint64_t kSeeded = tqbench::smokeSize<std::uint64_t>(10'000, 1'000);
 
 std::string dialogIdOf(std::uint64_t index, const std::string& domain) {
     const std::uint64_t dialog = index % kDialogs;
@@ -610,19 +611,28 @@ void BM_IncomingBatchRawFloor(benchmark::State& state) {
     static RawPusher pusher("floor.example", false);
     runPushes(state, pusher);
 }
-BENCHMARK(BM_IncomingBatchRawFloor)->Unit(benchmark::kMillisecond)->MinTime(3)->UseManualTime();
+BENCHMARK(BM_IncomingBatchRawFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(tqbench::smokeSize(3.0, 0.01))
+    ->UseManualTime();
 
 void BM_IncomingBatchRawSQLCipher(benchmark::State& state) {
     static RawPusher pusher("raw.example", true);
     runPushes(state, pusher);
 }
-BENCHMARK(BM_IncomingBatchRawSQLCipher)->Unit(benchmark::kMillisecond)->MinTime(3)->UseManualTime();
+BENCHMARK(BM_IncomingBatchRawSQLCipher)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(tqbench::smokeSize(3.0, 0.01))
+    ->UseManualTime();
 
 void BM_IncomingBatchMessageTable(benchmark::State& state) {
     static TablePusher pusher("table.example");
     runPushes(state, pusher);
 }
-BENCHMARK(BM_IncomingBatchMessageTable)->Unit(benchmark::kMillisecond)->MinTime(3)->UseManualTime();
+BENCHMARK(BM_IncomingBatchMessageTable)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(tqbench::smokeSize(3.0, 0.01))
+    ->UseManualTime();
 
 void BM_IncomingBatchThroughTheBus(benchmark::State& state) {
     BusPusher pusher("bus.example");
@@ -633,14 +643,17 @@ void BM_IncomingBatchThroughTheBus(benchmark::State& state) {
 }
 BENCHMARK(BM_IncomingBatchThroughTheBus)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(3)
+    ->MinTime(tqbench::smokeSize(3.0, 0.01))
     ->UseManualTime();
 
 void BM_SyncBatchThroughTheBus(benchmark::State& state) {
     SyncPusher pusher("sync.example");
     runPushes(state, pusher);
 }
-BENCHMARK(BM_SyncBatchThroughTheBus)->Unit(benchmark::kMillisecond)->MinTime(3)->UseManualTime();
+BENCHMARK(BM_SyncBatchThroughTheBus)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(tqbench::smokeSize(3.0, 0.01))
+    ->UseManualTime();
 
 // --- Side by side ------------------------------------------------------------------------
 

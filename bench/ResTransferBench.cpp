@@ -58,6 +58,7 @@
 #include <thread>
 
 #include "BenchHome.h"
+#include "BenchSmoke.h"
 #include "Platform/TqUserDefaults.h"
 #include "TqDevCertificates.h"
 #include "TqDevServer.h"
@@ -84,7 +85,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kFileSize = 100u << 20;
+// A smoke run moves a megabyte.
+const std::size_t kFileSize = tqbench::smokeSize<std::size_t>(100u << 20, 1u << 20);
 constexpr std::size_t kWriteChunk = 256u << 10;
 
 const tq::Bytes& fileBytes() {
@@ -1213,10 +1215,22 @@ void BM_TransferRatios(benchmark::State& state) {
 }
 }  // namespace
 
-BENCHMARK(BM_HttpDownloadCurlFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
-BENCHMARK(BM_HttpDownloadWorker)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
-BENCHMARK(BM_SocketDownloadTlsFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
-BENCHMARK(BM_SocketDownloadWorker)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
+BENCHMARK(BM_HttpDownloadCurlFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(tqbench::smokeSize(3.0, 0.01));
+BENCHMARK(BM_HttpDownloadWorker)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(tqbench::smokeSize(3.0, 0.01));
+BENCHMARK(BM_SocketDownloadTlsFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(tqbench::smokeSize(3.0, 0.01));
+BENCHMARK(BM_SocketDownloadWorker)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(tqbench::smokeSize(3.0, 0.01));
 // Each round stores 100 MB more on the dev server: a fixed, small number of rounds.
 BENCHMARK(BM_SocketUploadTlsFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 BENCHMARK(BM_SocketUploadWorker)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
