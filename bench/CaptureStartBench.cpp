@@ -10,6 +10,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 
@@ -76,6 +77,45 @@ void BM_CaptureStartFloorGrabWindow(benchmark::State& state) {
     }
 }
 
+// For scale: the grab and a bare frameless window of the screen's size
+// showing it, to its first paint (what any full-screen picture costs).
+class BareCapturePanel final : public QWidget {
+public:
+    explicit BareCapturePanel(QImage picture)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint),
+          picture_(std::move(picture)) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    bool painted = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).drawImage(0, 0, picture_);
+        painted = true;
+    }
+
+private:
+    QImage picture_;
+};
+
+void BM_CaptureStartFloorGrabAndShow(benchmark::State& state) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    for (auto _ : state) {
+        BareCapturePanel panel(screen->grabWindow(0).toImage());
+        panel.setGeometry(screen->geometry());
+        panel.show();
+        while (!panel.painted) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        state.PauseTiming();
+        panel.hide();
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+        }
+        state.ResumeTiming();
+    }
+}
+
 void BM_CaptureHoverHitTest(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     std::mt19937 random(7);
@@ -101,6 +141,7 @@ void BM_CaptureHoverHitTest(benchmark::State& state) {
 
 BENCHMARK(BM_CaptureStartToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_CaptureStartFloorGrabWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CaptureStartFloorGrabAndShow)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_CaptureHoverHitTest)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {

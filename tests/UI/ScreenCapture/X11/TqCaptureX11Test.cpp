@@ -338,39 +338,37 @@ TEST(TqCaptureX11Test, UnderAWindowManagerTheFrameLightsUp) {
     if (openbox.isEmpty()) {
         GTEST_SKIP() << "openbox is not installed (scripts/install-deps installs it)";
     }
+    // The manager runs its start-up command once it has taken the display
+    // and managed what was there; a window mapped before that may be missed.
+    QTemporaryDir marks;
+    const QString ready = marks.filePath(QStringLiteral("ready"));
     QProcess manager;
     manager.setProcessChannelMode(QProcess::ForwardedChannels);
-    manager.start(openbox, {});
+    manager.start(openbox, {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                            QStringLiteral("touch ") + ready});
     ASSERT_TRUE(manager.waitForStarted());
-    // The manager announces itself with its check window.
-    ASSERT_TRUE(tqUiRunUntil(
-        [] {
-            return QProcess::execute(QStringLiteral("sh"),
-                                     {QStringLiteral("-c"),
-                                      QStringLiteral("xprop -root _NET_SUPPORTING_WM_CHECK | "
-                                                     "grep -q 'window id'")}) == 0;
-        },
-        std::chrono::seconds(20)));
+    ASSERT_TRUE(tqUiRunUntil([&] { return QFile::exists(ready); }, std::chrono::seconds(20)));
     CaptureTestWindow::frameless = false;
     CaptureRig rig;
-    CaptureTestWindow& window = rig.window({200, 200, 300, 200}, kCaptureGreen);
-    window.setWindowTitle(QStringLiteral("capture test"));
-    // Framed: the list has the window with its frame around it.
+    rig.window({200, 200, 300, 200}, kCaptureGreen).setWindowTitle(QStringLiteral("capture test"));
+    // Framed: the list has the window with its frame around it (found by
+    // its size: the manager places it where it likes).
     QRectF framed;
     ASSERT_TRUE(tqUiRunUntil(
         [&] {
-            const QRect client(window.mapToGlobal(QPoint(0, 0)), window.size());
             for (const auto& info : TqCaptureWindowListSource::read()) {
-                if (info.bounds.contains(QRectF(client)) && info.bounds != QRectF(client) &&
-                    info.layer == 0) {
+                const QSizeF size = info.bounds.size();
+                if (info.layer == 0 && size.width() >= 300 && size.height() >= 200 &&
+                    size != QSizeF(300, 200) && size.width() < 400 && size.height() < 300) {
                     framed = info.bounds;
                     return true;
                 }
             }
             return false;
         },
-        std::chrono::seconds(20)));
-    const QPoint inside = window.mapToGlobal(QPoint(50, 50));
+        std::chrono::seconds(20)))
+        << "the window manager never framed the window";
+    const QPoint inside = framed.center().toPoint();
     ASSERT_TRUE(pointerTo(inside));
     rig.start();
     ASSERT_TRUE(pointerTo(inside + QPoint(5, 5)));
