@@ -20,6 +20,7 @@
 
 #include "BenchHome.h"
 #include "BenchProcess.h"
+#include "BenchSmoke.h"
 #include "UI/Platform/TqQtMainThread.h"
 #include "UI/ScreenCapture/TqCaptureManager.h"
 #include "UI/ScreenCapture/TqCaptureUtil.h"
@@ -139,9 +140,15 @@ void BM_CaptureHoverHitTest(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_CaptureStartToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_CaptureStartFloorGrabWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_CaptureStartFloorGrabAndShow)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CaptureStartToFirstPaint)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(tqbench::smokeSize(10, 2));
+BENCHMARK(BM_CaptureStartFloorGrabWindow)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(tqbench::smokeSize(10, 2));
+BENCHMARK(BM_CaptureStartFloorGrabAndShow)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(tqbench::smokeSize(10, 2));
 BENCHMARK(BM_CaptureHoverHitTest)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
