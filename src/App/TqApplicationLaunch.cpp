@@ -6,7 +6,9 @@
 #include "App/AppDelegate.h"
 #include "Business/TqCore.h"
 #include "UI/Chat/Bubble/TqBubbleServices.h"
+#include "UI/Chat/Table/TqChatMessageServices.h"
 #include "UI/Conversation/TqMsgUnreadWindowController.h"
+#include "UI/ImageViewer/TqImageViewWindowController.h"
 #include "UI/Main/TqMainWindowController.h"
 #include "UI/Platform/TqApplicationObjects.h"
 #include "UI/Platform/TqFreedesktopNotifier.h"
@@ -65,6 +67,14 @@ std::unique_ptr<TqApplicationLaunch> TqApplicationLaunch::start(
         window.setSvrOrg(org);
         window.viewUnReadList(std::move(unread), std::move(read));
     });
+    // A picture of a message opens the application's picture viewer.
+    TqChatMessageServices::setImageViewer([](const std::vector<TqModelAttachmentFile>& pictures,
+                                             std::size_t index, const std::string& title,
+                                             const std::shared_ptr<LocalOrganization>& org) {
+        auto& viewer = TqImageViewWindowController::instance();
+        viewer.setSvrOrg(org);
+        viewer.viewBigImages(pictures, static_cast<std::int64_t>(index), title);
+    });
     launch->delegate_ = AppDelegate::create(std::move(environment));
     AppDelegate::setSharedInstance(launch->delegate_);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit,
@@ -94,6 +104,7 @@ TqApplicationLaunch::~TqApplicationLaunch() {
     }
     delegate_.reset();
     TqBubbleServices::setReadWindow({});
+    TqChatMessageServices::setImageViewer({});
     tq::endApplicationObjects();
     // The business manager with the shell's sounds and notifications.
     core_.reset();
