@@ -1,5 +1,6 @@
 #include "UI/ImageViewer/TqIKImageView.h"
 
+#include <QtCore/QThreadPool>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
@@ -7,8 +8,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
+
+// Decodes this large are let go on a worker: returning tens of megabytes to
+// the system takes the GUI thread milliseconds.
+constexpr qsizetype kZoomViewReleaseOffThread = 4 << 20;
+
+void releaseZoomViewImages(QImage shown, QImage full) {
+    if (shown.sizeInBytes() + full.sizeInBytes() < kZoomViewReleaseOffThread) {
+        return;
+    }
+    QThreadPool::globalInstance()->start(
+        [shown = std::move(shown), full = std::move(full)]() mutable {
+            shown = QImage();
+            full = QImage();
+        });
+}
 
 // The value of a scroll bar that puts `share` of the content (0 to 1) in
 // the middle of a view `view` long over content `content` long.
@@ -33,8 +50,7 @@ TqIKImageView::TqIKImageView(QWidget* parent) : QAbstractScrollArea(parent) {
 TqIKImageView::~TqIKImageView() = default;
 
 void TqIKImageView::setImage(const QImage& shown, QSize pictureSize) {
-    shown_ = shown;
-    full_ = QImage();
+    releaseZoomViewImages(std::exchange(shown_, shown), std::exchange(full_, QImage()));
     pictureSize_ = shown.isNull() ? QSize() : pictureSize;
     turns_ = 0;
     zoom_.setImageSize(pictureSize_);
@@ -50,7 +66,7 @@ void TqIKImageView::setFullImage(const QImage& full) {
     if (shown_.isNull()) {
         return;
     }
-    full_ = full;
+    releaseZoomViewImages(QImage(), std::exchange(full_, full));
     viewport()->update();
 }
 

@@ -36,7 +36,7 @@ namespace {
 // The toasts' distance from the window's top: below the title band.
 constexpr int kViewerToastTop = 50;
 
-QString percentText(std::int32_t percent) { return QStringLiteral("%1%").arg(percent); }
+QString viewerPercentText(std::int32_t percent) { return QStringLiteral("%1%").arg(percent); }
 
 // The resource a picture is downloaded by: its id cut before the first "_"
 // (a thumbnail's suffix).
@@ -475,7 +475,7 @@ void TqImageViewWindowController::windowDidResize() {
     if (!ownSize && isNeedToFit_ && !isFirstShowInWindow_ && scrollView_->isVisible() &&
         imageView()->isVisible()) {
         imageView()->zoomToFitSize(contentSize(), true);
-        const QString text = percentText(imageView()->getCurrentZoomPercent());
+        const QString text = viewerPercentText(imageView()->getCurrentZoomPercent());
         showCenterPercentWithText(text);
         toolBar_->setScaleText(text);
     }

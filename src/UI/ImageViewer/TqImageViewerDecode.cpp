@@ -34,9 +34,11 @@ TqViewerPicture decodePicture(const TqViewerDecodeRequest& request) {
     // The orientation the file states turns the picture before it is shown.
     const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
     answer.pictureSize = turned ? stored.transposed() : stored;
-    QSize target = request.target ? request.target(answer.pictureSize) : answer.pictureSize;
+    const QSize target =
+        request.target ? request.target(answer.pictureSize) : fullDecodeSize(answer.pictureSize);
     if (target.isEmpty()) {
-        target = fullDecodeSize(answer.pictureSize);
+        answer.failure = TqViewerDecodeFailure::kTooLarge;
+        return answer;
     }
     const QSize scaled = turned ? target.transposed() : target;
     if (scaled != stored) {

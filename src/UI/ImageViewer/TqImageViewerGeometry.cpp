@@ -73,9 +73,15 @@ QSize fullDecodeSize(QSize picture) {
     if (picture.isEmpty() || pixels <= kMaxDecodedPixels) {
         return picture;
     }
-    const double shrink = std::sqrt(static_cast<double>(kMaxDecodedPixels) / pixels);
-    return {std::max(1, static_cast<int>(std::floor(picture.width() * shrink))),
-            std::max(1, static_cast<int>(std::floor(picture.height() * shrink)))};
+    // A fraction of eighths: what a JPEG decodes to directly, so that no
+    // larger frame is made on the way (the allocation limit holds for it).
+    for (int eighths = 7; eighths >= 1; --eighths) {
+        const QSize size((picture.width() * eighths + 7) / 8, (picture.height() * eighths + 7) / 8);
+        if (static_cast<qint64>(size.width()) * size.height() <= kMaxDecodedPixels) {
+            return size;
+        }
+    }
+    return {};
 }
 
 }  // namespace tq::imageviewer

@@ -44,8 +44,8 @@ inline constexpr qint64 kMaxHeaderPixels = 64 * kMaxDecodedPixels;
 // The size a picture is decoded at to be drawn `factor` times its size at a
 // device pixel ratio: never above the picture, never above the pixel bound.
 QSize decodeSize(QSize picture, double factor, qreal scale);
-// The full decode's size: the picture's own, or the largest of its ratio
-// within the pixel bound.
+// The full decode's size: the picture's own, or its largest eighths within
+// the pixel bound (empty past kMaxHeaderPixels).
 QSize fullDecodeSize(QSize picture);
 
 }  // namespace tq::imageviewer

@@ -19,20 +19,20 @@
 
 namespace {
 
-struct FlickRecorder final : TqImageScrollViewDelegate {
+struct ViewerFlickRecorder final : TqImageScrollViewDelegate {
     void scrollToLeft() override { asked.emplace_back("left"); }
     void scrollToRight() override { asked.emplace_back("right"); }
     std::vector<std::string> asked;
 };
 
-struct ToolBarRecorder final : TqImageViewerToolBarDelegate {
+struct ViewerToolBarRecorder final : TqImageViewerToolBarDelegate {
     void onToolBarButtonClick(std::uint64_t code, bool state) override {
         clicks.emplace_back(code, state);
     }
     std::vector<std::pair<std::uint64_t, bool>> clicks;
 };
 
-void sendWheel(QWidget* target, int dx) {
+void sendViewerWheel(QWidget* target, int dx) {
     const QPointF at(target->width() / 2.0, target->height() / 2.0);
     QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(dx, 0), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -62,7 +62,7 @@ TEST(TqImageViewerPartsTest, AFlickAtAnEdgePagesAndOneInTheMiddleOnlyScrolls) {
         TqImageScrollView view;
         view.resize(400, 300);
         ASSERT_TRUE(tqUiShowWindow(view));
-        FlickRecorder recorder;
+        ViewerFlickRecorder recorder;
         view.setDelegate(&recorder);
         QImage picture(c.picture, QImage::Format_RGB32);
         picture.fill(Qt::darkGreen);
@@ -70,7 +70,7 @@ TEST(TqImageViewerPartsTest, AFlickAtAnEdgePagesAndOneInTheMiddleOnlyScrolls) {
         QScrollBar* bar = view.imageView()->horizontalScrollBar();
         bar->setValue(c.scrolledTo < 0 ? bar->maximum() : c.scrolledTo);
         const int before = bar->value();
-        sendWheel(view.imageView()->viewport(), c.delta);
+        sendViewerWheel(view.imageView()->viewport(), c.delta);
         EXPECT_EQ(recorder.asked, c.asked) << c.what;
         if (c.asked.empty() && c.picture.width() > 400 && c.scrolledTo == 200) {
             EXPECT_NE(bar->value(), before) << c.what << ": it did not scroll";
@@ -81,7 +81,7 @@ TEST(TqImageViewerPartsTest, AFlickAtAnEdgePagesAndOneInTheMiddleOnlyScrolls) {
 
 TEST(TqImageViewerPartsTest, TheToolBarsButtonsTellTheirCodesAndTheFunctionItsNewState) {
     TqImageViewerToolBar bar;
-    ToolBarRecorder recorder;
+    ViewerToolBarRecorder recorder;
     bar.setDelegate(&recorder);
     EXPECT_EQ(bar.size(), QSize(400, 45));
     EXPECT_FALSE(bar.functionState());

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const fs::path& path) {
+std::string viewerRulesReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -200,7 +200,7 @@ TEST(TqImageViewerRulesTest, ASaveFallsBackToAFreeNameThenToTheDownloadFolder) {
         EXPECT_EQ(outcome.written, c.written) << c.what;
         EXPECT_EQ(outcome.elsewhere, c.written.has_value() && *c.written != chosen) << c.what;
         if (c.written) {
-            EXPECT_EQ(readAll(*c.written), "the picture's bytes") << c.what;
+            EXPECT_EQ(viewerRulesReadAll(*c.written), "the picture's bytes") << c.what;
         }
     }
 }

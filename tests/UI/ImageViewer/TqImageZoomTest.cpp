@@ -9,15 +9,15 @@
 namespace {
 
 // A zoom standing at percentage `percent` (its factor the root of p / 100).
-TqImageZoom zoomAt(double percent, QSizeF image = {2000, 1000}) {
+TqImageZoom viewerZoomAt(double percent, QSizeF image = {2000, 1000}) {
     TqImageZoom zoom;
     zoom.setImageSize(image);
     zoom.setZoomFactor(std::sqrt(percent / 100.0));
     return zoom;
 }
 
-std::vector<int> chain(double from, bool in, int steps) {
-    TqImageZoom zoom = zoomAt(from);
+std::vector<int> viewerZoomChain(double from, bool in, int steps) {
+    TqImageZoom zoom = viewerZoomAt(from);
     std::vector<int> seen;
     for (int i = 0; i < steps; ++i) {
         zoom.setZoomFactor(in ? zoom.stepZoomInFactor() : zoom.stepZoomOutFactor());
@@ -26,7 +26,7 @@ std::vector<int> chain(double from, bool in, int steps) {
     return seen;
 }
 
-struct ViewReports final : TqIKImageViewDelegate {
+struct ViewerZoomReports final : TqIKImageViewDelegate {
     void onZoomChanged(std::int32_t percent) override { zooms.push_back(percent); }
     void onRotateAngleChanged(std::int32_t angle) override { angles.push_back(angle); }
     std::vector<int> zooms;
@@ -60,12 +60,12 @@ TEST(TqImageZoomTest, StepsInGoToTheNextMultipleAndDoubleAtOrBelowTheStep) {
                                           {110, 125},
                                           {990, 1000},
                                           {1000, 1000}}) {
-        TqImageZoom zoom = zoomAt(c.from);
+        TqImageZoom zoom = viewerZoomAt(c.from);
         zoom.setZoomFactor(zoom.stepZoomInFactor());
         EXPECT_EQ(zoom.currentZoomPercent(), c.to) << "from " << c.from;
     }
-    EXPECT_EQ(chain(20, true, 6), (std::vector<int>{40, 50, 75, 100, 125, 150}));
-    EXPECT_EQ(chain(950, true, 3), (std::vector<int>{975, 1000, 1000}));
+    EXPECT_EQ(viewerZoomChain(20, true, 6), (std::vector<int>{40, 50, 75, 100, 125, 150}));
+    EXPECT_EQ(viewerZoomChain(950, true, 3), (std::vector<int>{975, 1000, 1000}));
 }
 
 TEST(TqImageZoomTest, StepsOutGoToTheMultipleBelowAndHalveAtOrBelowTheStep) {
@@ -82,11 +82,12 @@ TEST(TqImageZoomTest, StepsOutGoToTheMultipleBelowAndHalveAtOrBelowTheStep) {
                                           {20, 10},
                                           {2, 1},
                                           {1, 1}}) {
-        TqImageZoom zoom = zoomAt(c.from);
+        TqImageZoom zoom = viewerZoomAt(c.from);
         zoom.setZoomFactor(zoom.stepZoomOutFactor());
         EXPECT_EQ(zoom.currentZoomPercent(), c.to) << "from " << c.from;
     }
-    EXPECT_EQ(chain(110, false, 10), (std::vector<int>{100, 75, 50, 25, 13, 6, 3, 2, 1, 1}));
+    EXPECT_EQ(viewerZoomChain(110, false, 10),
+              (std::vector<int>{100, 75, 50, 25, 13, 6, 3, 2, 1, 1}));
 }
 
 TEST(TqImageZoomTest, ARelativeZoomMultipliesThePercentageWithinTheLimits) {
@@ -102,7 +103,7 @@ TEST(TqImageZoomTest, ARelativeZoomMultipliesThePercentageWithinTheLimits) {
                                           {100, -2, 1},
                                           {100, 20, 1000},
                                           {800, 0.5, 1000}}) {
-        const TqImageZoom zoom = zoomAt(c.from);
+        const TqImageZoom zoom = viewerZoomAt(c.from);
         EXPECT_EQ(TqImageZoom::percentOf(zoom.zoomFactorBySpecific(c.x)), c.to)
             << c.from << " by " << c.x;
     }
@@ -132,7 +133,7 @@ TEST(TqImageZoomTest, FitsShrinkOnlyWithoutBothAndFillWithIt) {
              {{2000, 1000}, 25, {1500, 750}, true, 0.75},
              {{2000, 1000}, 400, {1000, 1000}, false, 0.5},
          }) {
-        const TqImageZoom zoom = zoomAt(c.from, c.image);
+        const TqImageZoom zoom = viewerZoomAt(c.from, c.image);
         EXPECT_NEAR(zoom.fitFactor(c.frame, c.both), c.factor, 1e-6)
             << c.image.width() << "x" << c.image.height() << " at " << c.from << " into "
             << c.frame.width() << "x" << c.frame.height() << (c.both ? " both" : "");
@@ -168,7 +169,7 @@ TEST(TqImageZoomTest, SettersKeepTheirInvariants) {
 TEST(TqImageZoomTest, EveryOperationOfTheViewReportsItsPercentageAndTurnsReportTheirAngle) {
     TqIKImageView view;
     view.resize(400, 300);
-    ViewReports reports;
+    ViewerZoomReports reports;
     view.setTqIKDelegate(&reports);
     QImage picture(2000, 1000, QImage::Format_RGB32);
     picture.fill(Qt::gray);
