@@ -74,10 +74,13 @@ TEST(TqImageViewerRulesTest, PicturesAreDecodedAtTheirDrawnSizeWithinThePixelBou
     EXPECT_EQ(viewer::decodeSize({6000, 4000}, 0.25, 1), QSize(1500, 1000));
     EXPECT_EQ(viewer::decodeSize({6000, 4000}, 0.25, 2), QSize(3000, 2000));
     EXPECT_EQ(viewer::decodeSize({300, 200}, 1, 2), QSize(300, 200));
-    // The full decode of 24 megapixels stays within 4096 x 4096 pixels.
+    // The full decode of 24 megapixels stays within 4096 x 4096 pixels, at
+    // the eighths a JPEG decodes to directly (6/8: 7/8 would pass it).
     const QSize full = viewer::fullDecodeSize({6000, 4000});
+    EXPECT_EQ(full, QSize(4500, 3000));
     EXPECT_LE(static_cast<qint64>(full.width()) * full.height(), viewer::kMaxDecodedPixels);
-    EXPECT_NEAR(static_cast<double>(full.width()) / full.height(), 1.5, 0.001);
+    // Past 64 times the bound nothing is decoded.
+    EXPECT_TRUE(viewer::fullDecodeSize({40000, 30000}).isEmpty());
     EXPECT_EQ(viewer::fullDecodeSize({4096, 4096}), QSize(4096, 4096));
     EXPECT_EQ(viewer::decodeSize({6000, 4000}, 1, 1), full);
 }

@@ -11,6 +11,7 @@
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -162,7 +163,10 @@ TEST_F(ImageViewerFlowTest, APictureOfAChatOpensPagesZoomsSavesAndForwards) {
                 const auto views = bubble->ninePictureView()->findChildren<QWidget*>(
                     QString(), Qt::FindDirectChildrenOnly);
                 if (views.size() >= 2) {
-                    shownPicture = views.front();
+                    // The first picture of the grid: its leftmost view.
+                    shownPicture =
+                        *std::min_element(views.begin(), views.end(),
+                                          [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
                     return true;
                 }
             }
@@ -177,8 +181,13 @@ TEST_F(ImageViewerFlowTest, APictureOfAChatOpensPagesZoomsSavesAndForwards) {
     ASSERT_NE(window, nullptr) << "the viewer never opened";
     ASSERT_TRUE(waitFor([&] { return !viewer.currentImageURL().empty(); }))
         << "the first picture was never shown";
-    EXPECT_EQ(viewer.imageArray().size(), 2U);
-    EXPECT_EQ(viewer.currentIndex(), 0);
+    // The conversation's pictures, this message's two the newest.
+    const auto& listed = viewer.imageArray();
+    ASSERT_GE(listed.size(), 2U);
+    EXPECT_EQ(listed[listed.size() - 2].resourceId, "flowviewer1");
+    EXPECT_EQ(listed.back().resourceId, "flowviewer2");
+    const auto firstIndex = static_cast<std::int32_t>(listed.size() - 2);
+    EXPECT_EQ(viewer.currentIndex(), firstIndex);
     EXPECT_EQ(viewer.currentResId(), "flowviewer1");
     EXPECT_EQ(viewer.picNameLabel()->text(), QStringLiteral("李娜 600*400"));
     shoot(window, QStringLiteral("viewer-first"));
@@ -187,7 +196,7 @@ TEST_F(ImageViewerFlowTest, APictureOfAChatOpensPagesZoomsSavesAndForwards) {
     window->activateWindow();
     QTest::keyClick(window, Qt::Key_Right);
     ASSERT_TRUE(waitFor([&] {
-        return viewer.currentIndex() == 1 && !viewer.currentImageURL().empty();
+        return viewer.currentIndex() == firstIndex + 1 && !viewer.currentImageURL().empty();
     })) << "the second picture was never shown";
     EXPECT_EQ(viewer.picNameLabel()->text(), QStringLiteral("李娜 480*360"));
     ASSERT_EQ(viewer.imageView()->getCurrentZoomPercent(), 100);
@@ -197,8 +206,9 @@ TEST_F(ImageViewerFlowTest, APictureOfAChatOpensPagesZoomsSavesAndForwards) {
     pointer.moveTo(viewer.imageView()->viewport(), viewer.imageView()->viewport()->rect().center());
     ASSERT_TRUE(waitFor([&] { return viewer.toolBar()->isVisible(); })) << "no tool bar";
     click(viewer.toolBar()->bigger());
-    ASSERT_TRUE(waitFor([&] { return viewer.centerPercentView()->isVisible(); }))
-        << "no percentage";
+    ASSERT_TRUE(waitFor([&] {
+        return viewer.centerPercentView()->isVisible() && viewer.centerPercentView()->scale() >= 1;
+    })) << "no percentage";
     EXPECT_EQ(viewer.centerPercentView()->text(), QStringLiteral("125%"));
     EXPECT_EQ(viewer.imageView()->getCurrentZoomPercent(), 125);
     shoot(window, QStringLiteral("viewer-zoomed"));
