@@ -6,6 +6,7 @@
 
 #include "TqProtocol/Util/QrLog.h"
 #include "UI/ImageViewer/TqImageViewerGeometry.h"
+#include "UI/NSUIControl/TqThumbnailCache.h"
 
 namespace tq::imageviewer {
 
@@ -18,7 +19,6 @@ TqViewerPicture decodePicture(const TqViewerDecodeRequest& request) {
     }
     QImageReader reader(&file);
     reader.setAutoTransform(true);
-    reader.setAllocationLimit(kAllocationLimitMiB);
     const QSize stored = reader.size();
     if (!stored.isValid() || stored.isEmpty()) {
         TQLOG_WARN("image viewer: a file is no picture: %s", qPrintable(reader.errorString()));
@@ -40,17 +40,16 @@ TqViewerPicture decodePicture(const TqViewerDecodeRequest& request) {
         answer.failure = TqViewerDecodeFailure::kTooLarge;
         return answer;
     }
-    const QSize scaled = turned ? target.transposed() : target;
-    if (scaled != stored) {
-        reader.setScaledSize(scaled);
-    }
-    QImage image;
-    if (!reader.read(&image)) {
+    // The decode every picture view shares (the thumbnails' too), in the
+    // format the zoom view paints without converting.
+    QImage image = TqThumbnailDecoder::drawable(
+        TqThumbnailDecoder::readScaled(reader, stored, turned ? target.transposed() : target));
+    if (image.isNull()) {
+        // A decode whose whole frame would pass the allocation limit was
+        // refused by it (a format that is not scaled while decoding).
         const bool limit = reader.error() == QImageReader::InvalidDataError &&
                            static_cast<qint64>(stored.width()) * stored.height() * 4 >
                                (static_cast<qint64>(kAllocationLimitMiB) << 20);
-        TQLOG_WARN("image viewer: a picture of %dx%d does not decode: %s", stored.width(),
-                   stored.height(), qPrintable(reader.errorString()));
         answer.failure =
             limit ? TqViewerDecodeFailure::kTooLarge : TqViewerDecodeFailure::kUnreadable;
         return answer;

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "UI/NSUIControl/TqThumbnailCache.h"
+
 // The image viewer's rules that need no window: where the window goes for a
 // picture, its title, the pointer's bands, and the sizes pictures are
 // decoded at.
@@ -34,11 +36,12 @@ bool inBarBands(QPoint point, QSize size);
 // Whether a point lies in the top 50 points, where no menu opens.
 bool inTopBand(QPoint point);
 
-// The largest picture the viewer decodes (pixels), with the allocation
-// limit of a decode (four bytes a pixel); pictures whose header names more
-// than kMaxHeaderPixels are refused without a decode.
-inline constexpr qint64 kMaxDecodedPixels = 4096LL * 4096;
-inline constexpr int kAllocationLimitMiB = static_cast<int>(kMaxDecodedPixels * 4 >> 20);
+// The largest picture the viewer decodes (pixels): every picture view's
+// bound, with its allocation limit (four bytes a pixel). A larger picture
+// is decoded at a fraction of its size within it; pictures whose header
+// names more than kMaxHeaderPixels are refused without a decode.
+inline constexpr qint64 kMaxDecodedPixels = TqThumbnailCache::kMaxPixels;
+inline constexpr int kAllocationLimitMiB = TqThumbnailCache::kAllocationLimitMiB;
 inline constexpr qint64 kMaxHeaderPixels = 64 * kMaxDecodedPixels;
 
 // The size a picture is decoded at to be drawn `factor` times its size at a

@@ -240,11 +240,12 @@ TEST(TqImageViewerRulesTest, DecodesRefuseWhatIsNoPictureOrTooLargeAndShowAGifsF
     EXPECT_EQ(gif.pictureSize, QSize(1, 1));
     EXPECT_EQ(QColor(gif.image.pixel(0, 0)), QColor(Qt::red));
 
-    // A JPEG decoded at the size asked for.
+    // A JPEG decoded at the size asked for, in the format painted as it is.
     const auto jpeg = decode(
         tqviewertest::write(dir / "photo.jpg",
                             tqviewertest::encoded(tqviewertest::picture({1200, 800}), "JPEG")),
         QSize(300, 200));
     EXPECT_EQ(jpeg.pictureSize, QSize(1200, 800));
     EXPECT_EQ(jpeg.image.size(), QSize(300, 200));
+    EXPECT_EQ(jpeg.image.format(), QImage::Format_RGB32);
 }
