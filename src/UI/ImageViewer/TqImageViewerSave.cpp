@@ -1,10 +1,12 @@
 #include "UI/ImageViewer/TqImageViewerSave.h"
 
+#include <filesystem>
 #include <vector>
 
 #include "TqProtocol/UserMessage/TqModelAttachmentFile.h"
 #include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/QrLog.h"
+#include "TqProtocol/Util/TqSafePath.h"
 
 namespace tq::imageviewer {
 
@@ -13,12 +15,20 @@ std::string proposedSaveName(const TqModelAttachmentFile& picture) {
     std::string name;
     if (!picture.fileName.value_or("").empty()) {
         name = CoreUtils::nameAndSizeFromAttachmentName(*picture.fileName).front();
-        name = CoreUtils::getFullNameWithMimeType(name, mime);
+        // A picture of this machine names its file by path: its file name.
+        if (!name.empty() && name.front() == '/') {
+            name = std::filesystem::path(name).filename().string();
+        }
+        if (!name.empty()) {
+            name = CoreUtils::getFullNameWithMimeType(name, mime);
+        }
     }
     if (name.empty()) {
         name = CoreUtils::getFullNameWithMimeType(picture.resourceId.value_or(""), mime);
     }
-    return name;
+    // A peer's name proposes a name in the folder the sheet shows, never
+    // another folder.
+    return tq::sanitizedPathComponent(name);
 }
 
 TqViewerSaveOutcome savePictureCopy(const std::filesystem::path& source,

@@ -148,6 +148,10 @@ TEST(TqImageViewerRulesTest, TheProposedNameIsTheAttachmentsNameOrItsIdWithAnExt
              {"贴图,1 KB", "r1", "image/webp", "贴图.png"},
              {"", "r9_300", "image/jpeg", "r9_300.jpg"},
              {std::nullopt, "r9", "image/png", "r9.png"},
+             // A local picture's path, and a peer's name that would lead
+             // elsewhere.
+             {"/home/li/图片/海边.jpg,1 MB", "r1", "image/jpeg", "海边.jpg"},
+             {"../../.bashrc,1 KB", "r1", "image/png", ".._.._.bashrc"},
          }) {
         TqModelAttachmentFile picture;
         picture.fileName = c.fileName;
