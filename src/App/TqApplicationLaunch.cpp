@@ -6,7 +6,9 @@
 #include "App/AppDelegate.h"
 #include "Business/TqCore.h"
 #include "UI/Chat/Bubble/TqBubbleServices.h"
+#include "UI/Chat/Table/TqChatMessageServices.h"
 #include "UI/Conversation/TqMsgUnreadWindowController.h"
+#include "UI/ImageViewer/TqImageViewWindowController.h"
 #include "UI/Main/TqMainWindowController.h"
 #include "UI/NSUIControl/TqUIUtils.h"
 #include "UI/Platform/TqApplicationObjects.h"
@@ -73,6 +75,14 @@ std::unique_ptr<TqApplicationLaunch> TqApplicationLaunch::start(
     // The chat panes' capture button and the main window's hot key reach
     // the screen capture through its install point.
     tq::installScreenCapture(&TqCaptureManager::sharedInstance());
+    // A picture of a message opens the application's picture viewer.
+    TqChatMessageServices::setImageViewer([](const std::vector<TqModelAttachmentFile>& pictures,
+                                             std::size_t index, const std::string& title,
+                                             const std::shared_ptr<LocalOrganization>& org) {
+        auto& viewer = TqImageViewWindowController::instance();
+        viewer.setSvrOrg(org);
+        viewer.viewBigImages(pictures, static_cast<std::int64_t>(index), title);
+    });
     launch->delegate_ = AppDelegate::create(std::move(environment));
     AppDelegate::setSharedInstance(launch->delegate_);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit,
@@ -103,6 +113,7 @@ TqApplicationLaunch::~TqApplicationLaunch() {
     delegate_.reset();
     TqBubbleServices::setReadWindow({});
     tq::installScreenCapture(nullptr);
+    TqChatMessageServices::setImageViewer({});
     tq::endApplicationObjects();
     // The business manager with the shell's sounds and notifications.
     core_.reset();

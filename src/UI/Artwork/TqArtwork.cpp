@@ -23,6 +23,7 @@
 #include "UI/Artwork/TqArtworkCapture.h"
 #include "UI/Artwork/TqArtworkFiles.h"
 #include "UI/Artwork/TqArtworkGlyphs.h"
+#include "UI/Artwork/TqArtworkViewer.h"
 
 using namespace tq::artwork;
 
@@ -468,7 +469,7 @@ std::vector<Drawing> drawings() {
         return
             [glyph, color, width](QPainter& p, const QRectF& box) { glyph(p, box, color, width); };
     };
-    return {
+    std::vector<Drawing> all = {
         // Login panes.
         {"login_qrcode",
          {20, 20},
@@ -979,6 +980,10 @@ std::vector<Drawing> drawings() {
              bell(p, inset(box, 0.2), kBlue);
          }},
     };
+    for (ViewerDrawing& piece : viewerDrawings()) {
+        all.push_back({piece.name, piece.size, std::move(piece.draw)});
+    }
+    return all;
 }
 
 QSet<QString> readNames(const QString& path) {

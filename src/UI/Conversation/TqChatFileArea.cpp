@@ -14,6 +14,7 @@
 #include "TqProtocol/Util/TqQueue.h"
 #include "UI/Conversation/TqChatDetailViewController.h"
 #include "UI/Conversation/TqImageSendWindowController.h"
+#include "UI/ImageViewer/TqImageViewWindowController.h"
 #include "UI/NSUIControl/TqImageCatalogue.h"
 #include "UI/NSUIControl/TqUIUtils.h"
 #include "UI/Platform/TqQtMainThread.h"
@@ -47,11 +48,12 @@ TqChatFileDesk TqChatFileDesk::standard() {
     desk.copypasteFolder = [] { return TqPlatMgr::instance().copypastePath(); };
     desk.screencaptureFolder = [] { return TqPlatMgr::instance().screencapturePath(); };
     desk.now = [] { return QDateTime::currentDateTime(); };
-    // The media area's viewer is not there yet.
     desk.viewPictures = [](std::vector<TqModelAttachmentFile> pictures, int index,
-                           const std::string&) {
-        TQLOG_INFO("image viewer not available (%lu pictures, from %d)",
-                   static_cast<unsigned long>(pictures.size()), index);
+                           const std::string& title,
+                           const std::shared_ptr<LocalOrganization>& org) {
+        auto& viewer = TqImageViewWindowController::instance();
+        viewer.setSvrOrg(org);
+        viewer.viewBigImages(std::move(pictures), index, title);
     };
     return desk;
 }
@@ -229,6 +231,6 @@ void TqChatFileArea::viewInputPictures(const QString& path) {
         pictures.emplace_back(picture, std::nullopt, CoreUtils::getMimeByFilename(picture));
     }
     if (index >= 0) {
-        desk_.viewPictures(std::move(pictures), index, userName());
+        desk_.viewPictures(std::move(pictures), index, userName(), pane_.svrOrg());
     }
 }

@@ -5,12 +5,14 @@
 #include <QtGui/QImage>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "TqProtocol/UserMessage/TqModelAttachmentFile.h"
 #include "UI/Conversation/TqChatFileRules.h"
 
+class LocalOrganization;
 class QMimeData;
 class QWidget;
 class TqChatDetailViewController;
@@ -34,9 +36,10 @@ struct TqChatFileDesk {
     std::function<std::string()> copypasteFolder;
     std::function<std::string()> screencaptureFolder;
     std::function<QDateTime()> now;
-    // The image viewer on the pictures from `index`, titled.
+    // The image viewer on the pictures from `index`, titled, for the
+    // pane's organisation.
     std::function<void(std::vector<TqModelAttachmentFile> pictures, int index,
-                       const std::string& title)>
+                       const std::string& title, const std::shared_ptr<LocalOrganization>& org)>
         viewPictures;
 
     static TqChatFileDesk standard();

@@ -25,17 +25,7 @@ class TqReaderThumbnailDecoder final : public TqThumbnailDecoder {
 public:
     QImage decode(QIODevice& device, QSize pictureSize, QSize target) override {
         QImageReader reader(&device);
-        reader.setAllocationLimit(TqThumbnailCache::kAllocationLimitMiB);
-        if (target != pictureSize) {
-            reader.setScaledSize(target);
-        }
-        QImage image;
-        if (!reader.read(&image)) {
-            TQLOG_WARN("thumbnail: a picture of %dx%d does not decode: %s", pictureSize.width(),
-                       pictureSize.height(), qPrintable(reader.errorString()));
-            return {};
-        }
-        return image;
+        return readScaled(reader, pictureSize, target);
     }
 };
 
@@ -45,6 +35,29 @@ TqThumbnailCache* g_installedThumbnails = nullptr;
 
 std::shared_ptr<TqThumbnailDecoder> TqThumbnailDecoder::standard() {
     return std::make_shared<TqReaderThumbnailDecoder>();
+}
+
+QImage TqThumbnailDecoder::readScaled(QImageReader& reader, QSize stored, QSize target) {
+    reader.setAllocationLimit(TqThumbnailCache::kAllocationLimitMiB);
+    if (target != stored) {
+        reader.setScaledSize(target);
+    }
+    QImage image;
+    if (!reader.read(&image)) {
+        TQLOG_WARN("picture: one of %dx%d does not decode: %s", stored.width(), stored.height(),
+                   qPrintable(reader.errorString()));
+        return {};
+    }
+    return image;
+}
+
+QImage TqThumbnailDecoder::drawable(QImage image) {
+    const QImage::Format drawn =
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (!image.isNull() && image.format() != drawn) {
+        image.convertTo(drawn);
+    }
+    return image;
 }
 
 TqThumbnailCache::TqThumbnailCache(std::size_t budgetBytes,
@@ -148,12 +161,7 @@ TqThumbnail TqThumbnailCache::make(const TqThumbnailSource& source, const TqThum
     if (image.isNull()) {
         return {QImage(), size};
     }
-    // Drawn as it is, with no conversion at each paint.
-    const QImage::Format drawn =
-        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    if (image.format() != drawn) {
-        image.convertTo(drawn);
-    }
+    image = TqThumbnailDecoder::drawable(std::move(image));
     image.setDevicePixelRatio(key.scale);
     return {std::move(image), size};
 }

@@ -18,6 +18,7 @@
 #include "Platform/TqTypes.h"
 
 class QIODevice;
+class QImageReader;
 class QThreadPool;
 
 // How a thumbnail fills the frame it is drawn in: whole inside it, or
@@ -63,6 +64,17 @@ public:
     // QImageReader with the allocation limit, scaled while decoding (a
     // JPEG is decoded at a fraction of its size).
     static std::shared_ptr<TqThumbnailDecoder> standard();
+
+    // The one decode of a picture shown anywhere (these thumbnails and the
+    // image viewer's pictures): the next frame of `reader` (a picture of
+    // `stored` pixels as its header states them) at `target` pixels, under
+    // the allocation limit of TqThumbnailCache::kMaxPixels; null when it
+    // does not decode. The reader's other settings (its orientation) are
+    // the caller's. Any thread.
+    static QImage readScaled(QImageReader& reader, QSize stored, QSize target);
+    // `image` in the format a painter draws with no conversion at each
+    // paint.
+    static QImage drawable(QImage image);
 };
 
 // The one cache of decoded pictures that every picture view shares (chat

@@ -79,3 +79,33 @@ TEST(TqForwardPickerTest, EveryForwardOfTheTablesReachesTheInstalledPicker) {
         EXPECT_EQ(asked.size(), 1U) << c.name;
     }
 }
+
+// The picture viewer's forward and the tables' pictures reach what the
+// application installed for them, and nothing without it.
+TEST(TqForwardPickerTest, PicturesReachTheInstalledPictureForwardAndViewer) {
+    QWidget window;
+    std::vector<std::string> forwarded;
+    tq::forwardPicker::installPictureForward(
+        [&](TqModelAttachmentFile picture, const tq::forwardPicker::Org&, QWidget* parent) {
+            EXPECT_EQ(parent, &window);
+            forwarded.push_back(picture.resourceId.value_or(""));
+        });
+    const TqModelAttachmentFile picture("合影.png,1 KB", std::string("r1"), "image/png");
+    tq::forwardPicker::showWindowPictureForward(picture, nullptr, &window);
+    tq::forwardPicker::installPictureForward({});
+    tq::forwardPicker::showWindowPictureForward(picture, nullptr, &window);
+    EXPECT_EQ(forwarded, std::vector<std::string>{"r1"});
+
+    std::vector<std::size_t> viewed;
+    TqChatMessageServices::setImageViewer([&](const std::vector<TqModelAttachmentFile>& pictures,
+                                              std::size_t index, const std::string& title,
+                                              const TqChatMessageServices::Org&) {
+        EXPECT_EQ(pictures.size(), 2U);
+        EXPECT_EQ(title, "李娜");
+        viewed.push_back(index);
+    });
+    TqChatMessageServices::standard()->showImages({picture, picture}, 1, "李娜", nullptr);
+    TqChatMessageServices::setImageViewer({});
+    TqChatMessageServices::standard()->showImages({picture, picture}, 0, "李娜", nullptr);
+    EXPECT_EQ(viewed, std::vector<std::size_t>{1});
+}

@@ -538,6 +538,7 @@ protected:
         std::vector<TqModelAttachmentFile> pictures;
         int index = -1;
         std::string title;
+        std::shared_ptr<LocalOrganization> org;
     };
 
     TqChatDetailViewController& makeWithDesk() {
@@ -557,8 +558,9 @@ protected:
         desk.copypasteFolder = [this] { return (dir / "copypaste").string() + "/"; };
         desk.screencaptureFolder = [this] { return (dir / "screencapture").string() + "/"; };
         desk.now = [] { return QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9)); };
-        desk.viewPictures = [this](auto pictures, int index, const std::string& title) {
-            viewers.push_back({std::move(pictures), index, title});
+        desk.viewPictures = [this](auto pictures, int index, const std::string& title,
+                                   const auto& org) {
+            viewers.push_back({std::move(pictures), index, title, org});
         };
         std::filesystem::create_directories(dir / "copypaste");
         std::filesystem::create_directories(dir / "screencapture");
@@ -812,6 +814,7 @@ TEST_F(ChatFileAreaTest, TheInputsPicturesAreCopiedAsFilesAndOpenInTheViewer) {
     ASSERT_EQ(viewers.size(), 1U);
     EXPECT_EQ(viewers[0].index, 1);
     EXPECT_EQ(viewers[0].title, "王小明");
+    EXPECT_EQ(viewers[0].org, pane.svrOrg());
     ASSERT_EQ(viewers[0].pictures.size(), 2U);
     EXPECT_EQ(viewers[0].pictures[0].fileName, first.toStdString());
     EXPECT_EQ(viewers[0].pictures[0].mimeType, "image/png");

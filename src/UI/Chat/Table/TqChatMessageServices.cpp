@@ -18,6 +18,11 @@
 
 namespace {
 
+TqChatMessageServices::ImageViewer& imageViewer() {
+    static TqChatMessageServices::ImageViewer viewer;
+    return viewer;
+}
+
 // Some buses answer on the protocol's queue; the table is touched only on
 // the main thread.
 template <class Value>
@@ -156,12 +161,14 @@ public:
     void openChatWithInfo(const TqOpenConversationEvent& request, const Org& org) override {
         TqNotification::post(org ? org->domain() : std::string(), request);
     }
-    // The picture viewer, the card popup and the forward picker are other
-    // windows' to show; until they are there the request is noted.
     void showImages(const std::vector<TqModelAttachmentFile>& pictures, std::size_t index,
-                    const std::string&, const Org&) override {
-        TQLOG_INFO("picture viewer not available (%zu pictures, at %zu)", pictures.size(), index);
+                    const std::string& title, const Org& org) override {
+        if (imageViewer()) {
+            imageViewer()(pictures, index, title, org);
+        }
     }
+    // The card popup and the forward picker are other windows' to show;
+    // until they are there the request is noted.
     void showCard(const std::string&, const std::string&, const std::string&, const QRect&,
                   QWidget*, const Org&) override {
         TQLOG_INFO("card popup not available");
@@ -177,4 +184,8 @@ public:
 std::shared_ptr<TqChatMessageServices> TqChatMessageServices::standard() {
     static const auto services = std::make_shared<StandardChatMessageServices>();
     return services;
+}
+
+void TqChatMessageServices::setImageViewer(ImageViewer viewer) {
+    imageViewer() = std::move(viewer);
 }

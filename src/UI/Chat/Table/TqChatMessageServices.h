@@ -107,4 +107,11 @@ public:
 
     // The business manager's objects.
     static std::shared_ptr<TqChatMessageServices> standard();
+
+    // The picture viewer the standard services open (the application's,
+    // which the tables' library cannot reach by itself); empty: none.
+    using ImageViewer =
+        std::function<void(const std::vector<TqModelAttachmentFile>& pictures, std::size_t index,
+                           const std::string& title, const Org& org)>;
+    static void setImageViewer(ImageViewer viewer);
 };

@@ -10,6 +10,11 @@ Window& installed() {
     return window;
 }
 
+PictureWindow& installedPictureForward() {
+    static PictureWindow window;
+    return window;
+}
+
 void show(std::vector<TqModelUserMessage> messages, bool oneByOne, const Org& org,
           QWidget* parentWindow) {
     if (!installed()) {
@@ -23,6 +28,8 @@ void show(std::vector<TqModelUserMessage> messages, bool oneByOne, const Org& or
 
 void install(Window window) { installed() = std::move(window); }
 
+void installPictureForward(PictureWindow window) { installedPictureForward() = std::move(window); }
+
 void showWindowForwardMessage(TqModelUserMessage message, const Org& org, QWidget* parentWindow) {
     std::vector<TqModelUserMessage> messages;
     messages.push_back(std::move(message));
@@ -32,6 +39,15 @@ void showWindowForwardMessage(TqModelUserMessage message, const Org& org, QWidge
 void showWindowMultiForward(std::vector<TqModelUserMessage> messages, const Org& org,
                             QWidget* parentWindow) {
     show(std::move(messages), true, org, parentWindow);
+}
+
+void showWindowPictureForward(TqModelAttachmentFile picture, const Org& org,
+                              QWidget* parentWindow) {
+    if (!installedPictureForward()) {
+        TQLOG_INFO("forward picker not available (a picture)");
+        return;
+    }
+    installedPictureForward()(std::move(picture), org, parentWindow);
 }
 
 }  // namespace tq::forwardPicker

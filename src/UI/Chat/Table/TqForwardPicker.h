@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "TqProtocol/UserMessage/TqModelAttachmentFile.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
 
 class LocalOrganization;
@@ -17,9 +18,9 @@ struct TqHideMultiSelectToolsEvent {
 
 // The forward-target picker every forward of the chat tables goes through:
 // the menus' forward of one message, the multi-select forward one by one
-// and the combined record. The window that lets the user choose targets
-// installs itself here; until one is installed a request is only noted.
-// Main thread only.
+// and the combined record; and the picture viewer's forward of the picture
+// it shows. The window that lets the user choose targets installs itself
+// here; until one is installed a request is only noted. Main thread only.
 namespace tq::forwardPicker {
 
 using Org = std::shared_ptr<LocalOrganization>;
@@ -28,11 +29,17 @@ using Org = std::shared_ptr<LocalOrganization>;
 using Window = std::function<void(std::vector<TqModelUserMessage> messages, bool oneByOne,
                                   const Org& org, QWidget* parentWindow)>;
 
+// The picture to send as an attachment.
+using PictureWindow =
+    std::function<void(TqModelAttachmentFile picture, const Org& org, QWidget* parentWindow)>;
+
 // Empty: none again.
 void install(Window window);
+void installPictureForward(PictureWindow window);
 
 void showWindowForwardMessage(TqModelUserMessage message, const Org& org, QWidget* parentWindow);
 void showWindowMultiForward(std::vector<TqModelUserMessage> messages, const Org& org,
                             QWidget* parentWindow);
+void showWindowPictureForward(TqModelAttachmentFile picture, const Org& org, QWidget* parentWindow);
 
 }  // namespace tq::forwardPicker
