@@ -655,6 +655,24 @@ std::vector<Drawing> drawings() {
         fileIcon("doc_icon_zip", kAmber.darker(120), zipMark),
         fileIcon("doc_icon_img", kTeal, pictureMark),
 
+        // A folder or library among the work documents.
+        {"fav_folder_icon",
+         {46, 46},
+         [](QPainter& p, const QRectF& box) {
+             const QRectF back(box.left() + box.width() * 0.06, box.top() + box.height() * 0.16,
+                               box.width() * 0.88, box.height() * 0.7);
+             QPainterPath tab;
+             tab.addRoundedRect(QRectF(back.left(), back.top() - box.height() * 0.06,
+                                       back.width() * 0.42, box.height() * 0.16),
+                                2, 2);
+             p.setPen(Qt::NoPen);
+             p.setBrush(kAmber.darker(110));
+             p.drawPath(tab);
+             p.drawRoundedRect(back, 3, 3);
+             p.setBrush(kAmber);
+             p.drawRoundedRect(back.adjusted(0, box.height() * 0.1, 0, 0), 3, 3);
+         }},
+
         // The action button of the document rows, by the file's state.
         docRowAction("chathistory_doc_download_normal", false,
                      [](QPainter& p, const QRectF& box, const QColor& c) {

@@ -41,6 +41,9 @@ QLabel* docSmallLabel(QWidget* parent, const QColor& color) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
+    // Inside a list's viewport the label would take the text role of the
+    // viewport's base background.
+    label->setForegroundRole(QPalette::WindowText);
     return label;
 }
 
@@ -100,7 +103,10 @@ void TqChatDocNameView::paintEvent(QPaintEvent* /*event*/) {
     layout.endLayout();
     QPainter painter(this);
     painter.setPen(textColor());
-    layout.draw(&painter, QPointF(0, (height() - metrics.height()) / 2.0));
+    // A fallback font (the Chinese glyphs) may make the line taller than the
+    // font's own height: the line is centred as laid out.
+    const qreal lineHeight = line.isValid() ? line.height() : metrics.height();
+    layout.draw(&painter, QPointF(0, (height() - lineHeight) / 2.0));
 }
 
 // --- The row ----------------------------------------------------------------
@@ -536,10 +542,13 @@ void TqChatDocTableCellView::layoutViews() {
         return;
     }
     const int w = width();
-    const int nameHeight = lblDocName_->lineHeight() + 2;
-    lblDocName_->setGeometry(kNameLeft, layoutNameTop_, std::max(w - kNameWidthMargin, 0),
-                             nameHeight);
-    const int secondTop = kNameTop + nameHeight + kDocLineGap;
+    // The name's line starts at its top; the view leaves room around it for
+    // glyphs that reach beyond the font's own height.
+    constexpr int kNameSlack = 3;
+    lblDocName_->setGeometry(kNameLeft, layoutNameTop_ - kNameSlack,
+                             std::max(w - kNameWidthMargin, 0),
+                             lblDocName_->lineHeight() + 2 * kNameSlack);
+    const int secondTop = kNameTop + lblDocName_->lineHeight() + kDocLineGap;
     const int senderWidth = lblSender_->text().isEmpty() ? 0 : lblSender_->sizeHint().width();
     lblSender_->setGeometry(kNameLeft, secondTop, senderWidth, lblSender_->sizeHint().height());
     const int timeLeft = kNameLeft + senderWidth + (senderWidth > 0 ? layoutTimeLeft_ : 0);
