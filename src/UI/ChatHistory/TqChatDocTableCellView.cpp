@@ -24,8 +24,6 @@
 
 namespace {
 
-using namespace tq::docrow;
-
 constexpr int kDocLineGap = 4;
 constexpr int kDocSmallFont = 12;
 constexpr int kDocNameFont = 14;
@@ -127,7 +125,8 @@ void TqChatDocTableCellView::setUp() {
 
     docTypeImage_ = new QLabel(this);
     docTypeImage_->setScaledContents(true);
-    docTypeImage_->setGeometry(kIconLeft, kIconTop, kIconSize, kIconSize);
+    docTypeImage_->setGeometry(tq::docrow::kIconLeft, tq::docrow::kIconTop, tq::docrow::kIconSize,
+                               tq::docrow::kIconSize);
 
     progressBar_ = new TqCircleProgressBar(this);
     progressBar_->setHintHidden(true);
@@ -141,7 +140,7 @@ void TqChatDocTableCellView::setUp() {
 
     btnDownload_ = new TqStateButton(this);
     btnDownload_->setCursor(Qt::PointingHandCursor);
-    const StateLook look = stateLook(kStateRemote);
+    const tq::docrow::StateLook look = tq::docrow::stateLook(tq::docrow::kStateRemote);
     btnDownload_->setImgNormal(tq::images::loadNamed(look.normalImage));
     btnDownload_->setImgHighlighted(tq::images::loadNamed(look.hoverImage));
     btnDownload_->setToolTip(docText(look.toolTip));
@@ -165,31 +164,32 @@ void TqChatDocTableCellView::loadView(Data data, Org org,
     viewType_ = viewType;
     userMsg_.reset();
     docUiModel_.reset();
-    layoutNameTop_ = kNameTop;
-    RowTexts texts;
-    if (viewType == kViewConversation) {
+    layoutNameTop_ = tq::docrow::kNameTop;
+    tq::docrow::RowTexts texts;
+    if (viewType == tq::docrow::kViewConversation) {
         layoutTimeLeft_ = 10;
         if (auto* message = std::get_if<TqModelUserMessage>(&data)) {
             userMsg_ = std::move(*message);
-            texts = conversationTexts(*userMsg_);
+            texts = tq::docrow::conversationTexts(*userMsg_);
         }
-    } else if (viewType == kViewMyDocuments || viewType == kViewWorkDocuments) {
+    } else if (viewType == tq::docrow::kViewMyDocuments ||
+               viewType == tq::docrow::kViewWorkDocuments) {
         layoutTimeLeft_ = 0;
         if (auto* row = std::get_if<std::shared_ptr<TqDocumentUiModel>>(&data)) {
             docUiModel_ = *row;
         }
         if (docUiModel_ != nullptr) {
             if (const auto* document = std::get_if<TqModelDocument>(&docUiModel_->document);
-                document != nullptr && viewType == kViewMyDocuments) {
-                texts = myDocumentTexts(*document);
+                document != nullptr && viewType == tq::docrow::kViewMyDocuments) {
+                texts = tq::docrow::myDocumentTexts(*document);
             } else if (const auto* file = std::get_if<TqModelFile>(&docUiModel_->document);
-                       file != nullptr && viewType == kViewWorkDocuments) {
-                texts = workDocumentTexts(*file, docUiModel_->status);
+                       file != nullptr && viewType == tq::docrow::kViewWorkDocuments) {
+                texts = tq::docrow::workDocumentTexts(*file, docUiModel_->status);
             }
         }
     }
     if (texts.folder) {
-        layoutNameTop_ = nameTop(true, lblDocName_->lineHeight());
+        layoutNameTop_ = tq::docrow::nameTop(true, lblDocName_->lineHeight());
     }
     iconName_ = tq::docrow::iconName(texts.kind);
     docTypeImage_->setPixmap(QPixmap::fromImage(tq::images::loadNamed(iconName_)));
@@ -197,13 +197,14 @@ void TqChatDocTableCellView::loadView(Data data, Org org,
     const QString name = fromStd(texts.name);
     lblDocName_->setToolTip(QString());
     lblSender_->setText(QString());
-    if (viewType == kViewConversation && userMsg_) {
-        lblDocName_->setName(name, highlightRange(userMsg_->searchHighlight, name));
+    if (viewType == tq::docrow::kViewConversation && userMsg_) {
+        lblDocName_->setName(name, tq::docrow::highlightRange(userMsg_->searchHighlight, name));
         lblTime_->setText(fromStd(texts.detail));
         loadSenderName();
     } else {
         lblDocName_->setName(name, std::nullopt);
-        if (viewType == kViewMyDocuments || viewType == kViewWorkDocuments) {
+        if (viewType == tq::docrow::kViewMyDocuments ||
+            viewType == tq::docrow::kViewWorkDocuments) {
             lblDocName_->setToolTip(tq::plainToolTip(name));
         }
         lblTime_->setText(fromStd(texts.detail));
@@ -213,17 +214,19 @@ void TqChatDocTableCellView::loadView(Data data, Org org,
     setErrorLblContent(false, false);
     // The state is worked out afresh: a recycled row starts from nothing.
     fileState_ = -1;
-    setFileState(kStateRemote);
+    setFileState(tq::docrow::kStateRemote);
     updateState();
     layoutViews();
     update();
 }
 
 std::string TqChatDocTableCellView::resId() const {
-    if (viewType_ == kViewConversation && userMsg_) {
+    if (viewType_ == tq::docrow::kViewConversation && userMsg_) {
         return userMsg_->attachmentResId.value_or("");
     }
-    if ((viewType_ == kViewMyDocuments || viewType_ == kViewWorkDocuments) && docUiModel_) {
+    if ((viewType_ == tq::docrow::kViewMyDocuments ||
+         viewType_ == tq::docrow::kViewWorkDocuments) &&
+        docUiModel_) {
         return docUiModel_->resourceId();
     }
     return {};
@@ -242,21 +245,23 @@ void TqChatDocTableCellView::showButton(bool shown) {
 }
 
 void TqChatDocTableCellView::updateState() {
-    if (viewType_ == kViewConversation && userMsg_ && userMsg_->sendingState == 1) {
+    if (viewType_ == tq::docrow::kViewConversation && userMsg_ && userMsg_->sendingState == 1) {
         showButton(true);
-        setFileState(kStateUploading);
+        setFileState(tq::docrow::kStateUploading);
         return;
     }
-    if ((viewType_ == kViewMyDocuments || viewType_ == kViewWorkDocuments) && docUiModel_) {
-        if (const auto state = stateForUploadStatus(docUiModel_->status)) {
+    if ((viewType_ == tq::docrow::kViewMyDocuments ||
+         viewType_ == tq::docrow::kViewWorkDocuments) &&
+        docUiModel_) {
+        if (const auto state = tq::docrow::stateForUploadStatus(docUiModel_->status)) {
             showButton(true);
             resourceState_.reset();
             setFileState(*state);
-            if (*state == kStateUploading) {
+            if (*state == tq::docrow::kStateUploading) {
                 const std::string domain = svrOrg_ ? svrOrg_->domain() : std::string();
                 resourceState_ = TqNotification::observe<TqResourceStateEvent>(
                     [this, load = load_](const TqResourceStateEvent& event) {
-                        if (fileState_ == kStateUploading && event.resId == resId() &&
+                        if (fileState_ == tq::docrow::kStateUploading && event.resId == resId() &&
                             load == load_) {
                             progressBar_->setProgress(event.progress / 100.0, false);
                         }
@@ -268,7 +273,7 @@ void TqChatDocTableCellView::updateState() {
             return;
         }
     }
-    if (viewType_ == kViewWorkDocuments && lblTime_->text().isEmpty()) {
+    if (viewType_ == tq::docrow::kViewWorkDocuments && lblTime_->text().isEmpty()) {
         showButton(false);
         return;
     }
@@ -278,12 +283,12 @@ void TqChatDocTableCellView::updateState() {
         id, svrOrg_,
         tq::guarded(this, [this, load = load_, id](std::optional<TqModelResourceInfo> info, bool) {
             // A click may have started a download meanwhile.
-            if (!stillShows(load, id) || fileState_ == kStateDownloading) {
+            if (!stillShows(load, id) || fileState_ == tq::docrow::kStateDownloading) {
                 return;
             }
             const bool local = info && info->localPath && !info->localPath->empty() &&
                                CoreUtils::fileIsExist(*info->localPath);
-            setFileState(local ? kStateLocal : kStateRemote);
+            setFileState(local ? tq::docrow::kStateLocal : tq::docrow::kStateRemote);
         }));
 }
 
@@ -292,7 +297,7 @@ void TqChatDocTableCellView::setFileState(std::int32_t state) {
         return;
     }
     fileState_ = state;
-    const StateLook look = stateLook(state);
+    const tq::docrow::StateLook look = tq::docrow::stateLook(state);
     btnDownload_->setImgNormal(tq::images::loadNamed(look.normalImage));
     btnDownload_->setImgHighlighted(tq::images::loadNamed(look.hoverImage));
     btnDownload_->setToolTip(docText(look.toolTip));
@@ -320,11 +325,11 @@ void TqChatDocTableCellView::setErrorLblContent(bool isDownloadError, bool show)
 }
 
 void TqChatDocTableCellView::onClickDownload() {
-    switch (buttonAction(fileState_)) {
-        case ButtonAction::Download:
+    switch (tq::docrow::buttonAction(fileState_)) {
+        case tq::docrow::ButtonAction::Download:
             downloadFile(std::nullopt);
             break;
-        case ButtonAction::Reveal: {
+        case tq::docrow::ButtonAction::Reveal: {
             const std::string id = resId();
             services_.getResourceInfo(
                 id, svrOrg_,
@@ -337,21 +342,21 @@ void TqChatDocTableCellView::onClickDownload() {
                     if (!path.empty() && CoreUtils::fileIsExist(path)) {
                         services_.showInFinder(path);
                     } else {
-                        setFileState(kStateRemote);
+                        setFileState(tq::docrow::kStateRemote);
                     }
                 }));
             break;
         }
-        case ButtonAction::CancelDownload:
+        case tq::docrow::ButtonAction::CancelDownload:
             services_.cancelDownload(resId(), svrOrg_);
-            setFileState(kStateRemote);
+            setFileState(tq::docrow::kStateRemote);
             setErrorLblContent(true, false);
             break;
-        case ButtonAction::CancelUpload:
+        case tq::docrow::ButtonAction::CancelUpload:
             services_.cancelUpload(resId(), svrOrg_);
-            setFileState(kStateUploadFailed);
+            setFileState(tq::docrow::kStateUploadFailed);
             if (docUiModel_ != nullptr) {
-                docUiModel_->status = kStatusUploadFailed;
+                docUiModel_->status = tq::docrow::kStatusUploadFailed;
                 setErrorLblContent(false, false);
             } else {
                 // A conversation's row has nobody to upload through: the
@@ -360,12 +365,12 @@ void TqChatDocTableCellView::onClickDownload() {
                 showButton(false);
             }
             break;
-        case ButtonAction::RetryUpload:
+        case tq::docrow::ButtonAction::RetryUpload:
             if (docUiModel_ == nullptr || delegate_ == nullptr) {
                 break;
             }
-            setFileState(kStateUploading);
-            docUiModel_->status = kStatusUploading;
+            setFileState(tq::docrow::kStateUploading);
+            docUiModel_->status = tq::docrow::kStatusUploading;
             setErrorLblContent(false, false);
             delegate_->uploadFileToMyDocument(docUiModel_);
             break;
@@ -373,7 +378,7 @@ void TqChatDocTableCellView::onClickDownload() {
 }
 
 void TqChatDocTableCellView::downloadFile(std::optional<std::string> path) {
-    setFileState(kStateDownloading);
+    setFileState(tq::docrow::kStateDownloading);
     startLoadingIndicator();
     setErrorLblContent(true, false);
     const std::string id = resId();
@@ -386,40 +391,41 @@ void TqChatDocTableCellView::downloadFile(std::optional<std::string> path) {
                         if (!stillShows(load, id)) {
                             return;
                         }
-                        const auto next = stateAfterDownload(fileState_, code);
+                        const auto next = tq::docrow::stateAfterDownload(fileState_, code);
                         if (!next) {
                             return;
                         }
-                        if (*next == kStateRemote) {
+                        if (*next == tq::docrow::kStateRemote) {
                             setErrorLblContent(true, true);
                         }
                         setFileState(*next);
                     }),
         tq::guarded(this, [this, load, id](double percent, std::uint64_t) {
-            if (stillShows(load, id) && fileState_ == kStateDownloading) {
+            if (stillShows(load, id) && fileState_ == tq::docrow::kStateDownloading) {
                 progressBar_->setProgress(percent / 100.0, false);
             }
         }));
 }
 
 QMenu* TqChatDocTableCellView::menuForEvent() {
-    if (viewType_ == kViewConversation && userMsg_) {
+    if (viewType_ == tq::docrow::kViewConversation && userMsg_) {
         auto* menu = new QMenu(this);
-        for (const MenuItem item : conversationMenu(userMsg_->contentType)) {
-            QAction* action = menu->addAction(docText(menuTitle(item)));
+        for (const tq::docrow::MenuItem item :
+             tq::docrow::conversationMenu(userMsg_->contentType)) {
+            QAction* action = menu->addAction(docText(tq::docrow::menuTitle(item)));
             // The row may show another file by the time the item is chosen.
             connect(action, &QAction::triggered, this, [this, item, load = load_, id = resId()] {
                 if (!stillShows(load, id)) {
                     return;
                 }
                 switch (item) {
-                    case MenuItem::SaveAs:
+                    case tq::docrow::MenuItem::SaveAs:
                         saveAs();
                         break;
-                    case MenuItem::Forward:
+                    case tq::docrow::MenuItem::Forward:
                         forward();
                         break;
-                    case MenuItem::Favorite:
+                    case tq::docrow::MenuItem::Favorite:
                         favorite();
                         break;
                 }
@@ -427,7 +433,8 @@ QMenu* TqChatDocTableCellView::menuForEvent() {
         }
         return menu;
     }
-    if ((viewType_ == kViewMyDocuments || viewType_ == kViewWorkDocuments) &&
+    if ((viewType_ == tq::docrow::kViewMyDocuments ||
+         viewType_ == tq::docrow::kViewWorkDocuments) &&
         delegate_ != nullptr && docUiModel_ != nullptr) {
         return delegate_->menuForMyDocument(docUiModel_);
     }
@@ -435,7 +442,7 @@ QMenu* TqChatDocTableCellView::menuForEvent() {
 }
 
 void TqChatDocTableCellView::saveAs() {
-    if (fileState_ == kStateDownloading) {
+    if (fileState_ == tq::docrow::kStateDownloading) {
         return;
     }
     // The name comes from a peer: it is proposed as one harmless component.
@@ -443,7 +450,8 @@ void TqChatDocTableCellView::saveAs() {
     services_.chooseSavePath(
         proposed, window(),
         tq::guarded(this, [this, load = load_, id = resId()](std::string chosen) {
-            if (chosen.empty() || !stillShows(load, id) || fileState_ == kStateDownloading) {
+            if (chosen.empty() || !stillShows(load, id) ||
+                fileState_ == tq::docrow::kStateDownloading) {
                 return;
             }
             const std::filesystem::path path(chosen);
@@ -545,24 +553,31 @@ void TqChatDocTableCellView::layoutViews() {
     // The name's line starts at its top; the view leaves room around it for
     // glyphs that reach beyond the font's own height.
     constexpr int kNameSlack = 3;
-    lblDocName_->setGeometry(kNameLeft, layoutNameTop_ - kNameSlack,
-                             std::max(w - kNameWidthMargin, 0),
+    lblDocName_->setGeometry(tq::docrow::kNameLeft, layoutNameTop_ - kNameSlack,
+                             std::max(w - tq::docrow::kNameWidthMargin, 0),
                              lblDocName_->lineHeight() + 2 * kNameSlack);
-    const int secondTop = kNameTop + lblDocName_->lineHeight() + kDocLineGap;
+    const int secondTop = tq::docrow::kNameTop + lblDocName_->lineHeight() + kDocLineGap;
     const int senderWidth = lblSender_->text().isEmpty() ? 0 : lblSender_->sizeHint().width();
-    lblSender_->setGeometry(kNameLeft, secondTop, senderWidth, lblSender_->sizeHint().height());
-    const int timeLeft = kNameLeft + senderWidth + (senderWidth > 0 ? layoutTimeLeft_ : 0);
-    lblTime_->setGeometry(timeLeft, secondTop,
-                          std::max(w - kNameWidthMargin + kNameLeft - timeLeft, 0),
-                          lblTime_->sizeHint().height());
-    const int buttonLeft = w - kButtonRight - kButtonSize;
-    const int buttonTop = kIconTop + (kIconSize - kButtonSize) / 2;
-    btnDownload_->setGeometry(buttonLeft, buttonTop, kButtonSize, kButtonSize);
-    progressBar_->setGeometry(buttonLeft, buttonTop, kButtonSize, kButtonSize);
+    lblSender_->setGeometry(tq::docrow::kNameLeft, secondTop, senderWidth,
+                            lblSender_->sizeHint().height());
+    const int timeLeft =
+        tq::docrow::kNameLeft + senderWidth + (senderWidth > 0 ? layoutTimeLeft_ : 0);
+    lblTime_->setGeometry(
+        timeLeft, secondTop,
+        std::max(w - tq::docrow::kNameWidthMargin + tq::docrow::kNameLeft - timeLeft, 0),
+        lblTime_->sizeHint().height());
+    const int buttonLeft = w - tq::docrow::kButtonRight - tq::docrow::kButtonSize;
+    const int buttonTop =
+        tq::docrow::kIconTop + (tq::docrow::kIconSize - tq::docrow::kButtonSize) / 2;
+    btnDownload_->setGeometry(buttonLeft, buttonTop, tq::docrow::kButtonSize,
+                              tq::docrow::kButtonSize);
+    progressBar_->setGeometry(buttonLeft, buttonTop, tq::docrow::kButtonSize,
+                              tq::docrow::kButtonSize);
     const int errorWidth = 80;
     const int errorHeight = lblError_->sizeHint().height();
-    lblError_->setGeometry(buttonLeft - kErrorGap - errorWidth,
-                           buttonTop + (kButtonSize - errorHeight) / 2, errorWidth, errorHeight);
+    lblError_->setGeometry(buttonLeft - tq::docrow::kErrorGap - errorWidth,
+                           buttonTop + (tq::docrow::kButtonSize - errorHeight) / 2, errorWidth,
+                           errorHeight);
 }
 
 void TqChatDocTableCellView::resizeEvent(QResizeEvent* event) {
@@ -572,7 +587,10 @@ void TqChatDocTableCellView::resizeEvent(QResizeEvent* event) {
 
 void TqChatDocTableCellView::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
-    const int right = viewType_ == kViewConversation ? width() - kSeparatorInset : width();
-    painter.fillRect(QRect(kSeparatorInset, height() - 1, std::max(right - kSeparatorInset, 0), 1),
+    const int right = viewType_ == tq::docrow::kViewConversation
+                          ? width() - tq::docrow::kSeparatorInset
+                          : width();
+    painter.fillRect(QRect(tq::docrow::kSeparatorInset, height() - 1,
+                           std::max(right - tq::docrow::kSeparatorInset, 0), 1),
                      separatorColor());
 }
