@@ -7,6 +7,8 @@
 #include <QtWidgets/QMenu>
 
 #include <filesystem>
+#include <map>
+#include <utility>
 
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/TqBuzEvents.h"
@@ -31,6 +33,20 @@ constexpr int kDocNameFont = 14;
 QString docText(const char* key) { return tq::uiText(key); }
 
 QString fromStd(const std::string& text) { return QString::fromStdString(text); }
+
+// The kinds' icons made once at the icon's size, so that a recycled row
+// showing another file neither converts nor scales its picture again.
+const QPixmap& docIconPixmap(const char* name, qreal ratio) {
+    static std::map<std::pair<std::string, qreal>, QPixmap> made;
+    auto& pixmap = made[{name, ratio}];
+    if (pixmap.isNull()) {
+        const int side = qRound(tq::docrow::kIconSize * ratio);
+        pixmap = QPixmap::fromImage(tq::images::loadNamed(name).scaled(
+            side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        pixmap.setDevicePixelRatio(ratio);
+    }
+    return pixmap;
+}
 
 QLabel* docSmallLabel(QWidget* parent, const QColor& color) {
     auto* label = new QLabel(parent);
@@ -124,7 +140,6 @@ void TqChatDocTableCellView::setUp() {
     lblTime_ = docSmallLabel(this, QColor(153, 153, 153));
 
     docTypeImage_ = new QLabel(this);
-    docTypeImage_->setScaledContents(true);
     docTypeImage_->setGeometry(tq::docrow::kIconLeft, tq::docrow::kIconTop, tq::docrow::kIconSize,
                                tq::docrow::kIconSize);
 
@@ -191,8 +206,11 @@ void TqChatDocTableCellView::loadView(Data data, Org org,
     if (texts.folder) {
         layoutNameTop_ = tq::docrow::nameTop(true, lblDocName_->lineHeight());
     }
-    iconName_ = tq::docrow::iconName(texts.kind);
-    docTypeImage_->setPixmap(QPixmap::fromImage(tq::images::loadNamed(iconName_)));
+    const char* icon = tq::docrow::iconName(texts.kind);
+    if (icon != iconName_ || docTypeImage_->pixmap().isNull()) {
+        iconName_ = icon;
+        docTypeImage_->setPixmap(docIconPixmap(iconName_, devicePixelRatioF()));
+    }
 
     const QString name = fromStd(texts.name);
     lblDocName_->setToolTip(QString());
