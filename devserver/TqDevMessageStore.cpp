@@ -164,7 +164,14 @@ json demoBody(std::int64_t n, std::int64_t serial, const std::string& dialogId, 
             body["contentType"] = 1;
             body["mimeType"] = file.mimeType;
             body["attachmentResId"] = file.resourceId;
-            body["attachmentName"] = file.fileName + ", " + tqdev::demoSizeText(file.bytes.size());
+            // A group's files carry names another client may give them: an
+            // underscore, a percent sign, a comma inside the name.
+            std::string name = file.fileName;
+            if (messageType == 2) {
+                static constexpr std::array<const char*, 3> kMarks = {"_终版", "_v2%", ",修订"};
+                name.insert(name.rfind('.'), kMarks[static_cast<std::size_t>(serial % 3)]);
+            }
+            body["attachmentName"] = name + ", " + tqdev::demoSizeText(file.bytes.size());
             break;
         }
         case 8: {

@@ -164,6 +164,29 @@ TEST_F(UserMessageServiceTest, HistoryPagesMediaPagesAndMergedRecords) {
         EXPECT_NE(message.mimeType, "voice");
     }
 
+    // The group's files, 25 a page backwards, twice: names another client
+    // gave them (an underscore, a percent sign, a comma) among them.
+    std::vector<std::string> groupFileNames;
+    std::uint64_t olderThan = 0;
+    for (int page = 0; page < 2; ++page) {
+        TqE2eCompletion<TqRespQueryHistoryMsgs> files;
+        messages(*zhang)->queryHistoryMedia("Qun-5001@alpha.tuqora.test", "doc", olderThan, 25,
+                                            kAlpha, files.callback());
+        const auto answer = files.get();
+        ASSERT_EQ(answer->userMessages.size(), 25u) << page;
+        for (const auto& message : answer->userMessages) {
+            EXPECT_EQ(message.contentType, 1);
+            groupFileNames.push_back(message.attachmentName.value_or(""));
+        }
+        olderThan = answer->userMessages.back().serverId;
+    }
+    const auto holds = [&](const std::string& part) {
+        return std::any_of(groupFileNames.begin(), groupFileNames.end(),
+                           [&](const std::string& name) { return name.find(part) != name.npos; });
+    };
+    EXPECT_TRUE(holds("_v2%."));
+    EXPECT_TRUE(holds(",修订."));
+
     // The merged chat record in the dialog with 李娜: 20 messages, 15 a page.
     TqE2eCompletion<TqRespQueryCombinedMessage> page1;
     TqE2eCompletion<TqRespQueryCombinedMessage> page2;

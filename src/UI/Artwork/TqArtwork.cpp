@@ -464,6 +464,49 @@ Drawing voiceFrame(const char* name, bool toRight, int arcs) {
         }};
 }
 
+// The action button of a document row: a ring holding `mark`, grey at
+// rest and blue under the pointer.
+Drawing docRowAction(const char* name, bool hover,
+                     std::function<void(QPainter&, const QRectF&, const QColor&)> mark) {
+    return {name, {26, 26}, [hover, mark = std::move(mark)](QPainter& p, const QRectF& box) {
+                const QColor color = hover ? kBlue : kGrey;
+                p.setPen(QPen(color, 1.2));
+                p.setBrush(hover ? kBlueLight : QColor(Qt::transparent));
+                p.drawEllipse(inset(box, 0.04));
+                mark(p, inset(box, 0.3), color);
+            }};
+}
+
+// An arrow along the middle of `box`, pointing down or up.
+void verticalArrow(QPainter& p, const QRectF& box, bool down, const QColor& color) {
+    p.setPen(roundPen(color, 1.4));
+    p.setBrush(Qt::NoBrush);
+    const qreal x = box.center().x();
+    const qreal tip = down ? box.bottom() : box.top();
+    const qreal tail = down ? box.top() : box.bottom();
+    const qreal wing = down ? -box.height() * 0.4 : box.height() * 0.4;
+    p.drawLine(QPointF(x, tail), QPointF(x, tip));
+    p.drawLine(QPointF(x, tip), QPointF(x - box.width() * 0.4, tip + wing));
+    p.drawLine(QPointF(x, tip), QPointF(x + box.width() * 0.4, tip + wing));
+}
+
+// A folder's outline.
+void folderMark(QPainter& p, const QRectF& box, const QColor& color) {
+    p.setPen(roundPen(color, 1.3));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath path;
+    const qreal tab = box.height() * 0.22;
+    path.moveTo(box.left(), box.top() + tab);
+    path.lineTo(box.left(), box.bottom());
+    path.lineTo(box.right(), box.bottom());
+    path.lineTo(box.right(), box.top() + tab);
+    path.lineTo(box.center().x(), box.top() + tab);
+    path.lineTo(box.center().x() - box.width() * 0.1, box.top());
+    path.lineTo(box.left(), box.top());
+    path.closeSubpath();
+    p.drawPath(path);
+}
+
 std::vector<Drawing> drawings() {
     const auto outline = [](auto glyph, const QColor& color, qreal width) {
         return
@@ -613,6 +656,52 @@ std::vector<Drawing> drawings() {
         fileIcon("doc_icon_xls", kGreen, tableMark),
         fileIcon("doc_icon_zip", kAmber.darker(120), zipMark),
         fileIcon("doc_icon_img", kTeal, pictureMark),
+
+        // A folder or library among the work documents.
+        {"fav_folder_icon",
+         {46, 46},
+         [](QPainter& p, const QRectF& box) {
+             const QRectF back(box.left() + box.width() * 0.06, box.top() + box.height() * 0.16,
+                               box.width() * 0.88, box.height() * 0.7);
+             QPainterPath tab;
+             tab.addRoundedRect(QRectF(back.left(), back.top() - box.height() * 0.06,
+                                       back.width() * 0.42, box.height() * 0.16),
+                                2, 2);
+             p.setPen(Qt::NoPen);
+             p.setBrush(kAmber.darker(110));
+             p.drawPath(tab);
+             p.drawRoundedRect(back, 3, 3);
+             p.setBrush(kAmber);
+             p.drawRoundedRect(back.adjusted(0, box.height() * 0.1, 0, 0), 3, 3);
+         }},
+
+        // The action button of the document rows, by the file's state.
+        docRowAction("chathistory_doc_download_normal", false,
+                     [](QPainter& p, const QRectF& box, const QColor& c) {
+                         verticalArrow(p, box, true, c);
+                     }),
+        docRowAction("chathistory_doc_download_hover", true,
+                     [](QPainter& p, const QRectF& box, const QColor& c) {
+                         verticalArrow(p, box, true, c);
+                     }),
+        docRowAction("chathistory_doc_upload_normal", false,
+                     [](QPainter& p, const QRectF& box, const QColor& c) {
+                         verticalArrow(p, box, false, c);
+                     }),
+        docRowAction("chathistory_doc_upload_hover", true,
+                     [](QPainter& p, const QRectF& box, const QColor& c) {
+                         verticalArrow(p, box, false, c);
+                     }),
+        docRowAction("chathistory_doc_open_normal", false, folderMark),
+        docRowAction("chathistory_doc_open_hover", true, folderMark),
+        docRowAction("chathistory_doc_cancel_normal", false,
+                     [](QPainter& p, const QRectF& box, const QColor& c) {
+                         cross(p, inset(box, 0.1), c, 1.4);
+                     }),
+        docRowAction("chathistory_doc_cancel_hover", true,
+                     [](QPainter& p, const QRectF& box, const QColor& c) {
+                         cross(p, inset(box, 0.1), c, 1.4);
+                     }),
 
         // Chat pane header: the online state and the add-person button.
         {"personal_online_phone",

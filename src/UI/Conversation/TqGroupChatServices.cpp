@@ -4,6 +4,7 @@
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/TqBuzManager.h"
 #include "TqProtocol/Util/QrLog.h"
+#include "UI/ChatHistory/TqChatDocListWindow.h"
 #include "UI/Conversation/TqGroupAtRowView.h"
 
 namespace {
@@ -55,9 +56,10 @@ public:
                          const std::string&) override {
         TQLOG_INFO("group notice window not available (%s)", domainOf(org).c_str());
     }
-    void showHistoryDocuments(const TqConversationItem&,
+    // Until the history window exists its documents list opens on its own.
+    void showHistoryDocuments(const TqConversationItem& entry,
                               const std::shared_ptr<LocalOrganization>& org) override {
-        TQLOG_INFO("chat history window not available (%s)", domainOf(org).c_str());
+        TqChatDocListWindow::showForConversation(entry, org);
     }
     TqGroupAtCell* makeAtCell() override { return TqTableCellView::create<TqGroupAtRowView>(); }
 };
