@@ -5,6 +5,10 @@
 
 #include "TqProtocol/Util/JsonText.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using MessageJson = nlohmann::ordered_json;
@@ -36,18 +40,59 @@ constexpr char escapeOf(char c) {
     }
 }
 
+constexpr std::array<char, 256> kEscapes = [] {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[static_cast<std::size_t>(c)] = escapeOf(static_cast<char>(c));
+    }
+    return table;
+}();
+
+// Written through a pointer into room for the worst case (every byte
+// escaped), then cut to size: JSON is dense with quotes, where a check of
+// the capacity or a call per escape would cost more than the bytes. Where
+// the processor has SSE2, sixteen bytes without an escape (the runs of
+// long texts) are copied at once.
 void appendEscaped(std::string& out, std::string_view json) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < json.size(); ++i) {
-        const char escape = escapeOf(json[i]);
+    const std::size_t base = out.size();
+    out.resize(base + 2 * json.size());
+    char* write = out.data() + base;
+    const auto put = [&write](char c) {
+        const char escape = kEscapes[static_cast<unsigned char>(c)];
         if (escape != 0) {
-            out.append(json, start, i - start);
-            out += '\\';
-            out += escape;
-            start = i + 1;
+            *write++ = '\\';
+            *write++ = escape;
+        } else {
+            *write++ = c;
+        }
+    };
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i apostrophe = _mm_set1_epi8('\'');
+    // Line feed, form feed and carriage return are among the bytes up to 13.
+    const __m128i lastControl = _mm_set1_epi8('\r');
+    for (; at + 16 <= json.size(); at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(json.data() + at));
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
+        const __m128i marks = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpeq_epi8(bytes, quote)),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, apostrophe), low));
+        if (_mm_movemask_epi8(marks) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(write), bytes);
+            write += 16;
+            continue;
+        }
+        for (std::size_t k = 0; k < 16; ++k) {
+            put(json[at + k]);
         }
     }
-    out.append(json, start, json.size() - start);
+#endif
+    for (; at < json.size(); ++at) {
+        put(json[at]);
+    }
+    out.resize(static_cast<std::size_t>(write - out.data()));
 }
 
 std::optional<std::string> escapedText(const MessageJson& value) {
@@ -107,7 +152,6 @@ std::optional<std::string> TqWebJSMessageBase::javascriptCommand() const { retur
 
 std::string TqWebJSMessageBase::escapeJSON(std::string_view json) {
     std::string out;
-    out.reserve(json.size() + json.size() / 8);
     appendEscaped(out, json);
     return out;
 }
@@ -115,7 +159,7 @@ std::string TqWebJSMessageBase::escapeJSON(std::string_view json) {
 std::string TqWebJSMessageBase::escapedCommand(std::string_view prefix, std::string_view json,
                                                std::string_view suffix) {
     std::string out;
-    out.reserve(prefix.size() + json.size() + json.size() / 8 + suffix.size());
+    out.reserve(prefix.size() + 2 * json.size() + suffix.size());
     out.append(prefix);
     appendEscaped(out, json);
     out.append(suffix);

@@ -325,6 +325,9 @@ TEST_F(TqWebBridgeCoreTest, BridgeUrlsAreKnownByTheirSchemeAndHost) {
         EXPECT_EQ(TqWebBridgeCore::isBridgeURL(c.url), c.queue) << c.url;
         EXPECT_EQ(TqWebBridgeCore::isBridgeLoadedURL(c.url), c.loaded) << c.url;
     }
+    TqBridgeLogLines log;
+    TqWebBridgeCore::logUnkownMessage("tq://other");
+    EXPECT_EQ(log.count("TuqoraJSBridge: WARNING: Received unknown bridge command tq://other"), 1);
     EXPECT_EQ(TqWebBridgeCore::webViewJavascriptCheckCommand(),
               "typeof TuqoraJSBridge == 'object';");
     EXPECT_EQ(TqWebBridgeCore::webViewJavascriptFetchQueyCommand(),
