@@ -249,7 +249,7 @@ void TqWebBridgeCore::flushMessageQueue(const std::optional<std::string>& messag
             const auto found = responseCallbacks_.find(*message.responseId);
             if (found == responseCallbacks_.end()) {
                 TQLOG_INFO("TuqoraJSBridge: WARNING: no call waits for the reply %s",
-                           message.responseId->c_str());
+                           quotedInput(*message.responseId).c_str());
                 continue;
             }
             const Reply callback = std::move(found->second);
@@ -262,7 +262,8 @@ void TqWebBridgeCore::flushMessageQueue(const std::optional<std::string>& messag
         if (message.handlerName) {
             const auto found = messageHandlers_.find(*message.handlerName);
             if (found == messageHandlers_.end()) {
-                TQLOG_INFO("WebJSMessage Warning: No handler for %s", message.handlerName->c_str());
+                TQLOG_INFO("WebJSMessage Warning: No handler for %s",
+                           quotedInput(*message.handlerName).c_str());
                 reply(Json::object(), TqWebJSMessage::kFail);
                 // The rest of the batch does not run; no call of it waits
                 // for ever.
