@@ -5,6 +5,14 @@
 // Beside it, in the same run, the floor: the same 500 texts laid out by a
 // bare QTextLayout at the same width and font. Offscreen, with a main of
 // its own.
+//
+// Then one hostile message against one ordinary message of the same length
+// (the text cap's 20,000 units), parsed and laid out by a fresh
+// TqHyperString as a row's first measure does: "www. " repeated up to the
+// cap with one real link at its end, where every "www." asks whether a link
+// follows, beside plain words. The hostile case should stay within a small
+// factor of the plain one; its parse costs about one search of the text
+// for a link, the floor beside it.
 
 #include <benchmark/benchmark.h>
 
@@ -17,9 +25,11 @@
 #include "BenchBubbleTable.h"
 #include "BenchQtMain.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
+#include "TqProtocol/Util/CoreUtils.h"
 #include "UI/Chat/Bubble/TqBubbleDelegate.h"
 #include "UI/Chat/Bubble/TqBubbleView.h"
 #include "UI/Chat/Bubble/TqUserMsgUIModel.h"
+#include "UI/Chat/RichText/TqHyperString.h"
 #include "UI/Chat/RichText/TqHyperTextMeasurer.h"
 
 namespace {
@@ -111,8 +121,70 @@ void BM_FloorBareTextLayout(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
 
+// A text of exactly the cap's length: `unit` repeated, then `tail`.
+QString capLengthText(const QString& unit, const QString& tail) {
+    const qsizetype cap = TqHyperString::kTextCap;
+    QString text;
+    text.reserve(cap);
+    while (text.size() + unit.size() + tail.size() <= cap) {
+        text += unit;
+    }
+    text += tail;
+    while (text.size() < cap) {
+        text.insert(0, QLatin1Char(' '));
+    }
+    return text;
+}
+
+const QString& hostileWwwText() {
+    static const QString text =
+        capLengthText(QStringLiteral("www. "), QStringLiteral("https://docs.tuqora.test/x"));
+    return text;
+}
+
+const QString& plainTextOfTheCap() {
+    static const QString text =
+        capLengthText(QStringLiteral("word "), QStringLiteral("plain words end here"));
+    return text;
+}
+
+// range(0): 0 parses only, 1 parses and lays out at the chat's width.
+void layOutOnce(benchmark::State& state, const QString& text) {
+    const qreal width = TqBubbleView::maxContentWidth(kTableWidth, kMessageSourceChat);
+    const bool layOut = state.range(0) != 0;
+    for (auto _ : state) {
+        TqHyperString hyper;
+        if (layOut) {
+            benchmark::DoNotOptimize(hyper.fixSizeWithWidth(width, text, kMessageSourceChat));
+        } else {
+            benchmark::DoNotOptimize(hyper.splitHypertext(text, kMessageSourceChat));
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+
+void BM_HostileWwwTextToTheCap(benchmark::State& state) { layOutOnce(state, hostileWwwText()); }
+
+void BM_PlainTextOfTheSameLength(benchmark::State& state) {
+    layOutOnce(state, plainTextOfTheCap());
+}
+
+// The floor of the hostile parse: one search of the whole text for a link,
+// as the detector makes it (the regular expression library alone, its input
+// converted once).
+void BM_FloorOneLinkSearchOfTheHostileText(benchmark::State& state) {
+    const std::string text = hostileWwwText().toStdString();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(CoreUtils::detectTextURL(text));
+    }
+    state.SetBytesProcessed(state.iterations() * hostileWwwText().size() * 2);
+}
+
 BENCHMARK(BM_TextRowHeightsThroughTheBubbleBase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorBareTextLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostileWwwTextToTheCap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTextOfTheSameLength)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorOneLinkSearchOfTheHostileText)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

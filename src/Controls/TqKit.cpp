@@ -2,6 +2,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QTextDocument>
 
 namespace tq {
 
@@ -9,6 +10,14 @@ QString uiText(const char* key) {
     // No translation ships: translate() answers the key when nothing is
     // installed, and keeps the door open for one later.
     return QCoreApplication::translate("Tuqora", key);
+}
+
+QString plainToolTip(const QString& text) {
+    if (!Qt::mightBeRichText(text)) {
+        return text;
+    }
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() +
+           QStringLiteral("</p>");
 }
 
 QFont kitFont(qreal pixelSize, QFont::Weight weight) {

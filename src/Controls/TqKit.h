@@ -12,6 +12,11 @@
 //   tests state the frames they expect after that conversion.
 // - Texts: every text a user sees goes through tq::uiText, whose key is the
 //   Chinese text itself and whose fall-back is the key; no translation ships.
+// - Text from a server or a peer is shown as it is, never read as markup:
+//   labels that show it are Qt::PlainText (the kit's TqKitLabel is), tool
+//   tips take it through tq::plainToolTip, and rich text of our own escapes
+//   it (QString::toHtmlEscaped). The message text view is the one place
+//   that shows links, under its own rule.
 // - Time: every time rule (long presses, toasts, countdowns, waits) runs on
 //   TqTimer and the clock seam, so tests use the virtual clock; pure
 //   visuals (fades, slides, turns) use Qt's animation classes and tests
@@ -30,6 +35,12 @@ namespace tq {
 // The text a user sees for `key`: its translation when one is loaded, else
 // the key itself (UTF-8).
 QString uiText(const char* key);
+
+// A tool tip that shows `text` literally: Qt reads a tool tip that looks
+// like markup as rich text, so such a text comes back escaped inside a
+// paragraph that keeps its spaces and line breaks; any other text is
+// returned as it is.
+QString plainToolTip(const QString& text);
 
 // The application's font at `pixelSize` pixels and `weight`.
 QFont kitFont(qreal pixelSize, QFont::Weight weight = QFont::Normal);

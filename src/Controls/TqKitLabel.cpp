@@ -6,6 +6,7 @@
 TqKitLabel::TqKitLabel(QWidget* parent) : TqKitLabel(QString(), parent) {}
 
 TqKitLabel::TqKitLabel(const QString& text, QWidget* parent) : TqKitFieldWidget<QLabel>(parent) {
+    setTextFormat(Qt::PlainText);
     setText(text);
     setTextInteractionFlags(Qt::NoTextInteraction);
     setFocusPolicy(Qt::NoFocus);

@@ -9,7 +9,8 @@
 #include "Controls/TqKitFieldSupport.h"
 
 // The kit's static text: not editable, not selectable, no background and
-// no focus. Panes make clickable texts of it with block actions
+// no focus. Plain text: what it is given is shown as it is (rich text only
+// where a caller sets that format). Panes make clickable texts of it with block actions
 // (TqKitFieldWidget), which get exactly the masks of the kit's text fields
 // (TqKitFieldTracker.h); 0x4000 is a left click released inside.
 class TqKitLabel : public TqKitFieldWidget<QLabel> {

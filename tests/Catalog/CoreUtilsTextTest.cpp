@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "Catalog/TqUtf16.h"
 #include "TqProtocol/Util/CoreUtils.h"
 
 namespace {
@@ -42,6 +46,36 @@ TEST(CoreUtilsText, DetectsLinksAnywhereInTheText) {
     };
     for (const char* text : plain) {
         EXPECT_FALSE(CoreUtils::detectTextURL(text)) << text;
+    }
+}
+
+// The scan answers, position after position, what detectTextURL answers for
+// the rest of the text from there, whether it is asked at every position or
+// only at some.
+TEST(CoreUtilsText, ALinkScanAnswersAsTheDetectorOfEachRest) {
+    const char* texts[] = {
+        "www. www. www. https://docs.tuqora.test/x",
+        "访问www.baidu.com了解 www.好",
+        "xwww.abc.qq and www.a.b",
+        "http://x.test/www.y.test/z www. end",
+        "www.a://,www.a://,www.a://,b",
+        "mail zhang.san@example.com.cn www. then text",
+        "tuqora.cn/app，www.x。www.y.z",
+        "www.",
+        "wwwwww.a.b.www",
+        "",
+    };
+    for (const char* utf8 : texts) {
+        const std::u16string text = tq::toUtf16(utf8);
+        for (const std::size_t step : {std::size_t{1}, std::size_t{3}}) {
+            CoreUtils::LinkScan scan(text);
+            for (std::size_t i = 0; i < text.size() + 2; i += step) {
+                const bool expected =
+                    i < text.size() &&
+                    CoreUtils::detectTextURL(tq::fromUtf16(std::u16string_view(text).substr(i)));
+                EXPECT_EQ(scan.linkFrom(i), expected) << utf8 << " from " << i << " by " << step;
+            }
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -156,10 +157,38 @@ public:
     // starting with "www.", a host name under a common top-level domain, or a
     // mail address.
     static bool detectTextURL(std::string_view text);
+    // detectTextURL of the rest of one text, asked at many positions.
+    class LinkScan;
 
     // --- URLs ---
 
     // One query value: every character but letters, digits and "-_.~"
     // percent-escaped as UTF-8.
     static std::string encodeToPercentEscapeString(std::string_view text);
+};
+
+// Whether the text from a position on holds a link, as detectTextURL of
+// that rest answers, for positions that never decrease (UTF-16 units of a
+// UTF-16 text, which must outlive the scan). A link found answers every
+// position before its start at once, and the text is searched on only past
+// it, so asking at every position of a text costs about one search of it
+// rather than one per position.
+class CoreUtils::LinkScan {
+public:
+    explicit LinkScan(std::u16string_view text);
+    ~LinkScan();
+    LinkScan(const LinkScan&) = delete;
+    LinkScan& operator=(const LinkScan&) = delete;
+
+    bool linkFrom(std::size_t position);
+
+private:
+    struct Matcher;
+    std::unique_ptr<Matcher> matcher_;
+    std::size_t size_;
+    // The first link start after `searchedFrom_ - 1` in the whole text's
+    // context, when one was looked for; nothing found: none.
+    std::size_t searchedFrom_ = 0;
+    std::optional<std::size_t> nextStart_;
+    bool searched_ = false;
 };

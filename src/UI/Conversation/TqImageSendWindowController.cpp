@@ -33,6 +33,7 @@ constexpr char kNoName[] = "...";
 
 QLabel* sendWindowLabel(QWidget* parent, qreal size, const QColor& color) {
     auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(tq::kitFont(size));
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     QPalette palette = label->palette();
@@ -43,7 +44,7 @@ QLabel* sendWindowLabel(QWidget* parent, qreal size, const QColor& color) {
 
 void setElided(QLabel& label, const QString& text, Qt::TextElideMode mode) {
     label.setText(label.fontMetrics().elidedText(text, mode, std::max(0, label.width())));
-    label.setToolTip(text);
+    label.setToolTip(tq::plainToolTip(text));
 }
 
 QString lastComponent(const std::string& path) {

@@ -34,9 +34,11 @@ void TqMemberRowCell::setUp() {
     header_->enableCornerRadius(kMemberAvatarSide / 2.0);
     header_->setCursor(Qt::PointingHandCursor);
     name_ = new QLabel(this);
+    name_->setTextFormat(Qt::PlainText);
     name_->setFont(tq::kitFont(14));
     colourLabel(name_, QColor(17, 17, 17));
     department_ = new QLabel(this);
+    department_->setTextFormat(Qt::PlainText);
     department_->setFont(tq::kitFont(12));
     colourLabel(department_, QColor(153, 153, 153));
 }
@@ -61,7 +63,7 @@ void TqMemberRowCell::loadContact(const TqModelGroupMember& member, int /*select
     name_->setText(name.empty() ? QStringLiteral("...") : QString::fromStdString(name));
     const QString department = QString::fromStdString(member.department().value_or(""));
     department_->setText(department);
-    department_->setToolTip(department);
+    department_->setToolTip(tq::plainToolTip(department));
     header_->setResourceId(member.photoResId.value_or(""), "_96",
                            TqUIUtils::defaultImageByDialogType(2), org);
 }

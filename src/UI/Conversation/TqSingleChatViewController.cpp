@@ -240,8 +240,8 @@ void TqSingleChatViewController::showOnlineState(const TqOnlineState& state) {
         btnOnlineState_->setPalette(palette);
         btnOnlineState_->setText(tq::uiText("[离线]"));
         if (!state.lastLoginTime.empty()) {
-            btnOnlineState_->setToolTip(tq::uiText("最后在线时间") + " " +
-                                        QString::fromStdString(state.lastLoginTime));
+            btnOnlineState_->setToolTip(tq::plainToolTip(
+                tq::uiText("最后在线时间") + " " + QString::fromStdString(state.lastLoginTime)));
         }
         btnOnlineState_->resize(btnOnlineState_->sizeHint());
     }

@@ -60,7 +60,9 @@ void TqComboBoxTableViewNormalCell::setUp() {
     mImageView_ = new TqKitImageView(TqKitImage(tq::images::imgOrgChangeTick()), this);
     mImageView_->resize(11, 10);
     mImageView_->hide();
-    mTextField_ = new QLabel(tq::uiText("组织名称"), this);
+    mTextField_ = new QLabel(this);
+    mTextField_->setTextFormat(Qt::PlainText);
+    mTextField_->setText(tq::uiText("组织名称"));
     mTextField_->setFont(tq::kitFont(14));
     mTextField_->setAttribute(Qt::WA_TransparentForMouseEvents);
     mTextField_->setTextInteractionFlags(Qt::NoTextInteraction);

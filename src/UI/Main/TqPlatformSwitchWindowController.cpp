@@ -70,6 +70,7 @@ void OrgListTableCellView::setUp() {
 void OrgListTableCellView::initialUI() {
     resize(width(), OrgListTableViewAdapter::kRowHeight);
     orgName_ = new QLabel(this);
+    orgName_->setTextFormat(Qt::PlainText);
     orgName_->setFont(tq::kitFont(14));
     orgName_->setAttribute(Qt::WA_TransparentForMouseEvents);
     orgName_->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -122,7 +123,7 @@ void OrgListTableCellView::showData(const QString& name, const std::string& doma
                                     bool isLogined) {
     ensureSetUp();
     fullName_ = name;
-    setToolTip(name);
+    setToolTip(tq::plainToolTip(name));
     layoutParts();
     setLoginStatus(isLogined);
     if (services_) {

@@ -1,7 +1,9 @@
 #include "UI/NSUIControl/TqAlert.h"
 
+#include <QtCore/QEvent>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
 #include <algorithm>
@@ -10,6 +12,17 @@
 #include "TqProtocol/Util/TqQueue.h"
 
 namespace {
+
+// Shown as given: no markup, no link to open (the message box opens its
+// labels' links through the desktop by default).
+void keepAlertLabelPlain(QLabel& label) {
+    label.setTextFormat(Qt::PlainText);
+    label.setOpenExternalLinks(false);
+    Qt::TextInteractionFlags flags = label.textInteractionFlags();
+    flags.setFlag(Qt::LinksAccessibleByMouse, false);
+    flags.setFlag(Qt::LinksAccessibleByKeyboard, false);
+    label.setTextInteractionFlags(flags);
+}
 
 std::unique_ptr<TqAlert> makeAlert(const QString& message, const QString& info, bool withCancel) {
     auto alert = TqAlert::alertInfoWithMessage(message, info);
@@ -42,8 +55,22 @@ void runAlertModal(const QString& message, const QString& info, bool withCancel,
 }  // namespace
 
 TqAlert::TqAlert(QWidget* parent) : QMessageBox(parent) {
+    setTextFormat(Qt::PlainText);
+    for (QLabel* label : findChildren<QLabel*>()) {
+        keepAlertLabelPlain(*label);
+    }
     setIcon(QMessageBox::Information);
     setWindowTitle(QGuiApplication::applicationDisplayName());
+}
+
+void TqAlert::childEvent(QChildEvent* event) {
+    QMessageBox::childEvent(event);
+    if (event->added() || event->polished()) {
+        // A child still being made is not yet a label: it comes again polished.
+        if (auto* label = qobject_cast<QLabel*>(event->child())) {
+            keepAlertLabelPlain(*label);
+        }
+    }
 }
 
 TqAlert::~TqAlert() = default;
@@ -99,9 +126,10 @@ int TqAlert::responseOf(QAbstractButton* button) const {
     if (button == nullptr) {
         button = escapeButton();
     }
-    const auto found = std::find(buttons_.begin(), buttons_.end(), button);
+    const auto found =
+        button != nullptr ? std::find(buttons_.begin(), buttons_.end(), button) : buttons_.end();
     if (found == buttons_.end()) {
-        return kFirstButton;
+        return kCancelled;
     }
     return kFirstButton + static_cast<int>(found - buttons_.begin());
 }

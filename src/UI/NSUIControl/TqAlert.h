@@ -16,6 +16,10 @@
 //
 // Confirmations put "确定" first and "取消" second, so a block receives
 // 1000 for "确定" and 1001 for "取消" and acts on 1000.
+//
+// The message and informative texts are often a server's (a forced
+// logout's reason, an error's description): both are shown as plain text,
+// and no link in them is ever opened.
 class TqAlert : public QMessageBox {
     Q_OBJECT
 
@@ -23,6 +27,9 @@ public:
     // The answer of the first button; the n-th answers kFirstButton + n - 1.
     static constexpr int kFirstButton = 1000;
     static constexpr int kSecondButton = 1001;
+    // The answer of an alert closed without a click that has no escape
+    // button: the cancel code of every window (TqWindowController's -1000).
+    static constexpr int kCancelled = -1000;
 
     using Block = std::function<void(int response)>;
 
@@ -59,8 +66,15 @@ public:
     // application-modal instead. The alert deletes itself afterwards.
     void beginSheetModal(QWidget* window, Block completion);
 
-    // The number a button answers (the escape button's for none).
+    // The number a button answers. None (the alert was closed without a
+    // click) answers as cancelled: the escape button's number, or
+    // kCancelled without one; never the first, affirmative button's.
     int responseOf(QAbstractButton* button) const;
+
+protected:
+    // The message box makes its informative label only when that text is
+    // first set: every label it adds is made plain as it comes.
+    void childEvent(QChildEvent* event) override;
 
 private:
     std::vector<QAbstractButton*> buttons_;

@@ -32,6 +32,7 @@ void TqChatHistoryBlankViewController::viewDidLoad() {
     imageView_ = new TqImageViewAnimation(view());
     imageView_->setImage(tq::images::imgChathistoryMsgBlank());
     lblWelcomeTip_ = new QLabel(view());
+    lblWelcomeTip_->setTextFormat(Qt::PlainText);
     lblWelcomeTip_->setFont(tq::kitFont(kTipFontSize));
     lblWelcomeTip_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QPalette palette = lblWelcomeTip_->palette();

@@ -9,6 +9,7 @@
 #include "TqProtocol/Util/TqTimer.h"
 
 TqToastView::TqToastView(QWidget* parent) : QWidget(parent), textLabel_(new QLabel(this)) {
+    textLabel_->setTextFormat(Qt::PlainText);
     textLabel_->setAlignment(Qt::AlignCenter);
     textLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     textLabel_->setFont(tq::kitFont(14));

@@ -20,7 +20,9 @@
 namespace {
 
 QLabel* pageLabel(const QString& text, QRect frame, int size, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setFont(tq::kitFont(size));
     label->setGeometry(frame);
     return label;
@@ -104,7 +106,7 @@ void TqSettingsAccountViewController::btnModifyPassword() {
 
 void TqSettingsAccountViewController::mouseDown(QPoint position, std::int64_t clickCount) {
     if (clickCount == 3 && diagnosticArea().contains(position)) {
-        services_->openDiagnosticWindow(svrOrg());
+        services_->openDiagnosticWindow(svrOrg(), view()->window());
     }
 }
 

@@ -297,6 +297,29 @@ TEST_F(BubbleCellTest, HoveringTheNameShowsTheMentionAndGivesTheWholeNameBack) {
     EXPECT_EQ(name->palette().color(QPalette::WindowText), QColor(153, 153, 153));
 }
 
+// A name longer than its field shows cut; the mention a click inserts
+// names the member in full, hovered or not.
+TEST_F(BubbleCellTest, AMentionFromACutNameTakesTheWholeName) {
+    TqFakeBubbleDelegate delegate;
+    auto row = textRow("在吗", 2, delegate);
+    auto bubble = build(row, delegate);
+    const QString whole = QStringLiteral("张三丰") + QStringLiteral("的名字很长").repeated(12);
+    bubble->updateMsgHeader("", whole.toStdString(), nullptr, delegate.conversation());
+    TqBubbleNameTextField* name = bubble->nameLabel();
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+    const std::vector<std::string> expected{"at @" + whole.toStdString()};
+    bubble->handleNameClickGuesture();
+    EXPECT_EQ(delegate.asked, expected);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(name, &enter);
+    ASSERT_TRUE(name->text().startsWith(QStringLiteral("@张三丰")));
+    ASSERT_TRUE(name->text().endsWith(QChar(0x2026)));
+    delegate.asked.clear();
+    bubble->handleNameClickGuesture();
+    EXPECT_EQ(delegate.asked, expected);
+}
+
 TEST_F(BubbleCellTest, TextSitsCentredOnOneLineAndEightDownOnMore) {
     TqFakeBubbleDelegate chat;
     TqFakeBubbleDelegate history(kMessageSourceHistory);
@@ -434,6 +457,8 @@ TEST_F(BubbleCellTest, LinksOpenOnlyOverHttpAfterTheHostWasConfirmed) {
         {"file:///etc/passwd", false, false, false},
         {"javascript:alert(1)", false, false, false},
         {"http://", false, false, false},
+        {"http://www.", false, false, false},
+        {"https://a..tuqora.test/x", false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);

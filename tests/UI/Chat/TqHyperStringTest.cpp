@@ -88,8 +88,11 @@ TEST(TqHyperStringParse, LinkPrefixesInAnyLetterCase) {
         // Two links, the terminator beginning the text between them.
         {"http://a.test,http://b.test",
          "L:http://a.test>http://a.test|T:,|L:http://b.test>http://b.test"},
-        // A prefix alone makes no URL.
-        {"http:// x", "T:http://|T: x"},
+        // A prefix alone makes no URL, nor a part that is no link: both stay
+        // in the text around them.
+        {"http:// x", "T:http:// x"},
+        {"看 http://a..b 和 https://a.test",
+         "T:看 http://a..b 和 |L:https://a.test>https://a.test"},
         // A path in CJK characters is percent-escaped as UTF-8.
         {"https://a.test/文档?q=词",
          "L:https://a.test/文档?q=词>https://a.test/%E6%96%87%E6%A1%A3?q=%E8%AF%8D"},
@@ -125,6 +128,63 @@ TEST(TqHyperStringParse, WwwWithoutADetectedLinkEndsLinkDetection) {
     // Everything after the uncounted "www." stays text, a later link too:
     // here the detector finds none from "www." on.
     expectParses({"http://a.test 和 www.好", "L:http://a.test>http://a.test|T: 和 www.好"});
+}
+
+// A link's host is what a name server takes: at most 253 characters, no
+// empty label. Anything else is text, however long.
+TEST(TqHyperStringParse, AHostTooLongOrWithAnEmptyLabelIsNoLink) {
+    const QString label63 = QString(63, QLatin1Char('a'));
+    // Three labels of 63 and one of 61 with their dots: 253 characters.
+    const QString host253 =
+        QStringList{label63, label63, label63, QString(61, QLatin1Char('b'))}.join(
+            QLatin1Char('.'));
+    ASSERT_EQ(host253.size(), 253);
+    const QString manyWww = QStringLiteral("www.").repeated(5000);
+    struct Case {
+        QString text;
+        bool link;
+    };
+    const Case cases[] = {
+        {QStringLiteral("http://") + host253, true},
+        {QStringLiteral("http://") + host253 + QStringLiteral("c/x"), false},
+        {manyWww, false},
+        {manyWww + QStringLiteral("example.com"), false},
+        {QStringLiteral("www."), false},
+        {QStringLiteral("http://a..b.test"), false},
+        {QStringLiteral("http://.a.test"), false},
+        {QStringLiteral("https://a.test./x"), false},
+        {QStringLiteral("www.example.com"), true},
+        {QStringLiteral("http://[::1]:8080/x"), true},
+        {QStringLiteral("http://127.0.0.1/x"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.left(40).toStdString());
+        const KwHypertextItem item = TqHyperString::createHypertextItemByString(c.text);
+        EXPECT_EQ(item.type, c.link ? KwHypertextItem::kLink : KwHypertextItem::kText);
+        EXPECT_EQ(item.text, c.text);
+    }
+    // The message of 5,000 "www." is one text, nothing to click.
+    TqFakeMeasurer measurer;
+    TqFakeFaces faces;
+    TqHyperString string(&measurer, faces.setting.get());
+    const auto items = string.splitHypertext(manyWww, 0);
+    ASSERT_TRUE(items.has_value());
+    EXPECT_EQ(described(*items), QStringList{QStringLiteral("T:") + manyWww});
+}
+
+// Every "www." asks whether a link follows: a lone "www." is text, part of
+// the text around it, and the real link after them is one.
+TEST(TqHyperStringParse, LoneWwwBeforeALinkAreText) {
+    expectParses({"www. www.，https://a.test", "T:www. www.，|L:https://a.test>https://a.test"});
+    const QString hostile =
+        QStringLiteral("www. ").repeated(3990) + QStringLiteral("https://a.test/x");
+    const auto items = TqHyperString::parseURL(hostile);
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items.back().type, KwHypertextItem::kLink);
+    EXPECT_EQ(items.back().url, QUrl(QStringLiteral("https://a.test/x")));
+    // One text before it: the lone "www." are part of it.
+    ASSERT_EQ(items.size(), 2U);
+    EXPECT_EQ(items.front().type, KwHypertextItem::kText);
 }
 
 TEST(TqHyperStringParse, AnEmptyTextKeepsTheItems) {

@@ -15,6 +15,7 @@
 #include "UI/NSUIControl/TqToastGeneralView.h"
 #include "UI/NSUIControl/TqUIUtils.h"
 #include "uisupport/TqUiPointer.h"
+#include "uisupport/TqUiShownText.h"
 #include "uisupport/TqUiTestLoop.h"
 
 namespace {
@@ -194,6 +195,7 @@ TEST_F(RecordBubblesTest, CardShowsItsContentAsPlainText) {
         EXPECT_EQ(bubble->lblCardPosition()->toolTip(), cases[i].position);
         EXPECT_EQ(bubble->lblCardPath()->text(), cases[i].org);
         EXPECT_EQ(bubble->lblCardPath()->textFormat(), Qt::PlainText);
+        EXPECT_EQ(tqShownToolTip(bubble->lblCardPath()->toolTip()), cases[i].org);
         EXPECT_EQ(bubble->btnCardIcon()->size(), QSize(56, 56));
         EXPECT_GE(bubble->bkImageView()->width(), 230);
     }
@@ -384,6 +386,30 @@ TEST_F(RecordBubblesTest, LinkNoticeInvitesOnlyFromItsFourCharacters) {
     EXPECT_EQ(services->invites[0].name, "李娜");
     EXPECT_EQ(services->invites[0].photoResId, "res-li");
     EXPECT_EQ(services->invites[0].userUniId, "peer");
+}
+
+// The notice is shown as it was measured: plain, its line breaks and blanks
+// kept, so the text fills the rows it was given and no more.
+TEST_F(RecordBubblesTest, LinkNoticeKeepsItsLineBreaksAsMeasured) {
+    TqFakeBubbleDelegate single(kMessageSourceChat, TqModelConversation::kSinglePerson);
+    auto* bubble = dynamic_cast<TqLinkTextBubble*>(
+        build(single, TqModelUserMessage::kContentSystemLinks,
+              [](TqModelUserMessage& m) { m.message = "第一行\n<b>第二行</b>  两个空格\n请先"; }));
+    save(QStringLiteral("bubble-link-notice-lines"));
+    ASSERT_NE(bubble, nullptr);
+    TqLinkTextField* field = bubble->lblText();
+    ASSERT_NE(field, nullptr);
+    const QString text = TqLinkTextBubble::displayText(*rows[0]->userMsg);
+    EXPECT_EQ(field->toPlainText(), text);
+    const QSizeF measured = TqUIUtils::textSizeWithFont(tq::kitFont(12), text, kRecordWidth);
+    const qreal line = TqUIUtils::fontHeightWithFont(tq::kitFont(12));
+    EXPECT_NEAR(field->heightForWidth(field->width()), measured.height(), line / 2);
+    EXPECT_GE(field->height(), measured.height());
+    // The link is still the last four characters, on the last line.
+    const auto links = field->hyperlinkInfos();
+    ASSERT_EQ(links.size(), 1U);
+    EXPECT_EQ(links.front().length, 4);
+    EXPECT_GT(links.front().rect.top(), 2 * line - 1);
 }
 
 TEST_F(RecordBubblesTest, LinkNoticeToastsTheOutcome) {

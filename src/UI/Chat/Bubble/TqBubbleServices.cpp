@@ -12,6 +12,7 @@
 #include "TqProtocol/Util/QrLog.h"
 #include "TqProtocol/Util/TqDesktopOpener.h"
 #include "UI/Chat/Bubble/TqInstalledService.h"
+#include "UI/Chat/RichText/TqHyperString.h"
 #include "UI/NSUIControl/TqAlert.h"
 
 namespace {
@@ -74,9 +75,13 @@ bool tq::openMessageLink(const QUrl& url, QWidget* window, TqBubbleServices& ser
 bool tq::openMessageLink(const QUrl& url, QWidget* window, TqBubbleServices& services,
                          std::function<void(const std::string&)> open) {
     const QString scheme = url.scheme().toLower();
-    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        url.host().isEmpty()) {
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
         TQLOG_INFO("bubble: link of scheme '%s' not opened", scheme.left(16).toUtf8().constData());
+        return false;
+    }
+    if (!TqHyperString::isLinkHost(url)) {
+        TQLOG_INFO("bubble: link of a host of %lld characters not opened",
+                   static_cast<long long>(url.host().size()));
         return false;
     }
     const std::string target = url.toString(QUrl::FullyEncoded).toStdString();

@@ -97,7 +97,7 @@ void showCut(QLabel& label, const QString& text, Qt::TextElideMode mode, bool to
     label.setProperty("tqFullText", text);
     label.setText(QFontMetricsF(label.font()).elidedText(text, mode, label.width()));
     if (toolTip) {
-        label.setToolTip(text);
+        label.setToolTip(tq::plainToolTip(text));
     }
 }
 
@@ -443,20 +443,23 @@ void TqLinkTextBubble::genBubbleCellViewWithConversation(const Conversation& con
         tq::setTextColor(*lblText_, noticeColor());
     }
     const TqModelUserMessage& message = *data->userMsg;
+    // The text as it was measured (addNoticeSize, plain): escaped, its line
+    // breaks and blanks kept as they are.
+    const QString open = QStringLiteral("<div align=\"center\" style=\"white-space:pre-wrap\">");
     if (message.contentType == TqModelUserMessage::kContentSystemLinks) {
         const QString text = displayText(message);
         const QString notice = text.left(text.size() - kLinkLength).toHtmlEscaped();
         const QString link = text.right(kLinkLength).toHtmlEscaped();
         lblText_->setHtml(
-            QStringLiteral("<div align=\"center\"><span style=\"color:%1\">%2</span>"
-                           "<a href=\"%3\" style=\"color:%4; text-decoration:none\">%5</a></div>")
-                .arg(noticeColor().name(), notice, QLatin1String(kInviteAnchor), linkColor().name(),
-                     link));
+            open + QStringLiteral("<span style=\"color:%1\">%2</span>"
+                                  "<a href=\"%3\" style=\"color:%4; text-decoration:none\">%5</a>"
+                                  "</div>")
+                       .arg(noticeColor().name(), notice, QLatin1String(kInviteAnchor),
+                            linkColor().name(), link));
         lblText_->setHyperlinkDelegate(this);
     } else {
         lblText_->setHyperlinkDelegate(nullptr);
-        lblText_->setHtml(QStringLiteral("<div align=\"center\">%1</div>")
-                              .arg(recordText(*data).toHtmlEscaped()));
+        lblText_->setHtml(open + recordText(*data).toHtmlEscaped() + QStringLiteral("</div>"));
     }
     lblText_->show();
     placeContent();

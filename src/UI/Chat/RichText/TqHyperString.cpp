@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/QrLog.h"
@@ -110,6 +112,9 @@ std::vector<KwHypertextItem> TqHyperString::parseURLWithArray(
 
 std::vector<KwHypertextItem> TqHyperString::parseURL(const QString& text) {
     std::vector<KwHypertextItem> items;
+    // Asked at every "www.", from the first one on: one search of the text
+    // in all, whatever the number of "www." in it.
+    std::optional<CoreUtils::LinkScan> linkScan;
     qsizetype pending = 0;
     qsizetype i = 0;
     while (i < text.size()) {
@@ -125,7 +130,12 @@ std::vector<KwHypertextItem> TqHyperString::parseURL(const QString& text) {
         for (const QString* candidate : {&kHttp, &kHttps, &kWww}) {
             if (rest.startsWith(*candidate, Qt::CaseInsensitive)) {
                 prefix = candidate->size();
-                if (candidate == &kWww && !CoreUtils::detectTextURL(rest.toUtf8().toStdString())) {
+                if (candidate == &kWww && !linkScan) {
+                    linkScan.emplace(
+                        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                            static_cast<std::size_t>(text.size())));
+                }
+                if (candidate == &kWww && !linkScan->linkFrom(static_cast<std::size_t>(i))) {
                     // No link in the rest: the rest is plain text.
                     items.push_back(textItem(text.mid(pending)));
                     return items;
@@ -137,16 +147,22 @@ std::vector<KwHypertextItem> TqHyperString::parseURL(const QString& text) {
             ++i;
             continue;
         }
-        if (i > pending) {
-            items.push_back(textItem(text.mid(pending, i - pending)));
-        }
         qsizetype end = i + prefix;
         while (end < text.size() && !isTerminator(text[end])) {
             ++end;
         }
-        items.push_back(createHypertextItemByString(text.mid(i, end - i)));
-        // The terminator begins the next text.
-        pending = end;
+        // A prefix alone names no host; what makes no link stays in the text
+        // around it, one item however many such runs it holds.
+        KwHypertextItem link = end - i > prefix ? createHypertextItemByString(text.mid(i, end - i))
+                                                : textItem(QString());
+        if (link.type == KwHypertextItem::kLink) {
+            if (i > pending) {
+                items.push_back(textItem(text.mid(pending, i - pending)));
+            }
+            items.push_back(std::move(link));
+            // The terminator begins the next text.
+            pending = end;
+        }
         i = end + 1;
     }
     if (pending < text.size()) {
@@ -164,10 +180,20 @@ KwHypertextItem TqHyperString::createHypertextItemByString(const QString& text) 
         urlText = QStringLiteral("http://") + urlText;
     }
     const QUrl url(urlText, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()) {
+    if (!url.isValid() || !isLinkHost(url)) {
         return textItem(text);
     }
     return KwHypertextItem{KwHypertextItem::kLink, text, {}, url};
+}
+
+bool TqHyperString::isLinkHost(const QUrl& url) {
+    // The length a name server takes, in its ASCII form.
+    constexpr qsizetype kMaxHostLength = 253;
+    const QString host = url.host(QUrl::FullyEncoded);
+    if (host.isEmpty() || host.size() > kMaxHostLength) {
+        return false;
+    }
+    return !host.split(QLatin1Char('.')).contains(QString());
 }
 
 // The text of neighbouring text and link items (no face between them),

@@ -81,10 +81,15 @@ public:
         const std::vector<KwHypertextItem>& items);
     // The text as text and link items: "http://", "https://" and "www." in
     // any letter case start a link ("www." only where a link is detected
-    // in the rest), which ends before the first terminator.
+    // in the rest), which ends before the first terminator; a run that
+    // makes no link stays in the text item around it.
     static std::vector<KwHypertextItem> parseURL(const QString& text);
-    // A link item of the text, or a text item when no URL can be made of it.
+    // A link item of the text, or a text item when no URL can be made of it
+    // or its host is no link host.
     static KwHypertextItem createHypertextItemByString(const QString& text);
+    // A host a link may name: at most 253 characters in its ASCII form, and
+    // no empty label ("www.", "a..b" are none).
+    static bool isLinkHost(const QUrl& url);
 
 private:
     struct Cursor {
