@@ -371,13 +371,41 @@ json TqDevWorkspace::fullTextSearch(const TqDevCaller& caller, const json& body)
 
 // --- The open-API server ----------------------------------------------------
 
+TqDevHttpResponse TqDevWorkspace::checkAPIConfig(const TqDevHttpRequest& request) {
+    json query = json::object();
+    for (const auto& [name, value] : request.query) {
+        query[name] = value;
+    }
+    configRequests_.push_back({{"path", request.path}, {"query", query}});
+    if (configReplies_.empty()) {
+        return {200, {{"errcode", 0}, {"errmsg", "ok"}, {"query", std::move(query)}}};
+    }
+    // {"body": {...}} answers that JSON, {"status": n} an HTTP failure and
+    // {"text": "..."} a body that is no JSON.
+    const json reply = std::move(configReplies_.front());
+    configReplies_.pop_front();
+    if (const auto status = reply.find("status"); status != reply.end()) {
+        return tqDevHttpError(status->get<int>(), "scripted failure");
+    }
+    if (const auto text = reply.find("text"); text != reply.end()) {
+        TqDevHttpResponse response;
+        response.raw = text->get<std::string>();
+        response.contentType = "application/json";
+        return response;
+    }
+    return {200, reply.value("body", json::object())};
+}
+
 TqDevHttpResponse TqDevWorkspace::web(const TqDevHttpRequest& request) {
+    if (request.path == "/jsv/checkAPIConfig") {
+        return request.method == "GET" ? checkAPIConfig(request) : tqDevHttpError(405, "GET only");
+    }
     const bool pages = request.path == "/jsv/getTrustJsUrl";
     const bool workbench = request.path == "/lop-client/workbenchAppList";
     if (!pages && !workbench) {
         return tqDevHttpError(404,
-                              "the open-API server serves /jsv/getTrustJsUrl and "
-                              "/lop-client/workbenchAppList");
+                              "the open-API server serves /jsv/getTrustJsUrl, "
+                              "/jsv/checkAPIConfig and /lop-client/workbenchAppList");
     }
     if (request.method != "GET") {
         return tqDevHttpError(405, "GET only");
@@ -407,6 +435,9 @@ TqDevHttpResponse TqDevWorkspace::web(const TqDevHttpRequest& request) {
 std::optional<TqDevHttpResponse> TqDevWorkspace::control(const TqDevHttpRequest& request,
                                                          const std::vector<std::string>& parts,
                                                          const json& body) {
+    if (auto reply = configCheckControl(request, parts, body)) {
+        return reply;
+    }
     const std::string first = parts.empty() ? std::string() : parts[0];
     const bool lists = parts.size() == 1 && (first == "trusted-pages" || first == "workbench");
     const bool notices = first == "notices" && (parts.size() == 1 || parts.size() == 2);
@@ -534,4 +565,43 @@ std::optional<TqDevHttpResponse> TqDevWorkspace::control(const TqDevHttpRequest&
         return tqDevHttpError(500, "it could not be stored");
     }
     return TqDevHttpResponse{200, {{"id", item.itemId}, {"changed", item.changed}}};
+}
+
+std::optional<TqDevHttpResponse> TqDevWorkspace::configCheckControl(
+    const TqDevHttpRequest& request, const std::vector<std::string>& parts, const json& body) {
+    if (parts.size() != 2 || parts[0] != "config-check") {
+        return std::nullopt;
+    }
+    if (parts[1] == "replies" && request.method == "POST") {
+        const auto replies = body.find("replies");
+        if (replies == body.end() || !replies->is_array()) {
+            return tqDevRefusal("replies", "\"replies\" is an array");
+        }
+        for (const auto& reply : *replies) {
+            const bool status = reply.contains("status") && reply["status"].is_number_integer() &&
+                                reply["status"].get<int>() >= 400 &&
+                                reply["status"].get<int>() <= 599;
+            const bool text = reply.contains("text") && reply["text"].is_string();
+            const bool answer = reply.contains("body") && reply["body"].is_object();
+            if (!reply.is_object() || status + text + answer != 1 || reply.size() != 1) {
+                return tqDevRefusal("replies",
+                                    "each reply is {\"body\": {...}}, {\"status\": 400 to 599} "
+                                    "or {\"text\": \"...\"}");
+            }
+        }
+        for (const auto& reply : *replies) {
+            configReplies_.push_back(reply);
+        }
+        return TqDevHttpResponse{200, {{"waiting", configReplies_.size()}}};
+    }
+    if (parts[1] == "requests" && request.method == "GET") {
+        return TqDevHttpResponse{200, {{"requests", configRequests_}}};
+    }
+    if (parts[1] == "requests" && request.method == "DELETE") {
+        configRequests_ = json::array();
+        return TqDevHttpResponse{200, json::object()};
+    }
+    return tqDevHttpError(
+        405,
+        "config-check routes: POST /config-check/replies, GET or DELETE /config-check/requests");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -37,9 +38,9 @@ inline constexpr StateCode kNoSuchNotice{121, "通知不存在"};
 // server's full-text search (25101: organisation members 0 from the
 // organisation's whole directory, the user's contacts 1, rich messages 5
 // from the store; other types answer an empty block; a negative start is
-// the first page). It also serves the open-API
-// server's two lists over HTTPS for signed URLs only, and its control
-// routes. State queue only.
+// the first page). It also serves the open-API server's two lists over
+// HTTPS for signed URLs only, its check of a web page's "config" call, and
+// its control routes. State queue only.
 class TqDevWorkspace {
 public:
     using json = nlohmann::ordered_json;
@@ -58,7 +59,10 @@ public:
     // The open-API server: GET /jsv/getTrustJsUrl (the trusted pages) and GET
     // /lop-client/workbenchAppList (the workbench applications) of the
     // organisation whose live session signed the query, as JSON with
-    // "errcode" 0; 403 for a query without a valid signature.
+    // "errcode" 0; 403 for a query without a valid signature. GET
+    // /jsv/checkAPIConfig (a web page's "config" data as the query, which the
+    // client does not sign) answers "errcode" 0 with the query echoed under
+    // "query", or the next scripted reply (POST /config-check/replies).
     TqDevHttpResponse web(const TqDevHttpRequest& request);
 
 private:
@@ -81,6 +85,14 @@ private:
 
     std::string uniIdOf(std::int64_t userId);
 
+    TqDevHttpResponse checkAPIConfig(const TqDevHttpRequest& request);
+    std::optional<TqDevHttpResponse> configCheckControl(const TqDevHttpRequest& request,
+                                                        const std::vector<std::string>& parts,
+                                                        const json& body);
+
     TqDevState& state_;
     TqDevProtocol& protocol_;
+    // The configuration checks' scripted replies, and the queries received.
+    std::deque<json> configReplies_;
+    json configRequests_ = json::array();
 };

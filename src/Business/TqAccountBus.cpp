@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Business/Organization/LocalOrganization.h"
+#include "Business/Organization/TqDataManager.h"
 #include "Business/Organization/TqOrganizationManager.h"
 #include "Business/TqBuzEvents.h"
 #include "Business/TqBuzManager.h"
@@ -328,6 +329,11 @@ void TqAccountBus::logoutWithOrg(const std::shared_ptr<LocalOrganization>& org,
     if (missingOrganization(org, "logout", answer)) {
         return;
     }
+    // The trusted pages and workbench apps belong to the session: a page of
+    // the organisation gets no native action from them until the next
+    // login's synchronisation brings them again.
+    TqQueue::dispatchOnMainQueue(
+        [domain = org->domain()] { TqDataManager::instance().dropJsVerifyLists(domain); });
     dispatchService([service = service(), domain = org->domain(), answer = std::move(answer)] {
         service->logoutWithOrg(domain, answer);
     });

@@ -75,6 +75,8 @@ public:
     // handed on.
     void reconnectWithOrg(const std::shared_ptr<LocalOrganization>& org,
                           TqRespCallback<TqRespDataBase> cb);
+    // Ends the organisation's session; its trusted pages and workbench apps
+    // (TqDataManager's holder) are dropped at once.
     void logoutWithOrg(const std::shared_ptr<LocalOrganization>& org,
                        TqRespCallback<TqRespDataBase> cb);
     // Closes the organisation's connections and stops its transfers; no

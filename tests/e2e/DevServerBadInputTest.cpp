@@ -247,6 +247,15 @@ TEST_F(TqE2eTest, ControlApiNamesTheMemberOfTheWrongType) {
          "/activities",
          {{"domain", "alpha.tuqora.test"}, {"from", 20001}, {"qunId", "5001"}, {"category", 1}},
          "qunId"},
+        {"POST",
+         "/config-check/replies",
+         {{"replies", json::array({json{{"status", 200}}})}},
+         "replies"},
+        {"POST",
+         "/config-check/replies",
+         {{"replies", json::array({json{{"body", json::object()}, {"text", "x"}}})}},
+         "replies"},
+        {"POST", "/config-check/replies", {{"replies", "x"}}, "replies"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body.dump());

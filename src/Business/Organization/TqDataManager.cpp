@@ -12,7 +12,15 @@ TqDataManager::TqDataManager() { setJsVerifyManagerFactory(nullptr); }
 
 void TqDataManager::setJsVerifyManagerFactory(TqDomainHolders<TqJsVerifyManager>::Factory factory) {
     if (!factory) {
-        factory = [](const std::string&) { return std::make_shared<TqJsVerifyManager>(); };
+        factory = [](const std::string& domain) {
+            return std::make_shared<TqJsVerifyManager>(domain);
+        };
     }
     dicJsVerifyInfo_.setFactory(std::move(factory));
+}
+
+void TqDataManager::dropJsVerifyLists(const std::string& domain) {
+    if (auto holder = dicJsVerifyInfo_.existing(domain)) {
+        holder->dropLists();
+    }
 }

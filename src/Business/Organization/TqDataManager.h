@@ -32,6 +32,11 @@ public:
         }
         return holder;
     }
+    // The domain's holder when one was made; never makes one.
+    std::shared_ptr<Holder> existing(const std::string& domain) const {
+        const auto found = holders_.find(domain);
+        return found != holders_.end() ? found->second : nullptr;
+    }
 
 private:
     Factory factory_;
@@ -66,6 +71,9 @@ public:
     }
     // Null: this layer's own holder again.
     void setJsVerifyManagerFactory(TqDomainHolders<TqJsVerifyManager>::Factory factory);
+    // The domain's trusted pages and workbench apps dropped (its logout);
+    // nothing when no holder was made for it.
+    void dropJsVerifyLists(const std::string& domain);
 
 private:
     TqDomainHolders<TqConversationMgr> dicConversation_;

@@ -1,18 +1,41 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 
 #include "TqProtocol/WorkBench/TqModelJSVerifyInfo.h"
 #include "TqProtocol/WorkBench/TqModelWorkBench.h"
 
+class TqBuzManager;
+class TqOrganization;
+
 // The trusted web pages and the workbench applications of one organisation,
 // as the last synchronisation delivered them: the pages keyed by URL (the
 // web bridge grants a page the actions its entry names), the applications
-// keyed by path. Kept per domain by TqDataManager; main thread only.
+// keyed by path. Kept per domain by TqDataManager; both lists go when the
+// user logs out of the organisation, and the next login's synchronisation
+// brings them again. Main thread only, but for checkAPIConfig, which any
+// thread may call.
 class TqJsVerifyManager {
 public:
+    // The end of a page's configuration check: the server's "errcode" (0:
+    // accepted) and "errmsg" with its whole answer, or a transport failure's
+    // code and description without an answer. An answer that holds no
+    // whole-number "errcode" is kNoErrcode with the answer.
+    using ConfigCallback =
+        std::function<void(std::int32_t errcode, std::optional<std::string> errmsg,
+                           std::shared_ptr<const nlohmann::ordered_json> response)>;
+    static constexpr std::int32_t kNoErrcode = -1;
+
+    explicit TqJsVerifyManager(std::string domain = {}) : domain_(std::move(domain)) {}
     virtual ~TqJsVerifyManager() = default;
+
+    const std::string& domain() const { return domain_; }
 
     const std::map<std::string, TqModelJSVerifyInfo>& jsVerifyInfo() const { return jsVerifyInfo_; }
     virtual void setJsVerifyInfo(std::map<std::string, TqModelJSVerifyInfo> info) {
@@ -24,8 +47,28 @@ public:
     virtual void setWorkBenchAppList(std::map<std::string, TqModelWorkBench> list) {
         workBenchAppList_ = std::move(list);
     }
+    // Both lists emptied (the organisation's logout).
+    void dropLists();
+
+    // Asks the organisation's open-API server whether a page's "config" call
+    // holds: GET <publicPlatformBaseUrl>/jsv/checkAPIConfig with the page's
+    // config data as the query (a list as its elements joined by ",",
+    // numbers and booleans as their JSON text, every name and value
+    // escaped), unsigned, through the resource bus of `business` for the
+    // account of the record's domain. An address that is not https is not
+    // asked (-13), since the answer grants the page native actions. `cb`
+    // runs once, on the protocol-response queue (at once, -13, without a
+    // route).
+    virtual void checkAPIConfig(TqBuzManager& business,
+                                const std::shared_ptr<TqOrganization>& record,
+                                const nlohmann::ordered_json& data, ConfigCallback cb);
+
+    // The request URL of that check (nothing without an https address).
+    static std::optional<std::string> checkAPIConfigUrl(const TqOrganization& record,
+                                                        const nlohmann::ordered_json& data);
 
 private:
+    std::string domain_;
     std::map<std::string, TqModelJSVerifyInfo> jsVerifyInfo_;
     std::map<std::string, TqModelWorkBench> workBenchAppList_;
 };
