@@ -66,6 +66,7 @@
 #include "UI/Main/MainTabController.h"
 #include "UI/Main/TqMainWindowController.h"
 #include "e2e/flows/TqFlowFixture.h"
+#include "uisupport/TqRecordingCardPopup.h"
 #include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
@@ -824,10 +825,7 @@ TEST_F(ChatFlowTest, APictureAndAFileFromAPeerShowDownloadAndOpen) {
 // application's own multi-select is not part of this flow.)
 TEST_F(ChatFlowTest, ARecordAndACardFromThePeerOpenTheirWindows) {
     startServer("chat-records");
-    std::vector<std::string> askedCards;
-    TqRecordBubbleServices::setCardWindow([&](const auto&, QWidget*, const std::string& userUniId,
-                                              const std::string&, const std::string&,
-                                              const QRect&) { askedCards.push_back(userUniId); });
+    TqRecordingCardPopup cards;
     launch();
     ASSERT_NE(loginAndChoose(kPeer), nullptr) << "the demo user's conversations never listed 李娜";
     // The shown bubble of the message sent with that record id (the chat
@@ -893,8 +891,7 @@ TEST_F(ChatFlowTest, ARecordAndACardFromThePeerOpenTheirWindows) {
     auto* card = settledAs<TqCardBubble>(shownCard);
     ASSERT_NE(card, nullptr);
     click(card->bkImageView(), QPoint(30, 30));
-    EXPECT_EQ(askedCards, std::vector<std::string>{"u20003@alpha.tuqora.test"});
-    TqRecordBubbleServices::setCardWindow({});
+    EXPECT_EQ(cards.shownIds(), std::vector<std::string>{"u20003@alpha.tuqora.test"});
 }
 
 // In the group 研发部, scrolled up: the peer's new messages raise the bottom
