@@ -33,6 +33,8 @@ QLabel* contactLabel(QWidget* parent, qreal fontSize, const QColor& colour) {
     label->setTextFormat(Qt::PlainText);
     label->setFont(tq::kitFont(fontSize));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Inside a table's viewport the inherited role would be the base's text.
+    label->setForegroundRole(QPalette::WindowText);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);

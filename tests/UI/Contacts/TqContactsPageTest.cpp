@@ -20,6 +20,21 @@ namespace {
 
 using contacts_test::contact;
 
+// The darkest pixel a widget draws (a text's own colour).
+QColor darkestOf(QWidget* widget) {
+    const QImage image = widget->grab().toImage();
+    QColor darkest(Qt::white);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.lightness() < darkest.lightness()) {
+                darkest = pixel;
+            }
+        }
+    }
+    return darkest;
+}
+
 std::vector<std::string> namesOf(const std::vector<TqModelContact>& contacts) {
     std::vector<std::string> names;
     for (const auto& c : contacts) {
@@ -100,6 +115,10 @@ TEST_F(TqContactsPageTest, TheStoredContactsListInNameOrderUnderTheirCount) {
     EXPECT_FALSE(cellAt(2)->imgOuter()->isVisible());
     EXPECT_EQ(cellAt(2)->lblInfo()->text(), QStringLiteral("阿尔法科技-研发部"));
     EXPECT_EQ(cellAt(2)->lblName()->textFormat(), Qt::PlainText);
+    // The texts in their colours, also inside the table's viewport (whose
+    // base role would otherwise draw them black).
+    EXPECT_EQ(darkestOf(cellAt(2)->lblName()), QColor(17, 17, 17));
+    EXPECT_EQ(darkestOf(cellAt(2)->lblInfo()), QColor(153, 153, 153));
     // A picture is asked for by its id only; none for a contact without one.
     EXPECT_EQ(services_->images.asked.size(), 1u);
     EXPECT_EQ(services_->images.asked.front().rfind("photo-z2", 0), 0u);
