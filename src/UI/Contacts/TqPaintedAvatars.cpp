@@ -53,16 +53,12 @@ QImage TqPaintedAvatars::picture(const std::string& photoResId, qreal scale) {
     const std::string resource = avatarResource(photoResId);
     const TqThumbnailKey key{resource, (QSizeF(pointSize_) * scale).toSize(),
                              TqThumbnailFit::kCover, scale};
-    auto state = states_.find(photoResId);
-    if (state != states_.end()) {
-        if (state->second == State::kAsking || state->second == State::kFailed) {
-            return {};
-        }
-        if (auto made = cache().find(key)) {
-            return made->image;
-        }
-        // Dropped from the cache since, or wanted at another scale: asked again.
+    if (const auto state = states_.find(photoResId);
+        state != states_.end() && state->second != State::kMade) {
+        return {};
     }
+    // Made before (or by another list): drawn at once. A picture dropped
+    // from the cache since, or wanted at another scale, is asked again.
     if (auto made = cache().find(key)) {
         states_[photoResId] = made->image.isNull() ? State::kFailed : State::kMade;
         return made->image;

@@ -21,7 +21,7 @@ namespace {
 using contacts_test::contact;
 
 // The darkest pixel a widget draws (a text's own colour).
-QColor darkestOf(QWidget* widget) {
+QColor darkestPixelOf(QWidget* widget) {
     const QImage image = widget->grab().toImage();
     QColor darkest(Qt::white);
     for (int y = 0; y < image.height(); ++y) {
@@ -35,7 +35,7 @@ QColor darkestOf(QWidget* widget) {
     return darkest;
 }
 
-std::vector<std::string> namesOf(const std::vector<TqModelContact>& contacts) {
+std::vector<std::string> contactNamesOf(const std::vector<TqModelContact>& contacts) {
     std::vector<std::string> names;
     for (const auto& c : contacts) {
         names.push_back(c.name.value_or(""));
@@ -46,7 +46,7 @@ std::vector<std::string> namesOf(const std::vector<TqModelContact>& contacts) {
 TEST(TqContactsOrderTest, NamesSortAsAFileBrowserListsThem) {
     const auto sorted = tq::contacts::contactsInNameOrder(
         {contact("张三10"), contact("bob"), contact("张三2"), contact("Alice"), contact("张三1")});
-    EXPECT_EQ(namesOf(sorted),
+    EXPECT_EQ(contactNamesOf(sorted),
               (std::vector<std::string>{"Alice", "bob", "张三1", "张三2", "张三10"}));
     EXPECT_EQ(tq::contacts::contactListTitle(0), QStringLiteral("联系人"));
     EXPECT_EQ(tq::contacts::contactListTitle(3), QStringLiteral("联系人（3）"));
@@ -92,7 +92,7 @@ TEST_F(TqContactsPageTest, TheStoredContactsListInNameOrderUnderTheirCount) {
     answerStore({contact("张三10"), contact("Bob 钱", "beta.example"),
                  contact("张三2", contacts_test::kDomain, "photo-z2"),
                  contact("alice 周玉霞玉霞玉霞", "beta.example")});
-    EXPECT_EQ(namesOf(page_->contactList()),
+    EXPECT_EQ(contactNamesOf(page_->contactList()),
               (std::vector<std::string>{"alice 周玉霞玉霞玉霞", "Bob 钱", "张三2", "张三10"}));
     EXPECT_EQ(page_->lblContactTitle()->text(), QStringLiteral("联系人（4）"));
     EXPECT_FALSE(page_->isNoResultShown());
@@ -117,8 +117,8 @@ TEST_F(TqContactsPageTest, TheStoredContactsListInNameOrderUnderTheirCount) {
     EXPECT_EQ(cellAt(2)->lblName()->textFormat(), Qt::PlainText);
     // The texts in their colours, also inside the table's viewport (whose
     // base role would otherwise draw them black).
-    EXPECT_EQ(darkestOf(cellAt(2)->lblName()), QColor(17, 17, 17));
-    EXPECT_EQ(darkestOf(cellAt(2)->lblInfo()), QColor(153, 153, 153));
+    EXPECT_EQ(darkestPixelOf(cellAt(2)->lblName()), QColor(17, 17, 17));
+    EXPECT_EQ(darkestPixelOf(cellAt(2)->lblInfo()), QColor(153, 153, 153));
     // A picture is asked for by its id only; none for a contact without one.
     EXPECT_EQ(services_->images.asked.size(), 1u);
     EXPECT_EQ(services_->images.asked.front().rfind("photo-z2", 0), 0u);
@@ -139,12 +139,12 @@ TEST_F(TqContactsPageTest, TheNotificationOfTheOrganisationReplacesTheList) {
     answerStore({contact("王芳")});
     TqNotification::post("other.example", TqContactListEvent{{contact("别人")}});
     tqUiDrain();
-    EXPECT_EQ(namesOf(page_->contactList()), std::vector<std::string>{"王芳"})
+    EXPECT_EQ(contactNamesOf(page_->contactList()), std::vector<std::string>{"王芳"})
         << "another organisation's list";
     TqNotification::post(contacts_test::kDomain,
                          TqContactListEvent{{contact("张三10"), contact("张三2")}});
     tqUiDrain();
-    EXPECT_EQ(namesOf(page_->contactList()), (std::vector<std::string>{"张三2", "张三10"}));
+    EXPECT_EQ(contactNamesOf(page_->contactList()), (std::vector<std::string>{"张三2", "张三10"}));
     EXPECT_EQ(page_->lblContactTitle()->text(), QStringLiteral("联系人（2）"));
     // A notification without a list empties the page.
     TqNotification::post(contacts_test::kDomain, TqContactListEvent{});
@@ -158,7 +158,7 @@ TEST_F(TqContactsPageTest, AStoreAnswerAfterTheNotificationIsIgnored) {
     TqNotification::post(contacts_test::kDomain, TqContactListEvent{{contact("新的")}});
     tqUiDrain();
     answerStore({contact("旧的"), contact("更旧的")});
-    EXPECT_EQ(namesOf(page_->contactList()), std::vector<std::string>{"新的"});
+    EXPECT_EQ(contactNamesOf(page_->contactList()), std::vector<std::string>{"新的"});
 }
 
 TEST_F(TqContactsPageTest, AClickShowsThatContactsCardBesideItsPicture) {

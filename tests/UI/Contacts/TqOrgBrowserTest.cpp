@@ -76,9 +76,9 @@ protected:
     TqOrgBrowser browser_;
 };
 
-const TqModelOrgStruct kRoot = department(1, "阿尔法科技", "阿尔法科技", "1");
-const TqModelOrgStruct kA = department(12, "研发部", "阿尔法科技-研发部", "1-12");
-const TqModelOrgStruct kB = department(13, "市场部", "阿尔法科技-市场部", "1-13");
+const TqModelOrgStruct kOrgRoot = department(1, "阿尔法科技", "阿尔法科技", "1");
+const TqModelOrgStruct kOrgA = department(12, "研发部", "阿尔法科技-研发部", "1-12");
+const TqModelOrgStruct kOrgB = department(13, "市场部", "阿尔法科技-市场部", "1-13");
 
 TEST_F(TqOrgBrowserTest, TheFirstDepartmentIsTheUsersOwnWithItsPathAndCount) {
     services_.cachedCount = 9;
@@ -86,7 +86,7 @@ TEST_F(TqOrgBrowserTest, TheFirstDepartmentIsTheUsersOwnWithItsPathAndCount) {
     ASSERT_EQ(services_.structs.front().structId, 0);
     EXPECT_EQ(services_.modified.size(), 1u) << "every navigation checks for changes";
     EXPECT_EQ(host_.starts, 1);
-    answerStruct(kA);
+    answerStruct(kOrgA);
     EXPECT_EQ(browser_.currentStructId(), 12);
     EXPECT_EQ(host_.path,
               (std::vector<QString>{QStringLiteral("阿尔法科技"), QStringLiteral("研发部（9）")}));
@@ -108,22 +108,22 @@ TEST_F(TqOrgBrowserTest, AnswersForAThenBInEitherOrderShowOnlyB) {
         RecordingOrgHost host;
         TqOrgBrowser browser(services, host);
         host.watch(browser);
-        browser.genOrgStructWithStructId(kA.structId);
-        browser.genOrgStructWithStructId(kB.structId);
+        browser.genOrgStructWithStructId(kOrgA.structId);
+        browser.genOrgStructWithStructId(kOrgB.structId);
         auto a = services.takeStruct();
         auto b = services.takeStruct();
         if (bFirst) {
-            b.cb(kB);
-            a.cb(kA);
+            b.cb(kOrgB);
+            a.cb(kOrgA);
         } else {
-            a.cb(kA);
-            b.cb(kB);
+            a.cb(kOrgA);
+            b.cb(kOrgB);
         }
         tqUiDrain();
         ASSERT_EQ(services.children.size(), 1u) << "only B's children are asked for";
-        EXPECT_EQ(services.children.front().parent.structId, kB.structId);
+        EXPECT_EQ(services.children.front().parent.structId, kOrgB.structId);
         services.takeChildren().cb(members(2), {department(131, "B1", "", "")}, 0, std::nullopt);
-        EXPECT_EQ(browser.currentStruct()->structId, kB.structId);
+        EXPECT_EQ(browser.currentStruct()->structId, kOrgB.structId);
         EXPECT_EQ(host.shownDepartments, std::vector<std::string>{"B1"});
         EXPECT_EQ(host.path.back(), QStringLiteral("市场部"));
         EXPECT_EQ(host.starts, 2);
@@ -132,13 +132,13 @@ TEST_F(TqOrgBrowserTest, AnswersForAThenBInEitherOrderShowOnlyB) {
 }
 
 TEST_F(TqOrgBrowserTest, ChildrenOfAnEarlierVisitToTheSameDepartmentAreDropped) {
-    browser_.genOrgStructWithStructId(kA.structId);
-    answerStruct(kA);
+    browser_.genOrgStructWithStructId(kOrgA.structId);
+    answerStruct(kOrgA);
     auto first = services_.takeChildren();
     // The same department again (the retry, a path click) before the first
     // children came: the first answer belongs to the earlier visit.
-    browser_.genOrgStructWithStructId(kA.structId);
-    answerStruct(kA);
+    browser_.genOrgStructWithStructId(kOrgA.structId);
+    answerStruct(kOrgA);
     first.cb(members(7), {}, 0, std::nullopt);
     EXPECT_EQ(host_.reloads, 0);
     answerChildren(members(2), {});
@@ -146,8 +146,8 @@ TEST_F(TqOrgBrowserTest, ChildrenOfAnEarlierVisitToTheSameDepartmentAreDropped) 
 }
 
 TEST_F(TqOrgBrowserTest, AChildrenAnswerGivenTwiceReplacesTheRows) {
-    browser_.genOrgStructWithStructId(kA.structId);
-    answerStruct(kA);
+    browser_.genOrgStructWithStructId(kOrgA.structId);
+    answerStruct(kOrgA);
     auto ask = services_.takeChildren();
     ask.cb(members(2), {department(121, "旧组", "", "")}, 0, std::nullopt);
     EXPECT_EQ(host_.shownDepartments, std::vector<std::string>{"旧组"});
@@ -159,10 +159,10 @@ TEST_F(TqOrgBrowserTest, AChildrenAnswerGivenTwiceReplacesTheRows) {
 }
 
 TEST_F(TqOrgBrowserTest, AFailedLookupShowsTheFailureAndTheRetryAsksForTheUsersOwnDepartment) {
-    browser_.genOrgStructWithStructId(kA.structId);
-    answerStruct(kA);
+    browser_.genOrgStructWithStructId(kOrgA.structId);
+    answerStruct(kOrgA);
     answerChildren(members(4), {});
-    browser_.genOrgStructWithStructId(kB.structId);
+    browser_.genOrgStructWithStructId(kOrgB.structId);
     answerStruct(std::nullopt);
     EXPECT_TRUE(host_.failureShown);
     EXPECT_EQ(host_.shownMembers, 0u) << "the rows are cleared";
@@ -177,8 +177,8 @@ TEST_F(TqOrgBrowserTest, AFailedLookupShowsTheFailureAndTheRetryAsksForTheUsersO
 }
 
 TEST_F(TqOrgBrowserTest, FailedChildrenShowTheFailureWithTheRowsTheyCarried) {
-    browser_.genOrgStructWithStructId(kA.structId);
-    answerStruct(kA);
+    browser_.genOrgStructWithStructId(kOrgA.structId);
+    answerStruct(kOrgA);
     answerChildren({}, {}, -13);
     EXPECT_TRUE(host_.failureShown);
     EXPECT_FALSE(host_.emptyShown) << "a failure is no empty branch";
@@ -186,18 +186,18 @@ TEST_F(TqOrgBrowserTest, FailedChildrenShowTheFailureWithTheRowsTheyCarried) {
 }
 
 TEST_F(TqOrgBrowserTest, ADepartmentWithoutMembersOrDepartmentsShowsTheEmptyState) {
-    browser_.genOrgStructWithStructId(kA.structId);
-    answerStruct(kA);
+    browser_.genOrgStructWithStructId(kOrgA.structId);
+    answerStruct(kOrgA);
     answerChildren({}, {});
     EXPECT_TRUE(host_.emptyShown);
-    browser_.genOrgStructWithStructId(kB.structId);
+    browser_.genOrgStructWithStructId(kOrgB.structId);
     EXPECT_FALSE(host_.emptyShown) << "a navigation leaves the empty state";
 }
 
 TEST_F(TqOrgBrowserTest, ALateCountForADepartmentNoLongerCurrentChangesNothing) {
     services_.cachedCount = 3;
-    browser_.genOrgStructWithStructId(kA.structId);
-    answerStruct(kA);
+    browser_.genOrgStructWithStructId(kOrgA.structId);
+    answerStruct(kOrgA);
     auto countOfA = std::move(services_.counts.front());
     services_.counts.pop_front();
     // The same count again changes nothing either; a new one is shown.
@@ -206,8 +206,8 @@ TEST_F(TqOrgBrowserTest, ALateCountForADepartmentNoLongerCurrentChangesNothing) 
     countOfA.cb(8, 0);
     EXPECT_EQ(host_.path.back(), QStringLiteral("研发部（8）"));
 
-    browser_.genOrgStructWithStructId(kB.structId);
-    answerStruct(kB);
+    browser_.genOrgStructWithStructId(kOrgB.structId);
+    answerStruct(kOrgB);
     countOfA.cb(40, 0);
     EXPECT_EQ(host_.path.back(), QStringLiteral("市场部（3）"));
     EXPECT_EQ(browser_.orgMemberNum(), 3);
@@ -216,8 +216,8 @@ TEST_F(TqOrgBrowserTest, ALateCountForADepartmentNoLongerCurrentChangesNothing) 
 TEST_F(TqOrgBrowserTest, AProfileThatHidesCountsNeverAsksNorShowsOne) {
     services_.hideCounts = true;
     services_.cachedCount = 5;
-    browser_.genOrgStructWithStructId(kA.structId);
-    answerStruct(kA);
+    browser_.genOrgStructWithStructId(kOrgA.structId);
+    answerStruct(kOrgA);
     EXPECT_TRUE(services_.counts.empty());
     EXPECT_EQ(host_.path.back(), QStringLiteral("研发部"));
 }
@@ -230,7 +230,7 @@ TEST_F(TqOrgBrowserTest, ANameHoldingADashTakesItsPathFromTheChain) {
     EXPECT_TRUE(host_.path.empty()) << "nothing drawn until the chain came";
     auto chain = std::move(services_.chains.front());
     services_.chains.pop_front();
-    chain.cb(std::vector<TqModelOrgStruct>{kRoot, kA, dashed});
+    chain.cb(std::vector<TqModelOrgStruct>{kOrgRoot, kOrgA, dashed});
     EXPECT_EQ(host_.path,
               (std::vector<QString>{QStringLiteral("阿尔法科技"), QStringLiteral("研发部"),
                                     QStringLiteral("渲染-性能组")}));
@@ -240,8 +240,8 @@ TEST_F(TqOrgBrowserTest, ANameHoldingADashTakesItsPathFromTheChain) {
 }
 
 TEST_F(TqOrgBrowserTest, APathClickOpensItsDepartmentButTheCurrentOneDoesNothing) {
-    browser_.genOrgStructWithStructId(kA.structId);
-    answerStruct(kA);
+    browser_.genOrgStructWithStructId(kOrgA.structId);
+    answerStruct(kOrgA);
     services_.structs.clear();
     browser_.onClickPath(1);
     EXPECT_TRUE(services_.structs.empty()) << "the last element is the current department";
@@ -251,8 +251,8 @@ TEST_F(TqOrgBrowserTest, APathClickOpensItsDepartmentButTheCurrentOneDoesNothing
 }
 
 TEST_F(TqOrgBrowserTest, TheChangeCheckReloadsOnlyACurrentDepartmentMarkedForRefresh) {
-    browser_.genOrgStructWithStructId(kA.structId);
-    answerStruct(kA);
+    browser_.genOrgStructWithStructId(kOrgA.structId);
+    answerStruct(kOrgA);
     answerChildren(members(2), {});
     dropChecks();
 
@@ -263,12 +263,12 @@ TEST_F(TqOrgBrowserTest, TheChangeCheckReloadsOnlyACurrentDepartmentMarkedForRef
         std::optional<TqModelOrgStruct> lookedUp;
         bool reloads;
     };
-    auto stale = kA;
+    auto stale = kOrgA;
     stale.needRefresh = 1;
     const std::vector<Case> cases = {
         {"a failed check", -13, {12}, stale, false},
         {"nothing changed", 0, {}, stale, false},
-        {"changed but not marked", 0, {12}, kA, false},
+        {"changed but not marked", 0, {12}, kOrgA, false},
         {"marked for refresh", 0, {12}, stale, true},
     };
     for (const auto& c : cases) {
@@ -292,7 +292,7 @@ TEST_F(TqOrgBrowserTest, TheChangeCheckReloadsOnlyACurrentDepartmentMarkedForRef
     browser_.queryModifiedStruct();
     services_.takeModified()(0, {12});
     auto lookup = services_.takeStruct();
-    browser_.genOrgStructWithStructId(kB.structId);
+    browser_.genOrgStructWithStructId(kOrgB.structId);
     lookup.cb(stale);
     EXPECT_TRUE(services_.children.empty());
 }
@@ -301,7 +301,7 @@ TEST_F(TqOrgBrowserTest, TheChecksOnReappearingRunOnlyAwayFromTheFirstDepartment
     browser_.viewWillAppear();
     EXPECT_TRUE(services_.modified.empty()) << "still on department 0";
     browser_.genOrgStructWithStructId(0);
-    answerStruct(kA);
+    answerStruct(kOrgA);
     dropChecks();
     browser_.viewWillAppear();
     EXPECT_EQ(services_.modified.size(), 1u);
@@ -312,9 +312,9 @@ TEST_F(TqOrgBrowserTest, AnAnswerForABrowserThatIsGoneIsDropped) {
     RecordingOrgHost host;
     auto browser = std::make_unique<TqOrgBrowser>(services, host);
     host.watch(*browser);
-    browser->genOrgStructWithStructId(kA.structId);
+    browser->genOrgStructWithStructId(kOrgA.structId);
     browser.reset();
-    services.takeStruct().cb(kA);
+    services.takeStruct().cb(kOrgA);
     EXPECT_TRUE(services.children.empty());
     EXPECT_EQ(host.stops, 0);
 }

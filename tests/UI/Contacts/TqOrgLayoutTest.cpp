@@ -10,8 +10,8 @@
 
 namespace {
 
-using Tiles = TqOrgMemberTileLayout;
-using Bar = TqPathBarLayout;
+using OrgLayoutTiles = TqOrgMemberTileLayout;
+using OrgLayoutBar = TqPathBarLayout;
 
 TEST(TqOrgLayoutTest, TheTileRowIsItsGridRowsOf118PointsAnd20Above) {
     struct Case {
@@ -29,26 +29,26 @@ TEST(TqOrgLayoutTest, TheTileRowIsItsGridRowsOf118PointsAnd20Above) {
         {0, 2, 1, 2 * 118 + 20},    {1000, 5000, 11, 455 * 118 + 20},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Tiles::tilesPerRow(c.width), c.perRow) << c.width;
-        EXPECT_EQ(Tiles::tileRowHeight(c.width, c.members), c.height)
+        EXPECT_EQ(OrgLayoutTiles::tilesPerRow(c.width), c.perRow) << c.width;
+        EXPECT_EQ(OrgLayoutTiles::tileRowHeight(c.width, c.members), c.height)
             << c.width << " points, " << c.members << " members";
     }
 }
 
 TEST(TqOrgLayoutTest, TilesFillRowByRowAndAPointFindsItsTile) {
-    EXPECT_EQ(Tiles::tileFrame(0, 5), QRect(0, 0, 84, 118));
-    EXPECT_EQ(Tiles::tileFrame(6, 5), QRect(84, 118, 84, 118));
-    EXPECT_EQ(Tiles::tileAt({90, 130}, 5, 11), 6);
-    EXPECT_EQ(Tiles::tileAt({5 * 84 + 1, 10}, 5, 11), -1) << "right of the last column";
-    EXPECT_EQ(Tiles::tileAt({84 + 1, 2 * 118 + 1}, 5, 11), -1) << "after the last tile";
-    EXPECT_EQ(Tiles::tileAt({-1, 0}, 5, 11), -1);
+    EXPECT_EQ(OrgLayoutTiles::tileFrame(0, 5), QRect(0, 0, 84, 118));
+    EXPECT_EQ(OrgLayoutTiles::tileFrame(6, 5), QRect(84, 118, 84, 118));
+    EXPECT_EQ(OrgLayoutTiles::tileAt({90, 130}, 5, 11), 6);
+    EXPECT_EQ(OrgLayoutTiles::tileAt({5 * 84 + 1, 10}, 5, 11), -1) << "right of the last column";
+    EXPECT_EQ(OrgLayoutTiles::tileAt({84 + 1, 2 * 118 + 1}, 5, 11), -1) << "after the last tile";
+    EXPECT_EQ(OrgLayoutTiles::tileAt({-1, 0}, 5, 11), -1);
     // The content, 54 x 98 from 10 in: the picture on top, the two lines
     // at 62 and 81, 17 high; the mark across the picture's foot.
-    EXPECT_EQ(Tiles::contentFrame(), QRect(10, 0, 54, 98));
-    EXPECT_EQ(Tiles::pictureFrame(), QRect(10, 0, 54, 54));
-    EXPECT_EQ(Tiles::nameFrame(), QRect(10, 62, 54, 17));
-    EXPECT_EQ(Tiles::positionFrame(), QRect(10, 81, 54, 17));
-    EXPECT_EQ(Tiles::registeredFrame(), QRect(10, 36, 54, 18));
+    EXPECT_EQ(OrgLayoutTiles::contentFrame(), QRect(10, 0, 54, 98));
+    EXPECT_EQ(OrgLayoutTiles::pictureFrame(), QRect(10, 0, 54, 54));
+    EXPECT_EQ(OrgLayoutTiles::nameFrame(), QRect(10, 62, 54, 17));
+    EXPECT_EQ(OrgLayoutTiles::positionFrame(), QRect(10, 81, 54, 17));
+    EXPECT_EQ(OrgLayoutTiles::registeredFrame(), QRect(10, 36, 54, 18));
 }
 
 TEST(TqOrgLayoutTest, APathPairsItsNamesWithItsIdsAndTheLastCarriesTheCount) {
@@ -83,7 +83,7 @@ TEST(TqOrgLayoutTest, APathPairsItsNamesWithItsIdsAndTheLastCarriesTheCount) {
 }
 
 TEST(TqOrgLayoutTest, ElementsRunFromZeroEachButTheLastFollowedByItsArrowAndAGap) {
-    const auto laid = Bar::elements({40, 30, 50});
+    const auto laid = OrgLayoutBar::elements({40, 30, 50});
     ASSERT_EQ(laid.size(), 3u);
     EXPECT_EQ(laid[0].button, QRect(0, 0, 40, 20));
     EXPECT_EQ(laid[0].arrow, QRect(40, 3, 12, 12));
@@ -91,8 +91,8 @@ TEST(TqOrgLayoutTest, ElementsRunFromZeroEachButTheLastFollowedByItsArrowAndAGap
     EXPECT_EQ(laid[1].arrow, QRect(88, 3, 12, 12));
     EXPECT_EQ(laid[2].button, QRect(106, 0, 50, 20));
     EXPECT_FALSE(laid[2].arrow);
-    EXPECT_EQ(Bar::stripWidth(laid), 156);
-    EXPECT_EQ(Bar::stripWidth({}), 0);
+    EXPECT_EQ(OrgLayoutBar::stripWidth(laid), 156);
+    EXPECT_EQ(OrgLayoutBar::stripWidth({}), 0);
 }
 
 TEST(TqOrgLayoutTest, TheArrowsScrollHalfAViewAndHideAtTheirEnds) {
@@ -109,21 +109,22 @@ TEST(TqOrgLayoutTest, TheArrowsScrollHalfAViewAndHideAtTheirEnds) {
         {1000, 400, 600, true, false},  // wider: at its end, the left arrow only
     };
     for (const auto& c : cases) {
-        const int offset = Bar::initialOffset(c.strip, c.visible);
+        const int offset = OrgLayoutBar::initialOffset(c.strip, c.visible);
         EXPECT_EQ(offset, c.start) << c.strip;
-        EXPECT_EQ(!Bar::leftArrowHidden(offset), c.leftShown) << c.strip;
-        EXPECT_EQ(!Bar::rightArrowHidden(offset, c.visible, c.strip), c.rightShown) << c.strip;
+        EXPECT_EQ(!OrgLayoutBar::leftArrowHidden(offset), c.leftShown) << c.strip;
+        EXPECT_EQ(!OrgLayoutBar::rightArrowHidden(offset, c.visible, c.strip), c.rightShown)
+            << c.strip;
     }
     // From the end of a 1000-point strip in a 400-point view: left by 200
     // twice, then to the start; right again by 200, never past the end.
-    EXPECT_EQ(Bar::scrolledLeft(600, 400), 400);
-    EXPECT_EQ(Bar::scrolledLeft(400, 400), 200);
-    EXPECT_EQ(Bar::scrolledLeft(150, 400), 0);
-    EXPECT_TRUE(Bar::leftArrowHidden(0));
-    EXPECT_EQ(Bar::scrolledRight(0, 400, 1000), 200);
-    EXPECT_EQ(Bar::scrolledRight(500, 400, 1000), 600);
-    EXPECT_TRUE(Bar::rightArrowHidden(600, 400, 1000));
-    EXPECT_FALSE(Bar::rightArrowHidden(599, 400, 1000));
+    EXPECT_EQ(OrgLayoutBar::scrolledLeft(600, 400), 400);
+    EXPECT_EQ(OrgLayoutBar::scrolledLeft(400, 400), 200);
+    EXPECT_EQ(OrgLayoutBar::scrolledLeft(150, 400), 0);
+    EXPECT_TRUE(OrgLayoutBar::leftArrowHidden(0));
+    EXPECT_EQ(OrgLayoutBar::scrolledRight(0, 400, 1000), 200);
+    EXPECT_EQ(OrgLayoutBar::scrolledRight(500, 400, 1000), 600);
+    EXPECT_TRUE(OrgLayoutBar::rightArrowHidden(600, 400, 1000));
+    EXPECT_FALSE(OrgLayoutBar::rightArrowHidden(599, 400, 1000));
 }
 
 }  // namespace
