@@ -55,11 +55,12 @@ void drawCentredLine(QPainter& painter, const QRect& frame, const QStaticText& l
 
 // --- The grid ---------------------------------------------------------------------
 
-TqOrgMemberGridView::TqOrgMemberGridView(TqContactsServices& services, QWidget* parent)
+TqOrgMemberGridView::TqOrgMemberGridView(std::shared_ptr<TqContactsServices> services,
+                                         QWidget* parent)
     : QWidget(parent),
-      services_(services),
+      services_(std::move(services)),
       avatars_(std::make_unique<TqPaintedAvatars>(Tiles::pictureFrame().size())) {
-    avatars_->setImageSource(services_.imageSource());
+    avatars_->setImageSource(services_->imageSource());
     avatars_->setArrived([this](const std::string& photoResId) { repaintPhoto(photoResId); });
 }
 
@@ -85,7 +86,7 @@ TqOrgMemberItemViewController* TqOrgMemberGridView::itemAt(int index) {
     }
     auto& item = items_[static_cast<std::size_t>(index)];
     if (!item) {
-        item = std::make_unique<TqOrgMemberItemViewController>(services_, this);
+        item = std::make_unique<TqOrgMemberItemViewController>(*services_, this);
         item->setSvrOrg(org_);
         item->setRepresentedObject(&(*members_)[static_cast<std::size_t>(index)]);
     }
@@ -232,8 +233,8 @@ void TqOrgMemberGridView::repaintPhoto(const std::string& photoResId) {
 
 // --- The row ----------------------------------------------------------------------
 
-TqOrgMemberTableCellView::TqOrgMemberTableCellView(TqContactsServices& services)
-    : services_(services) {}
+TqOrgMemberTableCellView::TqOrgMemberTableCellView(std::shared_ptr<TqContactsServices> services)
+    : services_(std::move(services)) {}
 
 void TqOrgMemberTableCellView::setUp() {
     memberCollection_ = new TqOrgMemberGridView(services_, this);

@@ -27,7 +27,8 @@ class TqOrgMemberGridView final : public QWidget {
 public:
     using Members = std::shared_ptr<const std::vector<TqModelOrgStruct>>;
 
-    TqOrgMemberGridView(TqContactsServices& services, QWidget* parent = nullptr);
+    // `services`: kept for the tiles' actions while the grid lives.
+    TqOrgMemberGridView(std::shared_ptr<TqContactsServices> services, QWidget* parent = nullptr);
     ~TqOrgMemberGridView() override;
 
     // The members, one tile each in their order; the tiles of the last
@@ -53,7 +54,7 @@ private:
     void repaintPhoto(const std::string& photoResId);
     const QPixmap& registeredMark();
 
-    TqContactsServices& services_;
+    std::shared_ptr<TqContactsServices> services_;
     Members members_;
     std::shared_ptr<LocalOrganization> org_;
     std::vector<std::unique_ptr<TqOrgMemberItemViewController>> items_;
@@ -72,7 +73,7 @@ class TqOrgMemberTableCellView final : public TqTableCellView {
 public:
     static constexpr const char* kIdentifier = "TqOrgMemberTableCellView";
 
-    explicit TqOrgMemberTableCellView(TqContactsServices& services);
+    explicit TqOrgMemberTableCellView(std::shared_ptr<TqContactsServices> services);
 
     // Gives the tiles the organisation and the members, in order.
     void loadOrgMember(TqOrgMemberGridView::Members members,
@@ -85,6 +86,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    TqContactsServices& services_;
+    std::shared_ptr<TqContactsServices> services_;
     TqOrgMemberGridView* memberCollection_ = nullptr;
 };

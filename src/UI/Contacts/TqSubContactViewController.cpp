@@ -136,15 +136,16 @@ void TqSubContactViewController::updateContactTable(
         showNoResultView(true);
         contactList_.clear();
     }
-    if (lblContactTitle_ != nullptr) {
-        lblContactTitle_->setText(tq::contacts::contactListTitle(contactList_.size()));
-    }
     if (tableViewContact_ != nullptr) {
+        lblContactTitle_->setText(tq::contacts::contactListTitle(contactList_.size()));
         tableViewContact_->reloadData();
     }
 }
 
 void TqSubContactViewController::showNoResultView(bool shown) {
+    if (tableViewContact_ == nullptr) {
+        return;  // not made yet, or gone with its view
+    }
     if (!shown) {
         if (viewNoResult_) {
             viewNoResult_->view()->hide();
@@ -162,16 +163,14 @@ void TqSubContactViewController::showNoResultView(bool shown) {
         empty->setPalette(palette);
         viewNoResult_->imageView()->setImage(tq::images::imgOrgContactNone());
         viewNoResult_->lblWelcomeTip()->setText(tq::uiText("暂无联系人"));
-        if (tableViewContact_ != nullptr) {
-            empty->setGeometry(tableViewContact_->geometry());
-        }
+        empty->setGeometry(tableViewContact_->geometry());
     }
     viewNoResult_->view()->show();
     viewNoResult_->view()->raise();
 }
 
 bool TqSubContactViewController::isNoResultShown() const {
-    return viewNoResult_ && viewNoResult_->isViewLoaded() && !viewNoResult_->view()->isHidden();
+    return viewNoResult_ && viewNoResult_->view() != nullptr && !viewNoResult_->view()->isHidden();
 }
 
 int TqSubContactViewController::numberOfRows(TqTableView&) {

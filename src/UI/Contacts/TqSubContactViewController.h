@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 
 #include <cstdint>
@@ -78,7 +79,9 @@ private:
     std::shared_ptr<TqContactsServices> services_;
     std::vector<TqModelContact> contactList_;
     QLabel* lblContactTitle_ = nullptr;
-    TqTableView* tableViewContact_ = nullptr;
+    // Guarded: the view may go before its controller; the other widgets
+    // are used only while it is there.
+    QPointer<TqTableView> tableViewContact_;
     std::unique_ptr<TqChatHistoryBlankViewController> viewNoResult_;
     TqSubscription contactListUpdates_;
     // Counts the lists the notification brought: a store answer asked for

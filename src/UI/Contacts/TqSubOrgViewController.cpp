@@ -142,7 +142,7 @@ bool TqSubOrgViewController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TqSubOrgViewController::isNoResultShown() const {
-    return viewNoResult_ && viewNoResult_->isViewLoaded() && !viewNoResult_->view()->isHidden();
+    return viewNoResult_ && viewNoResult_->view() != nullptr && !viewNoResult_->view()->isHidden();
 }
 
 // --- What the browser shows ---------------------------------------------------------
@@ -154,13 +154,13 @@ void TqSubOrgViewController::reloadRows() {
 }
 
 void TqSubOrgViewController::genCurrentStructPath() {
-    if (pathBar_ != nullptr && browser_->currentPath().isConsistent()) {
+    if (orgTable_ != nullptr && browser_->currentPath().isConsistent()) {
         pathBar_->setElements(browser_->pathElementTitles());
     }
 }
 
 void TqSubOrgViewController::hideReloadLabel(bool hidden) {
-    if (lblLoadFail_ == nullptr) {
+    if (orgTable_ == nullptr) {
         return;
     }
     lblLoadFail_->setHidden(hidden);
@@ -172,6 +172,9 @@ void TqSubOrgViewController::hideReloadLabel(bool hidden) {
 }
 
 void TqSubOrgViewController::showNoResultView(bool shown) {
+    if (orgTable_ == nullptr) {
+        return;  // not made yet, or gone with its view
+    }
     if (!shown) {
         if (viewNoResult_) {
             viewNoResult_->view()->hide();
@@ -196,14 +199,14 @@ void TqSubOrgViewController::showNoResultView(bool shown) {
 }
 
 void TqSubOrgViewController::startLoading() {
-    if (progressIndicator_ != nullptr) {
+    if (orgTable_ != nullptr) {
         progressIndicator_->startLoading();
         progressIndicator_->raise();
     }
 }
 
 void TqSubOrgViewController::stopLoading() {
-    if (progressIndicator_ != nullptr) {
+    if (orgTable_ != nullptr) {
         progressIndicator_->stopLoading();
     }
 }
@@ -227,7 +230,7 @@ int TqSubOrgViewController::heightOfRow(TqTableView& table, int row) {
 TqTableCellView* TqSubOrgViewController::viewForRow(TqTableView& table, int row) {
     if (row == 0 && hasTileRow()) {
         auto* cell = table.makeView<TqOrgMemberTableCellView>(
-            QString::fromLatin1(TqOrgMemberTableCellView::kIdentifier), *services_);
+            QString::fromLatin1(TqOrgMemberTableCellView::kIdentifier), services_);
         cell->loadOrgMember(browser_->orgMembers(), svrOrg());
         return cell;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/QPointer>
+
 #include <cstdint>
 #include <memory>
 
@@ -80,7 +82,9 @@ private:
     std::unique_ptr<TqOrgBrowser> browser_;
     TqPathBarView* pathBar_ = nullptr;
     TqRectProgressIndicator* progressIndicator_ = nullptr;
-    TqTableView* orgTable_ = nullptr;
+    // Guarded: the view may go before its controller; the other widgets
+    // are used only while it is there.
+    QPointer<TqTableView> orgTable_;
     QLabel* lblLoadFail_ = nullptr;
     TqPathElementButton* lblRetry_ = nullptr;
     std::unique_ptr<TqChatHistoryBlankViewController> viewNoResult_;

@@ -161,6 +161,14 @@ TEST_F(TqContactsPageTest, AStoreAnswerAfterTheNotificationIsIgnored) {
     EXPECT_EQ(contactNamesOf(page_->contactList()), std::vector<std::string>{"新的"});
 }
 
+TEST_F(TqContactsPageTest, ListsAfterTheViewWentChangeNothing) {
+    delete page_->view();
+    answerStore({});
+    TqNotification::post(contacts_test::kDomain, TqContactListEvent{{contact("王芳")}});
+    tqUiDrain();
+    EXPECT_FALSE(page_->isNoResultShown());
+}
+
 TEST_F(TqContactsPageTest, AClickShowsThatContactsCardBesideItsPicture) {
     answerStore({contact("李娜"), contact("王芳")});
     TqUiPointer pointer(&window_);

@@ -268,6 +268,15 @@ TEST_F(TqOrgPageTest, ADoubleClickOpensTheChatAndHidesOrSkipsTheCard) {
                                         "chat u104@contacts.example"}));
 }
 
+TEST_F(TqOrgPageTest, AnswersAfterTheViewWentChangeNothing) {
+    delete page_->view();
+    services_->takeStruct().cb(kDeep);
+    tqUiDrain();
+    ASSERT_EQ(services_->children.size(), 1u);
+    services_->takeChildren().cb({}, {}, 0, std::nullopt);
+    EXPECT_FALSE(page_->isNoResultShown());
+}
+
 TEST_F(TqOrgPageTest, OnlyTheTilesInViewAreMade) {
     auto people = contacts_test::members(5000);
     open(department(8, "全员", "阿尔法科技-全员", "1-8"), std::move(people), {});
