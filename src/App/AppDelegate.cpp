@@ -81,6 +81,15 @@ class StandardShellBusiness final : public TqShellBusiness {
 public:
     explicit StandardShellBusiness(std::shared_ptr<SoundPlayer> sounds)
         : sounds_(std::move(sounds)) {}
+    StandardShellBusiness(const StandardShellBusiness&) = delete;
+    StandardShellBusiness& operator=(const StandardShellBusiness&) = delete;
+    // The shell goes with the application: no process-wide slot keeps its
+    // sound player or notifier (Qt objects) past it.
+    ~StandardShellBusiness() override {
+        if (started_) {
+            TqBuzManager::installShell(TqBuzManager::Shell{});
+        }
+    }
 
     void start(std::shared_ptr<ShellHooks> hooks,
                std::shared_ptr<TqDesktopNotifier> notifier) override {
@@ -90,6 +99,7 @@ public:
         shell.sounds = sounds_;
         shell.abstractMessage = &TqUIUtils::abstractMessage;
         TqBuzManager::installShell(std::move(shell));
+        started_ = true;
         TqBuzManager::share();
     }
 
@@ -139,6 +149,7 @@ public:
 
 private:
     std::shared_ptr<SoundPlayer> sounds_;
+    bool started_ = false;
 };
 
 }  // namespace
@@ -170,7 +181,14 @@ AppDelegate::Environment AppDelegate::Environment::standard() {
     env.setLoggerSerInfo = [](const std::shared_ptr<TqOrganization>& profile) {
         TqLoggerCenter::setSerInfo(profile);
     };
-    env.downloadFilesPath = [] { return TqPlatMgr::instance().downloadFilesPath(); };
+    env.downloadFilesPath = [] {
+        // A folder the user chose is looked at as it is: made again here, it
+        // could never be found gone. The desktop's download folder is made
+        // when missing, as whoever needs it would.
+        TqPlatMgr& platforms = TqPlatMgr::instance();
+        return platforms.isDownloadPathChosen() ? platforms.downloadFilesPathAsSet()
+                                                : platforms.downloadFilesPath();
+    };
     env.setDownloadFilesPath = [](const std::string& path) {
         TqPlatMgr::instance().setDownloadFilesPath(path);
     };
@@ -186,8 +204,8 @@ AppDelegate::Environment AppDelegate::Environment::standard() {
         TqSecurityScopedBookmarks::instance()
             .BookmarkStopAccessingSecurityScopedResourceWithFilePath(path);
     };
-    env.showResetDownloadPathWindow = [] {
-        TqResetDownloadPathWindowController::showResetDownloadPathWindow();
+    env.showResetDownloadPathWindow = [](QWidget* mainWindow) {
+        TqResetDownloadPathWindowController::showResetDownloadPathWindow(mainWindow);
     };
     env.clearWebCaches = [] {};
     env.logPath = [] { return TqPlatMgr::instance().logPath(); };
@@ -283,6 +301,38 @@ void AppDelegate::logoutApp() {
     env_.notifier->removeAllDeliveredNotifications();
 }
 
+void AppDelegate::logoutApp(std::function<void()> done) {
+    // The same logouts and bound as the shutdown's, without a loop of their
+    // own: whatever asked goes on from `done`, once.
+    struct Pending {
+        bool finished = false;
+        TqTimerHandle bound;
+        std::function<void()> done;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->done = std::move(done);
+    const auto finish = [weak = weak_from_this(), weakPending = std::weak_ptr<Pending>(pending)] {
+        const auto running = weakPending.lock();
+        if (!running || std::exchange(running->finished, true)) {
+            return;
+        }
+        running->bound.cancel();
+        if (const auto self = weak.lock()) {
+            self->env_.notifier->removeAllDeliveredNotifications();
+        }
+        if (auto done = std::exchange(running->done, nullptr)) {
+            done();
+        }
+    };
+    // Held by the business layer's answer and by the bound's firing, which
+    // both go once one of them has run.
+    env_.business->logoutAllOrganizations([pending, finish] { finish(); });
+    if (!pending->finished) {
+        pending->bound = TqClock::shared().scheduleAfter(env_.logoutBound, TqMainThread::executor(),
+                                                         [pending, finish] { finish(); });
+    }
+}
+
 void AppDelegate::waitForLogouts() {
     // The logout frames get a short while to leave; the loop keeps the
     // main queue running meanwhile, where their answers arrive.
@@ -304,6 +354,7 @@ void AppDelegate::waitForLogouts() {
 }
 
 void AppDelegate::terminateApp() {
+    quitting_ = true;
     // Open modal dialogs are ended first, so that the quit is not held up.
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) {
@@ -315,7 +366,15 @@ void AppDelegate::terminateApp() {
     }
 }
 
-void AppDelegate::enableNewLoginWithExit() { bExitWithNewLogin_ = true; }
+void AppDelegate::enableNewLoginWithExit() {
+    // A prompt that the quit itself closed (it answers as cancelled) does
+    // not turn a quit already asked for into a new login.
+    if (quitting_) {
+        TQLOG_INFO("new login after exit not set: the application is already quitting");
+        return;
+    }
+    bExitWithNewLogin_ = true;
+}
 
 // --- Windows ------------------------------------------------------------------------
 
@@ -397,7 +456,7 @@ void AppDelegate::checkDownloadPath() {
             env_.setDownloadFilesPath("");
         }
         if (env_.showResetDownloadPathWindow) {
-            env_.showResetDownloadPathWindow();
+            env_.showResetDownloadPathWindow(mainWindow_ ? mainWindow_->window() : nullptr);
         }
     }
 }

@@ -88,7 +88,8 @@ public:
         std::function<bool(const std::string&)> folderExists;
         std::function<void(const std::string&)> startFolderAccess;
         std::function<void(const std::string&)> stopFolderAccess;
-        std::function<void()> showResetDownloadPathWindow;
+        // Modal to the main window given (the whole application without).
+        std::function<void(QWidget* mainWindow)> showResetDownloadPathWindow;
         // Empties the web pages' caches and cookies (nothing until in-app
         // web pages exist).
         std::function<void()> clearWebCaches;
@@ -134,7 +135,13 @@ public:
                           const std::shared_ptr<LocalOrganization>& org) override;
     void trayIconActived();
     void enableNewLoginWithExit() override;
-    void logoutApp() override;
+    // Logs out of every organisation and removes the delivered
+    // notifications; returns once the logouts were answered or their bound
+    // passed (the shutdown's wait).
+    void logoutApp();
+    // The same without waiting in place: `done` runs on the main thread once
+    // the logouts were answered or their bound passed, and never twice.
+    void logoutApp(std::function<void()> done) override;
     void terminateApp() override;
     // The view, its ancestors and its window are shown and the application
     // is the active one.
@@ -180,6 +187,8 @@ private:
     std::unique_ptr<TqShellMainWindow> mainWindow_;
     bool bExitWithNewLogin_ = false;
     bool terminated_ = false;
+    // terminateApp asked for the quit.
+    bool quitting_ = false;
     std::string accessedDownloadPath_;
     TqTimerHandle downloadCheck_;
 };

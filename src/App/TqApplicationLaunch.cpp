@@ -8,6 +8,8 @@
 #include "UI/Chat/Bubble/TqBubbleServices.h"
 #include "UI/Conversation/TqMsgUnreadWindowController.h"
 #include "UI/Main/TqMainWindowController.h"
+#include "UI/NSUIControl/TqUIUtils.h"
+#include "UI/Platform/TqApplicationObjects.h"
 #include "UI/Platform/TqFreedesktopNotifier.h"
 #include "UI/Platform/TqLauncherBadgeSink.h"
 #include "UI/Platform/TqLocalUrlIngress.h"
@@ -18,6 +20,9 @@
 
 std::unique_ptr<TqApplicationLaunch> TqApplicationLaunch::start(
     const std::vector<std::string>& arguments, Options options) {
+    // The name users see: untitled dialogs (the alerts) take it as their
+    // title, not the program's file name.
+    QGuiApplication::setApplicationDisplayName(TqUIUtils::appDisplayName());
     std::unique_ptr<TqApplicationLaunch> launch(new TqApplicationLaunch);
     launch->ingress_ = TqLocalUrlIngress::standard();
     if (!launch->ingress_->claimPrimary(arguments)) {
@@ -85,10 +90,18 @@ std::unique_ptr<TqApplicationLaunch> TqApplicationLaunch::start(
 TqApplicationLaunch::~TqApplicationLaunch() {
     // The delegate's windows still reach the business layer as they close
     // (a chat stores its draft): they end here, before the core, and not
-    // with the process's statics.
+    // with the process's statics. So do the windows made once for the
+    // application. Everything of Qt ends before the application object
+    // (which `main` made first), none of it in the exit handlers.
     if (AppDelegate::sharedInstance() == delegate_.get()) {
         AppDelegate::setSharedInstance(nullptr);
     }
     delegate_.reset();
     TqBubbleServices::setReadWindow({});
+    tq::endApplicationObjects();
+    // The business manager with the shell's sounds and notifications.
+    core_.reset();
+    if (mainQueue_) {
+        mainQueue_->stop();
+    }
 }

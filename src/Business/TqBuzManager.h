@@ -91,7 +91,8 @@ public:
     static TqBuzManager& share();
     // What the application hands in before the first share(): the shell,
     // its sounds, its desktop notifications and the summary of a message in
-    // them (the UI utilities').
+    // them (the UI utilities'). The application installs an empty one as it
+    // ends, so that nothing of it outlives it here.
     struct Shell {
         std::shared_ptr<ShellHooks> hooks;
         std::shared_ptr<SoundPlayer> sounds;

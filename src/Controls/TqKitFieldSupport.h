@@ -62,18 +62,23 @@ public:
     const TqKitFieldTracker& tracker() const { return tracker_; }
 
 protected:
+    // A block may delete the widget: once the tracker says so, nothing of
+    // it is touched again.
     void mousePressEvent(QMouseEvent* event) override {
         Widget::mousePressEvent(event);
         if (!isKitButton(*event)) {
             return;
         }
-        syncInside(*event);
-        tracker_.press(1);
         // Taken while blocks listen, so that the release comes here too; a
         // plain label passes its presses on to the view under it.
-        if (tracker_.isTracking()) {
+        const bool tracking = tracker_.isTracking();
+        if (tracking) {
             event->accept();
         }
+        if (!syncInside(*event)) {
+            return;
+        }
+        (void)tracker_.press(1);
     }
 
     // Qt sends the second press of a double click as a press and then as
@@ -86,35 +91,36 @@ protected:
         if (!isKitButton(*event)) {
             return;
         }
-        syncInside(*event);
-        tracker_.setClickCount(2);
         if (tracker_.isTracking()) {
             event->accept();
         }
+        if (!syncInside(*event)) {
+            return;
+        }
+        tracker_.setClickCount(2);
     }
 
     void mouseMoveEvent(QMouseEvent* event) override {
         Widget::mouseMoveEvent(event);
-        syncInside(*event);
+        (void)syncInside(*event);
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override {
         Widget::mouseReleaseEvent(event);
-        if (!isKitButton(*event)) {
+        if (!isKitButton(*event) || !syncInside(*event)) {
             return;
         }
-        syncInside(*event);
-        tracker_.release(event->button() == Qt::LeftButton);
+        (void)tracker_.release(event->button() == Qt::LeftButton);
     }
 
     void enterEvent(QEnterEvent* event) override {
         Widget::enterEvent(event);
-        tracker_.pointerInside(true);
+        (void)tracker_.pointerInside(true);
     }
 
     void leaveEvent(QEvent* event) override {
         Widget::leaveEvent(event);
-        tracker_.pointerInside(false);
+        (void)tracker_.pointerInside(false);
     }
 
     void changeEvent(QEvent* event) override {
@@ -131,7 +137,8 @@ private:
         return event.button() == Qt::LeftButton || event.button() == Qt::RightButton;
     }
 
-    void syncInside(const QMouseEvent& event) {
-        tracker_.pointerInside(this->rect().contains(event.position().toPoint()));
+    // False: a block deleted the widget.
+    bool syncInside(const QMouseEvent& event) {
+        return tracker_.pointerInside(this->rect().contains(event.position().toPoint()));
     }
 };

@@ -14,17 +14,22 @@ void TqKitFieldTracker::addBlock(Block block, TqKitEventMask events) {
     tracking_ = true;
 }
 
-void TqKitFieldTracker::sendActions(TqKitEventMask mask) {
+bool TqKitFieldTracker::sendActions(TqKitEventMask mask) {
     // By index: a block may register another one; that one runs from the
-    // next delivery on.
+    // next delivery on. A block may also destroy the tracker's widget.
+    const std::weak_ptr<const char> alive = lifetime_;
     const std::size_t count = actions_.size();
     for (std::size_t i = 0; i < count; ++i) {
         const Action& action = actions_[i];
         if ((action.events & mask) != 0 && action.block) {
             Block block = action.block;
             block(mask);
+            if (alive.expired()) {
+                return false;
+            }
         }
     }
+    return true;
 }
 
 void TqKitFieldTracker::setTracking(bool on) {
@@ -37,14 +42,17 @@ void TqKitFieldTracker::setTracking(bool on) {
     }
 }
 
-void TqKitFieldTracker::press(int clickCount) {
+bool TqKitFieldTracker::press(int clickCount) {
     clickCount_ = clickCount;
     down_ = true;
-    sendActions(kTqKitEventDown | kTqKitEventMouseButton);
+    if (!sendActions(kTqKitEventDown | kTqKitEventMouseButton)) {
+        return false;
+    }
     changing([this] { pressHighlight_ = true; });
+    return true;
 }
 
-void TqKitFieldTracker::release(bool leftButton) {
+bool TqKitFieldTracker::release(bool leftButton) {
     down_ = false;
     TqKitEventMask mask = kTqKitEventMouseButton;
     if (clickCount_ > 1) {
@@ -56,20 +64,25 @@ void TqKitFieldTracker::release(bool leftButton) {
     } else {
         mask |= kTqKitEventUpOutside;
     }
-    sendActions(mask);
+    if (!sendActions(mask)) {
+        return false;
+    }
     changing([this] { pressHighlight_ = false; });
+    return true;
 }
 
-void TqKitFieldTracker::pointerInside(bool inside) {
+bool TqKitFieldTracker::pointerInside(bool inside) {
     if (!tracking_ || inside == inside_) {
-        return;
+        return true;
     }
     if (inside) {
         changing([this] {
             inside_ = true;
             hover_ = true;
         });
-        sendActions(kTqKitEventEntered);
+        if (!sendActions(kTqKitEventEntered)) {
+            return false;
+        }
         if (down_) {
             changing([this] { pressHighlight_ = true; });
         }
@@ -78,9 +91,12 @@ void TqKitFieldTracker::pointerInside(bool inside) {
             inside_ = false;
             hover_ = false;
         });
-        sendActions(kTqKitEventExited);
+        if (!sendActions(kTqKitEventExited)) {
+            return false;
+        }
         changing([this] { pressHighlight_ = false; });
     }
+    return true;
 }
 
 void TqKitFieldTracker::setEditing(bool editing) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "Controls/TqKitTypes.h"
@@ -20,28 +21,38 @@
 // Hover is tracked only once a block is registered: until then the pointer
 // never counts as inside, so the field never hovers and every release is
 // reported as outside.
+//
+// A block may destroy the widget the tracker belongs to (and with it the
+// tracker): the delivery then stops, and every operation that delivers
+// answers false, after which its caller touches nothing of the widget.
 class TqKitFieldTracker {
 public:
     using Block = std::function<void(TqKitEventMask)>;
 
+    TqKitFieldTracker() = default;
+    TqKitFieldTracker(const TqKitFieldTracker&) = delete;
+    TqKitFieldTracker& operator=(const TqKitFieldTracker&) = delete;
+
     // Appends a block for `events` and turns tracking on.
     void addBlock(Block block, TqKitEventMask events);
     // Runs, in order of registration, every block whose events share a bit
-    // with `mask`, passing the mask.
-    void sendActions(TqKitEventMask mask);
+    // with `mask`, passing the mask; false once a block destroyed the
+    // tracker.
+    bool sendActions(TqKitEventMask mask);
 
     bool isTracking() const { return tracking_; }
     // Off forgets that the pointer is inside.
     void setTracking(bool on);
 
-    // A press (left or right) with its click count.
-    void press(int clickCount);
+    // A press (left or right) with its click count. False: a block
+    // destroyed the tracker.
+    bool press(int clickCount);
     // A further press of the same click sequence (a double click).
     void setClickCount(int clickCount) { clickCount_ = clickCount; }
-    void release(bool leftButton);
+    bool release(bool leftButton);
     // Where the pointer is now; sends entry or exit when that changed and
     // tracking is on.
-    void pointerInside(bool inside);
+    bool pointerInside(bool inside);
 
     // Being edited highlights a field as a press does; the press's
     // highlight ends with its release or exit, the editing one with the edit.
@@ -69,6 +80,8 @@ private:
     template <class Change>
     void changing(Change change);
 
+    // Expires with the tracker: a delivery holds it weakly.
+    std::shared_ptr<const char> lifetime_ = std::make_shared<const char>(0);
     std::vector<Action> actions_;
     std::function<void()> stateChanged_;
     bool tracking_ = false;

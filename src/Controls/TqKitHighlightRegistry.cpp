@@ -4,19 +4,17 @@
 #include <QtGui/QMouseEvent>
 
 #include "Controls/TqKitControl.h"
+#include "UI/Platform/TqApplicationObjects.h"
 
-TqKitHighlightRegistry::TqKitHighlightRegistry(QObject* application) : QObject(application) {
+TqKitHighlightRegistry::TqKitHighlightRegistry(QObject* application) {
     application->installEventFilter(this);
 }
 
 TqKitHighlightRegistry& TqKitHighlightRegistry::instance() {
-    // A child of the application object: made again only if a process
-    // makes a second application.
-    static QPointer<TqKitHighlightRegistry> registry;
-    if (registry == nullptr) {
-        registry = new TqKitHighlightRegistry(QCoreApplication::instance());
-    }
-    return *registry;
+    return tq::applicationObject<TqKitHighlightRegistry>([] {
+        return std::unique_ptr<TqKitHighlightRegistry>(
+            new TqKitHighlightRegistry(QCoreApplication::instance()));
+    });
 }
 
 bool TqKitHighlightRegistry::eventFilter(QObject* watched, QEvent* event) {

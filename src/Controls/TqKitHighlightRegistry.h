@@ -6,7 +6,8 @@
 class TqKitControl;
 
 // The one control of the process that was pressed last. It lives as long as
-// the application object and watches every event of the application: any
+// the application's windows (an application object, TqApplicationObjects.h)
+// and watches every event of the application: any
 // release of the left button, anywhere, un-highlights that control and
 // empties the registry, before the release reaches its target.
 class TqKitHighlightRegistry final : public QObject {

@@ -165,13 +165,19 @@ void TqLinkTextField::mouseReleaseEvent(QMouseEvent* event) {
     if (index < 0) {
         return;
     }
-    // A wrapped link has a record per line; the click reports it once.
+    // A wrapped link has a record per line; the click reports it once. The
+    // delegate may delete this field (or itself) while it handles a link.
+    const QPointer<TqLinkTextField> self(this);
     std::set<int> reported;
     for (const TqLinkRecord& record : hyperlinkInfos()) {
         if (index >= record.start && index < record.start + record.length &&
             reported.insert(record.start).second) {
             delegate->onUrlClick(record.url);
-            if (hyperlinkDelegate() == nullptr) {
+            if (!self) {
+                return;
+            }
+            delegate = hyperlinkDelegate();
+            if (delegate == nullptr) {
                 return;
             }
         }

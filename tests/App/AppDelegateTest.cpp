@@ -176,7 +176,9 @@ protected:
         env.stopFolderAccess = [this](const std::string& path) {
             tq::record(journal_, "folder.stop:" + path);
         };
-        env.showResetDownloadPathWindow = [this] { tq::record(journal_, "download.reset"); };
+        env.showResetDownloadPathWindow = [this](QWidget* mainWindow) {
+            tq::record(journal_, mainWindow != nullptr ? "download.reset" : "download.reset:none");
+        };
         env.clearWebCaches = [this] { tq::record(journal_, "web.clear"); };
         env.quitApplication = [this] { tq::record(journal_, "quit"); };
         env.logoutBound = std::chrono::milliseconds(20);
@@ -383,6 +385,39 @@ TEST_F(AppDelegateTest, ShutdownWaitsOnlyABoundedTimeForTheLogouts) {
     // time-outs.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_NE(std::find(journal().begin(), journal().end(), "business.logout"), journal().end());
+}
+
+// The forced logout's way: nothing waits in place; what asked goes on once,
+// from the answer or, without one, from the bound.
+TEST_F(AppDelegateTest, ALogoutThatDoesNotWaitGoesOnOnceFromTheAnswerOrTheBound) {
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers);
+        TqScopedVirtualClock clock;
+        build();
+        launch();
+        business_->answersLogout = answers;
+        int done = 0;
+        delegate_->logoutApp([&] { ++done; });
+        EXPECT_EQ(done, 0);
+        tqUiDrain();
+        EXPECT_EQ(done, answers ? 1 : 0);
+        clock->advance(std::chrono::seconds(1));
+        tqUiDrain();
+        EXPECT_EQ(done, 1);
+        delegate_.reset();
+    }
+}
+
+// A prompt that the quit closes answers as cancelled; where that answer
+// asks for a new login (the reconnect prompt's "退出"), the quit already
+// under way stays a quit.
+TEST_F(AppDelegateTest, AQuitAlreadyAskedForIsNotTurnedIntoANewLogin) {
+    launch();
+    delegate_->terminateApp();
+    delegate_->enableNewLoginWithExit();
+    delegate_->applicationWillTerminate();
+    EXPECT_EQ(relauncher_->count(), 0);
+    EXPECT_FALSE(defaults_->hasKey(AppDelegate::kLoginAfterExitKey));
 }
 
 TEST_F(AppDelegateTest, UnreadTotalsShowWithoutCapAndZeroClearsThem) {

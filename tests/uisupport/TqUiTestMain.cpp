@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "UI/Platform/TqApplicationObjects.h"
 #include "UI/Platform/TqQtMainThread.h"
 #include "support/TqTestHome.h"
 
@@ -33,5 +34,10 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     const auto mainQueue = TqQtMainExecutor::install();
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // As the application does: what the windows made once for the process
+    // and the main queue's Qt side end before the application object.
+    tq::endApplicationObjects();
+    mainQueue->stop();
+    return result;
 }

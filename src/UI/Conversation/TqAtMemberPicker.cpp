@@ -10,10 +10,12 @@
 #include <QtWidgets/QTextEdit>
 
 #include <algorithm>
+#include <memory>
 
 #include "UI/Conversation/TqAtMention.h"
 #include "UI/Conversation/TqGroupChatServices.h"
 #include "UI/NSUIControl/TqBorderOverlay.h"
+#include "UI/Platform/TqApplicationObjects.h"
 
 namespace {
 
@@ -21,10 +23,18 @@ constexpr int kGroupDialogType = 0;
 // The anchor is the caret's rectangle this wide.
 constexpr int kAnchorWidth = 10;
 
-// The list of the last check (one for all inputs).
+// The list of the last check (one for all inputs). One still open when the
+// application's windows end goes with them.
+struct AtPopupSlot {
+    AtPopupSlot() = default;
+    AtPopupSlot(const AtPopupSlot&) = delete;
+    AtPopupSlot& operator=(const AtPopupSlot&) = delete;
+    ~AtPopupSlot() { delete popup.data(); }
+    QPointer<TqGroupAtPopup> popup;
+};
+
 QPointer<TqGroupAtPopup>& current() {
-    static QPointer<TqGroupAtPopup> popup;
-    return popup;
+    return tq::applicationObject<AtPopupSlot>([] { return std::make_unique<AtPopupSlot>(); }).popup;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
 
+#include <memory>
 #include <set>
 
 #include "Business/Organization/LocalOrganization.h"
@@ -31,29 +32,31 @@
 #include "UI/NSUIControl/TqBackgroundColorView.h"
 #include "UI/NSUIControl/TqImages.h"
 #include "UI/NSUIControl/TqToastGeneralView.h"
+#include "UI/Platform/TqApplicationObjects.h"
 #include "UI/Platform/TqQtMainThread.h"
 
 namespace chatinput = tq::chatinput;
 
 namespace {
 
+// One picker for every pane, kept as long as the application's windows.
 struct FacePopover {
-    TqFaceViewController* faces = nullptr;
-    TqKitPopover* popover = nullptr;
+    FacePopover()
+        : faces(std::make_unique<TqFaceViewController>()),
+          popover(std::make_unique<TqKitPopover>(faces.get())) {
+        popover->setBehavior(TqKitPopover::kNever);
+    }
+    std::unique_ptr<TqFaceViewController> faces;
+    // Goes first: it shows the picker's view.
+    std::unique_ptr<TqKitPopover> popover;
 };
 
-// One picker for every pane, kept for the life of the process.
 FacePopover& facePopover() {
-    static FacePopover shared;
-    if (!shared.popover) {
-        shared.faces = new TqFaceViewController;
-        shared.popover = new TqKitPopover(shared.faces);
-        shared.popover->setBehavior(TqKitPopover::kNever);
-    }
-    return shared;
+    return tq::applicationObject<FacePopover>([] { return std::make_unique<FacePopover>(); });
 }
 
-bool facePopoverMade = false;
+// The picker if a pane has made it.
+FacePopover* madeFacePopover() { return tq::existingApplicationObject<FacePopover>(); }
 
 // A limit of 0 or below means the profile names none; said once per
 // organisation.
@@ -105,8 +108,8 @@ TqChatDetailViewController::TqChatDetailViewController(TqConversationItem entry,
 }
 
 TqChatDetailViewController::~TqChatDetailViewController() {
-    if (facePopoverMade && facePopover().faces->delegate() == this) {
-        facePopover().faces->setDelegate(nullptr);
+    if (FacePopover* shared = madeFacePopover(); shared && shared->faces->delegate() == this) {
+        shared->faces->setDelegate(nullptr);
     }
     if (inputEditor_) {
         inputEditor_->setDelegate(nullptr);
@@ -123,8 +126,7 @@ double& TqChatDetailViewController::rememberedInputHeight() {
 }
 
 TqFaceViewController* TqChatDetailViewController::sharedFacePicker() {
-    facePopoverMade = true;
-    return facePopover().faces;
+    return facePopover().faces.get();
 }
 
 TqChatMessageTable& TqChatDetailViewController::messageTable() {
@@ -399,10 +401,10 @@ void TqChatDetailViewController::onFaceButtonClicked() {
 
 void TqChatDetailViewController::showFacePopover() {
     TqKitButton* button = btnFace();
-    if (!button->isHover() || (facePopoverMade && facePopover().popover->isShown())) {
+    if (FacePopover* made = madeFacePopover();
+        !button->isHover() || (made != nullptr && made->popover->isShown())) {
         return;
     }
-    facePopoverMade = true;
     FacePopover& shared = facePopover();
     shared.faces->setDelegate(this);
     shared.popover->setHoverView(button);
@@ -419,8 +421,8 @@ void TqChatDetailViewController::showFacePopover() {
 
 void TqChatDetailViewController::faceSelected(const QString& code) {
     appendMessageContent(code);
-    if (facePopoverMade) {
-        facePopover().popover->close();
+    if (FacePopover* shared = madeFacePopover()) {
+        shared->popover->close();
     }
 }
 

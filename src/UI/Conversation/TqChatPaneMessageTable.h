@@ -21,6 +21,7 @@ public:
 
     TqChatMessageView& model() { return *model_; }
     TqMessageListView* listView() const { return list_; }
+    TqChatMessageListBinding& binding() { return *binding_; }
 
     // --- TqChatMessageTable ---
     void sendViewModelUserMessage(TqModelUserMessage message) override;

@@ -163,8 +163,9 @@ void TqChatSelection::onRemoveConversation(const TqConversationItem& entry) {
     if (found->second.get() == currChatWidget_) {
         currChatWidget_ = nullptr;
     }
-    host_.dropPaneView(*found->second);
+    std::unique_ptr<TqChatPane> pane = std::move(found->second);
     dictChatViewControllers_.erase(found);
+    host_.dropPaneView(std::move(pane));
 }
 
 void TqChatSelection::reselectCurrentRow() {

@@ -52,8 +52,10 @@ public:
     virtual std::unique_ptr<TqChatPane> makeWelcome() = 0;
     // The right side holds this pane's view alone, filling it.
     virtual void showPane(TqChatPane& pane) = 0;
-    // The pane's view leaves the right side.
-    virtual void dropPaneView(TqChatPane& pane) = 0;
+    // The pane's view leaves the right side and the pane ends, later: the
+    // removal may come while a handler of the pane runs a loop of its own
+    // (a bubble's menu, a drag).
+    virtual void dropPaneView(std::unique_ptr<TqChatPane> pane) = 0;
     // The pane's view and its ancestors are shown, its window is the active
     // one and so is the application.
     virtual bool isActiveVisible(TqChatPane& pane) = 0;

@@ -18,6 +18,7 @@
 #include "UI/Conversation/TqSingleChatViewController.h"
 #include "UI/Conversation/TqWelcomeViewController.h"
 #include "UI/NSUIControl/TqBackgroundColorView.h"
+#include "UI/Platform/TqNestedLoop.h"
 #include "UI/Platform/TqViewVisibility.h"
 
 namespace {
@@ -307,17 +308,24 @@ void TqConversionViewController::showPane(TqChatPane& pane) {
     paneView->show();
 }
 
-void TqConversionViewController::dropPaneView(TqChatPane& pane) {
-    auto* controller = dynamic_cast<TqViewController*>(&pane);
-    if (!controller || !controller->isViewLoaded()) {
+// The pane (and its view, which it deletes) goes once no loop that one of
+// its handlers runs is on the stack: deleted at once, a bubble whose menu
+// is open or a list whose drag runs would return into freed memory.
+void TqConversionViewController::dropPaneView(std::unique_ptr<TqChatPane> pane) {
+    auto* controller = dynamic_cast<TqViewController*>(pane.get());
+    if (controller == nullptr) {
         return;
     }
-    QWidget* paneView = controller->view();
-    paneView->hide();
-    paneView->setParent(nullptr);
-    if (shownPaneView_ == paneView) {
-        shownPaneView_ = nullptr;
+    if (controller->isViewLoaded()) {
+        QWidget* paneView = controller->view();
+        paneView->hide();
+        paneView->setParent(nullptr);
+        if (shownPaneView_ == paneView) {
+            shownPaneView_ = nullptr;
+        }
     }
+    (void)pane.release();
+    tq::retireLater(controller);
 }
 
 bool TqConversionViewController::isActiveVisible(TqChatPane& pane) {

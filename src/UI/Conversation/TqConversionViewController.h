@@ -101,7 +101,7 @@ private:
     std::unique_ptr<TqChatPane> makePane(const TqConversationItem& entry, bool group) override;
     std::unique_ptr<TqChatPane> makeWelcome() override;
     void showPane(TqChatPane& pane) override;
-    void dropPaneView(TqChatPane& pane) override;
+    void dropPaneView(std::unique_ptr<TqChatPane> pane) override;
     bool isActiveVisible(TqChatPane& pane) override;
     void setRightSelected(const TqConversationItem& entry) override;
 

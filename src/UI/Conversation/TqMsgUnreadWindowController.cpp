@@ -16,6 +16,7 @@
 #include "UI/NSUIControl/TqImageViewAnimation.h"
 #include "UI/NSUIControl/TqImages.h"
 #include "UI/NSUIControl/TqResizableWindow.h"
+#include "UI/Platform/TqApplicationObjects.h"
 
 namespace {
 
@@ -67,9 +68,10 @@ TqMsgUnreadWindowController::~TqMsgUnreadWindowController() {
 }
 
 TqMsgUnreadWindowController& TqMsgUnreadWindowController::instance() {
-    // Lives as long as the process, like the window it owns.
-    static auto* controller = new TqMsgUnreadWindowController(TqChatPaneServices::standard());
-    return *controller;
+    // Lives as long as the application, like the window it owns.
+    return tq::applicationObject<TqMsgUnreadWindowController>([] {
+        return std::make_unique<TqMsgUnreadWindowController>(TqChatPaneServices::standard());
+    });
 }
 
 void TqMsgUnreadWindowController::windowDidLoad() {

@@ -13,6 +13,7 @@
 #include "Controls/TqKit.h"
 #include "TqProtocol/Util/QrLog.h"
 #include "UI/Conversation/TqConversionViewController.h"
+#include "UI/Conversation/TqScreenCapture.h"
 #include "UI/Main/MainTabController.h"
 #include "UI/Main/TqHotkeyRegistrar.h"
 #include "UI/Main/TqModulePlaceholders.h"
@@ -94,9 +95,11 @@ public:
         manager().orgBuz().getOrgCard(userUniId, org, std::move(cb));
     }
 
-    void logoutApp() override {
+    void logoutApp(std::function<void()> done) override {
         if (TqAppShell* shell = TqAppShell::installed()) {
-            shell->logoutApp();
+            shell->logoutApp(std::move(done));
+        } else if (done) {
+            done();
         }
     }
     void terminateApp() override {
@@ -105,8 +108,15 @@ public:
         }
     }
 
-    void showForcedLogoutAlert(const std::string& reason) override {
-        TqAlert::alertInfoRunModal(QString(), QString::fromStdString(reason));
+    void showForcedLogoutAlert(const std::string& reason, std::function<void()> closed) override {
+        auto alert = TqAlert::alertInfoWithMessage(QString(), QString::fromStdString(reason));
+        alert->addOKButton();
+        // Without a window the alert is modal to the whole application.
+        alert.release()->beginSheetModal(nullptr, [closed = std::move(closed)](int) {
+            if (closed) {
+                closed();
+            }
+        });
     }
     int runUpdateAlert(const std::string& message, const std::string& info, bool forced) override {
         auto alert = TqAlert::alertInfoWithMessage(QString::fromStdString(message),
@@ -123,8 +133,13 @@ public:
     }
     TqHotkeyRegistrar& hotkeys() override { return hotkeys_; }
 
-    void startScreenCapture(std::function<void(const QImage&, const QByteArray&)>) override {
-        TQLOG_INFO("screen capture comes in a later version");
+    bool hasScreenCapture() override { return tq::installedScreenCapture() != nullptr; }
+    void startScreenCapture(std::function<void(const QImage&, const QByteArray&)> done) override {
+        if (TqScreenCapture* capture = tq::installedScreenCapture()) {
+            capture->startCaptureWithDelegate(std::move(done));
+            return;
+        }
+        TQLOG_INFO("no screen capture installed");
     }
     void showOwnCard(const std::shared_ptr<LocalOrganization>& org, QWidget*,
                      const QRect&) override {

@@ -54,13 +54,15 @@ public:
     virtual TqResImageSource* imageSource() { return nullptr; }
 
     // --- Application delegate ---
-    // Logs out of every organisation; returns once they were answered.
-    virtual void logoutApp() = 0;
+    // Logs out of every organisation and returns at once; `done` runs on the
+    // main thread once the logouts were answered (or their time was up).
+    virtual void logoutApp(std::function<void()> done) = 0;
     virtual void terminateApp() = 0;
 
     // --- Desktop ---
-    // The modal information alert of a forced logout; returns once closed.
-    virtual void showForcedLogoutAlert(const std::string& reason) = 0;
+    // Shows the information alert of a forced logout, modal to the
+    // application, and returns at once; `closed` runs once it was answered.
+    virtual void showForcedLogoutAlert(const std::string& reason, std::function<void()> closed) = 0;
     // The modal update prompt: "立即更新", and "以后提醒" unless forced.
     // Answers 1000 for the first button.
     virtual int runUpdateAlert(const std::string& message, const std::string& info,
@@ -70,6 +72,9 @@ public:
     virtual TqHotkeyRegistrar& hotkeys() = 0;
 
     // --- Windows of later versions (stand-ins log) ---
+    // Whether a capture window is installed (tq::installScreenCapture):
+    // until one is, the capture hot key is not grabbed.
+    virtual bool hasScreenCapture() = 0;
     // An interactive capture; `done` gets the picture and its PNG bytes, or
     // a null picture when the user cancelled.
     virtual void startScreenCapture(

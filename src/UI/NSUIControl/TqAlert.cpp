@@ -126,9 +126,10 @@ int TqAlert::responseOf(QAbstractButton* button) const {
     if (button == nullptr) {
         button = escapeButton();
     }
-    const auto found = std::find(buttons_.begin(), buttons_.end(), button);
+    const auto found =
+        button != nullptr ? std::find(buttons_.begin(), buttons_.end(), button) : buttons_.end();
     if (found == buttons_.end()) {
-        return kFirstButton;
+        return kCancelled;
     }
     return kFirstButton + static_cast<int>(found - buttons_.begin());
 }

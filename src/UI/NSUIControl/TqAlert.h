@@ -27,6 +27,9 @@ public:
     // The answer of the first button; the n-th answers kFirstButton + n - 1.
     static constexpr int kFirstButton = 1000;
     static constexpr int kSecondButton = 1001;
+    // The answer of an alert closed without a click that has no escape
+    // button: the cancel code of every window (TqWindowController's -1000).
+    static constexpr int kCancelled = -1000;
 
     using Block = std::function<void(int response)>;
 
@@ -63,7 +66,9 @@ public:
     // application-modal instead. The alert deletes itself afterwards.
     void beginSheetModal(QWidget* window, Block completion);
 
-    // The number a button answers (the escape button's for none).
+    // The number a button answers. None (the alert was closed without a
+    // click) answers as cancelled: the escape button's number, or
+    // kCancelled without one; never the first, affirmative button's.
     int responseOf(QAbstractButton* button) const;
 
 protected:

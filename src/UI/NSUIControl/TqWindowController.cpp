@@ -7,8 +7,6 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QWidget>
 
-#include "TqProtocol/Util/QrLog.h"
-
 // Watches every key press of the application and takes Esc aimed at the
 // controller's window; every other key, and Esc aimed at other windows,
 // goes on unchanged.
@@ -64,21 +62,12 @@ void TqWindowController::processCloseWithReturnCode(int code) {
     if (!window_) {
         return;
     }
-    auto* dialog = qobject_cast<QDialog*>(window_.data());
-    if (dialog != nullptr && dialog->windowModality() == Qt::WindowModal &&
-        dialog->parentWidget() != nullptr) {
-        // A sheet: ending it is all; whoever opened it gets the code.
+    // Only this window's own session ends: its sheet, or its own dialog run
+    // modally. A modal dialog another window runs meanwhile (an alert shown
+    // while a list that closes on resigning was open) is not ours to end.
+    if (auto* dialog = qobject_cast<QDialog*>(window_.data())) {
         dialog->done(code);
         return;
-    }
-    if (QWidget* modal = QApplication::activeModalWidget();
-        modal != nullptr && modal->windowModality() == Qt::ApplicationModal) {
-        if (auto* session = qobject_cast<QDialog*>(modal)) {
-            session->done(code);
-        } else {
-            TQLOG_WARN("TqWindowController: the modal window is no dialog; code %d not passed",
-                       code);
-        }
     }
     window_->close();
 }

@@ -12,11 +12,10 @@ class QWidget;
 // The base of the application's window controllers: it owns one window,
 // carries the organisation the window works for, closes the window on Esc
 // or when it stops being the active window (each on request), and closes
-// it with a return code that ends a window-modal dialog ("sheet") or the
-// running modal dialog correctly:
-// - a window-modal dialog ends with the code (its finished() gets it);
-// - otherwise a running application-modal dialog ends with the code (its
-//   exec() answers it), and the window closes.
+// it with a return code. A window that is a dialog ends with the code (a
+// sheet's finished() and a modal run's exec() get it); any other window
+// closes. A controller ends only its own window's session, never a modal
+// dialog that another window runs meanwhile.
 class TqWindowController : public QObject {
     Q_OBJECT
 

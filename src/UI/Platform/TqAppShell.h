@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,7 +37,9 @@ public:
     virtual void showLoginWindow(const std::shared_ptr<LocalOrganization>& org) = 0;
     // The main window once made, or none.
     virtual TqShellMainWindow* mainWindowController() const = 0;
-    virtual void logoutApp() = 0;
+    // Logs out of every organisation; `done` runs once, when every logout
+    // was answered or their bound passed.
+    virtual void logoutApp(std::function<void()> done) = 0;
     virtual void terminateApp() = 0;
     // The next start after this quit logs in again on its own.
     virtual void enableNewLoginWithExit() = 0;

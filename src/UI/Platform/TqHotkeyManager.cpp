@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TqProtocol/Util/QrLog.h"
+#include "UI/Platform/TqApplicationObjects.h"
 
 namespace tq::hotkey {
 namespace {
@@ -283,9 +284,10 @@ void TqHotKey::invoke() const {
 }
 
 TqHotkeyManager& TqHotkeyManager::sharedHotKeyManager() {
-    // Lives until the process ends (its grabs end with the connection).
-    static auto* manager = new TqHotkeyManager(TqHotkeyBackend::desktop());
-    return *manager;
+    // Lives as long as the application; its grabs end with it, while Qt's
+    // X connection is still there.
+    return tq::applicationObject<TqHotkeyManager>(
+        [] { return std::make_unique<TqHotkeyManager>(TqHotkeyBackend::desktop()); });
 }
 
 TqHotkeyManager::TqHotkeyManager(std::unique_ptr<TqHotkeyBackend> backend)

@@ -39,6 +39,7 @@ struct TqQtMainExecutor::Impl {
     std::deque<TqTask> tasks;
     // A wake-up is on its way: later posts join it instead of sending more.
     bool wakePending = false;
+    bool stopped = false;
     Receiver* receiver = nullptr;
 };
 
@@ -48,6 +49,19 @@ TqQtMainExecutor::TqQtMainExecutor() : TqExecutor("main"), impl_(std::make_uniqu
 
 TqQtMainExecutor::~TqQtMainExecutor() { delete impl_->receiver; }
 
+void TqQtMainExecutor::stop() {
+    std::deque<TqTask> dropped;
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stopped = true;
+        dropped.swap(impl_->tasks);
+    }
+    // Outside the lock: what a task holds may post again as it goes.
+    dropped.clear();
+    delete impl_->receiver;
+    impl_->receiver = nullptr;
+}
+
 bool TqQtMainExecutor::isCurrent() const {
     const auto* app = QCoreApplication::instance();
     return app != nullptr && QThread::currentThread() == app->thread();
@@ -56,7 +70,13 @@ bool TqQtMainExecutor::isCurrent() const {
 void TqQtMainExecutor::enqueue(TqTask task) {
     bool wake = false;
     {
-        std::lock_guard lock(impl_->mutex);
+        std::unique_lock lock(impl_->mutex);
+        if (impl_->stopped) {
+            lock.unlock();
+            // Dropped outside the lock, with what it holds.
+            task = nullptr;
+            return;
+        }
         impl_->tasks.push_back(std::move(task));
         wake = !impl_->wakePending;
         impl_->wakePending = true;

@@ -25,6 +25,13 @@ public:
     // process's main thread.
     static std::shared_ptr<TqQtMainExecutor> install();
 
+    // The application is ending: the waiting tasks are dropped now, with
+    // everything they hold, and so is what is posted later; the Qt side
+    // goes while the application object still exists. The executor stays
+    // installed (threads may still post to it until the process ends), but
+    // holds nothing of Qt any more.
+    void stop();
+
 protected:
     void enqueue(TqTask task) override;
 

@@ -21,7 +21,12 @@ constexpr int kPictureSize = 64;
 
 TqTrayStatusIndicator::TqTrayStatusIndicator(MenuActions actions) : actions_(std::move(actions)) {}
 
-TqTrayStatusIndicator::~TqTrayStatusIndicator() { remove(); }
+TqTrayStatusIndicator::~TqTrayStatusIndicator() {
+    remove();
+    // Menus have no parent object to end with; one still waiting for its
+    // later deletion (the loop ended first) goes with the item.
+    delete retiredMenu_.data();
+}
 
 QImage TqTrayStatusIndicator::pictureWithCount(const QImage& image, const QString& count) {
     QImage canvas(kPictureSize, kPictureSize, QImage::Format_ARGB32_Premultiplied);
@@ -78,7 +83,7 @@ void TqTrayStatusIndicator::create(const QImage& image) {
             TQLOG_INFO("no tray on this desktop: a second start brings the window back");
         }
     }
-    menu_ = std::make_unique<QMenu>();
+    menu_ = new QMenu;
     QAction* preferences = menu_->addAction(tq::uiText("偏好设置…"));
     preferences->setEnabled(static_cast<bool>(actions_.showPreferences));
     connect(preferences, &QAction::triggered, this, [this] {
@@ -86,14 +91,19 @@ void TqTrayStatusIndicator::create(const QImage& image) {
             actions_.showPreferences();
         }
     });
+    // Queued: the quit removes this item, its menu among it, which must not
+    // go while its own action is being delivered.
     QAction* quit = menu_->addAction(tq::uiText("退出"));
-    connect(quit, &QAction::triggered, this, [this] {
-        if (actions_.quit) {
-            actions_.quit();
-        }
-    });
+    connect(
+        quit, &QAction::triggered, this,
+        [this] {
+            if (actions_.quit) {
+                actions_.quit();
+            }
+        },
+        Qt::QueuedConnection);
     tray_ = new QSystemTrayIcon(this);
-    tray_->setContextMenu(menu_.get());
+    tray_->setContextMenu(menu_);
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 // The right button opens the menu (Qt does that); every other
@@ -110,10 +120,15 @@ void TqTrayStatusIndicator::remove() {
     if (!tray_) {
         return;
     }
+    // Later: a removal may run inside the icon's or the menu's own handler.
     tray_->hide();
-    delete tray_;
+    tray_->deleteLater();
     tray_ = nullptr;
-    menu_.reset();
+    if (menu_) {
+        menu_->deleteLater();
+        retiredMenu_ = menu_;
+        menu_ = nullptr;
+    }
 }
 
 bool TqTrayStatusIndicator::exists() const { return tray_ != nullptr; }

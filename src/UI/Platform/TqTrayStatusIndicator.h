@@ -45,7 +45,7 @@ public:
     static QString toolTipOf(const QString& count);
 
     QSystemTrayIcon* trayIcon() const { return tray_; }
-    QMenu* menu() const { return menu_.get(); }
+    QMenu* menu() const { return menu_; }
 
 private:
     void refresh();
@@ -55,5 +55,7 @@ private:
     QImage image_;
     QString title_;
     QSystemTrayIcon* tray_ = nullptr;
-    std::unique_ptr<QMenu> menu_;
+    // Owned: made by create(), deleted later by remove().
+    QMenu* menu_ = nullptr;
+    QPointer<QMenu> retiredMenu_;
 };

@@ -3,6 +3,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 
+#include "UI/Platform/TqApplicationObjects.h"
 #include "UI/Platform/TqHotkeyKeys.h"
 
 namespace hk = tq::hotkey;
@@ -15,7 +16,12 @@ TqHotkeyTextField::TqHotkeyTextField(QWidget* parent) : QLineEdit(parent) {
     setAlignment(Qt::AlignCenter);
 }
 
-TqHotkeyTextField::~TqHotkeyTextField() { TqHotkeyTextFieldEditor::instance().detach(this); }
+TqHotkeyTextField::~TqHotkeyTextField() {
+    // The editor may have ended before the field (the application's end).
+    if (auto* editor = tq::existingApplicationObject<TqHotkeyTextFieldEditor>()) {
+        editor->detach(this);
+    }
+}
 
 void TqHotkeyTextField::beginEditing() {
     if (editing_) {
@@ -55,8 +61,8 @@ void TqHotkeyTextField::focusOutEvent(QFocusEvent* event) {
 }
 
 TqHotkeyTextFieldEditor& TqHotkeyTextFieldEditor::instance() {
-    static auto* editor = new TqHotkeyTextFieldEditor;
-    return *editor;
+    return tq::applicationObject<TqHotkeyTextFieldEditor>(
+        [] { return std::unique_ptr<TqHotkeyTextFieldEditor>(new TqHotkeyTextFieldEditor); });
 }
 
 void TqHotkeyTextFieldEditor::attach(TqHotkeyTextField* field) {
@@ -118,10 +124,19 @@ bool TqHotkeyTextFieldEditor::processHotkeyEvent(QKeyEvent* event) {
         }
     }
     const auto info = hk::hotkeyInfoFromKeyCode(key.keyCode, key.flags, key.text);
-    if (info.isValid) {
-        QPointer<TqHotkeyTextField> field = field_;
-        field->setText(QString::fromStdString(info.newHotkey).toUpper());
-        field->endEditing();
+    if (!info.isValid) {
+        return true;
     }
+    const QString shown = QString::fromStdString(info.newHotkey).toUpper();
+    // A text that does not read back as this very key could never be
+    // registered, nor restored at the next start ("⌘++", "⌘+;", a letter of
+    // another script): the press is refused and the field waits for another.
+    const auto readBack = hk::parseHotkeyText(shown.toStdString());
+    if (!readBack || key.keyCode == hk::kKeyUnknown || readBack->keyCode != key.keyCode) {
+        return true;
+    }
+    QPointer<TqHotkeyTextField> field = field_;
+    field->setText(shown);
+    field->endEditing();
     return true;
 }

@@ -11,6 +11,7 @@
 
 #include "Controls/TqKit.h"
 #include "UI/NSUIControl/TqImages.h"
+#include "UI/Platform/TqApplicationObjects.h"
 #include "UI/Settings/TqSettingsHotkeyViewController.h"
 #include "UI/Settings/TqSettingsPages.h"
 #include "UI/Settings/TqSettingsServices.h"
@@ -35,8 +36,10 @@ const PageItem kPageItems[] = {
 }  // namespace
 
 TqSettingsWindowController& TqSettingsWindowController::instance() {
-    static auto* controller = new TqSettingsWindowController(TqSettingsServices::standard());
-    return *controller;
+    return tq::applicationObject<TqSettingsWindowController>([] {
+        return std::unique_ptr<TqSettingsWindowController>(
+            new TqSettingsWindowController(TqSettingsServices::standard()));
+    });
 }
 
 TqSettingsWindowController::TqSettingsWindowController(std::shared_ptr<TqSettingsServices> services)

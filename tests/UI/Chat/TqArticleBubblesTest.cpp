@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,39 @@ TEST_F(ArticleBubblesTest, ALoadThatKeepsTheSizeRebuildsInPlaceAndOneThatChanges
     EXPECT_EQ(rich->layout(), TqRichMediaBubble::Layout::kSeveral);
     EXPECT_EQ(rich->lblTitle()->text(), "a");
     EXPECT_FALSE(showsRetry());
+}
+
+// The description's answer comes after the pane's model (the bubbles'
+// delegate) ended: the bubble shows it and asks the gone table nothing.
+TEST_F(ArticleBubblesTest, ADescriptionAnsweredAfterItsTableEndedReachesOnlyTheBubble) {
+    struct Case {
+        std::int32_t contentType;
+        std::int32_t code;
+        std::optional<std::string> text;
+    };
+    const std::vector<Case> cases = {
+        {TqModelUserMessage::kContentRichMedia, 0, "[" + article("周报", kOwn + "/r/1") + "]"},
+        {TqModelUserMessage::kContentRichMedia, -13, std::nullopt},
+        {TqModelUserMessage::kContentMail, -13, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::int32_t contentType = c.contentType;
+        auto table = std::make_unique<TqFakeBubbleDelegate>();
+        table->org = delegate.org;
+        row = tqMessageRow(contentType, 2, "u2");
+        row->userMsg->msgId = 8;
+        row->userMsg->dialogId = "gh@a.example";
+        TqBubbleView::calcHeightWithTableView(kArticleWidth, *row, table->org, table.get());
+        std::unique_ptr<TqBubbleView> held(TqBubbleView::bubbleViewWithTableView(
+            row, table->conversation(), table->org, table.get()));
+        ASSERT_NE(held, nullptr);
+        ASSERT_EQ(services->pending.size(), 1u) << contentType;
+        table.reset();
+        services->answer(c.code, c.text);
+        EXPECT_EQ(held->delegate(), nullptr);
+        EXPECT_EQ(held->svrOrg(), nullptr);
+        services->fetched.clear();
+    }
 }
 
 TEST_F(ArticleBubblesTest, AFailedLoadOffersRetryWhichLoadsAgain) {

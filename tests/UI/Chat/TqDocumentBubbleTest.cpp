@@ -154,6 +154,22 @@ TEST(TqDocumentBubble, FailureThenRetryAndCancel) {
     EXPECT_EQ(documentTitles(*bubble), Titles("下载", "另存为"));
 }
 
+// The pane's model (the bubbles' delegate) ends before its bubbles, which
+// are deleted later; a download's end that comes afterwards finds no
+// delegate and asks it nothing.
+TEST(TqDocumentBubble, ADownloadsEndAfterItsTableEndedReachesOnlyTheBubble) {
+    TqFileBubbleRig rig;
+    auto delegate = std::make_unique<TqFakeBubbleDelegate>();
+    const auto bubble = buildDocument(fileRow(), *delegate);
+    bubble->btnDownload()->click();
+    ASSERT_EQ(rig.services->downloads.size(), 1u);
+    delegate.reset();
+    EXPECT_EQ(bubble->delegate(), nullptr);
+    rig.services->finishDownload(-13);
+    EXPECT_EQ(bubble->fileState(), 4);
+    EXPECT_EQ(documentTitles(*bubble), Titles("下载失败", "重试"));
+}
+
 TEST(TqDocumentBubble, ALocalCopyDeletedMeanwhileTurnsOpenBackIntoDownload) {
     for (const bool viaFolder : {false, true}) {
         QTemporaryDir dir;

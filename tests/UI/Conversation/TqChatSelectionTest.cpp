@@ -61,8 +61,8 @@ public:
         return std::make_unique<SpyPane>(nullptr, log);
     }
     void showPane(TqChatPane& pane) override { log.push_back("show:" + idOf(pane.cvsUIModel())); }
-    void dropPaneView(TqChatPane& pane) override {
-        log.push_back("drop:" + idOf(pane.cvsUIModel()));
+    void dropPaneView(std::unique_ptr<TqChatPane> pane) override {
+        log.push_back("drop:" + idOf(pane->cvsUIModel()));
     }
     bool isActiveVisible(TqChatPane&) override { return paneVisible; }
     void setRightSelected(const TqConversationItem& entry) override { rightSelected = entry; }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QPointer>
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
@@ -84,8 +86,35 @@ TEST(TrayStatusIndicator, TheRightClickMenuOffersPreferencesAndQuit) {
         actions[0]->trigger();
         actions[1]->trigger();
         EXPECT_EQ(preferences, test.withPreferences ? 1 : 0);
+        // The quit comes once the action's own delivery is over.
+        EXPECT_EQ(quits, 0);
+        tqUiDrain();
         EXPECT_EQ(quits, 1);
     }
+}
+
+// The quit ends the application, whose shutdown removes the item: its menu
+// and icon go after the action that asked, never inside it.
+TEST(TrayStatusIndicator, TheQuitRemovesTheItemAfterItsMenusActionRan) {
+    TqTrayStatusIndicator* self = nullptr;
+    int quits = 0;
+    TqTrayStatusIndicator indicator({nullptr, [&] {
+                                         ++quits;
+                                         self->remove();
+                                         EXPECT_FALSE(self->exists());
+                                     }});
+    self = &indicator;
+    indicator.create(QImage());
+    const QPointer<QMenu> menu = indicator.menu();
+    const QPointer<QSystemTrayIcon> icon = indicator.trayIcon();
+    ASSERT_TRUE(menu && icon);
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(quits, 0);
+    ASSERT_TRUE(tqUiRunUntil([&] { return quits == 1; }));
+    EXPECT_TRUE(tqUiRunUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return menu.isNull() && icon.isNull();
+    }));
 }
 
 TEST(TrayStatusIndicator, WithoutATrayHostNothingBreaks) {

@@ -116,22 +116,31 @@ public:
     }
     TqResImageSource* imageSource() override { return &images; }
 
-    void logoutApp() override { journal.push_back("logout"); }
-    void terminateApp() override { journal.push_back("terminate"); }
-    void showForcedLogoutAlert(const std::string& reason) override {
-        journal.push_back("alert " + reason);
+    // The logouts and the alert are answered when the test says.
+    void logoutApp(std::function<void()> done) override {
+        journal.push_back("logout");
+        loggedOut = std::move(done);
     }
+    void terminateApp() override { journal.push_back("terminate"); }
+    void showForcedLogoutAlert(const std::string& reason, std::function<void()> closed) override {
+        journal.push_back("alert " + reason);
+        alertClosed = std::move(closed);
+    }
+    std::function<void()> loggedOut;
+    std::function<void()> alertClosed;
     int runUpdateAlert(const std::string& message, const std::string& info, bool forced) override {
         prompts.push_back({message, info, forced});
         return updateAnswer;
     }
     void openAddress(const std::string& address) override { journal.push_back("open " + address); }
     TqHotkeyRegistrar& hotkeys() override { return keys; }
+    bool hasScreenCapture() override { return captureInstalled; }
     void startScreenCapture(std::function<void(const QImage&, const QByteArray&)> done) override {
         journal.push_back("capture");
         captures.push_back(std::move(done));
     }
     std::vector<std::function<void(const QImage&, const QByteArray&)>> captures;
+    bool captureInstalled = true;
     void showOwnCard(const std::shared_ptr<LocalOrganization>& org, QWidget*,
                      const QRect&) override {
         journal.push_back("card " + org->domain());

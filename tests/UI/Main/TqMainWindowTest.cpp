@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Business/TqBuzEvents.h"
@@ -17,6 +18,7 @@
 #include "TqProtocol/Account/TqAccountNotifications.h"
 #include "TqProtocol/Account/TqAccountResponses.h"
 #include "TqProtocol/Util/TqNotification.h"
+#include "UI/Conversation/TqScreenCapture.h"
 #include "UI/Main/MainTabController.h"
 #include "UI/Main/TqMainWindowController.h"
 #include "UI/Main/TqMainWindowFakes.h"
@@ -452,6 +454,38 @@ TEST_F(MainWindowTest, TheOfflineIndicatorBelongsToTheCurrentOrganisation) {
     EXPECT_EQ(indicators(), 0);
 }
 
+TEST_F(MainWindowTest, TheOfflineIndicatorHidesAndShowsWithTheWindow) {
+    accounts({"a.test"});
+    TqMainWindowController& main = make();
+    ASSERT_TRUE(tqUiShowWindow(*main.window()));
+    switchTo("a.test");
+    const auto a = services->localOrganization("a.test");
+    a->updateUserStatus(LocalOrganization::kLoggedOut);
+    main.updateOrgOnlineStatus(a);
+    ASSERT_NE(main.statusWindow(), nullptr);
+    EXPECT_TRUE(main.statusWindow()->isVisible());
+
+    main.window()->hide();
+    EXPECT_FALSE(main.statusWindow()->isVisible()) << "left alone on the screen";
+    // The window moved while hidden: the indicator comes back over it.
+    main.window()->move(main.window()->pos() + QPoint(40, 30));
+    main.window()->show();
+    ASSERT_TRUE(tqUiRunUntil([&] { return main.statusWindow()->isVisible(); }));
+    const QRect frame = main.window()->geometry();
+    EXPECT_EQ(main.statusWindow()->geometry().bottom() + 1, frame.top() + 6);
+
+    // Going offline while the window is hidden shows nothing until it shows.
+    a->updateUserStatus(LocalOrganization::kOnline);
+    main.updateOrgOnlineStatus(a);
+    main.window()->hide();
+    a->updateUserStatus(LocalOrganization::kLoggedOut);
+    main.updateOrgOnlineStatus(a);
+    ASSERT_NE(main.statusWindow(), nullptr);
+    EXPECT_FALSE(main.statusWindow()->isVisible());
+    main.window()->show();
+    EXPECT_TRUE(tqUiRunUntil([&] { return main.statusWindow()->isVisible(); }));
+}
+
 // --- Midnight ------------------------------------------------------------------------------
 
 TEST(MainWindowRulesTest, DelayToLocalMidnight) {
@@ -568,6 +602,55 @@ TEST_F(MainWindowTest, HotKeys) {
     EXPECT_TRUE(keys.live.empty());
 }
 
+TEST_F(MainWindowTest, TheCaptureHotKeyIsGrabbedOnlyWhileACaptureWindowIsInstalled) {
+    accounts({"a.test"});
+    services->captureInstalled = false;
+    TqMainWindowController& main = make();
+    TqFakeHotkeys& keys = services->keys;
+    EXPECT_EQ(keys.journal, std::vector<std::string>{"register ⌘+⇧+W"});
+    EXPECT_FALSE(main.hotKey(TqMainWindowController::kHotKeyScreenCapture));
+
+    // The settings may change the text meanwhile: it is checked, not grabbed.
+    keys.journal.clear();
+    EXPECT_TRUE(main.registerHotKey("⌘+⌥+S", TqMainWindowController::kHotKeyScreenCapture));
+    EXPECT_FALSE(main.registerHotKey("⌘+⌥", TqMainWindowController::kHotKeyScreenCapture));
+    EXPECT_TRUE(keys.journal.empty());
+
+    // A capture window comes: the stored text is grabbed; it goes: let go.
+    services->captureInstalled = true;
+    TqNotification::post("", TqScreenCaptureInstalledEvent{});
+    tqUiDrain();
+    EXPECT_EQ(keys.journal, std::vector<std::string>{"register ⌘+⇧+A"});
+    ASSERT_TRUE(main.hotKey(TqMainWindowController::kHotKeyScreenCapture));
+    TqNotification::post("", TqScreenCaptureInstalledEvent{});
+    tqUiDrain();
+    EXPECT_EQ(keys.live.size(), 2u) << "grabbed once";
+    services->captureInstalled = false;
+    TqNotification::post("", TqScreenCaptureInstalledEvent{});
+    tqUiDrain();
+    EXPECT_EQ(keys.journal.back(), "unregister ⌘+⇧+A");
+    EXPECT_FALSE(main.hotKey(TqMainWindowController::kHotKeyScreenCapture));
+    EXPECT_EQ(keys.live.size(), 1u);
+}
+
+TEST(ScreenCaptureSlotTest, InstallingAndRemovingACaptureIsAnnounced) {
+    struct RecordingCapture final : TqScreenCapture {
+        void startCaptureWithDelegate(Done) override { ++starts; }
+        int starts = 0;
+    } capture;
+    EventCounter<TqScreenCaptureInstalledEvent> changes;
+    EXPECT_EQ(tq::installedScreenCapture(), nullptr);
+    tq::installScreenCapture(&capture);
+    tq::installScreenCapture(&capture);  // no change
+    tqUiDrain();
+    EXPECT_EQ(tq::installedScreenCapture(), &capture);
+    EXPECT_EQ(changes.count, 1);
+    tq::installScreenCapture(nullptr);
+    tqUiDrain();
+    EXPECT_EQ(tq::installedScreenCapture(), nullptr);
+    EXPECT_EQ(changes.count, 2);
+}
+
 // --- Update prompt and forced logout -------------------------------------------------------
 
 std::shared_ptr<const TqRespQueryUpdatePackage> updateAnswer(
@@ -682,13 +765,30 @@ TEST_F(MainWindowTest, TheUpdatePromptRestsForADayAndOnlyForTheCurrentOrganisati
     EXPECT_EQ(services->prompts.size(), 3u);
 }
 
-TEST_F(MainWindowTest, AForcedLogoutLogsOutTellsWhyAndQuits) {
-    accounts({"a.test"});
+// Each step goes on from the answer of the one before (the notification
+// waits for nothing), and a second forced logout meanwhile (the other
+// organisation's) starts no second flow.
+TEST_F(MainWindowTest, AForcedLogoutLogsOutTellsWhyAndQuitsOnce) {
+    accounts({"a.test", "b.test"});
     make();
-    auto notice = std::make_shared<TqPtclNotifyForceLogout>();
-    notice->reason = "您的账号在另一台电脑上登录";
-    TqNotification::post("", TqForceLogoutEvent{notice, "a.test"});
-    tqUiDrain();
+    const auto forcedOut = [](const std::string& domain, const std::string& reason) {
+        auto notice = std::make_shared<TqPtclNotifyForceLogout>();
+        notice->reason = reason;
+        TqNotification::post("", TqForceLogoutEvent{notice, domain});
+        tqUiDrain();
+    };
+    forcedOut("a.test", "您的账号在另一台电脑上登录");
+    EXPECT_EQ(services->journal, std::vector<std::string>{"logout"});
+    forcedOut("b.test", "另一个组织");
+    EXPECT_EQ(services->journal, std::vector<std::string>{"logout"});
+
+    ASSERT_TRUE(services->loggedOut);
+    std::exchange(services->loggedOut, nullptr)();
+    EXPECT_EQ(services->journal,
+              (std::vector<std::string>{"logout", "alert 您的账号在另一台电脑上登录"}));
+    forcedOut("b.test", "另一个组织");
+    ASSERT_TRUE(services->alertClosed);
+    std::exchange(services->alertClosed, nullptr)();
     EXPECT_EQ(services->journal, (std::vector<std::string>{
                                      "logout", "alert 您的账号在另一台电脑上登录", "terminate"}));
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqKitScreenshot.h"
@@ -159,6 +160,41 @@ TEST(TqAlertTest, AddedButtonsAnswerInTheirOrder) {
     alert->addButtonWithTitle(QStringLiteral("退出"));
     EXPECT_EQ(alert->responseOf(buttonTitled(*alert, QStringLiteral("重连"))), 1000);
     EXPECT_EQ(alert->responseOf(buttonTitled(*alert, QStringLiteral("退出"))), 1001);
+}
+
+// An alert ended without a click (another window ended the session, or the
+// application quit) answers as cancelled, never as its first button.
+TEST(TqAlertTest, AnAlertClosedWithoutAClickAnswersAsCancelled) {
+    struct Case {
+        const char* name;
+        std::vector<QString> titles;
+        bool withCancel;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"confirmation", {}, true, TqAlert::kSecondButton},
+        {"information", {}, false, TqAlert::kCancelled},
+        {"update prompt",
+         {QStringLiteral("立即更新"), QStringLiteral("以后提醒")},
+         false,
+         TqAlert::kCancelled},
+        {"forced update", {QStringLiteral("立即更新")}, false, TqAlert::kCancelled},
+    };
+    for (const Case& c : cases) {
+        auto alert = TqAlert::alertInfoWithMessage(QStringLiteral("提示"), QString());
+        if (c.titles.empty()) {
+            alert->addOKButton();
+            if (c.withCancel) {
+                alert->addCancelButton();
+            }
+        }
+        for (const QString& title : c.titles) {
+            alert->addButtonWithTitle(title);
+        }
+        EXPECT_EQ(alert->responseOf(nullptr), c.expected) << c.name;
+        QTimer::singleShot(0, alert.get(), [&alert] { alert->done(0); });
+        EXPECT_EQ(alert->runModal(), c.expected) << c.name;
+    }
 }
 
 TEST(TqAlertTest, OneLoadingIndicatorAtATimeCentredInTheFirstView) {

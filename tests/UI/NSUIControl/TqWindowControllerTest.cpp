@@ -3,13 +3,16 @@
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqWindowController.h"
 #include "uisupport/TqUiTestLoop.h"
 
@@ -95,14 +98,21 @@ TEST(TqWindowControllerTest, OkInAWindowModalDialogEndsItWithMinus1002Once) {
     EXPECT_FALSE(sheet->isVisible());
 }
 
-TEST(TqWindowControllerTest, AWindowClosedDuringAModalSessionStopsItWithTheCode) {
+TEST(TqWindowControllerTest, AWindowEndsOnlyItsOwnModalSession) {
+    // A plain window closed while another window's dialog runs modally
+    // leaves that dialog running: only its own answer ends it.
     auto* window = new QWidget;
     window->show();
     TqWindowController controller(window);
     QDialog session;
+    bool stillRunning = false;
     QTimer::singleShot(0, [&] { controller.processOkKeyDown(); });
-    const int code = session.exec();
-    EXPECT_EQ(code, TqWindowController::kReturnOk);
+    QTimer::singleShot(0, [&] {
+        stillRunning = session.isVisible();
+        session.done(7);
+    });
+    EXPECT_EQ(session.exec(), 7);
+    EXPECT_TRUE(stillRunning);
     EXPECT_FALSE(window->isVisible());
 
     // A window run modally itself answers its own code.
@@ -110,6 +120,50 @@ TEST(TqWindowControllerTest, AWindowClosedDuringAModalSessionStopsItWithTheCode)
     TqWindowController modalController(modal);
     QTimer::singleShot(0, [&] { modalController.processEscKeyDown(); });
     EXPECT_EQ(modal->exec(), TqWindowController::kReturnCancel);
+}
+
+// A list that closes when it stops being active (the organisation combo's)
+// is open when an alert is run: the alert takes the activation, the list
+// closes, and the alert stays until one of its buttons is clicked.
+TEST(TqWindowControllerTest, AnAlertRunWhileAResignClosingWindowIsOpenAnswersOnlyAClick) {
+    auto* list = new QWidget;
+    list->resize(200, 120);
+    TqWindowController controller(list);
+    controller.enableResignKeyClose(true);
+    activate(*list);
+
+    bool shownAfterTheListClosed = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        TqAlert* alert = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* shown = qobject_cast<TqAlert*>(top); shown && shown->isVisible()) {
+                alert = shown;
+            }
+        }
+        if (alert == nullptr || list->isVisible()) {
+            return;
+        }
+        answer.stop();
+        shownAfterTheListClosed = true;
+        for (QAbstractButton* button : alert->buttons()) {
+            if (button->text() == QStringLiteral("以后提醒")) {
+                button->click();
+            }
+        }
+    });
+    std::optional<int> response;
+    QTimer::singleShot(0, [&] {
+        answer.start(5);
+        auto alert = TqAlert::alertInfoWithMessage(QStringLiteral("更新"), QString());
+        alert->addButtonWithTitle(QStringLiteral("立即更新"));
+        alert->addButtonWithTitle(QStringLiteral("以后提醒"));
+        response = alert->runModal();
+    });
+    ASSERT_TRUE(tqUiRunUntil([&] { return response.has_value(); }));
+    EXPECT_TRUE(shownAfterTheListClosed);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(response, TqAlert::kSecondButton);
 }
 
 TEST(TqWindowControllerTest, AWindowThatClosesOnResigningClosesWhenAnotherBecomesActive) {

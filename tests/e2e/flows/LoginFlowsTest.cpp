@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QProcess>
+#include <QtCore/QTimer>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
+#include <optional>
 #include <regex>
 #include <set>
 
@@ -18,6 +22,7 @@
 #include "UI/Main/MainTabController.h"
 #include "UI/Main/TqMainWindowController.h"
 #include "UI/Main/TqPlatformTabView.h"
+#include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqTableView.h"
 #include "e2e/flows/TqFlowFixture.h"
 
@@ -228,4 +233,58 @@ TEST_F(LoginFlowTest, RegistrationFromTheUnregisteredOrganisation) {
     EXPECT_EQ(countMatches(log, "request 1101 "), 1u) << "SMS requests";
     EXPECT_EQ(countMatches(log, "request 1103 [^\n]*answered"), 1u) << "registrations";
     shoot(mainWindow()->window(), "main-after-registration");
+}
+
+// The organisation list closes when it stops being the active window. An
+// alert run while it is open (an update prompt, a forced logout) takes the
+// activation and closes it, and stays until one of its own buttons is
+// clicked: it answers that button, not the first one.
+TEST_F(LoginFlowTest, AnAlertRunWhileTheOrganisationListIsOpenStaysUntilClicked) {
+    startServer("alert-over-list");
+    launch();
+    ASSERT_NE(waitShown("LoginWindow"), nullptr);
+    ASSERT_EQ(typeNumber(QStringLiteral("13800000001")).size(), 2);
+    auto* combo = shownAs<TqComboBoxView>("orgComboBox");
+    ASSERT_NE(combo, nullptr);
+    click(combo->textField());
+    ASSERT_TRUE(waitFor([&] { return combo->dragedWindow() && combo->dragedWindow()->isOpen(); }));
+
+    bool listClosedUnderTheAlert = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        TqAlert* alert = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* shown = qobject_cast<TqAlert*>(top); shown && shown->isVisible()) {
+                alert = shown;
+            }
+        }
+        if (alert == nullptr) {
+            return;
+        }
+        // As the window manager does, the new alert gets the keyboard.
+        alert->activateWindow();
+        if (combo->dragedWindow()->isOpen()) {
+            return;
+        }
+        answer.stop();
+        listClosedUnderTheAlert = true;
+        shoot(alert, QStringLiteral("alert-over-list"));
+        for (QAbstractButton* button : alert->buttons()) {
+            if (button->text() == QStringLiteral("以后提醒")) {
+                button->click();
+            }
+        }
+    });
+    std::optional<int> response;
+    QTimer::singleShot(0, [&] {
+        answer.start(20);
+        auto alert = TqAlert::alertInfoWithMessage(QStringLiteral("有新版本"), QString());
+        alert->setWindowTitle(QStringLiteral("更新"));
+        alert->addButtonWithTitle(QStringLiteral("立即更新"));
+        alert->addButtonWithTitle(QStringLiteral("以后提醒"));
+        response = alert->runModal();
+    });
+    ASSERT_TRUE(waitFor([&] { return response.has_value(); }));
+    EXPECT_TRUE(listClosedUnderTheAlert);
+    EXPECT_EQ(response, TqAlert::kSecondButton);
 }

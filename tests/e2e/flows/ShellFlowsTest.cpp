@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QByteArray>
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
 #include <QtGui/QWindow>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QToolBar>
 
+#include <chrono>
 #include <csignal>
 #include <string>
 
@@ -19,6 +22,7 @@
 #include "UI/Main/TqMainWindowController.h"
 #include "UI/Main/TqPlatformSwitchWindowController.h"
 #include "UI/Main/TqPlatformTabView.h"
+#include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqBadgeView.h"
 #include "UI/Settings/TqSettingsPages.h"
 #include "UI/Settings/TqSettingsWindowController.h"
@@ -75,6 +79,24 @@ QString windowsOf(pid_t pid) {
                    QStringLiteral("."), QStringLiteral("getwindowname"), QStringLiteral("%@")});
     xdotool.waitForFinished(10000);
     return QString::fromUtf8(xdotool.readAllStandardOutput());
+}
+
+// The visible windows of a process on this display, by their ids.
+QStringList windowIdsOf(pid_t pid) {
+    QProcess xdotool;
+    xdotool.start(
+        QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+         QString::number(pid), QStringLiteral("--name"), QStringLiteral(".")});
+    xdotool.waitForFinished(10000);
+    return QString::fromUtf8(xdotool.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The files a process has mapped (its loaded libraries among them).
+QString mapsOf(pid_t pid) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) ? QString::fromUtf8(maps.readAll()) : QString();
 }
 
 }  // namespace
@@ -188,10 +210,26 @@ TEST_F(ShellFlowTest, BadgesOfTheBackgroundOrganisation) {
 }
 
 // The show-and-hide hot key hides the main window, and again shows it.
+// The capture's combination is left to the other programs while nothing
+// captures; an alert's title is the application's name.
 TEST_F(ShellFlowTest, HotKeyHidesAndShowsTheMainWindow) {
     startServer("hot-key");
     launch();
     ASSERT_TRUE(loginTwoOrganisations());
+    EXPECT_FALSE(mainWindow()->hotKey(TqMainWindowController::kHotKeyScreenCapture));
+    {
+        auto alert = TqAlert::alertInfoWithMessage(QStringLiteral("x"), QString());
+        alert->show();
+        ASSERT_TRUE(
+            waitFor([&] { return alert->windowHandle() && alert->windowHandle()->isExposed(); }));
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"),
+                      {QStringLiteral("getwindowname"), QString::number(alert->winId())});
+        ASSERT_TRUE(xdotool.waitForFinished(10000));
+        EXPECT_EQ(QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed(),
+                  QStringLiteral("Tuqora"));
+        alert->close();
+    }
     QWidget* window = mainWindow()->window();
     window->activateWindow();
     ASSERT_TRUE(waitFor([&] { return window->isActiveWindow(); }));
@@ -234,6 +272,117 @@ TEST_F(ShellFlowTest, ForcedLogoutQuits) {
     EXPECT_TRUE(quit) << "the application did not quit";
     EXPECT_TRUE(told.contains(QString::fromStdString(reason))) << told.toStdString();
     EXPECT_TRUE(programProcesses().empty()) << "a new process started";
+}
+
+// The real program, logged in by itself (automatic login), plays a new
+// message's sound; a forced logout follows, its alert is answered, and the
+// process ends within five seconds: nothing of Qt is left for the exit
+// handlers (the sound player's effects once spun there after Qt had gone).
+TEST_F(ShellFlowTest, AfterASoundAForcedLogoutEndsTheProgramWithinFiveSeconds) {
+    startServer("forced-logout-exit");
+    // The remembered password goes to a keyring of the flow's own bus, so
+    // that the program's start can log in by itself.
+    ASSERT_EQ(runTool(QStringLiteral("sh"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("printf tq-flow | gnome-keyring-daemon --unlock "
+                                      "--components=secrets >/dev/null")}),
+              0);
+    launch();
+    ASSERT_NE(waitShown("LoginWindow"), nullptr);
+    ASSERT_FALSE(typeNumber(QStringLiteral("13800000001")).isEmpty());
+    click(waitShown("moreButton"));
+    QWidget* autoLogin = waitShown("checkAutoLogin");
+    ASSERT_NE(autoLogin, nullptr);
+    click(autoLogin);
+    ASSERT_TRUE(accountPane()->isAutoLoginTicked());
+    login(QStringLiteral("demo1234"));
+    ASSERT_TRUE(waitFor(&TqFlowTest::mainWindowShown));
+    ASSERT_TRUE(mainWindow()->currentOrgKey());
+    const Organisation& current = organisation(*mainWindow()->currentOrgKey());
+    // This process's client quits as the program does; the program then
+    // starts on the same profile.
+    launch_->delegate().applicationWillTerminate();
+    launch_.reset();
+
+    const std::size_t logMark = server().log().size();
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(TQ_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const auto pid = static_cast<pid_t>(program.processId());
+    const auto stop = qScopeGuard([&] {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(10000);
+        }
+    });
+    ASSERT_TRUE(waitFor([&] {
+        return server().log().find(" logged in to " + current.domain, logMark) != std::string::npos;
+    })) << "the program did not log in by itself";
+    waitServerQuiet();
+
+    // A peer's message: the program plays its sound, for which it loads its
+    // sound module. A message that comes while the start-up's
+    // synchronisation still runs is stored without a sound: another one
+    // follows every few seconds until a sound was made.
+    int sent = 0;
+    auto lastSent = std::chrono::steady_clock::time_point();
+    const bool sounded = waitFor(
+        [&] {
+            if (mapsOf(pid).contains(QStringLiteral("libtq_sound_effects"))) {
+                return true;
+            }
+            if (std::chrono::steady_clock::now() - lastSent > std::chrono::seconds(5)) {
+                ++sent;
+                api("POST", "/messages",
+                    {{"domain", current.domain},
+                     {"from", current.peer},
+                     {"userMessage",
+                      {{"dialogId", "u" + std::to_string(current.me) + "@" + current.domain},
+                       {"messageType", 1},
+                       {"contentType", 0},
+                       {"message",
+                        QStringLiteral("有声音的消息").toUtf8().toBase64().toStdString()},
+                       {"clientRecordId", "flow-sound-" + std::to_string(sent)}}}});
+                lastSent = std::chrono::steady_clock::now();
+            }
+            return false;
+        },
+        std::chrono::seconds(60));
+    ASSERT_TRUE(sounded) << "no sound after " << sent << " messages";
+    const QStringList before = windowIdsOf(pid);
+
+    api("POST", "/push",
+        {{"command", 3203},
+         {"userId", current.me},
+         {"domain", current.domain},
+         {"body", {{"reason", "您的帐号已在另一台设备上登录"}}}});
+    QString alert;
+    ASSERT_TRUE(waitFor([&] {
+        for (const QString& id : windowIdsOf(pid)) {
+            if (!before.contains(id)) {
+                alert = id;
+            }
+        }
+        return !alert.isEmpty();
+    })) << "no alert; windows: "
+        << windowsOf(pid).toStdString();
+    // The alert's default button answers Return once it has the keyboard.
+    ASSERT_EQ(runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), alert}), 0);
+    ASSERT_EQ(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}),
+              0);
+    const auto answered = std::chrono::steady_clock::now();
+    const bool ended =
+        waitFor([&] { return program.state() == QProcess::NotRunning; }, std::chrono::seconds(5));
+    EXPECT_TRUE(ended) << "still running "
+                       << std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - answered)
+                              .count()
+                       << " ms after the alert was answered";
+    if (ended) {
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    }
 }
 
 // Sign-out from the settings (automatic login ticked): exactly one new
@@ -313,6 +462,44 @@ TEST_F(ShellFlowTest, SignOutFromTheSettingsStartsOneLoginWindow) {
         }
         waitFor([] { return programProcesses().empty(); });
     }
+}
+
+// Automatic login ticked at the first login, the second organisation then
+// logged in from the switch window: the next start logs both in again.
+TEST_F(ShellFlowTest, BothOrganisationsLogInAgainAtTheNextStart) {
+    startServer("next-start");
+    ASSERT_EQ(runTool(QStringLiteral("sh"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("printf tq-flow | gnome-keyring-daemon --unlock "
+                                      "--components=secrets >/dev/null")}),
+              0);
+    launch();
+    ASSERT_NE(waitShown("LoginWindow"), nullptr);
+    ASSERT_EQ(typeNumber(QStringLiteral("13800000001")).size(), 2u);
+    click(waitShown("moreButton"));
+    QWidget* autoLogin = waitShown("checkAutoLogin");
+    ASSERT_NE(autoLogin, nullptr);
+    click(autoLogin);
+    login(QStringLiteral("demo1234"));
+    ASSERT_TRUE(waitFor(&TqFlowTest::mainWindowShown));
+    ASSERT_TRUE(loginSecondOrganisation());
+    waitServerQuiet();
+
+    // The program ends as it does from its tray menu.
+    ASSERT_TRUE(runApplicationLoop([] { QCoreApplication::quit(); }));
+    launch_->delegate().applicationWillTerminate();
+    launch_.reset();
+    const std::size_t before = server().log().size();
+    ASSERT_TRUE(QProcess::startDetached(QStringLiteral(TQ_PROGRAM), {}));
+    const auto loggedIn = [&](const std::string& domain) {
+        return server().log().find("logged in to " + domain, before) != std::string::npos;
+    };
+    EXPECT_TRUE(waitFor([&] { return loggedIn(kAlphaOrgDomain) && loggedIn(kBetaOrgDomain); }))
+        << "alpha " << loggedIn(kAlphaOrgDomain) << ", beta " << loggedIn(kBetaOrgDomain);
+    for (const pid_t pid : programProcesses()) {
+        ::kill(pid, SIGTERM);
+    }
+    waitFor([] { return programProcesses().empty(); });
 }
 
 // The current organisation's connection dropped and refused once (more

@@ -23,12 +23,21 @@ enum TqMessageSource : int {
 // How a bubble talks to its message table. A bubble never acts on a
 // business object for a user command: it asks its table through this
 // interface, and the table acts. Every operation is the table's to answer;
-// the bubble holds its delegate without owning it.
+// the bubble holds its delegate without owning it, through the delegate's
+// lifetime: bubbles are deleted later than their table's model may end,
+// and an answer they were waiting for (a resource record, a description, a
+// transfer's end) can reach them after it.
 class TqBubbleDelegate {
 public:
     using Row = std::shared_ptr<TqUserMsgUIModel>;
 
+    TqBubbleDelegate() = default;
+    TqBubbleDelegate(const TqBubbleDelegate&) = delete;
+    TqBubbleDelegate& operator=(const TqBubbleDelegate&) = delete;
     virtual ~TqBubbleDelegate() = default;
+
+    // Expires when the delegate ends (or stops answering its bubbles).
+    std::weak_ptr<const void> bubbleLifetime() const { return lifetime_; }
 
     // Opens the row's pictures in the image viewer at `resIndex`.
     virtual void imageClicked(const Row& data, qsizetype resIndex) = 0;
@@ -52,4 +61,12 @@ public:
     virtual std::shared_ptr<TqConversationItemUIModel> conversation() const = 0;
     virtual std::shared_ptr<LocalOrganization> serverOrg() const = 0;
     virtual bool isMultipeSelMode() const = 0;
+
+protected:
+    // From here on no bubble reaches this delegate: the first step of a
+    // derived class's destructor, before its own parts go.
+    void endBubbles() { lifetime_.reset(); }
+
+private:
+    std::shared_ptr<const char> lifetime_ = std::make_shared<const char>(0);
 };

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QtCore/QPointer>
 #include <QtGui/QContextMenuEvent>
 #include <QtWidgets/QMenu>
 
@@ -17,6 +18,7 @@
 #include "UI/Chat/Bubble/TqUserMsgUIModel.h"
 #include "UI/Chat/RichText/TqHyperString.h"
 #include "UI/Conversation/TqConversationItemUIModel.h"
+#include "UI/Platform/TqNestedLoop.h"
 
 namespace {
 
@@ -341,18 +343,33 @@ TqBubbleInsets TqBubbleView::bubbleInsets(const TqUserMsgUIModel& data,
     return insets;
 }
 
-TqBubbleView::Org TqBubbleView::svrOrg() const {
-    return delegate_ != nullptr ? delegate_->serverOrg() : nullptr;
+void TqBubbleView::setDelegate(TqBubbleDelegate* delegate) {
+    delegate_ = delegate;
+    delegateLifetime_ =
+        delegate != nullptr ? delegate->bubbleLifetime() : std::weak_ptr<const void>();
 }
 
-int TqBubbleView::messageSource() const { return sourceOf(delegate_); }
+TqBubbleView::Org TqBubbleView::svrOrg() const {
+    TqBubbleDelegate* table = delegate();
+    return table != nullptr ? table->serverOrg() : nullptr;
+}
+
+int TqBubbleView::messageSource() const { return sourceOf(delegate()); }
 
 void TqBubbleView::contextMenuEvent(QContextMenuEvent* event) {
-    std::unique_ptr<QMenu> menu(tq::bubbleContextMenu(*this, event->pos()));
-    if (menu) {
+    event->accept();
+    const QPointer<QMenu> menu(tq::bubbleContextMenu(*this, event->pos()));
+    if (!menu) {
+        return;
+    }
+    {
+        // Panes retired while the menu is open wait for it to close.
+        const tq::NestedLoopScope nested;
         menu->exec(event->globalPos());
     }
-    event->accept();
+    // This bubble may be gone by now (its row left the table meanwhile):
+    // only the menu is touched.
+    delete menu.data();
 }
 
 void TqBubbleView::addStoredContentSize(TqUserMsgUIModel& data, double& width, double& height,

@@ -137,8 +137,9 @@ public:
 
     // --- One bubble ---
 
-    TqBubbleDelegate* delegate() const { return delegate_; }
-    void setDelegate(TqBubbleDelegate* delegate) { delegate_ = delegate; }
+    // The table's delegate; null once it ended (the bubble outlived it).
+    TqBubbleDelegate* delegate() const { return delegateLifetime_.expired() ? nullptr : delegate_; }
+    void setDelegate(TqBubbleDelegate* delegate);
     // The row shown; null once the table dropped it.
     Row uiModelMsg() const { return uiModelMsg_.lock(); }
     void setUiModelMsg(const Row& data) { uiModelMsg_ = data; }
@@ -259,7 +260,9 @@ private:
     bool buildReadLabel();
     QString timeText() const;
 
+    // Read through delegate(), which checks the lifetime.
     TqBubbleDelegate* delegate_ = nullptr;
+    std::weak_ptr<const void> delegateLifetime_;
     std::weak_ptr<TqUserMsgUIModel> uiModelMsg_;
     TqBubbleClass bubbleClass_ = TqBubbleClass::kNone;
 

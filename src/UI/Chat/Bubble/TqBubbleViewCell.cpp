@@ -83,7 +83,8 @@ std::pair<QImage, QMargins> bubbleImage(TqBubbleImage image) {
 }  // namespace
 
 bool TqBubbleView::isMultiSelectMode() const {
-    return delegate_ != nullptr && delegate_->isMultipeSelMode();
+    const TqBubbleDelegate* table = delegate();
+    return table != nullptr && table->isMultipeSelMode();
 }
 
 TqBubbleCellInput TqBubbleView::cellInput() const {
@@ -477,8 +478,8 @@ void TqBubbleView::onClickSendFailedButton() {
         return;
     }
     std::optional<TqModelConversation> conversation;
-    if (delegate_ != nullptr) {
-        if (const auto item = delegate_->conversation()) {
+    if (const TqBubbleDelegate* table = delegate()) {
+        if (const auto item = table->conversation()) {
             conversation = item->conversationModel;
         }
     }
@@ -532,13 +533,14 @@ void TqBubbleView::onButtonClicked() {
 
 void TqBubbleView::onClickHeaderView() {
     const auto data = uiModelMsg();
-    if (!data || delegate_ == nullptr || !conversation_) {
+    TqBubbleDelegate* table = delegate();
+    if (!data || table == nullptr || !conversation_) {
         return;
     }
     const std::int32_t dialogType = conversation_->conversationModel.dialogType;
     if (dialogType == TqModelConversation::kGroup ||
         dialogType == TqModelConversation::kSinglePerson) {
-        delegate_->messageHeadClicked(data, false);
+        table->messageHeadClicked(data, false);
     }
 }
 
@@ -547,16 +549,17 @@ void TqBubbleView::onDoubleClickHeaderView() {
         headerClickTimer_->invalidate();
     }
     const auto data = uiModelMsg();
-    if (!data || delegate_ == nullptr || !conversation_) {
+    TqBubbleDelegate* table = delegate();
+    if (!data || table == nullptr || !conversation_) {
         return;
     }
     if (conversation_->conversationModel.dialogType == TqModelConversation::kGroup) {
-        delegate_->messageHeadClicked(data, true);
+        table->messageHeadClicked(data, true);
     }
 }
 
 void TqBubbleView::handleNameClickGuesture() {
-    if (isMultiSelectMode() || !lblName_ || delegate_ == nullptr) {
+    if (isMultiSelectMode() || !lblName_ || delegate() == nullptr) {
         return;
     }
     const auto data = uiModelMsg();
@@ -565,7 +568,7 @@ void TqBubbleView::handleNameClickGuesture() {
     }
     // The mention the hover shows, of the whole name: the field shows it cut
     // to its width.
-    delegate_->atMessageSender(data, (QStringLiteral("@") + lblName_->name()).toStdString());
+    delegate()->atMessageSender(data, (QStringLiteral("@") + lblName_->name()).toStdString());
 }
 
 bool TqBubbleView::eventFilter(QObject* watched, QEvent* event) {
@@ -645,5 +648,5 @@ void TqBubbleView::paintEvent(QPaintEvent* event) {
 }
 TqBubbleInsets TqBubbleView::insets() const {
     const auto data = uiModelMsg();
-    return data ? bubbleInsets(*data, delegate_, bubbleClass_) : TqBubbleInsets{};
+    return data ? bubbleInsets(*data, delegate(), bubbleClass_) : TqBubbleInsets{};
 }

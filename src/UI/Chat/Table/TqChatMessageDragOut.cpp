@@ -18,6 +18,7 @@
 #include "UI/Chat/Table/TqChatMultiSelect.h"
 #include "UI/Chat/Table/TqMessageListView.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
+#include "UI/Platform/TqNestedLoop.h"
 
 namespace {
 
@@ -161,8 +162,9 @@ void TqChatMessageDragOut::runDrag(const tq::TqAttachmentPick& pick,
         return;
     }
     dragAttachment_ = pick.attachment;
-    // The table is the source: a pane tells its own table's drags by it.
-    auto* drag = new QDrag(list_);
+    // The table is the source: a pane tells its own table's drags by it. It
+    // may go while the drag runs, and the drag object with it.
+    const QPointer<QDrag> drag = new QDrag(list_);
     drag->setMimeData(tq::attachmentDragContents(pick.attachment, localFile).release());
     if (!pick.image.isNull()) {
         const QSize size = tq::dragImageSize(pick.image.size());
@@ -171,8 +173,16 @@ void TqChatMessageDragOut::runDrag(const tq::TqAttachmentPick& pick,
         drag->setHotSpot(QPoint(size.width() / 2, size.height() / 2));
     }
     const QPointer<TqChatMessageDragOut> self(this);
-    runner_(*drag);
-    drag->deleteLater();
+    {
+        // Panes retired while the drag runs wait for it to end. The runner
+        // is a copy: this object may not outlive the drag.
+        const tq::NestedLoopScope nested;
+        const DragRunner runner = runner_;
+        runner(*drag);
+    }
+    if (drag) {
+        drag->deleteLater();
+    }
     if (!self) {
         return;
     }

@@ -62,6 +62,9 @@ std::vector<TqChatMessageView::Message> TqChatMessageView::sharedMessages(
 }
 
 TqChatMessageView::~TqChatMessageView() {
+    // Bubbles are deleted later than this model: an answer that reaches one
+    // afterwards finds no delegate.
+    endBubbles();
     if (tableView_ != nullptr) {
         tableView_->modelEnding();
     }

@@ -9,6 +9,7 @@
 #include "UI/NSUIControl/TqImageViewAnimation.h"
 #include "UI/NSUIControl/TqImages.h"
 #include "UI/NSUIControl/TqResizableWindow.h"
+#include "UI/Platform/TqApplicationObjects.h"
 
 namespace {
 
@@ -69,9 +70,9 @@ TqChatRecordWindowController::~TqChatRecordWindowController() {
 }
 
 TqChatRecordWindowController& TqChatRecordWindowController::instance() {
-    // Made on first request, for the process's life.
-    static auto* shared = new TqChatRecordWindowController;
-    return *shared;
+    // Made on first request, for the application's life.
+    return tq::applicationObject<TqChatRecordWindowController>(
+        [] { return std::make_unique<TqChatRecordWindowController>(); });
 }
 
 void TqChatRecordWindowController::windowDidLoad() {
