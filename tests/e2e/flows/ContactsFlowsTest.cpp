@@ -12,6 +12,8 @@
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/Organization/TqOrganizationManager.h"
 #include "Business/TqBuzManager.h"
+#include "TqProtocol/Base/TqOrgConfig.h"
+#include "TqProtocol/Base/TqOrganization.h"
 #include "TqProtocol/Util/TqNotification.h"
 #include "UI/Contacts/TqContactContactTableCellView.h"
 #include "UI/Contacts/TqOrgMemberItemViewController.h"
@@ -200,6 +202,14 @@ TEST_F(ContactsFlowTest, BetaHidesCountsAndListsItsContactsInNameOrder) {
     ASSERT_TRUE(loginTwoOrganisations());
     waitServerQuiet();
 
+    // The page reads the profile when it opens a department: wait for
+    // beta's to have come.
+    ASSERT_TRUE(waitFor([] {
+        const auto account = contactsFlowOrg(kContactsBeta);
+        const auto profile = account ? account->organization() : nullptr;
+        const auto config = profile ? profile->config() : nullptr;
+        return config && config->IsHideOrgMemberCount;
+    })) << "beta's profile never said to hide member counts";
     auto org = std::make_unique<TqSubOrgViewController>();
     org->setSvrOrg(contactsFlowOrg(kContactsBeta));
     PageWindow orgShown(org->view(), "betaOrgWindow");
