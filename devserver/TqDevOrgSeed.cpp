@@ -32,6 +32,8 @@ namespace {
 constexpr std::int64_t kGeneratedBase = 1000000;
 // A fixture member's placement: this plus the user id.
 constexpr std::int64_t kPlacementBase = 100000;
+// The placement of a member without an account: this plus its member id.
+constexpr std::int64_t kAccountlessPlacementBase = 200000;
 
 // A fixed sequence of numbers from a seed (splitmix64): the generated tree
 // is the same at every start.
@@ -387,6 +389,24 @@ void TqDevOrgStore::seed(const json& organisations) {
                     .bind(5, std::int64_t{2})
                     .bind(6, std::int64_t{1500})
                     .run();
+            }
+            // People of the directory who never log in: {"id", "struct", "name"}
+            // with an optional "title", "registered" (1) and "visibleFlag" (0).
+            for (const auto& entry : fixture.value("membersWithoutAccount", json::array())) {
+                TreeWriter::Member m;
+                m.memberId = entry.at("id").get<std::int64_t>();
+                m.userUniId = tqDevUserUniId("m" + std::to_string(m.memberId), org->domain);
+                m.name = entry.at("name").get<std::string>();
+                m.position = entry.value("title", std::string());
+                m.registered = entry.value("registered", std::int64_t{1});
+                m.visibleFlag = entry.value("visibleFlag", std::int64_t{0});
+                const Department* where = place(entry.at("struct").get<std::int64_t>());
+                if (!where) {
+                    throw std::runtime_error("member " + std::to_string(m.memberId) +
+                                             " names no department");
+                }
+                writer.member(m, *where);
+                writer.placement(kAccountlessPlacementBase + m.memberId, *where, m, ++order);
             }
         }
     } catch (const std::exception& e) {

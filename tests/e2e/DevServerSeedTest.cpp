@@ -23,7 +23,7 @@ TEST(DevServerSeedTest, ServersStartFromACopyOfOneSeededState) {
     EXPECT_NE(server.stateDir(), *seeded) << "a copy of its own";
     EXPECT_EQ(tq::readSmallFile(server.caFile()), tq::readSmallFile(*seeded / "certs/ca.pem"));
     EXPECT_EQ(server.log().find("made a new test CA"), std::string::npos) << server.log();
-    EXPECT_EQ(server.control("GET", "/users").body["users"].size(), 6u)
+    EXPECT_EQ(server.control("GET", "/users").body["users"].size(), 10u)
         << "13800000001 holds a record in alpha and one in beta";
 
     TqDevServerProcess fresh(TqDevServerProcess::Options{{}, {}, {}, {}, true});

@@ -96,7 +96,7 @@ TEST_F(DevServerStateTest, SeededStateOpensAgainWithItsSessions) {
     std::string error;
     auto store = TqDevStore::open(file(), "/nonexistent/fixtures.json", error);
     ASSERT_TRUE(store) << error;
-    EXPECT_EQ(store->users().size(), 6u);
+    EXPECT_EQ(store->users().size(), 10u);
     EXPECT_TRUE(store->session(sessionId));
 }
 

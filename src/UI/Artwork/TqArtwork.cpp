@@ -867,6 +867,27 @@ std::vector<Drawing> drawings() {
              p.drawRoundedRect(box, 4, 4);
              swapArrows(p, QRectF(box.center() - QPointF(8, 8), QSizeF(16, 16)), kBlue, 1.5);
          }},
+        // The organisation page's path bar: the arrows that scroll it.
+        {"org_path_leftarrow_normal",
+         {16, 20},
+         [](QPainter& p, const QRectF& box) {
+             chevron(p, QRectF(box.center() - QPointF(6, 6), QSizeF(12, 12)), 'l', kGrey, 1.6);
+         }},
+        {"org_path_leftarrow_hover",
+         {16, 20},
+         [](QPainter& p, const QRectF& box) {
+             chevron(p, QRectF(box.center() - QPointF(6, 6), QSizeF(12, 12)), 'l', kBlue, 1.6);
+         }},
+        {"org_path_rightarrow_normal",
+         {16, 20},
+         [](QPainter& p, const QRectF& box) {
+             chevron(p, QRectF(box.center() - QPointF(6, 6), QSizeF(12, 12)), 'r', kGrey, 1.6);
+         }},
+        {"org_path_rightarrow_hover",
+         {16, 20},
+         [](QPainter& p, const QRectF& box) {
+             chevron(p, QRectF(box.center() - QPointF(6, 6), QSizeF(12, 12)), 'r', kBlue, 1.6);
+         }},
         {"platform_tabarrow_left",
          {20, 28},
          [](QPainter& p, const QRectF& box) { stripArrow(p, box, 'l'); }},

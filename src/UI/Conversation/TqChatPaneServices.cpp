@@ -10,6 +10,7 @@
 #include "TqProtocol/Util/QrLog.h"
 #include "UI/Chat/Table/TqChatMessageServices.h"
 #include "UI/Conversation/TqScreenCapture.h"
+#include "UI/Platform/TqCardPopup.h"
 #include "UI/Platform/TqQtMainThread.h"
 #include "UI/ScreenCapture/TqCaptureManager.h"
 
@@ -33,16 +34,17 @@ public:
                     [cb, state = std::move(state)]() mutable { cb(std::move(state)); });
             });
     }
-    // The member picker and the card popup belong to the contacts and web
-    // areas; until they exist the request is only noted.
+    // The member picker belongs to the contacts area; until it exists the
+    // request is only noted.
     void showGroupCreateNew(const std::vector<std::string>& userUniIds,
                             const std::shared_ptr<LocalOrganization>& org, QWidget*) override {
         TQLOG_INFO("member picker not available: %lu people (%s)",
                    static_cast<unsigned long>(userUniIds.size()), org ? org->domain().c_str() : "");
     }
-    void showCardDetail(const std::shared_ptr<LocalOrganization>& org, QWidget*, const std::string&,
-                        const std::string&, const std::string&, QRect) override {
-        TQLOG_INFO("card popup not available (%s)", org ? org->domain().c_str() : "");
+    void showCardDetail(const std::shared_ptr<LocalOrganization>& org, QWidget* parentWindow,
+                        const std::string& userUniId, const std::string& name,
+                        const std::string& photoResId, QRect rect) override {
+        TqCardPopup::shared().showCardDetail(org, parentWindow, userUniId, name, photoResId, rect);
     }
     std::string getWelcomeTip() override {
         return TqBuzManager::share().globalSettingsBuz().getWelcomeTip();

@@ -70,6 +70,7 @@
 #include "UI/ScreenCapture/TqCaptureView.h"
 #include "UI/ScreenCapture/TqCaptureWindowController.h"
 #include "e2e/flows/TqFlowFixture.h"
+#include "uisupport/TqRecordingCardPopup.h"
 #include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
@@ -828,10 +829,7 @@ TEST_F(ChatFlowTest, APictureAndAFileFromAPeerShowDownloadAndOpen) {
 // application's own multi-select is not part of this flow.)
 TEST_F(ChatFlowTest, ARecordAndACardFromThePeerOpenTheirWindows) {
     startServer("chat-records");
-    std::vector<std::string> askedCards;
-    TqRecordBubbleServices::setCardWindow([&](const auto&, QWidget*, const std::string& userUniId,
-                                              const std::string&, const std::string&,
-                                              const QRect&) { askedCards.push_back(userUniId); });
+    TqRecordingCardPopup cards;
     launch();
     ASSERT_NE(loginAndChoose(kPeer), nullptr) << "the demo user's conversations never listed 李娜";
     // The shown bubble of the message sent with that record id (the chat
@@ -897,8 +895,7 @@ TEST_F(ChatFlowTest, ARecordAndACardFromThePeerOpenTheirWindows) {
     auto* card = settledAs<TqCardBubble>(shownCard);
     ASSERT_NE(card, nullptr);
     click(card->bkImageView(), QPoint(30, 30));
-    EXPECT_EQ(askedCards, std::vector<std::string>{"u20003@alpha.tuqora.test"});
-    TqRecordBubbleServices::setCardWindow({});
+    EXPECT_EQ(cards.shownIds(), std::vector<std::string>{"u20003@alpha.tuqora.test"});
 }
 
 // In the group 研发部, scrolled up: the peer's new messages raise the bottom

@@ -5,17 +5,12 @@
 #include "Platform/TqExecutor.h"
 #include "TqProtocol/Base/TqStateCodes.h"
 #include "TqProtocol/Contact/TqContactResponses.h"
-#include "TqProtocol/Util/QrLog.h"
 #include "UI/Chat/Bubble/TqInstalledService.h"
 #include "UI/Chat/Bubble/TqStateAnswer.h"
 #include "UI/Chat/Table/TqChatRecordWindowController.h"
+#include "UI/Platform/TqCardPopup.h"
 
 namespace {
-
-TqRecordBubbleServices::CardWindow& cardWindow() {
-    static TqRecordBubbleServices::CardWindow window;
-    return window;
-}
 
 class TqStandardRecordBubbleServices final : public TqRecordBubbleServices {
 public:
@@ -36,11 +31,7 @@ public:
     void showCardDetail(const Org& org, QWidget* parentWindow, const std::string& userUniId,
                         const std::string& name, const std::string& photoResId,
                         const QRect& rect) override {
-        if (!cardWindow()) {
-            TQLOG_WARN("bubble: no card popup installed");
-            return;
-        }
-        cardWindow()(org, parentWindow, userUniId, name, photoResId, rect);
+        TqCardPopup::shared().showCardDetail(org, parentWindow, userUniId, name, photoResId, rect);
     }
     void openChatRecord(std::uint64_t combinedId, const QString& title, bool bNew,
                         const Org& org) override {
@@ -59,5 +50,3 @@ std::shared_ptr<TqRecordBubbleServices> TqRecordBubbleServices::install(
     std::shared_ptr<TqRecordBubbleServices> services) {
     return tq::TqInstalledService<TqRecordBubbleServices>::install(std::move(services));
 }
-
-void TqRecordBubbleServices::setCardWindow(CardWindow window) { cardWindow() = std::move(window); }

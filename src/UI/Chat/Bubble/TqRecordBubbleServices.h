@@ -16,20 +16,13 @@ class TqResImageSource;
 
 // What the card, chat-record and link-notice bubbles ask outside their
 // table: a page of a merged record, a contact invitation, the card popup
-// (which the application installs, it lives above the bubbles) and the
-// chat-record window. shared() is the business manager's unless a test
-// installed a fake. Answers arrive on the main thread.
+// (the application's one, TqCardPopup) and the chat-record window. shared() is the business
+// manager's unless a test installed a fake. Answers arrive on the main thread.
 class TqRecordBubbleServices {
 public:
     using Org = std::shared_ptr<LocalOrganization>;
     using InviteCallback =
         std::function<void(std::int32_t stateCode, std::optional<std::string> stateDesc)>;
-    // The popup of a person's card beside `rect` (in the content of
-    // `parentWindow`); the same person and rectangle again closes it.
-    using CardWindow = std::function<void(const Org& org, QWidget* parentWindow,
-                                          const std::string& userUniId, const std::string& name,
-                                          const std::string& photoResId, const QRect& rect)>;
-
     virtual ~TqRecordBubbleServices() = default;
 
     virtual void queryCombinedMessage(std::uint64_t combinedId, std::int32_t pageNo,
@@ -38,6 +31,8 @@ public:
     virtual void inviteContact(const Org& org, const std::string& name,
                                const std::string& photoResId, const std::string& userUniId,
                                InviteCallback cb) = 0;
+    // The popup of a person's card beside `rect` (in the content of
+    // `parentWindow`); the same person and rectangle again closes it.
     virtual void showCardDetail(const Org& org, QWidget* parentWindow, const std::string& userUniId,
                                 const std::string& name, const std::string& photoResId,
                                 const QRect& rect) = 0;
@@ -53,5 +48,4 @@ public:
     // the ones replaced.
     static std::shared_ptr<TqRecordBubbleServices> install(
         std::shared_ptr<TqRecordBubbleServices> services);
-    static void setCardWindow(CardWindow window);
 };

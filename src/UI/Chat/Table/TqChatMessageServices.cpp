@@ -1,5 +1,7 @@
 #include "UI/Chat/Table/TqChatMessageServices.h"
 
+#include <QtWidgets/QWidget>
+
 #include "Business/Document/TqFavoriteBus.h"
 #include "Business/Group/TqGroupBus.h"
 #include "Business/Organization/LocalOrganization.h"
@@ -15,6 +17,7 @@
 #include "UI/Chat/Bubble/TqStateAnswer.h"
 #include "UI/Chat/Table/TqForwardPicker.h"
 #include "UI/Platform/TqAppShell.h"
+#include "UI/Platform/TqCardPopup.h"
 
 namespace {
 
@@ -169,9 +172,13 @@ public:
     }
     // The card popup and the forward picker are other windows' to show;
     // until they are there the request is noted.
-    void showCard(const std::string&, const std::string&, const std::string&, const QRect&,
-                  QWidget*, const Org&) override {
-        TQLOG_INFO("card popup not available");
+    void showCard(const std::string& userId, const std::string& name, const std::string& photoResId,
+                  const QRect& anchor, QWidget* parent, const Org& org) override {
+        QWidget* window = parent != nullptr ? parent->window() : nullptr;
+        const QRect rect = window != nullptr && window != parent
+                               ? anchor.translated(parent->mapTo(window, QPoint(0, 0)))
+                               : anchor;
+        TqCardPopup::shared().showCardDetail(org, window, userId, name, photoResId, rect);
     }
     void forwardMessage(const TqModelUserMessage& message, const Org& org,
                         QWidget* window) override {

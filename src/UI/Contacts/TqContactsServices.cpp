@@ -1,0 +1,81 @@
+#include "UI/Contacts/TqContactsServices.h"
+
+#include "Business/Organization/LocalOrganization.h"
+#include "Business/Organization/TqContactBus.h"
+#include "Business/Organization/TqOrgBus.h"
+#include "Business/TqBuzManager.h"
+#include "TqProtocol/Base/TqOrgConfig.h"
+#include "TqProtocol/Base/TqOrganization.h"
+#include "TqProtocol/Base/TqStateCodes.h"
+#include "TqProtocol/Util/TqNotification.h"
+#include "UI/Platform/TqAppShell.h"
+#include "UI/Platform/TqCardPopup.h"
+
+namespace {
+
+class StandardContactsServices final : public TqContactsServices {
+public:
+    void getOrganizationStructById(std::int64_t structId, const Org& org,
+                                   StructCallback cb) override {
+        orgs().getOrganizationStructById(structId, org, std::move(cb));
+    }
+    void childrenOrgStructWithParent(const TqModelOrgStruct& parent, const Org& org,
+                                     ChildrenCallback cb) override {
+        orgs().childrenOrgStructWithParent(parent, org, std::move(cb));
+    }
+    std::int32_t countOrgMembersByStruct(const TqModelOrgStruct& node, const Org& org,
+                                         CountCallback cb) override {
+        return orgs().countOrgMembersByStruct(
+            node, org,
+            [cb = std::move(cb)](std::int32_t count, std::int32_t stateCode,
+                                 const std::optional<std::string>&) { cb(count, stateCode); });
+    }
+    void orgStructChainWithOrgStruct(const TqModelOrgStruct& node, const Org& org,
+                                     ChainCallback cb) override {
+        orgs().orgStructChainWithOrgStruct(node, org, std::move(cb));
+    }
+    void queryModifiedStruct(const Org& org, ModifiedCallback cb) override {
+        orgs().queryModifiedStruct(
+            org, [cb = std::move(cb)](std::shared_ptr<TqRespQueryModifiedStruct> response) {
+                if (!response) {
+                    cb(tq::kStateNotParsed, {});
+                    return;
+                }
+                cb(response->stateCode,
+                   response->orgStructIdList.value_or(std::vector<std::int64_t>()));
+            });
+    }
+    bool isHideOrgMemberCount(const Org& org) override {
+        const auto profile = org ? org->organization() : nullptr;
+        const auto config = profile ? profile->config() : nullptr;
+        return config && config->IsHideOrgMemberCount;
+    }
+    void allContactsWithOrg(const Org& org, ContactsCallback cb) override {
+        TqBuzManager::share().contactBuz().allContactsWithOrg(org, std::move(cb));
+    }
+    void showCardDetail(const Org& org, QWidget* parentWindow, const std::string& userUniId,
+                        const std::string& name, const std::string& photoResId,
+                        const QRect& rect) override {
+        TqCardPopup::shared().showCardDetail(org, parentWindow, userUniId, name, photoResId, rect);
+    }
+    void hideCardDetail() override { TqCardPopup::shared().hideCardDetail(); }
+    void openChatWithInfo(const TqOpenConversationEvent& info, const Org& org) override {
+        if (auto* shell = TqAppShell::installed()) {
+            shell->openChatWithInfo(info, org);
+            return;
+        }
+        // Without a shell (a page tried in a window of its own) the main
+        // window's conversation list, when there is one, hears it directly.
+        TqNotification::post(org ? org->domain() : std::string(), info);
+    }
+
+private:
+    static TqOrgBus& orgs() { return TqBuzManager::share().orgBuz(); }
+};
+
+}  // namespace
+
+std::shared_ptr<TqContactsServices> TqContactsServices::standard() {
+    static const auto services = std::make_shared<StandardContactsServices>();
+    return services;
+}

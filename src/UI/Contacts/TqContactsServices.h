@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QtCore/QRect>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TqProtocol/Contact/TqModelContact.h"
+#include "TqProtocol/Org/TqModelOrgStruct.h"
+
+class LocalOrganization;
+class QWidget;
+class TqResImageSource;
+struct TqOpenConversationEvent;
+
+// What the contacts pages (the organisation browser, the personal contacts)
+// use of the business layer and of other areas' windows, in one seam so
+// that tests drive them with a recording fake. Every answer arrives on the
+// main thread, once; the pages guard their own.
+class TqContactsServices {
+public:
+    using Org = std::shared_ptr<LocalOrganization>;
+    using StructCallback = std::function<void(std::optional<TqModelOrgStruct> node)>;
+    using ChildrenCallback = std::function<void(
+        std::vector<TqModelOrgStruct> members, std::vector<TqModelOrgStruct> departments,
+        std::int32_t stateCode, std::optional<std::string> stateDesc)>;
+    using CountCallback = std::function<void(std::int32_t count, std::int32_t stateCode)>;
+    using ChainCallback = std::function<void(std::optional<std::vector<TqModelOrgStruct>> chain)>;
+    // The state code and the changed departments of a successful check.
+    using ModifiedCallback =
+        std::function<void(std::int32_t stateCode, std::vector<std::int64_t> structIds)>;
+    using ContactsCallback = std::function<void(std::vector<TqModelContact> contacts)>;
+
+    virtual ~TqContactsServices() = default;
+
+    // --- The directory ---
+    // The department (0: the one the user sits in), or none.
+    virtual void getOrganizationStructById(std::int64_t structId, const Org& org,
+                                           StructCallback cb) = 0;
+    // The visible member entries and the departments below a department;
+    // once from the store, and again after the server's answer for a
+    // department marked for refresh.
+    virtual void childrenOrgStructWithParent(const TqModelOrgStruct& parent, const Org& org,
+                                             ChildrenCallback cb) = 0;
+    // The cached member count at once; a count the server reports later
+    // goes to `cb`.
+    virtual std::int32_t countOrgMembersByStruct(const TqModelOrgStruct& node, const Org& org,
+                                                 CountCallback cb) = 0;
+    // The departments from the root down to the node, or none.
+    virtual void orgStructChainWithOrgStruct(const TqModelOrgStruct& node, const Org& org,
+                                             ChainCallback cb) = 0;
+    // Marks the departments changed on the server for refresh.
+    virtual void queryModifiedStruct(const Org& org, ModifiedCallback cb) = 0;
+    // The organisation's profile hides member counts.
+    virtual bool isHideOrgMemberCount(const Org& org) = 0;
+
+    // --- Personal contacts ---
+    // The stored contacts of the organisation.
+    virtual void allContactsWithOrg(const Org& org, ContactsCallback cb) = 0;
+
+    // --- Other areas' windows ---
+    // The application's card popup (TqCardPopup): the card beside `rect`,
+    // a rectangle in `parentWindow`'s coordinates.
+    virtual void showCardDetail(const Org& org, QWidget* parentWindow, const std::string& userUniId,
+                                const std::string& name, const std::string& photoResId,
+                                const QRect& rect) = 0;
+    virtual void hideCardDetail() = 0;
+    // The main window on the organisation with that chat open.
+    virtual void openChatWithInfo(const TqOpenConversationEvent& info, const Org& org) = 0;
+    // Where avatars come from; null: the resource bus.
+    virtual TqResImageSource* imageSource() { return nullptr; }
+
+    // The business manager's objects and the application's windows.
+    static std::shared_ptr<TqContactsServices> standard();
+};

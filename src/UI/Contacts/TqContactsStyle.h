@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QtGui/QColor>
+
+class QPainter;
+class QSize;
+
+// The colours the contacts pages share, and the separator their rows
+// draw along their foot.
+namespace tq::contacts {
+
+// Names and the current place: dark grey; second lines: middle grey.
+inline const QColor kDarkGrey{17, 17, 17};
+inline const QColor kMiddleGrey{153, 153, 153};
+// A selected row: a light grey.
+inline const QColor kRowSelection{46, 46, 48, 26};
+// The rows' separators.
+inline const QColor kSeparator{235, 235, 240};
+
+// One point of separator along the foot of a row `size` large, from
+// `inset` points in to its right edge.
+void drawSeparator(QPainter& painter, const QSize& size, int inset);
+
+}  // namespace tq::contacts
