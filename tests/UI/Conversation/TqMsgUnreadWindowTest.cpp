@@ -3,8 +3,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
-#include "UI/Conversation/TqConversationFakes.h"
 #include "UI/Contacts/TqGroupCreateContactCellView.h"
+#include "UI/Conversation/TqConversationFakes.h"
 #include "UI/Conversation/TqMsgUnreadWindowController.h"
 #include "UI/Main/TqMainWindowFakes.h"
 #include "UI/NSUIControl/TqBackgroundColorView.h"
