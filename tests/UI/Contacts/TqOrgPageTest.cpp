@@ -81,8 +81,12 @@ protected:
     QPoint inTile(int index, QPoint inside = {37, 27}) const {
         return OrgPageTiles::tileFrame(index, grid()->tilesPerRow()).topLeft() + inside;
     }
-    void shoot(const QString& name) {
+    // The page as a user sees it once the loading bar's finishing moment
+    // is over.
+    void shoot(TqScopedVirtualClock& clock, const QString& name) {
+        clock->advance(300ms);
         tqUiDrain();
+        EXPECT_FALSE(page_->progressIndicator()->isVisible()) << "the bar ran on";
         window_.grab().save(tqUiScreenshotPath(QStringLiteral("contacts"), name));
     }
 
@@ -92,6 +96,7 @@ protected:
 };
 
 TEST_F(TqOrgPageTest, ADepartmentShowsItsTilesItsRowsAndItsPathScrolledToItsEnd) {
+    TqScopedVirtualClock clock;
     services_->cachedCount = 11;
     ASSERT_EQ(services_->structs.size(), 1u);
     EXPECT_EQ(services_->structs.front().structId, 0) << "the user's own department first";
@@ -124,7 +129,7 @@ TEST_F(TqOrgPageTest, ADepartmentShowsItsTilesItsRowsAndItsPathScrolledToItsEnd)
     EXPECT_EQ(bar->offset(), bar->stripWidth() - bar->visibleWidth()) << "scrolled to its end";
     EXPECT_TRUE(bar->btnPathLeft()->isVisible());
     EXPECT_FALSE(bar->btnPathRight()->isVisible());
-    shoot(QStringLiteral("org-page"));
+    shoot(clock, QStringLiteral("org-page"));
 
     // The arrows: half a view back, then forward again to the end.
     const int end = bar->offset();
@@ -178,6 +183,7 @@ TEST_F(TqOrgPageTest, APathElementOpensItsDepartment) {
 }
 
 TEST_F(TqOrgPageTest, TheRetryLinkAfterAFailedLookupAsksForTheUsersOwnDepartment) {
+    TqScopedVirtualClock clock;
     services_->takeStruct().cb(std::nullopt);
     tqUiDrain();
     EXPECT_TRUE(page_->lblLoadFail()->isVisible());
@@ -189,7 +195,7 @@ TEST_F(TqOrgPageTest, TheRetryLinkAfterAFailedLookupAsksForTheUsersOwnDepartment
     EXPECT_EQ(retry.top(), notice.top());
     EXPECT_EQ(retry.height(), 19);
     EXPECT_NEAR(notice.center().x(), page_->orgTable()->geometry().center().x(), 1);
-    shoot(QStringLiteral("org-failed"));
+    shoot(clock, QStringLiteral("org-failed"));
     TqUiPointer pointer(&window_);
     pointer.click(page_->lblRetry(), QPoint(5, 9));
     ASSERT_EQ(services_->structs.size(), 1u);
@@ -198,13 +204,14 @@ TEST_F(TqOrgPageTest, TheRetryLinkAfterAFailedLookupAsksForTheUsersOwnDepartment
 }
 
 TEST_F(TqOrgPageTest, AnEmptyBranchShowsTheEmptyStateOverTheTable) {
+    TqScopedVirtualClock clock;
     EXPECT_EQ(page_->viewNoResult(), nullptr) << "made on first need";
     open(department(6, "移动小组", "阿尔法科技-研发部-移动小组", "1-2-6"), {}, {});
     ASSERT_TRUE(page_->isNoResultShown());
     auto* empty = page_->viewNoResult();
     EXPECT_EQ(empty->lblWelcomeTip()->text(), QStringLiteral("该分支下暂无成员"));
     EXPECT_EQ(empty->view()->geometry(), page_->orgTable()->geometry());
-    shoot(QStringLiteral("org-empty"));
+    shoot(clock, QStringLiteral("org-empty"));
     page_->genOrgStructWithStructId(2);
     EXPECT_FALSE(page_->isNoResultShown());
     EXPECT_EQ(page_->viewNoResult(), empty) << "made once";

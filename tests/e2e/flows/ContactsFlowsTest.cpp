@@ -24,6 +24,7 @@
 #include "UI/Conversation/TqConversionViewController.h"
 #include "UI/Main/MainTabController.h"
 #include "UI/Main/TqMainWindowController.h"
+#include "UI/NSUIControl/TqRectProgressIndicator.h"
 #include "UI/Platform/TqAppShell.h"
 #include "e2e/flows/TqFlowFixture.h"
 #include "uisupport/TqUiPointer.h"
@@ -75,12 +76,13 @@ protected:
         return names;
     }
     // Waits for a department with this path, these departments and
-    // `members` tiles.
+    // `members` tiles, its loading over.
     static bool showsDepartment(TqSubOrgViewController& page, const QStringList& path,
                                 const QStringList& departments, int members) {
         return waitFor([&] {
             TqOrgMemberGridView* grid = gridOf(page);
             return pathOf(page) == path && departmentsOf(page) == departments &&
+                   !page.progressIndicator()->isVisible() &&
                    (members == 0 ? grid == nullptr : grid != nullptr && grid->count() == members);
         });
     }
