@@ -69,7 +69,13 @@ protected:
     class NoSyncTask final : public ClientServerSyncTask {
     public:
         using ClientServerSyncTask::ClientServerSyncTask;
-        void startSync(std::shared_ptr<LocalOrganization>, Callback cb) override {
+        void startSync(std::shared_ptr<LocalOrganization> org, Callback cb) override {
+            // As a run's end does: the list a first login holds for the
+            // run's messages loads now, not at the bound the virtual clock
+            // never reaches.
+            if (org) {
+                org->releaseConversationList();
+            }
             TqQueue::dispatchOnServiceQueue([cb = std::move(cb)] { cb(-1); });
         }
     };

@@ -3,9 +3,11 @@
 #include <utility>
 
 #include "Business/Searcher/ContactFTS.h"
+#include "Business/Searcher/MessageFTS.h"
 #include "Business/Searcher/TqFTSAttachment.h"
 #include "Business/Searcher/TqFTSDocument.h"
 #include "Business/Searcher/TqFTSGonghao.h"
+#include "Business/Searcher/TqFTSGroup.h"
 
 namespace {
 
@@ -19,6 +21,8 @@ TqSearcherFactories::Factory searcherFactory(const TqSearchServices& services) {
 TqSearcherFactories TqSearcherFactories::standard(const TqSearchServices& services) {
     TqSearcherFactories table;
     table.set(FTSProtocol::kContacts, searcherFactory<ContactFTS>(services));
+    table.set(FTSProtocol::kGroups, searcherFactory<TqFTSGroup>(services));
+    table.set(FTSProtocol::kMessages, searcherFactory<MessageFTS>(services));
     table.set(FTSProtocol::kAttachments, searcherFactory<TqFTSAttachment>(services));
     table.set(FTSProtocol::kPublicAccounts, searcherFactory<TqFTSGonghao>(services));
     table.set(FTSProtocol::kDocuments, searcherFactory<TqFTSDocument>(services));

@@ -12,11 +12,12 @@ struct TqSearchServices;
 // The searchers by type bit: one factory per bit, from which a search task
 // makes its searcher of each type. standard() is the application's table:
 //   1  ContactFTS       contacts and colleagues (stored chats, the server)
+//   2  TqFTSGroup       stored groups
+//   4  MessageFTS       chat messages (the store's full-text index)
 //   8  TqFTSAttachment  the files of one conversation
 //   16 TqFTSGonghao     public accounts
 //   32 TqFTSDocument    the work-document library
-// The groups (2) and chat messages (4) join it with their searchers; until
-// then those bits have no searcher. Tests build tables of fakes.
+// Tests build tables of fakes.
 class TqSearcherFactories {
 public:
     using Factory = std::function<std::shared_ptr<FTSProtocol>()>;

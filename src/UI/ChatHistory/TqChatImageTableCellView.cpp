@@ -1,0 +1,92 @@
+#include "UI/ChatHistory/TqChatImageTableCellView.h"
+
+#include <QtWidgets/QLabel>
+
+#include "Controls/TqKit.h"
+#include "UI/NSUIControl/TqButtonResImage.h"
+#include "UI/NSUIControl/TqImages.h"
+
+namespace {
+
+constexpr const char* kDayThumbnailSuffix = "_300";
+
+}  // namespace
+
+TqChatImageTableCellView::TqChatImageTableCellView(TqResImageSource* images) : images_(images) {}
+
+TqChatImageTableCellView::~TqChatImageTableCellView() = default;
+
+int TqChatImageTableCellView::heightForPictureCount(int pictures) {
+    const int lines = pictures <= 0 ? 0 : (pictures + kColumns - 1) / kColumns;
+    return lines * kPitch + kHeader;
+}
+
+QRect TqChatImageTableCellView::thumbnailFrame(int k) {
+    return {kLeft + kPitch * (k % kColumns), kHeader + kPitch * (k / kColumns), kThumbnailSide,
+            kThumbnailSide};
+}
+
+void TqChatImageTableCellView::setUp() {
+    date_ = new QLabel(this);
+    date_->setObjectName(QStringLiteral("chatImageDate"));
+    date_->setTextFormat(Qt::PlainText);
+    date_->setFont(tq::kitFont(12));
+    date_->setStyleSheet(QStringLiteral("color: #111111; background: transparent;"));
+    date_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    date_->setGeometry(kLeft, 10, 100, 17);
+}
+
+TqButtonResImage* TqChatImageTableCellView::makeThumbnail() {
+    auto* button = new TqButtonResImage(this);
+    button->setObjectName(QStringLiteral("chatImageThumbnail"));
+    if (images_ != nullptr) {
+        button->setImageSource(images_);
+    }
+    button->setImageCached(false);
+    button->setInnderBorder(true);
+    button->setIsAspectFill(true);
+    button->setIsHighQuality(true);
+    button->setCursor(Qt::PointingHandCursor);
+    connect(button, &QAbstractButton::clicked, this,
+            [this, target = QPointer<TqButtonResImage>(button)] {
+                if (target) {
+                    emit thumbnailClicked(target);
+                }
+            });
+    return button;
+}
+
+void TqChatImageTableCellView::loadView(const TqChatImageDay& day,
+                                        const std::shared_ptr<LocalOrganization>& org) {
+    ensureSetUp();
+    date_->setText(day.empty() ? QString()
+                               : TqChatImageHistory::localDay(day.front().message.sendTime)
+                                     .toString(QStringLiteral("yyyy/MM/dd")));
+    int k = 0;
+    for (const TqChatImageEntry& entry : day) {
+        for (const TqModelAttachmentFile& picture : entry.pictures) {
+            if (static_cast<std::size_t>(k) == buttons_.size()) {
+                buttons_.emplace_back(makeThumbnail());
+            }
+            TqButtonResImage* button = buttons_[static_cast<std::size_t>(k)];
+            button->setProperty(TqButtonResImage::kTagProperty, k);
+            button->setGeometry(thumbnailFrame(k));
+            button->setResourceId(picture.resourceId.value_or(""), kDayThumbnailSuffix,
+                                  tq::images::imgPictureviewDefault(), org);
+            button->show();
+            ++k;
+        }
+    }
+    shown_ = k;
+    for (std::size_t i = static_cast<std::size_t>(k); i < buttons_.size(); ++i) {
+        buttons_[i]->hide();
+    }
+}
+
+std::vector<TqButtonResImage*> TqChatImageTableCellView::thumbnails() const {
+    std::vector<TqButtonResImage*> shown;
+    for (int i = 0; i < shown_; ++i) {
+        shown.push_back(buttons_[static_cast<std::size_t>(i)]);
+    }
+    return shown;
+}

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <QtCore/QDateTime>
+#include <QtWidgets/QLabel>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "UI/ChatHistory/TqChatImageHistory.h"
+#include "UI/ChatHistory/TqChatImageTableCellView.h"
+#include "UI/NSUIControl/TqButtonResImage.h"
+#include "uisupport/TqUiTestLoop.h"
+
+namespace {
+
+// Milliseconds since 1970 of a local wall-clock time (the zone the tests
+// run in).
+std::uint64_t localTime(int year, int month, int day, int hour, int minute) {
+    return static_cast<std::uint64_t>(
+        QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::LocalTime).toMSecsSinceEpoch());
+}
+
+// A picture message with `pictures` pictures, named after its server id.
+TqModelUserMessage pictureMessage(std::uint64_t serverId, std::uint64_t sendTime,
+                                  int pictures = 1) {
+    TqModelUserMessage message;
+    message.serverId = serverId;
+    message.sendTime = sendTime;
+    message.dialogId = "Qun-7@pictures.example";
+    message.contentType = TqModelUserMessage::kContentRichMedia;
+    std::vector<TqModelAttachmentFile> list;
+    for (int k = 0; k < pictures; ++k) {
+        const std::string id = "res-" + std::to_string(serverId) + "-" + std::to_string(k);
+        list.emplace_back(id + ".jpg, 12KB", id, "image/jpeg");
+    }
+    message.setAttachmentFileList(std::move(list));
+    return message;
+}
+
+// Each day row as the server ids of its messages.
+std::vector<std::vector<std::uint64_t>> rows(const TqChatImageHistory& history) {
+    std::vector<std::vector<std::uint64_t>> out;
+    for (const TqChatImageDay& day : history.days()) {
+        auto& ids = out.emplace_back();
+        for (const TqChatImageEntry& entry : day) {
+            ids.push_back(entry.message.serverId);
+        }
+    }
+    return out;
+}
+
+using Rows = std::vector<std::vector<std::uint64_t>>;
+
+TEST(TqChatImageHistoryTest, OlderPagesGroupByLocalDayAcrossMidnightAndGoInFront) {
+    TqChatImageHistory history;
+    // Newest first, as the bus answers older pages: two minutes either side
+    // of the local midnight between the 3rd and the 4th, and two messages on
+    // the 4th.
+    const std::vector<TqModelUserMessage> first = {
+        pictureMessage(14, localTime(2026, 3, 4, 15, 0)),
+        pictureMessage(13, localTime(2026, 3, 4, 0, 3), 3),
+        pictureMessage(12, localTime(2026, 3, 3, 23, 57)),
+    };
+    EXPECT_EQ(history.putOlderPage(first), 0);
+    EXPECT_EQ(rows(history), (Rows{{12}, {13, 14}}));
+    EXPECT_EQ(history.newServerId(), 14);
+    EXPECT_EQ(history.lastHistoryServerId(), 12);
+    EXPECT_EQ(history.pictureCountOfRow(1), 4);
+
+    // An older page: its newest message extends the first day, the rest
+    // come before it; the answer is the number of rows there were.
+    const std::vector<TqModelUserMessage> older = {
+        pictureMessage(11, localTime(2026, 3, 3, 8, 0)),
+        pictureMessage(10, localTime(2026, 3, 1, 9, 0)),
+        pictureMessage(9, localTime(2026, 3, 1, 8, 0)),
+    };
+    EXPECT_EQ(history.putOlderPage(older), 2);
+    EXPECT_EQ(rows(history), (Rows{{9, 10}, {11, 12}, {13, 14}}));
+    EXPECT_EQ(history.newServerId(), 14) << "the newest picture stays the newest";
+    EXPECT_EQ(history.lastHistoryServerId(), 9);
+
+    EXPECT_EQ(history.putOlderPage({}), 3);
+    EXPECT_EQ(history.rowCount(), 3);
+}
+
+TEST(TqChatImageHistoryTest, NewerPagesExtendTheLastDayAndAnUnchangedPageAddsNothing) {
+    TqChatImageHistory history;
+    // The first pictures may come as a newer page (oldest first).
+    ASSERT_TRUE(history.putNewerPage({pictureMessage(20, localTime(2026, 5, 10, 9, 0))}));
+    EXPECT_EQ(history.lastHistoryServerId(), 20);
+    const std::vector<TqModelUserMessage> newer = {
+        pictureMessage(21, localTime(2026, 5, 10, 23, 59), 2),
+        pictureMessage(22, localTime(2026, 5, 11, 0, 1)),
+        pictureMessage(23, localTime(2026, 5, 11, 7, 0)),
+    };
+    EXPECT_TRUE(history.putNewerPage(newer));
+    EXPECT_EQ(rows(history), (Rows{{20, 21}, {22, 23}}));
+    EXPECT_EQ(history.newServerId(), 23);
+    EXPECT_EQ(history.lastHistoryServerId(), 20);
+
+    // The same page again, or one that overlaps it, brings only what is new.
+    EXPECT_FALSE(history.putNewerPage(newer));
+    EXPECT_FALSE(history.putNewerPage({}));
+    EXPECT_TRUE(
+        history.putNewerPage({newer.back(), pictureMessage(24, localTime(2026, 5, 11, 8, 0))}));
+    EXPECT_EQ(rows(history), (Rows{{20, 21}, {22, 23, 24}}));
+}
+
+TEST(TqChatImageHistoryTest, TheViewerIndexCountsEveryPictureOfEarlierRowsAndMessages) {
+    TqChatImageHistory history;
+    // Day one: 5 pictures in two messages; day two: 1 then 3.
+    history.putOlderPage({
+        pictureMessage(4, localTime(2026, 1, 2, 12, 0), 3),
+        pictureMessage(3, localTime(2026, 1, 2, 11, 0), 1),
+        pictureMessage(2, localTime(2026, 1, 1, 11, 0), 3),
+        pictureMessage(1, localTime(2026, 1, 1, 10, 0), 2),
+    });
+    ASSERT_EQ(history.rowCount(), 2);
+    const std::vector<TqModelAttachmentFile> all = history.allPictures();
+    ASSERT_EQ(all.size(), 9u);
+    EXPECT_EQ(all.front().resourceId, "res-1-0");
+    EXPECT_EQ(all[5].resourceId, "res-3-0");
+    EXPECT_EQ(all.back().resourceId, "res-4-2");
+
+    // The 3rd thumbnail of the second row.
+    EXPECT_EQ(history.viewerIndex(1, 2), 7u);
+    EXPECT_EQ(all[7].resourceId, "res-4-1");
+    EXPECT_EQ(history.viewerIndex(0, 4), 4u);
+    EXPECT_FALSE(history.viewerIndex(0, 5));
+    EXPECT_FALSE(history.viewerIndex(2, 0));
+    EXPECT_FALSE(history.viewerIndex(-1, 0));
+
+    // The picture under a tag: walked across the day's messages.
+    ASSERT_TRUE(history.pictureAt(0, 3));
+    EXPECT_EQ(history.pictureAt(0, 3)->resourceId, "res-2-1");
+    EXPECT_FALSE(history.pictureAt(0, 5));
+}
+
+TEST(TqChatImageHistoryTest, APictureWithoutATypeIsAPngAndItsSaveNameIsOneSafeComponent) {
+    TqChatImageHistory history;
+    TqModelUserMessage message = pictureMessage(1, localTime(2026, 1, 1, 10, 0));
+    TqModelAttachmentFile untyped;
+    untyped.fileName = "scan, 3KB";
+    untyped.resourceId = "res-untyped";
+    message.setAttachmentFileList({untyped});
+    history.putOlderPage({message});
+    ASSERT_TRUE(history.pictureAt(0, 0));
+    EXPECT_EQ(history.pictureAt(0, 0)->mimeType, "image/png");
+
+    struct Case {
+        std::optional<std::string> fileName;
+        std::string resourceId;
+        std::string mimeType;
+        std::string proposed;
+    };
+    const std::vector<Case> cases = {
+        {"holiday.jpg, 120KB", "r1", "image/jpeg", "holiday.jpg"},
+        {"holiday, 120KB", "r1", "image/gif", "holiday.gif"},
+        {"scan, 3KB", "r1", "image/png", "scan.png"},
+        {std::nullopt, "r2", "image/jpeg", "r2.jpg"},
+        {"", "r3", "image/png", "r3.png"},
+        {", 3KB", "r4", "image/bmp", "r4.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName.value_or("(none)"));
+        TqModelAttachmentFile picture;
+        picture.fileName = c.fileName;
+        picture.resourceId = c.resourceId;
+        picture.mimeType = c.mimeType;
+        EXPECT_EQ(TqChatImageHistory::proposedSaveName(picture), c.proposed);
+    }
+    // A peer's name never leads out of the folder chosen.
+    for (const std::string name : {"../../.bashrc, 1KB", "..", "a/b.png", "/etc/passwd"}) {
+        SCOPED_TRACE(name);
+        TqModelAttachmentFile picture;
+        picture.fileName = name;
+        picture.resourceId = "r5";
+        picture.mimeType = "image/png";
+        const std::string proposed = TqChatImageHistory::proposedSaveName(picture);
+        EXPECT_EQ(proposed.find('/'), std::string::npos) << proposed;
+        EXPECT_NE(proposed, "..");
+        EXPECT_NE(proposed, ".");
+        EXPECT_FALSE(proposed.empty());
+    }
+}
+
+TEST(TqChatImageTableCellViewTest, RowHeightsComeFromThePictureCountsAlone) {
+    struct Case {
+        int pictures;
+        int height;
+    };
+    for (const Case c : {Case{0, 37}, Case{1, 157}, Case{4, 157}, Case{5, 277}, Case{8, 277},
+                         Case{9, 397}, Case{25, 877}}) {
+        SCOPED_TRACE(c.pictures);
+        EXPECT_EQ(TqChatImageTableCellView::heightForPictureCount(c.pictures), c.height);
+    }
+}
+
+// A picture source that never answers: the thumbnails keep their default.
+class SilentPictureSource final : public TqResImageSource {
+public:
+    void getImageByResId(const std::string& key, bool, const std::shared_ptr<LocalOrganization>&,
+                         ImageCallback) override {
+        asked.push_back(key);
+    }
+    void getResourceInfo(const std::string&, const std::shared_ptr<LocalOrganization>&,
+                         InfoCallback) override {}
+    void getImageFromUrl(const std::string&, bool, const std::shared_ptr<LocalOrganization>&,
+                         UrlImageCallback) override {}
+
+    std::vector<std::string> asked;
+};
+
+TEST(TqChatImageTableCellViewTest, ADayShowsItsDateOverEveryPictureFourToALineTaggedInOrder) {
+    SilentPictureSource source;
+    std::unique_ptr<TqChatImageTableCellView> cell(
+        TqTableCellView::create<TqChatImageTableCellView>(&source));
+    TqChatImageDay day;
+    for (const auto& message : {pictureMessage(1, localTime(2026, 7, 9, 23, 58), 3),
+                                pictureMessage(2, localTime(2026, 7, 9, 23, 59), 3)}) {
+        day.push_back({message, *message.attachmentFileList()});
+    }
+    cell->resize(520, TqChatImageTableCellView::heightForPictureCount(6));
+    cell->loadView(day, nullptr);
+    EXPECT_EQ(cell->dateLabel()->text(), QStringLiteral("2026/07/09"));
+    EXPECT_EQ(cell->dateLabel()->textFormat(), Qt::PlainText);
+    const auto thumbnails = cell->thumbnails();
+    ASSERT_EQ(thumbnails.size(), 6u);
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(thumbnails[static_cast<std::size_t>(k)]->property(TqButtonResImage::kTagProperty),
+                  k);
+    }
+    EXPECT_EQ(thumbnails[0]->geometry(), QRect(40, 37, 110, 110));
+    EXPECT_EQ(thumbnails[3]->geometry(), QRect(400, 37, 110, 110));
+    EXPECT_EQ(thumbnails[4]->geometry(), QRect(40, 157, 110, 110));
+
+    // A click reports its button.
+    TqButtonResImage* clicked = nullptr;
+    QObject::connect(cell.get(), &TqChatImageTableCellView::thumbnailClicked,
+                     [&clicked](TqButtonResImage* button) { clicked = button; });
+    thumbnails[4]->click();
+    EXPECT_EQ(clicked, thumbnails[4]);
+
+    // Recycled for a smaller day: the surplus thumbnails hide.
+    TqChatImageDay small = {day.front()};
+    small.front().pictures.resize(1);
+    cell->loadView(small, nullptr);
+    ASSERT_EQ(cell->thumbnails().size(), 1u);
+    int hidden = 0;
+    for (auto* button : cell->findChildren<TqButtonResImage*>()) {
+        hidden += button->isHidden() ? 1 : 0;
+    }
+    EXPECT_EQ(hidden, 5);
+    tqUiDrain();
+}
+
+}  // namespace
