@@ -17,6 +17,7 @@
 #include "UI/Platform/TqQtMainThread.h"
 #include "UI/Platform/TqQtSoundPlayer.h"
 #include "UI/Platform/TqTrayStatusIndicator.h"
+#include "UI/ScreenCapture/TqCaptureManager.h"
 
 std::unique_ptr<TqApplicationLaunch> TqApplicationLaunch::start(
     const std::vector<std::string>& arguments, Options options) {
@@ -69,6 +70,9 @@ std::unique_ptr<TqApplicationLaunch> TqApplicationLaunch::start(
         window.setSvrOrg(org);
         window.viewUnReadList(std::move(unread), std::move(read));
     });
+    // The chat panes' capture button and the main window's hot key reach
+    // the screen capture through its install point.
+    tq::installScreenCapture(&TqCaptureManager::sharedInstance());
     launch->delegate_ = AppDelegate::create(std::move(environment));
     AppDelegate::setSharedInstance(launch->delegate_);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit,
@@ -98,6 +102,7 @@ TqApplicationLaunch::~TqApplicationLaunch() {
     }
     delegate_.reset();
     TqBubbleServices::setReadWindow({});
+    tq::installScreenCapture(nullptr);
     tq::endApplicationObjects();
     // The business manager with the shell's sounds and notifications.
     core_.reset();

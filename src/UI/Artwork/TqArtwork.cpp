@@ -20,6 +20,7 @@
 #include <functional>
 #include <vector>
 
+#include "UI/Artwork/TqArtworkCapture.h"
 #include "UI/Artwork/TqArtworkFiles.h"
 #include "UI/Artwork/TqArtworkGlyphs.h"
 
@@ -1095,7 +1096,11 @@ int main(int argc, char** argv) {
     QByteArray collection =
         "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n<qresource prefix=\"/images\">\n";
     QSet<QString> drawn;
-    for (const Drawing& drawing : drawings()) {
+    std::vector<Drawing> all = drawings();
+    for (auto& capture : tq::artwork::captureDrawings()) {
+        all.push_back({capture.name, capture.size, std::move(capture.draw)});
+    }
+    for (const Drawing& drawing : all) {
         const QString name = QString::fromLatin1(drawing.name);
         if (!listed.contains(name) || drawn.contains(name)) {
             std::fprintf(stderr, "tq_artwork: %s is %s\n", drawing.name,

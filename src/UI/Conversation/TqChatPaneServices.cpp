@@ -12,16 +12,9 @@
 #include "UI/Conversation/TqScreenCapture.h"
 #include "UI/Platform/TqCardPopup.h"
 #include "UI/Platform/TqQtMainThread.h"
+#include "UI/ScreenCapture/TqCaptureManager.h"
 
 namespace {
-
-// Until the media area installs its capture, a start is only noted.
-class LoggedScreenCapture final : public TqScreenCapture {
-public:
-    void startCaptureWithDelegate(Done) override {
-        TQLOG_INFO("screen capture comes in a later version");
-    }
-};
 
 class StandardChatPaneServices final : public TqChatPaneServices {
 public:
@@ -83,13 +76,7 @@ public:
     std::shared_ptr<TqChatMessageServices> messageServices() override {
         return TqChatMessageServices::standard();
     }
-    TqScreenCapture& screenCapture() override {
-        if (TqScreenCapture* installed = tq::installedScreenCapture()) {
-            return *installed;
-        }
-        static LoggedScreenCapture capture;
-        return capture;
-    }
+    TqScreenCapture& screenCapture() override { return TqCaptureManager::sharedInstance(); }
 };
 
 }  // namespace

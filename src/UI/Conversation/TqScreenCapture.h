@@ -17,11 +17,10 @@ public:
     virtual void startCaptureWithDelegate(Done done) = 0;
 };
 
-// Where the media area installs its capture window at start-up; the chat
-// panes' capture button and the main window's capture hot key reach it
-// here. Until one is installed a capture is only noted in the log, and the
-// capture hot key is not grabbed: a grab would take the combination from
-// every other program for nothing. GUI thread.
+// Where the application installs the screen capture at start-up
+// (TqCaptureManager); the main window grabs the capture hot key only while
+// one is installed: a grab would take the combination from every other
+// program for nothing. GUI thread.
 namespace tq {
 
 // The installed capture, or none.

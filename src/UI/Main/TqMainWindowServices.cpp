@@ -22,6 +22,7 @@
 #include "UI/NSUIControl/TqViewController.h"
 #include "UI/Platform/TqAppShell.h"
 #include "UI/Platform/TqHotkeyManager.h"
+#include "UI/ScreenCapture/TqCaptureManager.h"
 #include "UI/Settings/TqSettingsWindowController.h"
 
 std::optional<TqHotkeyRegistrar::HotKeyId> TqNoHotkeyRegistrar::registerHotKey(
@@ -135,11 +136,7 @@ public:
 
     bool hasScreenCapture() override { return tq::installedScreenCapture() != nullptr; }
     void startScreenCapture(std::function<void(const QImage&, const QByteArray&)> done) override {
-        if (TqScreenCapture* capture = tq::installedScreenCapture()) {
-            capture->startCaptureWithDelegate(std::move(done));
-            return;
-        }
-        TQLOG_INFO("no screen capture installed");
+        TqCaptureManager::sharedInstance().startCaptureWithDelegate(std::move(done));
     }
     void showOwnCard(const std::shared_ptr<LocalOrganization>& org, QWidget*,
                      const QRect&) override {

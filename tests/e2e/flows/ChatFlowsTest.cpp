@@ -12,6 +12,7 @@
 #include <QtGui/QDragMoveEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
@@ -65,6 +66,9 @@
 #include "UI/Conversation/TqMsgSelectToolsViewController.h"
 #include "UI/Main/MainTabController.h"
 #include "UI/Main/TqMainWindowController.h"
+#include "UI/ScreenCapture/TqCaptureManager.h"
+#include "UI/ScreenCapture/TqCaptureView.h"
+#include "UI/ScreenCapture/TqCaptureWindowController.h"
 #include "e2e/flows/TqFlowFixture.h"
 #include "uisupport/TqRecordingCardPopup.h"
 #include "uisupport/TqUiPointer.h"
@@ -1700,4 +1704,74 @@ TEST_F(ChatFlowTest, APictureDroppedOnItsOwnListIsNotSentAgain) {
     EXPECT_TRUE(waitFor([&] { return storedWithPeer() == stored + 1; }))
         << "a drop below the list sent nothing";
     shoot(window, QStringLiteral("dropped-on-input"));
+}
+
+// The capture hot key starts a capture over the screen; the input's
+// capture button starts one whose picture (the main window, lit under the
+// pointer, clicked and taken with Return) goes into the input and is sent
+// to the peer.
+TEST_F(ChatFlowTest, AScreenCaptureFromTheInputReachesThePeer) {
+    startServer("screen-capture");
+    launch();
+    ASSERT_NE(loginAndChoose(kPeer), nullptr) << "the demo user's conversations never listed 李娜";
+    TqMainWindowController* main = mainWindow();
+    ASSERT_TRUE(main->hotKey(TqMainWindowController::kHotKeyScreenCapture))
+        << "the capture hot key is not grabbed";
+    TqCaptureManager& capture = TqCaptureManager::sharedInstance();
+    ASSERT_EQ(
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+a")}),
+        0);
+    ASSERT_TRUE(waitFor([&] { return capture.isWorking(); })) << "the hot key started nothing";
+    tqUiDrain();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        QString::fromStdString((folder_ / "hot-key-capture.png").string()));
+    ASSERT_EQ(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}),
+              0);
+    ASSERT_TRUE(waitFor([&] { return !capture.isWorking(); }));
+
+    auto* chat = dynamic_cast<TqConversionViewController*>(
+        main->moduleOf(kAlphaDomain, MainTabController::kChatTab));
+    ASSERT_TRUE(chat != nullptr && chat->currChatWidget() != nullptr);
+    TqChatDetailViewController* body = chat->currChatWidget()->detailViewController();
+    TqChatInputTextView* input = shownInput();
+    ASSERT_NE(input, nullptr);
+    QWidget* window = main->window();
+    // The windows repaint what the capture covered before the next screenshot.
+    tqUiRunUntil([] { return false; }, std::chrono::milliseconds(500));
+    click(body->btnSnapshot());
+    ASSERT_TRUE(waitFor([&] { return capture.isWorking(); }));
+    const QPoint inside = window->mapToGlobal(QPoint(window->width() / 2, window->height() / 2));
+    const QRect frame(window->mapToGlobal(QPoint(0, 0)), window->size());
+    ASSERT_EQ(runTool(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(inside.x()),
+                       QString::number(inside.y())}),
+              0);
+    ASSERT_TRUE(waitFor([&] {
+        const auto& controllers = capture.windowControllerArray();
+        return !controllers.empty() &&
+               controllers.front()->snipView()->drawingRect() == QRectF(frame);
+    })) << "the main window never lit up";
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        QString::fromStdString((folder_ / "capture-main-window-lit.png").string()));
+    ASSERT_EQ(runTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")}),
+              0);
+    ASSERT_TRUE(waitFor([&] { return capture.captureState() == kTqCaptureSelected; }));
+    ASSERT_EQ(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}),
+              0);
+    ASSERT_TRUE(waitFor([&] { return input->getImgaeArray().size() == 1; }))
+        << "the capture never reached the input";
+    const QString name = QString::fromStdString(
+        std::filesystem::path(input->getImgaeArray().front()).filename().string());
+    shoot(window, QStringLiteral("capture-in-input"));
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_Return);
+    const std::string path =
+        std::string("/messages?domain=") + kAlphaDomain + "&dialog=20001:20002";
+    EXPECT_TRUE(waitFor([&] {
+        return holdsText(
+            QJsonDocument::fromJson(QByteArray::fromStdString(api("GET", path).dump())).object(),
+            name);
+    })) << "the server never stored "
+        << name.toStdString();
+    shoot(window, QStringLiteral("capture-sent"));
 }

@@ -210,13 +210,13 @@ TEST_F(ShellFlowTest, BadgesOfTheBackgroundOrganisation) {
 }
 
 // The show-and-hide hot key hides the main window, and again shows it.
-// The capture's combination is left to the other programs while nothing
-// captures; an alert's title is the application's name.
+// The capture's combination is grabbed too (the screen capture is
+// installed); an alert's title is the application's name.
 TEST_F(ShellFlowTest, HotKeyHidesAndShowsTheMainWindow) {
     startServer("hot-key");
     launch();
     ASSERT_TRUE(loginTwoOrganisations());
-    EXPECT_FALSE(mainWindow()->hotKey(TqMainWindowController::kHotKeyScreenCapture));
+    EXPECT_TRUE(mainWindow()->hotKey(TqMainWindowController::kHotKeyScreenCapture));
     {
         auto alert = TqAlert::alertInfoWithMessage(QStringLiteral("x"), QString());
         alert->show();
