@@ -138,6 +138,7 @@ public:
     void orgStructChainWithOrgStruct(const TqModelOrgStruct&, const Org&, ChainCallback) override {}
     void queryModifiedStruct(const Org&, ModifiedCallback) override {}
     bool isHideOrgMemberCount(const Org&) override { return false; }
+    std::vector<TqModelConversation> currentConversations(const Org&) override { return {}; }
     void allContactsWithOrg(const Org&, ContactsCallback) override {}
     void showCardDetail(const Org&, QWidget*, const std::string&, const std::string&,
                         const std::string&, const QRect&) override {}

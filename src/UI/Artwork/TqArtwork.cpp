@@ -943,6 +943,52 @@ std::vector<Drawing> drawings() {
         {"group_create_member_selected",
          {22, 22},
          [](QPainter& p, const QRectF& box) { checkBox(p, box, true); }},
+        // The member picker: a fixed row's check box (ticked, greyed), the
+        // remove button of a chosen row, a chosen department's picture.
+        {"group_create_member_allways",
+         {22, 22},
+         [](QPainter& p, const QRectF& box) {
+             const QRectF square = box.adjusted(1.5, 1.5, -1.5, -1.5);
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(190, 204, 226));
+             p.drawRoundedRect(square, 3, 3);
+             tick(p, inset(square, 0.12), kWhite, 1.8);
+         }},
+        {"group_create_member_delete",
+         {16, 16},
+         [](QPainter& p, const QRectF& box) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(200, 206, 214));
+             p.drawEllipse(inset(box, 0.04));
+             cross(p, inset(box, 0.3), kWhite, 1.5);
+         }},
+        {"group_create_selected_orgstruct",
+         {30, 30},
+         [](QPainter& p, const QRectF& box) {
+             tile(p, box, kTeal);
+             orgTree(p, inset(box, 0.22), kWhite, 1.4);
+         }},
+        // The search box: the magnifier, the clear button and its pressed
+        // state.
+        {"search_icon",
+         {14, 14},
+         [](QPainter& p, const QRectF& box) { magnifier(p, inset(box, 0.1), kGrey, 1.4); }},
+        {"search_clear",
+         {14, 14},
+         [](QPainter& p, const QRectF& box) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(190, 196, 204));
+             p.drawEllipse(inset(box, 0.04));
+             cross(p, inset(box, 0.3), kWhite, 1.4);
+         }},
+        {"search_clearActive",
+         {14, 14},
+         [](QPainter& p, const QRectF& box) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(kGreyDark);
+             p.drawEllipse(inset(box, 0.04));
+             cross(p, inset(box, 0.3), kWhite, 1.4);
+         }},
         {"chathistory_search_locate",
          {16, 16},
          [](QPainter& p, const QRectF& box) {

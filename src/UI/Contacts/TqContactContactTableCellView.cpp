@@ -28,19 +28,6 @@ constexpr int kOuterMarkGap = 6;
 constexpr int kOuterMarkDrop = 1;
 constexpr std::int32_t kContactPersonDialogType = 2;
 
-QLabel* contactLabel(QWidget* parent, qreal fontSize, const QColor& colour) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(tq::kitFont(fontSize));
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // Inside a table's viewport the inherited role would be the base's text.
-    label->setForegroundRole(QPalette::WindowText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
 }  // namespace
 
 TqContactContactTableCellView::TqContactContactTableCellView(TqResImageSource* source)
@@ -56,9 +43,9 @@ void TqContactContactTableCellView::setUp() {
     btnHeader_->setAttribute(Qt::WA_TransparentForMouseEvents);
     btnHeader_->setGeometry(kContactLeft, (60 - kContactAvatar) / 2, kContactAvatar,
                             kContactAvatar);
-    lblName_ = contactLabel(this, 14, tq::contacts::kDarkGrey);
+    lblName_ = tq::contacts::plainLabel(this, 14, tq::contacts::kDarkGrey);
     lblName_->setObjectName(QStringLiteral("lblName"));
-    lblInfo_ = contactLabel(this, 12, tq::contacts::kMiddleGrey);
+    lblInfo_ = tq::contacts::plainLabel(this, 12, tq::contacts::kMiddleGrey);
     lblInfo_->setObjectName(QStringLiteral("lblInfo"));
     imgOuter_ = new QLabel(this);
     imgOuter_->setObjectName(QStringLiteral("imgOuter"));

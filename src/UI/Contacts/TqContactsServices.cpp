@@ -13,6 +13,11 @@
 
 namespace {
 
+TqContactsServices::ConversationReader& contactsConversationReader() {
+    static TqContactsServices::ConversationReader reader;
+    return reader;
+}
+
 class StandardContactsServices final : public TqContactsServices {
 public:
     void getOrganizationStructById(std::int64_t structId, const Org& org,
@@ -53,6 +58,10 @@ public:
     void allContactsWithOrg(const Org& org, ContactsCallback cb) override {
         TqBuzManager::share().contactBuz().allContactsWithOrg(org, std::move(cb));
     }
+    std::vector<TqModelConversation> currentConversations(const Org& org) override {
+        const auto& reader = contactsConversationReader();
+        return reader ? reader(org) : std::vector<TqModelConversation>();
+    }
     void showCardDetail(const Org& org, QWidget* parentWindow, const std::string& userUniId,
                         const std::string& name, const std::string& photoResId,
                         const QRect& rect) override {
@@ -74,6 +83,10 @@ private:
 };
 
 }  // namespace
+
+void TqContactsServices::setConversationReader(ConversationReader reader) {
+    contactsConversationReader() = std::move(reader);
+}
 
 std::shared_ptr<TqContactsServices> TqContactsServices::standard() {
     static const auto services = std::make_shared<StandardContactsServices>();

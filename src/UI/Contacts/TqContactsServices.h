@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "TqDB/Conversation/TqModelConversation.h"
 #include "TqProtocol/Contact/TqModelContact.h"
 #include "TqProtocol/Org/TqModelOrgStruct.h"
 
@@ -61,6 +62,15 @@ public:
     // --- Personal contacts ---
     // The stored contacts of the organisation.
     virtual void allContactsWithOrg(const Org& org, ContactsCallback cb) = 0;
+
+    // --- The chat tab ---
+    // The organisation's conversation list as the chat tab holds it, in its
+    // order, at once (empty until the tab has read it).
+    virtual std::vector<TqModelConversation> currentConversations(const Org& org) = 0;
+    // The standard services read that list through `reader`, which the chat
+    // tab installs (it lives in a layer above this one); none: empty lists.
+    using ConversationReader = std::function<std::vector<TqModelConversation>(const Org& org)>;
+    static void setConversationReader(ConversationReader reader);
 
     // --- Other areas' windows ---
     // The application's card popup (TqCardPopup): the card beside `rect`,

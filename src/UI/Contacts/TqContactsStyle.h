@@ -2,8 +2,10 @@
 
 #include <QtGui/QColor>
 
+class QLabel;
 class QPainter;
 class QSize;
+class QWidget;
 
 // The colours the contacts pages share, and the separator their rows
 // draw along their foot.
@@ -20,5 +22,9 @@ inline const QColor kSeparator{235, 235, 240};
 // One point of separator along the foot of a row `size` large, from
 // `inset` points in to its right edge.
 void drawSeparator(QPainter& painter, const QSize& size, int inset);
+
+// A label for text from the server: plain text in the kit's font and
+// `colour`, letting the pointer through to its row.
+QLabel* plainLabel(QWidget* parent, qreal fontSize, const QColor& colour);
 
 }  // namespace tq::contacts

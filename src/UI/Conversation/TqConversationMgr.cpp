@@ -1,8 +1,10 @@
 #include "UI/Conversation/TqConversationMgr.h"
 
 #include "Business/Conversation/TqConversationBus.h"
+#include "Business/Organization/LocalOrganization.h"
 #include "Business/Organization/TqDataManager.h"
 #include "Business/TqBuzManager.h"
+#include "UI/Contacts/TqContactsServices.h"
 
 TqConversationMgr::TqConversationMgr(Fetch fetch) : fetch_(std::move(fetch)) {
     if (!fetch_) {
@@ -17,6 +19,22 @@ void TqConversationMgr::installFactory() {
     static const bool installed = [] {
         TqDataManager::instance().setConversationMgrFactory(
             [](const std::string&) { return std::make_shared<TqConversationMgr>(); });
+        // The member picker's recent conversations are this list.
+        TqContactsServices::setConversationReader(
+            [](const std::shared_ptr<LocalOrganization>& org) {
+                std::vector<TqModelConversation> conversations;
+                const auto holder = forDomain(org ? org->domain() : std::string());
+                if (!holder) {
+                    return conversations;
+                }
+                conversations.reserve(holder->getConversation().size());
+                for (const TqConversationItem& item : holder->getConversation()) {
+                    if (item) {
+                        conversations.push_back(item->conversationModel);
+                    }
+                }
+                return conversations;
+            });
         return true;
     }();
     (void)installed;

@@ -7,8 +7,8 @@
 #include "Controls/TqKit.h"
 #include "Controls/TqKitButton.h"
 #include "TqProtocol/Util/QrLog.h"
+#include "UI/Contacts/TqGroupCreateContactCellView.h"
 #include "UI/Conversation/TqChatPaneServices.h"
-#include "UI/Conversation/TqMemberCellView.h"
 #include "UI/NSUIControl/ButtonCategory.h"
 #include "UI/NSUIControl/TqBackgroundColorView.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
@@ -55,7 +55,7 @@ TqMsgUnreadWindowController::TqMsgUnreadWindowController(
     std::shared_ptr<TqChatPaneServices> services, TqResImageSource* images, CellFactory makeCell)
     : services_(std::move(services)), images_(images), makeCell_(std::move(makeCell)) {
     if (!makeCell_) {
-        makeCell_ = [this] { return new TqMemberRowCell(images_); };
+        makeCell_ = [this] { return new TqGroupCreateContactCellView(images_); };
     }
     windowDidLoad();
 }

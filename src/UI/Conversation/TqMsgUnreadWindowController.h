@@ -42,7 +42,7 @@ public:
     static constexpr int kRowHeight = 54;
 
     // The card popup through `services`; avatars from `images` (null: the
-    // resource bus); rows from `makeCell` (none: our own member row).
+    // resource bus); rows from `makeCell` (none: the picker's person row).
     explicit TqMsgUnreadWindowController(std::shared_ptr<TqChatPaneServices> services,
                                          TqResImageSource* images = nullptr,
                                          CellFactory makeCell = {});

@@ -63,6 +63,10 @@ public:
     void allContactsWithOrg(const Org&, ContactsCallback cb) override {
         contacts.push_back(std::move(cb));
     }
+    std::vector<TqModelConversation> currentConversations(const Org&) override {
+        journal.push_back("conversations");
+        return conversations;
+    }
     void showCardDetail(const Org&, QWidget* parentWindow, const std::string& userUniId,
                         const std::string& name, const std::string& photoResId,
                         const QRect& rect) override {
@@ -99,6 +103,8 @@ public:
     std::deque<ChainAsk> chains;
     std::deque<ModifiedCallback> modified;
     std::deque<ContactsCallback> contacts;
+    // The chat tab's list, read at once.
+    std::vector<TqModelConversation> conversations;
     std::vector<Card> cards;
     std::vector<TqOpenConversationEvent> chatsOpened;
     std::vector<std::string> journal;

@@ -3,8 +3,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
+#include "UI/Contacts/TqGroupCreateContactCellView.h"
 #include "UI/Conversation/TqConversationFakes.h"
-#include "UI/Conversation/TqMemberCellView.h"
 #include "UI/Conversation/TqMsgUnreadWindowController.h"
 #include "UI/Main/TqMainWindowFakes.h"
 #include "UI/NSUIControl/TqBackgroundColorView.h"
@@ -89,10 +89,12 @@ TEST(TqMsgUnreadWindow, SwitchingTabsMovesTheBarAndSwapsTheTitleColours) {
     EXPECT_EQ(f.titleColour(f.controller.btnReaded()), kCurrent);
     EXPECT_EQ(f.titleColour(f.controller.btnUnread()), kOther);
     EXPECT_EQ(f.controller.tableView()->numberOfRows(), 2);
-    auto* cell = dynamic_cast<TqMemberRowCell*>(f.controller.tableView()->viewAt(1));
+    auto* cell = dynamic_cast<TqGroupCreateContactCellView*>(f.controller.tableView()->viewAt(1));
     ASSERT_NE(cell, nullptr);
-    EXPECT_EQ(cell->nameLabel()->text(), QStringLiteral("已读成员1"));
-    EXPECT_EQ(cell->departmentLabel()->text(), QStringLiteral("/研发部/客户端组"));
+    EXPECT_EQ(cell->lblName()->text(), QStringLiteral("已读成员1"));
+    // The picker's person row: the member's department path, no check box.
+    EXPECT_EQ(cell->lblPosition()->text(), QStringLiteral("阿尔法科技/研发部/客户端组"));
+    EXPECT_FALSE(cell->imgCheck()->isVisibleTo(cell));
 
     f.click(f.controller.btnUnread());
     f.settle();
@@ -134,7 +136,7 @@ TEST(TqMsgUnreadWindow, AnAvatarClickAsksForTheCardBesideTheAvatar) {
     UnreadWindowFixture f;
     f.controller.viewUnReadList(members(3, "u"), members(2, "r"));
     f.settle();
-    auto* cell = dynamic_cast<TqMemberRowCell*>(f.controller.tableView()->viewAt(2));
+    auto* cell = dynamic_cast<TqGroupCreateContactCellView*>(f.controller.tableView()->viewAt(2));
     ASSERT_NE(cell, nullptr);
     TqButtonResImage* avatar = cell->btnHeader();
     EXPECT_EQ(avatar->resourceId(), "photo-2_96");  // the avatar thumbnail
@@ -149,7 +151,7 @@ TEST(TqMsgUnreadWindow, AnAvatarClickAsksForTheCardBesideTheAvatar) {
     // Third row of 54 under the list's top at y 75.
     EXPECT_EQ(card.rect.top(), 75 + 2 * 54 + (54 - 36) / 2);
     // A click on the row elsewhere shows nothing.
-    f.click(cell->nameLabel());
+    f.click(cell->lblName());
     f.settle();
     EXPECT_EQ(f.services->cards.size(), 1u);
 }

@@ -19,10 +19,13 @@
 #include "Controls/TqKit.h"
 #include "Controls/TqKitLabel.h"
 #include "Platform/TqClock.h"
+#include "TqDB/Conversation/TqModelConversation.h"
 #include "TqProtocol/Group/TqModelGroupMember.h"
+#include "UI/Contacts/TqGroupCreateContactCellView.h"
+#include "UI/Contacts/TqGroupCreateForwardCellView.h"
+#include "UI/Contacts/TqGroupCreateRightMemberCellView.h"
 #include "UI/Conversation/TqConversationFakes.h"
 #include "UI/Conversation/TqImageSendWindowController.h"
-#include "UI/Conversation/TqMemberCellView.h"
 #include "UI/Conversation/TqSingleChatViewController.h"
 #include "UI/LoginView/TqComboBoxView.h"
 #include "UI/LoginView/TqLoginErrorStrip.h"
@@ -141,18 +144,37 @@ std::vector<WireSinkCase> wireSinks() {
              blank.lblWelcomeTip()->setText(text);
              return std::vector<WireSight>{labelSight("tip", blank.lblWelcomeTip(), text)};
          }},
-        {"a member row of the read window",
+        {"a member row of the read window and the picker",
          [](const QString& text) {
-             TqMemberRowCell cell(nullptr);
-             cell.resize(600, 56);
+             TqGroupCreateContactCellView cell(nullptr);
+             cell.ensureSetUp();
+             cell.resize(600, 54);
              TqModelGroupMember member;
              member.name = text.toStdString();
              member.branchPath = text.toStdString();
-             cell.loadContact(member, 0, nullptr);
-             return std::vector<WireSight>{
-                 labelSight("name", cell.nameLabel(), text),
-                 labelSight("department", cell.departmentLabel(), text),
-                 tipSight("department's tip", cell.departmentLabel(), text)};
+             cell.loadContact(member, 2, nullptr);
+             return std::vector<WireSight>{labelSight("name", cell.lblName(), text),
+                                           labelSight("department", cell.lblPosition(), text)};
+         }},
+        {"a conversation row of the picker",
+         [](const QString& text) {
+             TqGroupCreateForwardCellView cell(nullptr);
+             cell.ensureSetUp();
+             cell.resize(600, 54);
+             TqModelConversation conversation;
+             conversation.name = text.toStdString();
+             cell.loadConversation(conversation, 0, nullptr);
+             return std::vector<WireSight>{labelSight("name", cell.lblName(), text)};
+         }},
+        {"a chosen row of the picker",
+         [](const QString& text) {
+             TqGroupCreateRightMemberCellView cell(nullptr);
+             cell.ensureSetUp();
+             cell.resize(600, 48);
+             TqPickerCard card;
+             card.name = text.toStdString();
+             cell.loadRightMember(card, nullptr);
+             return std::vector<WireSight>{labelSight("name", cell.lblName(), text)};
          }},
         {"an organisation of the switch window",
          [](const QString& text) {

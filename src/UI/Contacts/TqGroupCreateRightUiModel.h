@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <variant>
+
+#include "TqDB/Conversation/TqModelConversation.h"
+#include "TqProtocol/Contact/TqModelContact.h"
+#include "TqProtocol/Org/TqModelOrgStruct.h"
+#include "UI/Contacts/TqPickerCard.h"
+
+// One entry of the member picker's chosen list: a department, an
+// organisation member (its member node: a node the search list made holds
+// only orgMember, with structId 0), a personal contact or a conversation.
+// The window makes, orders and removes the entries; the right-hand rows
+// (TqGroupCreateRightMemberCellView) show them.
+class TqGroupCreateRightUiModel {
+public:
+    enum Kind : std::int32_t {
+        kDepartment = 0,
+        kOrgMember = 1,
+        kContact = 2,
+        kConversation = 3,
+    };
+
+    static TqGroupCreateRightUiModel department(TqModelOrgStruct node);
+    static TqGroupCreateRightUiModel orgMember(TqModelOrgStruct node);
+    static TqGroupCreateRightUiModel contact(TqModelContact contact);
+    static TqGroupCreateRightUiModel conversation(TqModelConversation conversation);
+
+    std::int32_t rightType() const { return rightType_; }
+    const std::variant<TqModelOrgStruct, TqModelContact, TqModelConversation>& member() const {
+        return member_;
+    }
+
+    // The person: the contact (kind 2) or the member node's member (kind 1);
+    // none for departments and conversations.
+    std::optional<TqPickerCard> baseCard() const;
+    // The node of a department or a member (kinds 0 and 1), else null.
+    const TqModelOrgStruct* orgStruct() const { return std::get_if<TqModelOrgStruct>(&member_); }
+    // The conversation (kind 3), else null.
+    const TqModelConversation* conversation() const {
+        return std::get_if<TqModelConversation>(&member_);
+    }
+    // The contact (kind 2), else null.
+    const TqModelContact* contactCard() const { return std::get_if<TqModelContact>(&member_); }
+
+private:
+    TqGroupCreateRightUiModel(
+        std::int32_t kind,
+        std::variant<TqModelOrgStruct, TqModelContact, TqModelConversation> member)
+        : rightType_(kind), member_(std::move(member)) {}
+
+    std::int32_t rightType_;
+    std::variant<TqModelOrgStruct, TqModelContact, TqModelConversation> member_;
+};
