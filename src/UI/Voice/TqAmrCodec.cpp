@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -119,17 +120,30 @@ bool isReadableFormat(int channels, int bits) {
     return (channels == 1 || channels == 2) && (bits == 8 || bits == 16);
 }
 
-template <class ReadFrame>
+// The frames of a file of that kind, counted in memory: the file is read
+// in one go (it is at most kMaxVoiceFileBytes) and walked by its headers.
 float amrFileSeconds(const char* path, const char* magic, std::size_t magicLength,
-                     ReadFrame readFrame) {
+                     const std::array<std::uint8_t, 16>& sizes) {
     AmrCodecFile file(openVoiceInput(path));
     if (!file || !readMagic(file.get(), magic, magicLength)) {
         return 0;
     }
-    unsigned char frame[kWbMaxFrameBytes];
+    struct stat status {};
+    if (::fstat(fileno(file.get()), &status) != 0) {
+        return 0;
+    }
+    std::vector<unsigned char> bytes(
+        static_cast<std::size_t>(std::max<std::int64_t>(status.st_size, 0)));
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
+    std::size_t at = 0;
     int frames = 0;
-    while (readFrame(file.get(), frame)) {
+    while (at < bytes.size()) {
+        const std::size_t next = at + sizes[static_cast<std::size_t>(frameType(bytes[at]))];
+        if (next > bytes.size()) {
+            break;
+        }
         ++frames;
+        at = next;
     }
     return static_cast<float>(frames) * 20.0F / 1000.0F;
 }
@@ -264,17 +278,11 @@ int amrWbDecodeFileToWav(const char* amrPath, const char* wavPath) {
 }
 
 float amrNbFileSeconds(const char* path) {
-    return amrFileSeconds(path, kNbMagic, kNbMagicLength,
-                          [](std::FILE* file, unsigned char* frame) {
-                              return amrReadNextFrame(file, frame, nullptr, nullptr) != 0;
-                          });
+    return amrFileSeconds(path, kNbMagic, kNbMagicLength, kNbFrameBytes);
 }
 
 float amrWbFileSeconds(const char* path) {
-    return amrFileSeconds(path, kWbMagic, kWbMagicLength,
-                          [](std::FILE* file, unsigned char* frame) {
-                              return amrWbReadNextFrame(file, frame, nullptr, nullptr) != 0;
-                          });
+    return amrFileSeconds(path, kWbMagic, kWbMagicLength, kWbFrameBytes);
 }
 
 void wavWriteHeader8k(std::FILE* file, int frames) {

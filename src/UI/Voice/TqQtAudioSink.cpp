@@ -86,6 +86,9 @@ public:
             sink_->stop();
             delete sink_;
             delete device_;
+            // A drain's timer that fires before the thread ends finds none.
+            sink_ = nullptr;
+            device_ = nullptr;
         });
         {
             std::lock_guard lock(mutex_);
@@ -162,7 +165,7 @@ private:
     // The queue ran dry after the last buffer: what the output still holds
     // plays out, then the sink stops.
     void finishDraining() {
-        if (!running_ || !queue_.drained() || draining_) {
+        if (sink_ == nullptr || !running_ || !queue_.drained() || draining_) {
             return;
         }
         draining_ = true;
@@ -171,7 +174,7 @@ private:
         const int ms = bytesPerSecond > 0 ? static_cast<int>(held * 1000 / bytesPerSecond) : 0;
         QTimer::singleShot(ms, worker_, [this] {
             draining_ = false;
-            if (queue_.drained()) {
+            if (sink_ != nullptr && queue_.drained()) {
                 sink_->stop();
                 setRunning(false);
             }
