@@ -111,7 +111,21 @@ public:
         onThread([&] { sink_->setVolume(volume); });
         return kTqAudioOk;
     }
-    TqAudioStatus enqueue(TqAudioBuffer* buffer) override { return queue_.enqueue(buffer); }
+    TqAudioStatus enqueue(TqAudioBuffer* buffer) override {
+        const TqAudioStatus status = queue_.enqueue(buffer);
+        if (status == kTqAudioOk) {
+            // An output that ran dry waits for the stream to say it has more.
+            QMetaObject::invokeMethod(
+                worker_,
+                [this] {
+                    if (sink_ != nullptr && sink_->state() == QAudio::IdleState) {
+                        emit device_->readyRead();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+        return status;
+    }
     TqAudioStatus start() override {
         bool started = false;
         onThread([&] {
