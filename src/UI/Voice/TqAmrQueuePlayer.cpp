@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <utility>
 
 #include "Platform/TqExecutor.h"
@@ -45,6 +46,15 @@ bool TqAmrQueuePlayer::OpenAmrFile(const std::string& path) {
 }
 
 void TqAmrQueuePlayer::SetupNewQueue() {
+    // A sink that throws (out of memory) is a failed step too.
+    try {
+        setupQueueSteps();
+    } catch (const std::exception&) {
+        TQLOG_ERROR("TqAmrQueuePlayer::SetupNewQueue - unknown error");
+    }
+}
+
+void TqAmrQueuePlayer::setupQueueSteps() {
     const auto failed = [](const char* step, TqAudioStatus status) {
         // The sink factory says once that the machine has no sound output.
         if (status != kTqAudioNoDevice) {

@@ -74,6 +74,7 @@ public:
 private:
     struct Alive {};
 
+    void setupQueueSteps();
     void reportEnd();
     void handleRunningChanged(std::uint64_t generation);
 

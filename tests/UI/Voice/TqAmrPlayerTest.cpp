@@ -172,10 +172,18 @@ TEST_F(TqAmrPlayerTest, FilesThatDoNotPlayAreRefusedWithoutACrash) {
 }
 
 TEST_F(TqAmrPlayerTest, AnOutputThatCannotBeMadeEndsThePlaybackAtOnce) {
-    for (const auto& [make, allocate] : std::vector<std::pair<TqAudioStatus, TqAudioStatus>>{
-             {kTqAudioNoDevice, kTqAudioOk}, {kTqAudioOk, tqAudioCode("nomm")}}) {
+    struct OutputFailure {
+        TqAudioStatus make;
+        TqAudioStatus allocate;
+        bool throws;
+    };
+    for (const auto& [make, allocate, throws] :
+         std::vector<OutputFailure>{{kTqAudioNoDevice, kTqAudioOk, false},
+                                    {kTqAudioOk, tqAudioCode("nomm"), false},
+                                    {kTqAudioOk, kTqAudioOk, true}}) {
         sinks.failMake = make;
         sinks.failAllocate = allocate;
+        sinks.throwOnAllocate = throws;
         recorder.flags.clear();
         EXPECT_FALSE(player->play(recording(30)));
         EXPECT_FALSE(player->isPlaying());

@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,6 +119,8 @@ public:
     std::vector<TqAudioFormat> formats;
     TqAudioStatus failMake = kTqAudioOk;
     TqAudioStatus failAllocate = kTqAudioOk;
+    // An allocation that runs out of memory.
+    bool throwOnAllocate = false;
     // The last sink made while it lives.
     TqFakeAudioSink* current = nullptr;
     int madeCount = 0;
@@ -141,6 +144,9 @@ inline TqAudioStatus TqFakeAudioSink::allocateBuffer(std::uint32_t capacity,
                                                      TqAudioBuffer** buffer) {
     if (factory_.failAllocate != kTqAudioOk) {
         return factory_.failAllocate;
+    }
+    if (factory_.throwOnAllocate) {
+        throw std::bad_alloc();
     }
     auto made = std::make_unique<TqAudioBuffer>();
     made->data.resize(capacity);
