@@ -6,6 +6,7 @@
 #   make bench   release build of the benchmarks, then run them
 #   make check-release  the release build of every target (the programs, the
 #                tools and the benchmarks), compiled but not run
+#   make bench-smoke  every benchmark of the release build once, at its smallest size
 #   make format  reformat the sources in place
 #   make fuzz    the libFuzzer targets (client and dev server) of the test build, then a bounded run of each
 #   make install-desktop  the desktop entry for this user: launcher entry and handler of tuqora:// links
@@ -27,7 +28,7 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 SOURCES_CMD := git ls-files --cached --others --exclude-standard -- '*.h' '*.cpp' 2>/dev/null
 
 .PHONY: test run try-login bench fuzz logread deps format format-check configure-test \
-  configure-release check-release sync-faults install-desktop tour
+  configure-release check-release bench-smoke sync-faults install-desktop tour
 
 deps:
 	@scripts/install-deps
@@ -113,6 +114,15 @@ check-release: deps configure-release
 	@start=$$(date +%s); \
 	cmake --build $(RELEASE_DIR) -j $(JOBS) || exit 1; \
 	echo "Release build of every target took $$(( $$(date +%s) - start )) s."
+
+# Each benchmark binary once at its smallest size (ctest label bench-smoke of
+# the release build), so that a benchmark that no longer runs fails CI. After
+# `make check-release` nothing is left to compile.
+bench-smoke: deps configure-release
+	@cmake --build $(RELEASE_DIR) -j $(JOBS) || exit 1
+	@start=$$(date +%s); \
+	ctest --test-dir $(RELEASE_DIR) -L bench-smoke --output-on-failure -j $(JOBS); rc=$$?; \
+	echo "Benchmark smoke runs took $$(( $$(date +%s) - start )) s."; exit $$rc
 
 DEVSERVER_STATE ?= build/devserver-state
 DEVSERVER_PORT_BASE ?= 62716

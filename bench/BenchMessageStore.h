@@ -22,6 +22,7 @@
 
 #include "BenchHome.h"
 #include "BenchRawSQLCipher.h"
+#include "BenchSmoke.h"
 #include "TqDB/Base/TqDBQueue.h"
 #include "TqDB/Base/TqDBSettings.h"
 #include "TqDB/Base/TqDBTokenizer.h"
@@ -36,7 +37,7 @@ inline constexpr const char* kDomain = "example.org";
 inline constexpr int kDialogs = 2000;
 inline constexpr std::uint64_t kTimeBase = 1'600'000'000'000;
 // Bumped whenever the generated data or the schema changes.
-inline constexpr const char* kCacheVersion = "v1";
+inline constexpr const char* kCacheVersion = "v2";
 
 inline const char* const kWords[] = {
     "the",     "meeting", "is",      "moved",   "to",     "ten",      "please",  "review",
@@ -335,8 +336,10 @@ private:
 
 inline fs::path cacheFolder() { return fs::path(TQ_BENCH_CACHE_DIR); }
 
-// The generated store of `size` messages: made once, kept across runs.
+// The generated store of `size` messages (a smoke run's at most 5,000):
+// made once, kept across runs.
 inline fs::path cachedStore(std::uint64_t size) {
+    size = tqbench::smokeSize(size, std::min<std::uint64_t>(size, 5000));
     const fs::path path = cacheFolder() / ("messages-" + std::string(kCacheVersion) + "-" +
                                            std::to_string(size) + ".db");
     if (fs::exists(path)) {
@@ -372,6 +375,22 @@ inline fs::path cachedStore(std::uint64_t size) {
                 std::fprintf(stderr, "generating the store failed\n");
                 std::abort();
             }
+        }
+    }
+    {
+        // The side tables of the conversation list, which the store keeps
+        // at its commits and the raw writes above did not: made from the
+        // messages as an opening makes them for a file without them.
+        auto queue = TqDBQueue::databaseQueueWithPath(partial, kKey);
+        TqDBUserMessage table(queue);
+        const bool rolledBack = queue->inTransaction([&](TqDBConnection& db, bool&) {
+            db.executeUpdate("drop table if exists dialogListMessage");
+            db.executeUpdate("drop table if exists dialogLastMessage");
+            table.createTable(db);
+        });
+        if (rolledBack) {
+            std::fprintf(stderr, "the side tables were not made\n");
+            std::abort();
         }
     }
     // Closed: the WAL is folded into the file and removed.

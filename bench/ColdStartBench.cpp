@@ -13,12 +13,14 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchProcess.h"
+#include "BenchSmoke.h"
 
 namespace {
 
 using tqbench::startToFirstPaint;
 
-constexpr int kRuns = 21;
+// A smoke run starts each once.
+const int kRuns = tqbench::smokeSize(21, 1);
 
 void coldStarts(benchmark::State& state, const char* program) {
     for (auto _ : state) {

@@ -38,6 +38,7 @@
 
 #include "BenchHome.h"
 #include "BenchRawSQLCipher.h"
+#include "BenchSmoke.h"
 #include "Business/Conversation/TqConversationBus.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/TqCore.h"
@@ -61,7 +62,7 @@ namespace {
 constexpr const char* kDomain = "example.org";
 constexpr const char* kMobile = "13800000000";
 constexpr const char* kUserUniId = "u1";
-constexpr int kConversations = 10'000;
+const int kConversations = tqbench::smokeSize(10'000, 200);
 constexpr int kMessagesEach = 10;
 constexpr std::uint64_t kTimeBase = 1'600'000'000'000;
 // Bumped whenever the generated data or the schema changes.
@@ -163,8 +164,9 @@ struct Store {
         registry = std::make_unique<TqPlatMgr>(TqUserDefaults::standard(),
                                                TqStandardPaths::writableLocation(0));
         registry->setLoginMobile(kMobile);
-        const fs::path cache = fs::path(TQ_BENCH_CACHE_DIR) /
-                               (std::string("conversations-") + kCacheVersion + ".sqlite");
+        const fs::path cache =
+            fs::path(TQ_BENCH_CACHE_DIR) / (std::string("conversations-") + kCacheVersion +
+                                            (tqbench::smokeRun() ? "-smoke" : "") + ".sqlite");
         {
             TqPlatform probe(organization(), *registry);
             path = probe.databasePath().string();
@@ -432,7 +434,7 @@ void rawWarm(benchmark::State& state, Reading reading) {
     (void)raw.list();
     for (auto _ : state) {
         auto conversations = raw.list();
-        if (conversations.size() != kConversations) {
+        if (conversations.size() != static_cast<std::size_t>(kConversations)) {
             state.SkipWithError("the floor did not read every conversation");
             break;
         }
@@ -450,7 +452,7 @@ void rawCold(benchmark::State& state, Reading reading) {
         state.ResumeTiming();
         raw->prepare();
         auto conversations = raw->list();
-        if (!raw->ok() || conversations.size() != kConversations) {
+        if (!raw->ok() || conversations.size() != static_cast<std::size_t>(kConversations)) {
             state.SkipWithError("the floor did not read every conversation");
             break;
         }
@@ -506,7 +508,7 @@ void BM_ConversationListThroughTheBus(benchmark::State& state) {
     Store& s = store();
     (void)listThroughTheBus(s);
     for (auto _ : state) {
-        if (listThroughTheBus(s) != kConversations) {
+        if (listThroughTheBus(s) != static_cast<std::size_t>(kConversations)) {
             state.SkipWithError("the bus did not list every conversation");
             break;
         }
@@ -521,7 +523,7 @@ void BM_ConversationListColdThroughTheBus(benchmark::State& state) {
         state.PauseTiming();
         s.open();
         state.ResumeTiming();
-        if (listThroughTheBus(s) != kConversations) {
+        if (listThroughTheBus(s) != static_cast<std::size_t>(kConversations)) {
             state.SkipWithError("the bus did not list every conversation");
             break;
         }

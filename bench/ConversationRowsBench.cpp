@@ -1,22 +1,32 @@
 // The conversation list at 10,000 conversations, scrolled a page at a time:
-// each frame repaints the viewport through the painting delegate, beside a
-// bare QListView with as many rows of the same height and a trivial
-// delegate. Reports the median and worst frame and the rows painted per
-// frame (visible rows only). Also the cost of a new message that moves a
-// row from the bottom of the list to the top, with its repaint.
-// Offscreen, with a main of its own that makes the application object.
+// each frame repaints the viewport through the painting delegate, beside
+// two floors with as many rows of the same height: the same pieces of a
+// row (background, avatar, name, time, summary, badge, divider) painted by
+// a delegate written with Qt alone as a careful caller would (the avatar
+// rounded once, each text elided and drawn), and a bare QListView whose
+// delegate draws one short text. Reports the median and worst frame and
+// the rows painted per frame (visible rows only);
+// BM_ConversationListScrollPageBesideFloors steps the list and both floors
+// in turn and prints `ratio` (against the bare list; goal at most 1.5) and
+// `careful_ratio` (against the careful delegate). Also the cost of a new
+// message that moves a row from the bottom of the list to the top, with its
+// repaint. Offscreen, with a main of its own that makes the application
+// object.
 
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QCoreApplication>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyledItemDelegate>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,8 +35,10 @@
 #include "BenchFrames.h"
 #include "BenchQtMain.h"
 #include "BenchQuietPane.h"
+#include "BenchSideBySide.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/TqBuzEvents.h"
+#include "Controls/TqKit.h"
 #include "TqProtocol/Base/TqOrganization.h"
 #include "TqProtocol/Util/TqNotification.h"
 #include "UI/Conversation/TqChatPaneServices.h"
@@ -170,6 +182,125 @@ struct FloorList {
     std::uint64_t paints() const { return delegate.paints; }
 };
 
+// The floor that paints what a conversation row shows, with Qt alone, as a
+// careful caller would: the avatar rounded and scaled once, the texts of
+// each row made once, elided and drawn in their fields.
+struct FloorRow {
+    QString name;
+    QString time;
+    QString summary;
+    QString badge;
+};
+
+class CarefulModel final : public QAbstractListModel {
+public:
+    CarefulModel() {
+        rows.reserve(kRows);
+        for (int i = 0; i < kRows; ++i) {
+            const int minutes = (24 * 60 + 600 - i) % (24 * 60);
+            rows.push_back({QStringLiteral("同事 %1").arg(i),
+                            QStringLiteral("%1:%2")
+                                .arg(minutes / 60, 2, 10, QChar('0'))
+                                .arg(minutes % 60, 2, 10, QChar('0')),
+                            QStringLiteral("明天上午十点的会议改到三楼会议室，记得带上材料"),
+                            i % 5 == 0 ? QString() : QString::number(i % 5)});
+        }
+    }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : kRows; }
+    QVariant data(const QModelIndex&, int) const override { return {}; }
+    std::vector<FloorRow> rows;
+};
+
+class CarefulDelegate final : public QStyledItemDelegate {
+public:
+    explicit CarefulDelegate(const CarefulModel& model) : model_(model) {
+        QImage square(88, 88, QImage::Format_ARGB32_Premultiplied);
+        square.fill(QColor(70, 130, 220));
+        avatar_ = QImage(44, 44, QImage::Format_ARGB32_Premultiplied);
+        avatar_.fill(Qt::transparent);
+        QPainter onto(&avatar_);
+        onto.setRenderHint(QPainter::Antialiasing);
+        onto.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(0, 0, 44, 44), 3, 3);
+        onto.setClipPath(clip);
+        onto.drawImage(QRectF(0, 0, 44, 44), square);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        ++paints;
+        const FloorRow& row = model_.rows[static_cast<std::size_t>(index.row())];
+        const QRect r = option.rect;
+        painter->fillRect(r, Qt::white);
+        painter->fillRect(QRect(r.x() + 12, r.bottom(), r.width(), 1), QColor(235, 235, 239));
+        painter->drawImage(r.x() + 12, r.y() + 14, avatar_);
+        const qreal right = r.right() + 1 - 12;
+        const qreal timeWidth = timeMetrics_.horizontalAdvance(row.time);
+        painter->setFont(smallFont_);
+        painter->setPen(QColor(170, 170, 170));
+        painter->drawText(QRectF(right - timeWidth, r.y() + 14, timeWidth, 20),
+                          Qt::AlignRight | Qt::AlignVCenter, row.time);
+        const QRectF name(r.x() + 66, r.y() + 14, right - timeWidth - 6 - (r.x() + 66), 20);
+        painter->setFont(nameFont_);
+        painter->setPen(QColor(0x33, 0x33, 0x33));
+        painter->drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
+                          nameMetrics_.elidedText(row.name, Qt::ElideRight, name.width()));
+        const QRectF summary(r.x() + 66, r.y() + 72 - 15 - 18, right - (r.x() + 66), 18);
+        painter->setFont(smallFont_);
+        painter->setPen(QColor(170, 170, 170));
+        painter->drawText(summary, Qt::AlignLeft | Qt::AlignVCenter,
+                          smallMetrics_.elidedText(row.summary, Qt::ElideRight, summary.width()));
+        if (!row.badge.isEmpty()) {
+            const QRectF badge(r.x() + 12 + 44 - 9, r.y() + 14 - 7, 16, 16);
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(QColor(242, 65, 66));
+            painter->drawRoundedRect(badge, 8, 8);
+            painter->setFont(badgeFont_);
+            painter->setPen(Qt::white);
+            painter->drawText(badge, Qt::AlignCenter, row.badge);
+            painter->restore();
+        }
+    }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return {250, kRowHeight};
+    }
+    mutable std::uint64_t paints = 0;
+
+private:
+    const CarefulModel& model_;
+    QImage avatar_;
+    QFont nameFont_ = tq::kitFont(14);
+    QFont smallFont_ = tq::kitFont(12);
+    QFont badgeFont_ = tq::kitFont(11, QFont::Bold);
+    QFontMetricsF nameMetrics_{nameFont_};
+    QFontMetricsF smallMetrics_{smallFont_};
+    QFontMetricsF timeMetrics_{smallFont_};
+};
+
+struct CarefulList {
+    QWidget window;
+    QListView* view = new QListView(&window);
+    CarefulModel model;
+    CarefulDelegate delegate{model};
+
+    CarefulList() {
+        window.resize(kWindow);
+        view->setGeometry(0, 48, 250, kWindow.height() - 48);
+        view->setUniformItemSizes(true);
+        view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        view->setItemDelegate(&delegate);
+        view->setModel(&model);
+        window.show();
+        QCoreApplication::processEvents();
+        paintNow();
+    }
+    QListView* list() const { return view; }
+    std::uint64_t paints() const { return delegate.paints; }
+};
+
 // A page down per frame, back to the top at the end; each frame timed.
 template <class List>
 void scrollPages(benchmark::State& state) {
@@ -185,6 +316,28 @@ void BM_ConversationListScrollPage(benchmark::State& state) {
     scrollPages<ConversationList>(state);
 }
 void BM_FloorListViewScrollPage(benchmark::State& state) { scrollPages<FloorList>(state); }
+void BM_CarefulDelegateScrollPage(benchmark::State& state) { scrollPages<CarefulList>(state); }
+
+// One page down (back to the top past the end) and its paint.
+std::function<void()> pageDown(QListView* list) {
+    return [list] {
+        QScrollBar* bar = list->verticalScrollBar();
+        const int next = bar->value() + list->viewport()->height();
+        bar->setValue(next > bar->maximum() ? 0 : next);
+        paintNow();
+    };
+}
+
+// The list and both floors stepped in turn: `ratio` against the bare list,
+// `careful_ratio` against the careful delegate.
+void BM_ConversationListScrollPageBesideFloors(benchmark::State& state) {
+    ConversationList ours;
+    CarefulList careful;
+    FloorList bare;
+    tqbench::SideBySide().run(
+        state, pageDown(ours.list()),
+        {{"floor", pageDown(bare.list())}, {"careful", pageDown(careful.list())}});
+}
 
 // A new message for the oldest unpinned conversation: its row moves to the
 // first unpinned place and the view repaints.
@@ -206,6 +359,10 @@ void BM_ConversationNewMessageMovesRow(benchmark::State& state) {
 
 BENCHMARK(BM_ConversationListScrollPage)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorListViewScrollPage)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CarefulDelegateScrollPage)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConversationListScrollPageBesideFloors)
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConversationNewMessageMovesRow)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -27,6 +27,7 @@
 
 #include "BenchMessageStore.h"
 #include "BenchRawSQLCipher.h"
+#include "BenchSmoke.h"
 #include "TqDB/Base/TqDBRankFunction.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 
@@ -34,12 +35,14 @@ using namespace tqbench::messagestore;
 
 namespace {
 
-constexpr int kConversations = 10'000;
+const int kConversations = tqbench::smokeSize(10'000, 200);
 constexpr int kPage = 50;
 // Bumped whenever the derived search store changes.
 constexpr const char* kSearchVersion = "s1";
 constexpr const char* kPlantedWord = "kickoff";
-constexpr std::uint64_t kPlantEvery = 36;
+// A smoke run's small store holds the word often enough for a page within
+// the busy conversation.
+const std::uint64_t kPlantEvery = tqbench::smokeSize<std::uint64_t>(36, 2);
 // The words searched: the planted one and a Chinese one of the text.
 const char* const kSearched[] = {kPlantedWord, "版本"};
 constexpr const char* kBusyDialog = "dialog0";
@@ -175,8 +178,9 @@ const fs::path& listStore() {
 // The 1,000,000-message store with a conversation row per dialog and the
 // planted word: made once from the message store, kept across runs.
 fs::path cachedSearchStore() {
-    const fs::path path = cacheFolder() / ("search-" + std::string(kCacheVersion) + "-" +
-                                           kSearchVersion + "-1000000.db");
+    const fs::path path =
+        cacheFolder() / ("search-" + std::string(kCacheVersion) + "-" + kSearchVersion +
+                         (tqbench::smokeRun() ? "-smoke.db" : "-1000000.db"));
     if (fs::exists(path)) {
         return path;
     }
@@ -266,7 +270,7 @@ void BM_ConversationListRawSQLCipher(benchmark::State& state) {
             list.push_back(std::move(c));
         }
         sqlite3_reset(stmt);
-        if (list.size() != kConversations) {
+        if (list.size() != static_cast<std::size_t>(kConversations)) {
             state.SkipWithError("the floor read no list");
             break;
         }
@@ -278,7 +282,7 @@ void BM_ConversationListStore(benchmark::State& state) {
     OurStore store(listStore());
     for (auto _ : state) {
         const auto list = store.conversations->getAllConversationList();
-        if (list.size() != kConversations) {
+        if (list.size() != static_cast<std::size_t>(kConversations)) {
             state.SkipWithError("the store read no list");
             break;
         }

@@ -21,10 +21,14 @@
 //                               messages) stored directly through the
 //                               message table, each with its time in one
 //                               transaction: the goal's reference
-//   BM_FirstSyncRawSQLCipher    the floor: the same batches through the bare
-//                               SQLCipher calls on a keyed WAL file of the
-//                               same schema (BenchMessageStore.h's floor),
-//                               statements prepared once and reused
+//   BM_FirstSyncRawSQLCipher    the store's floor: the same batches through
+//                               the bare SQLCipher calls on a keyed WAL file
+//                               of the same schema (BenchMessageStore.h's
+//                               floor), statements prepared once and reused
+//   BM_FirstSyncRatios          ours beside the codec-and-store floor (the
+//                               codec's time plus the store's floor, means of
+//                               this run) and beside the message table: goal
+//                               at most 1.3 times the floor
 //
 // The store's share is handler_share + writer_share (the groups and the
 // other items are stored in their handlers); the network's runs alongside
@@ -38,6 +42,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -46,6 +51,7 @@
 
 #include "BenchHome.h"
 #include "BenchMessageStore.h"
+#include "BenchSmokeFixtures.h"
 #include "Business/ClientServerSyncTask.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Platform/TqExecutor.h"
@@ -76,17 +82,34 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
+// Each benchmark's mean wall time of this run (ms), for the ratios.
+std::map<std::string, double>& means() {
+    static std::map<std::string, double> made;
+    return made;
+}
+
+void recordMean(benchmark::State& state, const char* name, double totalMillis) {
+    if (state.iterations() > 0) {
+        means()[name] = totalMillis / static_cast<double>(state.iterations());
+    }
+}
+
+double millisOf(std::chrono::steady_clock::duration elapsed) {
+    return std::chrono::duration<double, std::milli>(elapsed).count();
+}
+
 constexpr const char* kDomain = "alpha.tuqora.test";
 constexpr const char* kMobile = "13800000001";
-constexpr std::int64_t kMessages = 100'000;
-constexpr int kGroups = 200;
+// A smoke run synchronises a hundredth.
+const std::int64_t kMessages = tqbench::smokeSize<std::int64_t>(100'000, 1'000);
+const int kGroups = tqbench::smokeSize(200, 20);
 
 // The demo fixtures with 张伟's three alpha dialogs at 100,000 messages and
 // 200 alpha groups of his.
 fs::path benchFixtures() {
-    std::ifstream in(TQ_BENCH_FIXTURES);
+    std::ifstream in(tqbench::smokeFixtures(TQ_BENCH_FIXTURES));
     json data = json::parse(in);
-    const std::int64_t counts[] = {40'000, 30'000, 30'000};
+    const std::int64_t counts[] = {kMessages * 4 / 10, kMessages * 3 / 10, kMessages * 3 / 10};
     int next = 0;
     for (auto& dialog : data["chat"]["dialogs"]) {
         const bool his = dialog.value("domain", "") == kDomain &&
@@ -391,6 +414,7 @@ void BM_FirstSyncOurs(benchmark::State& state) {
     (void)captured();
     double handlerShare = 0;
     double writerShare = 0;
+    double total = 0;
     std::int64_t messages = 0;
     std::size_t groups = 0;
     for (auto _ : state) {
@@ -401,6 +425,7 @@ void BM_FirstSyncOurs(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         const auto code = synchronise(*store, task);
         const auto wall = std::chrono::steady_clock::now() - start;
+        total += millisOf(wall);
         state.PauseTiming();
         if (code != 0) {
             state.SkipWithError("the synchronisation failed");
@@ -419,6 +444,7 @@ void BM_FirstSyncOurs(benchmark::State& state) {
         state.counters["handler_share"] = handlerShare / static_cast<double>(state.iterations());
         state.counters["writer_share"] = writerShare / static_cast<double>(state.iterations());
     }
+    recordMean(state, "ours", total);
     state.counters["messages"] = static_cast<double>(messages);
     state.counters["groups"] = static_cast<double>(groups);
     state.counters["batches"] = static_cast<double>(captured().messages.size());
@@ -438,7 +464,9 @@ void BM_FirstSyncCodec(benchmark::State& state) {
     for (const auto& answer : c.groups) {
         expected += answer->synchQunCmds.size();
     }
+    double total = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         std::size_t commands = 0;
         for (const auto& text : c.messageTexts) {
             commands += read(text, static_cast<TqRespSyncUserMessage*>(nullptr))
@@ -452,12 +480,15 @@ void BM_FirstSyncCodec(benchmark::State& state) {
             break;
         }
         benchmark::DoNotOptimize(commands);
+        total += millisOf(std::chrono::steady_clock::now() - start);
     }
+    recordMean(state, "codec", total);
 }
 
 void BM_FirstSyncMessageTable(benchmark::State& state) {
     const auto batches = messageBatches();
     const auto& answers = captured().messages;
+    double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto store = environment().newStore();
@@ -465,6 +496,7 @@ void BM_FirstSyncMessageTable(benchmark::State& state) {
         auto* settings = store->platform->dbWithClass<TqDBSettings>();
         auto copies = batches;
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         for (std::size_t i = 0; i < copies.size(); ++i) {
             const std::uint64_t time = i + 1 == copies.size() ? answers[i]->serverSynchTime : 0;
             if (!table->insertSyncBatch(copies[i], *settings, time)) {
@@ -472,10 +504,12 @@ void BM_FirstSyncMessageTable(benchmark::State& state) {
                 break;
             }
         }
+        total += millisOf(std::chrono::steady_clock::now() - start);
         state.PauseTiming();
         store.reset();
         state.ResumeTiming();
     }
+    recordMean(state, "table", total);
 }
 
 void BM_FirstSyncRawSQLCipher(benchmark::State& state) {
@@ -501,6 +535,7 @@ void BM_FirstSyncRawSQLCipher(benchmark::State& state) {
         }
     }
     int run = 0;
+    double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const fs::path file = tqbench::benchHome() / ("floor-" + std::to_string(++run) + ".db");
@@ -516,12 +551,14 @@ void BM_FirstSyncRawSQLCipher(benchmark::State& state) {
         }
         auto raw = std::make_unique<RawStore>(file);
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         for (std::size_t i = 0; i < batches.size(); ++i) {
             if (!raw->storeBatch(batches[i], kTimeBase + i)) {
                 state.SkipWithError("the floor did not store a batch");
                 break;
             }
         }
+        total += millisOf(std::chrono::steady_clock::now() - start);
         state.PauseTiming();
         raw.reset();
         for (const char* suffix : {"", "-wal", "-shm"}) {
@@ -529,11 +566,33 @@ void BM_FirstSyncRawSQLCipher(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
+    recordMean(state, "store_floor", total);
+}
+
+// Reads the means the four above recorded in this run; nothing timed.
+void BM_FirstSyncRatios(benchmark::State& state) {
+    for (auto _ : state) {
+    }
+    const auto& m = means();
+    if (!m.contains("ours") || !m.contains("codec") || !m.contains("store_floor")) {
+        // Run alone (a filter): nothing to compare, which is no failure.
+        state.SetLabel("no ratio: the benchmarks above did not run in this run");
+        return;
+    }
+    const double floor = m.at("codec") + m.at("store_floor");
+    state.counters["ours_ms"] = m.at("ours");
+    state.counters["floor_ms"] = floor;
+    state.counters["ratio"] = m.at("ours") / floor;
+    if (m.contains("table")) {
+        state.counters["table_ms"] = m.at("table");
+        state.counters["ratio_to_table"] = m.at("ours") / m.at("table");
+    }
 }
 
 BENCHMARK(BM_FirstSyncOurs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_FirstSyncCodec)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_FirstSyncMessageTable)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_FirstSyncRawSQLCipher)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FirstSyncRatios)->Iterations(1);
 
 }  // namespace

@@ -2,9 +2,14 @@
 // offscreen images, each row an avatar with the "not registered" badge
 // label over it, an unread badge and a name label, beside the same table
 // whose rows are empty cells (the floor: the table, its row widgets and
-// the painting of the image alone). The avatar is a plain square the cell
-// paints itself, as a list's cell does with what needs no widget of its
-// own (a widget per piece costs the frame more than its drawing).
+// the painting of the image alone), and beside rows whose cell paints the
+// same pieces itself with Qt alone, as a careful caller would (its texts
+// laid out once). The avatar is a plain square the cell paints itself, as a
+// list's cell does with what needs no widget of its own (a widget per piece
+// costs the frame more than its drawing).
+// BM_MemberRowsRepaintOnScreenBesideFloors repaints the three tables in
+// turn and prints `ratio` (against the empty rows; goal at most 3) and
+// `careful_ratio` (against the painted cells).
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +18,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QStaticText>
 #include <QtWidgets/QApplication>
 
 #include <cstdlib>
@@ -20,6 +26,7 @@
 #include <type_traits>
 
 #include "BenchQtMain.h"
+#include "BenchSideBySide.h"
 #include "Controls/TqKit.h"
 #include "Controls/TqKitLabelView.h"
 #include "UI/NSUIControl/TqBadgeView.h"
@@ -83,6 +90,71 @@ private:
 
 class EmptyCell : public TqTableCellView {};
 
+// The same pieces painted by the cell itself: the avatar, the red band
+// with its text, the badge's capsule and number, the name on white.
+class PaintedMemberCell : public TqTableCellView {
+public:
+    void show(int row) {
+        name_.setText(QStringLiteral("同事 %1 (研发部)").arg(row));
+        name_.prepare(QTransform(), nameFont_);
+        const int count = row % 120;
+        badge_.setText(count == 0   ? QString()
+                       : count > 99 ? QStringLiteral("\u2026")
+                                    : QString::number(count));
+        badge_.prepare(QTransform(), badgeFont_);
+        badgeWidth_ = badge_.text().size() == 1 ? 16 : 21;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(kAvatarFrame, QColor(90, 140, 200));
+        const QRect band(kAvatarFrame.left(), kAvatarFrame.bottom() + 1 - 9, kAvatar, 9);
+        painter.fillRect(band, QColor(225, 99, 99));
+        painter.setPen(Qt::white);
+        painter.setFont(bandFont_);
+        painter.drawStaticText(
+            QPointF(band.left() + (band.width() - unregistered_.size().width()) / 2,
+                    band.top() + (band.height() - unregistered_.size().height()) / 2),
+            unregistered_);
+        const QSizeF nameSize = name_.size();
+        painter.fillRect(QRectF(QPointF(48, 12), nameSize), Qt::white);
+        painter.setPen(QColor(0x33, 0x33, 0x33));
+        painter.setFont(nameFont_);
+        painter.drawStaticText(QPointF(48, 12), name_);
+        if (!badge_.text().isEmpty()) {
+            const QRectF capsule(30, 2, badgeWidth_, 16);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(242, 65, 66));
+            painter.drawRoundedRect(capsule, 8, 8);
+            painter.setPen(Qt::white);
+            painter.setFont(badgeFont_);
+            painter.drawStaticText(
+                QPointF(capsule.left() + (capsule.width() - badge_.size().width()) / 2,
+                        capsule.top() + (capsule.height() - badge_.size().height()) / 2),
+                badge_);
+        }
+    }
+
+    void setUp() override {
+        for (QStaticText* text : {&unregistered_, &name_, &badge_}) {
+            text->setTextFormat(Qt::PlainText);
+        }
+        unregistered_.setText(tq::uiText("未注册"));
+        unregistered_.prepare(QTransform(), bandFont_);
+    }
+
+private:
+    QFont bandFont_ = tq::kitFont(7);
+    QFont nameFont_ = tq::kitFont(13);
+    QFont badgeFont_ = tq::kitFont(11, QFont::Bold);
+    QStaticText unregistered_;
+    QStaticText name_;
+    QStaticText badge_;
+    qreal badgeWidth_ = 16;
+};
+
 template <class Cell>
 class Rows : public TqTableViewDataSource {
 public:
@@ -90,7 +162,7 @@ public:
     int heightOfRow(TqTableView&, int) override { return kRowHeight; }
     TqTableCellView* viewForRow(TqTableView& table, int row) override {
         auto* cell = table.makeView<Cell>(QStringLiteral("Cell"));
-        if constexpr (std::is_same_v<Cell, MemberCell>) {
+        if constexpr (!std::is_same_v<Cell, EmptyCell>) {
             cell->show(row);
         }
         return cell;
@@ -102,19 +174,25 @@ public:
 // platform an opaque RGB32 image, as on most screens).
 enum class Target { Image, Screen };
 
+// A table of 200 rows of `Cell` in a window of its own, and one frame of
+// it: every row painted page by page.
 template <class Cell>
-void paintFrames(benchmark::State& state, Target target) {
-    auto window = std::make_unique<QWidget>();
-    window->resize(kTableSize);
-    auto* table = new TqTableView(window.get());
-    table->setGeometry(QRect(QPoint(), kTableSize));
+struct MemberTable {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    TqTableView* table = new TqTableView(window.get());
     Rows<Cell> rows;
-    table->setDataSource(&rows);
-    table->reloadData();
-    window->show();
-    QCoreApplication::processEvents();
-    QImage frame(kPageSize, QImage::Format_ARGB32_Premultiplied);
-    const auto paintAllRows = [&] {
+    QImage frame{kPageSize, QImage::Format_ARGB32_Premultiplied};
+
+    MemberTable() {
+        window->resize(kTableSize);
+        table->setGeometry(QRect(QPoint(), kTableSize));
+        table->setDataSource(&rows);
+        table->reloadData();
+        window->show();
+        QCoreApplication::processEvents();
+    }
+
+    void paintAllRows(Target target) {
         for (int page = 0; page < kPages; ++page) {
             const QRect shown(QPoint(0, page * kPageSize.height()), kPageSize);
             if (target == Target::Image) {
@@ -126,10 +204,15 @@ void paintFrames(benchmark::State& state, Target target) {
                 benchmark::DoNotOptimize(window->backingStore()->paintDevice());
             }
         }
-    };
-    paintAllRows();  // fonts and glyph caches are loaded once, not measured
+    }
+};
+
+template <class Cell>
+void paintFrames(benchmark::State& state, Target target) {
+    MemberTable<Cell> table;
+    table.paintAllRows(target);  // fonts and glyph caches are loaded once, not measured
     for (auto _ : state) {
-        paintAllRows();
+        table.paintAllRows(target);
     }
     state.SetItemsProcessed(state.iterations() * kRows);
     state.counters["rows"] = kRows;
@@ -149,6 +232,23 @@ void BM_MemberRowsRepaintOnScreen(benchmark::State& state) {
 void BM_EmptyRowsRepaintOnScreenFloor(benchmark::State& state) {
     paintFrames<EmptyCell>(state, Target::Screen);
 }
+void BM_PaintedRowsRepaintOnScreenFloor(benchmark::State& state) {
+    paintFrames<PaintedMemberCell>(state, Target::Screen);
+}
+
+// The three tables repainted in turn.
+void BM_MemberRowsRepaintOnScreenBesideFloors(benchmark::State& state) {
+    gPieces = kAll;
+    MemberTable<MemberCell> ours;
+    MemberTable<EmptyCell> empty;
+    MemberTable<PaintedMemberCell> painted;
+    ours.paintAllRows(Target::Screen);
+    empty.paintAllRows(Target::Screen);
+    painted.paintAllRows(Target::Screen);
+    tqbench::SideBySide().run(state, [&] { ours.paintAllRows(Target::Screen); },
+                              {{"floor", [&] { empty.paintAllRows(Target::Screen); }},
+                               {"careful", [&] { painted.paintAllRows(Target::Screen); }}});
+}
 
 }  // namespace
 
@@ -163,5 +263,7 @@ BENCHMARK(BM_MemberRowsPaint)
 BENCHMARK(BM_EmptyRowsPaintFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemberRowsRepaintOnScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyRowsRepaintOnScreenFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintedRowsRepaintOnScreenFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemberRowsRepaintOnScreenBesideFloors)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return tqbench::qtBenchMain(argc, argv); }

@@ -11,7 +11,14 @@
 //              and the hop to the main thread
 //   build_ms   the main window built
 //   paint_ms   from built to its first paint
-// Beside it the floor of the start-up benchmark: a bare Qt Widgets program
+// Then, in the same client runs, the moment the main window is usable: its
+// conversation list shows its rows, each row in view painted with its
+// avatar, and neither the list's rows nor the layout of the window changed
+// for 100 ms (BM_LoginToUsableMainWindow; goal under 300 ms with the demo
+// data); the moment is the last change before that quiet, and `rows_ms` the
+// first paint of the list with rows. With TQ_BENCH_TIMELINE set (and
+// TQ_BENCH_CHILD_STDERR) the client prints every change it saw.
+// Beside them the floor of the start-up benchmark: a bare Qt Widgets program
 // from its spawn to the first paint of its one window. Then the memory of
 // the idle client one minute after such a login (resident and proportional
 // set size, from /proc). Figures are reported, not judged.
@@ -23,6 +30,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -45,10 +53,13 @@
 #include "App/AppDelegate.h"
 #include "App/TqApplicationLaunch.h"
 #include "BenchProcess.h"
+#include "BenchSmoke.h"
 #include "Controls/TqKit.h"
 #include "Controls/TqKitLineEdit.h"
 #include "Platform/TqClock.h"
 #include "TqDevServer.h"
+#include "UI/Conversation/TqConversationListModel.h"
+#include "UI/Conversation/TqConversationRowDelegate.h"
 #include "UI/Main/TqShellWindows.h"
 
 namespace {
@@ -60,7 +71,8 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kChildFlag = "--login-client";
 constexpr const char* kMobile = "13800000001";
 constexpr const char* kPassword = "demo1234";
-constexpr int kRuns = 11;
+// A smoke run starts each once.
+const int kRuns = tqbench::smokeSize(11, 1);
 constexpr std::chrono::seconds kStageTimeout{60};
 
 // --- The client process --------------------------------------------------
@@ -111,6 +123,7 @@ public:
     explicit FirstPaintWatch(QWidget* window) : window_(window) {
         window->installEventFilter(this);
     }
+    QWidget* window() const { return window_; }
     std::optional<Clock::time_point> painted;
 
 protected:
@@ -123,6 +136,125 @@ protected:
 
 private:
     QWidget* window_;
+};
+
+// Watches the main window until it is usable: its conversation list shows
+// rows, each row in view painted with its avatar, and neither the list's
+// rows nor the layout of the window changed for kQuiet. The moment is the
+// last change before that quiet (a row inserted, moved or redrawn, a widget
+// of the window shown, hidden, moved or resized, the list painted).
+class UsableWatch : public QObject {
+public:
+    static constexpr std::chrono::milliseconds kQuiet{100};
+
+    UsableWatch(QWidget* window, Clock::time_point pressed) : window_(window), pressed_(pressed) {
+        qApp->installEventFilter(this);
+    }
+
+    // Whether the window has been usable for kQuiet now.
+    bool settled() {
+        if (list_ == nullptr) {
+            findList();
+        }
+        if (list_ == nullptr || list_->model()->rowCount() == 0 || !lastListPaint_ ||
+            *lastListPaint_ < lastChange_) {
+            return false;
+        }
+        return Clock::now() - lastChange_ >= kQuiet && avatarsShown();
+    }
+    Clock::time_point lastChange() const { return lastChange_; }
+    std::optional<Clock::time_point> firstRows() const { return firstRows_; }
+    const std::string& timeline() const { return timeline_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr || widget->window() != window_) {
+            return false;
+        }
+        switch (event->type()) {
+            case QEvent::Paint:
+                if (list_ != nullptr && widget == list_->viewport()) {
+                    lastListPaint_ = Clock::now();
+                    if (!firstRows_ && list_->model()->rowCount() > 0) {
+                        firstRows_ = lastListPaint_;
+                    }
+                    changed("list painted", false);
+                }
+                break;
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::Move:
+            case QEvent::Resize:
+                if (widget->isVisible() || event->type() == QEvent::Hide) {
+                    changed(std::string("layout ") + widget->metaObject()->className(), true);
+                }
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    void findList() {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            auto* list = qobject_cast<QListView*>(widget);
+            if (list != nullptr && list->isVisible() && list->window() == window_ &&
+                qobject_cast<TqConversationRowDelegate*>(list->itemDelegate()) != nullptr) {
+                list_ = list;
+                QAbstractItemModel* model = list->model();
+                const auto rows = [this] { changed("rows", true); };
+                connect(model, &QAbstractItemModel::rowsInserted, this, rows);
+                connect(model, &QAbstractItemModel::rowsRemoved, this, rows);
+                connect(model, &QAbstractItemModel::rowsMoved, this, rows);
+                connect(model, &QAbstractItemModel::modelReset, this, rows);
+                connect(model, &QAbstractItemModel::layoutChanged, this, rows);
+                connect(model, &QAbstractItemModel::dataChanged, this,
+                        [this] { changed("row redrawn", true); });
+                changed("list found", true);
+                return;
+            }
+        }
+    }
+
+    // Every row in view shows the avatar its conversation names.
+    bool avatarsShown() const {
+        auto* model = qobject_cast<TqConversationListModel*>(list_->model());
+        const QRect view = list_->viewport()->rect();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (!list_->visualRect(model->index(row)).intersects(view)) {
+                continue;
+            }
+            const auto& photo = model->entryAt(row)->conversationModel.photoResId;
+            if (photo && !photo->empty() && model->avatar(photo).isNull()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void changed(const std::string& what, bool change) {
+        const auto now = Clock::now();
+        if (change) {
+            lastChange_ = now;
+        }
+        if (std::getenv("TQ_BENCH_TIMELINE") != nullptr) {
+            timeline_ +=
+                std::to_string(
+                    std::chrono::duration_cast<std::chrono::microseconds>(now - pressed_).count() /
+                    1000.0) +
+                " " + what + "\n";
+        }
+    }
+
+    QWidget* window_;
+    Clock::time_point pressed_;
+    QListView* list_ = nullptr;
+    Clock::time_point lastChange_ = Clock::now();
+    std::optional<Clock::time_point> lastListPaint_;
+    std::optional<Clock::time_point> firstRows_;
+    std::string timeline_;
 };
 
 void report(const std::string& line) {
@@ -202,13 +334,20 @@ int clientMain(int argc, char** argv, int idleSeconds) {
         report("fail no main window");
         return 1;
     }
+    UsableWatch usable(watch->window(), pressed);
+    if (!runUntil([&] { return usable.settled(); }, kStageTimeout)) {
+        report("fail the main window never settled");
+        return 1;
+    }
     const auto micros = [&](Clock::time_point at) {
         return std::chrono::duration_cast<std::chrono::microseconds>(at - pressed).count();
     };
     std::ostringstream line;
     line << "ok " << wallMs << ' ' << micros(*buildStart) << ' ' << micros(*built) << ' '
-         << micros(*watch->painted);
+         << micros(*watch->painted) << ' ' << micros(usable.firstRows().value_or(pressed)) << ' '
+         << micros(usable.lastChange());
     report(line.str());
+    std::fputs(usable.timeline().c_str(), stderr);
     if (idleSeconds > 0) {
         runUntil([] { return false; }, std::chrono::seconds(idleSeconds));
         const auto [rss, pss] = residentAndProportional();
@@ -305,9 +444,17 @@ struct Login {
     bool ok = false;
     std::string failure;
     long long pressedWallMs = 0;
-    double buildStartMs = 0, builtMs = 0, paintedMs = 0;
+    double buildStartMs = 0, builtMs = 0, paintedMs = 0, rowsMs = 0, usableMs = 0;
     long rssKb = -1, pssKb = -1;
 };
+
+// This executable, wherever it lies (a copy kept beside a newer build runs
+// its own client), else the path it was built at.
+std::string selfPath() {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? std::string(TQ_BENCH_SELF) : self.string();
+}
 
 Login loginOnce(int idleSeconds) {
     const tqbench::BenchProfile profile;
@@ -315,7 +462,7 @@ Login loginOnce(int idleSeconds) {
     for (const auto& variable : server().clientVariables) {
         variables.push_back(variable);
     }
-    tqbench::BenchChild child({TQ_BENCH_SELF, kChildFlag, std::to_string(idleSeconds)},
+    tqbench::BenchChild child({selfPath(), kChildFlag, std::to_string(idleSeconds)},
                               std::move(variables));
     Login login;
     std::string text = child.read(std::chrono::seconds(180));
@@ -326,8 +473,10 @@ Login loginOnce(int idleSeconds) {
         login.failure = text.empty() ? "the client reported nothing" : text;
         return login;
     }
-    first >> login.pressedWallMs >> login.buildStartMs >> login.builtMs >> login.paintedMs;
-    for (double* micros : {&login.buildStartMs, &login.builtMs, &login.paintedMs}) {
+    first >> login.pressedWallMs >> login.buildStartMs >> login.builtMs >> login.paintedMs >>
+        login.rowsMs >> login.usableMs;
+    for (double* micros :
+         {&login.buildStartMs, &login.builtMs, &login.paintedMs, &login.rowsMs, &login.usableMs}) {
         *micros /= 1000;
     }
     login.ok = true;
@@ -373,6 +522,20 @@ void BM_LoginToMainWindowFirstPaint(benchmark::State& state) {
     }
 }
 
+void BM_LoginToUsableMainWindow(benchmark::State& state) {
+    server();
+    for (auto _ : state) {
+        const Login login = loginOnce(0);
+        if (!login.ok) {
+            state.SkipWithError(login.failure.c_str());
+            break;
+        }
+        state.SetIterationTime(login.usableMs / 1000);
+        state.counters["first_paint_ms"] = login.paintedMs;
+        state.counters["rows_ms"] = login.rowsMs;
+    }
+}
+
 void BM_IdleClientMemoryAfterOneMinute(benchmark::State& state) {
     server();
     const char* override = std::getenv("TQ_BENCH_IDLE_SECONDS");
@@ -397,6 +560,12 @@ BENCHMARK(BM_BareWindowColdStartFloor)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoginToMainWindowFirstPaint)
+    ->Iterations(1)
+    ->Repetitions(kRuns)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoginToUsableMainWindow)
     ->Iterations(1)
     ->Repetitions(kRuns)
     ->ReportAggregatesOnly(true)

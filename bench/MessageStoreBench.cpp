@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "BenchMessageStore.h"
+#include "BenchSmoke.h"
 
 using namespace tqbench::messagestore;
 
@@ -104,22 +105,22 @@ void BM_SyncBatchStore(benchmark::State& state) {
 BENCHMARK(BM_SyncBatchRawSQLCipher)
     ->Arg(100'000)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(3)
+    ->MinTime(tqbench::smokeSize(3.0, 0.01))
     ->UseRealTime();
 BENCHMARK(BM_SyncBatchStore)
     ->Arg(100'000)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(3)
+    ->MinTime(tqbench::smokeSize(3.0, 0.01))
     ->UseRealTime();
 BENCHMARK(BM_SyncBatchRawSQLCipher)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(3)
+    ->MinTime(tqbench::smokeSize(3.0, 0.01))
     ->UseRealTime();
 BENCHMARK(BM_SyncBatchStore)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(3)
+    ->MinTime(tqbench::smokeSize(3.0, 0.01))
     ->UseRealTime();
 
 // Opening a busy conversation: its newest 50 messages with their text.

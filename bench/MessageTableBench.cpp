@@ -30,9 +30,11 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "BenchMessageStore.h"
 #include "BenchQtMain.h"
 #include "BenchQuietPane.h"
+#include "BenchSmoke.h"
 #include "BenchTransport.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/Organization/TqOrganizationManager.h"
+#include "Business/TqCore.h"
 #include "Business/TqGlobalSettingsBus.h"
 #include "Business/UserMessage/TqUserMessageBus.h"
 #include "Platform/TqCredentialStore.h"
@@ -60,8 +62,8 @@ namespace {
 
 constexpr const char* kBenchDomain = "table.example";
 constexpr const char* kDialog = "u300001@table.example";
-constexpr std::uint64_t kStored = 100'000;
-constexpr int kInsertBatch = 5'000;
+const std::uint64_t kStored = tqbench::smokeSize<std::uint64_t>(100'000, 2'000);
+constexpr int kInsertBatch = 1'000;
 
 std::shared_ptr<TqOrganization> organization() {
     auto org = TqOrganization::organizationWithDomain(kBenchDomain);
@@ -71,9 +73,15 @@ std::shared_ptr<TqOrganization> organization() {
     return org;
 }
 
+// The process's objects, as a main makes them first: the pane's rows reach
+// the business layer through the process's core.
+struct ProcessCore {
+    TqCore core;
+};
+
 // The layers under the message bus, in a home of this process, and one
 // store holding the one conversation's 100,000 messages.
-struct World : tqbench::BusLayers {
+struct World : ProcessCore, tqbench::BusLayers {
     std::unique_ptr<TqUserMessageBus> bus;
     std::shared_ptr<TqPlatform> platform;
     std::shared_ptr<LocalOrganization> org;

@@ -34,6 +34,7 @@
 
 #include "BenchHome.h"
 #include "BenchRawSQLCipher.h"
+#include "BenchSmokeFixtures.h"
 #include "TqDB/Base/TqDBQueue.h"
 #include "TqDB/Org/TqDBOrg.h"
 #include "TqDevOrgStore.h"
@@ -74,8 +75,9 @@ const Answers& answers() {
         const fs::path dir = tqbench::benchHome() / "devserver";
         fs::create_directories(dir);
         std::string error;
-        auto store = TqDevStore::open(dir / "state.sqlite", TQ_BENCH_FIXTURES, error);
-        auto orgs = store ? TqDevOrgStore::open(*store, TQ_BENCH_FIXTURES, error) : nullptr;
+        const fs::path fixtures = tqbench::smokeFixtures(TQ_BENCH_FIXTURES);
+        auto store = TqDevStore::open(dir / "state.sqlite", fixtures, error);
+        auto orgs = store ? TqDevOrgStore::open(*store, fixtures, error) : nullptr;
         if (!orgs) {
             std::fprintf(stderr, "no dev server state: %s\n", error.c_str());
             std::abort();

@@ -39,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "Platform/TqExecutor.h"
 #include "Platform/TqUserDefaults.h"
 #include "TqDevCertificates.h"
@@ -568,9 +569,15 @@ void loads(benchmark::internal::Benchmark* b) {
 }
 
 // Floor and ours side by side for each load, so that both see the same machine.
-BENCHMARK(BM_BareTlsEchoRoundTrip)->Apply(loads)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_StackRoundTrip)->Apply(loads)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_BareTlsEchoPipelined)->Apply(loads)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_StackPipelined)->Apply(loads)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BareTlsEchoRoundTrip)
+    ->Apply(loads)
+    ->UseRealTime()
+    ->MinTime(tqbench::smokeSize(2.0, 0.01));
+BENCHMARK(BM_StackRoundTrip)->Apply(loads)->UseRealTime()->MinTime(tqbench::smokeSize(2.0, 0.01));
+BENCHMARK(BM_BareTlsEchoPipelined)
+    ->Apply(loads)
+    ->UseRealTime()
+    ->MinTime(tqbench::smokeSize(2.0, 0.01));
+BENCHMARK(BM_StackPipelined)->Apply(loads)->UseRealTime()->MinTime(tqbench::smokeSize(2.0, 0.01));
 
 }  // namespace

@@ -22,6 +22,10 @@
 // hashed as it arrives instead of read back; the join is streamed.
 //
 //   MB/s   bytes of the file per second, first request to final file
+//
+// BM_TransferRatios runs every road in turn, round after round, and prints
+// each one's median and ours as a share of its floor's speed (goal: at least
+// 0.9 for each).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -37,9 +41,12 @@
 #include <zlib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -47,9 +54,11 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "BenchHome.h"
+#include "BenchSmoke.h"
 #include "Platform/TqUserDefaults.h"
 #include "TqDevCertificates.h"
 #include "TqDevServer.h"
@@ -76,7 +85,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kFileSize = 100u << 20;
+// A smoke run moves a megabyte.
+const std::size_t kFileSize = tqbench::smokeSize<std::size_t>(100u << 20, 1u << 20);
 constexpr std::size_t kWriteChunk = 256u << 10;
 
 const tq::Bytes& fileBytes() {
@@ -251,48 +261,82 @@ public:
     }
 };
 
-void BM_HttpDownloadWorker(benchmark::State& state) {
-    ::signal(SIGPIPE, SIG_IGN);
-    const fs::path folder = tqbench::benchHome() / "worker";
-    fs::create_directories(folder);
-    ::setenv("TQ_CA_FILE", server().caFile().c_str(), 1);
-    auto delegate = std::make_shared<Folders>(folder.string() + "/");
-    auto organization = TqOrganization::organizationWithDomain("bench.example");
-    organization->updateInfo(
-        [](TqOrgServerInfo& info) { info.serverAttr.resDownloadServer = server().url(); });
-    TqResNetWorkerEnvironment environment;
-    environment.folders = [delegate] { return delegate; };
-    environment.organization = [organization](const std::string&) { return organization; };
-    auto manager = TqResNetMgr::initWithDomain(
-        "bench.example", std::make_shared<TqResNetTransferWorkers>(environment),
-        std::make_shared<DescribingService>());
-    std::uint64_t round = 0;
+using Clock = std::chrono::steady_clock;
+
+double millisSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Runs the transfers of `once` (its time in ms, or nothing when it failed)
+// as the benchmark's iterations.
+void runTransfers(benchmark::State& state, const std::function<std::optional<double>()>& once) {
     for (auto _ : state) {
-        const std::string id = "file-" + std::to_string(++round);
-        std::mutex mutex;
-        std::condition_variable done;
-        std::optional<std::int64_t> code;
+        const auto millis = once();
+        if (!millis) {
+            state.SkipWithError("the transfer failed");
+            break;
+        }
+        state.SetIterationTime(*millis / 1000.0);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+}
+
+// One download through the transfer manager's HTTP path, timed from the
+// request to its finish block; the file removed afterwards.
+class HttpWorkerDownload {
+public:
+    HttpWorkerDownload() {
+        ::signal(SIGPIPE, SIG_IGN);
+        fs::create_directories(folder_);
+        ::setenv("TQ_CA_FILE", server().caFile().c_str(), 1);
+        auto delegate = std::make_shared<Folders>(folder_.string() + "/");
+        auto organization = TqOrganization::organizationWithDomain("bench.example");
+        organization->updateInfo(
+            [](TqOrgServerInfo& info) { info.serverAttr.resDownloadServer = server().url(); });
+        TqResNetWorkerEnvironment environment;
+        environment.folders = [delegate] { return delegate; };
+        environment.organization = [organization](const std::string&) { return organization; };
+        manager_ = TqResNetMgr::initWithDomain(
+            "bench.example", std::make_shared<TqResNetTransferWorkers>(environment),
+            std::make_shared<DescribingService>());
+    }
+
+    std::optional<double> once() {
+        const std::string id = "file-" + std::to_string(++round_);
+        std::promise<std::int64_t> ended;
         TqResLoadInfo request;
         request.resouceInfo.resourceId = id;
         request.resType = TqResLoadInfo::kFile;
-        request.finishBlock = [&](const TqModelResourceInfo&, std::int64_t c,
-                                  const std::optional<std::string>&) {
-            std::lock_guard lock(mutex);
-            code = c;
-            done.notify_all();
+        request.finishBlock = [&ended](const TqModelResourceInfo&, std::int64_t code,
+                                       const std::optional<std::string>&) {
+            ended.set_value(code);
         };
-        manager->startDownload(std::move(request));
-        std::unique_lock lock(mutex);
-        done.wait(lock, [&] { return code.has_value(); });
-        if (*code != 0) {
-            state.SkipWithError("the download failed");
-            break;
+        // The range server's CA for this transfer (read at each start); the
+        // socket roads' dev server has its own, put back afterwards.
+        const char* before = std::getenv("TQ_CA_FILE");
+        const std::string other = before ? before : "";
+        ::setenv("TQ_CA_FILE", server().caFile().c_str(), 1);
+        const auto start = Clock::now();
+        manager_->startDownload(std::move(request));
+        const auto code = ended.get_future().get();
+        const double millis = millisSince(start);
+        if (!other.empty()) {
+            ::setenv("TQ_CA_FILE", other.c_str(), 1);
         }
-        state.PauseTiming();
-        fs::remove(folder / (id + ".bin"));
-        state.ResumeTiming();
+        std::error_code ignored;
+        fs::remove(folder_ / (id + ".bin"), ignored);
+        return code == 0 ? std::optional(millis) : std::nullopt;
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+
+private:
+    const fs::path folder_ = tqbench::benchHome() / "worker";
+    std::shared_ptr<TqResNetMgr> manager_;
+    std::uint64_t round_ = 0;
+};
+
+void BM_HttpDownloadWorker(benchmark::State& state) {
+    static HttpWorkerDownload download;
+    runTransfers(state, [] { return download.once(); });
 }
 
 // One range of the floor, written where it belongs as it arrives.
@@ -335,19 +379,35 @@ std::string floorMd5(const fs::path& path) {
     return out;
 }
 
-void BM_HttpDownloadCurlFloor(benchmark::State& state) {
-    ::signal(SIGPIPE, SIG_IGN);
-    const fs::path folder = tqbench::benchHome() / "floor";
-    fs::create_directories(folder);
-    CURLM* multi = curl_multi_init();
-    CURL* easies[3] = {curl_easy_init(), curl_easy_init(), curl_easy_init()};
-    const std::uint64_t rangeSize = (kFileSize + 2) / 3;
-    for (auto _ : state) {
-        const fs::path temp = folder / "file.tmp";
+// The floor of the HTTP path: three ranged libcurl requests on one multi
+// handle, written with pwrite into a file of full length, then hashed with
+// OpenSSL and renamed.
+class HttpFloorDownload {
+public:
+    HttpFloorDownload() {
+        ::signal(SIGPIPE, SIG_IGN);
+        fs::create_directories(folder_);
+        multi_ = curl_multi_init();
+        for (auto*& easy : easies_) {
+            easy = curl_easy_init();
+        }
+    }
+    ~HttpFloorDownload() {
+        for (CURL* easy : easies_) {
+            curl_easy_cleanup(easy);
+        }
+        curl_multi_cleanup(multi_);
+    }
+    HttpFloorDownload(const HttpFloorDownload&) = delete;
+    HttpFloorDownload& operator=(const HttpFloorDownload&) = delete;
+
+    std::optional<double> once() {
+        const std::uint64_t rangeSize = (kFileSize + 2) / 3;
+        const auto start = Clock::now();
+        const fs::path temp = folder_ / "file.tmp";
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (::ftruncate(fd, static_cast<off_t>(kFileSize)) != 0) {
-            state.SkipWithError("no temp file");
-            break;
+            return std::nullopt;
         }
         FloorRange ranges[3];
         for (int i = 0; i < 3; ++i) {
@@ -355,40 +415,44 @@ void BM_HttpDownloadCurlFloor(benchmark::State& state) {
             const std::string range =
                 std::to_string(ranges[i].offset) + "-" +
                 (i == 2 ? std::string() : std::to_string(ranges[i].offset + rangeSize - 1));
-            CURL* easy = easies[i];
+            CURL* easy = easies_[i];
             curl_easy_setopt(easy, CURLOPT_URL, (server().url() + "/res/file/x").c_str());
             curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
             curl_easy_setopt(easy, CURLOPT_CAINFO, server().caFile().c_str());
             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &writeAt);
             curl_easy_setopt(easy, CURLOPT_WRITEDATA, &ranges[i]);
             curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-            curl_multi_add_handle(multi, easy);
+            curl_multi_add_handle(multi_, easy);
         }
         int running = 3;
         while (running > 0) {
-            curl_multi_perform(multi, &running);
+            curl_multi_perform(multi_, &running);
             if (running > 0) {
-                curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+                curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
             }
         }
-        for (CURL* easy : easies) {
-            curl_multi_remove_handle(multi, easy);
+        for (CURL* easy : easies_) {
+            curl_multi_remove_handle(multi_, easy);
         }
         ::close(fd);
         if (floorMd5(temp) != fileMd5()) {
-            state.SkipWithError("the floor's file differs");
-            break;
+            return std::nullopt;
         }
-        fs::rename(temp, folder / "file.bin");
-        state.PauseTiming();
-        fs::remove(folder / "file.bin");
-        state.ResumeTiming();
+        fs::rename(temp, folder_ / "file.bin");
+        const double millis = millisSince(start);
+        fs::remove(folder_ / "file.bin");
+        return millis;
     }
-    for (CURL* easy : easies) {
-        curl_easy_cleanup(easy);
-    }
-    curl_multi_cleanup(multi);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+
+private:
+    const fs::path folder_ = tqbench::benchHome() / "floor";
+    CURLM* multi_ = nullptr;
+    CURL* easies_[3] = {};
+};
+
+void BM_HttpDownloadCurlFloor(benchmark::State& state) {
+    static HttpFloorDownload download;
+    runTransfers(state, [] { return download.once(); });
 }
 
 // --- The socket path and the upload, against the dev server in the process ---
@@ -544,21 +608,20 @@ std::int64_t uploadThroughWorker(const fs::path& source, const std::string& id) 
     return socketClient().run(std::move(request), true);
 }
 
+std::optional<double> socketUploadOnce() {
+    const std::uint64_t round = nextUploadRound();
+    const fs::path source = uploadSource(round);
+    const auto start = Clock::now();
+    if (uploadThroughWorker(source, "upload-" + std::to_string(round)) != 0) {
+        return std::nullopt;
+    }
+    return millisSince(start);
+}
+
 void BM_SocketUploadWorker(benchmark::State& state) {
     ::signal(SIGPIPE, SIG_IGN);
-    auto& client = socketClient();
-    (void)client;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::uint64_t round = nextUploadRound();
-        const fs::path source = uploadSource(round);
-        state.ResumeTiming();
-        if (uploadThroughWorker(source, "upload-" + std::to_string(round)) != 0) {
-            state.SkipWithError("the upload failed");
-            break;
-        }
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+    (void)socketClient();
+    runTransfers(state, socketUploadOnce);
 }
 
 // The resource the socket path downloads: uploaded once, outside the timing.
@@ -574,33 +637,30 @@ const std::string& socketResource() {
     return id;
 }
 
-void BM_SocketDownloadWorker(benchmark::State& state) {
-    ::signal(SIGPIPE, SIG_IGN);
+std::optional<double> socketDownloadOnce() {
     const std::string& id = socketResource();
-    const std::string expected =
+    static const std::string expected =
         EncryptUtils::fileMD5(uploadSource(1u << 30), 1 << 20).value_or("-");
     const fs::path target = SocketClient::folder() / "downloaded.bin";
-    for (auto _ : state) {
-        TqResLoadInfo request;
-        request.resouceInfo.resourceId = id;
-        request.resouceInfo.localPath = target.string();
-        request.resType = TqResLoadInfo::kFile;
-        if (socketClient().run(std::move(request), false) != 0) {
-            state.SkipWithError("the download failed");
-            break;
-        }
-        state.PauseTiming();
-        const bool same = EncryptUtils::fileMD5(target, 1 << 20).value_or("") == expected;
-        std::error_code ignored;
-        fs::remove(target, ignored);
-        fs::remove(SocketClient::folder() / id, ignored);
-        state.ResumeTiming();
-        if (!same) {
-            state.SkipWithError("the downloaded file differs");
-            break;
-        }
+    TqResLoadInfo request;
+    request.resouceInfo.resourceId = id;
+    request.resouceInfo.localPath = target.string();
+    request.resType = TqResLoadInfo::kFile;
+    const auto start = Clock::now();
+    if (socketClient().run(std::move(request), false) != 0) {
+        return std::nullopt;
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+    const double millis = millisSince(start);
+    const bool same = EncryptUtils::fileMD5(target, 1 << 20).value_or("") == expected;
+    std::error_code ignored;
+    fs::remove(target, ignored);
+    fs::remove(SocketClient::folder() / id, ignored);
+    return same ? std::optional(millis) : std::nullopt;
+}
+
+void BM_SocketDownloadWorker(benchmark::State& state) {
+    ::signal(SIGPIPE, SIG_IGN);
+    runTransfers(state, socketDownloadOnce);
 }
 
 // --- The floors of the socket path: the same part protocol, libraries alone ---
@@ -978,126 +1038,200 @@ private:
 // The floor of a download: the description, then parts of 1 MiB one after
 // the other, each appended to the file as it arrives and hashed on the way;
 // the digest checked and the file renamed.
-void BM_SocketDownloadTlsFloor(benchmark::State& state) {
-    ::signal(SIGPIPE, SIG_IGN);
+// The floor of a download: the description, then parts of 1 MiB one after
+// the other, each appended to the file as it arrives and hashed on the way;
+// the digest checked and the file renamed.
+FloorClient& floorClient() {
+    static FloorClient* client = [] {
+        ::signal(SIGPIPE, SIG_IGN);
+        partServer();
+        std::ofstream(PartServer::folder() / "socket-download", std::ios::binary)
+            .write(reinterpret_cast<const char*>(fileBytes().data()),
+                   static_cast<std::streamsize>(fileBytes().size()));
+        return new FloorClient;  // lives as long as the server's threads
+    }();
+    return *client;
+}
+
+std::optional<double> socketDownloadFloorOnce() {
+    FloorClient& client = floorClient();
     const fs::path folder = tqbench::benchHome() / "floor";
     fs::create_directories(folder);
-    partServer();
-    std::ofstream(PartServer::folder() / "socket-download", std::ios::binary)
-        .write(reinterpret_cast<const char*>(fileBytes().data()),
-               static_cast<std::streamsize>(fileBytes().size()));
-    FloorClient client;
     if (!client.connected()) {
-        state.SkipWithError("no connection");
-        return;
+        return std::nullopt;
     }
-    for (auto _ : state) {
-        const fs::path temp = folder / "socket.lcl";
-        const int file = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (file < 0 || client.ask({{"op", "describe"}, {"resourceId", "socket-download"}}) != 0) {
-            state.SkipWithError("no file or no description");
-            break;
-        }
-        const std::uint64_t size = client.answer.value("size", std::uint64_t{0});
-        const std::string expected = client.answer.value("md5", "");
-        EVP_MD_CTX* md5 = EVP_MD_CTX_new();
-        EVP_DigestInit_ex(md5, EVP_md5(), nullptr);
-        bool ok = true;
-        for (std::uint64_t at = 0; ok && at < size;) {
-            const std::uint64_t length = std::min<std::uint64_t>(kPartSize, size - at);
-            ok = client.ask({{"op", "get"},
-                             {"resourceId", "socket-download"},
-                             {"position", at},
-                             {"length", length}}) == 0 &&
-                 !client.attachment.empty() && client.attachment.size() <= length;
-            if (ok) {
-                EVP_DigestUpdate(md5, client.attachment.data(), client.attachment.size());
-                ok = ::write(file, client.attachment.data(), client.attachment.size()) ==
-                     static_cast<ssize_t>(client.attachment.size());
-                at += client.attachment.size();
-            }
-        }
-        unsigned char digest[16];
-        EVP_DigestFinal_ex(md5, digest, nullptr);
-        EVP_MD_CTX_free(md5);
-        ::close(file);
-        if (!ok || hex(digest) != expected) {
-            state.SkipWithError("the floor's download failed");
-            break;
-        }
-        fs::rename(temp, folder / "socket.bin");
-        state.PauseTiming();
-        fs::remove(folder / "socket.bin");
-        state.ResumeTiming();
+    const auto start = Clock::now();
+    const fs::path temp = folder / "socket.lcl";
+    const int file = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file < 0 || client.ask({{"op", "describe"}, {"resourceId", "socket-download"}}) != 0) {
+        return std::nullopt;
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+    const std::uint64_t size = client.answer.value("size", std::uint64_t{0});
+    const std::string expected = client.answer.value("md5", "");
+    EVP_MD_CTX* md5 = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(md5, EVP_md5(), nullptr);
+    bool ok = true;
+    for (std::uint64_t at = 0; ok && at < size;) {
+        const std::uint64_t length = std::min<std::uint64_t>(kPartSize, size - at);
+        ok = client.ask({{"op", "get"},
+                         {"resourceId", "socket-download"},
+                         {"position", at},
+                         {"length", length}}) == 0 &&
+             !client.attachment.empty() && client.attachment.size() <= length;
+        if (ok) {
+            EVP_DigestUpdate(md5, client.attachment.data(), client.attachment.size());
+            ok = ::write(file, client.attachment.data(), client.attachment.size()) ==
+                 static_cast<ssize_t>(client.attachment.size());
+            at += client.attachment.size();
+        }
+    }
+    unsigned char digest[16];
+    EVP_DigestFinal_ex(md5, digest, nullptr);
+    EVP_MD_CTX_free(md5);
+    ::close(file);
+    if (!ok || hex(digest) != expected) {
+        return std::nullopt;
+    }
+    fs::rename(temp, folder / "socket.bin");
+    const double millis = millisSince(start);
+    fs::remove(folder / "socket.bin");
+    return millis;
+}
+
+void BM_SocketDownloadTlsFloor(benchmark::State& state) {
+    runTransfers(state, socketDownloadFloorOnce);
 }
 
 // The floor of an upload: the caller's digest of the file, the lookup by
 // digest and the part list, the parts of 1 MiB read and posted one after the
 // other, then the join.
-void BM_SocketUploadTlsFloor(benchmark::State& state) {
-    ::signal(SIGPIPE, SIG_IGN);
-    FloorClient client;
+// The floor of an upload: the caller's digest of the file, the lookup by
+// digest and the part list, the parts of 1 MiB read and posted one after the
+// other, then the join.
+std::optional<double> socketUploadFloorOnce() {
+    FloorClient& client = floorClient();
     if (!client.connected()) {
-        state.SkipWithError("no connection");
-        return;
+        return std::nullopt;
     }
     static tq::Bytes piece(kPartSize);
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::uint64_t round = nextUploadRound();
-        const fs::path source = uploadSource(round);
-        const std::string id = "upload-" + std::to_string(round);
-        state.ResumeTiming();
-        const int file = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-        EVP_MD_CTX* md5 = EVP_MD_CTX_new();
-        EVP_DigestInit_ex(md5, EVP_md5(), nullptr);
-        ssize_t n = 0;
-        while ((n = ::read(file, piece.data(), piece.size())) > 0) {
-            EVP_DigestUpdate(md5, piece.data(), static_cast<std::size_t>(n));
-        }
-        unsigned char digest[16];
-        EVP_DigestFinal_ex(md5, digest, nullptr);
-        EVP_MD_CTX_free(md5);
-        const std::string fileMd5 = hex(digest);
-        bool ok = file >= 0 && client.ask({{"op", "query"}, {"md5", fileMd5}}) == 800 &&
-                  client.ask({{"op", "parts"}, {"resourceId", id}}) == 0;
-        const std::uint64_t size = fs::file_size(source);
-        int parts = 0;
-        for (std::uint64_t at = 0; ok && at < size; at += kPartSize, ++parts) {
-            const std::size_t length = std::min<std::uint64_t>(kPartSize, size - at);
-            ok = ::pread(file, piece.data(), length, static_cast<off_t>(at)) ==
-                     static_cast<ssize_t>(length) &&
-                 client.ask({{"op", "post"},
-                             {"resourceId", id + "@" + std::to_string(parts)},
-                             {"fileSize", size}},
-                            piece.data(), length) == 0;
-        }
-        ::close(file);
-        if (!ok ||
-            client.ask({{"op", "join"}, {"resourceId", id}, {"parts", parts}, {"md5", fileMd5}}) !=
-                0) {
-            state.SkipWithError("the floor's upload failed");
-            break;
-        }
-        state.PauseTiming();
-        for (const auto& entry : fs::directory_iterator(PartServer::folder())) {
-            if (entry.path().filename().string().rfind(id, 0) == 0) {
-                fs::remove(entry.path());
-            }
-        }
-        state.ResumeTiming();
+    const std::uint64_t round = nextUploadRound();
+    const fs::path source = uploadSource(round);
+    const std::string id = "upload-" + std::to_string(round);
+    const auto start = Clock::now();
+    const int file = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    EVP_MD_CTX* md5 = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(md5, EVP_md5(), nullptr);
+    ssize_t n = 0;
+    while ((n = ::read(file, piece.data(), piece.size())) > 0) {
+        EVP_DigestUpdate(md5, piece.data(), static_cast<std::size_t>(n));
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+    unsigned char digest[16];
+    EVP_DigestFinal_ex(md5, digest, nullptr);
+    EVP_MD_CTX_free(md5);
+    const std::string fileMd5 = hex(digest);
+    bool ok = file >= 0 && client.ask({{"op", "query"}, {"md5", fileMd5}}) == 800 &&
+              client.ask({{"op", "parts"}, {"resourceId", id}}) == 0;
+    const std::uint64_t size = fs::file_size(source);
+    int parts = 0;
+    for (std::uint64_t at = 0; ok && at < size; at += kPartSize, ++parts) {
+        const std::size_t length = std::min<std::uint64_t>(kPartSize, size - at);
+        ok = ::pread(file, piece.data(), length, static_cast<off_t>(at)) ==
+                 static_cast<ssize_t>(length) &&
+             client.ask({{"op", "post"},
+                         {"resourceId", id + "@" + std::to_string(parts)},
+                         {"fileSize", size}},
+                        piece.data(), length) == 0;
+    }
+    ::close(file);
+    if (!ok ||
+        client.ask({{"op", "join"}, {"resourceId", id}, {"parts", parts}, {"md5", fileMd5}}) != 0) {
+        return std::nullopt;
+    }
+    const double millis = millisSince(start);
+    for (const auto& entry : fs::directory_iterator(PartServer::folder())) {
+        if (entry.path().filename().string().rfind(id, 0) == 0) {
+            fs::remove(entry.path());
+        }
+    }
+    return millis;
 }
 
+void BM_SocketUploadTlsFloor(benchmark::State& state) {
+    runTransfers(state, socketUploadFloorOnce);
+}
+
+// state.range(0) rounds after one round that warms every road up (files,
+// digests, servers, connections), each round one transfer of every road,
+// each floor beside its own road, the one or the other first in turn, so
+// that a busy machine weighs on floors and ours alike; counters: each road's
+// median (ms) and ours as a share of its floor's speed (median over median).
+void BM_TransferRatios(benchmark::State& state) {
+    static HttpFloorDownload httpFloor;
+    static HttpWorkerDownload httpWorker;
+    struct Road {
+        const char* name;
+        std::function<std::optional<double>()> once;
+        std::vector<double> millis;
+    };
+    Road roads[] = {{"http_floor", [] { return httpFloor.once(); }, {}},
+                    {"http_ours", [] { return httpWorker.once(); }, {}},
+                    {"socket_down_floor", socketDownloadFloorOnce, {}},
+                    {"socket_down_ours", socketDownloadOnce, {}},
+                    {"upload_floor", socketUploadFloorOnce, {}},
+                    {"upload_ours", socketUploadOnce, {}}};
+    const auto rounds = state.range(0);
+    for (auto _ : state) {
+        for (std::int64_t round = 0; round <= rounds; ++round) {
+            for (std::size_t pair = 0; pair < std::size(roads); pair += 2) {
+                const std::size_t first = pair + static_cast<std::size_t>(round % 2);
+                for (const std::size_t i : {first, pair + 1 - (first - pair)}) {
+                    const auto millis = roads[i].once();
+                    if (!millis) {
+                        static std::string failed;
+                        failed = std::string(roads[i].name) + " failed";
+                        state.SkipWithError(failed.c_str());
+                        return;
+                    }
+                    if (round > 0) {
+                        roads[i].millis.push_back(*millis);
+                    }
+                }
+            }
+        }
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const std::size_t n = values.size();
+        return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    };
+    for (std::size_t i = 0; i < std::size(roads); i += 2) {
+        const double floor = median(roads[i].millis);
+        const double ours = median(roads[i + 1].millis);
+        state.counters[std::string(roads[i].name) + "_ms"] = floor;
+        state.counters[std::string(roads[i + 1].name) + "_ms"] = ours;
+        const std::string name = roads[i + 1].name;
+        state.counters[name.substr(0, name.size() - 5) + "_ratio"] = floor / ours;
+    }
+}
 }  // namespace
 
-BENCHMARK(BM_HttpDownloadCurlFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_HttpDownloadWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_SocketDownloadTlsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_SocketDownloadWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_HttpDownloadCurlFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(tqbench::smokeSize(3.0, 0.01));
+BENCHMARK(BM_HttpDownloadWorker)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(tqbench::smokeSize(3.0, 0.01));
+BENCHMARK(BM_SocketDownloadTlsFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(tqbench::smokeSize(3.0, 0.01));
+BENCHMARK(BM_SocketDownloadWorker)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(tqbench::smokeSize(3.0, 0.01));
 // Each round stores 100 MB more on the dev server: a fixed, small number of rounds.
-BENCHMARK(BM_SocketUploadTlsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
-BENCHMARK(BM_SocketUploadWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_SocketUploadTlsFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+BENCHMARK(BM_SocketUploadWorker)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+BENCHMARK(BM_TransferRatios)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(8)->Iterations(1);

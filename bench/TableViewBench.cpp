@@ -2,8 +2,10 @@
 // conversation-like rows (picture, name, summary, time), scrolled and
 // painted through TqTableView with real recycled cell widgets, beside the
 // floor of the same rows painted by a plain QListView with a trivial
-// delegate. Offscreen; each step scrolls and then runs the paint that the
-// scroll asked for (Qt's backing-store update), as a screen would.
+// delegate. Offscreen; each step scrolls and then delivers what the scroll
+// posted, the paint among it (Qt's backing-store update), as the event
+// loop's next turn would. The `…BesideFloor` benchmarks step both lists in
+// turn and print the ratio (goal: at most 1.3 for a page and a jump).
 
 #include <benchmark/benchmark.h>
 
@@ -17,11 +19,13 @@
 #include <QtWidgets/QStyledItemDelegate>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "BenchQtMain.h"
+#include "BenchSideBySide.h"
 #include "Controls/TqKit.h"
 #include "UI/NSUIControl/TqRowHeights.h"
 #include "UI/NSUIControl/TqTableView.h"
@@ -149,8 +153,10 @@ private:
     QFont smallFont_ = tq::kitFont(12);
 };
 
-// Runs the paint a scroll asked for, as the next frame would.
-void paintNow() { QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest); }
+// Delivers what a scroll posted, its paint among it, as the event loop's
+// next turn would (events left undelivered pile up and slow every later
+// post and delivery).
+void paintNow() { QCoreApplication::sendPostedEvents(); }
 
 struct TableList {
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
@@ -214,6 +220,40 @@ void jumps(benchmark::State& state) {
         paintNow();
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+// One step of a list: down `step` pixels (back to the top past the end).
+template <class List>
+std::function<void()> stepper(List& list, int step) {
+    return [&list, step] {
+        QScrollBar* bar = list.bar();
+        const int next = bar->value() + step;
+        bar->setValue(next > bar->maximum() ? 0 : next);
+        paintNow();
+    };
+}
+
+// One jump of a list to a random place, the same places for both lists.
+template <class List>
+std::function<void()> jumper(List& list) {
+    return [&list, random = std::mt19937(7)]() mutable {
+        QScrollBar* bar = list.bar();
+        bar->setValue(std::uniform_int_distribution<int>(0, bar->maximum())(random));
+        paintNow();
+    };
+}
+
+void BM_TableViewScrollBesideFloor(benchmark::State& state) {
+    TableList ours;
+    FloorList floor;
+    const int step = static_cast<int>(state.range(0));
+    tqbench::SideBySide().run(state, stepper(ours, step), stepper(floor, step));
+}
+
+void BM_TableViewJumpBesideFloor(benchmark::State& state) {
+    TableList ours;
+    FloorList floor;
+    tqbench::SideBySide().run(state, jumper(ours), jumper(floor));
 }
 
 void BM_TableViewScroll(benchmark::State& state) { scrollSteps<TableList>(state); }
@@ -288,6 +328,8 @@ BENCHMARK(BM_TableViewScroll)->Arg(60)->Arg(600);
 BENCHMARK(BM_FloorListViewScroll)->Arg(60)->Arg(600);
 BENCHMARK(BM_TableViewJump);
 BENCHMARK(BM_FloorListViewJump);
+BENCHMARK(BM_TableViewScrollBesideFloor)->Arg(60)->Arg(600)->Iterations(600);
+BENCHMARK(BM_TableViewJumpBesideFloor)->Iterations(600);
 BENCHMARK(BM_TableViewReloadData);
 BENCHMARK(BM_TableViewHeightChange);
 BENCHMARK(BM_RowHeightsChangeFloor);

@@ -198,15 +198,13 @@ json TqDevLibrary::searchPage(std::int64_t orgId, const std::string& key, const 
     while (s.step()) {
         cells.push_back(fileCell(s));
     }
-    json section = {{"id", "search"},
-                    {"style", "list"},
-                    {"cells", std::move(cells)},
-                    {"actions", json::array({action(base + kApi + "remove.do", "delete")})}};
+    // Search results are one section of a page, not a page.
     return envelope("OK", "",
-                    {{"id", "lib:" + std::to_string(orgId) + ":search"},
-                     {"classType", "search"},
-                     {"title", key},
-                     {"content", json::array({std::move(section)})}});
+                    {{"id", "search"},
+                     {"style", "list"},
+                     {"cells", std::move(cells)},
+                     {"actions", json::array({action(base + kApi + "remove.do", "delete")})},
+                     {"page", 1}});
 }
 
 TqDevHttpResponse TqDevLibrary::web(TqDevState& state, const TqDevHttpRequest& request) {

@@ -24,7 +24,8 @@ struct TqDevState;
 //   GET /dms/api/tqclient/upload.do?folderId&fileName&resourceId&fileTags&mimeType&md5&fileSize
 //                                           registers a file; answers its folder's page
 //   GET /dms/api/tqclient/remove.do?fileId  removes a file its uploader registered
-//   GET /dms/api/tqclient/search.do?searchKey  the files whose name holds the key
+//   GET /dms/api/tqclient/search.do?searchKey  the files whose name holds the key, as one
+//                                           section of a page (its cells and actions)
 // Each request must carry the signature of a live session of its
 // organisation (403 otherwise). Folders and files live in tables of their
 // own, seeded from the fixtures' "library" section. The control API can

@@ -9,6 +9,7 @@
 #include "Platform/TqBase64.h"
 #include "Platform/TqClock.h"
 #include "Platform/TqFileIO.h"
+#include "TqDevDemoMedia.h"
 #include "TqDevSql.h"
 #include "TqDevStore.h"
 #include "TqProtocol/Util/QrLog.h"
@@ -45,6 +46,13 @@ CREATE TABLE IF NOT EXISTS chat_combined (
   peer_low INTEGER NOT NULL, peer_high INTEGER NOT NULL, qun_id INTEGER NOT NULL,
   sender_id INTEGER NOT NULL, send_time INTEGER NOT NULL, content_type INTEGER NOT NULL,
   body TEXT NOT NULL, PRIMARY KEY (combined_id, position));
+)sql";
+
+// The titles of the merged records, an area of its own so that a state made
+// before it gets it (seeded from the fixtures) without being taken for damaged.
+constexpr const char* kCombinedTitleSchema = R"sql(
+CREATE TABLE IF NOT EXISTS chat_combined_titles (
+  combined_id INTEGER PRIMARY KEY, title TEXT NOT NULL);
 )sql";
 
 constexpr const char* kMessageColumns =
@@ -115,20 +123,6 @@ constexpr std::array<const char*, 20> kPhrases = {
     "谢谢！[玫瑰][玫瑰]",
 };
 
-struct DemoFile {
-    const char* name;
-    const char* mime;
-    const char* size;
-};
-constexpr std::array<DemoFile, 4> kFiles = {{
-    {"项目计划书.pdf", "application/pdf", "1.2MB"},
-    {"需求说明.docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
-     "356.4KB"},
-    {"季度报表.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
-     "88.1KB"},
-    {"release-notes.txt", "text/plain", "4.2KB"},
-}};
-
 std::string base64Text(const std::string& text) {
     return tq::base64Encode(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
@@ -145,36 +139,43 @@ json demoBody(std::int64_t n, std::int64_t serial, const std::string& dialogId, 
                  {"readPermission", 0},
                  {"ignoreMute", 0},
                  {"clientRecordId", "SEED-" + std::to_string(serial)}};
-    const auto res = "res-demo-" + std::to_string(serial);
+    // The demo's files take turns; each is a resource the server holds.
+    const auto turn = static_cast<int>(serial / 10);
     switch (n % 10) {
         case 6: {  // a picture: its attachment list travels in the extra content
-            const std::string name = "IMG_" + std::to_string(1000 + serial % 9000) + ".jpg";
-            const std::string shown = name + ", 245.3KB, 1280, 960";
+            const auto& picture = tqdev::demoPicture(turn);
+            const std::string shown = "IMG_" + std::to_string(1000 + serial % 9000) + ".png, " +
+                                      tqdev::demoSizeText(picture.bytes.size()) + ", " +
+                                      std::to_string(picture.width) + ", " +
+                                      std::to_string(picture.height);
             body["contentType"] = 1;
-            body["mimeType"] = "image/jpeg";
-            body["attachmentResId"] = res;
+            body["mimeType"] = picture.mimeType;
+            body["attachmentResId"] = picture.resourceId;
             body["attachmentName"] = shown;
             body["extraContent"] = json::array({{{"fileName", shown},
-                                                 {"resourceId", res},
-                                                 {"mimeType", "image/jpeg"},
+                                                 {"resourceId", picture.resourceId},
+                                                 {"mimeType", picture.mimeType},
                                                  {"deleted", false}}})
                                        .dump();
             break;
         }
         case 7: {
-            const auto& file = kFiles[static_cast<std::size_t>(n / 10) % kFiles.size()];
+            const auto& file = tqdev::demoMessageFile(static_cast<int>(n / 10));
             body["contentType"] = 1;
-            body["mimeType"] = file.mime;
-            body["attachmentResId"] = res;
-            body["attachmentName"] = std::string(file.name) + ", " + file.size;
+            body["mimeType"] = file.mimeType;
+            body["attachmentResId"] = file.resourceId;
+            body["attachmentName"] = file.fileName + ", " + tqdev::demoSizeText(file.bytes.size());
             break;
         }
-        case 8:
+        case 8: {
+            const auto& voice = tqdev::demoVoice(turn);
             body["contentType"] = 1;
-            body["mimeType"] = "voice";
-            body["attachmentResId"] = res;
-            body["attachmentName"] = "voice_" + std::to_string(serial) + ".amr, 8.5KB";
+            body["mimeType"] = voice.mimeType;
+            body["attachmentResId"] = voice.resourceId;
+            body["attachmentName"] = "voice_" + std::to_string(serial) + ".amr, " +
+                                     tqdev::demoSizeText(voice.bytes.size());
             break;
+        }
         default:
             body["message"] =
                 base64Text(kPhrases[static_cast<std::size_t>(serial) % kPhrases.size()]);
@@ -198,7 +199,11 @@ std::unique_ptr<TqDevMessageStore> TqDevMessageStore::open(TqDevStore& store,
         return nullptr;
     }
     std::unique_ptr<TqDevMessageStore> messages(new TqDevMessageStore(store));
-    if (!*isNew) {
+    const auto titlesAreNew = store.openArea(kCombinedTitleSchema, error);
+    if (!titlesAreNew) {
+        return nullptr;
+    }
+    if (!*isNew && !*titlesAreNew) {
         return messages;
     }
     const auto text = tq::readSmallFile(fixtures, 16 << 20);
@@ -207,13 +212,29 @@ std::unique_ptr<TqDevMessageStore> TqDevMessageStore::open(TqDevStore& store,
     if (!tqDevExec(db, "BEGIN", error)) {
         return nullptr;
     }
-    if (!messages->seed(chat, error)) {
-        error = store.seedFault(kMessageSchema, error);
+    const bool seeded = *isNew ? messages->seed(chat, error) : messages->seedTitles(chat, error);
+    if (!seeded) {
+        error = store.seedFault(*isNew ? kMessageSchema : kCombinedTitleSchema, error);
         std::string ignored;
         tqDevExec(db, "ROLLBACK", ignored);
         return nullptr;
     }
     return tqDevExec(db, "COMMIT", error) ? std::move(messages) : nullptr;
+}
+
+bool TqDevMessageStore::seedTitles(const json& chat, std::string& error) {
+    try {
+        for (const auto& r : chat.value("mergedRecords", json::array())) {
+            if (!setCombinedTitle(r.at("combinedId").get<std::int64_t>(),
+                                  r.value("title", std::string()))) {
+                throw std::runtime_error("a merged record's title");
+            }
+        }
+        return true;
+    } catch (const std::exception& e) {
+        error = std::string("bad chat fixtures: ") + e.what();
+        return false;
+    }
 }
 
 bool TqDevMessageStore::seed(const json& chat, std::string& error) {
@@ -318,8 +339,26 @@ bool TqDevMessageStore::seed(const json& chat, std::string& error) {
             }
             const TqDevDialogKey holder{org->orgId, std::min(members[0], members[1]),
                                         std::max(members[0], members[1]), 0};
-            if (!addCombined(combinedId, holder, inner)) {
+            const std::string title = r.value("title", std::string("聊天记录"));
+            if (!addCombined(combinedId, holder, inner, title)) {
                 throw std::runtime_error("merged record item");
+            }
+            // What a client sends with a record: its messages and, by sender,
+            // the name and picture ("name|picture"), beside the title the
+            // bubble shows.
+            json packed = json::array();
+            json infos = {{"title", title}, {"subtitle", title}};
+            for (const auto& item : inner) {
+                const auto sender = store_.userById(item.senderId);
+                json each = item.body;
+                if (sender) {
+                    each["sender"] = sender->userUniId;
+                    if (!sender->name.empty()) {
+                        infos[sender->userUniId] = sender->name + "|";
+                    }
+                }
+                each["sendTime"] = item.sendTime;
+                packed.push_back(std::move(each));
             }
             TqDevMessage record;
             record.orgId = org->orgId;
@@ -333,25 +372,27 @@ bool TqDevMessageStore::seed(const json& chat, std::string& error) {
                            {"contentType", 36},
                            {"category", 0},
                            {"message", base64Text("[聊天记录]")},
-                           {"extraProp", json{{"combinedMessageId", combinedId},
-                                              {"title", r.value("title", std::string("聊天记录"))}}
-                                             .dump()},
+                           {"extraProp", json{{"combinedMessageId", combinedId}}.dump()},
+                           {"extraContent",
+                            json{{"userMessages", std::move(packed)}, {"userInfos", infos}}.dump()},
                            {"clientRecordId", "SEED-MERGED-" + std::to_string(combinedId)},
                            {"recordDomain", org->domain}};
             if (!add(record)) {
                 throw std::runtime_error("merged record message");
             }
         }
-        // Voice messages of a recording among the resources, the newest of
-        // their single dialog.
+        // Voice messages of a demo clip, the newest of their single dialog.
         for (const auto& v : chat.value("voiceMessages", json::array())) {
             const auto org = store_.organisation(v.at("domain").get<std::string>());
             const auto members = v.at("members").get<std::vector<std::int64_t>>();
             const auto sender = v.at("sender").get<std::int64_t>();
+            const auto clip = v.value("clip", 0);
             if (!org || members.size() != 2 ||
-                std::find(members.begin(), members.end(), sender) == members.end()) {
+                std::find(members.begin(), members.end(), sender) == members.end() || clip < 0 ||
+                clip >= tqdev::kDemoVoiceCount) {
                 throw std::runtime_error("a voice message of a single dialog of its sender");
             }
+            const auto& recording = tqdev::demoVoice(clip);
             TqDevMessage voice;
             voice.orgId = org->orgId;
             voice.peerLow = std::min(members[0], members[1]);
@@ -359,15 +400,16 @@ bool TqDevMessageStore::seed(const json& chat, std::string& error) {
             voice.senderId = sender;
             voice.sendTime = now - 20000;
             voice.changed = voice.sendTime;
-            voice.body = {{"messageType", 1},
-                          {"contentType", 1},
-                          {"category", 0},
-                          {"status", 0},
-                          {"mimeType", "voice"},
-                          {"attachmentResId", v.at("resourceId").get<std::string>()},
-                          {"attachmentName", v.at("attachmentName").get<std::string>()},
-                          {"clientRecordId", "SEED-VOICE-" + v.at("resourceId").get<std::string>()},
-                          {"recordDomain", org->domain}};
+            voice.body = {
+                {"messageType", 1},
+                {"contentType", 1},
+                {"category", 0},
+                {"status", 0},
+                {"mimeType", recording.mimeType},
+                {"attachmentResId", recording.resourceId},
+                {"attachmentName", "语音留言.amr, " + tqdev::demoSizeText(recording.bytes.size())},
+                {"clientRecordId", "SEED-VOICE-" + std::to_string(clip)},
+                {"recordDomain", org->domain}};
             if (!add(voice)) {
                 throw std::runtime_error("voice message");
             }
@@ -642,8 +684,23 @@ std::vector<TqDevMessageStore::TopDialog> TqDevMessageStore::topChangedSince(std
     return out;
 }
 
+bool TqDevMessageStore::setCombinedTitle(std::int64_t combinedId, const std::string& title) {
+    TqDevStatement s(store_.db(),
+                     "REPLACE INTO chat_combined_titles (combined_id, title) VALUES (?, ?)");
+    return s.bind(1, combinedId).bind(2, title).run();
+}
+
+std::string TqDevMessageStore::combinedTitle(std::int64_t combinedId) {
+    TqDevStatement s(store_.db(), "SELECT title FROM chat_combined_titles WHERE combined_id = ?");
+    return s.bind(1, combinedId).step() ? s.text(0) : std::string();
+}
+
 bool TqDevMessageStore::addCombined(std::int64_t combinedId, const TqDevDialogKey& dialog,
-                                    const std::vector<TqDevMessage>& items) {
+                                    const std::vector<TqDevMessage>& items,
+                                    const std::string& title) {
+    if (!title.empty() && !setCombinedTitle(combinedId, title)) {
+        return false;
+    }
     TqDevStatement item(store_.db(),
                         "INSERT INTO chat_combined (combined_id, position, org_id, peer_low, "
                         "peer_high, qun_id, sender_id, send_time, content_type, body) "

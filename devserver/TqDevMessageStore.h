@@ -127,10 +127,12 @@ public:
     // A merged chat record: the dialog that holds it and its messages in
     // order (position from 0).
     std::optional<TqDevDialogKey> combinedDialog(std::int64_t combinedId);
-    // Stores a record's messages in order under its id; the dialog is the
-    // one that holds the record.
+    // Stores a record's messages in order under its id, and its title; the
+    // dialog is the one that holds the record.
     bool addCombined(std::int64_t combinedId, const TqDevDialogKey& dialog,
-                     const std::vector<TqDevMessage>& items);
+                     const std::vector<TqDevMessage>& items, const std::string& title);
+    // The title a record was made with ("" when it has none).
+    std::string combinedTitle(std::int64_t combinedId);
     // An id no record has yet.
     std::int64_t nextCombinedId();
     std::vector<TqDevMessage> combinedPage(std::int64_t combinedId, std::int64_t offset,
@@ -146,6 +148,9 @@ public:
 private:
     explicit TqDevMessageStore(TqDevStore& store);
     bool seed(const nlohmann::ordered_json& chat, std::string& error);
+    // The merged records' titles alone, for a state seeded before they were kept.
+    bool seedTitles(const nlohmann::ordered_json& chat, std::string& error);
+    bool setCombinedTitle(std::int64_t combinedId, const std::string& title);
 
     TqDevStore& store_;
     std::unique_ptr<TqDevStatement> insert_;

@@ -410,7 +410,14 @@ bool TqDevMessages::keepMergedRecord(const Caller& caller, const TqDevDialogKey&
     const std::int64_t combinedId = state_.messages->nextCombinedId();
     TqDevDialogKey holder = dialog;
     holder.orgId = caller.org.orgId;
-    if (!state_.messages->addCombined(combinedId, holder, items)) {
+    // The title the client gave the record, for the pages that others read.
+    std::string title;
+    if (const auto infos = parsed.find("userInfos"); infos != parsed.end() && infos->is_object() &&
+                                                     infos->contains("title") &&
+                                                     (*infos)["title"].is_string()) {
+        title = (*infos)["title"].get<std::string>();
+    }
+    if (!state_.messages->addCombined(combinedId, holder, items, title)) {
         return false;
     }
     prop["combinedMessageId"] = combinedId;
@@ -744,6 +751,10 @@ json TqDevMessages::queryCombinedMessage(const Caller& caller, const json& body)
             // The name and picture joined as the client's record rows read them.
             infos[sender] = user->name + "|";
         }
+    }
+    // Its title under "title", as the record bubble reads it.
+    if (const auto title = state_.messages->combinedTitle(*combinedId); !title.empty()) {
+        infos["title"] = title;
     }
     return tqDevSuccess({{"userMessages", std::move(messages)}, {"userInfos", std::move(infos)}});
 }

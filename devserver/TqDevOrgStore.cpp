@@ -2,6 +2,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
@@ -376,6 +377,30 @@ void TqDevOrgStore::search(std::int64_t orgId, const std::string& keyword,
         ids.push_back(s.integer(0));
     }
     addMembers(orgId, ids, domain, out);
+}
+
+TqDevOrgStore::MemberPage TqDevOrgStore::searchMembers(std::int64_t orgId,
+                                                       const std::string& keyword,
+                                                       std::int64_t start, std::int64_t count,
+                                                       const std::string& domain) {
+    MemberPage page;
+    if (keyword.empty()) {
+        return page;
+    }
+    constexpr const char* kHolds =
+        " WHERE org_id = ?1 AND (instr(name, ?2) > 0 OR instr(mobile, ?2) > 0)";
+    TqDevStatement total(store_.db(),
+                         (std::string("SELECT COUNT(*) FROM org_members") + kHolds).c_str());
+    total.bind(1, orgId).bind(2, keyword);
+    page.total = total.step() ? total.integer(0) : 0;
+    TqDevStatement s(store_.db(), (std::string(kOrgMemberColumns) + kHolds +
+                                   " ORDER BY member_id LIMIT ?3 OFFSET ?4")
+                                      .c_str());
+    s.bind(1, orgId).bind(2, keyword).bind(3, count).bind(4, std::max<std::int64_t>(start, 0));
+    while (s.step()) {
+        page.members.push_back(memberJson(s, orgId, domain));
+    }
+    return page;
 }
 
 std::pair<std::int64_t, std::int64_t> TqDevOrgStore::countVisible(

@@ -76,6 +76,15 @@ public:
     // Members whose name, pinyin or mobile number holds the keyword (at most 50).
     void search(std::int64_t orgId, const std::string& keyword, const std::string& domain,
                 TqDevOrgAnswer& out);
+    // One page of the members whose name or mobile number holds the keyword,
+    // in member order: at most `count` from `start` (a negative start reads
+    // as 0), and how many there are in all.
+    struct MemberPage {
+        json members = json::array();
+        std::int64_t total = 0;
+    };
+    MemberPage searchMembers(std::int64_t orgId, const std::string& keyword, std::int64_t start,
+                             std::int64_t count, const std::string& domain);
     // Visible members in and below the nodes, and those without an account.
     std::pair<std::int64_t, std::int64_t> countVisible(std::int64_t orgId,
                                                        const std::vector<std::int64_t>& nodes);

@@ -225,9 +225,15 @@ void TqDevProtocol::handle(const std::shared_ptr<TqDevConnection>& connection,
                    static_cast<unsigned long long>(connection->id()), frame.ptclModelType,
                    frame.seq);
     } else {
-        TQLOG_INFO("connection %llu: request %u seq %u refused with %s",
+        // The state's text too: a refusal reads as the client shows it.
+        const auto desc = answer.find("stateDesc");
+        const std::string text =
+            desc != answer.end() && desc->is_string() && !desc->get<std::string>().empty()
+                ? " (" + desc->get<std::string>() + ")"
+                : std::string();
+        TQLOG_INFO("connection %llu: request %u seq %u refused with %s%s",
                    static_cast<unsigned long long>(connection->id()), frame.ptclModelType,
-                   frame.seq, code.dump().c_str());
+                   frame.seq, code.dump().c_str(), text.c_str());
     }
     connection->answer(frame, std::move(answer), std::move(request.answerAttachment));
 }

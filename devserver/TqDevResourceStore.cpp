@@ -196,11 +196,6 @@ bool TqDevResourceStore::seed(const json& resources, std::string& error) {
             if (r.contains("text")) {
                 const auto text = r.at("text").get<std::string>();
                 content.assign(text.begin(), text.end());
-            } else if (r.contains("builtin")) {
-                if (r.at("builtin").get<std::string>() != "voiceRecording") {
-                    throw std::runtime_error("an unknown built-in resource");
-                }
-                content = TqDevResource::demoVoiceRecording();
             } else {
                 content = TqDevResource::demoContent(r.at("size").get<std::size_t>());
             }

@@ -43,9 +43,6 @@ struct TqDevResource {
     static std::optional<int> cipherNamed(const std::string& name);
     // Demo bytes of a given length: a pattern in which a byte out of place shows.
     static tq::Bytes demoContent(std::size_t length);
-    // The demo voice message's recording: an AMR-NB tone of a few seconds,
-    // encoded at build time (scripts/gen-voice-tone.py).
-    static tq::Bytes demoVoiceRecording();
     // The part number of a part id ("<id>@<n>"), nothing for a whole file.
     static std::optional<std::int64_t> partNumber(const std::string& resourceId,
                                                   std::string* wholeId = nullptr);

@@ -18,6 +18,7 @@
 #include "TqDevArticles.h"
 #include "TqDevContactStore.h"
 #include "TqDevControlApi.h"
+#include "TqDevDemoMedia.h"
 #include "TqDevDocumentStore.h"
 #include "TqDevFavoriteStore.h"
 #include "TqDevGroupStore.h"
@@ -240,6 +241,10 @@ bool TqDevServer::start(std::string& error) {
     }
     d.articles = TqDevArticles::open(d.options.fixtures, error);
     if (!d.articles) {
+        return false;
+    }
+    // Every file the demo's messages, documents and library name is held.
+    if (!tqdev::storeDemoMedia(*d.store, *d.resourceStore, error)) {
         return false;
     }
     d.tls = serverTls(d.certificates->serverCertFile(), d.certificates->serverKeyFile(), error);

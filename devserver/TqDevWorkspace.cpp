@@ -9,6 +9,7 @@
 #include "TqDevContacts.h"
 #include "TqDevFields.h"
 #include "TqDevMessageStore.h"
+#include "TqDevOrgStore.h"
 #include "TqProtocol/Util/QrLog.h"
 
 using json = nlohmann::ordered_json;
@@ -305,26 +306,20 @@ json TqDevWorkspace::querySpokesPersons(const TqDevCaller& caller, const json& b
 json TqDevWorkspace::searchBlock(const TqDevCaller& caller, std::int64_t type,
                                  const std::string& keywords, std::int64_t start,
                                  std::int64_t count) {
+    // A negative start asks for the first page.
+    const std::int64_t from = std::max<std::int64_t>(start, 0);
+    if (type == kSearchMembers && state_.orgs) {
+        // Every member of the organisation's directory, paged by the store.
+        auto page =
+            state_.orgs->searchMembers(caller.org.orgId, keywords, from, count, caller.org.domain);
+        const auto found = static_cast<std::int64_t>(page.members.size());
+        return {{"dataType", type},
+                {"count", page.total},
+                {"nextStart", from + found},
+                {"resultList", std::move(page.members)}};
+    }
     std::vector<json> hits;
-    if (!keywords.empty() && type == kSearchMembers) {
-        const json tree = state_.store->tree(caller.org.orgId);
-        for (const auto& member : tree.value("members", json::array())) {
-            const auto user = state_.store->userById(member.value("userId", std::int64_t{0}));
-            if (!user || (user->name.find(keywords) == std::string::npos &&
-                          user->mobile.find(keywords) == std::string::npos)) {
-                continue;
-            }
-            hits.push_back({{"id", user->userId},
-                            {"userId", user->userId},
-                            {"userUniId", user->userUniId},
-                            {"orgId", caller.org.orgId},
-                            {"name", user->name},
-                            {"mobile", user->mobile},
-                            {"position", member.value("title", std::string())},
-                            {"registered", 1},
-                            {"recordDomain", caller.org.domain}});
-        }
-    } else if (!keywords.empty() && type == kSearchContacts && state_.contacts) {
+    if (!keywords.empty() && type == kSearchContacts && state_.contacts) {
         for (const auto& contact :
              state_.contacts->contactsOf(caller.org.orgId, caller.user.userId)) {
             json view = protocol_.contacts().contactView(caller.org, contact);
@@ -342,7 +337,7 @@ json TqDevWorkspace::searchBlock(const TqDevCaller& caller, std::int64_t type,
         }
     }
     const auto total = static_cast<std::int64_t>(hits.size());
-    const std::int64_t first = std::min(start, total);
+    const std::int64_t first = std::min(from, total);
     const std::int64_t last = std::min(total, first + count);
     json page = json::array();
     for (std::int64_t i = first; i < last; ++i) {
@@ -352,7 +347,8 @@ json TqDevWorkspace::searchBlock(const TqDevCaller& caller, std::int64_t type,
 }
 
 json TqDevWorkspace::fullTextSearch(const TqDevCaller& caller, const json& body) {
-    const auto start = tqDevInteger(body, "start", true);
+    // Signed: a negative start asks for the first page.
+    const auto start = tqDevInteger(body, "start", false);
     const auto count = tqDevInteger(body, "count", false);
     const auto types = body.find("searchDataType");
     if (!start || !count || types == body.end() || !types->is_array() ||

@@ -35,8 +35,9 @@ inline constexpr StateCode kNoSuchNotice{121, "通知不存在"};
 // operation type 1 lists the user's subscriptions, any other the
 // searchable ones whose name or login name holds the keyword) and the
 // server's full-text search (25101: organisation members 0 from the
-// organisation's tree, the user's contacts 1, rich messages 5 from the
-// store; other types answer an empty block). It also serves the open-API
+// organisation's whole directory, the user's contacts 1, rich messages 5
+// from the store; other types answer an empty block; a negative start is
+// the first page). It also serves the open-API
 // server's two lists over HTTPS for signed URLs only, and its control
 // routes. State queue only.
 class TqDevWorkspace {

@@ -181,7 +181,14 @@ AppDelegate::Environment AppDelegate::Environment::standard() {
     env.setLoggerSerInfo = [](const std::shared_ptr<TqOrganization>& profile) {
         TqLoggerCenter::setSerInfo(profile);
     };
-    env.downloadFilesPath = [] { return TqPlatMgr::instance().downloadFilesPath(); };
+    env.downloadFilesPath = [] {
+        // A folder the user chose is looked at as it is: made again here, it
+        // could never be found gone. The desktop's download folder is made
+        // when missing, as whoever needs it would.
+        TqPlatMgr& platforms = TqPlatMgr::instance();
+        return platforms.isDownloadPathChosen() ? platforms.downloadFilesPathAsSet()
+                                                : platforms.downloadFilesPath();
+    };
     env.setDownloadFilesPath = [](const std::string& path) {
         TqPlatMgr::instance().setDownloadFilesPath(path);
     };
@@ -197,8 +204,8 @@ AppDelegate::Environment AppDelegate::Environment::standard() {
         TqSecurityScopedBookmarks::instance()
             .BookmarkStopAccessingSecurityScopedResourceWithFilePath(path);
     };
-    env.showResetDownloadPathWindow = [] {
-        TqResetDownloadPathWindowController::showResetDownloadPathWindow();
+    env.showResetDownloadPathWindow = [](QWidget* mainWindow) {
+        TqResetDownloadPathWindowController::showResetDownloadPathWindow(mainWindow);
     };
     env.clearWebCaches = [] {};
     env.logPath = [] { return TqPlatMgr::instance().logPath(); };
@@ -449,7 +456,7 @@ void AppDelegate::checkDownloadPath() {
             env_.setDownloadFilesPath("");
         }
         if (env_.showResetDownloadPathWindow) {
-            env_.showResetDownloadPathWindow();
+            env_.showResetDownloadPathWindow(mainWindow_ ? mainWindow_->window() : nullptr);
         }
     }
 }

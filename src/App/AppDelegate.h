@@ -88,7 +88,8 @@ public:
         std::function<bool(const std::string&)> folderExists;
         std::function<void(const std::string&)> startFolderAccess;
         std::function<void(const std::string&)> stopFolderAccess;
-        std::function<void()> showResetDownloadPathWindow;
+        // Modal to the main window given (the whole application without).
+        std::function<void(QWidget* mainWindow)> showResetDownloadPathWindow;
         // Empties the web pages' caches and cookies (nothing until in-app
         // web pages exist).
         std::function<void()> clearWebCaches;

@@ -8,6 +8,7 @@
 #include "UI/Chat/Bubble/TqBubbleServices.h"
 #include "UI/Conversation/TqMsgUnreadWindowController.h"
 #include "UI/Main/TqMainWindowController.h"
+#include "UI/NSUIControl/TqUIUtils.h"
 #include "UI/Platform/TqApplicationObjects.h"
 #include "UI/Platform/TqFreedesktopNotifier.h"
 #include "UI/Platform/TqLauncherBadgeSink.h"
@@ -20,6 +21,9 @@
 
 std::unique_ptr<TqApplicationLaunch> TqApplicationLaunch::start(
     const std::vector<std::string>& arguments, Options options) {
+    // The name users see: untitled dialogs (the alerts) take it as their
+    // title, not the program's file name.
+    QGuiApplication::setApplicationDisplayName(TqUIUtils::appDisplayName());
     std::unique_ptr<TqApplicationLaunch> launch(new TqApplicationLaunch);
     launch->ingress_ = TqLocalUrlIngress::standard();
     if (!launch->ingress_->claimPrimary(arguments)) {

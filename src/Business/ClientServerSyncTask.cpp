@@ -294,6 +294,10 @@ void ClientServerSyncTask::stop() {
     // The callback may hold the task last: it ends here, not under it.
     const auto keep = weak_from_this().lock();
     storeGate_.close();
+    // Nothing of this run is coming any more.
+    if (auto org = localOrg()) {
+        org->releaseConversationList();
+    }
     Callback cb;
     {
         std::lock_guard lock(mutex_);
@@ -329,6 +333,7 @@ void ClientServerSyncTask::onEndSync(std::int32_t stateCode) {
 }
 
 void ClientServerSyncTask::reportEnd(std::int32_t stateCode) {
+    releaseConversationList();
     Callback cb;
     {
         std::lock_guard lock(mutex_);
@@ -342,6 +347,16 @@ void ClientServerSyncTask::reportEnd(std::int32_t stateCode) {
         cb(stateCode);
     }
     TQLOG_INFO("end sync domain:%s, code:%d", name.c_str(), stateCode);
+}
+
+void ClientServerSyncTask::releaseConversationList() {
+    // Only a first run's: the times are fixed once the run started.
+    if (localSyncTime_.message != 0) {
+        return;
+    }
+    if (auto org = localOrg()) {
+        org->releaseConversationList();
+    }
 }
 
 void ClientServerSyncTask::inOrder(std::function<void(ClientServerSyncTask&)> work) {
@@ -503,6 +518,10 @@ void ClientServerSyncTask::storeUserMessages(std::vector<TqModelUserMessage> add
     if (!stored) {
         userMsgBatchFailed_.store(true);
         storeFailed("SyncUserMsg");
+    }
+    if (finished) {
+        // Every batch of the run is in the store.
+        releaseConversationList();
     }
     TQLOG_INFO(
         "SyncUserMsg add:%zu, update:%zu, remove:%zu, maxId:%llu, time:%llu, base:%llu, "

@@ -58,6 +58,12 @@ class TqModelUserMessage;
 // (whenReadyForNextUserMsgBatch) and sent once a store has started, so that
 // no protocol-response thread waits for the store. Outside a run the
 // handlers store at once.
+//
+// The first run of an organisation's messages (its message time 0)
+// releases the conversation list the login held
+// (LocalOrganization::holdConversationList) once its last message batch is
+// stored, or when it ends or stops: the list is read once, complete,
+// instead of moving row by row as the batches land oldest first.
 class ClientServerSyncTask : public SyncNotificationProtocol,
                              public std::enable_shared_from_this<ClientServerSyncTask> {
 public:
@@ -203,6 +209,8 @@ private:
                              const std::string& name);
     void storeTopDialogs(const std::shared_ptr<TqRespSyncTopDialog>& resp, const std::string& name);
     void reportEnd(std::int32_t stateCode);
+    // A first run lets the conversation list load (see above).
+    void releaseConversationList();
 
     Parts parts_;
     mutable std::mutex mutex_;

@@ -59,10 +59,16 @@ bool missingProfile(const std::shared_ptr<TqOrganization>& org, const char* oper
 
 // Creates (or finds) the organisation's platform and opens its database
 // once; blocking, so never on the main thread. The registry lives as long
-// as the process.
+// as the process. A store that has never synchronised messages gets its
+// first synchronisation now: the conversation list waits for it (held
+// before the login answers, so before any window asks for the list).
 void openLocalStore(TqPlatMgr* platMgr, const std::shared_ptr<LocalOrganization>& org) {
     if (auto platform = platMgr->createPlatformWithOrg(org->organization())) {
         platform->afterPlatformLogin();
+        auto* settings = platform->dbWithClass<TqDBSettings>();
+        if (settings != nullptr && settings->syncUserMsgTime() == 0) {
+            org->holdConversationList();
+        }
     }
 }
 

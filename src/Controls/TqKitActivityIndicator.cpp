@@ -4,6 +4,7 @@
 #include <QtGui/QPainter>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -38,6 +39,7 @@ TqKitActivityIndicator::TqKitActivityIndicator(const QRect& frame, int style, QW
       style_(style),
       color_(colorOfStyle(style)),
       ring_(TqKitActivityGeometry::fromFrame(frame.size())),
+      shape_{QSizeF(ring_.thickness, ring_.length), color_, ring_.thickness * 0.5, QImage()},
       turn_(new QVariantAnimation(this)),
       fadeOut_(new QVariantAnimation(this)) {
     setGeometry(frame);
@@ -103,6 +105,7 @@ void TqKitActivityIndicator::setActivityIndicatorStyle(int style) {
 
 void TqKitActivityIndicator::setProgressShapeColor(const QColor& color) {
     color_ = color;
+    shape_.backgroundColor = color;
     update();
 }
 
@@ -113,11 +116,20 @@ void TqKitActivityIndicator::setProgressShapeCount(int count) {
 
 void TqKitActivityIndicator::setProgressShapeThickness(qreal thickness) {
     ring_.thickness = thickness;
+    shape_.bounds.setWidth(thickness);
     update();
 }
 
 void TqKitActivityIndicator::setProgressShapeLength(qreal length) {
     ring_.length = length;
+    shape_.bounds.setHeight(length);
+    update();
+}
+
+void TqKitActivityIndicator::setProgressShapeLayer(TqKitActivityShapeLayer layer) {
+    // The fade belongs to the ring, not to the bar: a turning ring goes on
+    // turning with the new bar.
+    shape_ = std::move(layer);
     update();
 }
 
@@ -147,14 +159,20 @@ void TqKitActivityIndicator::paintEvent(QPaintEvent* /*event*/) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.translate(width() / 2.0, height() / 2.0);
-    const QRectF bar(-ring_.thickness / 2, -ring_.spread - ring_.length / 2, ring_.thickness,
-                     ring_.length);
+    // Centred `spread` above the middle, turned one step further clockwise
+    // for each copy.
+    const QSizeF size = shape_.bounds;
+    const QRectF bar(-size.width() / 2, -ring_.spread - size.height() / 2, size.width(),
+                     size.height());
     for (int i = 0; i < ring_.count; ++i) {
         painter.save();
         painter.rotate(360.0 * i / ring_.count);
         painter.setOpacity(viewOpacity_ * ring_.barOpacity(i, elapsed_));
-        painter.setBrush(color_);
-        painter.drawRoundedRect(bar, ring_.thickness / 2, ring_.thickness / 2);
+        painter.setBrush(shape_.backgroundColor);
+        painter.drawRoundedRect(bar, shape_.cornerRadius, shape_.cornerRadius);
+        if (!shape_.contents.isNull()) {
+            painter.drawImage(bar, shape_.contents);
+        }
         painter.restore();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGui/QColor>
+#include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
 class QVariantAnimation;
@@ -25,6 +26,17 @@ struct TqKitActivityGeometry {
     // starting its fall `delay()` after the previous one, so the brightest
     // bar steps once round the ring per period.
     double barOpacity(int index, double elapsed) const;
+};
+
+// The bar the ring repeats, as a layer carries it: its size (across the
+// ring, then along the radius), the colour that fills it with its corner
+// radius, and a picture drawn over the fill, stretched to the bar (none by
+// default).
+struct TqKitActivityShapeLayer {
+    QSizeF bounds;
+    QColor backgroundColor;
+    qreal cornerRadius = 0;
+    QImage contents;
 };
 
 // A spinning activity indicator: a ring of rounded bars whose fade steps
@@ -57,11 +69,21 @@ public:
 
     const TqKitActivityGeometry& geometryOfRing() const { return ring_; }
     void setProgressShapeCount(int count);
+    // The width and the length of the bar now in the ring (a bar given by
+    // setProgressShapeLayer too); its corners stay as they are.
     void setProgressShapeThickness(qreal thickness);
     void setProgressShapeLength(qreal length);
     void setProgressShapeSpread(qreal spread);
     // A new period applies at once, also to a running indicator.
     void setProgressAnimationDuration(double seconds);
+
+    // The bar: at first a rounded bar of the ring's thickness, length and
+    // colour. A bar given here replaces it, with the size, fill and corners
+    // the caller gave, in the same place and fading as the old one did
+    // (a running indicator keeps turning). The colour, thickness and length
+    // setters change the bar in the ring, whichever it is.
+    const TqKitActivityShapeLayer& progressShapeLayer() const { return shape_; }
+    void setProgressShapeLayer(TqKitActivityShapeLayer layer);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -72,6 +94,7 @@ private:
     int style_;
     QColor color_;
     TqKitActivityGeometry ring_;
+    TqKitActivityShapeLayer shape_;
     bool animating_ = false;
     double viewOpacity_ = 0;
     double elapsed_ = 0;

@@ -211,11 +211,9 @@ void TqKitControl::mouseMoveEvent(QMouseEvent* event) {
 // Also the second press of a double click: Qt sends it as a double-click
 // event, whose default handling comes here; the control counts clicks itself.
 void TqKitControl::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton && userInteractionEnabled_) {
-        // Not handled, but taken so that its release comes here.
-        event->accept();
-        return;
-    }
+    // A right press is not the control's: it goes on to the parent (a row
+    // opens its menu on it). Its release still comes here, to the widget
+    // the press was aimed at.
     if (event->button() != Qt::LeftButton || !shouldHandleEvents()) {
         event->ignore();
         return;

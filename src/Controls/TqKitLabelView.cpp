@@ -188,12 +188,21 @@ QSize TqKitLabelView::sizeHint() const {
 }
 
 void TqKitLabelView::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
-    if (isOpaque()) {
-        pixels_.paint(painter, size(), true, [this](QPainter& onto) { draw(onto, rect()); });
-    } else {
+    if (!isOpaque()) {
+        QPainter painter(this);
         draw(painter, event->rect());
+        return;
     }
+    // The kept pixels need no painter, which would cost a long list more
+    // than the copy itself. Only into a surface the view paints alone: a
+    // painter shared by a render() keeps its own clip.
+    QPoint redirection;
+    QPaintDevice* surface = sharedPainter() == nullptr ? redirected(&redirection) : nullptr;
+    if (pixels_.copyKept(surface, -redirection, size(), true)) {
+        return;
+    }
+    QPainter painter(this);
+    pixels_.paint(painter, size(), true, [this](QPainter& onto) { draw(onto, rect()); });
 }
 
 void TqKitLabelView::draw(QPainter& painter, const QRect& area) {

@@ -174,29 +174,35 @@ void TqKitPopover::buildWindows(std::uint32_t edge, const QRectF& frame, const Q
     auto* clipping = new TqKitPopoverClippingView(background);
     clippingView_ = clipping;
     clipping->setGeometry(background->rect());
-    const QPainterPath path = background->newPopoverPathForEdge(edge, QRectF(clipping->rect()));
-    clipping->setClippingPath(path);
     clipping->raise();
+    if (window->isSeeThrough()) {
+        const QPainterPath path = background->newPopoverPathForEdge(edge, QRectF(clipping->rect()));
+        clipping->setClippingPath(path);
 
-    // A faint grey copy of the outline behind the popover stands in for a
-    // window shadow.
-    auto* shadow = new TqKitPopoverWindow(parentWindow, false);
-    shadowWindow_ = shadow;
-    if (canBecomeKey_) {
-        shadow->setFocusHandBack(window);
+        // A faint grey copy of the outline behind the popover stands in for
+        // a window shadow.
+        auto* shadow = new TqKitPopoverWindow(parentWindow, false);
+        shadowWindow_ = shadow;
+        if (canBecomeKey_) {
+            shadow->setFocusHandBack(window);
+        }
+        shadow->setGeometry(frame.toRect());
+        auto* plain = new QWidget;
+        plain->setAutoFillBackground(true);
+        shadow->setContentView(plain);
+        auto* shadowClipping = new TqKitPopoverClippingView(plain);
+        shadowClippingView_ = shadowClipping;
+        shadowClipping->setGeometry(plain->rect());
+        shadowClipping->setClippingPath(path);
+        shadow->setWindowOpacity(animates_ ? 0.0 : kShadowOpacity);
+        shadow->show();
+    } else {
+        // Cleared pixels of an opaque window show black: the whole window
+        // is the frame, square, without arrow or shadow.
+        background->setSquareFrame(true);
     }
-    shadow->setGeometry(frame.toRect());
-    auto* plain = new QWidget;
-    plain->setAutoFillBackground(true);
-    shadow->setContentView(plain);
-    auto* shadowClipping = new TqKitPopoverClippingView(plain);
-    shadowClippingView_ = shadowClipping;
-    shadowClipping->setGeometry(plain->rect());
-    shadowClipping->setClippingPath(path);
 
     window->setWindowOpacity(animates_ ? 0.0 : 1.0);
-    shadow->setWindowOpacity(animates_ ? 0.0 : kShadowOpacity);
-    shadow->show();
     window->show();
     if (canBecomeKey_) {
         window->activateWindow();

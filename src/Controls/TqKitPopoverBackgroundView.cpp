@@ -198,9 +198,19 @@ QPainterPath TqKitPopoverBackgroundView::newPopoverPathForEdge(std::uint32_t edg
     return outlinePath(edge, popoverEdge_, frame, anchor);
 }
 
+void TqKitPopoverBackgroundView::setSquareFrame(bool square) {
+    squareFrame_ = square;
+    update();
+}
+
 void TqKitPopoverBackgroundView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(event->rect(), fillColor_);
+    if (squareFrame_) {
+        painter.setPen(kSquareFrameEdge);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 QSizeF TqKitPopoverBackgroundClass::sizeForBackgroundViewWithContentSize(QSizeF contentSize,

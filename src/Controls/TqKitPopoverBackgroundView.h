@@ -24,6 +24,7 @@ public:
     static constexpr qreal kArrowWidth = 24;
     static constexpr qreal kCornerRadius = 6;
     static constexpr qreal kBorder = 1;
+    static constexpr QColor kSquareFrameEdge{200, 200, 206};
 
     // The background's size for a content of `contentSize` at `edge`.
     static QSizeF sizeForBackgroundViewWithContentSize(QSizeF contentSize, std::uint32_t edge);
@@ -47,6 +48,10 @@ public:
     const QRectF& screenOriginRect() const { return screenOriginRect_; }
     const QColor& fillColor() const { return fillColor_; }
     void setFillColor(const QColor& color);
+    // The whole view as a square frame (fill and a one-point edge), for a
+    // window that cannot show the outline's see-through surroundings.
+    bool isSquareFrame() const { return squareFrame_; }
+    void setSquareFrame(bool square);
 
     // The outline for `frame`, with the arrow pointing at the anchor. The
     // background must already lie where it shows on screen (in its window),
@@ -60,6 +65,7 @@ private:
     std::uint32_t popoverEdge_;
     QRectF screenOriginRect_;
     QColor fillColor_ = Qt::white;
+    bool squareFrame_ = false;
 };
 
 // The sizes and the background of a popover, asked for by TqKitPopover; a

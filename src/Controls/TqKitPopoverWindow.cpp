@@ -3,11 +3,13 @@
 #include <QtCore/QEvent>
 
 #include "Controls/TqKitPopover.h"
+#include "Controls/TqKitTranslucency.h"
 
 TqKitPopoverWindow::TqKitPopoverWindow(QWidget* parent, bool canBeKey)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
-      canBeKey_(canBeKey) {
-    setAttribute(Qt::WA_TranslucentBackground);
+      canBeKey_(canBeKey),
+      seeThrough_(tq::desktopBlendsWindows()) {
+    setAttribute(Qt::WA_TranslucentBackground, seeThrough_);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setCanBeKey(canBeKey);
 }

@@ -9,6 +9,8 @@ class TqKitPopover;
 // faint shadow copy). It stands above its parent window, moves with no
 // title bar, and takes the keyboard focus only when canBeKey is set; a
 // window that cannot take it never steals it from the parent when shown.
+// Where the desktop does not blend see-through windows (asked when the
+// window is made) it is opaque: isSeeThrough() tells its popover.
 class TqKitPopoverWindow : public QWidget {
     Q_OBJECT
 
@@ -17,6 +19,7 @@ public:
     explicit TqKitPopoverWindow(QWidget* parent, bool canBeKey);
 
     bool canBeKey() const { return canBeKey_; }
+    bool isSeeThrough() const { return seeThrough_; }
     void setCanBeKey(bool canBeKey);
     TqKitPopover* popover() const { return popover_; }
     void setPopover(TqKitPopover* popover) { popover_ = popover; }
@@ -35,6 +38,7 @@ protected:
 
 private:
     bool canBeKey_;
+    bool seeThrough_;
     QPointer<TqKitPopover> popover_;
     QPointer<QWidget> contentView_;
     QPointer<QWidget> focusHandBack_;

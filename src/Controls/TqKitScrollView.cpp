@@ -1,16 +1,21 @@
 #include "Controls/TqKitScrollView.h"
 
 #include <QtCore/QParallelAnimationGroup>
+#include <QtCore/QPropertyAnimation>
 #include <QtCore/QVariantAnimation>
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
 // About one display refresh.
 constexpr int kFrameMilliseconds = 16;
+// How long an animated scroll of a plain scroll area takes: the desktop's
+// usual length of a short animation.
+constexpr int kPlainScrollMilliseconds = 250;
 
 double stepAxis(double origin, double destination, double rate) {
     const double moved = (1.0 - rate) * (destination - origin) + origin;
@@ -87,6 +92,13 @@ QParallelAnimationGroup* kitAnimate(const std::function<void(QParallelAnimationG
     return group;
 }
 
+QPointF clampedOrigin(const QAbstractScrollArea& area, QPointF origin) {
+    const QScrollBar* horizontal = area.horizontalScrollBar();
+    const QScrollBar* vertical = area.verticalScrollBar();
+    return {std::clamp<qreal>(origin.x(), horizontal->minimum(), horizontal->maximum()),
+            std::clamp<qreal>(origin.y(), vertical->minimum(), vertical->maximum())};
+}
+
 void kitScrollRectToVisible(QWidget* view, const QRectF& rect, bool animated) {
     for (QWidget* up = view; up != nullptr; up = up->parentWidget()) {
         if (auto* kit = qobject_cast<TqKitScrollView*>(up)) {
@@ -94,9 +106,39 @@ void kitScrollRectToVisible(QWidget* view, const QRectF& rect, bool animated) {
             return;
         }
         if (auto* area = qobject_cast<QScrollArea*>(up)) {
-            const QRectF r = rect;
-            area->ensureVisible(qRound(r.center().x()), qRound(r.center().y()),
-                                qRound(r.width() / 2), qRound(r.height() / 2));
+            QScrollBar* horizontal = area->horizontalScrollBar();
+            QScrollBar* vertical = area->verticalScrollBar();
+            const QPointF here(horizontal->value(), vertical->value());
+            const QPointF target = clampedOrigin(
+                *area, originShowing(rect, QRectF(here, QSizeF(area->viewport()->size()))));
+            // A new scroll replaces the one still running, from where it is.
+            const QString name = QStringLiteral("tqKitScrollRectAnimation");
+            if (auto* running =
+                    area->findChild<QParallelAnimationGroup*>(name, Qt::FindDirectChildrenOnly)) {
+                running->stop();
+                delete running;
+            }
+            if (target == here) {
+                return;
+            }
+            if (!animated) {
+                horizontal->setValue(qRound(target.x()));
+                vertical->setValue(qRound(target.y()));
+                return;
+            }
+            QParallelAnimationGroup* group = kitAnimate(
+                [&](QParallelAnimationGroup& changes) {
+                    const std::pair<QScrollBar*, qreal> axes[] = {{horizontal, target.x()},
+                                                                  {vertical, target.y()}};
+                    for (const auto& [bar, value] : axes) {
+                        auto* slide = new QPropertyAnimation(bar, "value");
+                        slide->setEndValue(qRound(value));
+                        changes.addAnimation(slide);
+                    }
+                },
+                {}, kPlainScrollMilliseconds, 0);
+            group->setParent(area);
+            group->setObjectName(name);
             return;
         }
     }
@@ -134,10 +176,7 @@ bool TqKitClipView::scrollRectToVisible(const QRectF& rect, bool animated) {
     const QPointF here = origin();
     QPointF target = tq::originShowing(rect, QRectF(here, QSizeF(size())));
     if (const QAbstractScrollArea* area = containingScrollView()) {
-        target.setX(std::clamp<qreal>(target.x(), area->horizontalScrollBar()->minimum(),
-                                      area->horizontalScrollBar()->maximum()));
-        target.setY(std::clamp<qreal>(target.y(), area->verticalScrollBar()->minimum(),
-                                      area->verticalScrollBar()->maximum()));
+        target = tq::clampedOrigin(*area, target);
     }
     if (target == here) {
         return false;
@@ -158,7 +197,10 @@ bool TqKitClipView::scrollRectToVisible(const QRectF& rect, bool animated, Compl
 void TqKitClipView::scrollToPoint(QPointF point) {
     if (animateNextMove_) {
         animateNextMove_ = false;
-        destination_ = point;
+        // A point beyond the document heads for its edge: the frames could
+        // never reach it.
+        const QAbstractScrollArea* area = containingScrollView();
+        destination_ = area != nullptr ? tq::clampedOrigin(*area, point) : point;
         beginScrolling();
         return;
     }
@@ -173,8 +215,10 @@ void TqKitClipView::frameTick() {
         return;
     }
     const QPointF from = origin();
-    const QPointF to = tq::smoothScrollStep(from, destination_, rate_);
-    moveOrigin(to);
+    moveOrigin(tq::smoothScrollStep(from, destination_, rate_));
+    // What the scroll bars took, not what was asked: a document that shrank
+    // meanwhile stops the frames at its edge too.
+    const QPointF to = origin();
     if (std::abs(to.x() - from.x()) < 0.1 && std::abs(to.y() - from.y()) < 0.1) {
         endScrolling();
         completeIfNeeded(true);

@@ -44,9 +44,15 @@ QParallelAnimationGroup* kitAnimate(const std::function<void(QParallelAnimationG
                                     const std::function<void()>& completion = {}, int duration = 0,
                                     int curve = -1);
 
+// The origin moved into the area's scroll range.
+QPointF clampedOrigin(const QAbstractScrollArea& area, QPointF origin);
+
 // Scrolls `rect` (in the coordinates of the scroll area's widget) of the
-// scroll area around `view` into view: through the kit's clip view when the
-// area has one (animated when asked), else at once.
+// scroll area around `view` into view, by the smallest move: through the
+// kit's clip view when the area has one, else by the area's scroll bars.
+// Animated when asked: the clip view by its frames, a plain area by an
+// animation of its scroll bars over a quarter of a second (a new scroll
+// replaces a running one).
 void kitScrollRectToVisible(QWidget* view, const QRectF& rect, bool animated);
 
 }  // namespace tq

@@ -4,65 +4,143 @@
 #include <QtGui/QPainter>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 bool g_keeping = true;
 
-// The format of the surface the painter draws into when the cached pixels
-// can stand for the drawing there, else Format_Invalid.
-QImage::Format cacheableFormat(QPainter& painter) {
+// The surface the painter draws into, when the kept pixels can stand for
+// the drawing there: a 32-bit raster image drawn on at a whole-pixel offset,
+// one device pixel per point.
+struct PaintCacheSurface {
+    const QImage* image = nullptr;
+    QPoint offset;
+};
+
+PaintCacheSurface paintCacheSurface(QPainter& painter) {
     QPaintEngine* engine = painter.paintEngine();
     if (engine == nullptr || engine->type() != QPaintEngine::Raster) {
-        return QImage::Format_Invalid;
+        return {};
     }
     QPaintDevice* device = engine->paintDevice();
     if (device == nullptr || device->devType() != QInternal::Image) {
-        return QImage::Format_Invalid;
+        return {};
     }
     const QTransform transform = painter.deviceTransform();
     if (transform.type() > QTransform::TxTranslate ||
         transform.dx() != std::round(transform.dx()) ||
         transform.dy() != std::round(transform.dy())) {
-        return QImage::Format_Invalid;
+        return {};
     }
     const auto& image = static_cast<const QImage&>(*device);
     if (image.devicePixelRatio() != 1.0 || image.depth() != 32) {
-        return QImage::Format_Invalid;
+        return {};
     }
-    return image.format();
+    return {&image, QPoint(static_cast<int>(transform.dx()), static_cast<int>(transform.dy()))};
 }
 
-// Blending a transparent image over the surface equals drawing there only
-// on premultiplied pixels.
-bool blendable(QImage::Format format) { return format == QImage::Format_ARGB32_Premultiplied; }
+// Whether the painter draws every pixel of `area` (device coordinates):
+// nothing clips part of it away.
+bool paintCacheDrawsWhole(QPainter& painter, const QRect& area) {
+    if (painter.hasClipping()) {
+        return false;
+    }
+    const QRegion system = painter.paintEngine()->systemClip();
+    return system.isEmpty() || system.contains(area);
+}
+
+// Whether the surface holds `pixels` at `area`.
+bool paintCacheHolds(const QImage& surface, const QRect& area, const QImage& pixels) {
+    const auto rowBytes = static_cast<std::size_t>(area.width()) * 4;
+    for (int y = 0; y < area.height(); ++y) {
+        if (std::memcmp(surface.constScanLine(area.y() + y) + area.x() * 4, pixels.constScanLine(y),
+                        rowBytes) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Copies `pixels` to `area` of the surface, within `clip` (device
+// coordinates; empty: everywhere).
+void paintCacheCopy(QImage& surface, const QRect& area, const QImage& pixels, const QRegion& clip) {
+    const QRegion within = clip.isEmpty() ? QRegion(area) : clip.intersected(area);
+    uchar* bits = const_cast<uchar*>(surface.constBits());
+    const qsizetype stride = surface.bytesPerLine();
+    for (const QRect& part : within) {
+        const auto rowBytes = static_cast<std::size_t>(part.width()) * 4;
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            std::memcpy(bits + y * stride + part.left() * 4,
+                        pixels.constScanLine(y - area.top()) + (part.left() - area.left()) * 4,
+                        rowBytes);
+        }
+    }
+}
 
 }  // namespace
 
+bool TqPaintCache::copyKept(QPaintDevice* device, QPoint origin, QSize size, bool opaque) {
+    if (!g_keeping || device == nullptr || device->devType() != QInternal::Image ||
+        pixels_.size() != size || size.isEmpty()) {
+        return false;
+    }
+    auto& surface = static_cast<QImage&>(*device);
+    // Written in place: only a surface of its own, never a shared copy.
+    if (surface.format() != pixels_.format() || surface.devicePixelRatio() != 1.0 ||
+        !surface.isDetached() || surface.paintEngine() == nullptr) {
+        return false;
+    }
+    const QRect area(origin, size);
+    if (!surface.rect().contains(area)) {
+        return false;
+    }
+    const QRegion clip = surface.paintEngine()->systemClip();
+    if (!opaque &&
+        (!(clip.isEmpty() || clip.contains(area)) || !paintCacheHolds(surface, area, beneath_))) {
+        return false;
+    }
+    paintCacheCopy(surface, area, pixels_, clip);
+    return true;
+}
+
 void TqPaintCache::paint(QPainter& painter, QSize size, bool opaque,
                          const std::function<void(QPainter&)>& draw) {
-    const QImage::Format format = g_keeping ? cacheableFormat(painter) : QImage::Format_Invalid;
-    if (format == QImage::Format_Invalid || size.isEmpty() || (!opaque && !blendable(format))) {
+    const PaintCacheSurface surface = g_keeping ? paintCacheSurface(painter) : PaintCacheSurface{};
+    if (surface.image == nullptr || size.isEmpty()) {
         draw(painter);
         return;
     }
-    if (pixels_.size() != size || pixels_.format() != format) {
-        pixels_ = QImage(size, format);
-        if (!opaque) {
-            pixels_.fill(Qt::transparent);
-        }
-        QPainter onPixels(&pixels_);
-        draw(onPixels);
-    }
+    const QImage::Format format = surface.image->format();
     if (opaque) {
+        if (pixels_.size() != size || pixels_.format() != format) {
+            pixels_ = QImage(size, format);
+            QPainter onPixels(&pixels_);
+            draw(onPixels);
+        }
         // Every pixel is opaque: a copy, whatever lies below.
         const QPainter::CompositionMode mode = painter.compositionMode();
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QPoint(0, 0), pixels_);
         painter.setCompositionMode(mode);
-    } else {
-        painter.drawImage(QPoint(0, 0), pixels_);
+        return;
     }
+    const QRect area(surface.offset, size);
+    if (!surface.image->rect().contains(area) || !paintCacheDrawsWhole(painter, area)) {
+        draw(painter);
+        return;
+    }
+    if (pixels_.size() == size && pixels_.format() == format &&
+        paintCacheHolds(*surface.image, area, beneath_)) {
+        const QPainter::CompositionMode mode = painter.compositionMode();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(0, 0), pixels_);
+        painter.setCompositionMode(mode);
+        return;
+    }
+    beneath_ = surface.image->copy(area);
+    draw(painter);
+    pixels_ = surface.image->copy(area);
 }
 
 void TqPaintCache::setKeepingPixels(bool keeping) { g_keeping = keeping; }

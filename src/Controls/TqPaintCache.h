@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QPaintDevice;
 class QPainter;
 
 // A view's own drawing kept as pixels, for views drawn many times a frame
@@ -14,18 +15,32 @@ class QPainter;
 // painter's own kind of surface (a raster image of the same format, one
 // device pixel per point at a whole-pixel offset), so that they are the
 // very pixels the drawing would have made there; any other painter (a
-// scaled one, a pixmap, a printer) gets the drawing itself. The owner calls
+// scaled one, a pixmap, a printer) gets the drawing itself. A view that
+// leaves pixels uncovered is kept as the pixels its drawing made over what
+// lay beneath, with those pixels beneath: where the same pixels lie beneath
+// again, the same drawing would make the same pixels (anything else, or a
+// paint that covers only part of the view, draws). The owner calls
 // invalidate() whenever anything it draws changes; a new size or surface
 // format draws again by itself.
 class TqPaintCache {
 public:
     // `draw` paints the view's whole rectangle of `size` from (0, 0).
     // `opaque`: it covers every pixel with an opaque colour (the cached
-    // pixels are then copied; otherwise they are blended over what lies
-    // below, starting from a transparent image).
+    // pixels are then copied whatever lies beneath).
     void paint(QPainter& painter, QSize size, bool opaque,
                const std::function<void(QPainter&)>& draw);
-    void invalidate() { pixels_ = QImage(); }
+    // For a view's paintEvent: copies the kept pixels straight into the
+    // surface the view is being painted into (`device`, the view's origin at
+    // `origin` there; QWidget::redirected answers both), within what the
+    // paint may touch, without the cost of a painter. False when it cannot
+    // (nothing kept yet, another kind of surface, other pixels beneath): the
+    // caller then paints with a painter through paint().
+    bool copyKept(QPaintDevice* device, QPoint origin, QSize size, bool opaque);
+
+    void invalidate() {
+        pixels_ = QImage();
+        beneath_ = QImage();
+    }
     bool holdsPixels() const { return !pixels_.isNull(); }
 
     // Off: every paint draws, in every view of the process (the reference
@@ -34,4 +49,6 @@ public:
 
 private:
     QImage pixels_;
+    // For a view that is not opaque: what lay beneath `pixels_`.
+    QImage beneath_;
 };

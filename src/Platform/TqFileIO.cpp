@@ -1,5 +1,7 @@
 #include "Platform/TqFileIO.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,15 +66,23 @@ std::optional<std::string> readSmallFile(const std::filesystem::path& path, std:
         return std::nullopt;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::size_t>(info.st_size) > maxSize) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return std::nullopt;
     }
+    // The size is a first guess only: the kernel's files say 0 (/proc) or a
+    // page (/sys) whatever they hold. What is read decides, within `maxSize`.
+    const auto guess = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
     std::string content;
-    content.resize(static_cast<std::size_t>(info.st_size));
+    content.resize(std::min(maxSize, guess > 0 ? guess : std::size_t{4096}) + 1);
     std::size_t done = 0;
-    while (done < content.size()) {
+    for (;;) {
+        if (done == content.size()) {
+            if (done > maxSize) {
+                break;
+            }
+            content.resize(std::min(maxSize + 1, content.size() * 2));
+        }
         const ssize_t n = ::read(fd, content.data() + done, content.size() - done);
         if (n < 0 && errno == EINTR) {
             continue;
@@ -83,6 +93,9 @@ std::optional<std::string> readSmallFile(const std::filesystem::path& path, std:
         done += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    if (done > maxSize) {
+        return std::nullopt;
+    }
     content.resize(done);
     return content;
 }

@@ -21,7 +21,8 @@ TQ_EXPORT bool writeFileAtomically(const std::filesystem::path& path, std::strin
 TQ_EXPORT bool writeAll(int fd, std::string_view content);
 
 // Reads a whole file; nothing when it is missing, unreadable or larger than
-// `maxSize`.
+// `maxSize`. The kernel's files, whose reported size says nothing (/proc,
+// /sys), are read to their end too.
 TQ_EXPORT std::optional<std::string> readSmallFile(const std::filesystem::path& path,
                                                    std::size_t maxSize = 64u << 20);
 

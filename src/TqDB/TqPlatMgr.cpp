@@ -100,19 +100,23 @@ void TqPlatMgr::setDownloadPath(std::string path) {
 }
 
 std::string TqPlatMgr::downloadFilesPath() {
-    std::string path;
-    {
-        std::lock_guard lock(mutex_);
-        if (downloadPath_.empty()) {
-            std::string chosen = defaults_.stringForKey(kDownloadPathKey).value_or("");
-            if (chosen.empty()) {
-                chosen = TqPaths::downloadDir().string();
-            }
-            downloadPath_ = withSlash(std::move(chosen));
+    return ensureDirectoryExists(downloadFilesPathAsSet());
+}
+
+std::string TqPlatMgr::downloadFilesPathAsSet() {
+    std::lock_guard lock(mutex_);
+    if (downloadPath_.empty()) {
+        std::string chosen = defaults_.stringForKey(kDownloadPathKey).value_or("");
+        if (chosen.empty()) {
+            chosen = TqPaths::downloadDir().string();
         }
-        path = downloadPath_;
+        downloadPath_ = withSlash(std::move(chosen));
     }
-    return ensureDirectoryExists(path);
+    return downloadPath_;
+}
+
+bool TqPlatMgr::isDownloadPathChosen() const {
+    return !defaults_.stringForKey(kDownloadPathKey).value_or("").empty();
 }
 
 void TqPlatMgr::setDownloadFilesPath(const std::string& path) {

@@ -52,6 +52,10 @@ public:
 
     // The download folder: the setting, else the user's download folder.
     std::string downloadFilesPath();
+    // The same folder, without making it when it is missing.
+    std::string downloadFilesPathAsSet();
+    // Whether the user chose the download folder (a setting is stored).
+    bool isDownloadPathChosen() const;
     // A trailing "/" is added; a different folder is stored and written.
     void setDownloadFilesPath(const std::string& path);
 

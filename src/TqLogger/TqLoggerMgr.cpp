@@ -168,12 +168,14 @@ void TqLoggerMgr::setValue(const nlohmann::json& value, const std::string& key) 
     }
     auto& defaults = TqUserDefaults::standard();
     // Every start sets these again on the main thread, mostly to what is
-    // stored: only a change is worth a write and its fsync there.
+    // stored: only a change is worth a write. The store writes it at once on
+    // its own queue; waiting for that write and its fsync here held a first
+    // login's main window back by tens of milliseconds (and longer behind
+    // another write of the store in flight).
     if (defaults.objectForKey(key) == value) {
         return;
     }
     defaults.setObject(key, value);
-    defaults.synchronize();
 }
 
 nlohmann::json TqLoggerMgr::valueForKey(const std::string& key) {

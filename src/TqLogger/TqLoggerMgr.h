@@ -43,8 +43,10 @@ public:
     TqLoggerConfiguration& config();
     TqLoggerReporting& reporting();
 
-    // The settings store: the standard user defaults, a change written
-    // through at once. A null value or an empty key changes nothing.
+    // The settings store: the standard user defaults, a change written at
+    // once behind the caller, on the store's own queue (the callers run on
+    // the main thread, which never waits for the disk). A null value or an
+    // empty key changes nothing.
     static void setValue(const nlohmann::json& value, const std::string& key);
     // Null when nothing is stored.
     static nlohmann::json valueForKey(const std::string& key);

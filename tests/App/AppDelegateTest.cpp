@@ -176,7 +176,9 @@ protected:
         env.stopFolderAccess = [this](const std::string& path) {
             tq::record(journal_, "folder.stop:" + path);
         };
-        env.showResetDownloadPathWindow = [this] { tq::record(journal_, "download.reset"); };
+        env.showResetDownloadPathWindow = [this](QWidget* mainWindow) {
+            tq::record(journal_, mainWindow != nullptr ? "download.reset" : "download.reset:none");
+        };
         env.clearWebCaches = [this] { tq::record(journal_, "web.clear"); };
         env.quitApplication = [this] { tq::record(journal_, "quit"); };
         env.logoutBound = std::chrono::milliseconds(20);

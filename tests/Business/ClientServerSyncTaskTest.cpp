@@ -171,6 +171,71 @@ TEST_F(ClientServerSyncTaskTest, FirstSynchronisationStoresEveryMessageReadAndTh
     EXPECT_EQ(messages_->getHistoryMsgs("d1", 0, 1000).size(), 2u);
 }
 
+// The login holds the conversation list of a store that never synchronised
+// messages; the first run lets it load once every batch is stored (the
+// list is then read whole), or once the run ends, stops or the bound passes.
+TEST_F(ClientServerSyncTaskTest, AFirstRunLetsTheConversationListLoadOnceItsMessagesAreStored) {
+    struct Case {
+        const char* what;
+        std::function<void(ClientServerSyncTask&)> finish;
+        std::size_t storedAtLoad;  // messages of d1 in the store when the list loads
+    };
+    // The last batch's case last: it gives the store its message time.
+    const std::vector<Case> cases = {
+        {"the run ended without its last batch",
+         [](ClientServerSyncTask& task) { task.onEndSync(-1); }, 1},
+        {"the run stopped", [](ClientServerSyncTask& task) { task.stop(); }, 1},
+        {"the bound passed",
+         [this](ClientServerSyncTask&) {
+             (*clock_)->advance(LocalOrganization::kFirstSyncListBound);
+         },
+         1},
+        {"the last batch stored",
+         [](ClientServerSyncTask& task) {
+             (void)task.onSyncUserMsg(messageBatch({messageCmd(0, 22, "d1")}, 20), true);
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages_->removeMessageByDialogId("d1");
+        org_->holdConversationList();
+        auto task = startedTask();
+        std::optional<std::size_t> storedAtLoad;
+        org_->whenConversationListMayLoad(
+            [&] { storedAtLoad = messages_->getHistoryMsgs("d1", 0, 1000).size(); });
+
+        (void)task->onSyncUserMsg(messageBatch({messageCmd(0, 21, "d1")}, 10), false);
+        settle();
+        EXPECT_FALSE(storedAtLoad) << "a batch is still to come";
+        EXPECT_TRUE(org_->conversationListHeld());
+
+        c.finish(*task);
+        settle();
+        EXPECT_EQ(storedAtLoad, c.storedAtLoad);
+        EXPECT_FALSE(org_->conversationListHeld());
+        task->onEndSync(0);
+        settle();
+    }
+}
+
+// A later run, and a store that has synchronised before, hold nothing.
+TEST_F(ClientServerSyncTaskTest, ALaterRunLeavesTheConversationListAlone) {
+    settings_->setSyncUserMsgTime(100);
+    bool loaded = false;
+    org_->whenConversationListMayLoad([&] { loaded = true; });
+    EXPECT_TRUE(loaded);
+    org_->holdConversationList();
+    auto task = startedTask();
+    (void)task->onSyncUserMsg(messageBatch({messageCmd(0, 31, "d1")}, 200), true);
+    task->onEndSync(0);
+    settle();
+    EXPECT_TRUE(org_->conversationListHeld()) << "only the first run releases";
+    org_->releaseConversationList();
+    org_->releaseConversationList();  // a release without a hold does nothing
+    EXPECT_FALSE(org_->conversationListHeld());
+}
+
 TEST_F(ClientServerSyncTaskTest, LaterSynchronisationMarksReadUpToEachDialogsReadPosition) {
     settings_->setSyncUserMsgTime(100);
     auto task = startedTask();

@@ -143,12 +143,16 @@ TEST_F(TqAccountBusTest, PasswordLoginStoresWhatTheRememberFlagsSayAndOpensTheSt
             // Nothing stored, no store opened.
             EXPECT_FALSE(heard.storeOpen[0]);
             EXPECT_FALSE(storeOpen(domain));
+            EXPECT_FALSE(orgs[0]->conversationListHeld());
             EXPECT_EQ(settings().loginType(), 1);
             EXPECT_EQ(settings().passwordForMobile(kAccountMobile, domain), "earlier-form");
             EXPECT_EQ(settings().phoneNumber(), "");
             continue;
         }
         EXPECT_TRUE(heard.storeOpen[0]) << "the store opens before the completion";
+        // A new store: the list waits for its first synchronisation.
+        EXPECT_TRUE(orgs[0]->conversationListHeld());
+        orgs[0]->releaseConversationList();
         EXPECT_EQ(settings().phoneNumber(), kAccountMobile);
         EXPECT_EQ(settings().loginType(), 0);
         EXPECT_EQ(settings().isRememberPasswordForMobile(kAccountMobile, domain), c.expectRemember);
@@ -163,6 +167,21 @@ TEST_F(TqAccountBusTest, PasswordLoginStoresWhatTheRememberFlagsSayAndOpensTheSt
         }
         EXPECT_EQ(serverListDomains(), (std::vector<std::string>{domain, "other.example"}));
     }
+}
+
+TEST_F(TqAccountBusTest, AStoreThatHasSynchronisedMessagesHoldsNoList) {
+    auto org = accounts({"a.example"})[0];
+    bus().login(kAccountMobile, "demo1234", std::nullopt, std::nullopt, true, true, org, {});
+    settle();
+    answer(sentOf(kLoginCode).back(), loggedIn());
+    ASSERT_TRUE(storeOpen("a.example"));
+    org->releaseConversationList();
+    platMgr_->platformWithDomain("a.example")->dbWithClass<TqDBSettings>()->setSyncUserMsgTime(10);
+
+    bus().login(kAccountMobile, "demo1234", std::nullopt, std::nullopt, true, true, org, {});
+    settle();
+    answer(sentOf(kLoginCode).back(), loggedIn("s-2"));
+    EXPECT_FALSE(org->conversationListHeld());
 }
 
 TEST_F(TqAccountBusTest, ThePasswordIsSentAsTheRememberedFormOnlyWhenItIsThatForm) {

@@ -191,6 +191,18 @@ std::vector<Operation> orgOperations() {
                      h.note(code);
                  });
          }},
+        // The cached counts, at once; nothing goes out.
+        {"countVisableOrgMembersByStruct", 1,
+         [node](TqBuzManager& m, const Org& org, HeardWithoutOrganization& h) {
+             m.orgBuz().countVisableOrgMembersByStruct(node, org,
+                                                       h.value<std::int32_t, std::int32_t>());
+         }},
+        // Answered only with a stored placement: no store, no answer.
+        {"getOrgStructByUserUniId", 0,
+         [](TqBuzManager& m, const Org& org, HeardWithoutOrganization& h) {
+             m.orgBuz().getOrgStructByUserUniId("u2", org,
+                                                h.value<std::optional<TqModelOrgStruct>>());
+         }},
         {"orgStructChainWithOrgStruct", 1,
          [node](TqBuzManager& m, const Org& org, HeardWithoutOrganization& h) {
              m.orgBuz().orgStructChainWithOrgStruct(

@@ -101,3 +101,42 @@ TEST(TqKitActivityIndicatorTest, ScreenshotOfBothStyles) {
     }
     EXPECT_TRUE(lit);
 }
+
+TEST(TqKitActivityIndicatorTest, AGivenBarReplacesTheRingsBarAndKeepsTurning) {
+    QWidget window;
+    window.resize(100, 100);
+    window.setAutoFillBackground(true);
+    QPalette colours = window.palette();
+    colours.setColor(QPalette::Window, Qt::black);
+    window.setPalette(colours);
+    auto* indicator = new TqKitActivityIndicator(QRect(0, 0, 100, 100), 1, &window);
+    ASSERT_TRUE(tqUiShowWindow(window));
+    EXPECT_EQ(indicator->progressShapeLayer().bounds, QSizeF(9, 25));
+    EXPECT_EQ(indicator->progressShapeLayer().cornerRadius, 4.5);
+    EXPECT_EQ(indicator->progressShapeLayer().backgroundColor, QColor(Qt::gray));
+
+    indicator->startAnimating();
+    indicator->setProgressShapeLayer({QSizeF(30, 10), QColor(Qt::red), 0, QImage()});
+    EXPECT_TRUE(indicator->isTurning());
+    EXPECT_EQ(indicator->progressShapeLayer().backgroundColor, QColor(Qt::red));
+    // The setters change the bar in the ring; its corners stay the caller's.
+    indicator->setProgressShapeThickness(40);
+    indicator->setProgressShapeLength(12);
+    EXPECT_EQ(indicator->progressShapeLayer().bounds, QSizeF(40, 12));
+    EXPECT_EQ(indicator->progressShapeLayer().cornerRadius, 0);
+
+    // Right after the start only the top bar is lit: a square-cornered red
+    // bar 40 wide and 12 long, centred 25 above the middle.
+    const QImage shot = indicator->grab().toImage();
+    shot.save(tqUiScreenshotPath(QStringLiteral("uikit"), QStringLiteral("activity-given-bar")));
+    const auto red = [&shot](int x, int y) {
+        const QColor colour = shot.pixelColor(x, y);
+        return colour.red() > 200 && colour.green() < 60 && colour.blue() < 60;
+    };
+    EXPECT_TRUE(red(50, 25));
+    EXPECT_TRUE(red(31, 20)) << "the corner is square";
+    EXPECT_TRUE(red(69, 30));
+    EXPECT_FALSE(red(50, 15));
+    EXPECT_FALSE(red(50, 35));
+    EXPECT_FALSE(red(50, 75)) << "the other bars have not begun to fade in";
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QCursor>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QWindow>
 #include <QtWidgets/QWidget>
 
@@ -249,6 +250,37 @@ TEST_F(ControlFixture, AfterADragBackInAndReleaseALaterEntryDoesNotHighlight) {
     EXPECT_FALSE(control_->isHighlighted());
     EXPECT_TRUE(control_->isHover());
     EXPECT_EQ(control_->state(), kTqKitStateHover);
+}
+
+TEST(TqKitControlRightPressTest, TheParentSeesARightPressAndTheControlItsRelease) {
+    // A row that opens its menu on a right press, with a control in it.
+    struct Row final : QWidget {
+        int rightPresses = 0;
+        void mousePressEvent(QMouseEvent* event) override {
+            if (event->button() == Qt::RightButton) {
+                ++rightPresses;
+            }
+            event->accept();
+        }
+    };
+    QCursor::setPos(5000, 5000);
+    Row row;
+    row.resize(200, 100);
+    auto* control = new TqKitControl(&row);
+    control->setGeometry(20, 20, 60, 30);
+    std::vector<TqKitEventMask> masks;
+    control->addBlock([&masks](TqKitEventMask mask) { masks.push_back(mask); }, kAll);
+    ASSERT_TRUE(tqUiShowWindow(row));
+    TqUiPointer pointer(&row);
+    pointer.moveTo(control, {30, 15});
+    masks.clear();
+    pointer.click(control, {30, 15}, Qt::RightButton);
+    EXPECT_EQ(row.rightPresses, 1);
+    EXPECT_EQ(hex(masks), hex({0x9}));
+    // A left press stays the control's.
+    pointer.click(control, {30, 15});
+    EXPECT_EQ(row.rightPresses, 1);
+    EXPECT_EQ(hex(masks), hex({0x9, 0x11, 0x5009}));
 }
 
 TEST_F(ControlFixture, ALeftReleaseAnywhereClearsTheHighlightOfThePressedControl) {

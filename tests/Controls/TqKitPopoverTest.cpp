@@ -14,6 +14,7 @@
 #include "Controls/TqKitPopover.h"
 #include "Controls/TqKitPopoverBackgroundView.h"
 #include "Controls/TqKitPopoverWindow.h"
+#include "Controls/TqKitTranslucency.h"
 #include "Platform/TqClock.h"
 #include "UI/NSUIControl/TqKitScreenshot.h"
 #include "UI/NSUIControl/TqViewController.h"
@@ -99,6 +100,32 @@ TEST(TqKitPopoverTest, ShowsBelowItsAnchorWithTheArrowAtTheAnchorsMiddle) {
     composed(rig).save(path);
     EXPECT_EQ(rig.willShow, 1);
     EXPECT_EQ(rig.didShow, 1);
+}
+
+TEST(TqKitPopoverTest, WhereTheDesktopBlendsNothingThePopoverIsAnOpaqueSquareFrame) {
+    tq::setDesktopBlendsWindowsForTesting(false);
+    PopoverRig rig;
+    rig.showBelowButton();
+    tq::setDesktopBlendsWindowsForTesting(std::nullopt);
+    ASSERT_TRUE(rig.popover.isShown());
+    auto* window = rig.popover.popoverWindow();
+    EXPECT_FALSE(window->isSeeThrough());
+    EXPECT_FALSE(window->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_EQ(rig.popover.shadowWindow(), nullptr) << "a grey copy would show as a black box";
+    EXPECT_EQ(window->geometry(), QRect(350 + 20 - 101, 270, 202, 114));
+    const QImage picture = window->grab().toImage();
+    tqSaveScreenshot(*window, "uikit", "popover-opaque");
+    // Every pixel is opaque; the corners and the arrow's sides are the
+    // frame's edge or its fill, never cleared.
+    for (const QPoint at : {QPoint(0, 0), QPoint(201, 0), QPoint(0, 113), QPoint(201, 113)}) {
+        EXPECT_EQ(picture.pixelColor(at), TqKitPopoverBackgroundView::kSquareFrameEdge)
+            << at.x() << "," << at.y();
+    }
+    EXPECT_EQ(picture.pixelColor(30, 4), QColor(Qt::white));
+    EXPECT_EQ(picture.pixelColor(101, 4), QColor(Qt::white));
+    rig.popover.close();
+    tqUiDrain();
+    EXPECT_FALSE(rig.popover.isShown());
 }
 
 TEST(TqKitPopoverTest, AContentSizeSizesThePopoverAndClosingGivesTheViewItsSizeBack) {

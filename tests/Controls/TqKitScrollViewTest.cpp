@@ -174,3 +174,80 @@ TEST(TqKitScrollViewTest, ViewsScrollThroughTheKitClipViewAndAnimationsFinish) {
     EXPECT_TRUE(tqUiRunUntil([&done] { return done; }));
     EXPECT_EQ(moved.pos(), QPoint(30, 40));
 }
+
+TEST(TqKitScrollViewTest, AnAnimatedScrollBeyondTheDocumentEndsAtItsEdge) {
+    struct Case {
+        const char* name;
+        int destination;
+        int documentHeightMidway;  // 0: unchanged
+        int end;
+    };
+    const std::vector<Case> cases = {
+        {"past the bottom", 5000, 0, 900},
+        {"past the top", -300, 0, 0},
+        {"the document shrinks under the scroll", 600, 300, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScrollFixture fixture;
+        fixture.scroll->verticalScrollBar()->setValue(100);
+        int completions = 0;
+        // Already in view: the animation asked for goes to the next move.
+        fixture.clip().scrollRectToVisible(QRectF(0, 120, 1, 10), true,
+                                           [&completions](bool) { ++completions; });
+        fixture.clip().scrollToPoint(QPointF(0, c.destination));
+        int frames = 0;
+        for (; frames < 400 && fixture.clip().isScrolling(); ++frames) {
+            if (frames == 3 && c.documentHeightMidway > 0) {
+                fixture.scroll->widget()->resize(120, c.documentHeightMidway);
+            }
+            fixture.clip().frameTick();
+        }
+        EXPECT_FALSE(fixture.clip().isScrolling()) << "still scrolling after " << frames;
+        EXPECT_EQ(fixture.y(), c.end);
+        EXPECT_EQ(completions, 1);
+    }
+}
+
+TEST(TqKitScrollViewTest, APlainScrollAreaScrollsAnimatedWhenAsked) {
+    QWidget window;
+    window.resize(120, 100);
+    auto* area = new QScrollArea(&window);
+    area->setGeometry(0, 0, 120, 100);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* document = new QWidget;
+    document->resize(120, 1000);
+    auto* row = new QWidget(document);
+    row->setGeometry(0, 600, 120, 40);
+    area->setWidget(document);
+    window.show();
+    QScrollBar* bar = area->verticalScrollBar();
+
+    tq::kitScrollRectToVisible(row, QRectF(0, 600, 120, 40), false);
+    EXPECT_EQ(bar->value(), 540);  // the smallest move: the row at the bottom edge
+
+    tq::kitScrollRectToVisible(row, QRectF(0, 100, 120, 40), true);
+    EXPECT_EQ(bar->value(), 540) << "an animated scroll does not jump";
+    const auto running = [area] {
+        return area->findChild<QParallelAnimationGroup*>(QString(), Qt::FindDirectChildrenOnly);
+    };
+    ASSERT_NE(running(), nullptr);
+    running()->setCurrentTime(running()->duration() / 2);
+    EXPECT_GT(bar->value(), 100);
+    EXPECT_LT(bar->value(), 540);
+    running()->setCurrentTime(running()->duration());
+    EXPECT_EQ(bar->value(), 100);
+
+    // A second scroll while one runs replaces it, from where it is.
+    tq::kitScrollRectToVisible(row, QRectF(0, 800, 120, 40), true);
+    running()->setCurrentTime(running()->duration() / 2);
+    const int midway = bar->value();
+    tq::kitScrollRectToVisible(row, QRectF(0, 300, 120, 40), true);
+    ASSERT_NE(running(), nullptr);
+    EXPECT_EQ(area->findChildren<QParallelAnimationGroup*>().size(), 1u);
+    EXPECT_EQ(bar->value(), midway);
+    running()->setCurrentTime(running()->duration());
+    EXPECT_EQ(bar->value(), midway > 300 ? 300 : 240);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QtGui/QBackingStore>
 #include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
 
@@ -7,6 +8,7 @@
 #include "Controls/TqKitLabelView.h"
 #include "Controls/TqPaintCache.h"
 #include "UI/NSUIControl/TqBadgeView.h"
+#include "uisupport/TqUiPointer.h"
 
 namespace {
 
@@ -50,17 +52,32 @@ struct Row {
                           name->intrinsicContentSize().height());
     }
 
-    // An image of our own, or an opaque surface as a screen's backing store is.
+    // An image of our own, or an opaque surface as a screen's backing store
+    // is; or the window's own backing store, repainted (whole, or `part`).
     QImage::Format surface = QImage::Format_ARGB32_Premultiplied;
+    bool onScreen = false;
+    QRect part;
 
     QImage render() {
+        if (onScreen) {
+            // The first paint of a change keeps the pixels, the next copies them.
+            row.repaint();
+            if (!part.isNull()) {
+                row.repaint(part);
+            }
+            return static_cast<const QImage&>(*row.backingStore()->paintDevice())
+                .copy(QRect(QPoint(), row.size()));
+        }
         QImage image(row.size(), surface);
         image.fill(surface == QImage::Format_RGB32 ? QColor(Qt::white) : QColor(Qt::transparent));
         row.render(&image);
         return image;
     }
     // The views' kept pixels (made now or before).
-    QImage kept() { return render(); }
+    QImage kept() {
+        render();
+        return render();
+    }
     // The views drawing themselves.
     QImage drawn() {
         TqPaintCache::setKeepingPixels(false);
@@ -83,11 +100,28 @@ int differingPixels(const QImage& a, const QImage& b) {
 }  // namespace
 
 TEST(TqPaintCacheTest, KeptPixelsAreTheDrawnPixelsAndFollowEveryChange) {
-    for (const QImage::Format surface :
-         {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
-        SCOPED_TRACE(surface == QImage::Format_RGB32 ? "opaque surface" : "premultiplied surface");
+    struct Surface {
+        const char* what;
+        QImage::Format format;
+        bool onScreen;
+        QRect part;
+    };
+    const std::vector<Surface> surfaces = {
+        {"premultiplied image", QImage::Format_ARGB32_Premultiplied, false, {}},
+        {"opaque image", QImage::Format_RGB32, false, {}},
+        {"window", QImage::Format_RGB32, true, {}},
+        // Through the badge and the name: each paints a part of itself.
+        {"part of the window", QImage::Format_RGB32, true, QRect(0, 0, 60, 10)},
+    };
+    for (const Surface& surface : surfaces) {
+        SCOPED_TRACE(surface.what);
         Row row;
-        row.surface = surface;
+        row.surface = surface.format;
+        row.onScreen = surface.onScreen;
+        row.part = surface.part;
+        if (surface.onScreen) {
+            ASSERT_TRUE(tqUiShowWindow(row.row));
+        }
         struct Step {
             const char* what;
             std::function<void()> change;
@@ -117,10 +151,8 @@ TEST(TqPaintCacheTest, KeptPixelsAreTheDrawnPixelsAndFollowEveryChange) {
             const QImage drawn = row.drawn();
             EXPECT_EQ(differingPixels(kept, drawn), 0) << step.what;
             EXPECT_NE(kept.pixel(row.badge->geometry().center()), 0u) << step.what;
-            // A transparent view blended over an opaque surface would differ
-            // from its drawing there by a little: it draws every time.
-            EXPECT_EQ(row.badge->keepsPixels(), surface == QImage::Format_ARGB32_Premultiplied)
-                << step.what;
+            // Kept with what lies beneath it, on either surface.
+            EXPECT_TRUE(row.badge->keepsPixels()) << step.what;
         }
     }
 }

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <regex>
+#include <sstream>
 
+#include "Platform/TqFileIO.h"
 #include "Platform/TqMachineIdentity.h"
 #include "Platform/TqNetworkMonitor.h"
 #include "support/TqFakeNetworkMonitor.h"
@@ -77,6 +81,54 @@ TEST(TqNetworkMonitorTest, NetlinkMonitorStartsFromTheProbedStatus) {
     const TqNetworkStatus probed = TqNetlinkMonitor::probe();
     EXPECT_EQ(monitor.status(), probed);
     EXPECT_EQ(probed.reachable, !probed.interfaceName.empty());
+}
+
+// The kernel's routing table says it is empty (a size of 0) and holds the
+// routes all the same: a machine with a default route is reachable.
+TEST(TqNetworkMonitorTest, ADefaultRouteOnAnInterfaceThatIsUpIsReachable) {
+    std::ifstream table("/proc/net/route");
+    std::string line;
+    std::getline(table, line);
+    std::string defaultInterface;
+    while (defaultInterface.empty() && std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string name, destination, gateway, flags, refCount, use, metric, mask;
+        fields >> name >> destination >> gateway >> flags >> refCount >> use >> metric >> mask;
+        std::ifstream state("/sys/class/net/" + name + "/operstate");
+        std::string operstate;
+        state >> operstate;
+        if (destination == "00000000" && mask == "00000000" &&
+            (operstate == "up" || operstate == "unknown")) {
+            defaultInterface = name;
+        }
+    }
+    if (defaultInterface.empty()) {
+        GTEST_SKIP() << "no IPv4 default route on this machine";
+    }
+    EXPECT_EQ(TqNetlinkMonitor::probe().interfaceName, defaultInterface);
+    EXPECT_TRUE(TqNetlinkMonitor::probe().reachable);
+}
+
+TEST(TqFileIOTest, KernelFilesThatReportNoSizeAreReadWhole) {
+    struct stat info {};
+    ASSERT_EQ(::stat("/proc/self/status", &info), 0);
+    ASSERT_EQ(info.st_size, 0) << "the kernel reports no size";
+    const auto status = tq::readSmallFile("/proc/self/status");
+    ASSERT_TRUE(status);
+    EXPECT_NE(status->find("Name:"), std::string::npos);
+    EXPECT_GT(status->size(), 200u);
+    EXPECT_FALSE(tq::readSmallFile("/proc/self/status", 16)) << "the bound holds for them too";
+    // sysfs reports a page, and holds a word.
+    if (::stat("/sys/class/net/lo/operstate", &info) == 0) {
+        EXPECT_EQ(info.st_size, 4096);
+        EXPECT_TRUE(tq::readSmallFile("/sys/class/net/lo/operstate", 64));
+    }
+    // A real file larger than the bound is still refused.
+    const auto big = std::filesystem::temp_directory_path() / "tq-readsmallfile-big.txt";
+    std::ofstream(big) << std::string(100, 'x');
+    EXPECT_FALSE(tq::readSmallFile(big, 99));
+    EXPECT_EQ(tq::readSmallFile(big, 100)->size(), 100u);
+    std::filesystem::remove(big);
 }
 
 }  // namespace

@@ -83,6 +83,22 @@ TEST_F(TqPlatMgrTest, TheDownloadFolderIsTheSettingOrTheUsersDownloads) {
     EXPECT_EQ(next.downloadFilesPath(), chosen + "/");
 }
 
+TEST_F(TqPlatMgrTest, AChosenDownloadFolderThatIsGoneIsSeenGoneUntilSomeoneNeedsIt) {
+    EXPECT_FALSE(registry_->isDownloadPathChosen());
+    const fs::path chosen = home() / "chosen";
+    registry_->setDownloadFilesPath(chosen.string());
+    EXPECT_TRUE(registry_->isDownloadPathChosen());
+    EXPECT_FALSE(fs::exists(chosen));
+    EXPECT_EQ(registry_->downloadFilesPathAsSet(), chosen.string() + "/");
+    EXPECT_FALSE(fs::exists(chosen)) << "asked as set, nothing is made";
+    EXPECT_EQ(registry_->downloadFilesPath(), chosen.string() + "/");
+    EXPECT_TRUE(fs::is_directory(chosen));
+    // Cleared: the desktop's download folder again, chosen by nobody.
+    registry_->setDownloadFilesPath("");
+    EXPECT_FALSE(registry_->isDownloadPathChosen());
+    EXPECT_EQ(registry_->downloadFilesPathAsSet(), (home() / "Downloads").string() + "/");
+}
+
 TEST_F(TqPlatMgrTest, TheTransfersFoldersAreTheRegistrysWhateverTheDomain) {
     TqPlatFolderDelegate standIn(*registry_);
     TqServiceManagerDelegate& delegate = standIn;

@@ -119,9 +119,12 @@ TEST_F(BusinessLibraryTest, PagesAndTheirActionsLeadThroughTheLibrary) {
         ask([&](auto cb) { bus().rearchWorkDocument(org_, api("search.do"), "季度 a&b", 1, cb); });
     ASSERT_EQ(found.code, 0);
     ASSERT_TRUE(found.data);
-    TqModelFileStruct results;
+    // Results come as one section of a page.
+    TqModelFileContent results;
     results.parseJsonData(*found.data);
-    const auto* mine = cell(results, "季度 a&b.txt");
+    TqModelFileStruct resultPage;
+    resultPage.content.push_back(results);
+    const auto* mine = cell(resultPage, "季度 a&b.txt");
     ASSERT_TRUE(mine);
     EXPECT_EQ(mine->value, "res-welcome");
     EXPECT_EQ(mine->subTitle, "欢迎");

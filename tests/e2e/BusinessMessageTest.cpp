@@ -9,6 +9,7 @@
 
 #include "Business/TqBuzEvents.h"
 #include "Business/UserMessage/TqUserMessageBus.h"
+#include "Platform/TqClock.h"
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqDB/TqPlatform.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
@@ -135,6 +136,54 @@ TEST_F(BusinessMessageTest, AnotherClientsMessagesAreStoredOnceRemovedAndRead) {
     ASSERT_TRUE(waitFor([&] { return count("NFCUpdateConversation:0") == 1; }));
     EXPECT_EQ(posted_, (std::vector<std::string>{"NFCRemoveMessages", "NFCUpdateConversation:0"}));
     EXPECT_EQ(rows("u20002@alpha.tuqora.test"), 1u);
+}
+
+TEST_F(BusinessMessageTest, AnIdleClientIsBackAtOnceAfterTheServerDroppedItAndHearsItsPeer) {
+    const auto orgs = accounts();
+    ASSERT_EQ(logIn(orgs[0], true), 0);
+    auto li = client(kLi);
+    // 张伟's session connection (李娜's client has one of its own).
+    const auto sessionOf20001 = [&] {
+        std::vector<nlohmann::ordered_json> found;
+        for (const auto& c : connectionsOn(std::string(kAlpha) + ".tls")) {
+            if (c.value("userId", std::int64_t{0}) == 20001 && !c.value("shortSession", false)) {
+                found.push_back(c);
+            }
+        }
+        return found;
+    };
+    const auto before = sessionOf20001();
+    ASSERT_EQ(before.size(), 1u) << connections().dump();
+    const auto dropped = before[0]["id"];
+
+    // The server drops the idle client's connection.
+    ASSERT_EQ(server_.control("POST", "/connections/" + dropped.dump() + "/close").status, 200);
+    // Back with nothing asked of it and no time passing on the client's
+    // clock (no timer stands between the drop and the new connection): a
+    // new connection, logged in again.
+    const auto clockBefore = TqClock::shared().now();
+    const auto back = [&] {
+        const auto now = sessionOf20001();
+        return now.size() == 1 && now[0]["id"] != dropped && orgs[0]->isOnline();
+    };
+    ASSERT_TRUE(waitFor(back)) << connections().dump();
+    EXPECT_EQ(TqClock::shared().now(), clockBefore);
+
+    // A message of the peer right after reaches the client by itself (the
+    // login again may bring the dialog's newest stored messages beside it).
+    send(*li, "u20001@alpha.tuqora.test", "刚才断线了吗？");
+    const auto stored = [&] {
+        for (const auto& message :
+             platMgr_->platformWithDomain(kAlpha)->dbWithClass<TqDBUserMessage>()->getHistoryMsgs(
+                 "u20002@alpha.tuqora.test", 0, 50)) {
+            if (message.message == "刚才断线了吗？") {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitFor([&] { return stored() && count("NFCAddMessages") >= 1; }))
+        << "stored: " << stored() << ", announced: " << count("NFCAddMessages");
 }
 
 // Files in the home, each a little different; their paths.

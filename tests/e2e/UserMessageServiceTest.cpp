@@ -131,7 +131,7 @@ TEST_F(UserMessageServiceTest, HistoryPagesMediaPagesAndMergedRecords) {
             EXPECT_EQ(message.messageType, 2);
             if (message.contentType == 0) {
                 EXPECT_FALSE(message.message->empty()) << message.serverId;
-            } else if (message.mimeType == "image/jpeg") {
+            } else if (message.mimeType == "image/png") {
                 sawPicture = true;
                 const auto files = message.attachmentFileList();
                 ASSERT_TRUE(files);
@@ -150,7 +150,7 @@ TEST_F(UserMessageServiceTest, HistoryPagesMediaPagesAndMergedRecords) {
     ASSERT_EQ(images->userMessages.size(), 25u);
     for (const auto& message : images->userMessages) {
         EXPECT_EQ(message.contentType, 1);
-        EXPECT_EQ(message.mimeType, "image/jpeg");
+        EXPECT_EQ(message.mimeType, "image/png");
     }
     TqE2eCompletion<TqRespQueryHistoryMsgs> newer;
     messages(*zhang)->queryNewMedia("u20002@alpha.tuqora.test", "doc",
@@ -173,6 +173,9 @@ TEST_F(UserMessageServiceTest, HistoryPagesMediaPagesAndMergedRecords) {
     EXPECT_EQ(page2.get()->userMessages.size(), 5u);
     ASSERT_TRUE(page1.get()->userInfos.count("u20002@alpha.tuqora.test"));
     EXPECT_EQ(page1.get()->userInfos.at("u20002@alpha.tuqora.test"), "李娜|");
+    // Its title, where the record bubble reads it.
+    ASSERT_TRUE(page1.get()->userInfos.count("title"));
+    EXPECT_EQ(page1.get()->userInfos.at("title"), "研发部");
     // Someone outside that dialog may not read it.
     auto wang = client(kWang);
     TqE2eCompletion<TqRespQueryCombinedMessage> refused;
@@ -579,6 +582,8 @@ TEST_F(UserMessageServiceTest, ASentMergedRecordBecomesARecordItsPeerCanOpen) {
     EXPECT_EQ(opened->userMessages[0].message, "第一条");
     EXPECT_EQ(opened->userMessages[1].sender, "u20002@alpha.tuqora.test");
     EXPECT_EQ(opened->userMessages[2].message, "第三条");
+    ASSERT_TRUE(opened->userInfos.count("title"));
+    EXPECT_EQ(opened->userInfos.at("title"), "张伟与李娜") << "the title the sender gave it";
 
     // A record whose messages do not come with it is refused, not stored empty.
     for (const std::string bad : {"", "[]", R"({"userMessages":"x"})", R"({"userMessages":[1]})"}) {
@@ -592,4 +597,16 @@ TEST_F(UserMessageServiceTest, ASentMergedRecordBecomesARecordItsPeerCanOpen) {
     const auto& nested = outer.get()->userMessages.back();
     EXPECT_EQ(nested.contentType, TqModelUserMessage::kContentMerged);
     EXPECT_EQ(json::parse(nested.extraProp.value_or("{}"))["combinedMessageId"], 9001);
+    // The record message itself carries its title as a client's record does,
+    // in the user infos of its extra content.
+    std::string seededTitle;
+    const auto stored =
+        server_.control("GET", "/messages?domain=alpha.tuqora.test&dialog=20002:20003");
+    for (const auto& m : stored.body["messages"]) {
+        if (m["contentType"] == TqModelUserMessage::kContentMerged) {
+            const json content = json::parse(m["body"].value("extraContent", "{}"));
+            seededTitle = content["userInfos"].value("title", "");
+        }
+    }
+    EXPECT_EQ(seededTitle, "研发部群聊");
 }

@@ -18,31 +18,23 @@ in_xvfb 1280x900 -- "$@"
 
 . tests/e2e/gui-check-lib.sh
 
-# The main window's part of the screen as a PNG.
-shoot() { # NAME
-  shoot_window "$(xdotool search --onlyvisible --name "^Tuqora$" | head -1)" "$1"
-}
+failure_shot=xvfb-chat-list-failure
+. tests/e2e/gui-chat-lib.sh
 
-# A text message from user FROM to the demo user (u20001@alpha.tuqora.test).
-send() { send_message "$1" u20001@alpha.tuqora.test "$2"; } # FROM TEXT
+# A text message from user FROM to the demo user (u20001@alpha.tuqora.test),
+# waited for until the list's first row changed.
+send() { send_as "$1" u20001@alpha.tuqora.test "$2"; } # FROM TEXT
 
 start_demo chat
 type_login chat demo1234
-for _ in $(seq 1 60); do
-  windows | grep -qx Tuqora && break
-  sleep 0.5
-done
-windows | grep -qx Tuqora || fail "no main window: $(tail -5 "$work/chat.err")"
 # The start-up synchronisation stores the demo's conversations.
-sleep 8
-shoot xvfb-chat-list
+main_window_synced chat
+shoot_window "$win" xvfb-chat-list
 
 send 20003 "第一条新消息"
-sleep 3
-shoot xvfb-chat-list-first-message
+shoot_window "$win" xvfb-chat-list-first-message
 send 20002 "第二条新消息"
-sleep 3
-shoot xvfb-chat-list-second-message
+shoot_window "$win" xvfb-chat-list-second-message
 
 python3 tests/e2e/chat-list-rows.py "$shots/xvfb-chat-list.png" \
   "$shots/xvfb-chat-list-first-message.png" "$shots/xvfb-chat-list-second-message.png" ||

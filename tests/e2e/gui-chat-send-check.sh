@@ -23,18 +23,13 @@ failure_shot=xvfb-send-failure
 
 start_demo send
 type_login send demo1234
-for _ in $(seq 1 60); do
-  windows | grep -qx Tuqora && break
-  sleep 0.5
-done
-windows | grep -qx Tuqora || fail "no main window: $(tail -5 "$work/send.err")"
 # The start-up synchronisation stores the demo's conversations.
-sleep 8
+main_window_synced send
 
 # The single chat: 李娜 writes, her row comes first, the user answers.
 send_as 20002 u20001@alpha.tuqora.test "下午三点开会[微笑]"
 look xvfb-send-single-incoming
-click_row 0
+open_row 0 u20002@alpha.tuqora.test
 answer 20001:20002 "ok [OK] 收到[微笑]" ||
   fail_shot "the server holds no answer in the single chat"
 look xvfb-send-single-answered
@@ -42,7 +37,7 @@ look xvfb-send-single-answered
 # The group: 王芳 writes in 研发部, the user answers there.
 send_as 20003 "Qun-5001@$domain" "大家好[呲牙]"
 look xvfb-send-group-incoming
-click_row 0
+open_row 0 "Qun-5001@$domain"
 answer "Qun-5001@$domain" "hello [强] 大家好" ||
   fail_shot "the server holds no answer in the group"
 look xvfb-send-group-answered
@@ -54,18 +49,21 @@ send_as 20003 u20001@alpha.tuqora.test "有个文件要给你[可爱]"
 look xvfb-send-badge
 python3 "$rows_tool" badge "$shots/xvfb-send-badge.png" "$left" "${tops[0]}" ||
   fail_shot "no badge on 王芳's row while the group is open"
-click_row 0
-look xvfb-send-badge-cleared
-python3 "$rows_tool" badge "$shots/xvfb-send-badge-cleared.png" "$left" "${tops[0]}" &&
-  fail_shot "the badge stayed after 王芳's chat was chosen"
+open_row 0 u20003@alpha.tuqora.test
+badge_gone() {
+  look xvfb-send-badge-cleared
+  ! python3 "$rows_tool" badge "$shots/xvfb-send-badge-cleared.png" "$left" "${tops[0]}"
+}
+within 30 badge_gone || fail_shot "the badge stayed after 王芳's chat was chosen"
 
 # A text left in her input becomes the draft once another chat is chosen.
 type_input "draft 还没写完" 0
 click_row 1
-sleep 2
-look xvfb-send-draft
-python3 "$rows_tool" draft "$shots/xvfb-send-draft.png" "$left" "${tops[0]}" ||
-  fail_shot "no draft mark on 王芳's row"
+draft_shown() {
+  look xvfb-send-draft
+  python3 "$rows_tool" draft "$shots/xvfb-send-draft.png" "$left" "${tops[0]}"
+}
+within 30 draft_shown || fail_shot "no draft mark on 王芳's row"
 
 kill -TERM "$demo_pid"
 wait "$demo_pid" || true

@@ -22,6 +22,7 @@ in_xvfb 1280x900 -- "$@"
 domain=alpha.tuqora.test
 me=u20001@$domain
 peer=20002 # 李娜, in the single chat 20001:20002
+me_peer=u$peer@$domain # her dialog id, as the user's client names it
 group=Qun-5001@$domain
 failure_shot=tour-failure
 . tests/e2e/gui-chat-lib.sh
@@ -87,24 +88,30 @@ table_bottom() { echo $((Y + HEIGHT - 162)); }
 
 # Waits up to 30 s for a JUDGE (a chat-tour.py command) of DIALOG's stored messages.
 server_shows() { # DIALOG JUDGE ARGS...
-  local dialog=$1
-  shift
-  for _ in $(seq 1 30); do
-    api GET "/messages?domain=$domain&dialog=$dialog" | python3 "$tour_tool" "$@" && return 0
-    sleep 1
-  done
-  return 1
+  judged() {
+    local dialog=$1
+    shift
+    api GET "/messages?domain=$domain&dialog=$dialog" | python3 "$tour_tool" "$@"
+  }
+  within 30 judged "$@"
+}
+# Waits up to 30 s for the main window to look otherwise than its last stop
+# inside the rectangle X Y W H (of the window): what the step changed is drawn.
+window_changed() { # X Y W H
+  local now="$shots/.tour-probe.png"
+  differs() {
+    shoot_window "$(main_window)" .tour-probe
+    python3 "$tour_tool" differs "$shots/$last.png" "$now" "$@"
+  }
+  within 30 differs "$@" || fail_shot "the window did not change after $last"
+  rm -f "$now"
+  settle "$(main_window)"
 }
 
 start_demo tour
 type_login tour demo1234
-for _ in $(seq 1 60); do
-  windows | grep -qx Tuqora && break
-  sleep 0.5
-done
-windows | grep -qx Tuqora || fail "no main window: $(tail -5 "$work/tour.err")"
 # The start-up synchronisation stores the demo's conversations.
-sleep 8
+main_window_synced tour
 
 # --- The list: two peers write; each row comes up with a badge.
 stop list
@@ -118,7 +125,7 @@ python3 tests/e2e/chat-list-rows.py "$shots/$list_before.png" "$shots/$list_firs
   "$shots/$last.png" || fail_shot "the list did not follow the two messages"
 
 # --- Opening 李娜's chat clears her badge.
-click_row 0
+open_row 0 "$me_peer"
 stop_rows chat
 python3 "$rows_tool" badge "$shots/$last.png" "$left" "${tops[0]}" &&
   fail_shot "the badge stayed after the chat was opened"
@@ -129,7 +136,8 @@ page_back() {
   xdotool mousemove $(($(table_x) + 320)) $((Y + 250))
   for _ in 1 2 3; do
     xdotool click --repeat 20 --delay 30 4
-    sleep 1.5
+    # The older page read and laid out.
+    settle "$(main_window)"
   done
 }
 page_back
@@ -140,7 +148,7 @@ python3 "$tour_tool" differs "$shots/$chat_shot.png" "$shots/$last.png" \
 page_back
 stop history-older
 xdotool click --repeat 400 --delay 5 5
-sleep 1
+settle "$(main_window)"
 
 # --- Text with faces both ways. What is typed keeps to the keyboard's own
 # characters: xdotool remaps a key for every other one, which a loaded
@@ -153,25 +161,28 @@ stop text-both-ways
 # the bubble, the last row's, just inside its right edge.
 own="typo, revoke this"
 answer 20001:20002 "$own" || fail_shot "the server holds no message to revoke"
-sleep 1
+settle "$(main_window)"
 stop own-before-revoke
 menu_x=$((X + WIDTH - 100)) menu_y=$(($(table_bottom) - 30))
+menu_open() { [ "$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l)" -gt "$windows_before" ]; }
+windows_before=$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l)
 xdotool mousemove "$menu_x" "$menu_y" click 3
-sleep 1.5
+within 30 menu_open || fail_shot "no menu opened on the user's own bubble"
+settle "$(xdotool search --onlyvisible --name '' 2>/dev/null | tail -1)"
 stop_screen own-bubble-menu
 # The menu opens at the pointer, 22 points an item: 复制, 回复, 转发, then 撤回.
 xdotool mousemove $((menu_x + 40)) $((menu_y + 73)) click 1
 server_shows 20001:20002 removed "$own" || fail_shot "the server never revoked the user's message"
-sleep 2
+window_changed $((left + 250)) 90 $((WIDTH - left - 250)) $((HEIGHT - 250))
 stop own-revoked
 
 # --- A peer's message revoked by the server.
 peer_id=$(post_as $peer "$me" "{\"message\": \"$(b64 '这条消息马上撤回')\"}")
-sleep 3
+window_changed $((left + 250)) 90 $((WIDTH - left - 250)) $((HEIGHT - 250))
 stop peer-before-revoke
 api POST /messages/revoke "{\"domain\": \"$domain\", \"from\": $peer, \"messageId\": $peer_id}" \
   >/dev/null || fail_shot "the server refused the peer's revoke"
-sleep 3
+window_changed $((left + 250)) 90 $((WIDTH - left - 250)) $((HEIGHT - 250))
 stop peer-revoked
 
 # --- A picture and a file from the peer, stored as resources first.
@@ -196,10 +207,11 @@ pictures='[{"fileName": "tour.png", "resourceId": "tourpicture1", "mimeType": "i
 post_as $peer "$me" "{\"contentType\": 1, \"mimeType\": \"image/png\",
   \"attachmentResId\": \"tourpicture1\", \"attachmentName\": \"tour.png,4 KB\",
   \"extraContent\": $(printf '%s' "$pictures" | python3 -c 'import json, sys; print(json.dumps(sys.stdin.read()))')}" >/dev/null
-sleep 2
+window_changed $((left + 250)) 90 $((WIDTH - left - 250)) $((HEIGHT - 250))
+stop picture
 post_as $peer "$me" '{"contentType": 1, "mimeType": "application/pdf",
   "attachmentResId": "tourfile1", "attachmentName": "季度报告.pdf,32 KB"}' >/dev/null
-sleep 4
+window_changed $((left + 250)) 90 $((WIDTH - left - 250)) $((HEIGHT - 250))
 stop picture-and-file
 
 # --- A merged record from the peer, opened in the record window.
@@ -214,42 +226,48 @@ content = {"userMessages": packed,
 print(json.dumps({"contentType": 36, "message": b("李娜：方案初稿已上传\n张伟：我看一下\n"),
                   "extraContent": json.dumps(content, ensure_ascii=False)}, ensure_ascii=False))')
 post_as $peer "$me" "$record" >/dev/null
-sleep 4
+window_changed $((left + 250)) 90 $((WIDTH - left - 250)) $((HEIGHT - 250))
 stop record
 before_windows=$(xdotool search --onlyvisible --name '' 2>/dev/null | sort)
 xdotool mousemove $(($(table_x) + 130)) $(($(table_bottom) - 60)) click 1
 record_window=
-for _ in $(seq 1 20); do
-  sleep 0.5
+record_shown() {
   record_window=$(comm -13 <(echo "$before_windows") \
     <(xdotool search --onlyvisible --name '' 2>/dev/null | sort) | head -1)
-  [ -n "$record_window" ] && break
-done
-[ -n "$record_window" ] || fail_shot "the record window never opened"
-sleep 2
+  [ -n "$record_window" ]
+}
+within 30 record_shown || fail_shot "the record window never opened"
+settle "$record_window"
 stop_window "$record_window" record-window
 # Its red button closes it (no window manager here to ask).
 eval "$(xdotool getwindowgeometry --shell "$record_window")"
 xdotool mousemove $((X + 13)) $((Y + 21)) click 1
-sleep 1
-xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$record_window" &&
-  fail "the record window stayed open"
+record_gone() { ! xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$record_window"; }
+within 30 record_gone || fail "the record window stayed open"
+eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
 
 # --- A mention in the group: 王芳 names the user there; the user answers
 # with one, picking the member from the list the "@" opens.
+look .mention-probe
+rm -f "$shots/.mention-probe.png"
+group_row=$(row_digest 0)
 post_as 20003 "$group" "{\"message\": \"$(b64 '@张伟 请确认一下需求')\",
   \"extraProp\": \"{\\\"atUsers\\\":[\\\"$me\\\"]}\"}" >/dev/null
-sleep 3
+group_came() { [ "$(row_digest 0)" != "$group_row" ]; }
+within 30 group_came || fail_shot "the group's row did not come first with the mention"
+settle "$(main_window)"
 stop_rows group-mentioned
-click_row 0
+open_row 0 "$group"
 stop group
 mention="please check [OK]"
+windows_before=$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l)
 type_input "@" 0
-sleep 1.5
+within 30 menu_open || fail_shot "no member list opened on \"@\""
+settle "$(xdotool search --onlyvisible --name '' 2>/dev/null | tail -1)"
 stop_screen mention-list
 # The list opens on 全体成员; one down is 李娜.
 xdotool key Down Return
-sleep 0.5
+settle "$(main_window)"
 type_input "$mention" 1
 # The picked member's name comes before the typed text.
 server_shows "$group" has "$mention" || fail_shot "the server holds no mention from the user"
@@ -278,13 +296,20 @@ else
   esac
   look articles-probe
   rm -f "$shots/articles-probe.png"
-  click_row 0
+  case $article_dialog in
+    Qun-*) open_row 0 "$article_dialog" ;;
+    *) open_row 0 "u${article_dialog#20001:}@$domain" ;;
+  esac
   stop articles-and-mail
   xdotool mousemove $(($(table_x) + 320)) $((Y + 250)) click --repeat 5 --delay 40 4
-  sleep 2
+  settle "$(main_window)"
   stop articles-and-mail-above
 fi
 
+# Every file the demo and the tour showed was the server's.
+if grep -n "资源不存在" "$work/tour.err" >"$work/missing.txt"; then
+  fail "the server answered 800 (资源不存在) during the tour: $(head -5 "$work/missing.txt")"
+fi
 kill -TERM "$demo_pid"
 wait "$demo_pid" || true
 demo_pid=

@@ -36,6 +36,56 @@ print(json.dumps({"domain": "alpha.tuqora.test", "from": int(sys.argv[1]), "user
 
 windows() { xdotool search --onlyvisible --name "." getwindowname %@ 2>/dev/null | sort -u; }
 
+# The drives wait for conditions, never for a fixed time: a loaded machine
+# takes as long as it takes, and a drive that goes on before the client got
+# there clicks or types into what it did not mean.
+# Runs COMMAND… every 0.2 s until it succeeds; false once SECONDS passed.
+within() { # SECONDS COMMAND…
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS >= deadline)) && return 1
+    sleep 0.2
+  done
+}
+
+# A digest of the window WINDOW's part of the screen.
+window_digest() { # WINDOW
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)" || return 1
+  python3 tests/e2e/gui-wait.py digest "$TQ_GUI_FBDIR/Xvfb_screen0" "$X" "$Y" "$WIDTH" "$HEIGHT"
+}
+# True once WINDOW looks the same twice a short while apart (a text caret's
+# blink aside): the client has drawn what it was told.
+still() { # WINDOW
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)" || return 1
+  python3 tests/e2e/gui-wait.py still "$TQ_GUI_FBDIR/Xvfb_screen0" "$X" "$Y" "$WIDTH" "$HEIGHT"
+}
+# Waits up to 30 s for WINDOW to be still; goes on either way (a window
+# that never rests, such as an animation, is judged by what follows).
+settle() { # WINDOW
+  within 30 still "$1" || true
+}
+
+# The dev server's frame log: frame_at is the index after the frames read so
+# far; frames_now moves it past every frame logged until now.
+frame_at=0
+frames_now() {
+  frame_at=$(api GET "/frames?since=$frame_at" | python3 tests/e2e/gui-wait.py next-index "$frame_at")
+}
+# The dialogs the client marked read (5116) since frame_at, one a line.
+read_marks() { api GET "/frames?since=$frame_at" | python3 tests/e2e/gui-wait.py read-marks; }
+marked_read() { read_marks | grep -qx "$1"; } # DIALOG
+# True once the server has given the client the last batch of its message
+# synchronisation; reads only the frames logged since the last look.
+synced() {
+  api GET "/frames?since=$frame_at" >"$work/frames.json" || return 1
+  python3 tests/e2e/gui-wait.py synced <"$work/frames.json" && return 0
+  frame_at=$(python3 tests/e2e/gui-wait.py next-index "$frame_at" <"$work/frames.json")
+  return 1
+}
+
 # The window WINDOW's part of the screen as $shots/NAME.png, from the
 # screen file Xvfb keeps in $TQ_GUI_FBDIR.
 shoot_window() { # WINDOW NAME
@@ -53,20 +103,20 @@ start_demo() { # NAME
     >"$work/$1.out" 2>"$work/$1.err" &
   demo_pid=$!
   win=
+  frame_at=0
   # Generous: the first start of a sanitizer build beside a full test run.
-  for _ in $(seq 1 480); do
+  login_window() {
     win=$(xdotool search --onlyvisible --name "^登录$" 2>/dev/null | head -1 || true)
-    [ -n "$win" ] && break
     # A client that ended will show nothing.
-    kill -0 "$demo_pid" 2>/dev/null || break
-    sleep 0.5
-  done
+    [ -n "$win" ] || ! kill -0 "$demo_pid" 2>/dev/null
+  }
+  within 240 login_window || true
   if [ -z "$win" ]; then
     local screen
     screen=$(xdotool getdisplaygeometry 2>&1 || true)
     fail "no login window on $DISPLAY (its screen: $screen): $(tail -20 "$work/$1.err")"
   fi
-  sleep 2
+  settle "$win"
   eval "$(xdotool getwindowgeometry --shell "$win")"
 }
 
@@ -76,11 +126,10 @@ start_demo() { # NAME
 type_login() { # NAME PASSWORD
   xdotool mousemove $((X + 150)) $((Y + 193)) click 1
   xdotool type --delay 50 13800000001
-  for _ in $(seq 1 60); do
-    grep -q "request 1104 .*answered" "$work/$1.err" && break
-    sleep 0.5
-  done
-  sleep 1
+  within 30 grep -q "request 1104 .*answered" "$work/$1.err" ||
+    fail "the number was never checked: $(tail -5 "$work/$1.err")"
+  # The organisations listed and the password row shown.
+  settle "$win"
   xdotool mousemove $((X + 150)) $((Y + 235)) click 1
   xdotool type --delay 50 "$2"
   xdotool key Return
@@ -90,12 +139,21 @@ type_login() { # NAME PASSWORD
 # shows in the server's output; notes the windows on screen in
 # $work/NAME.windows and stops the demo.
 stop_demo() { # NAME [PATTERN]
-  for _ in $(seq 1 60); do
-    windows | grep -qx Tuqora && break
-    [ -n "${2:-}" ] && grep -q "$2" "$work/$1.err" && break
-    sleep 0.5
+  main_or_pattern() {
+    windows | grep -qx Tuqora && return 0
+    [ -n "${2:-}" ] && grep -q "$2" "$work/$1.err"
+  }
+  within 60 main_or_pattern "$@" || true
+  no_login_window() { ! windows | grep -qxE "登录( — Tuqora)?"; }
+  if windows | grep -qx Tuqora; then
+    # The login window goes once the main window is up.
+    within 30 no_login_window || true
+  fi
+  # What the answer did to the windows, once they are drawn.
+  local shown
+  for shown in $(xdotool search --onlyvisible --name "." 2>/dev/null); do
+    settle "$shown"
   done
-  sleep 1
   windows >"$work/$1.windows"
   kill -TERM "$demo_pid"
   wait "$demo_pid" || true

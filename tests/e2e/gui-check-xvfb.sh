@@ -17,6 +17,11 @@ python3() { "$TQ_PYTHON" "$@"; }
 # Xvfb picks a free display number itself and tells it through -displayfd:
 # xvfb-run -a takes the first number without a lock file, so checks started
 # together could take the same one and run on each other's display.
+# -noreset: an X server resets when its last client leaves, and a client
+# whose connection it accepted just then is dropped in its handshake ("could
+# not connect to display"); the checks' xdotool polls come and go all the
+# time, so the client's first connection could fall into such a reset (seen
+# once in 200 connections beside a polling loop).
 in_xvfb() { # SCREEN [TOOLS...] -- ARGS...
   [ -n "${TQ_GUI_CHECK_INNER:-}" ] && return 0
   local screen=$1
@@ -31,7 +36,7 @@ in_xvfb() { # SCREEN [TOOLS...] -- ARGS...
   TQ_GUI_FBDIR=$(mktemp -d)
   export TQ_GUI_FBDIR
   local xvfb_log=$TQ_GUI_FBDIR/xvfb.log number_file=$TQ_GUI_FBDIR/display
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 "${screen}x24" -fbdir "$TQ_GUI_FBDIR" \
+  Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "${screen}x24" -fbdir "$TQ_GUI_FBDIR" \
     3>"$number_file" >"$xvfb_log" 2>&1 &
   TQ_GUI_XVFB_PID=$!
   trap 'kill "$TQ_GUI_XVFB_PID" 2>/dev/null; wait "$TQ_GUI_XVFB_PID" 2>/dev/null; rm -rf "$TQ_GUI_FBDIR"' EXIT

@@ -25,10 +25,10 @@ attempt() {
 attempt demo1234 right
 grep -q "user 20001 logged in" "$work/right.err" || fail "the server saw no login"
 grep -qx Tuqora "$work/right.windows" || fail "no main window: $(cat "$work/right.windows")"
-grep -qx "登录" "$work/right.windows" && fail "the login window stayed after the login"
+grep -qxE "登录( — Tuqora)?" "$work/right.windows" && fail "the login window stayed after the login"
 
 attempt wrong-password wrong
-grep -q "request 3106 .*refused with 2$" "$work/wrong.err" || fail "the wrong password was not refused"
-grep -qx "登录" "$work/wrong.windows" || fail "the login window went: $(cat "$work/wrong.windows")"
+grep -qE "request 3106 .*refused with 2( |$)" "$work/wrong.err" || fail "the wrong password was not refused"
+grep -qxE "登录( — Tuqora)?" "$work/wrong.windows" || fail "the login window went: $(cat "$work/wrong.windows")"
 grep -qx Tuqora "$work/wrong.windows" && fail "a main window after a wrong password"
 echo "the demo user logs in; a wrong password keeps the login window"

@@ -21,15 +21,12 @@ in_xvfb 1024x768 zbarimg -- "$@"
 
 . tests/e2e/gui-check-lib.sh
 json() { python3 -c "import json,sys; d=json.load(sys.stdin); print($1)"; }
-# Runs COMMAND every half second, up to 30 s, until it prints something;
-# prints that.
+# Runs COMMAND until it prints something, up to 30 s; prints that.
 poll() { # COMMAND…
-  local out
-  for _ in $(seq 1 60); do
-    out=$("$@" || true)
-    [ -n "$out" ] && { echo "$out"; return; }
-    sleep 0.5
-  done
+  local out=
+  printed() { out=$("$@" || true); [ -n "$out" ]; }
+  within 30 printed "$@" || true
+  echo "$out"
 }
 qr_codes() { api GET /qrcodes | json "' '.join(c['code'] for c in d['codes'])"; }
 sms_refused() { grep -m1 "request 1101 .*refused with 7" "$work/register.err"; }
@@ -48,15 +45,17 @@ start qr
 # The QR-code icon at the password pane's top right.
 xdotool mousemove $((X + 280)) $((Y + 20)) click 1
 [ -n "$(poll qr_codes)" ] || fail "the pane asked for no code: $(tail -5 "$work/qr.err")"
-# The code on screen is the last one the pane asked for.
-sleep 3
-shoot xvfb-qrcode-pane
-code=$(zbarimg --raw -q "$shots/xvfb-qrcode-pane.png" || true)
-codes=$(qr_codes)
-[ -n "$code" ] && [[ " $codes " == *" $code "* ]] ||
-  fail "the screen shows '$code', the server gave '$codes'"
+# The code on screen is one the server gave.
+code= codes=
+code_shown() {
+  shoot xvfb-qrcode-pane
+  code=$(zbarimg --raw -q "$shots/xvfb-qrcode-pane.png" || true)
+  codes=$(qr_codes)
+  [ -n "$code" ] && [[ " $codes " == *" $code "* ]]
+}
+within 30 code_shown || fail "the screen shows '$code', the server gave '$codes'"
 api POST "/qrcodes/$code/scan" >/dev/null || fail "scan"
-sleep 1
+settle "$win"
 shoot xvfb-qrcode-pane-scanned
 api POST "/qrcodes/$code/confirm" '{"mobile": "13800000001", "domain": "alpha.tuqora.test"}' \
   >/dev/null || fail "confirm"
@@ -64,7 +63,7 @@ stop_demo qr
 grep -q "user 20001 logged in to alpha.tuqora.test" "$work/qr.err" ||
   fail "the server saw no QR-code login: $(tail -5 "$work/qr.err")"
 grep -qx Tuqora "$work/qr.windows" || fail "no main window: $(cat "$work/qr.windows")"
-grep -qx "登录" "$work/qr.windows" && fail "the login window stayed after the QR-code login"
+grep -qxE "登录( — Tuqora)?" "$work/qr.windows" && fail "the login window stayed after the QR-code login"
 
 # --- Registration ------------------------------------------------------------
 start register
@@ -75,14 +74,14 @@ xdotool mousemove $((X + 150)) $((Y + 193)) click 1
 xdotool type --delay 50 13800000006
 [ -n "$(poll sms_refused)" ] ||
   fail "the registration pane asked for no SMS code: $(tail -5 "$work/register.err")"
-sleep 1
+settle "$win"
 shoot xvfb-register-pane-sms-failed
 # "重新获取" at the right end of the code field.
 xdotool mousemove $((X + 235)) $((Y + 146)) click 1
 sms=$(poll sms_code)
 [ -n "$sms" ] || fail "the resend sent no SMS code: $(tail -5 "$work/register.err")"
 [ "$(api GET /sms/replies | json "len(d['replies'])")" = 0 ] || fail "SMS replies left over"
-sleep 1
+settle "$win"
 shoot xvfb-register-pane
 eval "$(xdotool getwindowgeometry --shell "$win")"
 xdotool mousemove $((X + 150)) $((Y + 146)) click 1
@@ -91,6 +90,7 @@ xdotool mousemove $((X + 150)) $((Y + 224)) click 1
 xdotool type --delay 50 new-pass-2024
 xdotool mousemove $((X + 150)) $((Y + 266)) click 1
 xdotool type --delay 50 new-pass-2024
+settle "$win"
 shoot xvfb-register-pane-filled
 xdotool key Return
 stop_demo register

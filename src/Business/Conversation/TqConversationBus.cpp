@@ -159,7 +159,7 @@ void TqConversationBus::getConversationList(const std::shared_ptr<LocalOrganizat
         });
         return;
     }
-    dispatchService([state = state_, org, cb = std::move(cb)]() mutable {
+    auto load = std::make_shared<TqTask>([state = state_, org, cb = std::move(cb)]() mutable {
         const std::string domain = org->domain();
         std::vector<std::string> missingNames;
         std::vector<std::string> missingGroups;
@@ -190,6 +190,9 @@ void TqConversationBus::getConversationList(const std::shared_ptr<LocalOrganizat
             }
         }
     });
+    // Read once the organisation's first synchronisation has stored its
+    // messages, never from a store still being written oldest first.
+    org->whenConversationListMayLoad([load] { dispatchService(std::move(*load)); });
 }
 
 void TqConversationBus::removeConversationWithDialogId(

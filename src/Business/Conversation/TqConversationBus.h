@@ -65,7 +65,9 @@ public:
     // dialogs without a name are fetched, and so are the groups of group
     // dialogs whose group is not stored; a dialog of type 0 whose id is no
     // group dialog id is delivered as type -2 and fetches nothing. An
-    // organisation without an open store gets an empty list.
+    // organisation without an open store gets an empty list. While the
+    // organisation's first synchronisation holds the list
+    // (LocalOrganization::holdConversationList) it is read at the release.
     void getConversationList(const std::shared_ptr<LocalOrganization>& org, ListCallback cb);
 
     // Removes the conversation with everything stored for it, off the

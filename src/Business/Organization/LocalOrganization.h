@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -71,6 +73,21 @@ public:
     void setFailedCount(std::int32_t count) { failedCount_.store(count); }
     std::int32_t addFailedCount() { return failedCount_.fetch_add(1) + 1; }
 
+    // The first synchronisation of the account's messages (into a store
+    // that holds none yet) writes its batches oldest first: a conversation
+    // list read meanwhile would show rows still being written, each moving
+    // and changing as the next batch lands. The login holds the list when
+    // the store it opened has no message time; the synchronisation releases
+    // it once its messages are stored (or it ended), and `bound` releases it
+    // in any case. A release without a hold does nothing.
+    static constexpr std::chrono::milliseconds kFirstSyncListBound{3000};
+    void holdConversationList(std::chrono::milliseconds bound = kFirstSyncListBound);
+    void releaseConversationList();
+    bool conversationListHeld() const;
+    // Runs `work` at once when the list is not held, else at the release,
+    // on the releasing thread (callers hand their work to their own queue).
+    void whenConversationListMayLoad(std::function<void()> work);
+
 private:
     mutable std::mutex mutex_;  // the plain fields below
     std::shared_ptr<TqOrganization> organization_;
@@ -82,4 +99,7 @@ private:
     std::atomic<bool> deviceTokenUploaded_{false};
     std::atomic<std::int64_t> updateShowTime_{0};
     std::atomic<std::int32_t> failedCount_{0};
+
+    struct ListHold;
+    std::shared_ptr<ListHold> listHold_;
 };

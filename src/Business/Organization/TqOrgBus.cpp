@@ -24,13 +24,14 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::int32_t cachedCount(const TqModelOrgStruct& node, const char* key) {
+// A count of the node's cache; `none` when it holds none.
+std::int32_t cachedCount(const TqModelOrgStruct& node, const char* key, std::int32_t none = 0) {
     if (!node.cachedJsonData || !node.cachedJsonData->is_object()) {
-        return 0;
+        return none;
     }
     const auto found = node.cachedJsonData->find(key);
     if (found == node.cachedJsonData->end()) {
-        return 0;
+        return none;
     }
     if (found->is_number_integer()) {
         return found->get<std::int32_t>();
@@ -39,10 +40,19 @@ std::int32_t cachedCount(const TqModelOrgStruct& node, const char* key) {
         try {
             return std::stoi(found->get<std::string>());
         } catch (const std::exception&) {
-            return 0;
+            return none;
         }
     }
-    return 0;
+    return none;
+}
+
+// The node with its counts as the cache holds them.
+TqModelOrgStruct withCachedCounts(const TqModelOrgStruct& node, std::int32_t memberCount,
+                                  std::int32_t unregisteredCount) {
+    auto cached = node;
+    cached.cachedJsonData = std::make_shared<const Json>(
+        Json{{"memberCount", memberCount}, {"unregisteredCount", unregisteredCount}});
+    return cached;
 }
 
 }  // namespace
@@ -255,17 +265,70 @@ std::int32_t TqOrgBus::countOrgMembersByStruct(const TqModelOrgStruct& node, con
                     response->unregisteredCount == unregisteredCount) {
                     return;
                 }
-                auto cached = node;
-                cached.cachedJsonData = std::make_shared<const Json>(
-                    Json{{"memberCount", response->count},
-                         {"unregisteredCount", response->unregisteredCount}});
                 if (auto* table = tqStoreTable<TqDBOrg>(*platMgr, domain)) {
-                    table->updateCachedJsonDataForStructNode(cached);
+                    table->updateCachedJsonDataForStructNode(
+                        withCachedCounts(node, response->count, response->unregisteredCount));
                 }
                 answerOnMain(cb, response->count, tq::kStateSuccess, response->stateDesc);
             });
     });
     return memberCount;
+}
+
+void TqOrgBus::countVisableOrgMembersByStruct(const TqModelOrgStruct& node, const Org& org,
+                                              VisibleCountCallback cb) {
+    constexpr std::int32_t kNotCached = -1;
+    const std::int32_t memberCount = cachedCount(node, "memberCount", kNotCached);
+    const std::int32_t unregisteredCount = cachedCount(node, "unregisteredCount", kNotCached);
+    if (cb) {
+        cb(memberCount, unregisteredCount);
+    }
+    if (node.needRefresh == 0 && node.cachedJsonData) {
+        return;
+    }
+    auto service = this->service();
+    if (!service || !org) {
+        TQLOG_ERROR("countVisableOrgMembersByStruct without service or organisation");
+        return;
+    }
+    dispatchService([service, platMgr = &platMgr_, domain = org->domain(), node, memberCount,
+                     unregisteredCount, cb] {
+        service->queryCountVisableOrgMembersByStructIdList(
+            {node.structId}, domain,
+            [platMgr, domain, node, memberCount, unregisteredCount,
+             cb](std::shared_ptr<TqRespCountVisableOrgMembersByStructIdList> response) {
+                if (response->stateCode != tq::kStateSuccess) {
+                    TQLOG_ERROR("countVisableOrgMembersByStruct domain:%s, struct:%lld, error:%d",
+                                domain.c_str(), static_cast<long long>(node.structId),
+                                response->stateCode);
+                    return;
+                }
+                if (response->count == memberCount &&
+                    response->unregisteredCount == unregisteredCount) {
+                    return;
+                }
+                if (auto* table = tqStoreTable<TqDBOrg>(*platMgr, domain)) {
+                    table->updateCachedJsonDataForStructNode(
+                        withCachedCounts(node, response->count, response->unregisteredCount));
+                }
+                answerOnMain(cb, response->count, response->unregisteredCount);
+            });
+    });
+}
+
+void TqOrgBus::getOrgStructByUserUniId(const std::string& userUniId, const Org& org,
+                                       StructCallback cb) {
+    if (!org) {
+        TQLOG_ERROR("getOrgStructByUserUniId without organisation");
+        return;
+    }
+    dispatchService([platMgr = &platMgr_, domain = org->domain(), userUniId, cb = std::move(cb)] {
+        auto* table = tqStoreTable<TqDBOrg>(*platMgr, domain);
+        if (auto found =
+                table ? table->getOrganizationStructByUserUniId(userUniId) : std::nullopt) {
+            answerOnMain(cb, std::move(found));
+        }
+    });
 }
 
 namespace {

@@ -44,6 +44,8 @@ public:
         std::int32_t stateCode, std::optional<std::string> stateDesc)>;
     using CountCallback = std::function<void(std::int32_t count, std::int32_t stateCode,
                                              std::optional<std::string> stateDesc)>;
+    using VisibleCountCallback =
+        std::function<void(std::int32_t memberCount, std::int32_t unregisteredCount)>;
     using ChainCallback = std::function<void(std::optional<std::vector<TqModelOrgStruct>> chain)>;
     using CardCallback = std::function<void(std::optional<TqModelOrgCard> card)>;
     using BizcardCallback = std::function<void(std::optional<TqModelBizcardDetail> detail)>;
@@ -75,6 +77,16 @@ public:
     // handed to `cb` (which may be empty); a failure too.
     std::int32_t countOrgMembersByStruct(const TqModelOrgStruct& node, const Org& org,
                                          CountCallback cb);
+    // The same count with the unregistered members beside it: `cb` hears the
+    // cached pair at once, on the calling thread (-1 for a count not cached),
+    // then, when the node is stale or has no cache, the server's pair once it
+    // differs from the cached one (it is cached first). A failure is logged
+    // and answers nothing more.
+    void countVisableOrgMembersByStruct(const TqModelOrgStruct& node, const Org& org,
+                                        VisibleCountCallback cb);
+    // The user's placement in the stored tree (of several, the one whose
+    // member changed last); answered only when there is one.
+    void getOrgStructByUserUniId(const std::string& userUniId, const Org& org, StructCallback cb);
     // The nodes from the root to the node (shortest path first), stored or
     // from the server; nothing after a failure.
     void orgStructChainWithOrgStruct(const TqModelOrgStruct& node, const Org& org,

@@ -1,5 +1,6 @@
 #include "TqDB/Base/TqDBConnection.h"
 
+#include <algorithm>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -271,6 +272,10 @@ bool TqDBConnection::begin(const std::string& sql) {
 }
 
 bool TqDBConnection::commit() {
+    if (scopes_.size() == 1 && !failedInCurrentScope() && !writeDeferredWork()) {
+        rollback();
+        return false;
+    }
     if (failedInCurrentScope() || scopes_.size() > 1) {
         // A failed statement dooms the whole transaction, and a commit with
         // savepoints still open would end them unchecked.
@@ -285,6 +290,7 @@ bool TqDBConnection::commit() {
 }
 
 bool TqDBConnection::rollback() {
+    dropDeferredWork();
     const bool rolledBack = runControl("rollback transaction");
     if (rolledBack || !isInTransaction()) {
         scopes_.clear();
@@ -304,6 +310,10 @@ bool TqDBConnection::startSavePoint(std::string_view name) {
 }
 
 bool TqDBConnection::releaseSavePoint(std::string_view name) {
+    // Releasing the savepoint that began the transaction commits it.
+    if (scopes_.size() == 1 && !failedInCurrentScope() && !writeDeferredWork()) {
+        return false;
+    }
     if (!runControl("release savepoint '" + std::string(name) + "'")) {
         return false;
     }
@@ -319,7 +329,41 @@ bool TqDBConnection::rollbackToSavePoint(std::string_view name) {
     if (!scopes_.empty()) {
         scopes_.back().reset();
     }
+    // Back to the savepoint that began the transaction, nothing is left to
+    // derive from; within it, work kept for rows that are gone again only
+    // derives the same rows once more.
+    if (scopes_.size() <= 1) {
+        dropDeferredWork();
+    }
     return true;
+}
+
+void TqDBConnection::deferUntilCommit(TqDBDeferredWork& work) {
+    if (std::find(deferred_.begin(), deferred_.end(), &work) == deferred_.end()) {
+        deferred_.push_back(&work);
+    }
+}
+
+bool TqDBConnection::writeDeferredWork() {
+    // Each taken off the list before it writes: its own statements may
+    // defer it again, and a failure leaves nothing behind to write twice.
+    while (!deferred_.empty()) {
+        TqDBDeferredWork* work = deferred_.front();
+        deferred_.erase(deferred_.begin());
+        if (!work->writeDeferred(*this) || failedInCurrentScope()) {
+            dropDeferredWork();
+            return false;
+        }
+    }
+    return true;
+}
+
+void TqDBConnection::dropDeferredWork() {
+    auto dropped = std::move(deferred_);
+    deferred_.clear();
+    for (auto* work : dropped) {
+        work->dropDeferred();
+    }
 }
 
 void TqDBConnection::popScope() {

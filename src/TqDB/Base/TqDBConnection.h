@@ -15,6 +15,20 @@
 
 struct sqlite3;
 struct TqDBStatement;
+class TqDBConnection;
+
+// Work a table keeps for the end of the running transaction: what it derives
+// from its rows (a summary table), written once per transaction however many
+// statements touched those rows, instead of once per row.
+class TqDBDeferredWork {
+public:
+    virtual ~TqDBDeferredWork() = default;
+    // Writes what was kept, in the transaction; false (or a failed
+    // statement) rolls the transaction back instead of committing it.
+    virtual bool writeDeferred(TqDBConnection& db) = 0;
+    // The transaction was rolled back: what was kept is gone with it.
+    virtual void dropDeferred() = 0;
+};
 
 // The engine's error of the last statement: its code (26: the file is not a
 // database under this key) and message. Code 0 means success.
@@ -109,6 +123,16 @@ public:
     bool failedInCurrentScope() const;
     std::optional<TqDBError> currentScopeFailure() const;
 
+    // Has `work` written just before the running transaction commits (its
+    // outermost commit, or the release of the savepoint that began it),
+    // once however often it is deferred; dropped when the transaction rolls
+    // back. Only inside a transaction.
+    void deferUntilCommit(TqDBDeferredWork& work);
+    // Writes the deferred work now, inside the transaction (for a read
+    // that must see it before the commit); false when a write failed.
+    bool writeDeferredWork();
+    bool hasDeferredWork() const { return !deferred_.empty(); }
+
     std::int64_t lastInsertRowId() const;
     std::int32_t changes() const;
     bool hasOpenResultSets() const { return !resultSets_.empty(); }
@@ -131,6 +155,7 @@ private:
     bool runControl(const std::string& sql);
     bool begin(const std::string& sql);
     void popScope();
+    void dropDeferredWork();
 
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;
@@ -142,4 +167,6 @@ private:
     // One entry per open transaction or savepoint: the first statement
     // that failed inside it.
     std::vector<std::optional<TqDBError>> scopes_;
+    // The work to write before the running transaction commits.
+    std::vector<TqDBDeferredWork*> deferred_;
 };

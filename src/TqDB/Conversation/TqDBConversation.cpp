@@ -134,6 +134,31 @@ std::vector<TqModelConversation> TqDBConversation::getAllSinglePersonList() {
     return readConversations("SELECT * FROM conversation where dialogType = ?", arguments);
 }
 
+std::vector<TqModelConversation> TqDBConversation::getSinglePersonListWhere(
+    const std::function<bool(const std::optional<std::string>& name)>& take, std::size_t limit) {
+    std::vector<TqModelConversation> conversations;
+    if (limit == 0) {
+        return conversations;
+    }
+    const std::array<TqDBValue, 1> arguments = {TqModelConversation::kSinglePerson};
+    dbQueue()->queryInDatabase([&](TqDBConnection& db) {
+        auto rows = db.executeQueryWithArguments("SELECT * FROM conversation where dialogType = ?",
+                                                 arguments);
+        const TqDBConversationRows reader(rows);
+        const int name = rows.columnIndexForName("name");
+        while (conversations.size() < limit && rows.next()) {
+            if (take(rows.stringForColumnIndex(name))) {
+                conversations.push_back(reader.read(rows));
+            }
+        }
+        if (db.hadError()) {
+            TQLOG_ERROR("conversation list Err %d: %s", db.lastErrorCode(),
+                        db.lastErrorMessage().c_str());
+        }
+    });
+    return conversations;
+}
+
 std::optional<TqModelConversation> TqDBConversation::storedConversation(TqDBConnection& db,
                                                                         std::string_view dialogId) {
     auto rows = db.executeQuery(kSelectByIdSql, dialogId);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -82,6 +83,12 @@ public:
     std::vector<TqModelConversation> getAllSpokespersonList();
     // Single persons (type 2).
     std::vector<TqModelConversation> getAllSinglePersonList();
+    // The single persons whose name `take` accepts, in the same order, at
+    // most `limit` of them: the others are read no further than their name
+    // (a search's pass over every stored chat). `take` runs on the read
+    // queue while the caller waits.
+    std::vector<TqModelConversation> getSinglePersonListWhere(
+        const std::function<bool(const std::optional<std::string>& name)>& take, std::size_t limit);
 
     // The conversation of the message's dialog: its row as stored, or a new
     // row (type 0 for a group message, whose group should have made it

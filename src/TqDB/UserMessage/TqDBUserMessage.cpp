@@ -51,42 +51,13 @@ std::string newestMessageIdOf(const std::string& dialog) {
            dialog + " and x.sendingState != " + draftState() + "))";
 }
 
-// The dialog's row of dialogLastMessage made again from its messages.
-std::string refreshLastMessageOf(const std::string& dialog) {
-    return "delete from dialogLastMessage where dialogId = " + dialog +
-           "; insert into dialogLastMessage (dialogId, msgId) select " + dialog +
-           ", newest from (select " + newestMessageIdOf(dialog) +
-           " as newest) where newest is not null;";
-}
-
-// The triggers that keep dialogLastMessage. A stored message becomes its
-// dialog's newest only when sent later than the newest so far (a tie keeps
-// the one stored first); a removal of the newest, or a change of a row's
-// dialog, send time or state, makes the dialogs concerned again. In the
-// file, so that whatever writes the messages keeps the table right.
-const std::array<std::string, 3>& lastMessageTriggers() {
-    static const std::array<std::string, 3> triggers = {
-        "create trigger if not exists dialogLastMessage_insert after insert on userMessage for "
-        "each row when new.sendingState != " +
-            draftState() +
-            " and new.dialogId is not null and new.sendTime is not null and not exists (select 1 "
-            "from dialogLastMessage l, userMessage m where "
-            "l.dialogId = new.dialogId and m.id = l.msgId and m.sendTime >= new.sendTime) begin "
-            "insert or replace into dialogLastMessage (dialogId, msgId) values (new.dialogId, "
-            "new.id); end",
-        "create trigger if not exists dialogLastMessage_delete after delete on userMessage for "
-        "each row when old.id = (select msgId from dialogLastMessage where dialogId = "
-        "old.dialogId) begin " +
-            refreshLastMessageOf("old.dialogId") + " end",
-        "create trigger if not exists dialogLastMessage_update after update of dialogId, "
-        "sendTime, sendingState on userMessage for each row when old.dialogId is not "
-        "new.dialogId or old.sendTime is not new.sendTime or old.sendingState is not "
-        "new.sendingState begin " +
-            refreshLastMessageOf("old.dialogId") + " " + refreshLastMessageOf("new.dialogId") +
-            " end",
-    };
-    return triggers;
-}
+// The triggers that kept dialogLastMessage and dialogListMessage row by row
+// in earlier files; their work is now done once per dialog and transaction
+// (TqDBUserMessage::writeDeferred), and the opening drops them.
+constexpr std::array<const char*, 7> kRowTriggers = {
+    "dialogLastMessage_insert", "dialogLastMessage_delete", "dialogLastMessage_update",
+    "dialogListMessage_add",    "dialogListMessage_move",   "dialogListMessage_remove",
+    "dialogListMessage_rewrite"};
 
 // Every dialog's row, for a file that had no such table.
 std::string fillLastMessagesSql() {
@@ -129,35 +100,12 @@ std::string copyListMessagesSql(const std::string& dialog, const std::string& fr
            " left join " + textContentTable() + " c on c.docid = u.messageDocid where " + where;
 }
 
-// The triggers that keep dialogListMessage: a row of dialogLastMessage made
-// or moved copies its message, one removed takes its copy along, and an
-// update of a message that is its dialog's last copies it again. Whichever
-// of a message's update triggers fires first, the last to run leaves the
-// copy of what dialogLastMessage then names.
-const std::array<std::string, 4>& listMessageTriggers() {
-    static const std::array<std::string, 4> triggers = {
-        "create trigger if not exists dialogListMessage_add after insert on dialogLastMessage "
-        "for each row begin " +
-            copyListMessagesSql("new.dialogId", "userMessage u", "u.id = new.msgId") + "; end",
-        "create trigger if not exists dialogListMessage_move after update on dialogLastMessage "
-        "for each row begin delete from dialogListMessage where dialogId = old.dialogId; " +
-            copyListMessagesSql("new.dialogId", "userMessage u", "u.id = new.msgId") + "; end",
-        "create trigger if not exists dialogListMessage_remove after delete on dialogLastMessage "
-        "for each row begin delete from dialogListMessage where dialogId = old.dialogId; end",
-        "create trigger if not exists dialogListMessage_rewrite after update on userMessage for "
-        "each row when new.id = (select msgId from dialogLastMessage where dialogId = "
-        "new.dialogId) begin " +
-            copyListMessagesSql("new.dialogId", "userMessage u", "u.id = new.id") + "; end",
-    };
-    return triggers;
-}
-
-// A text rewritten after its row: the copy of a last message takes it.
-std::string copyListTextSql() {
-    return "update dialogListMessage set message = (select " + textContentColumn() + " from " +
-           textContentTable() +
-           " where docid = dialogListMessage.messageDocid) where dialogId = ? and id = ?";
-}
+// The statements that make one dialog's side rows again (?1 the dialog).
+std::string newestOfDialogSql() { return "select " + newestMessageIdOf("?1"); }
+constexpr const char* kSetLastMessageSql =
+    "insert or replace into dialogLastMessage (dialogId, msgId) values (?, ?)";
+constexpr const char* kDropLastMessageSql = "delete from dialogLastMessage where dialogId = ?";
+constexpr const char* kDropListMessageSql = "delete from dialogListMessage where dialogId = ?";
 
 constexpr const char* kInsertSql =
     "insert into userMessage (serverId, messageType, contentType, direction, category, dialogId, "
@@ -171,7 +119,8 @@ constexpr const char* kUpdateSql =
     "sendingState=?, sendTime=?, beenRead=?, extraContent=?, extraProp=?, recordDomain=?, "
     "clientRecordId=?, extraCache=?, priority=?, readPermission=?, ignoreMute=?, "
     "readStatus=?,messageDocid = ? where id = ?";
-constexpr const char* kSelectDocidSql = "select messageDocid from userMessage where id = ?";
+constexpr const char* kSelectDocidSql =
+    "select messageDocid, dialogId from userMessage where id = ?";
 constexpr const char* kDeleteByIdSql = "delete from userMessage where id=?";
 
 // What a store changes on the model, kept to undo it when the store fails.
@@ -237,12 +186,10 @@ void TqDBUserMessage::createTable(TqDBConnection& db) {
     for (std::size_t i = kFirstOwnIndex; i < kCreateIndexSql.size(); ++i) {
         db.executeUpdate(kCreateIndexSql[i]);
     }
+    dropRowTriggers(db);
     const bool lastMessagesMade = !tableIsExist(db, kLastMessageTable);
     if (lastMessagesMade) {
         db.executeUpdate(kCreateLastMessageSql);
-        for (const auto& trigger : lastMessageTriggers()) {
-            db.executeUpdate(trigger);
-        }
         // In the opening's transaction: a file is never left with the
         // table but without its rows.
         db.executeUpdate(fillLastMessagesSql());
@@ -275,9 +222,7 @@ void TqDBUserMessage::makeListMessageTable(TqDBConnection& db, bool remake) {
     }
     listCopies_ = false;
     if (remake) {
-        // Copies kept without dialogLastMessage (its triggers went with it)
-        // cannot be trusted.
-        db.executeUpdate("drop trigger if exists dialogListMessage_rewrite");
+        // Copies kept without dialogLastMessage cannot be trusted.
         db.executeUpdate("drop table if exists dialogListMessage");
     }
     std::size_t present = 0;
@@ -294,14 +239,104 @@ void TqDBUserMessage::makeListMessageTable(TqDBConnection& db, bool remake) {
         return;
     }
     db.executeUpdate(kCreateListMessageSql);
-    for (const auto& trigger : listMessageTriggers()) {
-        db.executeUpdate(trigger);
-    }
     // In the opening's transaction, as dialogLastMessage is filled.
     db.executeUpdate(copyListMessagesSql(
         "l.dialogId", "dialogLastMessage l join userMessage u on u.id = l.msgId", "1"));
     // A failure rolls the opening back, which then leaves the store closed.
     listCopies_ = !db.failedInCurrentScope();
+}
+
+void TqDBUserMessage::dropRowTriggers(TqDBConnection& db) {
+    // The rows the triggers kept are right as they are: only the triggers
+    // go, in the opening's transaction.
+    std::vector<std::string> present;
+    {
+        auto rows = db.executeQuery("select name from sqlite_master where type = 'trigger'");
+        while (rows.next()) {
+            auto name = rows.stringForColumnIndex(0).value_or("");
+            if (std::find(kRowTriggers.begin(), kRowTriggers.end(), name) != kRowTriggers.end()) {
+                present.push_back(std::move(name));
+            }
+        }
+    }
+    for (const auto& name : present) {
+        // A name of the fixed list above, never outside text.
+        db.executeUpdate("drop trigger if exists " + name);
+    }
+}
+
+// --- The side tables ---
+
+bool TqDBUserMessage::dialogChanged(TqDBConnection& db, std::string_view dialogId) {
+    if (dialogId.empty()) {
+        return true;
+    }
+    if (changedDialogs_.find(dialogId) == changedDialogs_.end()) {
+        changedDialogs_.emplace(dialogId);
+    }
+    if (db.isInTransaction()) {
+        db.deferUntilCommit(*this);
+        return true;
+    }
+    // A write that committed on its own: its dialog's side rows follow in
+    // a transaction of their own.
+    if (!db.beginDeferredTransaction()) {
+        changedDialogs_.clear();
+        return false;
+    }
+    db.deferUntilCommit(*this);
+    return db.commit();
+}
+
+bool TqDBUserMessage::writeDeferred(TqDBConnection& db) {
+    auto dialogs = std::move(changedDialogs_);
+    changedDialogs_.clear();
+    for (const auto& dialogId : dialogs) {
+        if (!refreshDialog(db, dialogId)) {
+            TQLOG_ERROR("userMessage side rows of %s, Err %d: %s", dialogId.c_str(),
+                        db.lastErrorCode(), db.lastErrorMessage().c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+void TqDBUserMessage::dropDeferred() { changedDialogs_.clear(); }
+
+bool TqDBUserMessage::refreshDialog(TqDBConnection& db, const std::string& dialogId) {
+    static const std::string newestSql = newestOfDialogSql();
+    // "u.id = ?2" picks the row by its key; ?1 names the dialog.
+    static const std::string copySql = copyListMessagesSql("?1", "userMessage u", "u.id = ?2");
+    const std::int64_t newest = db.longForQuery(newestSql, dialogId).value_or(0);
+    if (db.hadError()) {
+        return false;
+    }
+    if (newest == 0) {
+        return db.executeUpdate(kDropLastMessageSql, dialogId) &&
+               (!listCopies_ || db.executeUpdate(kDropListMessageSql, dialogId));
+    }
+    return db.executeUpdate(kSetLastMessageSql, dialogId, newest) &&
+           (!listCopies_ || db.executeUpdate(copySql, dialogId, newest));
+}
+
+bool TqDBUserMessage::writeInTransaction(const std::function<bool(TqDBConnection&)>& write) {
+    bool done = false;
+    dbQueue()->updateDatabase([&](TqDBConnection& db) {
+        if (db.isInTransaction()) {
+            done = write(db);
+            return;
+        }
+        if (!db.beginDeferredTransaction()) {
+            return;
+        }
+        done = write(db);
+        if (!done) {
+            db.rollback();
+            return;
+        }
+        done = db.commit();
+    });
+    return done;
 }
 
 std::string TqDBUserMessage::joined(std::string_view sql) const {
@@ -417,6 +452,11 @@ std::int64_t TqDBUserMessage::insertMessageToDBAtOnce(TqDBConnection& db,
             return true;
         },
         m.message);
+    // A draft is never a dialog's last message.
+    if (rowId != 0 && m.dialogId && m.sendingState != kDraftState &&
+        !dialogChanged(db, *m.dialogId)) {
+        return 0;
+    }
     return rowId;
 }
 
@@ -480,16 +520,21 @@ bool TqDBUserMessage::updateMessageDB(TqDBConnection& db, const TqModelUserMessa
     }
     const bool withText = hasText(m);
     const auto& extraContent = m.extraContent();
+    std::optional<std::string> oldDialogId;
     const bool rewritten = fts_->beginUpdate(
         db,
         [&](TqDBConnection& inner) -> std::int64_t {
-            const auto current = inner.longForQuery(kSelectDocidSql, m.msgId);
-            if (!current) {
-                TQLOG_ERROR("updateMessageDB no row %llu",
-                            static_cast<unsigned long long>(m.msgId));
-                return 0;
+            std::int64_t docid = 0;
+            {
+                auto current = inner.executeQuery(kSelectDocidSql, m.msgId);
+                if (!current.next()) {
+                    TQLOG_ERROR("updateMessageDB no row %llu",
+                                static_cast<unsigned long long>(m.msgId));
+                    return 0;
+                }
+                docid = current.longLongIntForColumnIndex(0);
+                oldDialogId = current.stringForColumnIndex(1);
             }
-            std::int64_t docid = *current;
             bool textWritten = false;
             if (withText && docid == 0) {
                 const bool inserted = fts_->beginInsert(
@@ -527,18 +572,15 @@ bool TqDBUserMessage::updateMessageDB(TqDBConnection& db, const TqModelUserMessa
             return TqDBFTSUniversal::kKeepText;
         },
         m.message);
-    if (!rewritten || !m.dialogId || !listCopies_) {
-        return rewritten;
-    }
-    // The row's triggers copied the text it had before the rewrite.
-    static const std::string copyText = copyListTextSql();
-    if (!db.executeUpdate(copyText, *m.dialogId, m.msgId)) {
-        TQLOG_ERROR("updateMessageDB list copy %llu Err %d: %s",
-                    static_cast<unsigned long long>(m.msgId), db.lastErrorCode(),
-                    db.lastErrorMessage().c_str());
+    if (!rewritten) {
         return false;
     }
-    return true;
+    // Any column may be the one the list shows, and the row may have left
+    // its dialog: both dialogs' side rows follow, text included.
+    if (oldDialogId && !dialogChanged(db, *oldDialogId)) {
+        return false;
+    }
+    return !m.dialogId || m.dialogId == oldDialogId || dialogChanged(db, *m.dialogId);
 }
 
 bool TqDBUserMessage::removeMessageById(TqDBConnection& db, std::int64_t msgId) {
@@ -548,10 +590,19 @@ bool TqDBUserMessage::removeMessageById(TqDBConnection& db, std::int64_t msgId) 
     if (!fts_) {
         return false;
     }
-    const std::int64_t docid = db.longForQuery(kSelectDocidSql, msgId).value_or(0);
-    return fts_->beginDelete(
+    std::int64_t docid = 0;
+    std::optional<std::string> dialogId;
+    {
+        auto current = db.executeQuery(kSelectDocidSql, msgId);
+        if (current.next()) {
+            docid = current.longLongIntForColumnIndex(0);
+            dialogId = current.stringForColumnIndex(1);
+        }
+    }
+    const bool removed = fts_->beginDelete(
         db, [msgId](TqDBConnection& inner) { return inner.executeUpdate(kDeleteByIdSql, msgId); },
         docid);
+    return removed && (!dialogId || dialogChanged(db, *dialogId));
 }
 
 std::optional<TqModelUserMessage> TqDBUserMessage::removeMessageDB(
@@ -590,6 +641,9 @@ std::optional<TqModelUserMessage> TqDBUserMessage::removeMessageDB(
                     db.lastErrorCode(), db.lastErrorMessage().c_str());
         return std::nullopt;
     }
+    if (removed.dialogId && !dialogChanged(db, *removed.dialogId)) {
+        return std::nullopt;
+    }
     return removed;
 }
 
@@ -619,10 +673,13 @@ bool TqDBUserMessage::removeDialogRows(TqDBConnection& db, std::string_view dial
             return false;
         }
     }
-    return draftsOnly
-               ? db.executeUpdate("delete from userMessage where dialogId = ? and sendingState=?",
-                                  dialogId, kDraftState)
-               : db.executeUpdate("delete from userMessage where dialogId=?", dialogId);
+    if (draftsOnly) {
+        // No draft is a dialog's last message.
+        return db.executeUpdate("delete from userMessage where dialogId = ? and sendingState=?",
+                                dialogId, kDraftState);
+    }
+    return db.executeUpdate("delete from userMessage where dialogId=?", dialogId) &&
+           dialogChanged(db, dialogId);
 }
 
 bool TqDBUserMessage::removeMessageByDialogId(std::string_view dialogId) {
@@ -657,23 +714,27 @@ bool TqDBUserMessage::resetDraftMessage(const std::optional<TqModelUserMessage>&
 
 bool TqDBUserMessage::setTheMsgAndBeforeToReaded(std::uint64_t serverId,
                                                  std::string_view dialogId) {
-    bool done = false;
-    dbQueue()->updateDatabase([&](TqDBConnection& db) {
-        done = db.executeUpdate(
-            "update userMessage set beenRead=1  where beenRead=0 and dialogId = ? and serverId<= ?",
-            dialogId, serverId);
+    return writeInTransaction([&](TqDBConnection& db) {
+        return db.executeUpdate(
+                   "update userMessage set beenRead=1  where beenRead=0 and dialogId = ? and "
+                   "serverId<= ?",
+                   dialogId, serverId) &&
+               dialogChanged(db, dialogId);
     });
-    return done;
+}
+
+bool TqDBUserMessage::rowChanged(TqDBConnection& db, std::int64_t msgId) {
+    const auto dialogId = db.stringForQuery("select dialogId from userMessage where id = ?", msgId);
+    return !db.hadError() && (!dialogId || dialogChanged(db, *dialogId));
 }
 
 bool TqDBUserMessage::updateMsgId(std::int64_t msgId, std::int32_t allCount,
                                   std::int32_t readedCount) {
-    bool done = false;
-    dbQueue()->updateDatabase([&](TqDBConnection& db) {
-        done = db.executeUpdate("update userMessage set allCount=?, readedCount=? where id = ?",
-                                allCount, readedCount, msgId);
+    return writeInTransaction([&](TqDBConnection& db) {
+        return db.executeUpdate("update userMessage set allCount=?, readedCount=? where id = ?",
+                                allCount, readedCount, msgId) &&
+               rowChanged(db, msgId);
     });
-    return done;
 }
 
 std::int64_t TqDBUserMessage::updateServerId(std::uint64_t serverId, std::string_view dialogId,
@@ -682,33 +743,31 @@ std::int64_t TqDBUserMessage::updateServerId(std::uint64_t serverId, std::string
         return 0;
     }
     std::int64_t msgId = 0;
-    dbQueue()->updateDatabase([&](TqDBConnection& db) {
+    const bool done = writeInTransaction([&](TqDBConnection& db) {
         msgId = db.longForQuery("select id from userMessage where serverId=? and dialogId=?",
                                 serverId, dialogId)
                     .value_or(0);
-        if (msgId != 0 &&
-            !db.executeUpdate("update userMessage set allCount=?, readedCount=? where id = ?",
-                              allCount, readedCount, msgId)) {
-            msgId = 0;
-        }
+        return msgId != 0 &&
+               db.executeUpdate("update userMessage set allCount=?, readedCount=? where id = ?",
+                                allCount, readedCount, msgId) &&
+               dialogChanged(db, dialogId);
     });
-    return msgId;
+    return done ? msgId : 0;
 }
 
 bool TqDBUserMessage::updateMsgExtraCache(std::int64_t msgId, std::string_view extraCache) {
     if (msgId == 0 || extraCache.empty()) {
         return false;
     }
-    bool done = false;
-    dbQueue()->updateDatabase([&](TqDBConnection& db) {
-        done =
-            db.executeUpdate("UPDATE userMessage SET extraCache=? where id=?", extraCache, msgId);
-        if (!done) {
+    return writeInTransaction([&](TqDBConnection& db) {
+        if (!db.executeUpdate("UPDATE userMessage SET extraCache=? where id=?", extraCache,
+                              msgId)) {
             // The cached content is the message's: its size only.
             TQLOG_ERROR("updateMsgExtraCache:%lld, bytes:%zu Err %d: %s",
                         static_cast<long long>(msgId), extraCache.size(), db.lastErrorCode(),
                         db.lastErrorMessage().c_str());
+            return false;
         }
+        return rowChanged(db, msgId);
     });
-    return done;
 }

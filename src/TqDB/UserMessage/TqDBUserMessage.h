@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,7 +32,14 @@ class TqDBSettings;
 // Drafts are rows in sendingState -1: never a history page or a last
 // message. Pages read a message left sending by an earlier run (state 1) as
 // failed (-2), leaving the row as it is.
-class TqDBUserMessage final : public TqDBBase {
+//
+// The conversation list's side tables (dialogLastMessage, dialogListMessage)
+// are made again for each dialog a transaction wrote, once, just before it
+// commits (TqDBDeferredWork): a batch of 500 messages in 40 dialogs costs 40
+// refreshes, not 500 rounds of row triggers. Every write of this class marks
+// the dialogs it touches; a write outside a transaction brings them up to
+// date in a transaction of its own. Nothing else writes userMessage.
+class TqDBUserMessage final : public TqDBBase, private TqDBDeferredWork {
 public:
     static constexpr std::string_view getName() { return "TqDBUserMessage"; }
     // The table of the messages and its column of the text's docid.
@@ -60,9 +69,10 @@ public:
         "messageDocid integer, FOREIGN KEY(messageDocid) REFERENCES FTS_userMessage(docid))";
     // Each dialog's newest message that is no draft (the first stored on a
     // tie), by row id: the conversation list reads it in one pass instead of
-    // searching every dialog's messages. The triggers of userMessage keep it
-    // for every write of any release that opens the file; a file without it
-    // gets it, filled from its messages, at its next opening.
+    // searching every dialog's messages. Kept by the writes of this class
+    // (above); a file without it gets it, filled from its messages, at its
+    // next opening, and the row triggers that kept it in earlier files are
+    // dropped then, its rows kept.
     static constexpr const char* kLastMessageTable = "dialogLastMessage";
     static constexpr const char* kCreateLastMessageSql =
         "create table if not exists dialogLastMessage (dialogId text PRIMARY KEY, msgId integer) "
@@ -71,8 +81,7 @@ public:
     // columns and its text, so that the conversation list reads only these
     // rows, in one pass, instead of seeking every last message among all
     // messages and its text among all texts (what a cold start pays for).
-    // Triggers on dialogLastMessage and userMessage keep it; a rewrite of a
-    // text, which follows its row's update, is copied by updateMessageDB.
+    // Made again with dialogLastMessage's row, after the texts were written.
     // Untyped columns keep the values exactly as the rows hold them. A file
     // without it gets it, filled from dialogLastMessage, at its next opening.
     static constexpr const char* kListMessageTable = "dialogListMessage";
@@ -104,10 +113,10 @@ public:
 
     // A new full-text object bound to FTS_userMessage; then, for a new
     // database, userMessage with its indexes and convGroupFiles with its;
-    // and, where they are missing, dialogLastMessage with its triggers,
-    // filled from the stored messages, and dialogListMessage with its,
-    // filled from dialogLastMessage (for a version 1 table: after its
-    // upgrade, which gives it the columns the copy has).
+    // and, where they are missing, dialogLastMessage, filled from the stored
+    // messages, and dialogListMessage, filled from dialogLastMessage (for a
+    // version 1 table: after its upgrade, which gives it the columns the
+    // copy has); the row triggers of earlier files dropped.
     void createTable(TqDBConnection& db) override;
     // Version 1 or less: the three read-receipt columns, then the copy of
     // the last messages.
@@ -255,10 +264,25 @@ private:
                                                   std::string_view type);
     // The new row's id, or 0 when the row or its text was not written.
     std::int64_t insertMessageToDBAtOnce(TqDBConnection& db, const TqModelUserMessage& message);
-    // dialogListMessage with its triggers and rows, when it is missing (or
-    // `remake`: dialogLastMessage was just made) and the message table has
-    // every column it copies.
+    // dialogListMessage with its rows, when it is missing (or `remake`:
+    // dialogLastMessage was just made) and the message table has every
+    // column it copies.
     void makeListMessageTable(TqDBConnection& db, bool remake);
+    void dropRowTriggers(TqDBConnection& db);
+
+    // The dialog's side rows are made again before the running transaction
+    // commits, or at once outside one; false when that failed.
+    bool dialogChanged(TqDBConnection& db, std::string_view dialogId);
+    // The same for the dialog of the row (none: nothing to do).
+    bool rowChanged(TqDBConnection& db, std::int64_t msgId);
+    // Each marked dialog's row of dialogLastMessage and its copy in
+    // dialogListMessage made again (or removed: no message left).
+    bool writeDeferred(TqDBConnection& db) override;
+    void dropDeferred() override;
+    bool refreshDialog(TqDBConnection& db, const std::string& dialogId);
+    // `write` on the write queue in the caller's transaction, or in one of
+    // its own (rolled back when it answers false); whether it was done.
+    bool writeInTransaction(const std::function<bool(TqDBConnection&)>& write);
     // The dialog's rows (only its drafts) and their text rows.
     bool removeDialogRows(TqDBConnection& db, std::string_view dialogId, bool draftsOnly);
 
@@ -266,4 +290,6 @@ private:
     std::shared_ptr<TqUserMessageFTS> fts_;
     // Whether dialogListMessage exists; set at the opening, then only read.
     bool listCopies_ = false;
+    // The dialogs the running transaction wrote (write queue only).
+    std::set<std::string, std::less<>> changedDialogs_;
 };

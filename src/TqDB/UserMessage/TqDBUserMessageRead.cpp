@@ -101,6 +101,11 @@ std::map<std::string, TqModelUserMessage> TqDBUserMessage::readNewestByDialog(
     std::string_view sql, std::span<const TqDBValue> arguments) {
     std::map<std::string, TqModelUserMessage> newest;
     dbQueue()->queryInDatabase([&](TqDBConnection& db) {
+        // Inside a write (on the write connection), the side rows of what it
+        // wrote so far, written now rather than at its commit.
+        if (db.hasDeferredWork() && !db.writeDeferredWork()) {
+            return;
+        }
         auto rows = db.executeQueryWithArguments(sql, arguments);
         const TqDBUserMessageRows reader(rows);
         while (rows.next()) {

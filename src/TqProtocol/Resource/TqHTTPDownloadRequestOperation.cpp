@@ -81,7 +81,7 @@ std::shared_ptr<TqHttpOperation> TqHTTPDownloadRequestOperation::start(
                 return false;
             }
             if (progress) {
-                progress();
+                progress(size);
             }
             return true;
         },

@@ -22,8 +22,9 @@
 // temp file lacks.
 class TqHTTPDownloadRequestOperation {
 public:
-    // Called on the HTTP thread after every block written; keep it quick.
-    using Progress = std::function<void()>;
+    // Called on the HTTP thread after every block written, with its size;
+    // keep it quick.
+    using Progress = std::function<void(std::size_t)>;
     // Called once on the HTTP thread when the range has ended either way.
     using Done = std::function<void()>;
 

@@ -3,6 +3,7 @@
 // TqResNetDownloadWorkerHttp.cpp.
 #include "TqProtocol/Resource/TqResNetDownloadWorker.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "Platform/TqFileIO.h"
@@ -91,6 +92,10 @@ void TqResNetDownloadWorker::initNewFileInfo(std::shared_ptr<TqNetFileProcessInf
     folders_.reset();
     received_.reset();
     unhashed_.reset();
+    askedUpTo_ = 0;
+    partsAsked_ = 0;
+    arrivedParts_.clear();
+    ++askGeneration_;
 }
 
 void TqResNetDownloadWorker::reportFinish(std::int64_t code, const std::optional<std::string>& desc,
@@ -280,17 +285,43 @@ void TqResNetDownloadWorker::checkAndGetFile() {
         normalFileDone();
         return;
     }
-    const std::uint64_t length = std::min(size - currentStart_, kPartLength);
-    service_->getPartResource(info()->resourceId(), currentStart_, length, domain(),
-                              whileCurrent<std::shared_ptr<TqRespGetPartResource>>(
-                                  [this, length](std::shared_ptr<TqRespGetPartResource> answer) {
-                                      if (answer->stateCode != tq::kStateSuccess) {
-                                          reportFinish(answer->stateCode, answer->stateDesc,
-                                                       "getPart");
-                                          return;
-                                      }
-                                      writePartData(std::move(answer), length);
-                                  }));
+    askParts();
+}
+
+void TqResNetDownloadWorker::askParts() {
+    const std::uint64_t size = info()->resouceInfo.downloadSize();
+    askedUpTo_ = std::max(askedUpTo_, currentStart_);
+    while (partsAsked_ < kPartsInFlight && askedUpTo_ < size) {
+        const std::uint64_t offset = askedUpTo_;
+        const std::uint64_t length = std::min(size - offset, kPartLength);
+        askedUpTo_ += length;
+        ++partsAsked_;
+        service_->getPartResource(info()->resourceId(), offset, length, domain(),
+                                  whileCurrent<std::shared_ptr<TqRespGetPartResource>>(
+                                      [this, offset, length, generation = askGeneration_](
+                                          std::shared_ptr<TqRespGetPartResource> answer) {
+                                          if (generation == askGeneration_) {
+                                              partArrived(offset, length, std::move(answer));
+                                          }
+                                      }));
+    }
+}
+
+void TqResNetDownloadWorker::partArrived(std::uint64_t offset, std::uint64_t asked,
+                                         std::shared_ptr<TqRespGetPartResource> answer) {
+    --partsAsked_;
+    if (answer->stateCode != tq::kStateSuccess) {
+        reportFinish(answer->stateCode, answer->stateDesc, "getPart");
+        return;
+    }
+    arrivedParts_.emplace(offset, ArrivedPart{std::move(answer), asked});
+    // The answers may come in any order; the file takes them in its own.
+    // Each write asks the next parts, or ends the transfer (which empties
+    // the list).
+    while (!arrivedParts_.empty() && arrivedParts_.begin()->first == currentStart_) {
+        auto next = arrivedParts_.extract(arrivedParts_.begin());
+        writePartData(std::move(next.mapped().answer), next.mapped().asked);
+    }
 }
 
 void TqResNetDownloadWorker::flushDigest() {
@@ -326,6 +357,14 @@ void TqResNetDownloadWorker::writePartData(std::shared_ptr<TqRespGetPartResource
         return;
     }
     currentStart_ += bytes.size();
+    if (bytes.size() != asked) {
+        // Shorter than asked: the parts asked after it start at the wrong
+        // place. They are dropped, and the rest is asked from here.
+        ++askGeneration_;
+        arrivedParts_.clear();
+        partsAsked_ = 0;
+        askedUpTo_ = currentStart_;
+    }
     // The next part is asked for first; this one is hashed while it comes.
     unhashed_ = std::move(part);
     checkAndGetFile();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,6 +100,12 @@ private:
     void doGetHTTPFile();
     void startSocketTransfer();
     void checkAndGetFile();
+    // Asks the parts after what was asked so far, up to kPartsInFlight.
+    void askParts();
+    // An answer to the part at `offset`: kept until the parts before it are
+    // in the file, then appended in file order.
+    void partArrived(std::uint64_t offset, std::uint64_t asked,
+                     std::shared_ptr<TqRespGetPartResource> answer);
     void writePartData(std::shared_ptr<TqRespGetPartResource> part, std::uint64_t asked);
     // Adds the part appended last to the partial file's digest.
     void flushDigest();
@@ -129,6 +136,9 @@ private:
     // The current file (reset by initNewFileInfo).
     std::optional<TqResNetFolders> folders_;
     std::uint64_t currentStart_ = 0;
+    // HTTP path: what the file held when the status file was last written.
+    std::uint64_t statusSavedAt_ = 0;
+    static constexpr std::uint64_t kStatusEveryBytes = 1u << 20;
     std::vector<std::shared_ptr<TqHTTPDownloadRequestOperation>> partWorkers_;
     std::shared_ptr<RangeBatch> completionOperation_;
     // The ranges being fetched over HTTP; unset on the socket path.
@@ -139,4 +149,18 @@ private:
     // part appended last may not be in it yet: it is in unhashed_.
     std::optional<TqMd5Stream> received_;
     std::shared_ptr<TqRespGetPartResource> unhashed_;
+    // Socket path: the next part is on its way while one is appended and
+    // hashed, so the connection never waits for the worker's queue. The end
+    // of what was asked, the parts asked and not answered, the answers that
+    // came before a part ahead of them, and the generation of the asks (a
+    // part shorter than asked makes the ones after it stale).
+    static constexpr std::uint32_t kPartsInFlight = 2;
+    struct ArrivedPart {
+        std::shared_ptr<TqRespGetPartResource> answer;
+        std::uint64_t asked = 0;
+    };
+    std::uint64_t askedUpTo_ = 0;
+    std::uint32_t partsAsked_ = 0;
+    std::map<std::uint64_t, ArrivedPart> arrivedParts_;
+    std::uint64_t askGeneration_ = 0;
 };

@@ -59,16 +59,25 @@ std::optional<std::string> resolveUrl(const std::string& base, const std::string
 }  // namespace
 
 // The ranges of one attempt: when the last of them has ended, the batch's
-// end runs on the worker's queue; their progress reaches it too, at most one
-// notice waiting at a time however fast the blocks come.
+// end runs on the worker's queue; their progress reaches it too, once per
+// kNoticeBytes received and at most one notice waiting at a time, however
+// fast the blocks come (a block is at most one TLS record: a notice for each
+// woke the worker's queue thousands of times per 100 MB, each wake-up a
+// system call on the HTTP thread).
 class TqResNetDownloadWorker::RangeBatch {
 public:
+    static constexpr std::size_t kNoticeBytes = 256u << 10;
+
     RangeBatch(std::size_t count, std::function<void()> progress, std::function<void()> done)
         : running_(count), progress_(std::move(progress)), done_(std::move(done)) {}
 
     // HTTP thread.
-    void blockWritten() {
+    void blockWritten(std::size_t bytes) {
+        if (unnoticed_.fetch_add(bytes) + bytes < kNoticeBytes) {
+            return;
+        }
         if (!progressPending_.exchange(true)) {
+            unnoticed_ = 0;
             progress_();
         }
     }
@@ -83,6 +92,7 @@ public:
 private:
     std::atomic<std::size_t> running_;
     std::atomic<bool> progressPending_{false};
+    std::atomic<std::size_t> unnoticed_{0};
     const std::function<void()> progress_;
     const std::function<void()> done_;
 };
@@ -135,6 +145,7 @@ void TqResNetDownloadWorker::doGetHTTPFile() {
         return;
     }
     cancelRanges();
+    statusSavedAt_ = 0;
     auto batch = std::make_shared<RangeBatch>(workersStatus_->size(),
                                               whileCurrent([this] { onRangeProgress(); }),
                                               whileCurrent([this] { onRangesDone(); }));
@@ -145,7 +156,8 @@ void TqResNetDownloadWorker::doGetHTTPFile() {
             std::make_shared<TqHTTPDownloadRequestOperation>(*url, status, size, *tempPath);
         partWorkers_.push_back(range);
         operations.push_back(TqHTTPDownloadRequestOperation::start(
-            range, [batch] { batch->blockWritten(); }, [batch] { batch->rangeEnded(); }));
+            range, [batch](std::size_t bytes) { batch->blockWritten(bytes); },
+            [batch] { batch->rangeEnded(); }));
     }
     for (auto& operation : operations) {
         delegate->addDownloadOperation(std::move(operation));
@@ -188,7 +200,12 @@ void TqResNetDownloadWorker::onRangeProgress() {
     }
     currentStart_ = info()->resouceInfo.downloadSize() - remaining;
     updateProgress();
-    saveRangeStatus();
+    // Rewritten once per kStatusEveryBytes received rather than at every
+    // block (thousands of small file rewrites per 100 MB): a later attempt
+    // fetches at most that much again; the ranges' end writes it whole.
+    if (currentStart_ >= statusSavedAt_ + kStatusEveryBytes) {
+        saveRangeStatus();
+    }
 }
 
 void TqResNetDownloadWorker::saveRangeStatus() {
@@ -198,6 +215,7 @@ void TqResNetDownloadWorker::saveRangeStatus() {
         ranges.push_back(range->status());
     }
     workersStatus_ = ranges;
+    statusSavedAt_ = currentStart_;
     const auto path = statusFileName();
     if (!path || !TqNetFileWorkerStatus::writeStatusFile(*path, ranges)) {
         TQLOG_WARN("download resId:%s, the status file cannot be written",

@@ -85,6 +85,7 @@ void TqResNetUploadWorker::initNewFileInfo(std::shared_ptr<TqNetFileProcessInfo>
     totalSendSize_ = 0;
     originPartCount_ = 0;
     currentRemainIndex_ = 0;
+    partsInFlight_ = 0;
 }
 
 void TqResNetUploadWorker::reportFinish(std::int32_t code, const std::optional<std::string>& desc) {
@@ -175,7 +176,7 @@ void TqResNetUploadWorker::postFile() {
     }
     const std::uint64_t size = info()->resouceInfo.size;
     if (size <= kMaxWholeLength) {
-        doPostResource(info()->resourceId(), 0, size);
+        (void)doPostResource(info()->resourceId(), 0, size);
     } else {
         queryPartsResourceInfo();
     }
@@ -199,7 +200,7 @@ std::optional<tq::Bytes> TqResNetUploadWorker::readFile(std::uint64_t offset,
     return bytes;
 }
 
-void TqResNetUploadWorker::doPostResource(const std::string& resourceId, std::uint64_t offset,
+bool TqResNetUploadWorker::doPostResource(const std::string& resourceId, std::uint64_t offset,
                                           std::uint64_t length) {
     const auto& resource = info()->resouceInfo;
     auto bytes = readFile(offset, length);
@@ -208,7 +209,7 @@ void TqResNetUploadWorker::doPostResource(const std::string& resourceId, std::ui
                     static_cast<unsigned long long>(length),
                     static_cast<unsigned long long>(offset));
         reportFinish(tq::kResStateFileMissing, tq::kResStateFileMissingText);
-        return;
+        return false;
     }
     TqModelResourceInfo described;
     described.resourceId = resourceId;
@@ -231,10 +232,10 @@ void TqResNetUploadWorker::doPostResource(const std::string& resourceId, std::ui
                     reportFinish(tq::kStateSuccess, answer->stateDesc);
                 } else if (stored.rfind(identity, 0) == 0) {
                     sendPartResIds_.push_back(resourceId);
+                    --partsInFlight_;
                     if (sendPartResIds_.size() < originPartCount_) {
                         totalSendSize_ += kPartLength;
                         updateProgress();
-                        ++currentRemainIndex_;
                         doUploadPartsResource();
                     } else {
                         totalSendSize_ = info()->resouceInfo.size;
@@ -246,6 +247,7 @@ void TqResNetUploadWorker::doPostResource(const std::string& resourceId, std::ui
                     reportFinish(tq::kStateTimeout, tq::kStateTimeoutText);
                 }
             }));
+    return true;
 }
 
 std::uint64_t TqResNetUploadWorker::partLength(std::uint32_t n) const {
@@ -291,17 +293,25 @@ void TqResNetUploadWorker::queryPartsResourceInfo() {
 }
 
 void TqResNetUploadWorker::doUploadPartsResource() {
-    if (currentRemainIndex_ >= remainPartResIds_.size()) {
+    if (remainPartResIds_.empty()) {
         // Every part is on the server already.
         totalSendSize_ = info()->resouceInfo.size;
         updateProgress();
         completePartResource();
         return;
     }
-    const std::string id = remainPartResIds_[currentRemainIndex_];
-    const auto n =
-        static_cast<std::uint32_t>(std::stoul(id.substr(info()->resourceId().size() + 1)));
-    doPostResource(id, std::uint64_t{n} * kPartLength, partLength(n));
+    // The next part is read and on its way while the server stores the one
+    // before: the connection never waits for the worker's read and the
+    // hand-offs between the queues.
+    while (partsInFlight_ < kPartsInFlight && currentRemainIndex_ < remainPartResIds_.size()) {
+        const std::string id = remainPartResIds_[currentRemainIndex_++];
+        const auto n =
+            static_cast<std::uint32_t>(std::stoul(id.substr(info()->resourceId().size() + 1)));
+        ++partsInFlight_;
+        if (!doPostResource(id, std::uint64_t{n} * kPartLength, partLength(n))) {
+            return;  // the transfer ended
+        }
+    }
 }
 
 void TqResNetUploadWorker::completePartResource() {

@@ -53,7 +53,8 @@ private:
     void getFileInfo();
     void saveAs(const std::string& fromResourceId);
     void postFile();
-    void doPostResource(const std::string& resourceId, std::uint64_t offset, std::uint64_t length);
+    // False when the part could not be read (the transfer has ended).
+    bool doPostResource(const std::string& resourceId, std::uint64_t offset, std::uint64_t length);
     void queryPartsResourceInfo();
     void doUploadPartsResource();
     void completePartResource();
@@ -73,4 +74,7 @@ private:
     std::uint64_t totalSendSize_ = 0;
     std::uint32_t originPartCount_ = 0;
     std::uint32_t currentRemainIndex_ = 0;
+    // Parts posted and not answered yet; at most kPartsInFlight.
+    std::uint32_t partsInFlight_ = 0;
+    static constexpr std::uint32_t kPartsInFlight = 2;
 };

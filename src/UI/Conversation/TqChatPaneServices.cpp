@@ -14,7 +14,7 @@
 
 namespace {
 
-// The capture comes with the media area; until then a start is only noted.
+// Until the media area installs its capture, a start is only noted.
 class LoggedScreenCapture final : public TqScreenCapture {
 public:
     void startCaptureWithDelegate(Done) override {
@@ -82,6 +82,9 @@ public:
         return TqChatMessageServices::standard();
     }
     TqScreenCapture& screenCapture() override {
+        if (TqScreenCapture* installed = tq::installedScreenCapture()) {
+            return *installed;
+        }
         static LoggedScreenCapture capture;
         return capture;
     }

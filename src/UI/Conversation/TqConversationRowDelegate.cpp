@@ -1,7 +1,15 @@
 #include "UI/Conversation/TqConversationRowDelegate.h"
 
+#include <QtGui/QGlyphRun>
+#include <QtGui/QPaintDevice>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <utility>
 
 #include "Controls/TqKit.h"
 #include "TqProtocol/Group/TqModelGroup.h"
@@ -32,6 +40,48 @@ const QColor kNameColor(0x33, 0x33, 0x33);
 const QColor kTimeColor(170, 170, 170);
 const QColor kRedDot(255, 59, 48);
 
+// What is kept: the rows of a few screens, the avatars of as many rows, and
+// the badge texts ("1" to "99" and "…").
+constexpr std::size_t kKeptRows = 256;
+constexpr std::size_t kKeptAvatars = 256;
+constexpr std::size_t kKeptBadges = 128;
+
+// Whether the text holds right-to-left characters, whose visual order a
+// cut by logical position would not follow.
+bool hasRightToLeft(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        switch (c.direction()) {
+            case QChar::DirR:
+            case QChar::DirAL:
+            case QChar::DirRLE:
+            case QChar::DirRLO:
+            case QChar::DirRLI:
+                return true;
+            default:
+                return false;
+        }
+    });
+}
+
+// The device pixel ratio a painter draws at, or 0 when it draws through a
+// transform other than a move (nothing kept as pixels is used then).
+qreal keptPixelRatio(const QPainter& painter) {
+    if (painter.transform().type() > QTransform::TxTranslate || painter.device() == nullptr) {
+        return 0;
+    }
+    return painter.device()->devicePixelRatio();
+}
+
+// A transparent image of `size` points at `ratio`.
+QImage clearImage(QSizeF size, qreal ratio) {
+    QImage image(QSize(static_cast<int>(std::ceil(size.width() * ratio)),
+                       static_cast<int>(std::ceil(size.height() * ratio))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    return image;
+}
+
 // Draws an image scaled to fill `target`, cropped to keep its proportions.
 void drawFilled(QPainter& painter, const QRectF& target, const QImage& image) {
     const QSizeF size = image.size();
@@ -42,7 +92,78 @@ void drawFilled(QPainter& painter, const QRectF& target, const QImage& image) {
     painter.drawImage(target, image, source);
 }
 
+// The avatar with its corners rounded (radius 3), filling `target`.
+void drawRoundedAvatar(QPainter& painter, const QRectF& target, const QImage& picture) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(target, 3, 3);
+    painter.setClipPath(clip);
+    drawFilled(painter, target, picture);
+    painter.restore();
+}
+
 }  // namespace
+
+// One line of a row's text, shaped once: its glyphs with their positions
+// from the line's top left, and how far it advances.
+struct TqConversationRowDelegate::Line {
+    QList<QGlyphRun> glyphs;
+    qreal width = 0;
+    qreal height = 0;  // ascent and descent
+    bool cut = false;  // ends in an ellipsis
+};
+
+struct TqConversationRowDelegate::RowTexts {
+    std::weak_ptr<TqConversationItemUIModel> entry;
+    // What the lines were made from.
+    qreal width = 0;
+    bool muted = false;
+    bool outer = false;
+    QString name;
+    QString time;
+    std::vector<TqSummaryRun> summary;
+
+    Line shownName;
+    Line shownTime;
+    struct Run {
+        Line line;
+        qreal x = 0;
+        QColor color;
+    };
+    std::vector<Run> runs;
+};
+
+template <class Key, class Value, class Hash>
+Value* TqConversationRowDelegate::Kept<Key, Value, Hash>::find(const Key& key) {
+    const auto found = index_.find(key);
+    if (found == index_.end()) {
+        return nullptr;
+    }
+    order_.splice(order_.begin(), order_, found->second);
+    return &found->second->second;
+}
+
+template <class Key, class Value, class Hash>
+Value& TqConversationRowDelegate::Kept<Key, Value, Hash>::insert(const Key& key, Value value) {
+    if (const auto found = index_.find(key); found != index_.end()) {
+        found->second->second = std::move(value);
+        order_.splice(order_.begin(), order_, found->second);
+        return found->second->second;
+    }
+    order_.emplace_front(key, std::move(value));
+    index_.emplace(key, order_.begin());
+    if (order_.size() > capacity_) {
+        index_.erase(order_.back().first);
+        order_.pop_back();
+    }
+    return order_.front().second;
+}
+
+std::size_t TqConversationRowDelegate::AvatarKeyHash::operator()(const AvatarKey& key) const {
+    return std::hash<qint64>()(key.image) ^ (std::hash<qreal>()(key.ratio) << 1);
+}
 
 TqConversationRowDelegate::TqConversationRowDelegate(TqConversationListModel& model,
                                                      QObject* parent)
@@ -54,7 +175,12 @@ TqConversationRowDelegate::TqConversationRowDelegate(TqConversationListModel& mo
       badgeFont_(tq::kitFont(11, QFont::Bold)),
       nameMetrics_(nameFont_),
       timeMetrics_(timeFont_),
-      summaryMetrics_(summaryFont_) {}
+      summaryMetrics_(summaryFont_),
+      avatars_(kKeptAvatars),
+      badges_(kKeptBadges),
+      rows_(kKeptRows) {}
+
+TqConversationRowDelegate::~TqConversationRowDelegate() = default;
 
 QSize TqConversationRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     return {kColumnWidth, kRowHeight};
@@ -130,73 +256,35 @@ void TqConversationRowDelegate::paintContent(QPainter& painter, const QRectF& ro
     const qreal width = row.width();
     const bool muted = model.group && model.group->isForbidSMS != 0;
 
-    // Avatar, corner radius 3.
-    const QRectF avatar = avatarRect();
     QImage picture = model_.avatar(model.photoResId);
     if (picture.isNull()) {
         picture = TqUIUtils::defaultImageByDialogType(model.dialogType);
     }
     if (!picture.isNull()) {
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath clip;
-        clip.addRoundedRect(avatar, 3, 3);
-        painter.setClipPath(clip);
-        drawFilled(painter, avatar, picture);
-        painter.restore();
+        paintAvatar(painter, picture);
     }
 
-    // Time, right-aligned on the name's line.
-    const QString time = model_.timeText(entry);
-    const qreal timeWidth = time.isEmpty() ? 0 : timeMetrics_.horizontalAdvance(time);
-    const QRectF timeRect(width - kRight - timeWidth, kNameTop, timeWidth, kNameHeight);
-    if (!time.isEmpty()) {
-        painter.setFont(timeFont_);
+    const RowTexts& texts = rowTexts(entry, width, muted);
+    // Time, right-aligned on the name's line; the name with the flag of
+    // another organisation's person.
+    if (!texts.time.isEmpty()) {
         painter.setPen(kTimeColor);
-        painter.drawText(timeRect, Qt::AlignRight | Qt::AlignVCenter, time);
+        drawLine(painter, texts.shownTime, width - kRight - texts.shownTime.width, kNameTop,
+                 kNameHeight);
     }
-
-    // Name ("..." without one) and the flag of another organisation's person.
-    const QString name = model.name ? QString::fromStdString(*model.name) : QStringLiteral("...");
-    const qreal nameRight = (time.isEmpty() ? width - kRight : timeRect.left() - 6);
-    const QRectF nameRect(kTextLeft, kNameTop, nameRight - kTextLeft, kNameHeight);
-    const bool outer = tq::isOuterConversation(model, model_.list().domain());
-    const qreal nameRoom = outer ? nameRect.width() - kFlagSize - 12 : nameRect.width();
-    const QString shownName = nameMetrics_.elidedText(name, Qt::ElideRight, nameRoom);
-    painter.setFont(nameFont_);
     painter.setPen(kNameColor);
-    painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter, shownName);
-    if (outer) {
-        const qreal nameWidth = nameMetrics_.horizontalAdvance(shownName);
-        const QRectF flag(kTextLeft + nameWidth + 6, nameRect.center().y() + 1 - kFlagSize / 2,
-                          kFlagSize, kFlagSize);
+    drawLine(painter, texts.shownName, kTextLeft, kNameTop, kNameHeight);
+    if (texts.outer) {
+        const QRectF flag(kTextLeft + texts.shownName.width + 6,
+                          kNameTop + kNameHeight / 2 + 1 - kFlagSize / 2, kFlagSize, kFlagSize);
         painter.drawImage(flag, tq::images::imgOrgOuterContactFlag());
     }
 
     // Summary runs, cut at the tail of the field.
     const QRectF summary = summaryRect(width, muted);
-    painter.setFont(summaryFont_);
-    qreal x = summary.left();
-    for (const TqSummaryRun& run : model_.summary(entry)) {
-        const qreal room = summary.right() - x;
-        if (room <= 0) {
-            break;
-        }
-        QString text = run.text;
-        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        const qreal runWidth = summaryMetrics_.horizontalAdvance(text);
-        const bool cut = runWidth > room;
-        if (cut) {
-            text = summaryMetrics_.elidedText(text, Qt::ElideRight, room);
-        }
-        painter.setPen(QColor::fromRgb(run.rgb));
-        painter.drawText(QRectF(x, summary.top(), room, summary.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, text);
-        if (cut) {
-            break;
-        }
-        x += runWidth;
+    for (const RowTexts::Run& run : texts.runs) {
+        painter.setPen(run.color);
+        drawLine(painter, run.line, run.x, summary.top(), summary.height());
     }
     if (muted) {
         painter.drawImage(muteIconRect(width), tq::images::imgGroupForbidSms());
@@ -204,16 +292,195 @@ void TqConversationRowDelegate::paintContent(QPainter& painter, const QRectF& ro
 
     // Unread: a muted group's red dot, else the badge.
     if (model.unReadCount >= 1) {
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing);
         if (muted) {
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);
             painter.setBrush(kRedDot);
             painter.drawEllipse(redDotRect());
+            painter.restore();
         } else {
-            const QString text = TqBadgeView::textForCount(model.unReadCount);
-            TqBadgeView::paintBadge(painter, badgeRect(text, width), text, badgeFont_);
+            paintBadge(painter, TqBadgeView::textForCount(model.unReadCount), width);
         }
-        painter.restore();
+    }
+}
+
+void TqConversationRowDelegate::paintAvatar(QPainter& painter, const QImage& picture) const {
+    const QRectF target = avatarRect();
+    const qreal ratio = keptPixelRatio(painter);
+    if (ratio <= 0) {
+        drawRoundedAvatar(painter, target, picture);
+        return;
+    }
+    // Scaled and rounded once per picture: the smooth scaling and the
+    // clipped, antialiased fill are most of what a row costs otherwise.
+    const AvatarKey key{picture.cacheKey(), ratio};
+    const QImage* kept = avatars_.find(key);
+    if (kept == nullptr) {
+        QImage drawn = clearImage(target.size(), ratio);
+        QPainter onto(&drawn);
+        drawRoundedAvatar(onto, QRectF(QPointF(), target.size()), picture);
+        onto.end();
+        kept = &avatars_.insert(key, std::move(drawn));
+    }
+    painter.drawImage(target.topLeft(), *kept);
+}
+
+void TqConversationRowDelegate::paintBadge(QPainter& painter, const QString& text,
+                                           qreal rowWidth) const {
+    const qreal ratio = keptPixelRatio(painter);
+    if (ratio <= 0) {
+        TqBadgeView::paintBadge(painter, badgeRect(text, rowWidth), text, badgeFont_);
+        return;
+    }
+    const Badge* kept = badges_.find(text);
+    if (kept == nullptr || kept->rowWidth != rowWidth || kept->ratio != ratio) {
+        Badge made;
+        made.rowWidth = rowWidth;
+        made.ratio = ratio;
+        made.frame = badgeRect(text, rowWidth).toAlignedRect();
+        made.pixels = clearImage(made.frame.size(), ratio);
+        QPainter onto(&made.pixels);
+        TqBadgeView::paintBadge(onto, QRectF(QPointF(), made.frame.size()), text, badgeFont_);
+        onto.end();
+        kept = &badges_.insert(text, std::move(made));
+    }
+    painter.drawImage(kept->frame.topLeft(), kept->pixels);
+}
+
+const TqConversationRowDelegate::RowTexts& TqConversationRowDelegate::rowTexts(
+    TqConversationItemUIModel& entry, qreal width, bool muted) const {
+    const TqModelConversation& model = entry.conversationModel;
+    QString name = model.name ? QString::fromStdString(*model.name) : QStringLiteral("...");
+    QString time = model_.timeText(entry);
+    const bool outer = tq::isOuterConversation(model, model_.list().domain());
+    const std::vector<TqSummaryRun>& summary = model_.summary(entry);
+    if (const auto* kept = rows_.find(&entry)) {
+        const RowTexts& texts = **kept;
+        if (texts.entry.lock().get() == &entry && texts.width == width && texts.muted == muted &&
+            texts.outer == outer && texts.name == name && texts.time == time &&
+            texts.summary == summary) {
+            return texts;
+        }
+    }
+    auto made = std::make_unique<RowTexts>();
+    made->entry = entry.weak_from_this();
+    made->width = width;
+    made->muted = muted;
+    made->outer = outer;
+    made->summary = summary;
+
+    made->shownTime = shapeLine(time, timeFont_, -1);
+    const qreal nameRight =
+        time.isEmpty() ? width - kRight : width - kRight - made->shownTime.width - 6;
+    const qreal nameRoom = nameRight - kTextLeft - (outer ? kFlagSize + 12 : 0);
+    made->shownName = shapeLine(name, nameFont_, nameRoom);
+
+    const QRectF field = summaryRect(width, muted);
+    qreal x = field.left();
+    for (const TqSummaryRun& run : summary) {
+        const qreal room = field.right() - x;
+        if (room <= 0) {
+            break;
+        }
+        QString text = run.text;
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        RowTexts::Run shown{shapeLine(text, summaryFont_, room), x, QColor::fromRgb(run.rgb)};
+        const bool cut = shown.line.cut;
+        x += shown.line.width;
+        made->runs.push_back(std::move(shown));
+        if (cut) {
+            break;
+        }
+    }
+    made->name = std::move(name);
+    made->time = std::move(time);
+    return *rows_.insert(&entry, std::move(made));
+}
+
+TqConversationRowDelegate::Line TqConversationRowDelegate::shapeLine(const QString& text,
+                                                                     const QFont& font, qreal room,
+                                                                     bool continues) const {
+    Line line;
+    if (text.isEmpty()) {
+        return line;
+    }
+    if (room >= 0 && !continues) {
+        // A text far longer than its field (a pasted page) is shaped only as
+        // far as it could reach: no character is narrower than a quarter of
+        // the font's size, zero-width marks aside.
+        const qreal em = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 4 / 3;
+        qsizetype reach = static_cast<qsizetype>(room * 4 / std::max<qreal>(em, 1)) + 8;
+        if (text.size() > reach) {
+            if (text.at(reach - 1).isHighSurrogate()) {
+                --reach;
+            }
+            return shapeLine(text.left(reach), font, room, true);
+        }
+    }
+    QTextLayout layout(text, font);
+    // Keeps the glyphs shaped for the line: the measuring, the cut and the
+    // glyph runs below would shape the text again otherwise.
+    layout.setCacheEnabled(true);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine shaped = layout.createLine();
+    layout.endLayout();
+    if (!shaped.isValid()) {
+        return line;
+    }
+    line.height = shaped.ascent() + shaped.descent();
+    const qreal advance = shaped.horizontalAdvance();
+    if (room < 0 || (advance <= room && !continues)) {
+        line.glyphs = layout.glyphRuns();
+        line.width = advance;
+        return line;
+    }
+    line.cut = true;
+    if (hasRightToLeft(text)) {
+        // Cut in visual order by the metrics' own elision.
+        const QFontMetricsF metrics(font);
+        QString shown = metrics.elidedText(text, Qt::ElideRight, room);
+        if (continues && shown == text) {
+            shown = metrics.elidedText(text + QChar(0x2026), Qt::ElideRight, room);
+        }
+        const Line elided = shapeLine(shown, font, -1);
+        line.glyphs = elided.glyphs;
+        line.width = elided.width;
+        return line;
+    }
+    // Cut at the last character that leaves room for the ellipsis, from the
+    // glyphs already shaped.
+    const Line ellipsis = shapeLine(QString(QChar(0x2026)), font, -1);
+    const qreal keep = room - ellipsis.width;
+    int cut = keep > 0 ? shaped.xToCursor(keep, QTextLine::CursorOnCharacter) : 0;
+    while (cut > 0 && shaped.cursorToX(cut) > keep) {
+        cut = layout.previousCursorPosition(cut);
+    }
+    const qreal cutX = cut > 0 ? shaped.cursorToX(cut) : 0;
+    if (cut > 0) {
+        line.glyphs = layout.glyphRuns(0, cut);
+    }
+    for (QGlyphRun run : ellipsis.glyphs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& position : positions) {
+            position.rx() += cutX;
+        }
+        run.setPositions(positions);
+        line.glyphs.push_back(std::move(run));
+    }
+    line.width = cutX + ellipsis.width;
+    return line;
+}
+
+void TqConversationRowDelegate::drawLine(QPainter& painter, const Line& line, qreal x, qreal top,
+                                         qreal height) {
+    // Where a vertically centred text's line starts, as Qt's text drawing
+    // places it.
+    const QPointF origin(x, top + (height - line.height) / 2);
+    for (const QGlyphRun& run : line.glyphs) {
+        painter.drawGlyphRun(origin, run);
     }
 }

@@ -901,7 +901,18 @@ void AccountLoginViewController::showLoginSpecificOrg(
         return;
     }
     if (const auto found = TqAccountLoginRules::indexOfDomain(*orgList_, org->domain())) {
+        // The remember and auto-login choices in force (those the user
+        // logged in with) carry over to an organisation that has none of its
+        // own yet, as the login window's do for every organisation at the
+        // next start: with its own empty ones, an organisation added from the
+        // switch window would not log in again then.
+        const bool remember = isRememberTicked();
+        const bool autoLogin = isAutoLoginTicked();
         changeOrgSelectedIndex(*found);
+        if (!services_->isRememberPassword(mobile(), org->domain())) {
+            checkRemPWD(remember);
+            checkAutoLogin(remember && autoLogin);
+        }
     }
 }
 

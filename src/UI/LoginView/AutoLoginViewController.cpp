@@ -111,7 +111,20 @@ void AutoLoginViewController::viewDidLayout() {
 }
 
 void AutoLoginViewController::startAutoLogin() {
-    QTimer::singleShot(0, this, [this] { showLoginingAnim(); });
+    QTimer::singleShot(0, this, [this, hidings = hidings_] {
+        if (hidings == hidings_) {
+            showLoginingAnim();
+        }
+    });
+}
+
+void AutoLoginViewController::paneDidShow() { startAutoLogin(); }
+
+void AutoLoginViewController::paneDidHide() {
+    ++hidings_;
+    if (ring_ != nullptr) {
+        ring_->stop();
+    }
 }
 
 void AutoLoginViewController::showLoginingAnim() {

@@ -5,6 +5,8 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
+#include <cstdint>
+
 #include "UI/LoginView/LoginUIProtocol.h"
 #include "UI/NSUIControl/TqViewController.h"
 
@@ -51,8 +53,13 @@ public:
     QWidget* paneView() override { return view(); }
     void setDelegate(LoginUIProtocol* delegate) override { delegate_ = delegate; }
     // Queues showLoginingAnim on the main queue (after this pass of the
-    // loop).
+    // loop); dropped when the pane is hidden before it runs.
     void startAutoLogin() override;
+    // The ring turns only while the pane is on screen: shown (again), it
+    // starts; hidden (another pane, or the window closed after the
+    // login), it stops.
+    void paneDidShow() override;
+    void paneDidHide() override;
 
     // Shows the ring and (re)starts its turn: one rotation however often
     // it is called.
@@ -80,4 +87,6 @@ private:
     TqKitLabel* hintTextField_ = nullptr;
     TqKitButton* loginButton_ = nullptr;
     QPointer<QVariantAnimation> ring_;
+    // Counts the hidings, so that a start queued before one is dropped.
+    std::uint64_t hidings_ = 0;
 };

@@ -20,6 +20,7 @@
 #include "TqProtocol/Account/TqAccountResponses.h"
 #include "TqProtocol/Util/QrLog.h"
 #include "TqProtocol/Util/TqNotification.h"
+#include "UI/Conversation/TqScreenCapture.h"
 #include "UI/Main/TqMainWindowServices.h"
 #include "UI/Main/TqModulePlaceholders.h"
 #include "UI/Main/TqShellEvents.h"
@@ -30,6 +31,7 @@
 #include "UI/NSUIControl/TqToastGeneralView.h"
 #include "UI/NSUIControl/TqUIUtils.h"
 #include "UI/Platform/TqAppShell.h"
+#include "UI/Platform/TqHotkeyKeys.h"
 #include "UI/Platform/TqQtMainThread.h"
 
 namespace {
@@ -212,8 +214,10 @@ TqMainWindowController::TqMainWindowController(std::shared_ptr<TqMainWindowServi
     switchOrgHandler_ = [this](QPoint anchor) { showSwitchOrgWindow(anchor); };
     createPlatformStrip();
 
-    installHotKey(services_->screenCaptureShortcut(), kHotKeyScreenCapture, false);
+    screenCaptureInstallChanged();
     installHotKey(services_->openTuqoraShortcut(), kHotKeyOpenTuqora, false);
+    captureInstalled_ = TqNotification::observe<TqScreenCaptureInstalledEvent>(
+        [this](const TqScreenCaptureInstalledEvent&) { screenCaptureInstallChanged(); });
 
     forceLogout_ =
         TqNotification::observe<TqForceLogoutEvent>([this](const TqForceLogoutEvent& event) {
@@ -568,7 +572,10 @@ void TqMainWindowController::updateOrgOnlineStatus(const std::shared_ptr<LocalOr
     toast->move(0, 0);
     statusWindow_ = indicator;
     placeStatusWindow();
-    indicator->show();
+    // It belongs to the window: shown with it, never on its own.
+    if (window_ && window_->isVisible() && !window_->isMinimized()) {
+        indicator->show();
+    }
 }
 
 void TqMainWindowController::placeStatusWindow() {
@@ -593,6 +600,15 @@ bool TqMainWindowController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_.data() &&
         (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
         placeStatusWindow();
+    }
+    // The offline indicator hides and shows with the window (also when the
+    // window is minimised and restored).
+    if (watched == window_.data() && statusWindow_ &&
+        (event->type() == QEvent::Hide || event->type() == QEvent::Show)) {
+        if (event->type() == QEvent::Show) {
+            placeStatusWindow();
+        }
+        statusWindow_->setVisible(event->type() == QEvent::Show);
     }
     if (watched == strip_ && event->type() == QEvent::Resize) {
         const int width = strip_->width();
@@ -642,7 +658,26 @@ void TqMainWindowController::checkNeedUpdateTime() {
 // --- Hot keys --------------------------------------------------------------------------------
 
 bool TqMainWindowController::registerHotKey(const std::string& text, int type) {
+    if (type == kHotKeyScreenCapture && !services_->hasScreenCapture()) {
+        // Kept for the capture to come (the settings store it); grabbed
+        // once a capture is installed.
+        return tq::hotkey::parseHotkeyText(text).has_value();
+    }
     return installHotKey(text, type, true);
+}
+
+void TqMainWindowController::screenCaptureInstallChanged() {
+    if (services_->hasScreenCapture()) {
+        if (!shortcutScreenCapture_) {
+            installHotKey(services_->screenCaptureShortcut(), kHotKeyScreenCapture, false);
+        }
+        return;
+    }
+    // Nothing captures: the combination goes back to the other programs.
+    if (shortcutScreenCapture_) {
+        services_->hotkeys().unregisterHotKey(*shortcutScreenCapture_);
+        shortcutScreenCapture_.reset();
+    }
 }
 
 std::optional<QRect> TqMainWindowController::mainWindowFrame() {

@@ -80,10 +80,12 @@ protected:
 //   organisation tab bar (installed by installPlatformTabView) and the
 //   switch button.
 // - The offline indicator: a critical toast in a frameless child window
-//   over the top edge, at most one, only for the current organisation.
+//   over the top edge, at most one, only for the current organisation,
+//   shown only while the window is.
 // - "NFCTimeChanged" at every local midnight (timer on the clock seam) and
 //   when a login finds the day changed.
-// - The two global hot keys through the hot-key registrar.
+// - The two global hot keys through the hot-key registrar; the capture's
+//   only while a capture window is installed (TqScreenCapture.h).
 // - A forced logout logs out, tells the server's reason and quits.
 // - An update prompt for a client version newer than the own one.
 // - "NFCOpenConversation" for the current organisation selects its chat tab.
@@ -160,6 +162,8 @@ public:
     // Registers a hot key of type 0 (screen capture) or 1 (show or hide the
     // window); true when the new one is registered. The new one is
     // registered before the old one goes; a failure keeps the old one.
+    // Without a capture window a capture text is only checked (true when
+    // it names a key): it is grabbed once a capture comes.
     bool registerHotKey(const std::string& text, int type) override;
     std::optional<QRect> mainWindowFrame() override;
     // Opens the settings of the current organisation (Ctrl+, and the
@@ -217,6 +221,9 @@ private:
     void onForceLogout(const std::string& reason);
     bool installHotKey(const std::string& text, std::int32_t type, bool announce);
     void onUpdatePackage(const std::shared_ptr<const TqRespQueryUpdatePackage>& update);
+    // Grabs the capture hot key when a capture window is installed and
+    // lets go of it when none is.
+    void screenCaptureInstallChanged();
 
     std::shared_ptr<TqMainWindowServices> services_;
     QPointer<TqResizableWindow> window_;
@@ -255,4 +262,5 @@ private:
     bool forcedLogoutRunning_ = false;
     TqSubscription updatePackage_;
     TqSubscription openConversation_;
+    TqSubscription captureInstalled_;
 };

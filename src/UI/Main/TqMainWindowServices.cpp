@@ -13,6 +13,7 @@
 #include "Controls/TqKit.h"
 #include "TqProtocol/Util/QrLog.h"
 #include "UI/Conversation/TqConversionViewController.h"
+#include "UI/Conversation/TqScreenCapture.h"
 #include "UI/Main/MainTabController.h"
 #include "UI/Main/TqHotkeyRegistrar.h"
 #include "UI/Main/TqModulePlaceholders.h"
@@ -132,8 +133,13 @@ public:
     }
     TqHotkeyRegistrar& hotkeys() override { return hotkeys_; }
 
-    void startScreenCapture(std::function<void(const QImage&, const QByteArray&)>) override {
-        TQLOG_INFO("screen capture comes in a later version");
+    bool hasScreenCapture() override { return tq::installedScreenCapture() != nullptr; }
+    void startScreenCapture(std::function<void(const QImage&, const QByteArray&)> done) override {
+        if (TqScreenCapture* capture = tq::installedScreenCapture()) {
+            capture->startCaptureWithDelegate(std::move(done));
+            return;
+        }
+        TQLOG_INFO("no screen capture installed");
     }
     void showOwnCard(const std::shared_ptr<LocalOrganization>& org, QWidget*,
                      const QRect&) override {

@@ -72,6 +72,9 @@ public:
     virtual TqHotkeyRegistrar& hotkeys() = 0;
 
     // --- Windows of later versions (stand-ins log) ---
+    // Whether a capture window is installed (tq::installScreenCapture):
+    // until one is, the capture hot key is not grabbed.
+    virtual bool hasScreenCapture() = 0;
     // An interactive capture; `done` gets the picture and its PNG bytes, or
     // a null picture when the user cancelled.
     virtual void startScreenCapture(

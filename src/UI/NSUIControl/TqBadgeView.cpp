@@ -182,6 +182,14 @@ void TqBadgeView::paintEvent(QPaintEvent*) {
     if (badgeText_.isEmpty()) {
         return;
     }
+    // The kept pixels need no painter, which would cost a long list more
+    // than the copy itself. Only into a surface the view paints alone: a
+    // painter shared by a render() keeps its own clip.
+    QPoint redirection;
+    QPaintDevice* surface = sharedPainter() == nullptr ? redirected(&redirection) : nullptr;
+    if (pixels_.copyKept(surface, -redirection, size(), false)) {
+        return;
+    }
     QPainter painter(this);
     pixels_.paint(painter, size(), false, [this](QPainter& onto) { draw(onto); });
 }

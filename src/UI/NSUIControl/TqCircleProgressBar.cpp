@@ -185,16 +185,15 @@ QString TqCircleProgressBar::hintText() const {
     return QString::asprintf("%.0f%%", progress_ * 100);
 }
 
-void TqCircleProgressBar::paintEvent(QPaintEvent* event) {
+void TqCircleProgressBar::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre(width() / 2.0, height() / 2.0);
     const qreal radius = std::min(width() / 2.0, height() / 2.0);
     const qreal progressAngle = progress_ * -360 + startAngle_;
 
-    painter.setCompositionMode(QPainter::CompositionMode_Clear);
-    painter.fillRect(event->rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // What lies under the ring (the parent's drawing) stays: the surface
+    // is shared with it, so clearing would punch a hole into the parent.
     if (backgroundColor_) {
         painter.fillRect(rect(), *backgroundColor_);
     }

@@ -25,7 +25,7 @@ std::shared_ptr<TqInAppBrowser> TqInAppBrowser::install(std::shared_ptr<TqInAppB
     return previous;
 }
 
-void TqSystemBrowserStandIn::showBrowserWindow(
+bool TqSystemBrowserStandIn::showBrowserWindow(
     const std::shared_ptr<LocalOrganization>& /*org*/, const std::string& url, std::int32_t source,
     const std::optional<TqModelUserMessage>& /*message*/) {
     // The session must not leave the application through another program.
@@ -34,12 +34,13 @@ void TqSystemBrowserStandIn::showBrowserWindow(
     if (!tq::isWebLink(unsigned_)) {
         TQLOG_WARN("no in-app browser yet; a link of source %d that is no web link is not opened",
                    source);
-        return;
+        return false;
     }
     const std::string host = URLHelper::hostOfUrl(unsigned_).value_or("");
     TQLOG_WARN("no in-app browser yet; link of source %d to %s handed to the system browser",
                source, host.c_str());
     CoreUtils::openLinkString(unsigned_);
+    return false;
 }
 
 namespace tq {

@@ -18,8 +18,9 @@ public:
 
     // Shows `url` for `org`. The source number (0 account pages, 1 links of
     // rich-media and mail messages, 2 activities) and the message decide
-    // what the browser offers around the page.
-    virtual void showBrowserWindow(const std::shared_ptr<LocalOrganization>& org,
+    // what the browser offers around the page. True when the page shows in
+    // the application; false when it went elsewhere or was refused.
+    virtual bool showBrowserWindow(const std::shared_ptr<LocalOrganization>& org,
                                    const std::string& url, std::int32_t source,
                                    const std::optional<TqModelUserMessage>& message) = 0;
 
@@ -31,10 +32,11 @@ public:
 // Stands in for the in-app browser while it does not exist: hands the
 // address, without any session signature, to the system browser (http and
 // https only; anything else is refused) and logs that the in-app browser
-// is missing. An empty address opens nothing.
+// is missing. An empty address opens nothing. Nothing shows in the
+// application: it answers false.
 class TqSystemBrowserStandIn final : public TqInAppBrowser {
 public:
-    void showBrowserWindow(const std::shared_ptr<LocalOrganization>& org, const std::string& url,
+    bool showBrowserWindow(const std::shared_ptr<LocalOrganization>& org, const std::string& url,
                            std::int32_t source,
                            const std::optional<TqModelUserMessage>& message) override;
 };

@@ -50,9 +50,14 @@ void TqPopover::showRelativeToRect(const std::vector<QRectF>& excluded, QWidget*
             return false;
         }));
 
+    // Only a panel at rest stands where its owner laid it out; shown again
+    // while it slides, it keeps the place noted when it was last at rest.
+    const bool sliding = showAnimation_ || hideAnimation_;
     stopAnimations();
     const qreal hostWidth = view->width();
-    restingPos_ = panelView->pos();
+    if (!sliding) {
+        restingPos_ = panelView->pos();
+    }
     QPropertyAnimation* animation = slide(panelView, hostWidth, hostWidth - panelView->width());
     showAnimation_ = animation;
     // Afterwards the panel rests where its owner laid it out.

@@ -557,9 +557,16 @@ void TqTableView::tile() {
     measureStaleRowsToPlace();
     tiling_ = true;
     const auto [first, last] = rowsToPlace();
+    // Cells of rows that leave stay shown while the rows that come in are
+    // placed: most of them are taken again at once and only move, which
+    // costs Qt far less than hiding one widget and showing another.
+    std::vector<TqTableCellView*> left;
     for (auto it = placed_.begin(); it != placed_.end();) {
         if (it->first < first || it->first > last) {
-            recycle(it->second);
+            if (it->second.cell != nullptr && reusesCells_) {
+                left.push_back(it->second.cell);
+            }
+            recycle(it->second, /*hideCell=*/!reusesCells_);
             it = placed_.erase(it);
         } else {
             ++it;
@@ -570,6 +577,14 @@ void TqTableView::tile() {
             positionRow(row, found->second);
         } else {
             place(row);
+        }
+    }
+    if (!left.empty()) {
+        for (const auto& [row, placed] : placed_) {
+            std::erase(left, placed.cell);
+        }
+        for (TqTableCellView* cell : left) {
+            cell->hide();
         }
     }
     tiling_ = false;
@@ -588,13 +603,9 @@ TqTableView::Placed& TqTableView::place(int row) {
     tiling_ = wasTiling;
 
     const bool selected = row == selectedRow_;
-    placed.rowView->setRowIndex(row);
-    placed.rowView->setSelected(selected);
     if (placed.rowView->parentWidget() != viewport()) {
         placed.rowView->setParent(viewport());
     }
-    positionRow(row, placed);
-    placed.rowView->show();
     if (placed.cell != nullptr) {
         placed.cell->ensureSetUp();
         placed.cell->setBackgroundStyle(selected ? TqTableCellView::kBackgroundDark
@@ -602,9 +613,18 @@ TqTableView::Placed& TqTableView::place(int row) {
         if (placed.cell->parentWidget() != viewport()) {
             placed.cell->setParent(viewport());
         }
-        positionRow(row, placed);
-        // Above its row view, which draws the selection behind it.
-        placed.cell->raise();
+    }
+    positionRow(row, placed);
+    // Shows the row view while it draws the selection.
+    placed.rowView->setRowIndex(row);
+    placed.rowView->setSelected(selected);
+    if (placed.cell != nullptr) {
+        // Above its row view, which draws the selection behind it; a cell
+        // that already is keeps its place (raising costs a repaint).
+        const QObjectList& stack = viewport()->children();
+        if (stack.indexOf(placed.cell) < stack.indexOf(placed.rowView)) {
+            placed.cell->raise();
+        }
         placed.cell->show();
     }
     return placed_[row] = placed;
@@ -620,13 +640,15 @@ void TqTableView::positionRow(int row, const Placed& placed) const {
     }
 }
 
-void TqTableView::recycle(const Placed& placed) {
-    placed.rowView->hide();
+void TqTableView::recycle(const Placed& placed, bool hideCell) {
+    // Out of the table: hidden.
     placed.rowView->setRowIndex(-1);
     placed.rowView->setSelected(false);
     rowViewPool_[placed.rowView->identifier()].push_back(placed.rowView);
     if (placed.cell != nullptr) {
-        placed.cell->hide();
+        if (hideCell) {
+            placed.cell->hide();
+        }
         if (reusesCells_) {
             cellPool_[placed.cell->identifier()].push_back(placed.cell);
         } else {

@@ -300,7 +300,8 @@ private:
     // The row's placed views; made when asked and the row is out of view.
     const Placed* placedAt(int row, bool makeIfNecessary);
     void positionRow(int row, const Placed& placed) const;
-    void recycle(const Placed& placed);
+    // Back to the pools; a cell left shown is the caller's to hide.
+    void recycle(const Placed& placed, bool hideCell = true);
     void recycleAll();
     // Moves every placed row at or after `row` by `delta` indexes.
     void shiftPlaced(int row, int delta);

@@ -1,5 +1,7 @@
 #include "UI/NSUIControl/TqUIUtils.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
@@ -10,6 +12,8 @@
 #include "Controls/TqKit.h"
 #include "Controls/TqTextSize.h"
 #include "Platform/TqMainBundle.h"
+#include "Platform/TqSharedSlot.h"
+#include "TqDB/TqPlatMgr.h"
 #include "TqProtocol/Base/TqOrganization.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
 #include "TqProtocol/Util/CoreUtils.h"
@@ -57,12 +61,41 @@ void openInSystemBrowser(const std::string& url) {
 
 QWidget* orActiveWindow(QWidget* window) { return window ? window : QApplication::activeWindow(); }
 
+// The folder the last accepted panel showed, for the next one.
+std::string& lastPanelFolder() {
+    static std::string folder;
+    return folder;
+}
+
+// Where a panel starts that is given no folder: where the last one ended,
+// else the download folder (the process's working folder means nothing to
+// the user).
+QString panelStartFolder() {
+    if (const QString last = QString::fromStdString(lastPanelFolder());
+        !last.isEmpty() && QFileInfo(last).isDir()) {
+        return last;
+    }
+    if (TqPlatMgr* platforms = TqSharedSlot<TqPlatMgr>::find()) {
+        const QString downloads = QString::fromStdString(platforms->downloadFilesPathAsSet());
+        if (QFileInfo(downloads).isDir()) {
+            return downloads;
+        }
+    }
+    return QDir::homePath();
+}
+
 // A panel that is window-modal on its window (application-modal without
-// one) and deletes itself when it ends.
-QFileDialog* makePanel(QWidget* window) {
+// one), starts in `folder` (else where panelStartFolder says), notes where
+// it ended when accepted and deletes itself when it ends.
+QFileDialog* makePanel(QWidget* window, const std::optional<std::string>& folder = std::nullopt) {
     auto* panel = new QFileDialog(window);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    panel->setDirectory(folder && !folder->empty() ? QString::fromStdString(*folder)
+                                                   : panelStartFolder());
+    QObject::connect(panel, &QFileDialog::accepted, panel, [panel] {
+        lastPanelFolder() = panel->directory().absolutePath().toStdString();
+    });
     return panel;
 }
 
@@ -157,13 +190,10 @@ void TqUIUtils::openPanelWithTypes(const std::vector<std::string>& types,
 void TqUIUtils::openChooseFolderPanel(const std::optional<std::string>& folder,
                                       std::function<void(std::optional<std::string>)> handler,
                                       QWidget* window) {
-    QFileDialog* panel = makePanel(window);
+    QFileDialog* panel = makePanel(window, folder);
     panel->setFileMode(QFileDialog::Directory);
     panel->setOption(QFileDialog::ShowDirsOnly);
     panel->setLabelText(QFileDialog::Accept, tq::uiText("选择"));
-    if (folder && !folder->empty()) {
-        panel->setDirectory(QString::fromStdString(*folder));
-    }
     QObject::connect(panel, &QFileDialog::finished, panel,
                      [panel, handler = std::move(handler)](int result) {
                          const auto paths = selectedPaths(*panel);
@@ -210,8 +240,7 @@ bool TqUIUtils::openLinkByBrowser(const std::string& url,
         openInSystemBrowser(authorised);
         return false;
     }
-    TqInAppBrowser::shared().showBrowserWindow(org, authorised, source, message);
-    return true;
+    return TqInAppBrowser::shared().showBrowserWindow(org, authorised, source, message);
 }
 
 void TqUIUtils::openActivity(const std::shared_ptr<LocalOrganization>& org,

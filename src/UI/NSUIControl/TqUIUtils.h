@@ -54,7 +54,8 @@ public:
 
     // Panels. Each runs window-modal on `window` (the application's active
     // window in the forms without one) and answers on the GUI thread when it
-    // ends.
+    // ends. A panel given no folder starts in the folder the last accepted
+    // panel of the process showed, else in the download folder.
     // Files (several may be chosen; folders cannot); with `types` (file-name
     // extensions) only files of those types are offered and handed on. A
     // cancel calls nothing.
@@ -79,10 +80,11 @@ public:
 
     // Opens a link for the organisation. The address is authorised for it
     // (URLHelper signs only for the organisation's own servers); a web file
-    // goes to the system browser (http and https only) and answers false,
-    // anything else (an empty address too) to the in-app browser
-    // (TqInAppBrowser) and answers true. Sources: 0 account pages, 1 links
-    // of rich-media and mail messages (with the message), 2 activities.
+    // goes to the system browser (http and https only), anything else (an
+    // empty address too) to the in-app browser (TqInAppBrowser). Answers
+    // true only when the page shows in the application. Sources: 0 account
+    // pages, 1 links of rich-media and mail messages (with the message), 2
+    // activities.
     static bool openLinkByBrowser(const std::string& url,
                                   const std::shared_ptr<LocalOrganization>& org,
                                   std::int32_t source,

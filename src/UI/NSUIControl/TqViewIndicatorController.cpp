@@ -1,6 +1,6 @@
 #include "UI/NSUIControl/TqViewIndicatorController.h"
 
-TqViewIndicatorController::TqViewIndicatorController(QObject* parent) : QObject(parent) {}
+TqViewIndicatorController::TqViewIndicatorController(QObject* parent) : TqViewController(parent) {}
 
 TqViewIndicatorController::~TqViewIndicatorController() { stopLoadingIndicator(); }
 

@@ -3,14 +3,16 @@
 #include <QtCore/QObject>
 
 #include "UI/NSUIControl/TqBusyIndicator.h"
+#include "UI/NSUIControl/TqViewController.h"
 
 class QWidget;
 
-// The base of the panes that show a small busy indicator in the middle of
-// a view while something loads (the group-creation panes): one indicator
-// at a time, centred in the view it was started in and kept centred while
-// that view resizes. GUI thread only.
-class TqViewIndicatorController : public QObject {
+// The base of the view controllers that show a small busy indicator in the
+// middle of a view while something loads (the group-creation panes): a
+// view controller like any other (its view, its organisation), with one
+// indicator at a time, centred in the view it was started in (its own view
+// or any other) and kept centred while that view resizes. GUI thread only.
+class TqViewIndicatorController : public TqViewController {
     Q_OBJECT
 
 public:

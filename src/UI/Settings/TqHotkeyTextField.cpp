@@ -124,10 +124,19 @@ bool TqHotkeyTextFieldEditor::processHotkeyEvent(QKeyEvent* event) {
         }
     }
     const auto info = hk::hotkeyInfoFromKeyCode(key.keyCode, key.flags, key.text);
-    if (info.isValid) {
-        QPointer<TqHotkeyTextField> field = field_;
-        field->setText(QString::fromStdString(info.newHotkey).toUpper());
-        field->endEditing();
+    if (!info.isValid) {
+        return true;
     }
+    const QString shown = QString::fromStdString(info.newHotkey).toUpper();
+    // A text that does not read back as this very key could never be
+    // registered, nor restored at the next start ("⌘++", "⌘+;", a letter of
+    // another script): the press is refused and the field waits for another.
+    const auto readBack = hk::parseHotkeyText(shown.toStdString());
+    if (!readBack || key.keyCode == hk::kKeyUnknown || readBack->keyCode != key.keyCode) {
+        return true;
+    }
+    QPointer<TqHotkeyTextField> field = field_;
+    field->setText(shown);
+    field->endEditing();
     return true;
 }

@@ -57,8 +57,9 @@ public:
     // What a key event does while a field is edited; true swallows it:
     // - Return (or Enter) or Escape without modifiers ends editing;
     // - any other key without Ctrl, Super, Alt or Shift is swallowed;
-    // - a combination that may be a hot key replaces the text (upper-cased)
-    //   and ends editing; any other is swallowed.
+    // - a combination that may be a hot key and whose text reads back as
+    //   the same key replaces the text (upper-cased) and ends editing; any
+    //   other is swallowed.
     bool processHotkeyEvent(QKeyEvent* event);
 
 protected:

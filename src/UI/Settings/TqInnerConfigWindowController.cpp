@@ -1,8 +1,11 @@
 #include "UI/Settings/TqInnerConfigWindowController.h"
 
 #include <QtGui/QAction>
+#include <QtGui/QScreen>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolBar>
+
+#include <algorithm>
 
 #include "Controls/TqKit.h"
 #include "UI/NSUIControl/TqImages.h"
@@ -122,10 +125,26 @@ TqInnerConfigWindowController::TqInnerConfigWindowController(
 
 TqInnerConfigWindowController::~TqInnerConfigWindowController() = default;
 
-void TqInnerConfigWindowController::viewMyConfig() {
+void TqInnerConfigWindowController::viewMyConfig(QWidget* opener) {
     log_->setSvrOrg(svrOrg());
     QWidget* w = window();
     w->setObjectName(QStringLiteral("DiagnosticWindow"));
+    if (!w->isVisible() && opener != nullptr) {
+        QWidget* host = opener->window();
+        // A window never shown has no frame yet: it will get the opener's.
+        const QSize decoration = host->frameGeometry().size() - host->geometry().size();
+        const QSize framed = w->frameGeometry().size();
+        QRect frame(w->pos(), framed != w->size() ? framed : w->size() + decoration);
+        frame.moveCenter(host->frameGeometry().center());
+        if (const QScreen* screen = host->screen()) {
+            const QRect area = screen->availableGeometry();
+            frame.moveLeft(std::clamp(frame.left(), area.left(),
+                                      std::max(area.left(), area.right() + 1 - frame.width())));
+            frame.moveTop(std::clamp(frame.top(), area.top(),
+                                     std::max(area.top(), area.bottom() + 1 - frame.height())));
+        }
+        w->move(frame.topLeft());
+    }
     w->show();
     w->raise();
     w->activateWindow();

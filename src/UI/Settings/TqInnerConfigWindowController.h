@@ -69,8 +69,10 @@ public:
     explicit TqInnerConfigWindowController(std::shared_ptr<TqSettingsServices> services);
     ~TqInnerConfigWindowController() override;
 
-    // Hands svrOrg() to the log page and brings the window forward.
-    void viewMyConfig();
+    // Hands svrOrg() to the log page and brings the window forward; a
+    // window that was not open is first centred on `opener` (kept on its
+    // screen), when one is given.
+    void viewMyConfig(QWidget* opener = nullptr);
     // Only the item tagged 1 (its data) shows the log page.
     void toolbarItemSwitch(QAction* item);
 

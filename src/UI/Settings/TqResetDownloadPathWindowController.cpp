@@ -10,9 +10,11 @@ namespace {
 constexpr int kButtonStrip = 36;
 }
 
-void TqResetDownloadPathWindowController::showResetDownloadPathWindow(
+TqResetDownloadPathWindowController*
+TqResetDownloadPathWindowController::showResetDownloadPathWindow(
+    QWidget* mainWindow, std::shared_ptr<TqSettingsServices> services,
     std::function<void(int)> done) {
-    auto* controller = new TqResetDownloadPathWindowController(TqSettingsServices::standard());
+    auto* controller = new TqResetDownloadPathWindowController(std::move(services));
     auto* dialog = static_cast<QDialog*>(controller->window());
     controller->enableEscKeyClose(true);
     QObject::connect(dialog, &QDialog::finished, controller,
@@ -22,7 +24,22 @@ void TqResetDownloadPathWindowController::showResetDownloadPathWindow(
                          }
                          controller->deleteLater();
                      });
-    dialog->open();
+    // A main window that goes takes its dialog along, without an answer.
+    QObject::connect(dialog, &QObject::destroyed, controller, &QObject::deleteLater);
+    if (mainWindow != nullptr) {
+        // A window-modal dialog blocks only its parent's window: without a
+        // parent it would block nothing.
+        dialog->setParent(mainWindow->window(), dialog->windowFlags());
+        dialog->open();
+    } else {
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+    }
+    return controller;
+}
+
+void TqResetDownloadPathWindowController::showResetDownloadPathWindow(QWidget* mainWindow) {
+    showResetDownloadPathWindow(mainWindow, TqSettingsServices::standard());
 }
 
 TqResetDownloadPathWindowController::TqResetDownloadPathWindowController(

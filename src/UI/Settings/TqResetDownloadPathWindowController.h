@@ -20,10 +20,16 @@ class TqResetDownloadPathWindowController : public TqWindowController,
     Q_OBJECT
 
 public:
-    // Shows the window application-modal without blocking the main thread;
-    // `done` hears the modal response when it closes (OK -1002 after a
-    // choice, -1000 on Esc or close).
-    static void showResetDownloadPathWindow(std::function<void(int)> done = {});
+    // Shows the window modal to the main window (centred on it; nothing
+    // there takes input until it closes), or to the whole application
+    // without a main window, without blocking the main thread. `done` hears
+    // the modal response when it closes (OK -1002 after a choice, -1000 on
+    // Esc or close); the controller then goes.
+    static TqResetDownloadPathWindowController* showResetDownloadPathWindow(
+        QWidget* mainWindow, std::shared_ptr<TqSettingsServices> services,
+        std::function<void(int)> done = {});
+    // The same with the process's settings services.
+    static void showResetDownloadPathWindow(QWidget* mainWindow);
 
     explicit TqResetDownloadPathWindowController(std::shared_ptr<TqSettingsServices> services);
     ~TqResetDownloadPathWindowController() override;

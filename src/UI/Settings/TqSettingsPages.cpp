@@ -106,7 +106,7 @@ void TqSettingsAccountViewController::btnModifyPassword() {
 
 void TqSettingsAccountViewController::mouseDown(QPoint position, std::int64_t clickCount) {
     if (clickCount == 3 && diagnosticArea().contains(position)) {
-        services_->openDiagnosticWindow(svrOrg());
+        services_->openDiagnosticWindow(svrOrg(), view()->window());
     }
 }
 

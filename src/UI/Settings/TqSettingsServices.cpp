@@ -78,10 +78,11 @@ public:
                            const std::shared_ptr<LocalOrganization>& org) override {
         TqUIUtils::openLinkByBrowser(url, org, 0, std::nullopt);
     }
-    void openDiagnosticWindow(const std::shared_ptr<LocalOrganization>& org) override {
+    void openDiagnosticWindow(const std::shared_ptr<LocalOrganization>& org,
+                              QWidget* opener) override {
         auto& window = TqInnerConfigWindowController::instance();
         window.setSvrOrg(org);
-        window.viewMyConfig();
+        window.viewMyConfig(opener);
     }
 
     std::string downloadFilesPath() override { return TqPlatMgr::instance().downloadFilesPath(); }

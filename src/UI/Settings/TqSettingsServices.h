@@ -66,8 +66,10 @@ public:
     virtual void terminateApp() = 0;
     virtual void openLinkByBrowser(const std::string& url,
                                    const std::shared_ptr<LocalOrganization>& org) = 0;
-    // Opens the diagnostic window for the organisation.
-    virtual void openDiagnosticWindow(const std::shared_ptr<LocalOrganization>& org) = 0;
+    // Opens the diagnostic window for the organisation, centred on
+    // `opener` (the settings window) when it was not open.
+    virtual void openDiagnosticWindow(const std::shared_ptr<LocalOrganization>& org,
+                                      QWidget* opener) = 0;
 
     // --- Download folder ---
     virtual std::string downloadFilesPath() = 0;

@@ -216,6 +216,24 @@ TEST_F(TqConversationBusTest, AListWithEveryNameStartsNoFetchAndNoStoreGivesAnEm
     EXPECT_TRUE(fetches().empty());
 }
 
+// While the first synchronisation holds the list, asking for it reads
+// nothing yet: the store is read at the release, with what came meanwhile.
+TEST_F(TqConversationBusTest, AHeldListIsReadOnceItIsReleased) {
+    addRow("u1@a.example", 2, "One");
+    org_->holdConversationList();
+    std::optional<std::size_t> answered;
+    bus().getConversationList(org_, [&](std::vector<TqModelConversation> conversations) {
+        answered = conversations.size();
+    });
+    settle();
+    EXPECT_FALSE(answered);
+
+    addRow("u2@a.example", 2, "Two");
+    org_->releaseConversationList();
+    settle();
+    EXPECT_EQ(answered, 2u);
+}
+
 TEST_F(TqConversationBusTest, FetchedDialogRecordsAreStoredByTheirKind) {
     addRow("Qun-5@a.example", 0, "");
     struct Heard {

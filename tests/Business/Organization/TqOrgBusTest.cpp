@@ -238,6 +238,60 @@ TEST_F(TqOrgBusTest, MemberCountIsCachedOnlyWhenTheServerChangesIt) {
     EXPECT_EQ(sentCount(14148), 3);
 }
 
+TEST_F(TqOrgBusTest, VisibleCountsAnswerTheCacheAtOnceThenTheServersChange) {
+    storeTree();
+    using Pair = std::pair<std::int32_t, std::int32_t>;
+    std::vector<Pair> heard;
+    // How many of the calls came before the function returned.
+    std::size_t atOnce = 0;
+    const auto count = [&](const TqModelOrgStruct& n) {
+        bus().countVisableOrgMembersByStruct(n, org_,
+                                             [&](std::int32_t members, std::int32_t unregistered) {
+                                                 heard.emplace_back(members, unregistered);
+                                             });
+        atOnce = heard.size();
+        settle();
+    };
+    // No cache: -1 for both at once, then the server's pair, cached.
+    script(14148, {{"stateCode", 0}, {"count", 0}, {"unregisteredCount", 0}});
+    count(node(2));
+    EXPECT_EQ(atOnce, 1u);
+    EXPECT_EQ(heard, (std::vector<Pair>{{-1, -1}, {0, 0}}));
+    EXPECT_EQ(transport_->sent().back().body["structIdList"], json::array({2}));
+    // Cached, still stale: the cache, and the server's changed pair.
+    heard.clear();
+    script(14148, {{"stateCode", 0}, {"count", 7}, {"unregisteredCount", 2}});
+    count(node(2));
+    EXPECT_EQ(heard, (std::vector<Pair>{{0, 0}, {7, 2}}));
+    // The same pair again, or a failure: the cache alone, which stays.
+    for (const json& answer : {json{{"stateCode", 0}, {"count", 7}, {"unregisteredCount", 2}},
+                               json{{"stateCode", 9}, {"stateDesc", "busy"}}}) {
+        heard.clear();
+        script(14148, answer);
+        count(node(2));
+        EXPECT_EQ(heard, (std::vector<Pair>{{7, 2}})) << answer.dump();
+    }
+    // Fresh with a cache: nothing sent.
+    table_->updateModifiedFlagWithStructId(2, false);
+    heard.clear();
+    count(node(2));
+    EXPECT_EQ(heard, (std::vector<Pair>{{7, 2}}));
+    EXPECT_EQ(sentCount(14148), 4);
+}
+
+TEST_F(TqOrgBusTest, AUsersPlacementIsAnsweredOnlyWhenStored) {
+    storeTree();
+    std::vector<std::int64_t> found;
+    for (const char* user : {"u20001", "u-nobody"}) {
+        bus().getOrgStructByUserUniId(user, org_, [&](std::optional<TqModelOrgStruct> n) {
+            found.push_back(n ? n->structId : -1);
+        });
+        settle();
+    }
+    EXPECT_EQ(found, std::vector<std::int64_t>{20});
+    EXPECT_EQ(transport_->sent().size(), 0u) << "read from the store alone";
+}
+
 TEST_F(TqOrgBusTest, ChainComesRootFirstFromTheStoreOrTheServer) {
     storeTree();
     std::vector<std::vector<std::int64_t>> chains;

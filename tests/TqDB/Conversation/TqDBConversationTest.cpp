@@ -170,6 +170,21 @@ TEST_F(TqDBConversationTest, TheListsOfSinglePersonsAndPublicAccountsHoldTheirTy
     };
     EXPECT_EQ(ids(conversations_->getAllSinglePersonList()),
               (std::vector<std::string>{"single-a", "single-b"}));
+    // A search's pass: single persons only, those the test takes, up to a limit.
+    std::vector<std::string> asked;
+    const auto take = [&](const std::optional<std::string>& name) {
+        asked.push_back(name.value_or("-"));
+        return name != "single-a";
+    };
+    const auto taken = conversations_->getSinglePersonListWhere(take, 5);
+    ASSERT_EQ(ids(taken), std::vector<std::string>{"single-b"});
+    EXPECT_EQ(taken[0].name, "single-b");
+    EXPECT_EQ(taken[0].dialogType, TqModelConversation::kSinglePerson);
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{"single-a", "single-b"}));
+    EXPECT_EQ(conversations_->getSinglePersonListWhere([](const auto&) { return true; }, 1).size(),
+              1u);
+    EXPECT_TRUE(conversations_->getSinglePersonListWhere(take, 0).empty());
     EXPECT_EQ(ids(conversations_->getAllSpokespersonList()),
               (std::vector<std::string>{"pa-3", "pa-4"}));
     EXPECT_EQ(conversations_->getAllConversationList().size(), 7u);

@@ -211,6 +211,8 @@ TEST_F(TqDBUserMessageTest, TheTablesKeepTheirCreateTexts) {
     for (const auto& [name, sql] : expected) {
         EXPECT_EQ(schemaText(name), sql) << name;
     }
+    // The side tables are kept by the writes, not by row triggers.
+    EXPECT_EQ(count("select count(*) from sqlite_master where type = 'trigger'"), 0);
     ASSERT_TRUE(table_->FTSdb());
     EXPECT_EQ(table_->FTSdb()->getInsertFormatSQL(),
               "insert into FTS_userMessage (message) values(?)");
@@ -638,19 +640,14 @@ TEST_F(TqDBUserMessageTest, RandomChangesKeepEachDialogsLastMessage) {
 // its next opening makes the table from the messages, and from then on the
 // table follows them.
 TEST_F(TqDBUserMessageTest, AFileWithoutTheLastMessageTableGetsItAtItsOpening) {
-    queue_->updateDatabase([](TqDBConnection& db) {
-        for (const char* sql :
-             {"drop trigger dialogLastMessage_insert", "drop trigger dialogLastMessage_delete",
-              "drop trigger dialogLastMessage_update", "drop table dialogLastMessage"}) {
-            ASSERT_TRUE(db.executeUpdate(sql));
-        }
-    });
     stored(message("a", 1, "older", 10));
     const auto tieFirst = stored(message("a", 2, "first at 30", 30));
     stored(message("a", 3, "second at 30", 30));
     stored(draftOf("a", "draft", 50));
     stored(draftOf("b", "only a draft", 20));
     const auto c = stored(message("c", 4, "only of c", 5));
+    queue_->updateDatabase(
+        [](TqDBConnection& db) { ASSERT_TRUE(db.executeUpdate("drop table dialogLastMessage")); });
 
     const auto open = [&] {
         EXPECT_FALSE(
@@ -673,18 +670,10 @@ TEST_F(TqDBUserMessageTest, AFileWithoutTheLastMessageTableGetsItAtItsOpening) {
     EXPECT_EQ(listedLastMessages(), newestOfTheRows());
 }
 
-// A file the release before the copies wrote (dialogLastMessage and its
-// triggers, no dialogListMessage) gets them at its next opening, and from
-// then on they follow every change.
+// A file the release before the copies wrote (dialogLastMessage, no
+// dialogListMessage) gets them at its next opening, and from then on they
+// follow every change.
 TEST_F(TqDBUserMessageTest, AFileWithoutTheListCopiesGetsThemAtItsOpening) {
-    queue_->updateDatabase([](TqDBConnection& db) {
-        for (const char* sql :
-             {"drop trigger dialogListMessage_add", "drop trigger dialogListMessage_move",
-              "drop trigger dialogListMessage_remove", "drop trigger dialogListMessage_rewrite",
-              "drop table dialogListMessage"}) {
-            ASSERT_TRUE(db.executeUpdate(sql));
-        }
-    });
     stored(message("a", 1, "older", 10));
     const auto newest = stored(message("a", 2, "newest", 30));
     stored(draftOf("a", "draft", 50));
@@ -692,6 +681,7 @@ TEST_F(TqDBUserMessageTest, AFileWithoutTheListCopiesGetsThemAtItsOpening) {
     stored(draftOf("c", "only a draft", 20));
     // The earlier release's rewrite of a text, as its engine writes it.
     queue_->updateDatabase([&](TqDBConnection& db) {
+        ASSERT_TRUE(db.executeUpdate("drop table dialogListMessage"));
         EXPECT_TRUE(db.executeUpdate(
             "update FTS_userMessage set message = 'edited before the copies' where docid = "
             "(select messageDocid from userMessage where id = ?)",
@@ -735,8 +725,8 @@ TEST_F(TqDBUserMessageTest, AVersion1FileGetsTheListCopiesWithItsUpgrade) {
     ASSERT_NE(version1.find(readState), std::string::npos);
     version1.erase(version1.find(readState), readState.size());
     queue_->updateDatabase([&](TqDBConnection& db) {
-        for (const char* sql : {"drop trigger dialogListMessage_rewrite", "drop table userMessage",
-                                "drop table dialogLastMessage", "drop table dialogListMessage"}) {
+        for (const char* sql : {"drop table userMessage", "drop table dialogLastMessage",
+                                "drop table dialogListMessage"}) {
             ASSERT_TRUE(db.executeUpdate(sql));
         }
         ASSERT_TRUE(db.executeUpdate(version1));
@@ -1031,6 +1021,283 @@ TEST_F(TqDBUserMessageTest, RandomOperationsKeepRowsAndTextsInStep) {
         ASSERT_EQ(count("select count(*) from FTS_userMessage"), withText);
         ASSERT_EQ(orphanTexts(), 0);
     }
+}
+
+// A file whose side tables row triggers kept (the releases before) keeps
+// its rows at its next opening and loses the triggers, which would
+// otherwise go on writing beside the store's own refresh: here stand-ins
+// under the same names that would empty the copies at every write.
+TEST_F(TqDBUserMessageTest, AnOpeningDropsTheRowTriggersAndKeepsTheRows) {
+    stored(message("a", 1, "older", 10));
+    const auto newest = stored(message("a", 2, "newest", 30));
+    stored(message("b", 3, "only of b", 5));
+    queue_->updateDatabase([](TqDBConnection& db) {
+        for (const char* name : {"dialogLastMessage_insert", "dialogLastMessage_delete",
+                                 "dialogLastMessage_update", "dialogListMessage_rewrite"}) {
+            const std::string event = std::string(name).ends_with("_insert")   ? "insert"
+                                      : std::string(name).ends_with("_delete") ? "delete"
+                                                                               : "update";
+            ASSERT_TRUE(db.executeUpdate(std::string("create trigger ") + name + " after " + event +
+                                         " on userMessage begin delete from dialogListMessage; "
+                                         "delete from dialogLastMessage; end"));
+        }
+        for (const char* name :
+             {"dialogListMessage_add", "dialogListMessage_move", "dialogListMessage_remove"}) {
+            ASSERT_TRUE(db.executeUpdate(std::string("create trigger ") + name +
+                                         " after insert on dialogLastMessage begin delete from "
+                                         "dialogListMessage; end"));
+        }
+    });
+    const auto before = listedLastMessagesWhole();
+    ASSERT_EQ(before.size(), 2u);
+
+    EXPECT_FALSE(queue_->inTransaction([&](TqDBConnection& db, bool&) {
+        table_->createTable(db);
+        table_->updateTable(db, 4, 4);
+    }));
+    EXPECT_EQ(count("select count(*) from sqlite_master where type = 'trigger'"), 0);
+    EXPECT_EQ(listedLastMessagesWhole(), before);
+    EXPECT_EQ(count("select count(*) from userMessage"), 3);
+
+    stored(message("b", 4, "later", 60));
+    auto edited = *table_->getMessageById(static_cast<std::int64_t>(newest.msgId));
+    edited.message = "edited";
+    EXPECT_TRUE(table_->updateMessage(edited));
+    EXPECT_EQ(listedLastMessagesWhole(), lastMessagesOfTheRows());
+    EXPECT_EQ(table_->getLastMessageDict().at("a").message, "edited");
+}
+
+// Every write path, in random transactions of a few operations each (some
+// rolled back whole, some with a savepoint rolled back inside), over four
+// dialogs with few send times so that ties are common: after each
+// transaction both side tables equal, row for row and value for value, what
+// a recomputation from the messages and their texts gives; a read of the
+// list inside a transaction sees what the transaction wrote so far.
+TEST_F(TqDBUserMessageTest, RandomTransactionsKeepTheSideTablesEqualToARecomputation) {
+    // The columns of a copy, in its order; the text last.
+    const std::string columns =
+        "id, serverId, messageType, contentType, direction, category, displayRule, sender, "
+        "mimeType, attachmentResId, attachmentName, refId, status, sendingState, sendTime, "
+        "beenRead, extraContent, extraProp, recordDomain, clientRecordId, priority, "
+        "readPermission, ignoreMute, readStatus, allCount, readedCount, extraCache, messageDocid";
+    // Every row of a query, each value with its storage class.
+    const auto dump = [](TqDBConnection& db, const std::string& sql) {
+        std::vector<std::string> out;
+        auto rows = db.executeQuery(sql);
+        while (rows.next()) {
+            std::string line;
+            for (int c = 0; c < rows.columnCount(); ++c) {
+                const auto value = rows.stringForColumnIndex(c);
+                line += value ? "'" + *value + "' " : std::string("NULL ");
+            }
+            out.push_back(std::move(line));
+        }
+        EXPECT_FALSE(db.hadError()) << db.lastErrorMessage();
+        return out;
+    };
+    // What the side tables hold, and what they should hold: each dialog's
+    // newest row that is no draft, the first stored on a tie, found here by
+    // walking all rows in id order.
+    const auto sideTables = [&](TqDBConnection& db) {
+        return std::pair{
+            dump(db, "select dialogId, msgId from dialogLastMessage order by dialogId"),
+            dump(db, "select dialogId, " + columns +
+                         ", message from dialogListMessage order by dialogId")};
+    };
+    const auto recomputed = [&](TqDBConnection& db) {
+        std::map<std::string, std::pair<std::int64_t, std::int64_t>> newest;  // id, sendTime
+        {
+            auto rows = db.executeQuery(
+                "select id, dialogId, sendTime, sendingState from userMessage order by id");
+            while (rows.next()) {
+                const auto dialogId = rows.stringForColumnIndex(1);
+                if (!dialogId || rows.intForColumnIndex(3) == TqDBUserMessage::kDraftState) {
+                    continue;
+                }
+                const std::pair row{rows.longLongIntForColumnIndex(0),
+                                    rows.longLongIntForColumnIndex(2)};
+                auto [found, made] = newest.try_emplace(*dialogId, row);
+                if (!made && found->second.second < row.second) {
+                    found->second = row;
+                }
+            }
+        }
+        std::pair<std::vector<std::string>, std::vector<std::string>> expected;
+        for (const auto& [dialogId, row] : newest) {
+            const std::string id = std::to_string(row.first);
+            expected.first.push_back("'" + dialogId + "' '" + id + "' ");
+            const auto copy = dump(db, "select dialogId, " + columns +
+                                           ", c0message from userMessage left join "
+                                           "FTS_userMessage_content on docid = messageDocid "
+                                           "where id = " +
+                                           id);
+            expected.second.insert(expected.second.end(), copy.begin(), copy.end());
+        }
+        return expected;
+    };
+
+    std::mt19937 random(85);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto dialog = [&] { return "dialog" + std::to_string(pick(4)); };
+    const auto time = [&] { return static_cast<std::uint64_t>(1 + pick(6)); };
+    std::uint64_t nextServerId = 1;
+
+    // One random operation inside the running transaction.
+    const auto operate = [&](TqDBConnection& db, int step) {
+        std::vector<TqModelUserMessage> rows;
+        {
+            // Half the time a dialog's last message as the commit before
+            // left it (still there), whose changes show.
+            auto ids = db.executeQuery(pick(2) ? "select u.id from dialogLastMessage l join "
+                                                 "userMessage u on u.id = l.msgId"
+                                               : "select id from userMessage");
+            std::vector<std::int64_t> found;
+            while (ids.next()) {
+                found.push_back(ids.longLongIntForColumnIndex(0));
+            }
+            ids.close();
+            if (!found.empty()) {
+                auto chosen =
+                    table_->getMessageById(found[static_cast<std::size_t>(pick(found.size()))]);
+                EXPECT_TRUE(chosen);
+                if (chosen) {
+                    rows.push_back(std::move(*chosen));
+                }
+            }
+        }
+        const int op = rows.empty() ? 0 : pick(16);
+        auto* row = rows.empty() ? nullptr : &rows.front();
+        switch (op) {
+            case 0:
+            case 1: {
+                auto m = message(dialog(), nextServerId++, pick(4) ? "text" : "", time());
+                if (pick(6) == 0) {
+                    m.sendingState = TqDBUserMessage::kDraftState;
+                    m.serverId = 0;
+                }
+                EXPECT_EQ(table_->insertMessageDB(db, m), StoreResult::kInserted);
+                break;
+            }
+            case 2: {
+                if (row->serverId == 0) {
+                    break;
+                }
+                // Seen again: perhaps at another time, in another dialog.
+                auto again = message(pick(2) ? *row->dialogId : dialog(), row->serverId,
+                                     "again " + std::to_string(step), time());
+                EXPECT_EQ(table_->insertMessageDB(db, again), StoreResult::kKnown);
+                break;
+            }
+            case 3:
+                row->sendTime = time();
+                EXPECT_TRUE(table_->updateMessageDB(db, *row));
+                break;
+            case 4:
+                row->dialogId = dialog();
+                EXPECT_TRUE(table_->updateMessageDB(db, *row));
+                break;
+            case 5:
+                row->sendingState = pick(3) == 0   ? TqDBUserMessage::kDraftState
+                                    : pick(2) == 0 ? TqDBUserMessage::kSendingState
+                                                   : 0;
+                EXPECT_TRUE(table_->updateMessageDB(db, *row));
+                break;
+            case 6:
+                // The server's id of a message sent, and its text.
+                row->serverId = row->serverId != 0 ? row->serverId : nextServerId++;
+                row->message = pick(3) ? std::optional<std::string>("edit " + std::to_string(step))
+                                       : std::nullopt;
+                EXPECT_TRUE(table_->updateMessageDB(db, *row));
+                break;
+            case 7:
+                // Recalled: a notice in its place.
+                row->contentType = TqModelUserMessage::kContentSystemNotice;
+                row->message = "对方撤回了一条消息";
+                row->setExtraContent(R"({"recall":1})");
+                EXPECT_TRUE(table_->updateMessageDB(db, *row));
+                break;
+            case 8:
+                EXPECT_TRUE(table_->removeMessageById(db, static_cast<std::int64_t>(row->msgId)));
+                break;
+            case 9:
+                if (row->serverId != 0) {
+                    EXPECT_TRUE(table_->removeMessageDB(db, row->serverId, kDomain));
+                }
+                break;
+            case 10:
+                EXPECT_TRUE(table_->removeMessageByDialogId(*row->dialogId));
+                break;
+            case 11:
+                EXPECT_TRUE(table_->resetDraftMessage(
+                    pick(2) ? std::optional(draftOf(*row->dialogId, "draft", time()))
+                            : std::nullopt,
+                    *row->dialogId));
+                break;
+            case 12:
+                EXPECT_TRUE(table_->setTheMsgAndBeforeToReaded(row->serverId, *row->dialogId));
+                break;
+            case 13:
+                EXPECT_TRUE(table_->updateMsgId(static_cast<std::int64_t>(row->msgId), 1 + pick(5),
+                                                pick(5)));
+                break;
+            case 14:
+                if (row->serverId != 0) {
+                    EXPECT_NE(table_->updateServerId(row->serverId, *row->dialogId, 1 + pick(5), 1),
+                              0);
+                }
+                break;
+            default:
+                EXPECT_TRUE(table_->updateMsgExtraCache(static_cast<std::int64_t>(row->msgId),
+                                                        "cache " + std::to_string(step)));
+        }
+    };
+
+    for (int transaction = 0; transaction < 300; ++transaction) {
+        SCOPED_TRACE(transaction);
+        const int fate = pick(10);  // 0: rolled back whole, 1: a savepoint rolled back
+        (void)table_->inTransactionCatchException([&](TqDBConnection& db) {
+            // Often one operation alone: a write that forgot its dialog
+            // is not hidden by another of the same dialog.
+            const int operations = pick(2) ? 1 : 1 + pick(6);
+            for (int i = 0; i < operations; ++i) {
+                operate(db, transaction * 10 + i);
+            }
+            if (fate == 1) {
+                (void)table_->inTransactionCatchException([&](TqDBConnection& inner) {
+                    operate(inner, transaction * 10 + 8);
+                    operate(inner, transaction * 10 + 9);
+                    throw std::runtime_error("the savepoint is given up");
+                });
+            }
+            if (pick(5) == 0) {
+                // A read of the list inside the write.
+                std::map<std::string, std::uint64_t> listed;
+                for (const auto& [dialogId, m] : table_->getLastMessageDict()) {
+                    listed[dialogId] = m.msgId;
+                }
+                std::map<std::string, std::uint64_t> expected;
+                for (const auto& line : recomputed(db).first) {
+                    const auto split = line.find("' '");
+                    expected[line.substr(1, split - 1)] =
+                        std::stoull(line.substr(split + 3, line.size() - split - 5));
+                }
+                EXPECT_EQ(listed, expected);
+            }
+            if (fate == 0) {
+                throw std::runtime_error("the transaction is given up");
+            }
+        });
+        queue_->updateDatabase([&](TqDBConnection& db) {
+            const auto kept = sideTables(db);
+            const auto expected = recomputed(db);
+            ASSERT_EQ(kept.first, expected.first);
+            ASSERT_EQ(kept.second, expected.second);
+        });
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+    EXPECT_GT(count("select count(*) from dialogListMessage"), 0);
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 #include "TqProtocol/Resource/TqResNetDownloadWorker.h"
 #include "TqProtocol/Resource/TqResNetWorkerFixture.h"
 
+#include <algorithm>
+#include <future>
+#include <thread>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -298,7 +302,43 @@ TEST_F(TqResNetDownloadWorkerTest, AnAnswerForADroppedTransferChangesNothing) {
         tqOnManagerQueue(*manager_, [] {});
     }
     EXPECT_FALSE(fs::exists(folder("temp") / "late.lcl"));
-    EXPECT_EQ(service_->callsOf("8104").size(), 1u);
+    // The two parts on their way when it was dropped; nothing after.
+    EXPECT_EQ(service_->callsOf("8104").size(), 2u);
+}
+
+// The next part is asked while one is on its way (two at a time): an answer
+// that comes before the one ahead of it waits, and the file takes both in
+// its own order.
+TEST_F(TqResNetDownloadWorkerTest, PartsOnTheirWayTogetherAreWrittenInFileOrder) {
+    const tq::Bytes bytes = pattern(2500000, 7);
+    putPlain("order", bytes);
+    service_->setTwist([](const std::string& call) {
+        TqFakeResourceService::Twist twist;
+        twist.hold = call.rfind("8104 order 0+", 0) == 0;
+        return twist;
+    });
+    auto ended = std::async(std::launch::async, [&] { return download("order"); });
+    for (int i = 0; i < 500 && service_->callsOf("8104").size() < 2; ++i) {
+        tqOnManagerQueue(*manager_, [] {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Part 1 answered, part 0 held: nothing is in the file yet.
+    for (int i = 0; i < 20; ++i) {
+        TqQueue::dispatchOnPtclRespQueue([] {});
+        tqOnManagerQueue(*manager_, [] {});
+    }
+    ASSERT_EQ(service_->callsOf("8104").size(), 2u);
+    EXPECT_EQ(service_->heldCount(), 1u);
+    const fs::path partial = folder("temp") / "order.lcl";
+    EXPECT_TRUE(!fs::exists(partial) || fs::file_size(partial) == 0);
+    service_->releaseHeld();
+    const auto end = ended.get();
+    EXPECT_EQ(end.code, 0) << end.desc.value_or("");
+    EXPECT_EQ(readFile(end.info.localPath.value_or("")), bytes);
+    EXPECT_EQ(service_->callsOf("8104"),
+              (std::vector<std::string>{"8104 order 0+1048576", "8104 order 1048576+1048576",
+                                        "8104 order 2097152+402848"}));
+    EXPECT_TRUE(std::is_sorted(end.progress.begin(), end.progress.end()));
 }
 
 }  // namespace

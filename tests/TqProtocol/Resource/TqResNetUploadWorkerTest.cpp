@@ -3,6 +3,10 @@
 #include "TqProtocol/Resource/TqResNetUploadWorker.h"
 #include "TqProtocol/Resource/TqResNetWorkerFixture.h"
 
+#include <algorithm>
+#include <future>
+#include <thread>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -136,14 +140,45 @@ TEST_F(TqResNetUploadWorkerTest, AFailedPostReportsTheServersCodeAndKeepsItsPart
     const tq::Bytes bytes = pattern(2500000, 8);
     auto end = upload("fail", bytes);
     EXPECT_EQ(end.code, -12);
-    // The next attempt sends only what is missing.
+    EXPECT_EQ(end.finishCalls, 1);
+    // The next attempt sends only what is missing: part 2 was on its way
+    // while part 1 failed, and the server kept it.
     service_->setTwist(nullptr);
     end = upload("fail", bytes);
     EXPECT_EQ(end.code, 0);
     EXPECT_EQ(service_->callsOf("8101"),
               (std::vector<std::string>{"8101 fail@0 1048576", "8101 fail@1 1048576",
-                                        "8101 fail@1 1048576", "8101 fail@2 402848"}));
+                                        "8101 fail@2 402848", "8101 fail@1 1048576"}));
     EXPECT_EQ(service_->stored("fail"), bytes);
+}
+
+// The next part is read and posted while the server stores one: two parts
+// on their way at a time, never more, each answer letting the next go.
+TEST_F(TqResNetUploadWorkerTest, TwoPartsAreOnTheirWayAtATimeNeverMore) {
+    service_->setTwist([](const std::string& call) {
+        TqFakeResourceService::Twist twist;
+        twist.hold = call.rfind("8101 ", 0) == 0;
+        return twist;
+    });
+    const tq::Bytes bytes = pattern(3 * 1048576 + 10, 9);
+    auto ended = std::async(std::launch::async, [&] { return upload("ahead", bytes); });
+    // Parts 0 and 1 go at once; each release of both answers lets two more go.
+    for (const std::size_t posted : {2u, 4u}) {
+        for (int i = 0; i < 500 && service_->callsOf("8101").size() < posted; ++i) {
+            tqOnManagerQueue(*manager_, [] {});
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        tqOnManagerQueue(*manager_, [] {});
+        ASSERT_EQ(service_->callsOf("8101").size(), posted);
+        ASSERT_EQ(service_->heldCount(), 2u);
+        service_->releaseHeld();
+    }
+    const auto end = ended.get();
+    EXPECT_EQ(end.code, 0) << end.desc.value_or("");
+    EXPECT_EQ(service_->callsOf("8105"),
+              (std::vector<std::string>{"8105 ahead ahead@0,ahead@1,ahead@2,ahead@3"}));
+    EXPECT_EQ(service_->stored("ahead"), bytes);
+    EXPECT_TRUE(std::is_sorted(end.progress.begin(), end.progress.end()));
 }
 
 }  // namespace

@@ -9,39 +9,42 @@
 namespace {
 
 // Milliseconds of a local time in `zone`.
-std::int64_t at(const QTimeZone& zone, int y, int mo, int d, int h, int mi) {
+std::int64_t localMillisAt(const QTimeZone& zone, int y, int mo, int d, int h, int mi) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi), zone).toMSecsSinceEpoch();
 }
 
 TEST(ConversationTimeTextTest, EachBranchOnLocalCalendarDays) {
     const QTimeZone zone(8 * 3600);
     // Tuesday 15 December 2026, 10:00 local time.
-    const std::int64_t now = at(zone, 2026, 12, 15, 10, 0);
+    const std::int64_t now = localMillisAt(zone, 2026, 12, 15, 10, 0);
     struct Case {
         const char* what;
         std::uint64_t time;
         std::int64_t now;
         QString expected;
     };
-    const std::int64_t newYear = at(zone, 2027, 1, 1, 0, 30);
+    const std::int64_t newYear = localMillisAt(zone, 2027, 1, 1, 0, 30);
     const Case cases[] = {
-        {"today", static_cast<std::uint64_t>(at(zone, 2026, 12, 15, 8, 5)), now, "08:05"},
+        {"today", static_cast<std::uint64_t>(localMillisAt(zone, 2026, 12, 15, 8, 5)), now,
+         "08:05"},
         {"a minute before midnight yesterday",
-         static_cast<std::uint64_t>(at(zone, 2026, 12, 14, 23, 59)), now, "昨天"},
-        {"two days back", static_cast<std::uint64_t>(at(zone, 2026, 12, 13, 12, 0)), now, "星期日"},
-        {"seven days back", static_cast<std::uint64_t>(at(zone, 2026, 12, 8, 0, 0)), now, "星期二"},
-        {"eight days back", static_cast<std::uint64_t>(at(zone, 2026, 12, 7, 23, 59)), now,
-         "12/07"},
-        {"an earlier year", static_cast<std::uint64_t>(at(zone, 2025, 12, 31, 9, 0)), now,
-         "25/12/31"},
+         static_cast<std::uint64_t>(localMillisAt(zone, 2026, 12, 14, 23, 59)), now, "昨天"},
+        {"two days back", static_cast<std::uint64_t>(localMillisAt(zone, 2026, 12, 13, 12, 0)), now,
+         "星期日"},
+        {"seven days back", static_cast<std::uint64_t>(localMillisAt(zone, 2026, 12, 8, 0, 0)), now,
+         "星期二"},
+        {"eight days back", static_cast<std::uint64_t>(localMillisAt(zone, 2026, 12, 7, 23, 59)),
+         now, "12/07"},
+        {"an earlier year", static_cast<std::uint64_t>(localMillisAt(zone, 2025, 12, 31, 9, 0)),
+         now, "25/12/31"},
         {"across the year boundary: yesterday",
-         static_cast<std::uint64_t>(at(zone, 2026, 12, 31, 23, 50)), newYear, "昨天"},
+         static_cast<std::uint64_t>(localMillisAt(zone, 2026, 12, 31, 23, 50)), newYear, "昨天"},
         {"across the year boundary: eight days back",
-         static_cast<std::uint64_t>(at(zone, 2026, 12, 24, 0, 0)), newYear, "26/12/24"},
-        {"a later day this year", static_cast<std::uint64_t>(at(zone, 2026, 12, 20, 9, 0)), now,
-         "12/20"},
-        {"a later day next year", static_cast<std::uint64_t>(at(zone, 2027, 1, 2, 9, 0)), now,
-         "27/01/02"},
+         static_cast<std::uint64_t>(localMillisAt(zone, 2026, 12, 24, 0, 0)), newYear, "26/12/24"},
+        {"a later day this year",
+         static_cast<std::uint64_t>(localMillisAt(zone, 2026, 12, 20, 9, 0)), now, "12/20"},
+        {"a later day next year", static_cast<std::uint64_t>(localMillisAt(zone, 2027, 1, 2, 9, 0)),
+         now, "27/01/02"},
         {"no time", 0, now, ""},
         {"the epoch itself (below a second)", 999, now, ""},
         {"a second after the epoch", 1000, now, "70/01/01"},
@@ -54,8 +57,8 @@ TEST(ConversationTimeTextTest, EachBranchOnLocalCalendarDays) {
 
 TEST(ConversationTimeTextTest, DaysFollowTheZone) {
     // 23:30 UTC on 14 December is the 15th at +8 but still the 14th at UTC.
-    const std::int64_t message = at(QTimeZone::utc(), 2026, 12, 14, 23, 30);
-    const std::int64_t now = at(QTimeZone::utc(), 2026, 12, 15, 3, 0);
+    const std::int64_t message = localMillisAt(QTimeZone::utc(), 2026, 12, 14, 23, 30);
+    const std::int64_t now = localMillisAt(QTimeZone::utc(), 2026, 12, 15, 3, 0);
     EXPECT_EQ(tq::conversationTimeText(static_cast<std::uint64_t>(message), now, QTimeZone::utc()),
               "昨天");
     EXPECT_EQ(

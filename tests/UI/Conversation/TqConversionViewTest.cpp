@@ -240,6 +240,43 @@ TEST_F(ConversionViewTest, ASenderPrefixArrivesLateOnlyForTheMessageStillShown) 
     EXPECT_EQ(model->summary(*entry).back().text, "text");
 }
 
+// The row keeps what it drew while nothing changes: a changed row must
+// paint as a fresh list would paint it, and a text far longer than its
+// field as its beginning does.
+TEST_F(ConversionViewTest, ARowPaintsWhatItShowsNowAndAVeryLongTextAsItsBeginning) {
+    const auto rowImage = [this] {
+        // A list built again into the shown window shows once it is shown.
+        controller->view()->show();
+        tqUiDrain();
+        return grabbed().copy(QRect(rowPoint(0, 0, 0), QSize(250, 72)));
+    };
+    const auto conversation = [](const QString& name, const QString& text) {
+        auto row = tqConversation("long@a.example", 0, minutesAgo(5), 3);
+        row.name = name.toStdString();
+        row.lastMsg = message(minutesAgo(5), text.toStdString().c_str());
+        return row;
+    };
+    const QString longName = QStringLiteral("名字很长的同事").repeated(40);
+    const QString longText = QStringLiteral("这是一条很长的消息, ").repeated(800);
+
+    build({conversation(longName, longText)});
+    const QImage longRow = rowImage();
+    build({conversation(longName.left(60), longText.left(100))});
+    EXPECT_EQ(rowImage(), longRow);
+
+    build({conversation(longName, longText)});
+    rowImage();
+    const auto changed = conversation(QStringLiteral("王小明"), QStringLiteral("好的"));
+    TqNotification::post("a.example",
+                         TqUpdateConversationEvent{{changed}, TqConversationUpdate::newMessages});
+    TqNotification::post("a.example",
+                         TqUpdateConversationEvent{{changed}, TqConversationUpdate::dialogRecords});
+    const QImage changedRow = rowImage();
+    build({changed});
+    EXPECT_EQ(rowImage(), changedRow);
+    EXPECT_NE(changedRow, longRow);
+}
+
 TEST_F(ConversionViewTest, TenThousandRowsPaintOnlyWhatIsVisible) {
     std::vector<TqModelConversation> rows;
     for (int i = 0; i < 10000; ++i) {

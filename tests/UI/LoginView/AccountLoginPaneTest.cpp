@@ -616,6 +616,45 @@ TEST_F(AccountLoginPaneTest, CheckBoxCouplingAndWhatIsStored) {
     EXPECT_TRUE(pane->isRememberTicked());
 }
 
+TEST_F(AccountLoginPaneTest, ASecondOrganisationFromTheSwitchWindowKeepsTheChoicesInForce) {
+    struct Case {
+        const char* name;
+        FakeLoginServices::Stored second;  // what b.test has stored
+        bool remember;
+        bool autoLogin;
+    };
+    const std::vector<Case> cases = {
+        {"nothing stored: the choices the user logged in with", {}, true, true},
+        {"its own choices", {true, false, "b-form"}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        holdAccounts({makeLoginOrg("a.test", "A"), makeLoginOrg("b.test", "B")});
+        services->last = "a.test";
+        services->stored[{kLoginNumber, "a.test"}] = {true, true, "a-form"};
+        services->stored[{kLoginNumber, "b.test"}] = c.second;
+        make();
+        pane->onLoginClick();
+        services->logins.back().cb(tqAnswerOf<TqRespLoginMobilePassword>(0));
+
+        pane->paneDidShow();
+        pane->showLoginSpecificOrg(services->localOrganization("b.test"));
+        ASSERT_NE(pane->selectedOrg(), nullptr);
+        EXPECT_EQ(pane->selectedOrg()->domain(), "b.test");
+        EXPECT_EQ(pane->isRememberTicked(), c.remember);
+        EXPECT_EQ(pane->isAutoLoginTicked(), c.autoLogin);
+        if (!c.second.password) {
+            typeKeys(pane->passwordTextField(), "demo1234");
+        }
+        pane->onLoginClick();
+        ASSERT_EQ(services->logins.size(), 2u);
+        EXPECT_EQ(services->logins[1].org->domain(), "b.test");
+        EXPECT_EQ(services->logins[1].remember, c.remember);
+        EXPECT_EQ(services->logins[1].autoLogin, c.autoLogin);
+    }
+}
+
 TEST_F(AccountLoginPaneTest, ClosingTheWindowCancelsTheRunningLogin) {
     holdAccounts({makeLoginOrg("a.test", "A")});
     make();

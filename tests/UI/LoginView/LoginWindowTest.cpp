@@ -264,6 +264,48 @@ TEST(AutoLoginViewController, OneClockwiseRingHoweverOftenShownAndCancelTellsThe
     EXPECT_EQ(container.cancels, 1);
 }
 
+TEST(AutoLoginViewController, TheRingTurnsOnlyWhileThePaneIsOnScreen) {
+    LoginWindowRig rig;
+    LoginViewController::Environment env = rig.environment();
+    AutoLoginViewController* progress = nullptr;
+    env.makeAutoPane = [&progress] {
+        auto pane = std::make_unique<AutoLoginViewController>();
+        progress = pane.get();
+        return pane;
+    };
+    LoginWindowController controller(std::move(env), [] {});
+    controller.showLoginWindow();
+    ASSERT_TRUE(tqUiShowWindow(*controller.window()));
+    LoginViewController& container = *controller.loginViewController();
+    const auto turning = [&progress] {
+        return progress != nullptr && progress->ringAnimation() != nullptr &&
+               progress->ringAnimation()->state() == QAbstractAnimation::Running;
+    };
+
+    container.switchView(2);
+    tqUiDrain();
+    EXPECT_TRUE(turning());
+    container.switchView(0);  // the login failed back to the password pane
+    EXPECT_FALSE(turning());
+    container.switchView(2);
+    tqUiDrain();
+    EXPECT_TRUE(turning());
+    // The login succeeded: the window goes, the ring stops.
+    controller.dismissLoginWindow();
+    tqUiDrain();
+    EXPECT_FALSE(turning());
+    // Shown again on the progress pane, it turns again.
+    controller.showLoginWindow();
+    tqUiDrain();
+    EXPECT_TRUE(turning());
+    // A start still queued when the pane goes is dropped.
+    container.switchView(0);
+    container.switchView(2);
+    container.switchView(0);
+    tqUiDrain();
+    EXPECT_FALSE(turning());
+}
+
 TEST(LoginWindowController, LoginSpecificOrgEndsOnThePasswordPaneInFront) {
     LoginWindowRig rig;
     rig.loginType = 1;

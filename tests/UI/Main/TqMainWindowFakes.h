@@ -134,11 +134,13 @@ public:
     }
     void openAddress(const std::string& address) override { journal.push_back("open " + address); }
     TqHotkeyRegistrar& hotkeys() override { return keys; }
+    bool hasScreenCapture() override { return captureInstalled; }
     void startScreenCapture(std::function<void(const QImage&, const QByteArray&)> done) override {
         journal.push_back("capture");
         captures.push_back(std::move(done));
     }
     std::vector<std::function<void(const QImage&, const QByteArray&)>> captures;
+    bool captureInstalled = true;
     void showOwnCard(const std::shared_ptr<LocalOrganization>& org, QWidget*,
                      const QRect&) override {
         journal.push_back("card " + org->domain());

@@ -18,6 +18,7 @@
 #include "TqProtocol/Account/TqAccountNotifications.h"
 #include "TqProtocol/Account/TqAccountResponses.h"
 #include "TqProtocol/Util/TqNotification.h"
+#include "UI/Conversation/TqScreenCapture.h"
 #include "UI/Main/MainTabController.h"
 #include "UI/Main/TqMainWindowController.h"
 #include "UI/Main/TqMainWindowFakes.h"
@@ -453,6 +454,38 @@ TEST_F(MainWindowTest, TheOfflineIndicatorBelongsToTheCurrentOrganisation) {
     EXPECT_EQ(indicators(), 0);
 }
 
+TEST_F(MainWindowTest, TheOfflineIndicatorHidesAndShowsWithTheWindow) {
+    accounts({"a.test"});
+    TqMainWindowController& main = make();
+    ASSERT_TRUE(tqUiShowWindow(*main.window()));
+    switchTo("a.test");
+    const auto a = services->localOrganization("a.test");
+    a->updateUserStatus(LocalOrganization::kLoggedOut);
+    main.updateOrgOnlineStatus(a);
+    ASSERT_NE(main.statusWindow(), nullptr);
+    EXPECT_TRUE(main.statusWindow()->isVisible());
+
+    main.window()->hide();
+    EXPECT_FALSE(main.statusWindow()->isVisible()) << "left alone on the screen";
+    // The window moved while hidden: the indicator comes back over it.
+    main.window()->move(main.window()->pos() + QPoint(40, 30));
+    main.window()->show();
+    ASSERT_TRUE(tqUiRunUntil([&] { return main.statusWindow()->isVisible(); }));
+    const QRect frame = main.window()->geometry();
+    EXPECT_EQ(main.statusWindow()->geometry().bottom() + 1, frame.top() + 6);
+
+    // Going offline while the window is hidden shows nothing until it shows.
+    a->updateUserStatus(LocalOrganization::kOnline);
+    main.updateOrgOnlineStatus(a);
+    main.window()->hide();
+    a->updateUserStatus(LocalOrganization::kLoggedOut);
+    main.updateOrgOnlineStatus(a);
+    ASSERT_NE(main.statusWindow(), nullptr);
+    EXPECT_FALSE(main.statusWindow()->isVisible());
+    main.window()->show();
+    EXPECT_TRUE(tqUiRunUntil([&] { return main.statusWindow()->isVisible(); }));
+}
+
 // --- Midnight ------------------------------------------------------------------------------
 
 TEST(MainWindowRulesTest, DelayToLocalMidnight) {
@@ -567,6 +600,55 @@ TEST_F(MainWindowTest, HotKeys) {
     // A closed window's grabs go with it.
     controller.reset();
     EXPECT_TRUE(keys.live.empty());
+}
+
+TEST_F(MainWindowTest, TheCaptureHotKeyIsGrabbedOnlyWhileACaptureWindowIsInstalled) {
+    accounts({"a.test"});
+    services->captureInstalled = false;
+    TqMainWindowController& main = make();
+    TqFakeHotkeys& keys = services->keys;
+    EXPECT_EQ(keys.journal, std::vector<std::string>{"register ⌘+⇧+W"});
+    EXPECT_FALSE(main.hotKey(TqMainWindowController::kHotKeyScreenCapture));
+
+    // The settings may change the text meanwhile: it is checked, not grabbed.
+    keys.journal.clear();
+    EXPECT_TRUE(main.registerHotKey("⌘+⌥+S", TqMainWindowController::kHotKeyScreenCapture));
+    EXPECT_FALSE(main.registerHotKey("⌘+⌥", TqMainWindowController::kHotKeyScreenCapture));
+    EXPECT_TRUE(keys.journal.empty());
+
+    // A capture window comes: the stored text is grabbed; it goes: let go.
+    services->captureInstalled = true;
+    TqNotification::post("", TqScreenCaptureInstalledEvent{});
+    tqUiDrain();
+    EXPECT_EQ(keys.journal, std::vector<std::string>{"register ⌘+⇧+A"});
+    ASSERT_TRUE(main.hotKey(TqMainWindowController::kHotKeyScreenCapture));
+    TqNotification::post("", TqScreenCaptureInstalledEvent{});
+    tqUiDrain();
+    EXPECT_EQ(keys.live.size(), 2u) << "grabbed once";
+    services->captureInstalled = false;
+    TqNotification::post("", TqScreenCaptureInstalledEvent{});
+    tqUiDrain();
+    EXPECT_EQ(keys.journal.back(), "unregister ⌘+⇧+A");
+    EXPECT_FALSE(main.hotKey(TqMainWindowController::kHotKeyScreenCapture));
+    EXPECT_EQ(keys.live.size(), 1u);
+}
+
+TEST(ScreenCaptureSlotTest, InstallingAndRemovingACaptureIsAnnounced) {
+    struct RecordingCapture final : TqScreenCapture {
+        void startCaptureWithDelegate(Done) override { ++starts; }
+        int starts = 0;
+    } capture;
+    EventCounter<TqScreenCaptureInstalledEvent> changes;
+    EXPECT_EQ(tq::installedScreenCapture(), nullptr);
+    tq::installScreenCapture(&capture);
+    tq::installScreenCapture(&capture);  // no change
+    tqUiDrain();
+    EXPECT_EQ(tq::installedScreenCapture(), &capture);
+    EXPECT_EQ(changes.count, 1);
+    tq::installScreenCapture(nullptr);
+    tqUiDrain();
+    EXPECT_EQ(tq::installedScreenCapture(), nullptr);
+    EXPECT_EQ(changes.count, 2);
 }
 
 // --- Update prompt and forced logout -------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "UI/NSUIControl/ButtonCategory.h"
 #include "UI/NSUIControl/TqBackgroundColorView.h"
 #include "UI/NSUIControl/TqViewController.h"
+#include "UI/NSUIControl/TqViewIndicatorController.h"
 #include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
@@ -28,6 +29,19 @@ protected:
         domainWhileLoading = svrOrg() ? svrOrg()->domain() : "";
     }
     void viewDidLayout() override { ++layouts; }
+};
+
+// A loading pane: its indicator in its own view from the view's set-up.
+class LoadingPane final : public TqViewIndicatorController {
+public:
+    std::string domainWhileLoading;
+
+protected:
+    void viewDidLoad() override {
+        view()->resize(200, 100);
+        domainWhileLoading = svrOrg() ? svrOrg()->domain() : "";
+        startLoadingIndicator(view());
+    }
 };
 
 // The leftmost column of the picture holding a pixel close to `color`; -1
@@ -77,6 +91,20 @@ TEST(TqBaseViewsTest, AViewTakenByAWindowOutlivesItsController) {
         view = controller.view();
     }
     EXPECT_TRUE(view.isNull()) << "a view no window took goes with its controller";
+}
+
+TEST(TqBaseViewsTest, TheLoadingIndicatorControllerIsAViewControllerOfItsOwn) {
+    LoadingPane pane;
+    pane.setSvrOrg(std::make_shared<LocalOrganization>(
+        TqOrganization::organizationWithDomain("corp.example")));
+    EXPECT_EQ(pane.progressIndicator(), nullptr);
+    QWidget* view = pane.view();
+    EXPECT_EQ(pane.domainWhileLoading, "corp.example");
+    ASSERT_NE(pane.progressIndicator(), nullptr);
+    EXPECT_EQ(pane.progressIndicator()->parentWidget(), view);
+    EXPECT_EQ(pane.progressIndicator()->geometry().center(), view->rect().center());
+    pane.stopLoadingIndicator();
+    EXPECT_TRUE(view->findChildren<TqBusyIndicator*>().empty());
 }
 
 TEST(TqBaseViewsTest, TheColourViewFillsOnlyWithAColourAndFromItsNextRedraw) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QPropertyAnimation>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 
@@ -175,3 +176,44 @@ TEST(TqPopoverTest, EscClosesWhileTheOptionIsOnEvenAfterTurningItOffAndOn) {
 }
 
 }  // namespace
+
+TEST(TqPopoverTest, ShownAgainMidSlideItRestsAtItsPlace) {
+    // Half-way through its slide in, and half-way through its slide out.
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "sliding out" : "sliding in");
+        PanelRig rig;
+        rig.popover.setFadeDuration(10);  // the test moves the slides itself
+        QWidget* panel = rig.controller.view();
+        // The slide running now (a finished one may wait for its deletion).
+        const auto slide = [panel]() -> QPropertyAnimation* {
+            for (QPropertyAnimation* animation : panel->findChildren<QPropertyAnimation*>()) {
+                if (animation->state() == QAbstractAnimation::Running) {
+                    return animation;
+                }
+            }
+            return nullptr;
+        };
+        rig.popover.showRelativeToRect({}, rig.host, 0);
+        if (closing) {
+            ASSERT_NE(slide(), nullptr);
+            slide()->setCurrentTime(slide()->duration());
+            tqUiDrain();
+            ASSERT_EQ(panel->x(), 400);
+            rig.popover.closePopover();
+        }
+        ASSERT_NE(slide(), nullptr);
+        slide()->setCurrentTime(slide()->duration() / 2);
+        ASSERT_GT(panel->x(), 400);
+        ASSERT_LT(panel->x(), 600);
+
+        rig.popover.showRelativeToRect({}, rig.host, 0);
+        tqUiDrain();
+        QPropertyAnimation* again = slide();
+        ASSERT_NE(again, nullptr);
+        again->setCurrentTime(again->duration());
+        tqUiDrain();
+        EXPECT_EQ(panel->geometry(), QRect(400, 0, 200, 400));
+        EXPECT_TRUE(rig.popover.isShown());
+        EXPECT_EQ(rig.delegate.closed, 0);
+    }
+}

@@ -106,6 +106,23 @@ TEST(TqProgressViewsTest, TheRingFillsClockwiseFromTheStartAngle) {
     EXPECT_GT(upperLeft.green(), 150);  // the whitish track
 }
 
+TEST(TqProgressViewsTest, TheRingLeavesItsOpaqueParentsPixelsAroundIt) {
+    TqBackgroundColorView parent;
+    parent.setBackgroundColor(QColor(30, 90, 200));
+    parent.resize(160, 160);
+    auto* ring = new TqCircleProgressBar(&parent);
+    ring->setGeometry(20, 20, 120, 120);
+    ring->setProgress(0.4, false);
+    parent.show();
+    const QImage image = parent.grab().toImage();
+    tqSaveScreenshot(parent, "uikit", "circle-progress-in-parent");
+    // The ring's corners lie outside its circle: the parent shows there.
+    for (const QPoint corner : {QPoint(22, 22), QPoint(137, 22), QPoint(22, 137)}) {
+        EXPECT_EQ(image.pixelColor(corner), QColor(30, 90, 200)) << corner.x() << "," << corner.y();
+    }
+    EXPECT_NE(image.pixelColor(80, 80), QColor(30, 90, 200)) << "the hint disc is drawn";
+}
+
 struct LoadCounter : TqRectProgressIndicatorDelegate {
     int began = 0;
     int finished = 0;

@@ -9,6 +9,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -142,6 +143,46 @@ TEST(TqTableViewTest, TenThousandRowsScrollWithCellsOnlyForTheRowsInView) {
     }
     // Rows in view and in the margins at once: only they ever got cells.
     EXPECT_LE(TextCell::setUps, (300 + 2 * TqTableView::kMargin) / 30 + 2);
+}
+
+// What the viewport shows: the cells of the placed rows and, under its
+// cell, the row view of the selected row; no cell a row left behind.
+TEST(TqTableViewTest, OnlyThePlacedCellsAndTheSelectedRowViewAreShown) {
+    TableViewFixture fixture(200);
+    fixture.table->selectRowIndex(3);
+    auto* bar = fixture.table->verticalScrollBar();
+    const std::vector<int> offsets = {0, 20, 45, 900, 2400, 2410, 0, 5700, bar->maximum(), 60};
+    for (int offset : offsets) {
+        bar->setValue(offset);
+        std::vector<QWidget*> placed;
+        for (int row = 0; row < fixture.table->numberOfRows(); ++row) {
+            if (auto* cell = fixture.table->viewAt(row)) {
+                placed.push_back(cell);
+                ASSERT_EQ(fixture.shown(row), QStringLiteral("row %1").arg(row));
+                TqTableRowView* rowView = fixture.table->rowViewAt(row);
+                ASSERT_EQ(rowView->isVisible(), row == 3) << "offset " << offset << " row " << row;
+                const QObjectList& stack = fixture.table->viewport()->children();
+                ASSERT_LT(stack.indexOf(rowView), stack.indexOf(cell));
+            }
+        }
+        for (QObject* child : fixture.table->viewport()->children()) {
+            auto* cell = qobject_cast<TqTableCellView*>(child);
+            if (cell != nullptr) {
+                ASSERT_EQ(cell->isVisible(), std::count(placed.begin(), placed.end(), cell) == 1)
+                    << "offset " << offset;
+            }
+        }
+    }
+    // Selected, or shown, only while the row view draws a selection.
+    bar->setValue(0);
+    TqTableRowView* selected = fixture.table->rowViewAt(3);
+    selected->setSelectedBackgroundColor(QColor(Qt::transparent));
+    EXPECT_FALSE(selected->isVisible());
+    selected->setSelectedBackgroundColor(QColor(200, 220, 240));
+    EXPECT_TRUE(selected->isVisible());
+    fixture.table->selectRowIndex(4);
+    EXPECT_FALSE(selected->isVisible());
+    EXPECT_TRUE(fixture.table->rowViewAt(4)->isVisible());
 }
 
 TEST(TqTableViewTest, VariableHeightsPlaceRowsAndFindThemByPoint) {

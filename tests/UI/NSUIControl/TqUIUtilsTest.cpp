@@ -4,20 +4,27 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QPushButton>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Business/Organization/LocalOrganization.h"
+#include "Business/TqCore.h"
 #include "Controls/TqKit.h"
+#include "TqDB/TqPlatMgr.h"
 #include "TqProtocol/Base/TqOrganization.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
 #include "TqProtocol/Util/TqDesktopOpener.h"
 #include "UI/NSUIControl/TqImages.h"
 #include "UI/NSUIControl/TqInAppBrowser.h"
 #include "UI/NSUIControl/TqUIUtils.h"
+#include "support/TqTestHome.h"
 #include "uisupport/TqUiTestLoop.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -39,10 +46,11 @@ public:
         std::int32_t source;
         bool withMessage;
     };
-    void showBrowserWindow(const std::shared_ptr<LocalOrganization>&, const std::string& url,
+    bool showBrowserWindow(const std::shared_ptr<LocalOrganization>&, const std::string& url,
                            std::int32_t source,
                            const std::optional<TqModelUserMessage>& message) override {
         shown.push_back({url, source, message.has_value()});
+        return true;
     }
     std::vector<Shown> shown;
 };
@@ -182,6 +190,55 @@ TEST(TqUIUtilsTest, ACancelledOpenOrSavePanelCallsNothing) {
     EXPECT_EQ(calls, 0);
 }
 
+TEST(TqUIUtilsPanelTest, APanelStartsWhereTheLastOneEndedElseInTheDownloadFolder) {
+    TqCore core;
+    const fs::path root = tqMakeTempDir("tq-panels-");
+    const fs::path downloads = root / "downloads";
+    const fs::path pictures = root / "pictures";
+    fs::create_directories(downloads);
+    fs::create_directories(pictures);
+    TqPlatMgr::instance().setDownloadFilesPath(downloads.string());
+    QWidget window;
+    window.show();
+    const auto startOfNextPanel = [&window] {
+        TqUIUtils::openPanelWithTypes(
+            {}, [](std::vector<std::string>) {}, &window);
+        // The newest panel: an ended one may still wait for its deletion.
+        const auto panels = window.findChildren<QFileDialog*>();
+        QFileDialog* panel = panels.isEmpty() ? nullptr : panels.last();
+        const QString start = panel != nullptr ? panel->directory().canonicalPath() : QString();
+        if (panel != nullptr) {
+            panel->reject();
+        }
+        tqUiDrain();
+        return start;
+    };
+    const auto canonical = [](const fs::path& path) {
+        return QDir(QString::fromStdString(path.string())).canonicalPath();
+    };
+
+    // A file chosen in the pictures folder: the next panel starts there.
+    const fs::path picture = pictures / "a.png";
+    std::ofstream(picture) << "x";
+    std::vector<std::string> chosen;
+    TqUIUtils::openPanelWithTypes(
+        {}, [&chosen](std::vector<std::string> paths) { chosen = std::move(paths); }, &window);
+    auto* panel = window.findChild<QFileDialog*>();
+    ASSERT_NE(panel, nullptr);
+    panel->setDirectory(QString::fromStdString(pictures.string()));
+    panel->selectFile(QString::fromStdString(picture.string()));
+    static_cast<QDialog*>(panel)->accept();
+    tqUiDrain();
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(startOfNextPanel(), canonical(pictures));
+    // That folder gone: the download folder, not the process's working one.
+    fs::remove_all(pictures);
+    EXPECT_EQ(startOfNextPanel(), canonical(downloads));
+
+    TqPlatMgr::instance().setDownloadFilesPath("");
+    fs::remove_all(root);
+}
+
 TEST_F(TqUIUtilsLinkTest, AWebFileGoesSignedToTheSystemBrowserOnlyForTheOrganisationsServers) {
     const auto org = loggedInOrganization();
     // An authorisation link to the organisation's own web server naming a
@@ -240,7 +297,10 @@ TEST_F(TqUIUtilsLinkTest, TheStandInHandsOnlyWebLinksWithoutTheirSignatureToTheS
     EXPECT_NE(opened.find("surveyId=5"), std::string::npos);
     for (const char* refused : {"javascript:alert(1)", "file:///etc/passwd", "tuqora://dialogId=x",
                                 "mailto:a@b.example", ""}) {
-        TqUIUtils::openLinkByBrowser(refused, org, 0, std::nullopt);
+        EXPECT_FALSE(TqUIUtils::openLinkByBrowser(refused, org, 0, std::nullopt)) << refused;
     }
     EXPECT_EQ(opener_->opened.size(), 1u);
+    // Handed to the system browser: not shown in the application.
+    EXPECT_FALSE(TqUIUtils::openLinkByBrowser("https://news.example/a", org, 1, std::nullopt));
+    EXPECT_EQ(opener_->opened.size(), 2u);
 }

@@ -34,6 +34,7 @@ public:
     int terminations = 0;
     int diagnosticOpenings = 0;
     std::shared_ptr<LocalOrganization> diagnosticOrg;
+    QWidget* diagnosticOpener = nullptr;
     std::shared_ptr<LocalOrganization> syncedOrg;
     bool ptclBody = false;
     bool localFile = false;
@@ -65,9 +66,11 @@ public:
                            const std::shared_ptr<LocalOrganization>&) override {
         openedLinks.push_back(url);
     }
-    void openDiagnosticWindow(const std::shared_ptr<LocalOrganization>& org) override {
+    void openDiagnosticWindow(const std::shared_ptr<LocalOrganization>& org,
+                              QWidget* opener) override {
         ++diagnosticOpenings;
         diagnosticOrg = org;
+        diagnosticOpener = opener;
     }
 
     std::string downloadFilesPath() override { return downloadPath; }

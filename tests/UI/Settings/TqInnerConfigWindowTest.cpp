@@ -68,3 +68,24 @@ TEST(TqInnerConfigWindowTest, OnlyTheItemTaggedOneSwitchesPages) {
     controller.toolbarItemSwitch(logItem);
     EXPECT_FALSE(controller.logViewController()->view()->isHidden());
 }
+
+TEST(TqInnerConfigWindowTest, ItOpensCentredOnTheSettingsWindowAndStaysWhereItIs) {
+    auto services = std::make_shared<TqFakeSettingsServices>();
+    TqInnerConfigWindowController controller(services);
+    QWidget settings;
+    settings.setGeometry(100, 100, 500, 400);
+    ASSERT_TRUE(tqUiShowWindow(settings));
+    controller.viewMyConfig(&settings);
+    QWidget* window = controller.window();
+    ASSERT_TRUE(tqUiRunUntil([&] { return window->isVisible(); }));
+    EXPECT_LE(
+        (window->frameGeometry().center() - settings.frameGeometry().center()).manhattanLength(),
+        2);
+    // Brought forward again while open, it stays where the user left it.
+    window->move(window->pos() + QPoint(30, 20));
+    const QPoint left = window->pos();
+    controller.viewMyConfig(&settings);
+    tqUiDrain();
+    EXPECT_EQ(window->pos(), left);
+    window->close();
+}

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Controls/TqKit.h"
+#include "UI/Platform/TqHotkeyKeys.h"
 #include "UI/Settings/TqFakeSettingsServices.h"
 #include "UI/Settings/TqHotkeyTextField.h"
 #include "UI/Settings/TqSettingsHotkeyViewController.h"
@@ -93,6 +94,43 @@ TEST(TqSettingsHotkeyTest, PressesThatMakeNoHotKeyAreSwallowed) {
         EXPECT_TRUE(TqSettingsHotkeyViewController::isInCaptureMode(field)) << press.key;
     }
     EXPECT_TRUE(p.services->registered.empty());
+}
+
+TEST(TqSettingsHotkeyTest, CombinationsWhoseTextDoesNotReadBackAreRefused) {
+    HotkeyPage p;
+    TqHotkeyTextField* field = p.capture(p.page->tfSnapKey());
+    const Press refused[] = {
+        {Qt::Key_Semicolon, Qt::ControlModifier, ";"},
+        {Qt::Key_Plus, Qt::ControlModifier, "+"},  // "⌘++" cuts into nothing
+        {Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier, "!"},
+        {Qt::Key_BracketLeft, Qt::AltModifier, "["},
+        {Qt::Key_Adiaeresis, Qt::ControlModifier, "ä"},
+        {Qt::Key_Equal, Qt::ControlModifier | Qt::AltModifier, "="},
+    };
+    for (const Press& press : refused) {
+        HotkeyPage::type(field, press);
+        EXPECT_TRUE(field->isEditing()) << press.text;
+        EXPECT_TRUE(field->text().isEmpty()) << press.text;
+    }
+    EXPECT_TRUE(p.services->registered.empty());
+
+    // What the field does take reads back as the key that was pressed.
+    const Press taken[] = {
+        {Qt::Key_Comma, Qt::ControlModifier, ","},
+        {Qt::Key_Up, Qt::ControlModifier | Qt::AltModifier},
+        {Qt::Key_7, Qt::MetaModifier, "7"},
+    };
+    for (const Press& press : taken) {
+        field = p.capture(p.page->tfSnapKey());
+        HotkeyPage::type(field, press);
+        EXPECT_FALSE(field->isEditing()) << press.key;
+        const auto combination = tq::hotkey::parseHotkeyText(field->text().toStdString());
+        ASSERT_TRUE(combination) << field->text().toStdString();
+        EXPECT_EQ(combination->keyCode, tq::hotkey::capturedKey(press.key, press.modifiers, 0,
+                                                                QString::fromUtf8(press.text))
+                                            .keyCode);
+    }
+    EXPECT_EQ(p.services->registered.size(), 3u);
 }
 
 TEST(TqSettingsHotkeyTest, ReturnOrEscapeAloneRestoresTheStoredText) {

@@ -10,6 +10,7 @@
 #include <QtWidgets/QToolBar>
 
 #include <memory>
+#include <vector>
 
 #include "Business/Organization/LocalOrganization.h"
 #include "Controls/TqKit.h"
@@ -20,6 +21,7 @@
 #include "UI/Settings/TqSettingsHotkeyViewController.h"
 #include "UI/Settings/TqSettingsPages.h"
 #include "UI/Settings/TqSettingsWindowController.h"
+#include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
 namespace {
@@ -177,6 +179,7 @@ TEST(TqSettingsAccountTest, OnlyATripleClickInsideTheHiddenAreaOpensTheDiagnosti
             << c.where.x() << "," << c.where.y() << " × " << c.clicks;
     }
     EXPECT_EQ(services->diagnosticOrg, org);
+    EXPECT_EQ(services->diagnosticOpener, view->window());
 }
 
 TEST(TqSettingsAccountTest, ChangePasswordOpensTheOrganisationsPageOnlyWithAWebServer) {
@@ -255,6 +258,43 @@ TEST(TqSettingsGeneralTest, TheResetWindowCompletesOnlyAfterAChoice) {
     services->answerChooser("/data/new");
     EXPECT_TRUE(complete->isEnabled());
     EXPECT_EQ(services->downloadPath, "/data/new/");
+}
+
+TEST(TqSettingsGeneralTest, TheResetWindowHoldsTheMainWindowUntilItCloses) {
+    QWidget main;
+    main.setGeometry(100, 100, 700, 500);
+    auto* button = new QPushButton(QStringLiteral("x"), &main);
+    button->setGeometry(20, 20, 80, 30);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    ASSERT_TRUE(tqUiShowWindow(main));
+
+    std::vector<int> responses;
+    auto* controller = TqResetDownloadPathWindowController::showResetDownloadPathWindow(
+        &main, std::make_shared<TqFakeSettingsServices>(),
+        [&responses](int response) { responses.push_back(response); });
+    QPointer<QWidget> dialog = controller->window();
+    ASSERT_TRUE(tqUiRunUntil([&] { return dialog->isVisible(); }));
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->parentWidget(), &main);
+    EXPECT_TRUE(dialog->isWindow());
+    EXPECT_EQ(QApplication::activeModalWidget(), dialog.data());
+    // Centred on the main window.
+    EXPECT_LE((dialog->frameGeometry().center() - main.frameGeometry().center()).manhattanLength(),
+              2);
+
+    TqUiPointer pointer(&main);
+    pointer.moveTo(button, QPoint(40, 15));
+    pointer.click(button, QPoint(40, 15));
+    EXPECT_EQ(clicks, 0) << "the main window takes no input while the window is open";
+
+    controller->processEscKeyDown();
+    ASSERT_TRUE(tqUiRunUntil([&] { return !responses.empty(); }));
+    EXPECT_EQ(responses, std::vector<int>{TqWindowController::kReturnCancel});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull()) << "the window goes with its controller";
+    pointer.click(button, QPoint(40, 15));
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST(TqSettingsNoticeTest, TheCheckBoxSwitchesTheMessageSound) {

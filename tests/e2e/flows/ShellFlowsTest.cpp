@@ -22,6 +22,7 @@
 #include "UI/Main/TqMainWindowController.h"
 #include "UI/Main/TqPlatformSwitchWindowController.h"
 #include "UI/Main/TqPlatformTabView.h"
+#include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqBadgeView.h"
 #include "UI/Settings/TqSettingsPages.h"
 #include "UI/Settings/TqSettingsWindowController.h"
@@ -209,10 +210,26 @@ TEST_F(ShellFlowTest, BadgesOfTheBackgroundOrganisation) {
 }
 
 // The show-and-hide hot key hides the main window, and again shows it.
+// The capture's combination is left to the other programs while nothing
+// captures; an alert's title is the application's name.
 TEST_F(ShellFlowTest, HotKeyHidesAndShowsTheMainWindow) {
     startServer("hot-key");
     launch();
     ASSERT_TRUE(loginTwoOrganisations());
+    EXPECT_FALSE(mainWindow()->hotKey(TqMainWindowController::kHotKeyScreenCapture));
+    {
+        auto alert = TqAlert::alertInfoWithMessage(QStringLiteral("x"), QString());
+        alert->show();
+        ASSERT_TRUE(
+            waitFor([&] { return alert->windowHandle() && alert->windowHandle()->isExposed(); }));
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"),
+                      {QStringLiteral("getwindowname"), QString::number(alert->winId())});
+        ASSERT_TRUE(xdotool.waitForFinished(10000));
+        EXPECT_EQ(QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed(),
+                  QStringLiteral("Tuqora"));
+        alert->close();
+    }
     QWidget* window = mainWindow()->window();
     window->activateWindow();
     ASSERT_TRUE(waitFor([&] { return window->isActiveWindow(); }));
@@ -445,6 +462,44 @@ TEST_F(ShellFlowTest, SignOutFromTheSettingsStartsOneLoginWindow) {
         }
         waitFor([] { return programProcesses().empty(); });
     }
+}
+
+// Automatic login ticked at the first login, the second organisation then
+// logged in from the switch window: the next start logs both in again.
+TEST_F(ShellFlowTest, BothOrganisationsLogInAgainAtTheNextStart) {
+    startServer("next-start");
+    ASSERT_EQ(runTool(QStringLiteral("sh"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("printf tq-flow | gnome-keyring-daemon --unlock "
+                                      "--components=secrets >/dev/null")}),
+              0);
+    launch();
+    ASSERT_NE(waitShown("LoginWindow"), nullptr);
+    ASSERT_EQ(typeNumber(QStringLiteral("13800000001")).size(), 2u);
+    click(waitShown("moreButton"));
+    QWidget* autoLogin = waitShown("checkAutoLogin");
+    ASSERT_NE(autoLogin, nullptr);
+    click(autoLogin);
+    login(QStringLiteral("demo1234"));
+    ASSERT_TRUE(waitFor(&TqFlowTest::mainWindowShown));
+    ASSERT_TRUE(loginSecondOrganisation());
+    waitServerQuiet();
+
+    // The program ends as it does from its tray menu.
+    ASSERT_TRUE(runApplicationLoop([] { QCoreApplication::quit(); }));
+    launch_->delegate().applicationWillTerminate();
+    launch_.reset();
+    const std::size_t before = server().log().size();
+    ASSERT_TRUE(QProcess::startDetached(QStringLiteral(TQ_PROGRAM), {}));
+    const auto loggedIn = [&](const std::string& domain) {
+        return server().log().find("logged in to " + domain, before) != std::string::npos;
+    };
+    EXPECT_TRUE(waitFor([&] { return loggedIn(kAlphaOrgDomain) && loggedIn(kBetaOrgDomain); }))
+        << "alpha " << loggedIn(kAlphaOrgDomain) << ", beta " << loggedIn(kBetaOrgDomain);
+    for (const pid_t pid : programProcesses()) {
+        ::kill(pid, SIGTERM);
+    }
+    waitFor([] { return programProcesses().empty(); });
 }
 
 // The current organisation's connection dropped and refused once (more

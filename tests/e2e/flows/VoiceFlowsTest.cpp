@@ -27,9 +27,10 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr const char* kVoiceFlowDomain = "alpha.tuqora.test";
-// 李娜, whose single chat with 13800000001 holds the demo voice message.
+// 李娜, whose single chat with 13800000001 holds the demo voice message
+// (the dev server's first voice clip, 1.88 s).
 constexpr const char* kVoiceFlowPeer = "u20002@alpha.tuqora.test";
-constexpr const char* kVoiceFlowDemo = "SEED-VOICE-res-voice-demo";
+constexpr const char* kVoiceFlowDemo = "SEED-VOICE-0";
 
 // An AMR-NB recording of a tone, `seconds` long, as the client would
 // receive it.
@@ -134,7 +135,7 @@ TEST_F(VoiceFlowTest, VoiceMessagesPlayStopAndSwitch) {
     launch();
     ASSERT_TRUE(openPeersChat()) << "the demo user's conversations never listed 李娜";
     QWidget* window = mainWindow()->window();
-    ASSERT_TRUE(waitFor([] { return showsLength(kVoiceFlowDemo, "3''"); }))
+    ASSERT_TRUE(waitFor([] { return showsLength(kVoiceFlowDemo, "2''"); }))
         << "the demo voice message never showed its length";
     shoot(window, QStringLiteral("voice-length"));
 
@@ -145,7 +146,7 @@ TEST_F(VoiceFlowTest, VoiceMessagesPlayStopAndSwitch) {
     shoot(window, QStringLiteral("voice-playing"));
     ASSERT_TRUE(waitFor([] { return !animating(kVoiceFlowDemo); }));
     // The device-less sink takes as long as the sound would.
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 2900ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 1800ms);
     EXPECT_FALSE(TqVoicePlayer::instance().isPlaying());
     shoot(window, QStringLiteral("voice-ended"));
 
@@ -163,7 +164,7 @@ TEST_F(VoiceFlowTest, VoiceMessagesPlayStopAndSwitch) {
          {"fileName", "第二条.amr"},
          {"mimeType", "voice"},
          {"cipher", "plain"},
-         {"content", voiceFlowRecording(folder_, 2).toBase64().toStdString()}});
+         {"content", voiceFlowRecording(folder_, 3).toBase64().toStdString()}});
     api("POST", "/messages",
         {{"domain", kVoiceFlowDomain},
          {"from", 20002},
@@ -174,9 +175,9 @@ TEST_F(VoiceFlowTest, VoiceMessagesPlayStopAndSwitch) {
            {"message", ""},
            {"mimeType", "voice"},
            {"attachmentResId", "flowvoice2"},
-           {"attachmentName", "第二条.amr, 3.2KB"},
+           {"attachmentName", "第二条.amr, 4.7KB"},
            {"clientRecordId", "flow-voice-2"}}}});
-    ASSERT_TRUE(waitFor([] { return showsLength("flow-voice-2", "2''"); }))
+    ASSERT_TRUE(waitFor([] { return showsLength("flow-voice-2", "3''"); }))
         << "the second voice message never showed its length";
     clickVoice(kVoiceFlowDemo);
     ASSERT_TRUE(waitFor([] { return animating(kVoiceFlowDemo); }));
