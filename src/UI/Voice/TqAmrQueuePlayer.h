@@ -48,7 +48,8 @@ public:
     // False for a file that is not AMR-NB; true otherwise, also when the
     // file cannot be opened (nothing is open then).
     bool OpenAmrFile(const std::string& path);
-    // The queue and its buffers; a failing step is logged and ends it.
+    // The queue and its buffers; a failing step (or a sink that throws) is
+    // logged and ends it.
     void SetupNewQueue();
     // Up to 25 frames into the buffer; false when it got none.
     bool FillBuffer(TqAudioBuffer* buffer);
