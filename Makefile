@@ -20,7 +20,7 @@ TEST_DIR ?= build/test
 RELEASE_DIR ?= build/release
 FUZZ_DIR ?= build/fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := frame_decoder response_conversion devserver_frames
+FUZZ_TARGETS := frame_decoder response_conversion devserver_frames voice_files
 CTEST_ARGS ?=
 # Worktrees of one checkout share cache hits.
 export CCACHE_BASEDIR ?= $(CURDIR)

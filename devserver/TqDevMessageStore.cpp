@@ -388,6 +388,39 @@ bool TqDevMessageStore::seed(const json& chat, std::string& error) {
                 throw std::runtime_error("merged record message");
             }
         }
+        // Voice messages of a demo clip, the newest of their single dialog.
+        for (const auto& v : chat.value("voiceMessages", json::array())) {
+            const auto org = store_.organisation(v.at("domain").get<std::string>());
+            const auto members = v.at("members").get<std::vector<std::int64_t>>();
+            const auto sender = v.at("sender").get<std::int64_t>();
+            const auto clip = v.value("clip", 0);
+            if (!org || members.size() != 2 ||
+                std::find(members.begin(), members.end(), sender) == members.end() || clip < 0 ||
+                clip >= tqdev::kDemoVoiceCount) {
+                throw std::runtime_error("a voice message of a single dialog of its sender");
+            }
+            const auto& recording = tqdev::demoVoice(clip);
+            TqDevMessage voice;
+            voice.orgId = org->orgId;
+            voice.peerLow = std::min(members[0], members[1]);
+            voice.peerHigh = std::max(members[0], members[1]);
+            voice.senderId = sender;
+            voice.sendTime = now - 20000;
+            voice.changed = voice.sendTime;
+            voice.body = {
+                {"messageType", 1},
+                {"contentType", 1},
+                {"category", 0},
+                {"status", 0},
+                {"mimeType", recording.mimeType},
+                {"attachmentResId", recording.resourceId},
+                {"attachmentName", "语音留言.amr, " + tqdev::demoSizeText(recording.bytes.size())},
+                {"clientRecordId", "SEED-VOICE-" + std::to_string(clip)},
+                {"recordDomain", org->domain}};
+            if (!add(voice)) {
+                throw std::runtime_error("voice message");
+            }
+        }
         // Everyone has read all but the last few messages of each dialog.
         for (const auto& plan : plans) {
             const auto recent = page(plan.dialog, 0, true, 6, "");

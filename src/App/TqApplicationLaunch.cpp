@@ -20,6 +20,7 @@
 #include "UI/Platform/TqQtSoundPlayer.h"
 #include "UI/Platform/TqTrayStatusIndicator.h"
 #include "UI/ScreenCapture/TqCaptureManager.h"
+#include "UI/Voice/TqAmrPlayer.h"
 
 std::unique_ptr<TqApplicationLaunch> TqApplicationLaunch::start(
     const std::vector<std::string>& arguments, Options options) {
@@ -111,6 +112,9 @@ TqApplicationLaunch::~TqApplicationLaunch() {
         AppDelegate::setSharedInstance(nullptr);
     }
     delegate_.reset();
+    // A voice message still playing holds Qt's audio sink on a thread of
+    // its own: it ends with the windows.
+    TqAmrPlayer::endPlayback();
     TqBubbleServices::setReadWindow({});
     tq::installScreenCapture(nullptr);
     TqChatMessageServices::setImageViewer({});

@@ -41,28 +41,37 @@ fs::path TqPaths::dataHome() { return fromEnv("XDG_DATA_HOME", home() / ".local"
 
 fs::path TqPaths::cacheHome() { return fromEnv("XDG_CACHE_HOME", home() / ".cache"); }
 
-fs::path TqPaths::downloadDir() {
-    if (const char* value = std::getenv("XDG_DOWNLOAD_DIR"); value && *value == '/') {
+namespace {
+
+// A folder of user-dirs.dirs (lines such as XDG_DOWNLOAD_DIR="$HOME/Downloads"),
+// its variable in the environment first; `fallback` below home otherwise.
+fs::path userDirNamed(const std::string& name, const char* fallback) {
+    if (const char* value = std::getenv(name.c_str()); value && *value == '/') {
         return value;
     }
-    // user-dirs.dirs holds lines such as XDG_DOWNLOAD_DIR="$HOME/Downloads".
-    std::ifstream in(configHome() / "user-dirs.dirs");
+    std::ifstream in(TqPaths::configHome() / "user-dirs.dirs");
     std::string line;
-    const std::string key = "XDG_DOWNLOAD_DIR=\"";
+    const std::string key = name + "=\"";
     while (std::getline(in, line)) {
         if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') {
             continue;
         }
         std::string value = line.substr(key.size(), line.size() - key.size() - 1);
         if (value.rfind("$HOME", 0) == 0) {
-            value = home().string() + value.substr(5);
+            value = TqPaths::home().string() + value.substr(5);
         }
         if (!value.empty() && value.front() == '/') {
             return value;
         }
     }
-    return home() / "Downloads";
+    return TqPaths::home() / fallback;
 }
+
+}  // namespace
+
+fs::path TqPaths::downloadDir() { return userDirNamed("XDG_DOWNLOAD_DIR", "Downloads"); }
+
+fs::path TqPaths::documentsDir() { return userDirNamed("XDG_DOCUMENTS_DIR", "Documents"); }
 
 fs::path TqPaths::appConfigDir() { return configHome() / kAppFolder; }
 

@@ -14,6 +14,8 @@ public:
     static std::filesystem::path cacheHome();   // $XDG_CACHE_HOME or ~/.cache
     // The user's download folder from user-dirs.dirs, else ~/Downloads.
     static std::filesystem::path downloadDir();
+    // The user's documents folder from user-dirs.dirs, else ~/Documents.
+    static std::filesystem::path documentsDir();
 
     // The application's own folders below those: ".../Tuqora".
     static std::filesystem::path appConfigDir();

@@ -28,12 +28,14 @@ TEST_F(TqPathsTest, FoldersFollowTheXdgVariables) {
     EXPECT_EQ(TqPaths::cacheHome(), home() / ".cache");
 }
 
-TEST_F(TqPathsTest, DownloadFolderComesFromUserDirs) {
+TEST_F(TqPathsTest, DownloadAndDocumentsFoldersComeFromUserDirs) {
     EXPECT_EQ(TqPaths::downloadDir(), home() / "Downloads");
+    EXPECT_EQ(TqPaths::documentsDir(), home() / "Documents");
     fs::create_directories(TqPaths::configHome());
     std::ofstream(TqPaths::configHome() / "user-dirs.dirs")
-        << "# comment\nXDG_DOWNLOAD_DIR=\"$HOME/下载\"\n";
+        << "# comment\nXDG_DOWNLOAD_DIR=\"$HOME/下载\"\nXDG_DOCUMENTS_DIR=\"$HOME/文档\"\n";
     EXPECT_EQ(TqPaths::downloadDir(), home() / "下载");
+    EXPECT_EQ(TqPaths::documentsDir(), home() / "文档");
 }
 
 TEST_F(TqPathsTest, EnsureDirectoryCreatesAPrivateFolder) {

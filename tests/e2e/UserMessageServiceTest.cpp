@@ -532,18 +532,20 @@ TEST_F(UserMessageServiceTest, SynchronisationFetchesTheStoredMessagesIn500sAndS
         return out;
     };
 
-    // The demo's 1,500 messages of 张伟 in this organisation: three full
-    // batches, the last of which says nothing lies beyond it.
+    // The demo's 1,501 messages of 张伟 in this organisation (its voice
+    // message among them): three full batches and one of a message, the
+    // last of which says nothing lies beyond it.
     const auto first = run(LocalSyncTime{});
     EXPECT_EQ(first->end(), "0");
     auto answers = batchesIn();
-    ASSERT_EQ(answers.size(), 3u);
+    ASSERT_EQ(answers.size(), 4u);
     EXPECT_EQ(answers[0]["synchUserMessageCmds"].size(), 500u);
     EXPECT_NE(answers[0]["lastSynchTimeServer"], 0);
     EXPECT_EQ(answers[2]["synchUserMessageCmds"].size(), 500u);
-    EXPECT_EQ(answers[2]["lastSynchTimeServer"], 0);
-    EXPECT_TRUE(first->has("messages:500:last:0"));
-    EXPECT_EQ(seen.size(), 1500u);
+    EXPECT_EQ(answers[3]["synchUserMessageCmds"].size(), 1u);
+    EXPECT_EQ(answers[3]["lastSynchTimeServer"], 0);
+    EXPECT_TRUE(first->has("messages:1:last:0"));
+    EXPECT_EQ(seen.size(), 1501u);
 
     // Two new messages: the next run from the stored time gets just those,
     // and a batch smaller than 500 ends it.
@@ -559,7 +561,7 @@ TEST_F(UserMessageServiceTest, SynchronisationFetchesTheStoredMessagesIn500sAndS
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0]["synchUserMessageCmds"].size(), 2u);
     EXPECT_TRUE(second->has("messages:2:last:0"));
-    EXPECT_EQ(seen.size(), 1502u);
+    EXPECT_EQ(seen.size(), 1503u);
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ in_xvfb() { # SCREEN [TOOLS...] -- ARGS...
     cat "$xvfb_log" >&2
     exit 1
   fi
-  DISPLAY=":$number" "$0" "$@"
+  # No sound device: voice messages play through the device-less sink.
+  DISPLAY=":$number" TQ_PACED_AUDIO=1 "$0" "$@"
   exit
 }

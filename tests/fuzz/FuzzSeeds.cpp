@@ -2,6 +2,7 @@
 // that the seeds stay valid frames: tq_fuzz_seeds <folder>.
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -60,6 +61,51 @@ tq::Bytes onListener(const char* listener, const std::vector<tq::Bytes>& frames)
 }
 
 std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// Voice files: AMR-NB frames of every type (their payloads a pattern), an
+// AMR-WB file of several modes, and WAVs of 16 and 20-byte format chunks.
+void writeVoiceSeeds(const fs::path& folder) {
+    fs::create_directories(folder);
+    const auto frames = [](std::string magic, std::initializer_list<std::pair<int, int>> types) {
+        for (const auto& [type, payload] : types) {
+            magic.push_back(static_cast<char>(type << 3 | 0x04));
+            for (int i = 0; i < payload; ++i) {
+                magic.push_back(static_cast<char>(i * 37 + type));
+            }
+        }
+        return magic;
+    };
+    write(folder / "narrow", frames("#!AMR\n", {{7, 31},
+                                                {7, 31},
+                                                {0, 12},
+                                                {8, 5},
+                                                {15, 0},
+                                                {9, 6},
+                                                {10, 5},
+                                                {11, 5},
+                                                {12, 0},
+                                                {4, 19}}));
+    write(folder / "wide", frames("#!AMR-WB\n", {{8, 60}, {1, 23}, {9, 5}, {14, 0}, {2, 32}}));
+    const auto le = [](std::uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) {
+            out.push_back(static_cast<char>(value >> (8 * i)));
+        }
+        return out;
+    };
+    for (const std::uint32_t format : {16U, 20U}) {
+        std::string samples;
+        for (int i = 0; i < 400; ++i) {
+            samples += le(static_cast<std::uint32_t>(i * 997), 2);
+        }
+        const std::string body = "WAVEfmt " + le(format, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
+                                 le(16000, 4) + le(2, 2) + le(16, 2) +
+                                 std::string(format - 16, '\0') + "LIST" + le(3, 4) + "abc" +
+                                 std::string(1, '\0') + "data" + le(800, 4) + samples;
+        write(folder / ("wav-" + std::to_string(format)),
+              "RIFF" + le(static_cast<std::uint32_t>(body.size()), 4) + body);
+    }
+}
 
 // Deep bodies, members of the wrong type, a login and its follow-ups, on
 // the directory server and on the plain organisation (no handshake there).
@@ -216,6 +262,7 @@ int main(int argc, char** argv) {
         write(frames / name, *body);
     }
     writeDevServerSeeds(root / "devserver_frames");
+    writeVoiceSeeds(root / "voice_files");
     std::cout << "seeds written to " << root << "\n";
     return 0;
 }

@@ -40,6 +40,7 @@ void TqTestHome::SetUp() {
     ::setenv("XDG_DATA_HOME", (home_ / ".local/share").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (home_ / ".cache").c_str(), 1);
     ::unsetenv("XDG_DOWNLOAD_DIR");
+    ::unsetenv("XDG_DOCUMENTS_DIR");
     TqUserDefaults::standard().reopen(home_ / ".config/Tuqora/settings.json");
 }
 

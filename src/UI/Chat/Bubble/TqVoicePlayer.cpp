@@ -1,48 +1,38 @@
 #include "UI/Chat/Bubble/TqVoicePlayer.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QString>
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
-#include "TqProtocol/Util/QrLog.h"
 #include "UI/Chat/Bubble/TqInstalledService.h"
+#include "UI/Voice/TqAmrCodec.h"
+#include "UI/Voice/TqAmrPlayer.h"
+#include "UI/Voice/TqVoiceConverter.h"
 
 namespace {
 
-// Voice messages last a minute or two; a file far above that is no
-// recording of ours and is not read.
-constexpr qint64 kMaxVoiceBytes = 8 << 20;
-constexpr double kAmrFrameSeconds = 0.02;
-
-// Payload bytes after the one-byte frame header, by frame type; 0: a frame
-// type that carries nothing (or is reserved).
-constexpr std::array<int, 16> kNarrowFrameBytes = {12, 13, 15, 17, 19, 20, 26, 31,
-                                                   5,  0,  0,  0,  0,  0,  0,  0};
-constexpr std::array<int, 16> kWideFrameBytes = {17, 23, 32, 36, 40, 46, 50, 58,
-                                                 60, 5,  0,  0,  0,  0,  0,  0};
-
-// No playback of our own yet: every recording is refused, so that no
-// bubble waits for an end that never comes.
-class TqSilentVoicePlayer final : public TqVoicePlayer {
+// The program's player: the AMR player over the sound output. A file it
+// refuses (not AMR-NB, nothing to play, no output) answers false.
+class TqAmrVoicePlayer final : public TqVoicePlayer, public TqAmrPlayerDelegate {
 public:
-    bool isPlaying() const override { return false; }
-    bool play(const std::string& /*path*/) override {
-        TQLOG_WARN("voice: no player on this system");
-        return false;
+    bool isPlaying() const override { return TqAmrPlayer::instance().isPlaying(); }
+    bool play(const std::string& path) override {
+        TqAmrPlayer& player = TqAmrPlayer::instance();
+        player.setDelegate(this);
+        player.setPlayFileId(playFileId());
+        return player.play(path);
     }
-    void stop() override { finished(0); }
+    void stop() override { TqAmrPlayer::instance().stop(); }
+    void playFinish(std::int32_t flag) override { finished(flag); }
 };
 
+// The length from the codec, which walks the file's frames.
 class TqAmrVoiceDuration final : public TqVoiceDuration {
 public:
     double seconds(const std::string& path) override {
-        QFile file(QString::fromStdString(path));
-        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxVoiceBytes) {
-            return 0;
-        }
-        return tq::amrSeconds(file.readAll());
+        return TqVoiceConverter::armGetSecondsFullPath(path);
     }
 };
 
@@ -56,7 +46,7 @@ void TqVoicePlayer::finished(int reason) {
 }
 
 TqVoicePlayer& TqVoicePlayer::instance() {
-    static TqSilentVoicePlayer standard;
+    static TqAmrVoicePlayer standard;
     return tq::TqInstalledService<TqVoicePlayer>::current(standard);
 }
 
@@ -75,30 +65,32 @@ std::shared_ptr<TqVoiceDuration> TqVoiceDuration::install(
 }
 
 double tq::amrSeconds(const QByteArray& bytes) {
-    static const QByteArray narrow("#!AMR\n");
-    static const QByteArray wide("#!AMR-WB\n");
-    const std::array<int, 16>* sizes = nullptr;
+    const auto begins = [&bytes](const char* magic, std::size_t length) {
+        return static_cast<std::size_t>(bytes.size()) >= length &&
+               std::memcmp(bytes.constData(), magic, length) == 0;
+    };
+    const std::array<std::uint8_t, 16>* sizes = nullptr;
     qsizetype at = 0;
-    if (bytes.startsWith(wide)) {
-        sizes = &kWideFrameBytes;
-        at = wide.size();
-    } else if (bytes.startsWith(narrow)) {
-        sizes = &kNarrowFrameBytes;
-        at = narrow.size();
+    if (begins(tq::amr::kWbMagic, tq::amr::kWbMagicLength)) {
+        sizes = &tq::amr::kWbFrameBytes;
+        at = tq::amr::kWbMagicLength;
+    } else if (begins(tq::amr::kNbMagic, tq::amr::kNbMagicLength)) {
+        sizes = &tq::amr::kNbFrameBytes;
+        at = tq::amr::kNbMagicLength;
     } else {
         return 0;
     }
     qint64 frames = 0;
     while (at < bytes.size()) {
-        const auto header = static_cast<unsigned char>(bytes[at]);
-        const qsizetype next = at + 1 + (*sizes)[(header >> 3) & 0x0F];
+        const auto header = static_cast<std::uint8_t>(bytes[at]);
+        const qsizetype next = at + (*sizes)[static_cast<std::size_t>(tq::amr::frameType(header))];
         if (next > bytes.size()) {
             break;
         }
         ++frames;
         at = next;
     }
-    return static_cast<double>(frames) * kAmrFrameSeconds;
+    return static_cast<double>(frames) * tq::amr::kFrameSeconds;
 }
 
 QString tq::voiceDurationText(double seconds) {

@@ -12,7 +12,8 @@ public:
     virtual void playFinish(int reason) = 0;
 };
 
-// The program's one voice player: one recording at a time. The caller sets
+// The program's one voice player: one recording at a time (the standard
+// one plays AMR-NB through TqAmrPlayer; tests install fakes). The caller sets
 // the id of the recording it starts and makes itself the listener; the
 // player tells the listener once when playback ends or is stopped. Main
 // thread only.
@@ -46,8 +47,9 @@ private:
     TqVoicePlayerListener* delegate_ = nullptr;
 };
 
-// The length of a voice recording. shared() counts AMR frames unless a test
-// installed another.
+// The length of a voice recording. shared() walks the AMR file's frames
+// (TqVoiceConverter) unless a test installed another; it reads the file, so
+// it is asked off the GUI thread.
 class TqVoiceDuration {
 public:
     virtual ~TqVoiceDuration() = default;
@@ -61,8 +63,8 @@ public:
 namespace tq {
 
 // The length of AMR-NB or AMR-WB bytes (20 ms a frame), counted from the
-// header and the frame sizes without decoding; 0 for anything else. A cut
-// last frame is not counted.
+// header and the codec's frame sizes without decoding; 0 for anything
+// else. A cut last frame is not counted.
 double amrSeconds(const QByteArray& bytes);
 // "%d''" below a minute, else "%d'%d''", of the seconds rounded up.
 QString voiceDurationText(double seconds);
