@@ -74,7 +74,10 @@ void TqGroupAtCellView::loadMember(const TqModelGroupMember& member,
 }
 
 void TqGroupAtCellView::setBackgroundStyle(int style) {
+    // The base keeps the light style whatever it is told: the row keeps
+    // what it was told itself.
     TqTableCellView::setBackgroundStyle(style);
+    selected_ = style == kBackgroundDark;
     colourTexts();
 }
 
@@ -106,7 +109,7 @@ void TqGroupAtCellView::colourTexts() {
     if (name_ == nullptr) {
         return;
     }
-    const bool selected = backgroundStyle() == kBackgroundDark;
+    const bool selected = selected_;
     setTextColour(name_, selected ? QColor(Qt::white) : QColor(17, 17, 17));
     setTextColour(branchPath_, selected ? QColor(Qt::white) : QColor(136, 136, 136));
 }

@@ -47,4 +47,5 @@ private:
     QLabel* branchPath_ = nullptr;
     QString fullName_;
     QString fullPath_;
+    bool selected_ = false;
 };
