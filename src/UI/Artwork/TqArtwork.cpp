@@ -658,6 +658,18 @@ std::vector<Drawing> drawings() {
              tile(p, box, kBlue);
              atSign(p, inset(box, 0.16), kWhite, 2.6);
          }},
+        {"group_member_creator",
+         {16, 16},
+         [](QPainter& p, const QRectF& box) {
+             tile(p, box, QColor(245, 166, 35));
+             star(p, inset(box, 0.18), kWhite);
+         }},
+        {"group_member_admin",
+         {16, 16},
+         [](QPainter& p, const QRectF& box) {
+             tile(p, box, kBlue);
+             star(p, inset(box, 0.18), kWhite);
+         }},
         {"group_member_add",
          {40, 40},
          [](QPainter& p, const QRectF& box) {

@@ -215,6 +215,7 @@ TEST_F(TqGroupMemberViewTest, OwnerSeesTheAddEntryAndMayRemoveEveryOther) {
     auto* owner = dynamic_cast<TqGroupMemberCellView*>(panel->tableMember()->viewAt(1));
     ASSERT_TRUE(owner && owner->imgAdmin());
     EXPECT_EQ(owner->imgAdmin()->geometry(), QRect(122, 12, 16, 16));
+    EXPECT_FALSE(owner->imgAdmin()->pixmap().isNull());
     auto* fresh = dynamic_cast<TqGroupMemberCellView*>(panel->tableMember()->viewAt(4));
     ASSERT_TRUE(fresh);
     EXPECT_TRUE(fresh->lblRegistered()->isVisibleTo(fresh));

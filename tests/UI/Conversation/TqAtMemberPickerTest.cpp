@@ -358,8 +358,7 @@ TEST_F(AtMemberPickerTest, ScreenshotOfTheList) {
               QColor(136, 136, 136));
     unregistered->setBackgroundStyle(TqTableCellView::kBackgroundDark);
     EXPECT_EQ(unregistered->name()->palette().color(QPalette::WindowText), QColor(Qt::white));
-    EXPECT_EQ(unregistered->branchPath()->palette().color(QPalette::WindowText),
-              QColor(Qt::white));
+    EXPECT_EQ(unregistered->branchPath()->palette().color(QPalette::WindowText), QColor(Qt::white));
     unregistered->setBackgroundStyle(TqTableCellView::kBackgroundLight);
     EXPECT_EQ(services->images.asked.size(), 3u);
     EXPECT_EQ(services->images.asked[0], "p-u3_96");
