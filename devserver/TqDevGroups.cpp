@@ -442,7 +442,9 @@ json TqDevGroups::removeMembers(const Caller& caller, const json& body) {
     if (auto refusal = targetAndIds(caller, body, "userUniIdList", t, ids)) {
         return std::move(*refusal);
     }
-    if (!isManager(t.me)) {
+    // In an open group (maintainType 0) any member removes plain members.
+    const bool open = t.group.attributes.value("maintainType", 0) == 0;
+    if (!isManager(t.me) && !open) {
         return tqDevFailure(kNotAllowed);
     }
     std::vector<TqDevGroupMember> leaving;
@@ -451,8 +453,10 @@ json TqDevGroups::removeMembers(const Caller& caller, const json& body) {
         if (!m || m->status != 0) {
             continue;
         }
-        // Nobody removes the owner; an assistant removes plain members only.
-        if (m->roleCode == kCreator || (t.me.roleCode == kManager && isManager(*m))) {
+        // Nobody removes the owner or themselves (that is leaving); only the
+        // owner removes an assistant.
+        if (m->roleCode == kCreator || m->userUniId == caller.user.userUniId ||
+            (t.me.roleCode != kCreator && isManager(*m))) {
             return tqDevFailure(kNotAllowed);
         }
         leaving.push_back(std::move(*m));

@@ -749,6 +749,26 @@ std::vector<Drawing> drawings() {
              tile(p, box, kBlue);
              atSign(p, inset(box, 0.16), kWhite, 2.6);
          }},
+        {"group_member_creator",
+         {16, 16},
+         [](QPainter& p, const QRectF& box) {
+             tile(p, box, QColor(245, 166, 35));
+             star(p, inset(box, 0.18), kWhite);
+         }},
+        {"group_member_admin",
+         {16, 16},
+         [](QPainter& p, const QRectF& box) {
+             tile(p, box, kBlue);
+             star(p, inset(box, 0.18), kWhite);
+         }},
+        {"group_member_add",
+         {40, 40},
+         [](QPainter& p, const QRectF& box) {
+             p.setPen(QPen(kGrey, 1.2, Qt::DashLine));
+             p.setBrush(kWhite);
+             p.drawRoundedRect(inset(box, 0.04), 3, 3);
+             plus(p, inset(box, 0.3), kGrey, 2);
+         }},
         {"chat_img_welcome",
          {160, 120},
          [](QPainter& p, const QRectF& box) {

@@ -2,16 +2,76 @@
 
 #include "Business/Group/TqGroupBus.h"
 #include "Business/Organization/LocalOrganization.h"
+#include "Business/TqBuzEvents.h"
 #include "Business/TqBuzManager.h"
 #include "TqProtocol/Util/QrLog.h"
+#include "TqProtocol/Util/TqNotification.h"
+#include "UI/Chat/Bubble/TqRecordBubbleServices.h"
 #include "UI/ChatHistory/TqChatDocListWindow.h"
-#include "UI/Conversation/TqGroupAtRowView.h"
+#include "UI/Contacts/TqGroupMemberServices.h"
+#include "UI/Contacts/TqGroupMemberViewController.h"
+#include "UI/Contacts/TqGroupNoticeWindowController.h"
+#include "UI/Conversation/TqGroupAtCellView.h"
+#include "UI/Platform/TqAppShell.h"
 
 namespace {
 
 std::string domainOf(const std::shared_ptr<LocalOrganization>& org) {
     return org ? org->domain() : std::string();
 }
+
+constexpr std::int32_t kGroupChatPersonDialogType = 2;
+
+// The member list's business calls and the windows it opens: the card
+// popup of the chats, the application's chats and, until the member picker
+// comes, a note of what it was asked.
+class StandardGroupMemberServices final : public TqGroupMemberServices {
+public:
+    void groupMembers(const std::string& dialogId, const std::shared_ptr<LocalOrganization>& org,
+                      std::function<void(std::vector<TqModelGroupMember>)> cb) override {
+        TqBuzManager::share().groupBuz().groupMembersByDialogId(dialogId, org, std::move(cb));
+    }
+    void removeGroupMembers(std::vector<std::string> userUniIds, const std::string& dialogId,
+                            const std::shared_ptr<LocalOrganization>& org,
+                            std::function<void(std::int32_t)> cb) override {
+        TqBuzManager::share().groupBuz().removeGroupMembers(
+            std::move(userUniIds), dialogId, org,
+            [cb = std::move(cb)](std::shared_ptr<TqRespGroupRemoveMember> response) {
+                cb(response ? response->stateCode : tq::kStateNotParsed);
+            });
+    }
+    void postMembersRemoved(const std::shared_ptr<LocalOrganization>& org,
+                            const std::string& dialogId) override {
+        TqNotification::post(domainOf(org), TqModifyGroupMembersEvent{dialogId, {}});
+    }
+    void openPrivateChat(const TqModelGroupMember& member,
+                         const std::shared_ptr<LocalOrganization>& org) override {
+        TqAppShell* shell = TqAppShell::installed();
+        if (shell == nullptr) {
+            return;
+        }
+        TqOpenConversationEvent info;
+        info.dialogId = member.userUniId.value_or(std::string());
+        info.dialogType = kGroupChatPersonDialogType;
+        info.name = member.name;
+        info.photoResId = member.photoResId;
+        info.isNeedScrollToVisible = true;
+        shell->openChatWithInfo(info, org);
+    }
+    void showCardDetail(const std::shared_ptr<LocalOrganization>& org, QWidget* parentWindow,
+                        const TqModelGroupMember& member, const QRect& rect) override {
+        TqRecordBubbleServices::shared().showCardDetail(
+            org, parentWindow, member.userUniId.value_or(std::string()),
+            member.name.value_or(std::string()), member.photoResId.value_or(std::string()), rect);
+    }
+    void showGroupAdd(const std::string& dialogId, const std::vector<std::string>& existMembers,
+                      const std::shared_ptr<LocalOrganization>& org, QWidget*,
+                      std::function<void(int)>) override {
+        TQLOG_INFO("member picker not available: adding to %s beside %lu members (%s)",
+                   dialogId.c_str(), static_cast<unsigned long>(existMembers.size()),
+                   domainOf(org).c_str());
+    }
+};
 
 class StandardGroupChatServices final : public TqGroupChatServices {
 public:
@@ -38,14 +98,16 @@ public:
                             std::function<void(std::vector<TqModelGroupMember>)> cb) override {
         TqBuzManager::share().groupBuz().searchGroupMembers(dialogId, keyword, org, std::move(cb));
     }
-    // The group windows belong to the contacts area; until they exist the
-    // requests are only noted.
     std::unique_ptr<TqGroupMemberPanel> makeMemberPanel(
         const std::shared_ptr<LocalOrganization>& org,
-        TqGroupMemberViewControllerDelegate*) override {
-        TQLOG_INFO("group member panel not available (%s)", domainOf(org).c_str());
-        return nullptr;
+        TqGroupMemberViewControllerDelegate* delegate) override {
+        auto panel = std::make_unique<TqGroupMemberViewController>(
+            std::make_shared<StandardGroupMemberServices>(), delegate);
+        panel->setSvrOrg(org);
+        return panel;
     }
+    // The settings panel comes with the group's settings; until then the
+    // request is only noted.
     std::unique_ptr<TqGroupManagerPanel> makeManagerPanel(
         const std::shared_ptr<LocalOrganization>& org,
         TqGroupManagerViewControllerDelegate*) override {
@@ -53,15 +115,17 @@ public:
         return nullptr;
     }
     void showGroupNotice(const std::shared_ptr<LocalOrganization>& org,
-                         const std::string&) override {
-        TQLOG_INFO("group notice window not available (%s)", domainOf(org).c_str());
+                         const std::string& dialogId) override {
+        auto& window = TqGroupNoticeWindowController::instance();
+        window.setSvrOrg(org);
+        window.viewGroupNotice(dialogId);
     }
     // Until the history window exists its documents list opens on its own.
     void showHistoryDocuments(const TqConversationItem& entry,
                               const std::shared_ptr<LocalOrganization>& org) override {
         TqChatDocListWindow::showForConversation(entry, org);
     }
-    TqGroupAtCell* makeAtCell() override { return TqTableCellView::create<TqGroupAtRowView>(); }
+    TqGroupAtCell* makeAtCell() override { return TqTableCellView::create<TqGroupAtCellView>(); }
 };
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "UI/Conversation/TqAtMemberPicker.h"
 #include "UI/Conversation/TqAtMention.h"
 #include "UI/Conversation/TqConversationFakes.h"
-#include "UI/Conversation/TqGroupAtRowView.h"
+#include "UI/Conversation/TqGroupAtCellView.h"
 #include "UI/Conversation/TqGroupChatFakes.h"
 #include "UI/Main/TqMainWindowFakes.h"
 #include "UI/NSUIControl/TqImages.h"
@@ -343,15 +343,23 @@ TEST_F(AtMemberPickerTest, ScreenshotOfTheList) {
     // The first row is selected, in the list's selection blue.
     EXPECT_EQ(list.pixelColor(150, 18), QColor(86, 128, 206));
     EXPECT_EQ(list.pixelColor(150, 36 + 18), QColor(Qt::white));
-    auto* allRow = dynamic_cast<TqGroupAtRowView*>(popup()->content().tableMember()->viewAt(0));
+    auto* allRow = dynamic_cast<TqGroupAtCellView*>(popup()->content().tableMember()->viewAt(0));
     ASSERT_TRUE(allRow);
     EXPECT_EQ(allRow->avatar()->image(), tq::images::imgGroupAtMemberAt());
     EXPECT_FALSE(allRow->unregistered()->isVisible());
     auto* unregistered =
-        dynamic_cast<TqGroupAtRowView*>(popup()->content().tableMember()->viewAt(3));
+        dynamic_cast<TqGroupAtCellView*>(popup()->content().tableMember()->viewAt(3));
     ASSERT_TRUE(unregistered);
     EXPECT_EQ(unregistered->name()->text(), "张伟");
     EXPECT_TRUE(unregistered->unregistered()->isVisibleTo(unregistered));
+    // Texts are dark and middle grey, both white in the selected style.
+    EXPECT_EQ(unregistered->name()->palette().color(QPalette::WindowText), QColor(17, 17, 17));
+    EXPECT_EQ(unregistered->branchPath()->palette().color(QPalette::WindowText),
+              QColor(136, 136, 136));
+    unregistered->setBackgroundStyle(TqTableCellView::kBackgroundDark);
+    EXPECT_EQ(unregistered->name()->palette().color(QPalette::WindowText), QColor(Qt::white));
+    EXPECT_EQ(unregistered->branchPath()->palette().color(QPalette::WindowText), QColor(Qt::white));
+    unregistered->setBackgroundStyle(TqTableCellView::kBackgroundLight);
     EXPECT_EQ(services->images.asked.size(), 3u);
     EXPECT_EQ(services->images.asked[0], "p-u3_96");
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "UI/Conversation/TqGroupAtRowView.h"
+#include "UI/Conversation/TqGroupAtCellView.h"
 #include "UI/Conversation/TqGroupChatServices.h"
 #include "UI/Main/TqMainWindowFakes.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
@@ -120,7 +120,7 @@ public:
         documents.push_back(entry);
     }
     TqGroupAtCell* makeAtCell() override {
-        return TqTableCellView::create<TqGroupAtRowView>(&images);
+        return TqTableCellView::create<TqGroupAtCellView>(&images);
     }
 
     // The members whose pinyin name (else name) holds the keyword, as the

@@ -1,4 +1,4 @@
-#include "UI/Conversation/TqGroupAtRowView.h"
+#include "UI/Conversation/TqGroupAtCellView.h"
 
 #include <QtWidgets/QLabel>
 
@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kAtRowLeft = 8;
-constexpr int kAtRowTextLeft = kAtRowLeft + TqGroupAtRowView::kAvatarSize + 8;
+constexpr int kAtRowTextLeft = kAtRowLeft + TqGroupAtCellView::kAvatarSize + 8;
 constexpr int kAtRowRightMargin = 6;
 constexpr int kAtRowNameHeight = 18;
 constexpr int kAtRowPathHeight = 14;
@@ -35,14 +35,14 @@ void setTextColour(QLabel* label, const QColor& colour) {
 
 }  // namespace
 
-TqGroupAtRowView::TqGroupAtRowView(TqResImageSource* source) : source_(source) {}
+TqGroupAtCellView::TqGroupAtCellView(TqResImageSource* source) : source_(source) {}
 
-void TqGroupAtRowView::setUp() {
+void TqGroupAtCellView::setUp() {
     avatar_ = new TqButtonResImage(this);
     if (source_ != nullptr) {
         avatar_->setImageSource(source_);
     }
-    avatar_->enableCornerRadius(3);
+    avatar_->enableCornerRadius(2);
     avatar_->setIsAspectFill(true);
     avatar_->setMouseEventForward(true);
     avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -56,8 +56,8 @@ void TqGroupAtRowView::setUp() {
     colourTexts();
 }
 
-void TqGroupAtRowView::loadMember(const TqModelGroupMember& member,
-                                  const std::shared_ptr<LocalOrganization>& org) {
+void TqGroupAtCellView::loadMember(const TqModelGroupMember& member,
+                                   const std::shared_ptr<LocalOrganization>& org) {
     const std::string userUniId = member.userUniId.value_or(std::string());
     if (userUniId.empty()) {
         // The all-members row: a picture of its own, no download.
@@ -66,24 +66,27 @@ void TqGroupAtRowView::loadMember(const TqModelGroupMember& member,
         avatar_->setResourceId(member.photoResId.value_or(std::string()), "_96",
                                TqUIUtils::defaultImageByDialogType(kPersonDialogType), org);
     }
-    unregistered_->setVisible(!userUniId.empty() && member.registered != 1);
+    unregistered_->setVisible(!userUniId.empty() && member.registered == 0);
     const std::string name = member.name.value_or(std::string());
     fullName_ = name.empty() ? QStringLiteral("...") : QString::fromStdString(name);
     fullPath_ = QString::fromStdString(member.branchPath.value_or(std::string()));
     layoutTexts();
 }
 
-void TqGroupAtRowView::setBackgroundStyle(int style) {
+void TqGroupAtCellView::setBackgroundStyle(int style) {
+    // The base keeps the light style whatever it is told: the row keeps
+    // what it was told itself.
     TqTableCellView::setBackgroundStyle(style);
+    selected_ = style == kBackgroundDark;
     colourTexts();
 }
 
-void TqGroupAtRowView::resizeEvent(QResizeEvent* event) {
+void TqGroupAtCellView::resizeEvent(QResizeEvent* event) {
     TqGroupAtCell::resizeEvent(event);
     layoutTexts();
 }
 
-void TqGroupAtRowView::layoutTexts() {
+void TqGroupAtCellView::layoutTexts() {
     if (name_ == nullptr) {
         return;
     }
@@ -102,11 +105,11 @@ void TqGroupAtRowView::layoutTexts() {
     }
 }
 
-void TqGroupAtRowView::colourTexts() {
+void TqGroupAtCellView::colourTexts() {
     if (name_ == nullptr) {
         return;
     }
-    const bool selected = backgroundStyle() == kBackgroundDark;
+    const bool selected = selected_;
     setTextColour(name_, selected ? QColor(Qt::white) : QColor(17, 17, 17));
-    setTextColour(branchPath_, selected ? QColor(255, 255, 255, 200) : QColor(153, 153, 153));
+    setTextColour(branchPath_, selected ? QColor(Qt::white) : QColor(136, 136, 136));
 }

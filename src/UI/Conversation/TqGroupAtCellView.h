@@ -9,19 +9,19 @@ class TqButtonResImage;
 class TqKitLabelView;
 class TqResImageSource;
 
-// Our row of the mention list until the group windows bring theirs: the
-// avatar (the "_96" thumbnail over the person placeholder; the "@" picture
-// for the all-members row), the not-registered mark across the avatar's
-// foot, the name ("..." without one) and the department path under it.
-// Texts are plain and turn white in the selected row.
-class TqGroupAtRowView final : public TqGroupAtCell {
+// A row of the mention list: the avatar (the "_96" thumbnail over the
+// person placeholder; the "@" picture for the all-members row), the
+// not-registered mark across the avatar's foot (never on the all-members
+// row), the name ("..." without one) and the department path under it.
+// Texts are plain, dark and middle grey, both white in the selected row.
+class TqGroupAtCellView final : public TqGroupAtCell {
     Q_OBJECT
 
 public:
     static constexpr int kAvatarSize = 28;
 
     // `source`: where avatars come from (null: the resource bus).
-    explicit TqGroupAtRowView(TqResImageSource* source = nullptr);
+    explicit TqGroupAtCellView(TqResImageSource* source = nullptr);
 
     void loadMember(const TqModelGroupMember& member,
                     const std::shared_ptr<LocalOrganization>& org) override;
@@ -47,4 +47,5 @@ private:
     QLabel* branchPath_ = nullptr;
     QString fullName_;
     QString fullPath_;
+    bool selected_ = false;
 };
