@@ -291,7 +291,11 @@ void TqResNetDownloadWorker::checkAndGetFile() {
 void TqResNetDownloadWorker::askParts() {
     const std::uint64_t size = info()->resouceInfo.downloadSize();
     askedUpTo_ = std::max(askedUpTo_, currentStart_);
-    while (partsAsked_ < kPartsInFlight && askedUpTo_ < size) {
+    // An answer can come back inside the call (a closed connection's
+    // refusal) and end or restart the transfer: the loop stops with it.
+    const std::uint64_t generation = askGeneration_;
+    while (info() && askGeneration_ == generation && partsAsked_ < kPartsInFlight &&
+           askedUpTo_ < size) {
         const std::uint64_t offset = askedUpTo_;
         const std::uint64_t length = std::min(size - offset, kPartLength);
         askedUpTo_ += length;

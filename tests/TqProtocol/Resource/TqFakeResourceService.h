@@ -29,6 +29,7 @@ public:
         std::optional<std::int32_t> code;  // answer this state code instead
         bool emptyPart = false;            // a part answer without its bytes
         bool hold = false;                 // keep the answer until releaseHeld()
+        bool inside = false;               // answer inside the call, as a closed connection does
     };
 
     // Stores a resource: its description (id, names, plain size and digest,
@@ -307,6 +308,10 @@ private:
                 held_.push_back(std::move(send));
                 return;
             }
+        }
+        if (twist.inside) {
+            send();
+            return;
         }
         TqQueue::dispatchOnPtclRespQueue(std::move(send));
     }

@@ -228,6 +228,18 @@ TEST_F(TqResNetDownloadWorkerTest, FailuresEndWithTheirCodeAndLeaveNoCorruptFina
              });
          },
          805, true},
+        {"first part refused inside the call, the next not yet asked",
+         [&] {
+             service_->setTwist([](const std::string& call) {
+                 TqFakeResourceService::Twist twist;
+                 if (call.rfind("8104 x 0+", 0) == 0) {
+                     twist.code = 805;
+                     twist.inside = true;
+                 }
+                 return twist;
+             });
+         },
+         805, false},
         {"digest differs",
          [&] { service_->edit("x", [](TqModelResourceInfo& info) { info.md5 = "0123"; }); },
          tq::kResStateDownloadFailed, false},

@@ -454,8 +454,9 @@ TEST_F(TqImageViewWindowTest, SaveAsProposesTheNameAndCopiesTheDisplayedFile) {
         EXPECT_TRUE(viewer().toolBar()->isHidden());
         EXPECT_TRUE(viewer().titleBarBurBg()->isHidden());
         ASSERT_TRUE(tqUiRunUntil([&] { return viewerFileText(c.written) == bytes; })) << c.what;
-        tqUiDrain();
-        EXPECT_EQ(toastText(), c.toast) << c.what;
+        // The toast follows the copy's end on the main loop.
+        EXPECT_TRUE(tqUiRunUntil([&] { return toastText() == c.toast; }))
+            << c.what << ": " << toastText().toStdString();
         if (auto* toast = viewer().contentView()->findChild<TqToastGeneralView*>()) {
             delete toast;
         }
@@ -465,8 +466,8 @@ TEST_F(TqImageViewWindowTest, SaveAsProposesTheNameAndCopiesTheDisplayedFile) {
     services_->refuse(dir_ / "downloads" / "合影(1).jpg");
     viewer().onMenuItemSave();
     services_->answerSheet(chosen.string());
-    ASSERT_TRUE(tqUiRunUntil([&] { return !toastText().isEmpty(); }));
-    EXPECT_EQ(toastText(), QStringLiteral("保存失败"));
+    EXPECT_TRUE(tqUiRunUntil([&] { return toastText() == QStringLiteral("保存失败"); }))
+        << toastText().toStdString();
     shoot(QStringLiteral("save-failed-toast"));
 }
 
