@@ -1,5 +1,6 @@
 #include "support/TqRunProgram.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -47,6 +48,44 @@ int tqRunProgram(const std::vector<std::string>& argv) {
         return -1;
     }
     return exitCodeOf(pid);
+}
+
+std::optional<std::string> tqProgramOutput(const std::vector<std::string>& argv) {
+    if (argv.empty()) {
+        return std::nullopt;
+    }
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    auto args = pointers(argv);
+    pid_t pid = 0;
+    const bool started =
+        ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    std::string out;
+    if (started) {
+        char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(pipeEnds[0], buffer, sizeof buffer)) != 0) {
+            if (got < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                break;
+            }
+            out.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(pipeEnds[0]);
+    if (!started || exitCodeOf(pid) != 0) {
+        return std::nullopt;
+    }
+    return out;
 }
 
 TqProgramEnd tqRunProgramWithin(const std::string& path, const std::vector<std::string>& argv,

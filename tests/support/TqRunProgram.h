@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,13 @@
 // -1 when it cannot start or does not exit normally. Its output goes to the
 // test's own output.
 int tqRunProgram(const std::vector<std::string>& argv);
+
+// The same, answering what the program wrote to its standard output, or
+// nothing when it could not start or did not exit with 0. Plain processes
+// rather than QProcess: its helper threads and child-exit handling still
+// run at the exit of a test process, where LeakSanitizer's tracer then
+// crashes.
+std::optional<std::string> tqProgramOutput(const std::vector<std::string>& argv);
 
 // How a program run with a time limit ended.
 struct TqProgramEnd {

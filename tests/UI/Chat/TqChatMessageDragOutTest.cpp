@@ -23,6 +23,7 @@
 #include "UI/Chat/TqChatMessageFakes.h"
 #include "UI/Chat/TqFileBubbleFakes.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
+#include "uisupport/TqThumbnailRig.h"
 #include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
@@ -217,8 +218,11 @@ struct DragTable {
 namespace {
 
 TEST(ChatMessageDragOut, APressAndDragOnAPictureOrADocumentIconDragsItsAttachment) {
+    TqThumbnailRig thumbnails;
     DragTable t;
     t.fill();
+    // The drag image is the picture as shown: its thumbnail, decoded on a worker.
+    ASSERT_TRUE(thumbnails.settle());
     struct Case {
         const char* name;
         int row;

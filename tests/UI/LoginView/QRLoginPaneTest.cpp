@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -25,6 +24,7 @@
 #include "TqProtocol/Util/TqNotification.h"
 #include "UI/LoginView/QRLoginViewController.h"
 #include "UI/LoginView/TqQrCodeRenderer.h"
+#include "support/TqRunProgram.h"
 #include "support/TqServiceAnswer.h"
 #include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
@@ -52,17 +52,11 @@ std::optional<std::string> readBack(const QImage& image) {
     if (!image.save(file)) {
         return std::nullopt;
     }
-    QProcess zbar;
-    zbar.start(tool,
-               {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sbinary"), file});
-    if (!zbar.waitForFinished(30000) || zbar.exitCode() != 0) {
-        return std::nullopt;
+    auto out = tqProgramOutput({tool.toStdString(), "--raw", "-q", "-Sbinary", file.toStdString()});
+    if (out && !out->empty() && out->back() == '\n') {
+        out->pop_back();
     }
-    QByteArray out = zbar.readAllStandardOutput();
-    if (out.endsWith('\n')) {
-        out.chop(1);
-    }
-    return out.toStdString();
+    return out;
 }
 
 bool hasZbar() { return !QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty(); }
