@@ -23,7 +23,6 @@
 #include "UI/Chat/TqChatMessageFakes.h"
 #include "UI/Chat/TqFileBubbleFakes.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
-#include "uisupport/TqThumbnailRig.h"
 #include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
@@ -218,11 +217,8 @@ struct DragTable {
 namespace {
 
 TEST(ChatMessageDragOut, APressAndDragOnAPictureOrADocumentIconDragsItsAttachment) {
-    TqThumbnailRig thumbnails;
     DragTable t;
     t.fill();
-    // The drag image is the picture as shown: its thumbnail, decoded on a worker.
-    ASSERT_TRUE(thumbnails.settle());
     struct Case {
         const char* name;
         int row;
@@ -246,6 +242,14 @@ TEST(ChatMessageDragOut, APressAndDragOnAPictureOrADocumentIconDragsItsAttachmen
             target = document->docTypeImage();
         }
         ASSERT_NE(target, nullptr) << c.name;
+        if (c.image) {
+            // The drag image is the picture as shown: its thumbnail, which a
+            // worker decodes after the bubble is first painted.
+            const auto* view = static_cast<TqButtonResImage*>(target);
+            EXPECT_TRUE(tqUiRunUntil([&] {
+                return tq::dragImageSize(view->image().size()) == *c.image;
+            })) << c.name;
+        }
         t.pressAndDrag(target, target->rect().center(), QPoint(0, 24));
         ASSERT_EQ(t.drags.size(), 1u) << c.name;
         const Dragged& d = t.drags.front();
