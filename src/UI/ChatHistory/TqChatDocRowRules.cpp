@@ -31,33 +31,12 @@ std::string joinedDocDetail(const std::string& first, const std::string& second)
 
 const char* iconName(std::int32_t kind) {
     switch (kind) {
-        case TqUIRules::kFileWeb:
-            return "doc_icon_htm";
-        case TqUIRules::kFileWord:
-            return "doc_icon_word";
-        case TqUIRules::kFileSpreadsheet:
-            return "doc_icon_xls";
-        case TqUIRules::kFilePdf:
-            return "doc_icon_pdf";
-        case TqUIRules::kFileText:
-        case TqUIRules::kFileXml:
-            return "doc_icon_txt";
-        case TqUIRules::kFilePresentation:
-            return "doc_icon_ppt";
         case TqUIRules::kFileImage:
             return "doc_icon_img";
-        case TqUIRules::kFileAudio:
-            return "doc_icon_audio";
-        case TqUIRules::kFileVideo:
-            return "doc_icon_video";
-        case TqUIRules::kFileScript:
-            return "doc_icon_js";
-        case TqUIRules::kFileArchive:
-            return "doc_icon_zip";
         case kKindFolder:
             return "fav_folder_icon";
         default:
-            return "doc_icon_other";
+            return TqUIRules::documentIconName(kind);
     }
 }
 

@@ -148,6 +148,34 @@ std::int32_t TqUIRules::mimeTypeFromStr(std::string_view mimeType) {
     return kFileOther;
 }
 
+const char* TqUIRules::documentIconName(std::int32_t kind) {
+    switch (kind) {
+        case TqUIRules::kFileWeb:
+            return "doc_icon_htm";
+        case TqUIRules::kFileWord:
+            return "doc_icon_word";
+        case TqUIRules::kFileSpreadsheet:
+            return "doc_icon_xls";
+        case TqUIRules::kFilePdf:
+            return "doc_icon_pdf";
+        case TqUIRules::kFileText:
+        case TqUIRules::kFileXml:
+            return "doc_icon_txt";
+        case TqUIRules::kFilePresentation:
+            return "doc_icon_ppt";
+        case TqUIRules::kFileAudio:
+            return "doc_icon_audio";
+        case TqUIRules::kFileVideo:
+            return "doc_icon_video";
+        case TqUIRules::kFileScript:
+            return "doc_icon_js";
+        case TqUIRules::kFileArchive:
+            return "doc_icon_zip";
+        default:
+            return "doc_icon_other";
+    }
+}
+
 const std::vector<std::string>& TqUIRules::imageTypes() {
     static const std::vector<std::string> types = {"png", "jpg", "jpeg", "bmp"};
     return types;

@@ -54,6 +54,9 @@ public:
     // The kind of a MIME type: exact types, except that "image/", "audio/"
     // and "video/" are prefixes. No type is kFileOther.
     static std::int32_t mimeTypeFromStr(std::string_view mimeType);
+    // The document icon's picture name for a kind of mimeTypeFromStr
+    // ("doc_icon_other" for a picture and any kind without one of its own).
+    static const char* documentIconName(std::int32_t kind);
 
     // The extensions offered when choosing pictures: "png", "jpg", "jpeg",
     // "bmp".

@@ -79,31 +79,7 @@ void TqDocumentBubble::calcMsgCellHeight(TqUserMsgUIModel& data, TqBubbleDelegat
 }
 
 const char* TqDocumentBubble::iconNameForMimeType(std::string_view mimeType) {
-    switch (TqUIUtils::mimeTypeFromStr(mimeType)) {
-        case TqUIRules::kFileWeb:
-            return "doc_icon_htm";
-        case TqUIRules::kFileWord:
-            return "doc_icon_word";
-        case TqUIRules::kFileSpreadsheet:
-            return "doc_icon_xls";
-        case TqUIRules::kFilePdf:
-            return "doc_icon_pdf";
-        case TqUIRules::kFileText:
-        case TqUIRules::kFileXml:
-            return "doc_icon_txt";
-        case TqUIRules::kFilePresentation:
-            return "doc_icon_ppt";
-        case TqUIRules::kFileAudio:
-            return "doc_icon_audio";
-        case TqUIRules::kFileVideo:
-            return "doc_icon_video";
-        case TqUIRules::kFileScript:
-            return "doc_icon_js";
-        case TqUIRules::kFileArchive:
-            return "doc_icon_zip";
-        default:
-            return "doc_icon_other";
-    }
+    return TqUIRules::documentIconName(TqUIUtils::mimeTypeFromStr(mimeType));
 }
 
 QString TqDocumentBubble::progressText(double percent) {
