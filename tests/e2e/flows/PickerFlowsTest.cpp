@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Business/Organization/LocalOrganization.h"
+#include "Business/Organization/TqContactBus.h"
 #include "Business/Organization/TqOrganizationManager.h"
 #include "Business/TqBuzManager.h"
 #include "UI/Contacts/TqGroupCreateContactCellView.h"
@@ -28,6 +30,12 @@ constexpr const char* kPickerBeta = "beta.tuqora.test";
 std::shared_ptr<LocalOrganization> pickerFlowOrg(const char* domain) {
     return TqBuzManager::share().organizationMgr().getLocalOrganizaton(domain);
 }
+
+// An answer may come after the wait that asked for it has ended.
+struct PickerStoredContacts {
+    std::size_t count = 0;
+    bool asking = false;
+};
 
 // The picker window as far as its lists see it: every report noted.
 class PickerFlowWindow final : public TqGroupCreateContactDelegate,
@@ -62,7 +70,28 @@ struct PickerListWindow {
 
 }  // namespace
 
-class PickerFlowTest : public TqFlowTest {};
+class PickerFlowTest : public TqFlowTest {
+protected:
+    // Whether the organisation's store comes to hold that many personal
+    // contacts, asked again whenever the previous answer is in. The list
+    // loads once when it opens, and on a loaded machine the login's
+    // synchronisation may still be storing them after the server has gone
+    // quiet.
+    static bool storeHoldsContacts(const char* domain, std::size_t wanted) {
+        auto stored = std::make_shared<PickerStoredContacts>();
+        return waitFor([&] {
+            if (!stored->asking) {
+                stored->asking = true;
+                TqBuzManager::share().contactBuz().allContactsWithOrg(
+                    pickerFlowOrg(domain), [stored](std::vector<TqModelContact> contacts) {
+                        stored->count = contacts.size();
+                        stored->asking = false;
+                    });
+            }
+            return stored->count == wanted;
+        });
+    }
+};
 
 TEST_F(PickerFlowTest, TheContactsAndRecentConversationsOfADemoUserTick) {
     startServer("picker-lists");
@@ -70,6 +99,7 @@ TEST_F(PickerFlowTest, TheContactsAndRecentConversationsOfADemoUserTick) {
     ASSERT_TRUE(loginTwoOrganisations());
     waitServerQuiet();
     PickerFlowWindow picker;
+    ASSERT_TRUE(storeHoldsContacts(kPickerBeta, 6)) << "beta's contacts never stored";
 
     // Beta's personal contacts in the contact bus's order; 李娜 of alpha
     // carries the flag.

@@ -337,46 +337,75 @@ void TqFlowTest::login(const QString& password) {
 }
 
 bool TqFlowTest::loginTwoOrganisations() {
-    if (waitShown("LoginWindow") == nullptr ||
-        typeNumber(QStringLiteral("13800000001")).size() != 2) {
+    if (waitShown("LoginWindow") == nullptr) {
+        ADD_FAILURE() << "no login window";
+        return false;
+    }
+    if (const auto titles = typeNumber(QStringLiteral("13800000001")); titles.size() != 2) {
+        ADD_FAILURE() << "the number lists " << titles.size() << " organisations, not 2";
         return false;
     }
     login(QStringLiteral("demo1234"));
-    return waitFor(&TqFlowTest::mainWindowShown) && loginSecondOrganisation();
+    if (!waitFor(&TqFlowTest::mainWindowShown)) {
+        ADD_FAILURE() << "no main window after the first login";
+        return false;
+    }
+    return loginSecondOrganisation();
 }
 
 bool TqFlowTest::loginSecondOrganisation() {
     TqMainWindowController* main = mainWindow();
     if (main == nullptr || main->switchButton() == nullptr) {
+        ADD_FAILURE() << "no main window with a switch button";
         return false;
     }
     // The other organisation, chosen in the switch window, opens the login
-    // window for it.
-    click(main->switchButton());
-    QWidget* switcher = waitShown("SwitchWindow");
-    TqPlatformSwitchWindowController* controller = main->switchWindowController();
-    if (switcher == nullptr || controller == nullptr) {
-        return false;
-    }
-    shoot(switcher, QStringLiteral("switch-window"));
-    const auto& orgs = controller->adapter()->orgList();
-    int row = -1;
-    for (std::size_t i = 0; i < orgs.size(); ++i) {
-        if (!orgs[i]->isLogined()) {
-            row = static_cast<int>(i);
+    // window for it. The window's list may be laid out again between
+    // finding a cell and the click, which then reaches no row: the click is
+    // made again until the login window answers it.
+    bool asked = false;
+    for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
+        QWidget* switcher = shown("SwitchWindow");
+        if (switcher == nullptr) {
+            click(main->switchButton());
+            switcher = waitShown("SwitchWindow");
         }
+        TqPlatformSwitchWindowController* controller = main->switchWindowController();
+        if (switcher == nullptr || controller == nullptr) {
+            ADD_FAILURE() << "no switch window";
+            return false;
+        }
+        if (attempt == 0) {
+            shoot(switcher, QStringLiteral("switch-window"));
+        }
+        QWidget* cell = settled([controller]() -> QWidget* {
+            const auto& orgs = controller->adapter()->orgList();
+            int row = -1;
+            for (std::size_t i = 0; i < orgs.size(); ++i) {
+                if (!orgs[i]->isLogined()) {
+                    row = static_cast<int>(i);
+                }
+            }
+            return row >= 0 ? controller->tableView()->viewAt(row, true) : nullptr;
+        });
+        if (cell == nullptr) {
+            ADD_FAILURE() << "the switch window lists no organisation to log in to";
+            return false;
+        }
+        click(cell);
+        asked = waitShown("passwordTextField") != nullptr;
     }
-    QWidget* cell = row >= 0 ? controller->tableView()->viewAt(row, true) : nullptr;
-    if (cell == nullptr) {
-        return false;
-    }
-    click(cell);
-    if (waitShown("LoginWindow") == nullptr || waitShown("passwordTextField") == nullptr) {
+    if (!asked) {
+        ADD_FAILURE() << "the switch window's choice opened no login window";
         return false;
     }
     login(QStringLiteral("demo1234"));
-    return waitFor([this] {
-        auto* tabs = shownAs<TqPlatformTabView>("platformTabView");
-        return mainWindowShown() && tabs != nullptr && tabs->numberOfTabs() == 2;
-    });
+    if (waitFor([this] {
+            auto* tabs = shownAs<TqPlatformTabView>("platformTabView");
+            return mainWindowShown() && tabs != nullptr && tabs->numberOfTabs() == 2;
+        })) {
+        return true;
+    }
+    ADD_FAILURE() << "the main window never showed both organisations' tabs";
+    return false;
 }
