@@ -1,14 +1,17 @@
 // A page's round trip through the page engine: the page queues messages and
-// signals, the client fetches the queue, filters it, runs the action,
-// replies, and the reply's callback runs in the page; beside the floor, a
-// bare runJavaScript round trip in the same page that hands the page the
-// same number of answers in one script. The engine's start to the first
-// page loaded is reported in the context.
+// signals (a hidden iframe to the bridge URL), the client fetches the
+// queue, filters it, runs the action and replies, and the reply's callback
+// runs in the page, which reports the end on its console. Beside two
+// floors in the same run: a bare runJavaScript round trip in the same page
+// that hands the page the same number of answers in one script, and the
+// signal alone heard by a bare page of the engine's own class. The
+// engine's start to the first page loaded is reported in the context.
 #include <QtCore/QElapsedTimer>
 #include <QtWebEngineCore/QWebEngineProfile>
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -17,6 +20,7 @@
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/Organization/TqJsVerifyManager.h"
 #include "TqProtocol/Base/TqOrganization.h"
+#include "TqProtocol/Util/QrLog.h"
 #include "UI/Browser/TQWebJSBridge.h"
 #include "UI/Browser/TQWebJSBridgeDelegate.h"
 #include "UI/Browser/TqWebServices.h"
@@ -31,6 +35,11 @@ constexpr char kWebBenchOrigin[] = "http://bench.page.test/";
 // The page's bridge script as an organisation's page carries it: one
 // signal for what is queued until the client fetches it.
 constexpr char kWebBenchPage[] = R"HTML(<html><head><script>
+function signal(url) {
+  var f = document.createElement('iframe'); f.style.display = 'none'; f.src = url;
+  document.documentElement.appendChild(f);
+  setTimeout(function () { f.remove(); }, 0);
+}
 window.TuqoraJSBridge = (function () {
   var queue = [], callbacks = {}, n = 0;
   return {
@@ -38,7 +47,7 @@ window.TuqoraJSBridge = (function () {
       var m = {handlerName: name, data: data};
       if (cb) { var id = 'cb_' + (++n); callbacks[id] = cb; m.callbackId = id; }
       queue.push(m);
-      if (queue.length === 1) { location.href = 'tq://__has_msg__'; }
+      if (queue.length === 1) { signal('tq://__has_msg__'); }
     },
     _fetchQueue: function () { var t = JSON.stringify(queue); queue = []; return t; },
     _dispatchMessageFromNative: function (text) {
@@ -51,7 +60,7 @@ window.TuqoraJSBridge = (function () {
 function round(k) {
   var left = k;
   for (var i = 0; i < k; ++i) {
-    TuqoraJSBridge.callHandler('checkNFC', {}, function () { if (--left === 0) { location.href = 'tq://done/'; } });
+    TuqoraJSBridge.callHandler('checkNFC', {}, function () { if (--left === 0) { console.log('done'); } });
   }
 }
 function bare(k) { var got = 0; for (var i = 0; i < k; ++i) { (function (d, s) { got += s.length; })({nfcid: 'a'}, 'success'); } return got; }
@@ -95,15 +104,41 @@ public:
     }
 };
 
+// The signal alone, with the engine's classes only: a page that counts
+// the bridge URL's navigations and refuses them.
+class BareSignalPage final : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+    int signals_ = 0;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+        if (url.scheme() == QStringLiteral("tq")) {
+            ++signals_;
+            return false;
+        }
+        return true;
+    }
+};
+
 struct WebBenchRig {
     QWebEngineProfile profile;
     std::unique_ptr<BridgePage> page;
+    std::unique_ptr<BareSignalPage> bare;
     WebBenchHost host;
     std::shared_ptr<TQWebJSBridge> bridge;
     std::shared_ptr<void> mainQueue;
 };
 
 WebBenchRig* g_webBench = nullptr;
+// The page's "done" lines, counted through the client log.
+std::atomic<int> g_webBenchDone{0};
+
+void countWebBenchDone(int, const char*, int, const char*, std::string_view message) {
+    if (message == "web:done") {
+        g_webBenchDone.fetch_add(1, std::memory_order_relaxed);
+    }
+}
 
 void spinUntil(const std::function<bool()>& done) {
     while (!done()) {
@@ -115,9 +150,9 @@ void BM_PageRoundTrip(benchmark::State& state) {
     WebBenchRig& rig = *g_webBench;
     const QString script = QStringLiteral("round(%1);").arg(state.range(0));
     for (auto _ : state) {
-        const int before = rig.host.done;
+        const int before = g_webBenchDone.load(std::memory_order_relaxed);
         rig.page->runJavaScript(script);
-        spinUntil([&rig, before] { return rig.host.done > before; });
+        spinUntil([before] { return g_webBenchDone.load(std::memory_order_relaxed) > before; });
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -134,6 +169,18 @@ void BM_PageRoundTripFloor(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_PageRoundTripFloor)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of the signal: the page signals by the same hidden iframe and
+// the bare page hears the navigation.
+void BM_PageSignalFloor(benchmark::State& state) {
+    WebBenchRig& rig = *g_webBench;
+    for (auto _ : state) {
+        const int before = rig.bare->signals_;
+        rig.bare->runJavaScript(QStringLiteral("signal('tq://__has_msg__');"));
+        spinUntil([&rig, before] { return rig.bare->signals_ > before; });
+    }
+}
+BENCHMARK(BM_PageSignalFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -160,9 +207,17 @@ int main(int argc, char** argv) {
         rig->page->setHtml(QString::fromUtf8(kWebBenchPage),
                            QUrl(QString::fromUtf8(kWebBenchOrigin)));
         spinUntil([&loaded] { return loaded; });
-        benchmark::AddCustomContext("engine_start_to_first_page_ms",
-                                    std::to_string(started.elapsed()));
+        const auto firstPage = started.elapsed();
+        rig->bare = std::make_unique<BareSignalPage>(&rig->profile);
+        bool bareLoaded = false;
+        QObject::connect(rig->bare.get(), &QWebEnginePage::loadFinished,
+                         [&bareLoaded](bool ok) { bareLoaded = ok; });
+        rig->bare->setHtml(QString::fromUtf8(kWebBenchPage),
+                           QUrl(QString::fromUtf8(kWebBenchOrigin)));
+        spinUntil([&bareLoaded] { return bareLoaded; });
+        benchmark::AddCustomContext("engine_start_to_first_page_ms", std::to_string(firstPage));
         g_webBench = rig.get();
+        QrLog::setLineSink(&countWebBenchDone);
         return std::shared_ptr<void>(rig, rig.get());
     });
 }

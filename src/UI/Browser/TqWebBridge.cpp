@@ -72,7 +72,9 @@ void TqWebBridge::_evaluateJavascript(std::string script, ScriptDone done) {
     // The page answers later: an answer after the bridge went is dropped.
     page_->runBridgeScript(std::move(script), [weak = weak_from_this(), done = std::move(done)](
                                                   std::optional<std::string> result) {
-        if (weak.lock()) {
+        // Held while the answer runs: a handler may let the page host
+        // release the bridge.
+        if (const auto self = weak.lock()) {
             done(std::move(result));
         }
     });
