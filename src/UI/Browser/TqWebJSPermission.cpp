@@ -116,6 +116,15 @@ const std::vector<std::string>* TqWebJSPermission::trustedListFor(const TqJsVeri
 
 // --- The filter -------------------------------------------------------------
 
+bool TqWebJSPermission::isTrustedPage() {
+    if (host_ == nullptr) {
+        return false;
+    }
+    const auto org = host_ ? host_->getSvrOrg() : nullptr;
+    const auto holder = org && services_ ? services_->jsVerifyManager(org->domain()) : nullptr;
+    return trustedListFor(holder.get(), host_->getCurrentUrl()) != nullptr;
+}
+
 TqWebJSRefusals TqWebJSPermission::tqJSMessageCantFlushed(
     const std::vector<TqWebJSMessage>& batch) {
     TqWebJSRefusals refusals;

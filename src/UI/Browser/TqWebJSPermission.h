@@ -57,6 +57,9 @@ public:
     // Keeps the "jsApiList" of a page's accepted config data as the list of
     // the page `pageKey`; data without such a list keeps what was there.
     void updateAuthData(const Json& configData, const std::string& pageKey);
+    // Whether the page shown now has the origin of one of its organisation's
+    // trusted pages.
+    bool isTrustedPage();
     // The handler names among `batch` that the page may not call.
     TqWebJSRefusals tqJSMessageCantFlushed(const std::vector<TqWebJSMessage>& batch);
     // The action "config": the organisation's open-API server checks the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -30,6 +31,21 @@ public:
     // data holds.
     virtual void checkAPIConfig(const std::shared_ptr<LocalOrganization>& org,
                                 const nlohmann::ordered_json& data, ConfigAnswer cb) = 0;
+
+    // The end of a resource download: 0 and the local file's path, or the
+    // failure's code and no path.
+    using DownloadAnswer =
+        std::function<void(std::int32_t code, std::optional<std::string> localPath)>;
+    // Downloads a resource of the organisation (TqResourceBus::downloadResource
+    // with no target path). Here: answers "no route" at once.
+    virtual void downloadResource(const std::string& resId, std::int32_t resType,
+                                  const std::shared_ptr<LocalOrganization>& org, DownloadAnswer cb);
+    // The folder of the application's own pages; pages loaded from files in
+    // it are the application's. Here: the application's resources.
+    virtual std::optional<std::filesystem::path> applicationPagesFolder();
+    // A text a user sees, translated where a translation is installed.
+    // Here: the key itself (the windows' side answers through tq::uiText).
+    virtual std::string uiText(const char* key) { return key; }
 };
 
 // The seam over the process's business manager and data manager.
@@ -44,6 +60,9 @@ public:
     std::shared_ptr<TqJsVerifyManager> jsVerifyManager(const std::string& domain) override;
     void checkAPIConfig(const std::shared_ptr<LocalOrganization>& org,
                         const nlohmann::ordered_json& data, ConfigAnswer cb) override;
+    void downloadResource(const std::string& resId, std::int32_t resType,
+                          const std::shared_ptr<LocalOrganization>& org,
+                          DownloadAnswer cb) override;
 
 private:
     std::weak_ptr<TqBuzManager> business_;
