@@ -11,9 +11,12 @@
 
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqProtocol/Contact/TqModelContact.h"
+#include "TqProtocol/Contact/TqModelContactInvitation.h"
+#include "TqProtocol/Group/TqModelGroup.h"
 #include "TqProtocol/Org/TqModelOrgStruct.h"
 
 class LocalOrganization;
+class QString;
 class QWidget;
 class TqResImageSource;
 struct TqOpenConversationEvent;
@@ -62,6 +65,34 @@ public:
     // --- Personal contacts ---
     // The stored contacts of the organisation.
     virtual void allContactsWithOrg(const Org& org, ContactsCallback cb) = 0;
+
+    // --- Contact invitations ---
+    // These and the group count answer, unless overridden, as for an
+    // organisation without a route (nothing listed, -13, the group's own
+    // count), so that stand-ins of other pages need not name them.
+    using InvitationsCallback = std::function<void(std::vector<TqModelContactInvitation>)>;
+    // An answer's state code (0 success) and description (may be empty).
+    using AnswerCallback = std::function<void(std::int32_t stateCode, std::string stateDesc)>;
+    // The stored ones, hidden ones left out, the newest change first.
+    virtual void allContactInvitationsWithOrg(const Org& org, InvitationsCallback cb);
+    virtual void acceptContactInvitation(const Org& org, std::uint64_t invitationId,
+                                         AnswerCallback cb);
+    virtual void deleteContactInvitation(const Org& org, std::uint64_t invitationId,
+                                         AnswerCallback cb);
+    virtual void inviteContactByMobile(const Org& org, const std::string& mobile,
+                                       const std::string& name, const std::string& message,
+                                       AnswerCallback cb);
+
+    // --- Groups ---
+    using MemberCountCallback = std::function<void(std::int32_t count)>;
+    // The group's member count: at once for a broadcast group, else counted
+    // in the store. Nothing of `group` is written.
+    virtual void countGroupMembersByGroup(const TqModelGroup& group, const std::string& dialogId,
+                                          const Org& org, MemberCountCallback cb);
+
+    // --- The kit ---
+    // An information sheet with "确定" on `window`; unless overridden, none.
+    virtual void alertSheet(QWidget* window, const QString& message, const QString& info);
 
     // --- The chat tab ---
     // The organisation's conversation list as the chat tab holds it, in its
