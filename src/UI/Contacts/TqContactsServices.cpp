@@ -78,13 +78,17 @@ public:
         TqBuzManager::share().contactBuz().inviteContactByMobile(
             org, mobile, name, message, answerOf<TqRespInviteContactByMobile>(std::move(cb)));
     }
-    void countGroupMembersByGroup(const TqModelGroup& group, const std::string& dialogId,
-                                  const Org& org, MemberCountCallback cb) override {
-        // A copy of the caller's: the bus writes the count into the group it
-        // is given.
-        TqBuzManager::share().groupBuz().countGroupMembersByGroup(
-            std::make_shared<TqModelGroup>(group), dialogId, org,
-            [cb = std::move(cb)](std::int64_t count) { cb(static_cast<std::int32_t>(count)); });
+    void countGroupMembersByGroups(const std::vector<TqModelGroup>& groups, const Org& org,
+                                   MemberCountsCallback cb) override {
+        TqBuzManager::share().groupBuz().countGroupMembersByGroups(
+            groups, org, [cb = std::move(cb)](std::map<std::string, std::int64_t> counts) {
+                std::map<std::string, std::int32_t> narrowed;
+                for (const auto& [dialogId, count] : counts) {
+                    narrowed.emplace_hint(narrowed.end(), dialogId,
+                                          static_cast<std::int32_t>(count));
+                }
+                cb(std::move(narrowed));
+            });
     }
     void alertSheet(QWidget* window, const QString& message, const QString& info) override {
         auto made = TqAlert::alertInfoWithMessage(message, info);
@@ -145,9 +149,13 @@ void TqContactsServices::inviteContactByMobile(const Org&, const std::string&, c
     cb(tq::kStateNetworkError, {});
 }
 
-void TqContactsServices::countGroupMembersByGroup(const TqModelGroup& group, const std::string&,
-                                                  const Org&, MemberCountCallback cb) {
-    cb(group.memberCount);
+void TqContactsServices::countGroupMembersByGroups(const std::vector<TqModelGroup>& groups,
+                                                   const Org&, MemberCountsCallback cb) {
+    std::map<std::string, std::int32_t> counts;
+    for (const TqModelGroup& group : groups) {
+        counts[group.dialogId.value_or(std::string())] = group.memberCount;
+    }
+    cb(std::move(counts));
 }
 
 void TqContactsServices::alertSheet(QWidget*, const QString&, const QString&) {}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,9 +68,9 @@ public:
     virtual void allContactsWithOrg(const Org& org, ContactsCallback cb) = 0;
 
     // --- Contact invitations ---
-    // These and the group count answer, unless overridden, as for an
-    // organisation without a route (nothing listed, -13, the group's own
-    // count), so that stand-ins of other pages need not name them.
+    // These and the group counts answer, unless overridden, as for an
+    // organisation without a route (nothing listed, -13, the groups' own
+    // figures), so that stand-ins of other pages need not name them.
     using InvitationsCallback = std::function<void(std::vector<TqModelContactInvitation>)>;
     // An answer's state code (0 success) and description (may be empty).
     using AnswerCallback = std::function<void(std::int32_t stateCode, std::string stateDesc)>;
@@ -84,11 +85,12 @@ public:
                                        AnswerCallback cb);
 
     // --- Groups ---
-    using MemberCountCallback = std::function<void(std::int32_t count)>;
-    // The group's member count: at once for a broadcast group, else counted
-    // in the store. Nothing of `group` is written.
-    virtual void countGroupMembersByGroup(const TqModelGroup& group, const std::string& dialogId,
-                                          const Org& org, MemberCountCallback cb);
+    using MemberCountsCallback = std::function<void(std::map<std::string, std::int32_t>)>;
+    // The groups' member counts by dialog id, in one answer: a broadcast
+    // group's own figure, any other's members in the store. Nothing of the
+    // groups is written.
+    virtual void countGroupMembersByGroups(const std::vector<TqModelGroup>& groups, const Org& org,
+                                           MemberCountsCallback cb);
 
     // --- The kit ---
     // An information sheet with "确定" on `window`; unless overridden, none.

@@ -127,13 +127,15 @@ void TqSubMyGroupsViewController::updateInfo() {
         TQLOG_INFO("TqSubMyGroupsViewController Conversation group null dialogId:%s, name:%s",
                    dialogId.c_str(), name.c_str());
     }
-    for (const TqModelGroup& group : mine_.groups) {
-        const std::string dialogId = group.dialogId.value_or(std::string());
-        services_->countGroupMembersByGroup(group, dialogId, svrOrg(),
-                                            tq::guarded(this, [this, dialogId](std::int32_t count) {
-                                                memberCounts_[dialogId] = count;
-                                                redrawGroup(dialogId);
-                                            }));
+    if (!mine_.groups.empty()) {
+        services_->countGroupMembersByGroups(
+            mine_.groups, svrOrg(),
+            tq::guarded(this, [this](std::map<std::string, std::int32_t> counts) {
+                for (auto& [dialogId, count] : counts) {
+                    memberCounts_[dialogId] = count;
+                }
+                redrawRowsInView();
+            }));
     }
     for (const GroupFilter filter : kMyGroupsFilters) {
         if (QPushButton* button = buttons_[filterIndex(filter)]) {
@@ -169,18 +171,15 @@ std::int32_t TqSubMyGroupsViewController::memberCountOf(const TqModelGroup& grou
     return found != memberCounts_.end() ? found->second : group.memberCount;
 }
 
-void TqSubMyGroupsViewController::redrawGroup(const std::string& dialogId) {
+void TqSubMyGroupsViewController::redrawRowsInView() {
     if (tableViewGroups_ == nullptr) {
         return;
     }
     const auto [first, last] = tableViewGroups_->rowsInView();
     for (int row = std::max(0, first);
          row <= last && row < static_cast<int>(currentGroupList_.size()); ++row) {
-        const TqModelGroup& group = currentGroupList_[static_cast<std::size_t>(row)];
-        if (group.dialogId.value_or(std::string()) != dialogId) {
-            continue;
-        }
         if (auto* cell = dynamic_cast<TqOrgGroupTableCellView*>(tableViewGroups_->viewAt(row))) {
+            const TqModelGroup& group = currentGroupList_[static_cast<std::size_t>(row)];
             cell->loadView(group, memberCountOf(group), svrOrg());
         }
     }

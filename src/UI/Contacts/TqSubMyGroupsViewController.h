@@ -23,10 +23,10 @@ class TqContactsServices;
 // conversations the chat tab's list holds, in that list's order, under
 // three filters (all, created by the user, joined), each button titled
 // with its count. The lists are rebuilt every time the page shows and at
-// every filter click; the last filter stays chosen. Each group's member
-// count is asked anew at each rebuild; a count is kept by the page for its
-// group and redraws that row when it comes. A click or Return on a row
-// opens the group's chat.
+// every filter click; the last filter stays chosen. The groups' member
+// counts are asked anew at each rebuild, all in one request; the counts
+// are kept by the page for their groups and redraw the rows in view when
+// they come. A click or Return on a row opens the group's chat.
 //
 // Layout (points): the three buttons side by side across the top, 44 high,
 // font 13, the chosen one's title blue with a 2-point underline 80 wide
@@ -80,7 +80,8 @@ private:
     void clickRow(TqTableView& table, int row) override;
 
     void viewWillAppear();
-    void redrawGroup(const std::string& dialogId);
+    // Fills the rows in view again (their counts came).
+    void redrawRowsInView();
 
     std::shared_ptr<TqContactsServices> services_;
     tq::contacts::MyGroups mine_;

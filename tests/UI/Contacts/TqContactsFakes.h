@@ -79,9 +79,9 @@ public:
         invites.push_back(
             {mobile, name, message, org ? org->domain() : std::string(), std::move(cb)});
     }
-    void countGroupMembersByGroup(const TqModelGroup& group, const std::string& dialogId,
-                                  const Org&, MemberCountCallback cb) override {
-        memberCounts.push_back({dialogId, group, std::move(cb)});
+    void countGroupMembersByGroups(const std::vector<TqModelGroup>& groups, const Org&,
+                                   MemberCountsCallback cb) override {
+        memberCounts.push_back({groups, std::move(cb)});
     }
     void alertSheet(QWidget* window, const QString& message, const QString& info) override {
         alerts.push_back({message, info, window});
@@ -137,9 +137,8 @@ public:
         AnswerCallback cb;
     };
     struct MemberCountAsk {
-        std::string dialogId;
-        TqModelGroup group;
-        MemberCountCallback cb;
+        std::vector<TqModelGroup> groups;
+        MemberCountsCallback cb;
     };
     struct Alert {
         QString message, info;

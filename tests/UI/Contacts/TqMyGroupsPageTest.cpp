@@ -3,6 +3,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,12 +20,10 @@
 
 namespace {
 
-using tq::contacts::GroupFilter;
+constexpr const char* kMyGroupsMe = "me@contacts.example";
 
-constexpr const char* kMe = "me@contacts.example";
-
-TqModelConversation groupChat(int id, const std::string& name, const std::string& creator,
-                              std::int32_t memberCount = 0, std::int32_t mode = 3) {
+TqModelConversation myGroupsChat(int id, const std::string& name, const std::string& creator,
+                                 std::int32_t memberCount = 0, std::int32_t mode = 3) {
     TqModelConversation conversation;
     conversation.dialogId = "Qun-" + std::to_string(id) + "@contacts.example";
     conversation.dialogType = 0;
@@ -33,7 +32,7 @@ TqModelConversation groupChat(int id, const std::string& name, const std::string
     group->dialogId = conversation.dialogId;
     group->name = name;
     group->creatorUniId = creator;
-    group->creatorName = creator == kMe ? "张伟" : "王芳";
+    group->creatorName = creator == kMyGroupsMe ? "张伟" : "王芳";
     group->memberCount = memberCount;
     group->mode = mode;
     if (id % 2 == 0) {
@@ -49,19 +48,19 @@ protected:
     void SetUp() override {
         auto org = contacts_test::organisation();
         TqOrgSession session;
-        session.userUniId = kMe;
+        session.userUniId = kMyGroupsMe;
         org->organization()->setSession(session);
         TqModelConversation person;
         person.dialogId = "u2@contacts.example";
         person.dialogType = 2;
-        TqModelConversation orphan = groupChat(9, "无群", kMe);
+        TqModelConversation orphan = myGroupsChat(9, "无群", kMyGroupsMe);
         orphan.group.reset();
-        services_->conversations = {groupChat(1, "研发部", kMe, 0),
+        services_->conversations = {myGroupsChat(1, "研发部", kMyGroupsMe, 0),
                                     person,
-                                    groupChat(2, "产品讨论", "other@contacts.example", 0),
+                                    myGroupsChat(2, "产品讨论", "other@contacts.example", 0),
                                     orphan,
-                                    groupChat(3, "", "other@contacts.example", 0),
-                                    groupChat(4, "周报", kMe, 120, 1)};
+                                    myGroupsChat(3, "", "other@contacts.example", 0),
+                                    myGroupsChat(4, "周报", kMyGroupsMe, 120, 1)};
         page_ = std::make_unique<TqSubMyGroupsViewController>(services_);
         page_->setSvrOrg(org);
         window_.resize(520, 420);
@@ -80,23 +79,22 @@ protected:
         return names;
     }
     QStringList titles() const {
-        return {page_->filterButton(GroupFilter::kAll)->text(),
-                page_->filterButton(GroupFilter::kCreated)->text(),
-                page_->filterButton(GroupFilter::kJoined)->text()};
+        return {page_->filterButton(tq::contacts::GroupFilter::kAll)->text(),
+                page_->filterButton(tq::contacts::GroupFilter::kCreated)->text(),
+                page_->filterButton(tq::contacts::GroupFilter::kJoined)->text()};
     }
     TqOrgGroupTableCellView* cellAt(int row) const {
         return dynamic_cast<TqOrgGroupTableCellView*>(page_->tableViewGroups()->viewAt(row));
     }
-    // Answers the open member counts, each with `count` (in asking order).
-    void answerCounts(std::vector<std::int32_t> counts) {
-        for (const std::int32_t count : counts) {
-            ASSERT_FALSE(services_->memberCounts.empty());
-            auto ask = std::move(services_->memberCounts.front());
-            services_->memberCounts.pop_front();
-            ask.cb(count);
-        }
+    // Answers the oldest open count request with these counts.
+    void answerCounts(std::map<std::string, std::int32_t> counts) {
+        ASSERT_FALSE(services_->memberCounts.empty());
+        auto ask = std::move(services_->memberCounts.front());
+        services_->memberCounts.pop_front();
+        ask.cb(std::move(counts));
         tqUiDrain();
     }
+    static std::string dialog(int id) { return "Qun-" + std::to_string(id) + "@contacts.example"; }
     void shoot(const QString& name) {
         tqUiDrain();
         window_.grab().save(tqUiScreenshotPath(QStringLiteral("contacts"), name));
@@ -113,12 +111,13 @@ TEST_F(TqMyGroupsPageTest, FiltersCountAndKeepTheConversationOrder) {
               (QStringList{QStringLiteral("全部群组（4）"), QStringLiteral("我创建的（2）"),
                            QStringLiteral("我加入的（2）")}))
         << "the conversation without its group counts nowhere";
-    EXPECT_EQ(services_->memberCounts.size(), 4u);
-    EXPECT_TRUE(page_->underline(GroupFilter::kAll)->isVisible());
-    EXPECT_FALSE(page_->underline(GroupFilter::kCreated)->isVisible());
+    ASSERT_EQ(services_->memberCounts.size(), 1u) << "one request for every group";
+    EXPECT_EQ(services_->memberCounts.front().groups.size(), 4u);
+    EXPECT_TRUE(page_->underline(tq::contacts::GroupFilter::kAll)->isVisible());
+    EXPECT_FALSE(page_->underline(tq::contacts::GroupFilter::kCreated)->isVisible());
     EXPECT_EQ(page_->tableViewGroups()->rectOfRow(0).height(), 60);
 
-    answerCounts({12, 5, 3, 120});
+    answerCounts({{dialog(1), 12}, {dialog(2), 5}, {dialog(3), 3}, {dialog(4), 120}});
     ASSERT_NE(cellAt(0), nullptr);
     EXPECT_EQ(cellAt(0)->lblName()->text(), QStringLiteral("研发部"));
     EXPECT_EQ(cellAt(0)->lblCreator()->text(), QStringLiteral("(12)  群主：张伟"));
@@ -136,45 +135,47 @@ TEST_F(TqMyGroupsPageTest, FiltersCountAndKeepTheConversationOrder) {
         << "only groups with a picture ask for one";
     shoot(QStringLiteral("mygroups-all"));
 
-    page_->filterButton(GroupFilter::kJoined)->click();
+    page_->filterButton(tq::contacts::GroupFilter::kJoined)->click();
     tqUiDrain();
     EXPECT_EQ(listed(), (std::vector<std::string>{"产品讨论", ""}));
-    EXPECT_TRUE(page_->underline(GroupFilter::kJoined)->isVisible());
-    EXPECT_FALSE(page_->underline(GroupFilter::kAll)->isVisible());
-    EXPECT_TRUE(page_->filterButton(GroupFilter::kJoined)->styleSheet().contains("#1e88ec"));
-    EXPECT_TRUE(page_->filterButton(GroupFilter::kAll)->styleSheet().contains("#111111"));
-    page_->filterButton(GroupFilter::kCreated)->click();
+    EXPECT_TRUE(page_->underline(tq::contacts::GroupFilter::kJoined)->isVisible());
+    EXPECT_FALSE(page_->underline(tq::contacts::GroupFilter::kAll)->isVisible());
+    EXPECT_TRUE(
+        page_->filterButton(tq::contacts::GroupFilter::kJoined)->styleSheet().contains("#1e88ec"));
+    EXPECT_TRUE(
+        page_->filterButton(tq::contacts::GroupFilter::kAll)->styleSheet().contains("#111111"));
+    page_->filterButton(tq::contacts::GroupFilter::kCreated)->click();
     tqUiDrain();
     EXPECT_EQ(listed(), (std::vector<std::string>{"研发部", "周报"}));
     shoot(QStringLiteral("mygroups-created"));
 }
 
 TEST_F(TqMyGroupsPageTest, ALateCountRedrawsItsRowAndIsKept) {
-    ASSERT_EQ(services_->memberCounts.size(), 4u);
+    ASSERT_EQ(services_->memberCounts.size(), 1u);
     EXPECT_EQ(cellAt(1)->lblCreator()->text(), QStringLiteral("(0)  群主：王芳"));
-    // The second group's count comes first, late.
-    auto ask = std::move(services_->memberCounts[1]);
-    ask.cb(7);
-    tqUiDrain();
+    // The counts come late, after the rows were drawn.
+    answerCounts({{dialog(2), 7}});
     EXPECT_EQ(cellAt(1)->lblCreator()->text(), QStringLiteral("(7)  群主：王芳"));
     EXPECT_EQ(cellAt(0)->lblCreator()->text(), QStringLiteral("(0)  群主：张伟"));
     // Kept for the group at the next rebuild, until the new count comes.
-    page_->btnGroupClicked(GroupFilter::kJoined);
+    page_->btnGroupClicked(tq::contacts::GroupFilter::kJoined);
     EXPECT_EQ(cellAt(0)->lblCreator()->text(), QStringLiteral("(7)  群主：王芳"));
 }
 
 TEST_F(TqMyGroupsPageTest, ReturningReappliesTheLastFilterAndRecounts) {
-    page_->btnGroupClicked(GroupFilter::kCreated);
-    services_->conversations.push_back(groupChat(5, "新群", kMe));
+    page_->btnGroupClicked(tq::contacts::GroupFilter::kCreated);
+    services_->conversations.push_back(myGroupsChat(5, "新群", kMyGroupsMe));
     services_->memberCounts.clear();
     page_->view()->hide();
     page_->view()->show();
     tqUiDrain();
-    EXPECT_EQ(page_->chosenFilter(), GroupFilter::kCreated);
-    EXPECT_TRUE(page_->underline(GroupFilter::kCreated)->isVisible());
+    EXPECT_EQ(page_->chosenFilter(), tq::contacts::GroupFilter::kCreated);
+    EXPECT_TRUE(page_->underline(tq::contacts::GroupFilter::kCreated)->isVisible());
     EXPECT_EQ(listed(), (std::vector<std::string>{"研发部", "周报", "新群"}));
-    EXPECT_EQ(page_->filterButton(GroupFilter::kCreated)->text(), QStringLiteral("我创建的（3）"));
-    EXPECT_EQ(services_->memberCounts.size(), 5u);
+    EXPECT_EQ(page_->filterButton(tq::contacts::GroupFilter::kCreated)->text(),
+              QStringLiteral("我创建的（3）"));
+    ASSERT_EQ(services_->memberCounts.size(), 1u);
+    EXPECT_EQ(services_->memberCounts.front().groups.size(), 5u);
 }
 
 TEST_F(TqMyGroupsPageTest, AClickOrReturnOpensTheGroupsChat) {
@@ -195,7 +196,7 @@ TEST_F(TqMyGroupsPageTest, AClickOrReturnOpensTheGroupsChat) {
 
 TEST_F(TqMyGroupsPageTest, NoGroupConversationsShowTheEmptyState) {
     services_->conversations.clear();
-    page_->btnGroupClicked(GroupFilter::kAll);
+    page_->btnGroupClicked(tq::contacts::GroupFilter::kAll);
     EXPECT_EQ(titles(),
               (QStringList{QStringLiteral("全部群组（0）"), QStringLiteral("我创建的（0）"),
                            QStringLiteral("我加入的（0）")}));

@@ -23,9 +23,9 @@
 namespace {
 
 // An invitation from 王芳 (received) or to 李娜 (sent).
-TqModelContactInvitation invitation(std::uint64_t id, std::int32_t direction, std::int32_t status,
-                                    std::uint64_t modifyTime = 0,
-                                    std::vector<std::string> messages = {"我是王芳", "好的"}) {
+TqModelContactInvitation pageInvitation(std::uint64_t id, std::int32_t direction,
+                                        std::int32_t status, std::uint64_t modifyTime = 0,
+                                        std::vector<std::string> messages = {"我是王芳", "好的"}) {
     TqModelContactInvitation made;
     made.invitationId = id;
     made.direction = direction;
@@ -39,7 +39,7 @@ TqModelContactInvitation invitation(std::uint64_t id, std::int32_t direction, st
     return made;
 }
 
-std::vector<std::uint64_t> idsOf(const std::vector<TqModelContactInvitation>& list) {
+std::vector<std::uint64_t> pageInvitationIds(const std::vector<TqModelContactInvitation>& list) {
     std::vector<std::uint64_t> ids;
     for (const auto& each : list) {
         ids.push_back(each.invitationId);
@@ -113,8 +113,8 @@ protected:
 };
 
 TEST_F(TqNewContactPageTest, EveryKindOfRowAlsoInRecycledRows) {
-    answerStore({invitation(1, 1, 0), invitation(2, 2, 0), invitation(3, 1, 2), invitation(4, 2, 2),
-                 invitation(5, 1, 7), invitation(6, 2, 7, 0, {})});
+    answerStore({pageInvitation(1, 1, 0), pageInvitation(2, 2, 0), pageInvitation(3, 1, 2),
+                 pageInvitation(4, 2, 2), pageInvitation(5, 1, 7), pageInvitation(6, 2, 7, 0, {})});
     EXPECT_EQ(page_->tableViewNewContact()->rectOfRow(0).height(), 60);
     EXPECT_EQ(rowOf(0), "李娜 1|好的||等待验证");
     EXPECT_EQ(rowOf(1), "王芳 2|我是王芳|accept|");
@@ -130,8 +130,9 @@ TEST_F(TqNewContactPageTest, EveryKindOfRowAlsoInRecycledRows) {
 
     // The rows turn the other way round in the same (recycled) cells, and
     // an unknown status leaves nothing of what the row showed before.
-    notify({invitation(11, 2, 7, 60), invitation(12, 1, 7, 50), invitation(13, 2, 0, 40),
-            invitation(14, 1, 0, 30), invitation(15, 2, 2, 20), invitation(16, 1, 2, 10)});
+    notify({pageInvitation(11, 2, 7, 60), pageInvitation(12, 1, 7, 50),
+            pageInvitation(13, 2, 0, 40), pageInvitation(14, 1, 0, 30),
+            pageInvitation(15, 2, 2, 20), pageInvitation(16, 1, 2, 10)});
     EXPECT_EQ(rowOf(0), "王芳 11|我是王芳||");
     EXPECT_EQ(rowOf(1), "李娜 12|好的||");
     EXPECT_EQ(rowOf(2), "王芳 13|我是王芳|accept|");
@@ -141,12 +142,12 @@ TEST_F(TqNewContactPageTest, EveryKindOfRowAlsoInRecycledRows) {
 }
 
 TEST_F(TqNewContactPageTest, ANotifiedListLeavesHiddenOnesOutNewestFirst) {
-    answerStore({invitation(1, 2, 0)});
-    TqNotification::post("other.example", TqContactInvitationListEvent{{invitation(9, 2, 0)}});
+    answerStore({pageInvitation(1, 2, 0)});
+    TqNotification::post("other.example", TqContactInvitationListEvent{{pageInvitation(9, 2, 0)}});
     tqUiDrain();
-    EXPECT_EQ(idsOf(page_->invitationList()), std::vector<std::uint64_t>{1});
-    notify({invitation(2, 2, 0, 10), invitation(3, 2, 1, 99), invitation(4, 1, 2, 20)});
-    EXPECT_EQ(idsOf(page_->invitationList()), (std::vector<std::uint64_t>{4, 2}))
+    EXPECT_EQ(pageInvitationIds(page_->invitationList()), std::vector<std::uint64_t>{1});
+    notify({pageInvitation(2, 2, 0, 10), pageInvitation(3, 2, 1, 99), pageInvitation(4, 1, 2, 20)});
+    EXPECT_EQ(pageInvitationIds(page_->invitationList()), (std::vector<std::uint64_t>{4, 2}))
         << "a deleted invitation must not come back";
     // A notification without a list: the empty state over an empty table.
     notify({});
@@ -165,13 +166,13 @@ TEST_F(TqNewContactPageTest, AnEmptyStoreShowsTheEmptyStateAndALateOneIsDropped)
     TqSubNewContactViewController second(services_);
     second.setSvrOrg(contacts_test::organisation());
     second.view();
-    notify({invitation(7, 2, 0)});
-    answerStore({invitation(8, 2, 0), invitation(9, 2, 0)});
-    EXPECT_EQ(idsOf(second.invitationList()), std::vector<std::uint64_t>{7});
+    notify({pageInvitation(7, 2, 0)});
+    answerStore({pageInvitation(8, 2, 0), pageInvitation(9, 2, 0)});
+    EXPECT_EQ(pageInvitationIds(second.invitationList()), std::vector<std::uint64_t>{7});
 }
 
 TEST_F(TqNewContactPageTest, DeletingRemovesTheRowByIdentityAndTheLastShowsTheEmptyState) {
-    answerStore({invitation(1, 2, 0), invitation(2, 1, 0)});
+    answerStore({pageInvitation(1, 2, 0), pageInvitation(2, 1, 0)});
     QMenu* menu =
         page_->tableViewNewContact()->delegate()->menuForRow(*page_->tableViewNewContact(), 1);
     ASSERT_NE(menu, nullptr);
@@ -188,23 +189,23 @@ TEST_F(TqNewContactPageTest, DeletingRemovesTheRowByIdentityAndTheLastShowsTheEm
 
     // A failure is silent and keeps the row.
     answer(services_->deletes, 113, "无");
-    EXPECT_EQ(idsOf(page_->invitationList()), (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(pageInvitationIds(page_->invitationList()), (std::vector<std::uint64_t>{1, 2}));
     EXPECT_TRUE(services_->alerts.empty());
 
     page_->onMenuItemDeleteInvitation(2);
     answer(services_->deletes, 0);
-    EXPECT_EQ(idsOf(page_->invitationList()), std::vector<std::uint64_t>{1});
+    EXPECT_EQ(pageInvitationIds(page_->invitationList()), std::vector<std::uint64_t>{1});
     EXPECT_EQ(page_->tableViewNewContact()->numberOfRows(), 1);
     EXPECT_EQ(rowOf(0), "王芳 1|我是王芳|accept|");
     EXPECT_FALSE(page_->isNoResultShown());
 
     // An answer for a list replaced meanwhile changes nothing.
     page_->onMenuItemDeleteInvitation(1);
-    notify({invitation(1, 2, 0), invitation(3, 2, 0)});
+    notify({pageInvitation(1, 2, 0), pageInvitation(3, 2, 0)});
     answer(services_->deletes, 0);
-    EXPECT_EQ(idsOf(page_->invitationList()), (std::vector<std::uint64_t>{1, 3}));
+    EXPECT_EQ(pageInvitationIds(page_->invitationList()), (std::vector<std::uint64_t>{1, 3}));
 
-    notify({invitation(3, 2, 0)});
+    notify({pageInvitation(3, 2, 0)});
     page_->onMenuItemDeleteInvitation(3);
     answer(services_->deletes, 0);
     EXPECT_TRUE(page_->invitationList().empty());
@@ -212,7 +213,7 @@ TEST_F(TqNewContactPageTest, DeletingRemovesTheRowByIdentityAndTheLastShowsTheEm
 }
 
 TEST_F(TqNewContactPageTest, AcceptGoesForThePagesOrganisationOnceAndRedrawsTheRow) {
-    answerStore({invitation(1, 2, 0), invitation(2, 2, 0)});
+    answerStore({pageInvitation(1, 2, 0), pageInvitation(2, 2, 0)});
     TqUiPointer pointer(&window_);
     QPushButton* accept = cellAt(0)->btnAccept();
     pointer.click(accept, accept->rect().center());
@@ -233,7 +234,7 @@ TEST_F(TqNewContactPageTest, AcceptGoesForThePagesOrganisationOnceAndRedrawsTheR
 }
 
 TEST_F(TqNewContactPageTest, AFailedAcceptShowsItsSheetAndKeepsTheRow) {
-    answerStore({invitation(1, 2, 0), invitation(2, 2, 0)});
+    answerStore({pageInvitation(1, 2, 0), pageInvitation(2, 2, 0)});
     page_->acceptInvitation(1);
     answer(services_->accepts, 1102, "gone");
     ASSERT_EQ(services_->alerts.size(), 1u);

@@ -8,10 +8,8 @@
 
 namespace {
 
-using tq::contacts::GroupFilter;
-
-TqModelContactInvitation invitationOf(std::int32_t direction, std::int32_t status,
-                                      std::vector<std::string> messages = {"你好", "再见"}) {
+TqModelContactInvitation ruleInvitation(std::int32_t direction, std::int32_t status,
+                                        std::vector<std::string> messages = {"你好", "再见"}) {
     TqModelContactInvitation invitation;
     invitation.direction = direction;
     invitation.status = status;
@@ -43,7 +41,7 @@ TEST(TqInvitationRowTest, DirectionAndStatusDecideWhatTheRowShows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.direction << "/" << c.status);
-        const auto row = tq::contacts::invitationRowContent(invitationOf(c.direction, c.status));
+        const auto row = tq::contacts::invitationRowContent(ruleInvitation(c.direction, c.status));
         EXPECT_EQ(row.name, c.name);
         EXPECT_EQ(row.photoResId, c.direction == 1 ? "photo-invitee" : "photo-inviter");
         EXPECT_EQ(row.info, c.info);
@@ -52,7 +50,7 @@ TEST(TqInvitationRowTest, DirectionAndStatusDecideWhatTheRowShows) {
         EXPECT_EQ(row.statusText, QString::fromUtf8(c.statusText));
     }
     // No messages, or none at all: an empty line.
-    EXPECT_EQ(tq::contacts::invitationRowContent(invitationOf(1, 0, {})).info, "");
+    EXPECT_EQ(tq::contacts::invitationRowContent(ruleInvitation(1, 0, {})).info, "");
     TqModelContactInvitation bare;
     EXPECT_EQ(tq::contacts::invitationRowContent(bare).info, "");
     EXPECT_EQ(tq::contacts::invitationRowContent(bare).name, "");
@@ -112,8 +110,8 @@ TEST(TqAddContactRulesTest, TheAnswerDecidesTheToastAndTheClose) {
     }
 }
 
-TqModelConversation groupConversation(const std::string& id, const std::string& creator,
-                                      const std::string& name = "群") {
+TqModelConversation ruleGroupConversation(const std::string& id, const std::string& creator,
+                                          const std::string& name = "群") {
     TqModelConversation conversation;
     conversation.dialogId = "Qun-" + id + "@a";
     conversation.dialogType = 0;
@@ -128,7 +126,7 @@ TqModelConversation groupConversation(const std::string& id, const std::string& 
     return conversation;
 }
 
-std::vector<std::string> dialogIdsOf(const std::vector<TqModelGroup>& groups) {
+std::vector<std::string> ruleDialogIds(const std::vector<TqModelGroup>& groups) {
     std::vector<std::string> ids;
     for (const auto& group : groups) {
         ids.push_back(group.dialogId.value_or(""));
@@ -137,38 +135,40 @@ std::vector<std::string> dialogIdsOf(const std::vector<TqModelGroup>& groups) {
 }
 
 TEST(TqMyGroupsRulesTest, FiltersCountAndKeepTheConversationListsOrder) {
-    std::vector<TqModelConversation> list{groupConversation("1", "me"),
-                                          groupConversation("2", "other"),
-                                          groupConversation("3", ""), groupConversation("4", "me")};
+    std::vector<TqModelConversation> list{
+        ruleGroupConversation("1", "me"), ruleGroupConversation("2", "other"),
+        ruleGroupConversation("3", ""), ruleGroupConversation("4", "me")};
     TqModelConversation single;
     single.dialogId = "u2@a";
     single.dialogType = 2;
     list.insert(list.begin() + 1, single);
-    TqModelConversation orphan = groupConversation("5", "me", "无群");
+    TqModelConversation orphan = ruleGroupConversation("5", "me", "无群");
     orphan.group.reset();
     list.push_back(orphan);
 
     const auto mine = tq::contacts::myGroupsOf(list, "me");
-    EXPECT_EQ(dialogIdsOf(mine.groups),
+    EXPECT_EQ(ruleDialogIds(mine.groups),
               (std::vector<std::string>{"Qun-1@a", "Qun-2@a", "Qun-3@a", "Qun-4@a"}));
     EXPECT_EQ(mine.created, 2u);
     ASSERT_EQ(mine.withoutGroup.size(), 1u);
     EXPECT_EQ(mine.withoutGroup.front(),
               std::make_pair(std::string("Qun-5@a"), std::string("无群")));
-    EXPECT_EQ(dialogIdsOf(tq::contacts::groupsOfFilter(mine.groups, GroupFilter::kCreated, "me")),
+    EXPECT_EQ(ruleDialogIds(tq::contacts::groupsOfFilter(
+                  mine.groups, tq::contacts::GroupFilter::kCreated, "me")),
               (std::vector<std::string>{"Qun-1@a", "Qun-4@a"}));
-    EXPECT_EQ(dialogIdsOf(tq::contacts::groupsOfFilter(mine.groups, GroupFilter::kJoined, "me")),
+    EXPECT_EQ(ruleDialogIds(tq::contacts::groupsOfFilter(mine.groups,
+                                                         tq::contacts::GroupFilter::kJoined, "me")),
               (std::vector<std::string>{"Qun-2@a", "Qun-3@a"}))
         << "a group without a creator counts as joined";
-    EXPECT_EQ(tq::contacts::groupFilterTitle(GroupFilter::kAll, mine),
+    EXPECT_EQ(tq::contacts::groupFilterTitle(tq::contacts::GroupFilter::kAll, mine),
               QStringLiteral("全部群组（4）"));
-    EXPECT_EQ(tq::contacts::groupFilterTitle(GroupFilter::kCreated, mine),
+    EXPECT_EQ(tq::contacts::groupFilterTitle(tq::contacts::GroupFilter::kCreated, mine),
               QStringLiteral("我创建的（2）"));
-    EXPECT_EQ(tq::contacts::groupFilterTitle(GroupFilter::kJoined, mine),
+    EXPECT_EQ(tq::contacts::groupFilterTitle(tq::contacts::GroupFilter::kJoined, mine),
               QStringLiteral("我加入的（2）"));
 
     const auto none = tq::contacts::myGroupsOf({}, "me");
-    EXPECT_EQ(tq::contacts::groupFilterTitle(GroupFilter::kJoined, none),
+    EXPECT_EQ(tq::contacts::groupFilterTitle(tq::contacts::GroupFilter::kJoined, none),
               QStringLiteral("我加入的（0）"));
 }
 
