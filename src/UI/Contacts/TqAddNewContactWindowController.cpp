@@ -119,6 +119,13 @@ void TqAddNewContactWindowController::viewAddNewContact() {
         field->clear();
     }
     btnAddContact_->setEnabled(false);
+    // Centred at every opening, wherever the last one was left.
+    const QRect screen = windowScreenRect();
+    if (!screen.isEmpty()) {
+        QRect frame = window()->frameGeometry();
+        frame.moveCenter(screen.center());
+        window()->move(frame.topLeft());
+    }
     tq::groupwindows::bringToFront(window());
     lblPhone_->setFocus(Qt::OtherFocusReason);
 }

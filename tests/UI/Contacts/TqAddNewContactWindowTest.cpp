@@ -84,6 +84,11 @@ TEST_F(TqAddNewContactWindowTest, TheWindowShowsOnlyItsCloseButtonUnderATallTitl
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(window_.lblPhone()->hasFocus());
     EXPECT_FALSE(window_.btnAddContact()->isEnabled());
+    // Centred again at the next opening, wherever it was moved.
+    const QPoint centred = window->pos();
+    window->move(centred + QPoint(40, 30));
+    window_.viewAddNewContact();
+    EXPECT_EQ(window->pos(), centred);
     fill(QStringLiteral("13900000009"), QStringLiteral("李娜"));
     type(window_.lblDescribe(), QStringLiteral("我是张伟"));
     shoot(QStringLiteral("add-contact-window"));
