@@ -1,9 +1,11 @@
 #include "TqDevContacts.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "Platform/TqClock.h"
 #include "TqDevFields.h"
+#include "TqDevJson.h"
 #include "TqDevSql.h"
 
 using json = nlohmann::ordered_json;
@@ -349,6 +351,9 @@ json TqDevContacts::invitationView(const TqDevOrg& org, const TqDevInvitation& i
 
 std::optional<TqDevHttpResponse> TqDevContacts::control(const TqDevHttpRequest& request,
                                                         const std::vector<std::string>& parts) {
+    if (parts.size() == 2 && parts[0] == "contacts" && parts[1] == "invitations") {
+        return seedInvitation(request);
+    }
     if (parts.size() != 1 || parts[0] != "contacts") {
         return std::nullopt;
     }
@@ -379,4 +384,69 @@ std::optional<TqDevHttpResponse> TqDevContacts::control(const TqDevHttpRequest& 
                              {{"contacts", std::move(contacts["contactList"])},
                               {"invitations", std::move(invitations["invitationList"])},
                               {"lastReadTime", invitations["lastReadTime"]}}};
+}
+
+TqDevHttpResponse TqDevContacts::seedInvitation(const TqDevHttpRequest& request) {
+    if (request.method != "POST") {
+        return tqDevHttpError(405, "POST");
+    }
+    if (state_.contacts == nullptr) {
+        return tqDevHttpError(409, "no contact store");
+    }
+    const auto parsed = tqDevParseJson(request.body.empty() ? "{}" : request.body);
+    if (!parsed || !parsed->is_object()) {
+        return tqDevRefusal("(body)", "the body must be a JSON object");
+    }
+    const json& body = *parsed;
+    TqDevFields fields(body);
+    const std::string domain = fields.text("domain", true);
+    const std::int64_t from = fields.integer("from", 1, INT64_MAX);
+    const std::int64_t to = fields.integer("to", 1, INT64_MAX, 0);
+    const std::string mobile = fields.text("mobile");
+    const std::string name = fields.text("name");
+    const auto status =
+        static_cast<std::int32_t>(fields.integer("status", INT32_MIN, INT32_MAX, 0));
+    const std::string message = fields.text("message");
+    if (!fields.ok()) {
+        return fields.refusal();
+    }
+    if (message.size() > kMaxMessage || name.size() > kMaxContactName) {
+        return tqDevRefusal(message.size() > kMaxMessage ? "message" : "name", "too long");
+    }
+    const auto org = state_.store->organisation(domain);
+    if (!org) {
+        return tqDevRefusal("domain", "\"domain\" names an organisation");
+    }
+    const auto inviter = state_.store->userById(from);
+    if (!inviter) {
+        return tqDevRefusal("from", "\"from\" names a user");
+    }
+    std::optional<TqDevUser> invitee;
+    if (to != 0) {
+        invitee = state_.store->userById(to);
+        if (!invitee || invitee->userId == inviter->userId) {
+            return tqDevRefusal("to", "\"to\" names another user");
+        }
+    } else if (!isMobileNumber(mobile)) {
+        return tqDevRefusal("mobile", "\"to\" or a mobile number is needed");
+    }
+    const std::int64_t time = TqClock::shared().wallMillis();
+    TqDevInvitation invitation;
+    invitation.orgId = org->orgId;
+    invitation.inviterId = inviter->userId;
+    invitation.inviteeId = invitee ? invitee->userId : 0;
+    invitation.inviteeMobile = invitee ? invitee->mobile : mobile;
+    invitation.inviteeName = invitee ? invitee->name : name;
+    invitation.message = message;
+    invitation.status = status;
+    invitation.created = invitation.modified = invitation.byInviter = time;
+    state_.contacts->addInvitation(invitation);
+    if (status == 2 && invitee) {
+        // Accepted: both are each other's contacts, as an accept leaves them.
+        connect(invitation, invitee->userId, time);
+    }
+    if (status == 0 && invitee) {
+        tqDevPushBatchSync(state_, protocol_, invitee->userId, org->domain, kSyncInvitations);
+    }
+    return TqDevHttpResponse{200, {{"invitationId", invitation.invitationId}}};
 }

@@ -26,7 +26,8 @@ public:
     std::optional<json> handle(TqDevProtocol::Request& request);
 
     // GET /contacts?domain=D&userId=U: that user's contacts and invitations
-    // as the client would get them; nothing for other paths.
+    // as the client would get them; POST /contacts/invitations seeds an
+    // invitation of any status; nothing for other paths.
     std::optional<TqDevHttpResponse> control(const TqDevHttpRequest& request,
                                              const std::vector<std::string>& parts);
 
@@ -43,6 +44,8 @@ private:
     json queryInvitationList(const TqDevCaller& caller);
     json deleteInvitation(const TqDevCaller& caller, const json& body);
     json markRead(const TqDevCaller& caller, const json& body);
+    // {"domain", "from", "to" or "mobile" (with "name"), "status", "message"}.
+    TqDevHttpResponse seedInvitation(const TqDevHttpRequest& request);
 
     // An invitation to `invitee` (a user, or nothing for a mobile number
     // without an account); `mutual` accepts at once when the invitee had

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -480,6 +481,11 @@ std::vector<Operation> groupOperations() {
          [group](TqBuzManager& m, const Org& org, HeardWithoutOrganization& h) {
              m.groupBuz().countGroupMembersByGroup(std::make_shared<TqModelGroup>(group), kGroup,
                                                    org, h.value<std::int64_t>());
+         }},
+        {"countGroupMembersByGroups", 1,
+         [group](TqBuzManager& m, const Org& org, HeardWithoutOrganization& h) {
+             m.groupBuz().countGroupMembersByGroups({group}, org,
+                                                    h.value<std::map<std::string, std::int64_t>>());
          }},
         {"searchGroupMembers", 1,
          [](TqBuzManager& m, const Org& org, HeardWithoutOrganization& h) {

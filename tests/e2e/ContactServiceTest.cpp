@@ -230,4 +230,55 @@ TEST_F(ContactServiceTest, RefusalsCarryTheServersCodes) {
     EXPECT_TRUE(contactList(*zhang).empty());
 }
 
+TEST_F(ContactServiceTest, TheControlSeedsInvitationsOfEveryStatus) {
+    auto zhang = client(kZhang);
+    TqReceived toZhang;
+    toZhang.listen<TqPtclNotifyBatchSync>(*zhang);
+    const auto seed = [&](json body) {
+        body["domain"] = kAlpha;
+        return server_.control("POST", "/contacts/invitations", body);
+    };
+    // 李娜 (20002) to 张伟 (20001), pending: his clients are asked to synchronise.
+    const auto pending = seed({{"from", 20002}, {"to", 20001}, {"message", "我是李娜"}});
+    ASSERT_EQ(pending.status, 200) << pending.body.dump();
+    ASSERT_TRUE(waitFor([&] { return !toZhang.of<TqPtclNotifyBatchSync>().empty(); }));
+    EXPECT_EQ(toZhang.of<TqPtclNotifyBatchSync>().front()->synchType, 8);
+    ASSERT_EQ(seed({{"from", 20003}, {"to", 20001}, {"status", 7}}).status, 200);
+    ASSERT_EQ(
+        seed({{"from", 20001}, {"mobile", "13900000077"}, {"name", "赵六"}, {"status", 1}}).status,
+        200);
+    ASSERT_EQ(seed({{"from", 20001}, {"to", 20002}, {"status", 2}}).status, 200);
+
+    const auto listed = invitations(*zhang)->invitationList.value();
+    std::vector<std::tuple<std::int32_t, std::int32_t, std::string>> rows;
+    for (const auto& invitation : listed) {
+        rows.emplace_back(invitation.direction, invitation.status,
+                          invitation.isSent() ? invitation.inviteeName.value_or("")
+                                              : invitation.inviterName.value_or(""));
+    }
+    EXPECT_NE(std::find(rows.begin(), rows.end(), std::make_tuple(2, 0, std::string("李娜"))),
+              rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), std::make_tuple(2, 7, std::string("王芳"))),
+              rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), std::make_tuple(1, 1, std::string("赵六"))),
+              rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), std::make_tuple(1, 2, std::string("李娜"))),
+              rows.end());
+    const auto fromLi = std::find_if(listed.begin(), listed.end(), [](const auto& invitation) {
+        return invitation.inviterName == "李娜" && invitation.status == 0;
+    });
+    ASSERT_NE(fromLi, listed.end());
+    EXPECT_EQ(fromLi->conversationForInvitee, (std::vector<std::string>{"我是李娜"}));
+    // Accepted as seeded: 李娜 is now 张伟's contact.
+    EXPECT_EQ(uniIds(contactList(*zhang)),
+              (std::vector<std::string>{"u20002@alpha.tuqora.test", "u20003@alpha.tuqora.test"}));
+
+    // Wrong input is refused, naming the member.
+    EXPECT_EQ(seed({{"from", 20001}, {"to", 20001}}).body["field"], "to");
+    EXPECT_EQ(seed({{"from", 99}, {"to", 20001}}).body["field"], "from");
+    EXPECT_EQ(seed({{"from", 20001}, {"mobile", "abc"}}).body["field"], "mobile");
+    EXPECT_EQ(seed({{"from", 20001}, {"to", 20002}, {"status", "x"}}).status, 400);
+    EXPECT_EQ(server_.control("GET", "/contacts/invitations").status, 405);
+}
+
 }  // namespace

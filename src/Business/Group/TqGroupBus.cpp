@@ -424,6 +424,37 @@ void TqGroupBus::countGroupMembersByGroup(const std::shared_ptr<TqModelGroup>& g
         0, [=](TqDBGroup& groups) { return groups.getGroupMemberCount(dialogId); });
 }
 
+void TqGroupBus::countGroupMembersByGroups(const std::vector<TqModelGroup>& groups,
+                                           const std::shared_ptr<LocalOrganization>& org,
+                                           ValueCallback<std::map<std::string, std::int64_t>> cb) {
+    std::map<std::string, std::int64_t> counts;
+    std::vector<std::string> stored;
+    for (const TqModelGroup& group : groups) {
+        const std::string dialogId = group.dialogId.value_or(std::string());
+        if (group.mode == 1 || group.mode == 2) {
+            // Broadcast groups keep no member rows: the server's figure is it.
+            counts[dialogId] = group.memberCount;
+        } else {
+            counts[dialogId] = 0;
+            stored.push_back(dialogId);
+        }
+    }
+    if (stored.empty()) {
+        answerOnMain(cb, std::move(counts));
+        return;
+    }
+    State::read<std::map<std::string, std::int64_t>>(
+        state_, org, std::move(cb), counts,
+        [counts, stored = std::move(stored)](TqDBGroup& table) mutable {
+            const auto all = table.getGroupMemberCounts();
+            for (const std::string& dialogId : stored) {
+                const auto found = all.find(dialogId);
+                counts[dialogId] = found != all.end() ? found->second : 0;
+            }
+            return std::move(counts);
+        });
+}
+
 void TqGroupBus::searchGroupMembers(const std::string& dialogId, const std::string& keyword,
                                     const std::shared_ptr<LocalOrganization>& org,
                                     MembersCallback cb) {

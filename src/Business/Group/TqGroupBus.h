@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,6 +100,13 @@ public:
                                   const std::string& dialogId,
                                   const std::shared_ptr<LocalOrganization>& org,
                                   ValueCallback<std::int64_t> cb);
+    // The counts of several groups at once, by dialog id: broadcast groups
+    // their own figure, every other group its stored members (0 without
+    // any) from one grouped read of the store. Nothing of the groups is
+    // written.
+    void countGroupMembersByGroups(const std::vector<TqModelGroup>& groups,
+                                   const std::shared_ptr<LocalOrganization>& org,
+                                   ValueCallback<std::map<std::string, std::int64_t>> cb);
     // By name for a Chinese keyword, else by pinyin.
     void searchGroupMembers(const std::string& dialogId, const std::string& keyword,
                             const std::shared_ptr<LocalOrganization>& org, MembersCallback cb);

@@ -384,6 +384,19 @@ std::int64_t TqDBGroup::getGroupMemberCount(std::string_view dialogId) {
     return count;
 }
 
+std::map<std::string, std::int64_t> TqDBGroup::getGroupMemberCounts() {
+    std::map<std::string, std::int64_t> counts;
+    dbQueue()->queryInDatabase([&](TqDBConnection& db) {
+        auto rows = db.executeQuery(
+            "select dialogId, count(*) from groupMember where status!=1 group by dialogId");
+        while (rows.next()) {
+            counts.emplace(rows.stringForColumnIndex(0).value_or(std::string()),
+                           rows.longLongIntForColumnIndex(1));
+        }
+    });
+    return counts;
+}
+
 std::vector<TqModelGroupMember> TqDBGroup::getGroupMemberByNameLike(std::string_view keyword,
                                                                     std::string_view dialogId) {
     std::vector<TqModelGroupMember> out;

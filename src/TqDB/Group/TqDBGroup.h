@@ -96,6 +96,9 @@ public:
                                                                 std::string_view dialogId);
     // The current members; 0 when the query fails.
     std::int64_t getGroupMemberCount(std::string_view dialogId);
+    // The current members of every group that has any, by dialog id, in
+    // one grouped pass over the table; empty when the query fails.
+    std::map<std::string, std::int64_t> getGroupMemberCounts();
     // Current members (status 0) whose name, or pinyin, contains the
     // keyword as typed ("%" and "_" match themselves), by pinyin.
     std::vector<TqModelGroupMember> getGroupMemberByNameLike(std::string_view keyword,

@@ -887,6 +887,22 @@ std::vector<Drawing> drawings() {
              p.drawRoundedRect(box, 4, 4);
              swapArrows(p, QRectF(box.center() - QPointF(8, 8), QSizeF(16, 16)), kBlue, 1.5);
          }},
+        // The invitations page's add button: a person with a plus.
+        {"org_add_contact_normal",
+         {28, 28},
+         [](QPainter& p, const QRectF&) {
+             person(p, QRectF(3, 5, 16, 18), kGreyDark);
+             plus(p, QRectF(17, 4, 9, 9), kGreyDark, 1.8);
+         }},
+        {"org_add_contact_hover",
+         {28, 28},
+         [](QPainter& p, const QRectF& box) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(52, 115, 214, 30));
+             p.drawRoundedRect(box, 4, 4);
+             person(p, QRectF(3, 5, 16, 18), kBlue);
+             plus(p, QRectF(17, 4, 9, 9), kBlue, 1.8);
+         }},
         // The organisation page's path bar: the arrows that scroll it.
         {"org_path_leftarrow_normal",
          {16, 20},

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,9 +12,12 @@
 
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqProtocol/Contact/TqModelContact.h"
+#include "TqProtocol/Contact/TqModelContactInvitation.h"
+#include "TqProtocol/Group/TqModelGroup.h"
 #include "TqProtocol/Org/TqModelOrgStruct.h"
 
 class LocalOrganization;
+class QString;
 class QWidget;
 class TqResImageSource;
 struct TqOpenConversationEvent;
@@ -62,6 +66,35 @@ public:
     // --- Personal contacts ---
     // The stored contacts of the organisation.
     virtual void allContactsWithOrg(const Org& org, ContactsCallback cb) = 0;
+
+    // --- Contact invitations ---
+    // These and the group counts answer, unless overridden, as for an
+    // organisation without a route (nothing listed, -13, the groups' own
+    // figures), so that stand-ins of other pages need not name them.
+    using InvitationsCallback = std::function<void(std::vector<TqModelContactInvitation>)>;
+    // An answer's state code (0 success) and description (may be empty).
+    using AnswerCallback = std::function<void(std::int32_t stateCode, std::string stateDesc)>;
+    // The stored ones, hidden ones left out, the newest change first.
+    virtual void allContactInvitationsWithOrg(const Org& org, InvitationsCallback cb);
+    virtual void acceptContactInvitation(const Org& org, std::uint64_t invitationId,
+                                         AnswerCallback cb);
+    virtual void deleteContactInvitation(const Org& org, std::uint64_t invitationId,
+                                         AnswerCallback cb);
+    virtual void inviteContactByMobile(const Org& org, const std::string& mobile,
+                                       const std::string& name, const std::string& message,
+                                       AnswerCallback cb);
+
+    // --- Groups ---
+    using MemberCountsCallback = std::function<void(std::map<std::string, std::int32_t>)>;
+    // The groups' member counts by dialog id, in one answer: a broadcast
+    // group's own figure, any other's members in the store. Nothing of the
+    // groups is written.
+    virtual void countGroupMembersByGroups(const std::vector<TqModelGroup>& groups, const Org& org,
+                                           MemberCountsCallback cb);
+
+    // --- The kit ---
+    // An information sheet with "确定" on `window`; unless overridden, none.
+    virtual void alertSheet(QWidget* window, const QString& message, const QString& info);
 
     // --- The chat tab ---
     // The organisation's conversation list as the chat tab holds it, in its

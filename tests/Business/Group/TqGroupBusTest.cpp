@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -450,6 +451,33 @@ TEST_F(TqGroupBusTest, CountsComeFromTheServerForBroadcastGroupsElseFromTheStore
         EXPECT_EQ(count, mode == 2 ? 500 : 2) << mode;
         EXPECT_EQ(g->memberCount, mode == 2 ? 500 : 2) << mode;
     }
+}
+
+TEST_F(TqGroupBusTest, SeveralGroupsAreCountedInOneAnswer) {
+    bus().store().dealAddGroups(
+        {model(group(5, "g", {groupMember(kOwn, "a"), groupMember("u2", "b")})),
+         model(group(6, "h",
+                     {groupMember(kOwn, "a"), groupMember("u2", "b"), groupMember("u3", "c")}))},
+        kGroupDomain);
+    std::vector<TqModelGroup> asked(4);
+    asked[0].dialogId = dialogOf(5);
+    asked[1].dialogId = dialogOf(6);
+    asked[2].dialogId = dialogOf(7);  // no members stored
+    asked[3].dialogId = dialogOf(8);  // a broadcast group
+    asked[3].mode = 1;
+    asked[3].memberCount = 900;
+    std::map<std::string, std::int64_t> counts;
+    int answers = 0;
+    bus().countGroupMembersByGroups(asked, org_, [&](std::map<std::string, std::int64_t> got) {
+        ++answers;
+        counts = std::move(got);
+    });
+    settle();
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(counts,
+              (std::map<std::string, std::int64_t>{
+                  {dialogOf(5), 2}, {dialogOf(6), 3}, {dialogOf(7), 0}, {dialogOf(8), 900}}));
+    EXPECT_EQ(asked[0].memberCount, 0) << "nothing of the groups is written";
 }
 
 TEST_F(TqGroupBusTest, ServerOperationsStoreOnlyWhatASuccessfulAnswerChanges) {

@@ -63,6 +63,29 @@ public:
     void allContactsWithOrg(const Org&, ContactsCallback cb) override {
         contacts.push_back(std::move(cb));
     }
+    void allContactInvitationsWithOrg(const Org&, InvitationsCallback cb) override {
+        invitations.push_back(std::move(cb));
+    }
+    void acceptContactInvitation(const Org& org, std::uint64_t invitationId,
+                                 AnswerCallback cb) override {
+        accepts.push_back({invitationId, org ? org->domain() : std::string(), std::move(cb)});
+    }
+    void deleteContactInvitation(const Org& org, std::uint64_t invitationId,
+                                 AnswerCallback cb) override {
+        deletes.push_back({invitationId, org ? org->domain() : std::string(), std::move(cb)});
+    }
+    void inviteContactByMobile(const Org& org, const std::string& mobile, const std::string& name,
+                               const std::string& message, AnswerCallback cb) override {
+        invites.push_back(
+            {mobile, name, message, org ? org->domain() : std::string(), std::move(cb)});
+    }
+    void countGroupMembersByGroups(const std::vector<TqModelGroup>& groups, const Org&,
+                                   MemberCountsCallback cb) override {
+        memberCounts.push_back({groups, std::move(cb)});
+    }
+    void alertSheet(QWidget* window, const QString& message, const QString& info) override {
+        alerts.push_back({message, info, window});
+    }
     std::vector<TqModelConversation> currentConversations(const Org&) override {
         journal.push_back("conversations");
         return conversations;
@@ -103,6 +126,30 @@ public:
     std::deque<ChainAsk> chains;
     std::deque<ModifiedCallback> modified;
     std::deque<ContactsCallback> contacts;
+    // Invitations, accepts, deletes and invites, with the domain asked for.
+    struct InvitationAsk {
+        std::uint64_t invitationId;
+        std::string domain;
+        AnswerCallback cb;
+    };
+    struct InviteAsk {
+        std::string mobile, name, message, domain;
+        AnswerCallback cb;
+    };
+    struct MemberCountAsk {
+        std::vector<TqModelGroup> groups;
+        MemberCountsCallback cb;
+    };
+    struct Alert {
+        QString message, info;
+        QWidget* window;
+    };
+    std::deque<InvitationsCallback> invitations;
+    std::deque<InvitationAsk> accepts;
+    std::deque<InvitationAsk> deletes;
+    std::deque<InviteAsk> invites;
+    std::deque<MemberCountAsk> memberCounts;
+    std::vector<Alert> alerts;
     // The chat tab's list, read at once.
     std::vector<TqModelConversation> conversations;
     std::vector<Card> cards;

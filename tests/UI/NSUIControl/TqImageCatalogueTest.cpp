@@ -102,6 +102,8 @@ const char* const kDrawn[] = {
     "group_slient_off_normal",
     "group_slient_off_hover",
     "group_at_member_at",
+    "org_add_contact_normal",
+    "org_add_contact_hover",
 };
 
 }  // namespace

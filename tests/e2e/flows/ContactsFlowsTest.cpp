@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 
 #include <memory>
@@ -12,21 +13,29 @@
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/Organization/TqOrganizationManager.h"
 #include "Business/TqBuzManager.h"
+#include "Controls/TqKitButton.h"
+#include "TqDevClient.h"
 #include "TqProtocol/Base/TqOrgConfig.h"
 #include "TqProtocol/Base/TqOrganization.h"
 #include "TqProtocol/Util/TqNotification.h"
+#include "UI/Contacts/TqAddNewContactWindowController.h"
 #include "UI/Contacts/TqContactContactTableCellView.h"
+#include "UI/Contacts/TqOrgGroupTableCellView.h"
 #include "UI/Contacts/TqOrgMemberItemViewController.h"
 #include "UI/Contacts/TqOrgMemberTableCellView.h"
 #include "UI/Contacts/TqOrgMemberTileLayout.h"
+#include "UI/Contacts/TqOrgNewContactTableCellView.h"
 #include "UI/Contacts/TqPathBarView.h"
 #include "UI/Contacts/TqSubContactViewController.h"
+#include "UI/Contacts/TqSubMyGroupsViewController.h"
+#include "UI/Contacts/TqSubNewContactViewController.h"
 #include "UI/Contacts/TqSubOrgViewController.h"
 #include "UI/Conversation/TqBaseChatViewController.h"
 #include "UI/Conversation/TqConversionViewController.h"
 #include "UI/Main/MainTabController.h"
 #include "UI/Main/TqMainWindowController.h"
 #include "UI/NSUIControl/TqRectProgressIndicator.h"
+#include "UI/NSUIControl/TqToastGeneralView.h"
 #include "UI/Platform/TqAppShell.h"
 #include "e2e/flows/TqFlowFixture.h"
 #include "uisupport/TqUiPointer.h"
@@ -53,10 +62,69 @@ struct PageWindow {
     }
 };
 
+// What the invitations page lists: "name|status" or "name|accept".
+QStringList invitationRows(TqSubNewContactViewController& page) {
+    QStringList rows;
+    for (const auto& invitation : page.invitationList()) {
+        const bool sent = invitation.isSent();
+        QString row = QString::fromStdString(
+            (sent ? invitation.inviteeName : invitation.inviterName).value_or(""));
+        row += QStringLiteral("|");
+        if (invitation.status == 0) {
+            row += sent ? QStringLiteral("等待验证") : QStringLiteral("accept");
+        } else if (invitation.status == 2) {
+            row += QStringLiteral("已添加");
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+// 李娜's own client on the wire, logged in to alpha: accepts the pending
+// invitation 张伟 sent her; answers the accept's state code (-1: none).
+int acceptAsLiNa(TqDevServerProcess& server) {
+    using json = nlohmann::ordered_json;
+    TqDevClient li;
+    if (!li.connect(server.port(std::string(kContactsAlpha) + ".plain"), false) ||
+        li.handshake(server.clientConfig()["TqPacketCertificate"].get<std::string>()) != 0) {
+        return -1;
+    }
+    li.setEncrypt(3);
+    const json login = li.passwordLogin(kContactsAlpha, "13800000002", "demo1234", "alpha-01");
+    if (login.value("stateCode", -1) != 0) {
+        return -1;
+    }
+    const json session = login["sessionId"];
+    const auto listed =
+        li.request(2126, TqDevClient::requestBody(kContactsAlpha, {{"sessionId", session}}));
+    if (!listed || !listed->body) {
+        return -1;
+    }
+    for (const auto& invitation : listed->body->value("invitationList", json::array())) {
+        if (invitation.value("inviterName", "") == "张伟" && invitation.value("status", -1) == 0) {
+            const auto accepted = li.request(
+                2123,
+                TqDevClient::requestBody(
+                    kContactsAlpha, {{"sessionId", session}, {"invitationId", invitation["id"]}}));
+            return accepted && accepted->body ? accepted->body->value("stateCode", -1) : -1;
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 class ContactsFlowTest : public TqFlowTest {
 protected:
+    // Typed key by key, each key carrying its character.
+    static void typeChinese(QWidget* field, const QString& text) {
+        click(field);
+        field->setFocus(Qt::MouseFocusReason);
+        for (const QChar c : text) {
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        tqUiDrain();
+    }
     // The path bar's texts.
     static QStringList pathOf(TqSubOrgViewController& page) {
         QStringList texts;
@@ -240,4 +308,110 @@ TEST_F(ContactsFlowTest, BetaHidesCountsAndListsItsContactsInNameOrder) {
     EXPECT_TRUE(cell->imgOuter()->isVisible());
     shoot(&shown.window, QStringLiteral("contacts"));
     page.reset();
+}
+
+TEST_F(ContactsFlowTest, InvitationsGoAndComeBackAcceptedAndMyGroupsOpenTheirChats) {
+    startServer("contacts-invitations");
+    launch();
+    ASSERT_TRUE(loginTwoOrganisations());
+    waitServerQuiet();
+    const auto org = contactsFlowOrg(kContactsAlpha);
+
+    auto page = std::make_unique<TqSubNewContactViewController>();
+    page->setSvrOrg(org);
+    PageWindow shown(page->view(), "newContactWindow");
+    // The invitation 张伟 sent to a number without an account waits.
+    ASSERT_TRUE(waitFor([&] {
+        return invitationRows(*page) == QStringList{QStringLiteral("赵磊|等待验证")};
+    })) << invitationRows(*page).join('/').toStdString();
+
+    // 王芳 invites him (seeded through the control API): the push makes the
+    // client synchronise, and he accepts from the page.
+    api("POST", "/contacts/invitations",
+        {{"domain", kContactsAlpha}, {"from", 20003}, {"to", 20001}, {"message", "张伟你好"}});
+    ASSERT_TRUE(waitFor([&] {
+        return invitationRows(*page).contains(QStringLiteral("王芳|accept"));
+    })) << invitationRows(*page).join('/').toStdString();
+    shoot(&shown.window, QStringLiteral("invitation-received"));
+    const int received =
+        static_cast<int>(invitationRows(*page).indexOf(QStringLiteral("王芳|accept")));
+    auto* row = settledAs<TqOrgNewContactTableCellView>(
+        [&] { return page->tableViewNewContact()->viewAt(received); });
+    ASSERT_NE(row, nullptr);
+    click(row->btnAccept());
+    ASSERT_TRUE(waitFor([&] {
+        return invitationRows(*page).contains(QStringLiteral("王芳|已添加"));
+    })) << invitationRows(*page).join('/').toStdString();
+    shoot(&shown.window, QStringLiteral("invitation-accepted"));
+
+    // 张伟 invites 李娜 by her number from the add-contact window.
+    click(page->btnAddContact());
+    auto& window = TqAddNewContactWindowController::instance();
+    ASSERT_TRUE(waitFor([&] { return window.window()->isVisible(); }));
+    type(window.lblPhone(), QStringLiteral("13800000002"));
+    typeChinese(window.lblName(), QStringLiteral("李娜"));
+    typeChinese(window.lblDescribe(), QStringLiteral("李娜你好，我是张伟"));
+    ASSERT_TRUE(window.btnAddContact()->isEnabled());
+    click(window.btnAddContact());
+    ASSERT_TRUE(waitFor([&] {
+        auto* toast = window.window()->findChild<TqToastGeneralView*>();
+        return toast != nullptr && toast->text().startsWith(QStringLiteral("联系人邀请已经发送"));
+    }));
+    shoot(window.window(), QStringLiteral("add-contact-sent"));
+    ASSERT_TRUE(waitFor([&] { return !window.window()->isVisible(); }))
+        << "the window closes after a sent invitation";
+
+    // 李娜 accepts on her own client; 张伟's next synchronisation of the
+    // invitations shows it accepted.
+    ASSERT_EQ(acceptAsLiNa(server()), 0);
+    api("POST", "/push",
+        {{"command", 4201},
+         {"body", {{"synchType", 8}}},
+         {"userId", 20001},
+         {"domain", kContactsAlpha}});
+    ASSERT_TRUE(waitFor([&] {
+        return invitationRows(*page).contains(QStringLiteral("李娜|已添加"));
+    })) << invitationRows(*page).join('/').toStdString();
+    shoot(&shown.window, QStringLiteral("invitation-sent-accepted"));
+    page.reset();
+
+    // My groups: the demo groups of the conversation list with their
+    // counts; a click opens 研发部's chat.
+    std::vector<TqOpenConversationEvent> opened;
+    const auto openings = TqNotification::observe<TqOpenConversationEvent>(
+        [&](const TqOpenConversationEvent& event) { opened.push_back(event); }, kContactsAlpha);
+    auto groups = std::make_unique<TqSubMyGroupsViewController>();
+    groups->setSvrOrg(org);
+    PageWindow groupsShown(groups->view(), "myGroupsWindow");
+    const auto listOf = [&] {
+        QStringList names;
+        for (const auto& group : groups->currentGroupList()) {
+            names << QString::fromStdString(group.name.value_or("")) + "(" +
+                         QString::number(groups->memberCountOf(group)) + ")";
+        }
+        return names;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        groups->btnGroupClicked(tq::contacts::GroupFilter::kAll);
+        return listOf().contains(QStringLiteral("研发部(3)"));
+    })) << listOf().join('/').toStdString();
+    EXPECT_EQ(groups->filterButton(tq::contacts::GroupFilter::kCreated)->text(),
+              QStringLiteral("我创建的（1）"));
+    shoot(&groupsShown.window, QStringLiteral("my-groups"));
+    const int research = static_cast<int>(listOf().indexOf(QStringLiteral("研发部(3)")));
+    TqTableView* table = groups->tableViewGroups();
+    click(table->viewport(), table->rectOfRow(research).center());
+    ASSERT_TRUE(waitFor([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened.front().dialogId, "Qun-5001@alpha.tuqora.test");
+    EXPECT_EQ(opened.front().dialogType, 0);
+    auto* chat = dynamic_cast<TqConversionViewController*>(
+        mainWindow()->moduleOf(kContactsAlpha, MainTabController::kChatTab));
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        return chat->currChatWidget() != nullptr &&
+               chat->currChatWidget()->cvsUIModel()->conversationModel.dialogId ==
+                   "Qun-5001@alpha.tuqora.test";
+    })) << "the main window never showed 研发部's chat";
+    shoot(mainWindow()->window(), QStringLiteral("group-chat-opened"));
+    groups.reset();
 }
