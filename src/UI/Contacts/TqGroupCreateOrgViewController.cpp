@@ -6,6 +6,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QVBoxLayout>
 
 #include <utility>
@@ -52,6 +53,14 @@ protected:
 
 private:
     QWidget* trailing_ = nullptr;
+};
+
+// The rows' contents are the cells laid over them: the tree paints no
+// text, selection or focus of its own there, only the sizes it is given.
+class TqGroupCreateOrgBlankRows final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
 };
 
 }  // namespace
@@ -244,6 +253,7 @@ void TqGroupCreateOrgViewController::viewDidLoad() {
     orgOutlineView_->setExpandsOnDoubleClick(false);
     orgOutlineView_->setUniformRowHeights(false);
     orgOutlineView_->setIndentation(16);
+    orgOutlineView_->setItemDelegate(new TqGroupCreateOrgBlankRows(orgOutlineView_));
     orgOutlineView_->setModel(&model_);
     orgOutlineView_->setClickDelegate(this);
     layout->addWidget(orgOutlineView_);

@@ -2,6 +2,8 @@
 
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QPointer>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 
 #include <cstdint>
 #include <memory>
@@ -13,8 +15,6 @@
 #include "UI/Contacts/TqGroupCreateOrgItem.h"
 #include "UI/NSUIControl/TqViewController.h"
 
-class QLabel;
-class QPushButton;
 class TqContactsServices;
 class TqGroupCreateContactCellView;
 class TqGroupCreateOrgStructCellView;

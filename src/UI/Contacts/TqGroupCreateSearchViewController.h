@@ -2,6 +2,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtWidgets/QLabel>
 
 #include <cstdint>
 #include <memory>
@@ -14,12 +15,11 @@
 #include "Platform/TqClock.h"
 #include "TqProtocol/Contact/TqModelContact.h"
 #include "TqProtocol/Org/TqModelOrgStruct.h"
+#include "UI/Contacts/TqPickerCellParts.h"
 #include "UI/NSUIControl/TqTableView.h"
 #include "UI/NSUIControl/TqViewIndicatorController.h"
 
-class QLabel;
 class TqContactsServices;
-class TqPickerImageView;
 
 // One row of the picker's search list: the hit and the row's state
 // (tq::pickerRow: 0, 1 or 3 here).
