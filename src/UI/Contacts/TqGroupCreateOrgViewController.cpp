@@ -211,17 +211,6 @@ TqGroupCreateOrgViewController::~TqGroupCreateOrgViewController() {
         orgOutlineView_->disconnect(this);
         orgOutlineView_->setModel(nullptr);
     }
-    // Cells that were never placed belong to no widget.
-    for (TqTableCellView* cell : structPool_) {
-        if (cell->parent() == nullptr) {
-            delete cell;
-        }
-    }
-    for (TqTableCellView* cell : memberPool_) {
-        if (cell->parent() == nullptr) {
-            delete cell;
-        }
-    }
 }
 
 void TqGroupCreateOrgViewController::viewDidLoad() {
@@ -258,6 +247,12 @@ void TqGroupCreateOrgViewController::viewDidLoad() {
     orgOutlineView_->setClickDelegate(this);
     layout->addWidget(orgOutlineView_);
 
+    // Every cell is the viewport's, placed or pooled: they go with it.
+    connect(orgOutlineView_, &QObject::destroyed, this, [this] {
+        placed_.clear();
+        structPool_.clear();
+        memberPool_.clear();
+    });
     connect(orgOutlineView_, &QTreeView::expanded, this,
             &TqGroupCreateOrgViewController::onExpanded);
     connect(orgOutlineView_, &TqGroupCreateOrgOutlineView::rowsPlaced, this,

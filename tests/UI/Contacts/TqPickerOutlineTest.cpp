@@ -251,3 +251,24 @@ TEST_F(TqPickerOutlineTest, WithoutDepartmentChoiceNoCheckShowsAndAClickOnlyExpa
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TqPickerOutlineTest, AnswersAfterTheViewOrTheControllerWentChangeNothing) {
+    loadTopLevel();
+    clickRow(10);
+    auto late = services_->takeChildren();
+    delete outline_->view();  // the window closed first
+    late.cb({memberEntry(201, "张三")}, {}, 0, std::nullopt);
+    tqUiDrain();
+    EXPECT_EQ(item(10).children->size(), 1u) << "kept, shown nowhere";
+    outline_->updateOrgMember(item(201).orgStruct, 1);
+    EXPECT_EQ(item(201).selectType, 1);
+
+    outline_.reset();
+    late.cb({memberEntry(202, "李四")}, {}, 0, std::nullopt);
+    tqUiDrain();
+    SUCCEED() << "nothing reached the gone outline";
+}
+
+}  // namespace
