@@ -2,8 +2,8 @@
 // same run:
 // - the organisation outline: a department of N members (20,000 at full
 //   size) expanded, from the directory's answer to the rows painted, beside
-//   a QTreeView over a QStandardItemModel given the same children of the
-//   same heights in one append; then that department chosen (its state
+//   a QTreeView over a QStandardItemModel given the answer's children
+//   (name, height) in one append; then that department chosen (its state
 //   pushed to the N loaded rows, the cells on screen redrawn), beside one
 //   value set in each of the bare model's N items and the viewport
 //   repainted;
@@ -171,7 +171,7 @@ struct OutlineRig {
         view->expand(view->itemAtRow(0));
         sourcesBenchPaintNow();
     }
-    TqGroupCreateOrgItem& department() const { return *(*outline->rootItem()->children)[0]; }
+    TqGroupCreateOrgItem& department() const { return outline->rootItem()->child(0); }
 };
 
 void BM_PickerOutlineExpandDepartment(benchmark::State& state) {
@@ -222,11 +222,13 @@ struct OutlineFloor {
         view->expand(department->index());
         sourcesBenchPaintNow();
     }
-    static QList<QStandardItem*> rows(int count) {
+    // The answer's entries as the bare model's rows: name and height.
+    static QList<QStandardItem*> rows(const std::vector<TqModelOrgStruct>& entries) {
         QList<QStandardItem*> made;
-        made.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            auto* item = new QStandardItem(QStringLiteral("王芳%1").arg(i % 100));
+        made.reserve(static_cast<qsizetype>(entries.size()));
+        for (const TqModelOrgStruct& entry : entries) {
+            auto* item = new QStandardItem(
+                QString::fromStdString(entry.orgMember->name.value_or(std::string())));
             item->setSizeHint(QSize(-1, TqGroupCreateOrgModel::kMemberHeight));
             made.append(item);
         }
@@ -235,11 +237,11 @@ struct OutlineFloor {
 };
 
 void BM_FloorTreeViewExpandDepartment(benchmark::State& state) {
+    const auto members = sourcesBenchMembers(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         OutlineFloor floor;
-        QList<QStandardItem*> rows = OutlineFloor::rows(static_cast<int>(state.range(0)));
         const auto started = std::chrono::steady_clock::now();
-        floor.department->appendRows(rows);
+        floor.department->appendRows(OutlineFloor::rows(members));
         sourcesBenchPaintNow();
         state.SetIterationTime(sourcesBenchMillis(started));
     }
@@ -249,7 +251,7 @@ void BM_FloorTreeViewExpandDepartment(benchmark::State& state) {
 void BM_FloorTreeViewChooseDepartment(benchmark::State& state) {
     OutlineFloor floor;
     const int count = static_cast<int>(state.range(0));
-    floor.department->appendRows(OutlineFloor::rows(count));
+    floor.department->appendRows(OutlineFloor::rows(sourcesBenchMembers(count)));
     sourcesBenchPaintNow();
     int value = 0;
     for (auto _ : state) {
@@ -357,17 +359,18 @@ struct SearchFloor {
         window.resize(kSourcesBenchWindow);
         view->setGeometry(window.rect());
         view->setUniformItemSizes(true);
-        model.invisibleRootItem()->appendRows(SearchFloor::rows(0, rows));
+        model.invisibleRootItem()->appendRows(SearchFloor::rows(sourcesBenchHits(0, rows)));
         view->setModel(&model);
         view->setCurrentIndex(model.index(5, 0));
         window.show();
         sourcesBenchPaintNow();
     }
-    static QList<QStandardItem*> rows(int first, int count) {
+    // The hits as the bare model's rows: title and height.
+    static QList<QStandardItem*> rows(const std::vector<TqFTSResultModel>& hits) {
         QList<QStandardItem*> made;
-        made.reserve(count);
-        for (int i = first; i < first + count; ++i) {
-            auto* item = new QStandardItem(QStringLiteral("张伟%1").arg(i % 100));
+        made.reserve(static_cast<qsizetype>(hits.size()));
+        for (const TqFTSResultModel& hit : hits) {
+            auto* item = new QStandardItem(QString::fromStdString(hit.title.value_or("")));
             item->setSizeHint(QSize(-1, TqGroupCreateSearchViewController::kRowHeight));
             made.append(item);
         }
@@ -377,11 +380,11 @@ struct SearchFloor {
 
 void BM_FloorListViewAppendPage(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
+    const auto page = sourcesBenchHits(rows, 30);
     for (auto _ : state) {
         SearchFloor floor(rows);
-        QList<QStandardItem*> page = SearchFloor::rows(rows, 30);
         const auto started = std::chrono::steady_clock::now();
-        floor.model.invisibleRootItem()->appendRows(page);
+        floor.model.invisibleRootItem()->appendRows(SearchFloor::rows(page));
         sourcesBenchPaintNow();
         state.SetIterationTime(sourcesBenchMillis(started));
     }

@@ -4,13 +4,52 @@
 
 #include "UI/Contacts/TqPickerRowState.h"
 
-void TqGroupCreateOrgItem::setChildren(std::vector<std::unique_ptr<TqGroupCreateOrgItem>> items) {
+TqGroupCreateOrgItem::TqGroupCreateOrgItem(const TqModelOrgStruct& node, std::int32_t state,
+                                           TqGroupCreateOrgChildren* block,
+                                           TqGroupCreateOrgItem* parent, int row)
+    : selectType(state), parent(parent), row(row), node_(&node), block_(block) {}
+
+TqGroupCreateOrgItem::TqGroupCreateOrgItem(TqGroupCreateOrgItem&&) noexcept = default;
+TqGroupCreateOrgItem& TqGroupCreateOrgItem::operator=(TqGroupCreateOrgItem&&) noexcept = default;
+TqGroupCreateOrgItem::~TqGroupCreateOrgItem() = default;
+
+std::size_t TqGroupCreateOrgItem::childCount() const {
+    return children_ ? children_->items.size() : 0;
+}
+
+std::span<TqGroupCreateOrgItem> TqGroupCreateOrgItem::children() const {
+    return children_ ? std::span<TqGroupCreateOrgItem>(children_->items)
+                     : std::span<TqGroupCreateOrgItem>();
+}
+
+void TqGroupCreateOrgItem::setChildren(std::vector<TqModelOrgStruct> members,
+                                       std::vector<TqModelOrgStruct> departments,
+                                       const StateOf& stateOf) {
+    auto block = std::make_unique<TqGroupCreateOrgChildren>();
+    block->members = std::move(members);
+    block->departments = std::move(departments);
+    // Made in place once: the items' addresses never change.
+    block->items.reserve(block->members.size() + block->departments.size());
     int index = 0;
-    for (const auto& child : items) {
-        child->parent = this;
-        child->row = index++;
+    for (const auto* nodes : {&block->members, &block->departments}) {
+        for (const TqModelOrgStruct& node : *nodes) {
+            block->items.emplace_back(node, stateOf(node), block.get(), this, index++);
+        }
     }
-    children = std::move(items);
+    children_ = std::move(block);
+}
+
+std::unique_ptr<TqGroupCreateOrgChildren> TqGroupCreateOrgItem::takeChildren() {
+    return std::move(children_);
+}
+
+std::weak_ptr<const bool> TqGroupCreateOrgItem::aliveToken() const { return block_->alive; }
+
+TqGroupCreateOrgTree::TqGroupCreateOrgTree(TqModelOrgStruct root)
+    : block_(std::make_unique<TqGroupCreateOrgChildren>()) {
+    block_->departments.push_back(std::move(root));
+    block_->items.emplace_back(block_->departments.front(), tq::pickerRow::kUnchosen, block_.get(),
+                               nullptr, 0);
 }
 
 namespace tq::orgOutline {
@@ -33,10 +72,9 @@ void pushDown(TqGroupCreateOrgItem& item, std::int32_t state) {
             continue;
         }
         at->selectType = state;
-        if (at->children) {
-            for (auto it = at->children->rbegin(); it != at->children->rend(); ++it) {
-                pending.push_back(it->get());
-            }
+        const auto children = at->children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            pending.push_back(&*it);
         }
     }
 }
@@ -67,13 +105,12 @@ TqGroupCreateOrgItem* find(TqGroupCreateOrgItem& from, std::int64_t structId) {
     while (!pending.empty()) {
         TqGroupCreateOrgItem* at = pending.back();
         pending.pop_back();
-        if (at->orgStruct.structId == structId) {
+        if (at->orgStruct().structId == structId) {
             return at;
         }
-        if (at->children) {
-            for (auto it = at->children->rbegin(); it != at->children->rend(); ++it) {
-                pending.push_back(it->get());
-            }
+        const auto children = at->children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            pending.push_back(&*it);
         }
     }
     return nullptr;

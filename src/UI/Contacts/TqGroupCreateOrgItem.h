@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <optional>
+#include <span>
 #include <vector>
 
 #include "TqProtocol/Org/TqModelOrgStruct.h"
+
+struct TqGroupCreateOrgChildren;
 
 // One node of the member picker's organisation outline: the directory's
 // node, the row's state (tq::pickerRow: 0, 1 or 3; a department shown
@@ -13,35 +16,78 @@
 // absent until the department's children were loaded (member entries
 // first, then departments, each in the directory's order).
 //
-// The root department is an item too, but no row: its children are the
-// outline's top level. Items are owned by their parent; `parent` and `row`
-// are kept by the tree.
+// The items of one answer live in one block with the answer's nodes, as
+// they came (a department of 20,000 members is two allocations, not
+// 40,000); an item's node and its children stay where they are until its
+// department's next answer replaces the block. The root department is an
+// item too (TqGroupCreateOrgTree), but no row: its children are the
+// outline's top level.
 //
 // Kept true by the push rules below: a department in state 1 has every
 // loaded descendant in state 1 or 3.
 class TqGroupCreateOrgItem {
 public:
-    explicit TqGroupCreateOrgItem(TqModelOrgStruct node, std::int32_t selectType = 0)
-        : orgStruct(std::move(node)), selectType(selectType) {}
+    // The state of a new child, from its node.
+    using StateOf = std::function<std::int32_t(const TqModelOrgStruct& node)>;
 
-    bool isDepartment() const { return orgStruct.type == TqModelOrgStruct::kDepartment; }
-    bool isLoaded() const { return children.has_value(); }
+    TqGroupCreateOrgItem(const TqModelOrgStruct& node, std::int32_t state,
+                         TqGroupCreateOrgChildren* block, TqGroupCreateOrgItem* parent, int row);
+    TqGroupCreateOrgItem(TqGroupCreateOrgItem&&) noexcept;
+    TqGroupCreateOrgItem& operator=(TqGroupCreateOrgItem&&) noexcept;
+    ~TqGroupCreateOrgItem();
+
+    const TqModelOrgStruct& orgStruct() const { return *node_; }
+    bool isDepartment() const { return node_->type == TqModelOrgStruct::kDepartment; }
+    bool isLoaded() const { return children_ != nullptr; }
+    std::size_t childCount() const;
+    // Empty until loaded.
+    std::span<TqGroupCreateOrgItem> children() const;
+    TqGroupCreateOrgItem& child(std::size_t index) const { return children()[index]; }
 
     // The item's parent row: null for a top-level row and for the root.
     TqGroupCreateOrgItem* parentRow() const {
         return parent != nullptr && parent->parent != nullptr ? parent : nullptr;
     }
-    // Replaces the children (taking their parent and row).
-    void setChildren(std::vector<std::unique_ptr<TqGroupCreateOrgItem>> items);
+    // Replaces the children by these nodes (kept as they are): one item per
+    // member entry, then one per department, each in the state `stateOf`
+    // gives it.
+    void setChildren(std::vector<TqModelOrgStruct> members,
+                     std::vector<TqModelOrgStruct> departments, const StateOf& stateOf);
+    // Takes the children out (the item is unloaded), for their owner to
+    // let go of them when nothing shows them any more.
+    std::unique_ptr<TqGroupCreateOrgChildren> takeChildren();
+    // Expires once the item is gone: an answer for a replaced item is
+    // dropped.
+    std::weak_ptr<const bool> aliveToken() const;
 
-    TqModelOrgStruct orgStruct;
     std::int32_t selectType = 0;
-    std::optional<std::vector<std::unique_ptr<TqGroupCreateOrgItem>>> children;
     TqGroupCreateOrgItem* parent = nullptr;
     // The index among the parent's children.
     int row = 0;
-    // Lives as long as the item: an answer for a replaced item is dropped.
+
+private:
+    const TqModelOrgStruct* node_;
+    TqGroupCreateOrgChildren* block_;
+    std::unique_ptr<TqGroupCreateOrgChildren> children_;
+};
+
+// One answer's rows below a department: the nodes as they came and an item
+// over each. Items never move once made.
+struct TqGroupCreateOrgChildren {
+    std::vector<TqModelOrgStruct> members;
+    std::vector<TqModelOrgStruct> departments;
+    std::vector<TqGroupCreateOrgItem> items;
     std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
+};
+
+// The outline's root item and everything loaded below it.
+class TqGroupCreateOrgTree {
+public:
+    explicit TqGroupCreateOrgTree(TqModelOrgStruct root);
+    TqGroupCreateOrgItem& root() const { return block_->items.front(); }
+
+private:
+    std::unique_ptr<TqGroupCreateOrgChildren> block_;
 };
 
 // The outline's state rules over a plain tree, without widgets. None of

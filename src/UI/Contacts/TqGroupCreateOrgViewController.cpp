@@ -69,36 +69,39 @@ public:
 
 TqGroupCreateOrgModel::~TqGroupCreateOrgModel() = default;
 
-void TqGroupCreateOrgModel::setRootItem(std::unique_ptr<TqGroupCreateOrgItem> root) {
+void TqGroupCreateOrgModel::setRootItem(TqModelOrgStruct root) {
     beginResetModel();
-    std::unique_ptr<TqGroupCreateOrgItem> old = std::move(root_);
-    root_ = std::move(root);
+    std::unique_ptr<TqGroupCreateOrgTree> old = std::move(tree_);
+    tree_ = std::make_unique<TqGroupCreateOrgTree>(std::move(root));
     endResetModel();
 }
 
-void TqGroupCreateOrgModel::replaceChildren(
-    TqGroupCreateOrgItem& item, std::vector<std::unique_ptr<TqGroupCreateOrgItem>> children) {
-    if (&item == root_.get()) {
+void TqGroupCreateOrgModel::replaceChildren(TqGroupCreateOrgItem& item,
+                                            std::vector<TqModelOrgStruct> members,
+                                            std::vector<TqModelOrgStruct> departments,
+                                            const TqGroupCreateOrgItem::StateOf& stateOf) {
+    if (&item == rootItem()) {
         beginResetModel();
-        item.setChildren(std::move(children));
+        auto old = item.takeChildren();
+        item.setChildren(std::move(members), std::move(departments), stateOf);
         endResetModel();
         return;
     }
     const QModelIndex at = indexOf(&item);
     // The old items go only once the views have let them go.
-    std::optional<std::vector<std::unique_ptr<TqGroupCreateOrgItem>>> old;
-    if (item.children && !item.children->empty()) {
-        beginRemoveRows(at, 0, static_cast<int>(item.children->size()) - 1);
-        old = std::move(item.children);
-        item.children.emplace();
+    std::unique_ptr<TqGroupCreateOrgChildren> old;
+    if (item.childCount() > 0) {
+        beginRemoveRows(at, 0, static_cast<int>(item.childCount()) - 1);
+        old = item.takeChildren();
         endRemoveRows();
     }
-    if (children.empty()) {
-        item.setChildren({});
+    const int count = static_cast<int>(members.size() + departments.size());
+    if (count == 0) {
+        item.setChildren({}, {}, stateOf);
         return;
     }
-    beginInsertRows(at, 0, static_cast<int>(children.size()) - 1);
-    item.setChildren(std::move(children));
+    beginInsertRows(at, 0, count - 1);
+    item.setChildren(std::move(members), std::move(departments), stateOf);
     endInsertRows();
 }
 
@@ -107,11 +110,11 @@ TqGroupCreateOrgItem* TqGroupCreateOrgModel::itemOf(const QModelIndex& index) co
 }
 
 TqGroupCreateOrgItem* TqGroupCreateOrgModel::itemOrRoot(const QModelIndex& index) const {
-    return index.isValid() ? itemOf(index) : root_.get();
+    return index.isValid() ? itemOf(index) : rootItem();
 }
 
 QModelIndex TqGroupCreateOrgModel::indexOf(const TqGroupCreateOrgItem* item) const {
-    if (item == nullptr || item == root_.get() || item->parent == nullptr) {
+    if (item == nullptr || item == rootItem() || item->parent == nullptr) {
         return {};
     }
     return createIndex(item->row, 0, const_cast<TqGroupCreateOrgItem*>(item));
@@ -119,11 +122,11 @@ QModelIndex TqGroupCreateOrgModel::indexOf(const TqGroupCreateOrgItem* item) con
 
 QModelIndex TqGroupCreateOrgModel::index(int row, int column, const QModelIndex& parent) const {
     const TqGroupCreateOrgItem* owner = itemOrRoot(parent);
-    if (owner == nullptr || column != 0 || row < 0 || !owner->children ||
-        row >= static_cast<int>(owner->children->size())) {
+    if (owner == nullptr || column != 0 || row < 0 ||
+        row >= static_cast<int>(owner->childCount())) {
         return {};
     }
-    return createIndex(row, 0, (*owner->children)[static_cast<std::size_t>(row)].get());
+    return createIndex(row, 0, &owner->child(static_cast<std::size_t>(row)));
 }
 
 QModelIndex TqGroupCreateOrgModel::parent(const QModelIndex& child) const {
@@ -133,7 +136,7 @@ QModelIndex TqGroupCreateOrgModel::parent(const QModelIndex& child) const {
 
 int TqGroupCreateOrgModel::rowCount(const QModelIndex& parent) const {
     const TqGroupCreateOrgItem* owner = itemOrRoot(parent);
-    return owner != nullptr && owner->children ? static_cast<int>(owner->children->size()) : 0;
+    return owner != nullptr ? static_cast<int>(owner->childCount()) : 0;
 }
 
 int TqGroupCreateOrgModel::columnCount(const QModelIndex& /*parent*/) const { return 1; }
@@ -144,7 +147,7 @@ bool TqGroupCreateOrgModel::hasChildren(const QModelIndex& parent) const {
         return false;
     }
     // A department not loaded yet can be expanded, which loads it.
-    return owner->children ? !owner->children->empty() : owner->isDepartment();
+    return owner->isLoaded() ? owner->childCount() > 0 : owner->isDepartment();
 }
 
 QVariant TqGroupCreateOrgModel::data(const QModelIndex& index, int role) const {
@@ -277,7 +280,7 @@ void TqGroupCreateOrgViewController::loadRootStructItem() {
             // children are asked all the same.
             TqModelOrgStruct department = node.value_or(TqModelOrgStruct());
             const std::string name = department.name.value_or("");
-            model_.setRootItem(std::make_unique<TqGroupCreateOrgItem>(std::move(department)));
+            model_.setRootItem(std::move(department));
             if (!name.empty() && lblCompany_) {
                 lblCompany_->setText(QString::fromStdString(name));
             }
@@ -285,13 +288,17 @@ void TqGroupCreateOrgViewController::loadRootStructItem() {
         }));
 }
 
-std::int32_t TqGroupCreateOrgViewController::memberState(const TqModelOrgStruct& entry,
+std::int32_t TqGroupCreateOrgViewController::newRowState(const TqModelOrgStruct& node,
                                                          std::int32_t parentState) {
     if (delegate_ == nullptr) {
         return parentState;
     }
-    const std::string userUniId =
-        entry.orgMember ? entry.orgMember->userUniId.value_or("") : std::string();
+    if (node.type == TqModelOrgStruct::kDepartment) {
+        return delegate_->isStructSelected(node) ? tq::pickerRow::kChosen : parentState;
+    }
+    static const std::string kNoUser;
+    const std::string& userUniId =
+        node.orgMember && node.orgMember->userUniId ? *node.orgMember->userUniId : kNoUser;
     if (delegate_->isMemberAllwaysSelected(userUniId)) {
         return tq::pickerRow::kFixed;
     }
@@ -300,22 +307,14 @@ std::int32_t TqGroupCreateOrgViewController::memberState(const TqModelOrgStruct&
     return held == tq::pickerRow::kChosen || held == tq::pickerRow::kFixed ? held : parentState;
 }
 
-std::int32_t TqGroupCreateOrgViewController::departmentState(const TqModelOrgStruct& department,
-                                                             std::int32_t parentState) {
-    if (delegate_ != nullptr && delegate_->isStructSelected(department)) {
-        return tq::pickerRow::kChosen;
-    }
-    return parentState;
-}
-
 void TqGroupCreateOrgViewController::genSubOrgStructWithParent(TqGroupCreateOrgItem& item) {
     if (!item.isDepartment()) {
         return;
     }
-    std::weak_ptr<const bool> alive = item.alive;
+    std::weak_ptr<const bool> alive = item.aliveToken();
     TqGroupCreateOrgItem* asked = &item;
     services_->childrenOrgStructWithParent(
-        item.orgStruct, svrOrg(),
+        item.orgStruct(), svrOrg(),
         tq::guarded(this, [this, alive, asked](std::vector<TqModelOrgStruct> members,
                                                std::vector<TqModelOrgStruct> departments,
                                                std::int32_t /*stateCode*/,
@@ -325,24 +324,16 @@ void TqGroupCreateOrgViewController::genSubOrgStructWithParent(TqGroupCreateOrgI
                 return;
             }
             const std::int32_t parentState = asked->selectType;
-            std::vector<std::unique_ptr<TqGroupCreateOrgItem>> children;
-            children.reserve(members.size() + departments.size());
-            for (TqModelOrgStruct& entry : members) {
-                const std::int32_t state = memberState(entry, parentState);
-                children.push_back(std::make_unique<TqGroupCreateOrgItem>(std::move(entry), state));
-            }
-            for (TqModelOrgStruct& department : departments) {
-                const std::int32_t state = departmentState(department, parentState);
-                children.push_back(
-                    std::make_unique<TqGroupCreateOrgItem>(std::move(department), state));
-            }
-            model_.replaceChildren(*asked, std::move(children));
+            model_.replaceChildren(*asked, std::move(members), std::move(departments),
+                                   [this, parentState](const TqModelOrgStruct& node) {
+                                       return newRowState(node, parentState);
+                                   });
         }));
 }
 
 void TqGroupCreateOrgViewController::onExpanded(const QModelIndex& index) {
     TqGroupCreateOrgItem* item = model_.itemOf(index);
-    if (item != nullptr && (!item->children || item->children->empty())) {
+    if (item != nullptr && item->childCount() == 0) {
         genSubOrgStructWithParent(*item);
     }
     QMetaObject::invokeMethod(
@@ -381,7 +372,7 @@ void TqGroupCreateOrgViewController::outlineViewClickItem(TqOutlineView& view,
         return;
     }
     // The window's answer may change the rows: what it is told is a copy.
-    const TqModelOrgStruct member = item->orgStruct;
+    const TqModelOrgStruct member = item->orgStruct();
     if (state == tq::pickerRow::kChosen) {
         delegate_->orgMemberSelected(member);
     } else {
@@ -401,11 +392,11 @@ void TqGroupCreateOrgViewController::onCheckPressed(TqGroupCreateOrgStructCellVi
 
 void TqGroupCreateOrgViewController::orgStructImageBtnClicked(TqGroupCreateOrgItem& item) {
     if (!item.isDepartment() ||
-        (delegate_ != nullptr && delegate_->isStructAllwaysNoneSelected(item.orgStruct))) {
+        (delegate_ != nullptr && delegate_->isStructAllwaysNoneSelected(item.orgStruct()))) {
         return;
     }
     if (item.selectType == tq::pickerRow::kUnchosen) {
-        if (delegate_ != nullptr && !delegate_->orgStructSelected(item.orgStruct)) {
+        if (delegate_ != nullptr && !delegate_->orgStructSelected(item.orgStruct())) {
             return;
         }
         tq::orgOutline::pushDown(item, tq::pickerRow::kChosen);
@@ -415,7 +406,7 @@ void TqGroupCreateOrgViewController::orgStructImageBtnClicked(TqGroupCreateOrgIt
     TqGroupCreateOrgItem* topmost = tq::orgOutline::unchooseDepartment(item);
     refreshCellsInView();
     if (delegate_ != nullptr) {
-        const TqModelOrgStruct department = item.orgStruct;
+        const TqModelOrgStruct department = item.orgStruct();
         delegate_->orgMemberOrStructUnselected(department, topmost);
     }
 }
@@ -427,7 +418,7 @@ TqTableCellView* TqGroupCreateOrgViewController::cellOf(const TqGroupCreateOrgIt
 
 std::int32_t TqGroupCreateOrgViewController::shownState(const TqGroupCreateOrgItem& item) {
     if (item.isDepartment() && delegate_ != nullptr &&
-        delegate_->isStructAllwaysNoneSelected(item.orgStruct)) {
+        delegate_->isStructAllwaysNoneSelected(item.orgStruct())) {
         return tq::pickerRow::kNoCheckBox;
     }
     return item.selectType;
@@ -437,10 +428,10 @@ void TqGroupCreateOrgViewController::loadCell(const TqGroupCreateOrgItem& item,
                                               const Placed& placed) {
     if (placed.department) {
         static_cast<TqGroupCreateOrgStructCellView*>(placed.cell)
-            ->loadOrgStruct(item.orgStruct, shownState(item));
+            ->loadOrgStruct(item.orgStruct(), shownState(item));
         return;
     }
-    const TqModelOrgMember member = item.orgStruct.orgMember.value_or(TqModelOrgMember());
+    const TqModelOrgMember member = item.orgStruct().orgMember.value_or(TqModelOrgMember());
     static_cast<TqGroupCreateContactCellView*>(placed.cell)
         ->loadContact(TqPickerCard::of(member), item.selectType, svrOrg());
 }

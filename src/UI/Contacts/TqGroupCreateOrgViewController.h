@@ -67,13 +67,15 @@ public:
     using QAbstractItemModel::QAbstractItemModel;
     ~TqGroupCreateOrgModel() override;
 
-    TqGroupCreateOrgItem* rootItem() const { return root_.get(); }
+    TqGroupCreateOrgItem* rootItem() const { return tree_ ? &tree_->root() : nullptr; }
     // A new root: the outline shows its children (none yet).
-    void setRootItem(std::unique_ptr<TqGroupCreateOrgItem> root);
-    // The item's children replaced: the whole model reset for the root,
-    // rows removed and inserted under the item otherwise.
-    void replaceChildren(TqGroupCreateOrgItem& item,
-                         std::vector<std::unique_ptr<TqGroupCreateOrgItem>> children);
+    void setRootItem(TqModelOrgStruct root);
+    // The item's children replaced (TqGroupCreateOrgItem::setChildren): the
+    // whole model reset for the root, rows removed and inserted under the
+    // item otherwise.
+    void replaceChildren(TqGroupCreateOrgItem& item, std::vector<TqModelOrgStruct> members,
+                         std::vector<TqModelOrgStruct> departments,
+                         const TqGroupCreateOrgItem::StateOf& stateOf);
 
     TqGroupCreateOrgItem* itemOf(const QModelIndex& index) const;
     QModelIndex indexOf(const TqGroupCreateOrgItem* item) const;
@@ -88,7 +90,7 @@ public:
 private:
     TqGroupCreateOrgItem* itemOrRoot(const QModelIndex& index) const;
 
-    std::unique_ptr<TqGroupCreateOrgItem> root_;
+    std::unique_ptr<TqGroupCreateOrgTree> tree_;
 };
 
 // The kit's outline as the picker shows it: the selected background of the
@@ -165,8 +167,9 @@ private:
 
     void loadRootStructItem();
     void genSubOrgStructWithParent(TqGroupCreateOrgItem& item);
-    std::int32_t memberState(const TqModelOrgStruct& entry, std::int32_t parentState);
-    std::int32_t departmentState(const TqModelOrgStruct& department, std::int32_t parentState);
+    // The state of a row made from an answer below a department in
+    // `parentState`.
+    std::int32_t newRowState(const TqModelOrgStruct& node, std::int32_t parentState);
     void onExpanded(const QModelIndex& index);
     void outlineViewClickItem(TqOutlineView& view, const QModelIndex& item, int row) override;
     void onCheckPressed(TqGroupCreateOrgStructCellView* cell);

@@ -13,38 +13,35 @@ using Item = TqGroupCreateOrgItem;
 
 // root ─ A ─ a1, a2 (fixed), B ─ b1, C ─ c1
 //      └ D ─ d1
-// Ids: the letters' codes; every node loaded.
+// Ids: from the names; every node loaded.
 struct OrgTree {
-    OrgTree() {
-        root = node("root", false);
-        auto a = node("A", false);
-        auto b = node("B", false);
-        b->setChildren(list(node("b1", true)));
-        auto c = node("C", false);
-        c->setChildren(list(node("c1", true)));
-        a->setChildren(list(node("a1", true), node("a2", true, 3), std::move(b), std::move(c)));
-        auto d = node("D", false);
-        d->setChildren(list(node("d1", true)));
-        root->setChildren(list(std::move(a), std::move(d)));
+    OrgTree() : tree(node("root", false)) {
+        const auto unchosen = [](const TqModelOrgStruct& n) {
+            return n.name == std::string("a2") ? 3 : 0;
+        };
+        root().setChildren({}, {node("A", false), node("D", false)}, unchosen);
+        Item& a = root().child(0);
+        a.setChildren({node("a1", true), node("a2", true)}, {node("B", false), node("C", false)},
+                      unchosen);
+        a.child(2).setChildren({node("b1", true)}, {}, unchosen);
+        a.child(3).setChildren({node("c1", true)}, {}, unchosen);
+        root().child(1).setChildren({node("d1", true)}, {}, unchosen);
     }
 
-    static std::unique_ptr<Item> node(const std::string& name, bool member,
-                                      std::int32_t state = 0) {
+    static std::int64_t idOf(const std::string& name) {
+        return static_cast<std::int64_t>(std::hash<std::string>{}(name)&0xffffff);
+    }
+    static TqModelOrgStruct node(const std::string& name, bool member) {
         TqModelOrgStruct orgStruct;
         orgStruct.name = name;
-        orgStruct.structId = static_cast<std::int64_t>(std::hash<std::string>{}(name)&0xffffff);
+        orgStruct.structId = idOf(name);
         orgStruct.type = member ? TqModelOrgStruct::kMemberEntry : TqModelOrgStruct::kDepartment;
-        return std::make_unique<Item>(orgStruct, state);
-    }
-    template <class... Items>
-    static std::vector<std::unique_ptr<Item>> list(Items... items) {
-        std::vector<std::unique_ptr<Item>> made;
-        (made.push_back(std::move(items)), ...);
-        return made;
+        return orgStruct;
     }
 
+    Item& root() { return tree.root(); }
     Item& at(const std::string& name) {
-        Item* found = tq::orgOutline::find(*root, OrgTree::node(name, false)->orgStruct.structId);
+        Item* found = tq::orgOutline::find(root(), idOf(name));
         EXPECT_NE(found, nullptr) << name;
         return *found;
     }
@@ -52,24 +49,23 @@ struct OrgTree {
     std::string states() {
         std::string text;
         std::vector<Item*> pending;
-        for (auto it = root->children->rbegin(); it != root->children->rend(); ++it) {
-            pending.push_back(it->get());
+        for (auto it = root().children().rbegin(); it != root().children().rend(); ++it) {
+            pending.push_back(&*it);
         }
         while (!pending.empty()) {
             Item* item = pending.back();
             pending.pop_back();
-            text += (text.empty() ? "" : " ") + item->orgStruct.name.value_or("") +
+            text += (text.empty() ? "" : " ") + item->orgStruct().name.value_or("") +
                     std::to_string(item->selectType);
-            if (item->children) {
-                for (auto it = item->children->rbegin(); it != item->children->rend(); ++it) {
-                    pending.push_back(it->get());
-                }
+            const auto children = item->children();
+            for (auto it = children.rbegin(); it != children.rend(); ++it) {
+                pending.push_back(&*it);
             }
         }
         return text;
     }
 
-    std::unique_ptr<Item> root;
+    TqGroupCreateOrgTree tree;
 };
 
 struct PushCase {
@@ -89,7 +85,7 @@ TEST_P(TqOrgOutlinePushTest, StatesAndTheTopmostChangedItem) {
     const PushCase& c = GetParam();
     Item* reported = c.steps(tree);
     EXPECT_EQ(tree.states(), c.states);
-    EXPECT_EQ(reported != nullptr ? reported->orgStruct.name.value_or("") : std::string(),
+    EXPECT_EQ(reported != nullptr ? reported->orgStruct().name.value_or("") : std::string(),
               c.reported);
 }
 
@@ -161,10 +157,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TqOrgOutlineFindTest, TheFirstLoadedItemOfTheIdDepthFirstOrNone) {
     OrgTree tree;
-    EXPECT_EQ(tq::orgOutline::find(*tree.root, tree.at("c1").orgStruct.structId), &tree.at("c1"));
-    EXPECT_EQ(tq::orgOutline::find(tree.at("D"), tree.at("c1").orgStruct.structId), nullptr)
+    EXPECT_EQ(tq::orgOutline::find(tree.root(), OrgTree::idOf("c1")), &tree.at("c1"));
+    EXPECT_EQ(tq::orgOutline::find(tree.at("D"), OrgTree::idOf("c1")), nullptr)
         << "only below the given item";
-    EXPECT_EQ(tq::orgOutline::find(*tree.root, 424242), nullptr);
+    EXPECT_EQ(tq::orgOutline::find(tree.root(), 424242), nullptr);
+    EXPECT_EQ(tree.at("C").child(0).parent, &tree.at("C"));
+    EXPECT_EQ(tree.at("C").row, 3) << "members first, then departments";
     EXPECT_EQ(tree.at("B").parentRow(), &tree.at("A"));
     EXPECT_EQ(tree.at("A").parentRow(), nullptr) << "a top-level row has no parent row";
 }

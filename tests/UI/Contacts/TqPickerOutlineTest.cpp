@@ -177,7 +177,7 @@ TEST_F(TqPickerOutlineTest, TheWindowsRefusalAndItsUpdatesWhichNeverClimbOrReach
               imageKey("group_create_member_normal"));
 
     // Chosen elsewhere: the department and its rows, never the parents.
-    outline_->updateOrgMember(item(30).orgStruct, 1);
+    outline_->updateOrgMember(item(30).orgStruct(), 1);
     EXPECT_EQ(item(30).selectType, 1);
     EXPECT_EQ(item(10).selectType, 0);
     EXPECT_EQ(departmentCell(30)->imgCheck()->image().cacheKey(),
@@ -208,7 +208,7 @@ TEST_F(TqPickerOutlineTest, ADepartmentAnsweredTwiceShowsTheSecondRowsInTheState
     ask.cb({memberEntry(201, "张三"), memberEntry(202, "李四"), memberEntry(203, "王五")},
            {department(30, "前端组", "阿尔法科技-研发部-前端组", "1-10-30")}, 0, std::nullopt);
     tqUiDrain();
-    ASSERT_EQ(item(10).children->size(), 4u);
+    ASSERT_EQ(item(10).childCount(), 4u);
     EXPECT_EQ(item(202).selectType, 1) << "the choice made since the first answer";
     EXPECT_EQ(item(203).selectType, 0);
     EXPECT_EQ(item(30).selectType, 1) << "a department the window holds";
@@ -219,7 +219,7 @@ TEST_F(TqPickerOutlineTest, ADepartmentAnsweredTwiceShowsTheSecondRowsInTheState
     // Two empty lists change nothing.
     ask.cb({}, {}, -13, std::string("网络错误"));
     tqUiDrain();
-    EXPECT_EQ(item(10).children->size(), 4u);
+    EXPECT_EQ(item(10).childCount(), 4u);
 }
 
 TEST_F(TqPickerOutlineTest, ARootWithoutADepartmentStillAsksForItsChildren) {
@@ -261,8 +261,8 @@ TEST_F(TqPickerOutlineTest, AnswersAfterTheViewOrTheControllerWentChangeNothing)
     delete outline_->view();  // the window closed first
     late.cb({memberEntry(201, "张三")}, {}, 0, std::nullopt);
     tqUiDrain();
-    EXPECT_EQ(item(10).children->size(), 1u) << "kept, shown nowhere";
-    outline_->updateOrgMember(item(201).orgStruct, 1);
+    EXPECT_EQ(item(10).childCount(), 1u) << "kept, shown nowhere";
+    outline_->updateOrgMember(item(201).orgStruct(), 1);
     EXPECT_EQ(item(201).selectType, 1);
 
     outline_.reset();

@@ -132,7 +132,7 @@ public:
     void orgMemberOrStructUnselected(const TqModelOrgStruct& node,
                                      const TqGroupCreateOrgItem* selectParent) override {
         journal.push_back("unselect " + node.name.value_or("") + " parent " +
-                          (selectParent != nullptr ? selectParent->orgStruct.name.value_or("")
+                          (selectParent != nullptr ? selectParent->orgStruct().name.value_or("")
                                                    : std::string("none")));
     }
     bool isMemberAllwaysSelected(const std::string& userUniId) override {

@@ -91,13 +91,13 @@ protected:
         TqGroupCreateOrgItem* owner =
             parentId == 0 ? outline.rootItem() : itemOf(outline, parentId);
         std::int64_t id = -1;
-        if (owner == nullptr || !owner->children) {
+        if (owner == nullptr || !owner->isLoaded()) {
             ADD_FAILURE() << "no rows below " << parentId;
             return -1;
         }
-        for (const auto& child : *owner->children) {
-            if (child->isDepartment()) {
-                id = child->orgStruct.structId;
+        for (const auto& child : owner->children()) {
+            if (child.isDepartment()) {
+                id = child.orgStruct().structId;
                 break;
             }
         }
@@ -113,7 +113,7 @@ protected:
         EXPECT_TRUE(waitFor([&] {
             TqGroupCreateOrgItem* item = itemOf(outline, id);
             return item != nullptr && view->isExpanded(outline.model().indexOf(item)) &&
-                   item->children && !item->children->empty();
+                   item->childCount() > 0;
         })) << id;
         // A refreshed answer of the same department comes meanwhile or not.
         waitServerQuiet();
@@ -135,8 +135,7 @@ TEST_F(PickerFlowTest, TheOutlineOpensTheGeneratedTreeAndTheSearchListPagesASurn
     outline->setDelegate(&picker);
     PickerFlowPane outlineShown(outline->view(), "pickerOutlineWindow");
     ASSERT_TRUE(waitFor([&] {
-        return outline->rootItem() != nullptr && outline->rootItem()->children &&
-               !outline->rootItem()->children->empty();
+        return outline->rootItem() != nullptr && outline->rootItem()->childCount() > 0;
     })) << "the root's rows never came";
     waitServerQuiet();
     EXPECT_EQ(outline->lblCompany()->text(), QStringLiteral("伽马集团"));
@@ -152,9 +151,9 @@ TEST_F(PickerFlowTest, TheOutlineOpensTheGeneratedTreeAndTheSearchListPagesASurn
     click(cell->imgCheck());
     ASSERT_TRUE(waitFor([&] { return itemOf(*outline, second)->selectType == 1; }));
     TqGroupCreateOrgItem* chosen = itemOf(*outline, second);
-    EXPECT_EQ(picker.asked, std::vector<std::string>{chosen->orgStruct.name.value_or("")});
-    for (const auto& row : *chosen->children) {
-        EXPECT_EQ(row->selectType, 1) << row->orgStruct.name.value_or("");
+    EXPECT_EQ(picker.asked, std::vector<std::string>{chosen->orgStruct().name.value_or("")});
+    for (const auto& row : chosen->children()) {
+        EXPECT_EQ(row.selectType, 1) << row.orgStruct().name.value_or("");
     }
     EXPECT_EQ(itemOf(*outline, first)->selectType, 0) << "a choice never climbs";
     shoot(&outlineShown.window, QStringLiteral("outline-chosen"));
