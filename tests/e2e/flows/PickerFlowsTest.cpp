@@ -1,11 +1,8 @@
-// The member picker's organisation outline and search list, each in a
+// The member picker's contacts and recent-conversations lists, each in a
 // window of its own, over the real business layer of a logged-in demo user
-// of the generated organisation against the dev server.
+// against the dev server (the picker window that hosts them comes later).
 
 #include <gtest/gtest.h>
-
-#include <QtTest/QTest>
-#include <QtWidgets/QLabel>
 
 #include <memory>
 #include <string>
@@ -14,48 +11,49 @@
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/Organization/TqOrganizationManager.h"
 #include "Business/TqBuzManager.h"
-#include "UI/Contacts/TqGroupCreateOrgStructCellView.h"
-#include "UI/Contacts/TqGroupCreateOrgViewController.h"
-#include "UI/Contacts/TqGroupCreateSearchViewController.h"
-#include "UI/NSUIControl/TqTableView.h"
+#include "UI/Contacts/TqGroupCreateContactCellView.h"
+#include "UI/Contacts/TqGroupCreateContactViewController.h"
+#include "UI/Contacts/TqGroupCreateForwardCellView.h"
+#include "UI/Contacts/TqGroupCreateForwardViewController.h"
+#include "UI/Conversation/TqConversationMgr.h"
 #include "e2e/flows/TqFlowFixture.h"
+#include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
 namespace {
 
-constexpr const char* kPickerFlowGamma = "gamma.tuqora.test";
+constexpr const char* kPickerAlpha = "alpha.tuqora.test";
+constexpr const char* kPickerBeta = "beta.tuqora.test";
 
-// A picker window that takes every choice and holds none.
-class PickerFlowWindow final : public TqGroupCreateOrgDelegate, public TqGroupCreateSearchDelegate {
+std::shared_ptr<LocalOrganization> pickerFlowOrg(const char* domain) {
+    return TqBuzManager::share().organizationMgr().getLocalOrganizaton(domain);
+}
+
+// The picker window as far as its lists see it: every report noted.
+class PickerFlowWindow final : public TqGroupCreateContactDelegate,
+                               public TqGroupCreateForwardDelegate {
 public:
-    void orgMemberSelected(const TqModelOrgStruct&) override {}
-    bool orgStructSelected(const TqModelOrgStruct& department) override {
-        asked.push_back(department.name.value_or(""));
-        return true;
+    void contactSelected(const TqModelContact& card) override {
+        journal.push_back("selected " + card.contactUniId.value_or(""));
     }
-    void orgMemberOrStructUnselected(const TqModelOrgStruct&,
-                                     const TqGroupCreateOrgItem*) override {}
+    void contactUnselected(const std::string& userUniId) override {
+        journal.push_back("unselected " + userUniId);
+    }
     bool isMemberAllwaysSelected(const std::string&) override { return false; }
-    bool isStructAllwaysNoneSelected(const TqModelOrgStruct&) override { return false; }
-    std::int32_t codeMemberSelectedType(const std::string&) override { return 0; }
-    bool isStructSelected(const TqModelOrgStruct&) override { return false; }
-    void contactSearchSelected(const TqModelContact&, std::int32_t) override {}
-    void contactSearchUnselected(const std::string&) override {}
-    void orgMemberSearchSelected(const TqModelOrgStruct& member) override {
-        chosen.push_back(member.orgMember ? member.orgMember->name.value_or("") : "");
+    void conversationSelected(const TqModelConversation& conversation) override {
+        journal.push_back("selected " + conversation.dialogId.value_or(""));
     }
-    void orgMemberSearchUnselected(const TqModelOrgStruct&) override {}
-
-    std::vector<std::string> asked;
-    std::vector<std::string> chosen;
+    void conversationUnselected(const std::string& dialogId) override {
+        journal.push_back("unselected " + dialogId);
+    }
+    std::vector<std::string> journal;
 };
 
-// A source's view in a top-level window of its own.
-struct PickerFlowPane {
+struct PickerListWindow {
     QWidget window;
-    PickerFlowPane(QWidget* view, const char* name) {
+    PickerListWindow(QWidget* view, const char* name) {
         window.setObjectName(QString::fromLatin1(name));
-        window.resize(360, 600);
+        window.resize(340, 520);
         view->setParent(&window);
         view->setGeometry(window.rect());
         window.show();
@@ -64,129 +62,64 @@ struct PickerFlowPane {
 
 }  // namespace
 
-class PickerFlowTest : public TqFlowTest {
-protected:
-    void loginGamma() {
-        ASSERT_NE(waitShown("LoginWindow"), nullptr);
-        ASSERT_EQ(typeNumber(QStringLiteral("13800000005")).size(), 1);
-        login(QStringLiteral("demo1234"));
-        ASSERT_TRUE(waitFor(&TqFlowTest::mainWindowShown));
-        waitServerQuiet();
-    }
-    static std::shared_ptr<LocalOrganization> gamma() {
-        return TqBuzManager::share().organizationMgr().getLocalOrganizaton(kPickerFlowGamma);
-    }
-    // The loaded item of that node, found again each time: a second answer
-    // of the directory replaces the items of a department.
-    static TqGroupCreateOrgItem* itemOf(TqGroupCreateOrgViewController& outline,
-                                        std::int64_t structId) {
-        TqModelOrgStruct node;
-        node.structId = structId;
-        return outline.findOrgStruct(node, outline.rootItem());
-    }
-    // The first department below `parentId` (0: the top level), clicked
-    // open; waits for its rows and answers its id (-1: none).
-    std::int64_t openFirstDepartment(TqGroupCreateOrgViewController& outline,
-                                     std::int64_t parentId) {
-        TqGroupCreateOrgItem* owner =
-            parentId == 0 ? outline.rootItem() : itemOf(outline, parentId);
-        std::int64_t id = -1;
-        if (owner == nullptr || !owner->isLoaded()) {
-            ADD_FAILURE() << "no rows below " << parentId;
-            return -1;
-        }
-        for (const auto& child : owner->children()) {
-            if (child.isDepartment()) {
-                id = child.orgStruct().structId;
-                break;
-            }
-        }
-        EXPECT_NE(id, -1) << "no department below " << parentId;
-        if (id == -1) {
-            return -1;
-        }
-        TqOutlineView* view = outline.orgOutlineView();
-        view->scrollTo(outline.model().indexOf(itemOf(outline, id)));
-        tqUiDrain();
-        const QRect rect = view->visualRect(outline.model().indexOf(itemOf(outline, id)));
-        click(view->viewport(), QPoint(rect.left() + 40, rect.center().y()));
-        EXPECT_TRUE(waitFor([&] {
-            TqGroupCreateOrgItem* item = itemOf(outline, id);
-            return item != nullptr && view->isExpanded(outline.model().indexOf(item)) &&
-                   item->childCount() > 0;
-        })) << id;
-        // A refreshed answer of the same department comes meanwhile or not.
-        waitServerQuiet();
-        return id;
-    }
-};
+class PickerFlowTest : public TqFlowTest {};
 
-TEST_F(PickerFlowTest, TheOutlineOpensTheGeneratedTreeAndTheSearchListPagesASurname) {
-    startServer("picker-sources");
+TEST_F(PickerFlowTest, TheContactsAndRecentConversationsOfADemoUserTick) {
+    startServer("picker-lists");
     launch();
-    loginGamma();
-    ASSERT_NE(gamma(), nullptr);
+    ASSERT_TRUE(loginTwoOrganisations());
+    waitServerQuiet();
     PickerFlowWindow picker;
 
-    // The outline: the root's rows, then two levels opened and the second
-    // chosen whole.
-    auto outline = std::make_unique<TqGroupCreateOrgViewController>();
-    outline->setSvrOrg(gamma());
-    outline->setDelegate(&picker);
-    PickerFlowPane outlineShown(outline->view(), "pickerOutlineWindow");
-    ASSERT_TRUE(waitFor([&] {
-        return outline->rootItem() != nullptr && outline->rootItem()->childCount() > 0;
-    })) << "the root's rows never came";
-    waitServerQuiet();
-    EXPECT_EQ(outline->lblCompany()->text(), QStringLiteral("伽马集团"));
-    shoot(&outlineShown.window, QStringLiteral("outline-root"));
-    const std::int64_t first = openFirstDepartment(*outline, 0);
-    ASSERT_NE(first, -1);
-    const std::int64_t second = openFirstDepartment(*outline, first);
-    ASSERT_NE(second, -1);
-    shoot(&outlineShown.window, QStringLiteral("outline-opened"));
-    auto* cell =
-        dynamic_cast<TqGroupCreateOrgStructCellView*>(outline->cellOf(itemOf(*outline, second)));
+    // Beta's personal contacts in the contact bus's order; 李娜 of alpha
+    // carries the flag.
+    auto contacts = std::make_unique<TqGroupCreateContactViewController>();
+    contacts->setSvrOrg(pickerFlowOrg(kPickerBeta));
+    contacts->setDelegate(&picker);
+    PickerListWindow contactsShown(contacts->view(), "pickerContactsWindow");
+    ASSERT_TRUE(waitFor([&] { return contacts->contactArray().size() == 6; }))
+        << contacts->contactArray().size() << " contacts";
+    int li = -1;
+    for (std::size_t i = 0; i < contacts->contactArray().size(); ++i) {
+        if (contacts->contactArray()[i].baseCard.name == "李娜") {
+            li = static_cast<int>(i);
+        }
+    }
+    ASSERT_GE(li, 0);
+    TqTableView* table = contacts->contactTableView();
+    table->scrollRowToVisible(li);
+    tqUiDrain();
+    auto* cell = dynamic_cast<TqGroupCreateContactCellView*>(table->viewAt(li));
     ASSERT_NE(cell, nullptr);
-    click(cell->imgCheck());
-    ASSERT_TRUE(waitFor([&] { return itemOf(*outline, second)->selectType == 1; }));
-    TqGroupCreateOrgItem* chosen = itemOf(*outline, second);
-    EXPECT_EQ(picker.asked, std::vector<std::string>{chosen->orgStruct().name.value_or("")});
-    for (const auto& row : chosen->children()) {
-        EXPECT_EQ(row.selectType, 1) << row.orgStruct().name.value_or("");
-    }
-    EXPECT_EQ(itemOf(*outline, first)->selectType, 0) << "a choice never climbs";
-    shoot(&outlineShown.window, QStringLiteral("outline-chosen"));
-    outline.reset();
+    EXPECT_TRUE(cell->outFlagView()->isVisible());
+    click(table->viewport(), table->rectOfRow(li).center());
+    ASSERT_EQ(picker.journal.size(), 1u);
+    EXPECT_EQ(picker.journal.front().rfind("selected ", 0), 0u);
+    EXPECT_EQ(contacts->contactArray()[static_cast<std::size_t>(li)].selectType, 1);
+    shoot(&contactsShown.window, QStringLiteral("picker-contacts"));
+    contacts.reset();
 
-    // The search list: a common surname, paged on with the arrow keys.
-    auto search = std::make_unique<TqGroupCreateSearchViewController>();
-    search->setSvrOrg(gamma());
-    search->setDelegate(&picker);
-    PickerFlowPane searchShown(search->view(), "pickerSearchWindow");
-    TqTableView* table = search->contactTableView();
-    search->searchText(QStringLiteral("王"));
-    ASSERT_TRUE(waitFor([&] {
-        return search->contactArray().size() >= 30 && !search->isHistoryMsgFetching();
-    })) << search->contactArray().size()
-        << " rows";
-    const std::size_t firstPage = search->contactArray().size();
-    EXPECT_EQ(table->selectedRow(), 0);
-    EXPECT_FALSE(search->hideMore()) << "a common surname has more than a page";
-    table->setFocus();
-    while (table->selectedRow() + 1 < static_cast<int>(firstPage)) {
-        QTest::keyClick(table, Qt::Key_Down);
+    // Alpha's recent conversations: the chat tab's list, in its order.
+    const auto holder = TqConversationMgr::forDomain(kPickerAlpha);
+    ASSERT_NE(holder, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !holder->getConversation().empty(); }))
+        << "the chat tab never listed alpha's conversations";
+    auto conversations = std::make_unique<TqGroupCreateForwardViewController>();
+    conversations->setSvrOrg(pickerFlowOrg(kPickerAlpha));
+    conversations->setDelegate(&picker);
+    PickerListWindow conversationsShown(conversations->view(), "pickerConversationsWindow");
+    tqUiDrain();
+    const auto& rows = conversations->contactArray();
+    ASSERT_EQ(rows.size(), holder->getConversation().size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].cvs.dialogId, holder->getConversation()[i]->conversationModel.dialogId)
+            << i;
     }
-    shoot(&searchShown.window, QStringLiteral("search-first-page"));
-    QTest::keyClick(table, Qt::Key_Down);
-    ASSERT_TRUE(waitFor([&] {
-        return search->contactArray().size() > firstPage && !search->isHistoryMsgFetching();
-    })) << "Down on the last row fetched no further page";
-    EXPECT_EQ(table->selectedRow(), static_cast<int>(firstPage) - 1) << "the highlight kept";
-    QTest::keyClick(table, Qt::Key_Down);
-    EXPECT_EQ(table->selectedRow(), static_cast<int>(firstPage));
-    QTest::keyClick(table, Qt::Key_Return);
-    EXPECT_EQ(picker.chosen.size(), 1u) << "Return toggles the highlighted row";
-    shoot(&searchShown.window, QStringLiteral("search-second-page"));
-    search.reset();
+    picker.journal.clear();
+    TqTableView* list = conversations->contactTableView();
+    click(list->viewport(), list->rectOfRow(0).center());
+    ASSERT_EQ(picker.journal.size(), 1u);
+    EXPECT_EQ(picker.journal.front(), "selected " + rows[0].cvs.dialogId.value_or(""));
+    shoot(&conversationsShown.window, QStringLiteral("picker-conversations"));
+    conversations.reset();
 }
