@@ -460,9 +460,11 @@ void TqGroupCreateOrgViewController::recycleAll() {
 }
 
 void TqGroupCreateOrgViewController::placeCells() {
-    if (!orgOutlineView_) {
+    // Asking the tree for places may lay it out, which tells again.
+    if (!orgOutlineView_ || placing_) {
         return;
     }
+    placing_ = true;
     QWidget* viewport = orgOutlineView_->viewport();
     std::unordered_map<const TqGroupCreateOrgItem*, Placed> kept;
     const int bottom = viewport->height();
@@ -505,4 +507,5 @@ void TqGroupCreateOrgViewController::placeCells() {
     // What left the view goes back to the pools.
     recycleAll();
     placed_ = std::move(kept);
+    placing_ = false;
 }

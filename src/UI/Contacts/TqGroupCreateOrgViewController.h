@@ -191,4 +191,5 @@ private:
     std::unordered_map<const TqGroupCreateOrgItem*, Placed> placed_;
     std::vector<TqTableCellView*> structPool_;
     std::vector<TqTableCellView*> memberPool_;
+    bool placing_ = false;
 };
