@@ -236,7 +236,6 @@ void TqGroupCreateSearchViewController::appendRows(std::vector<TqFTSResultModel>
         return;
     }
     const int before = static_cast<int>(contactArray_.size());
-    contactArray_.reserve(contactArray_.size() + hits.size());
     for (TqFTSResultModel& hit : hits) {
         const std::int32_t state =
             delegate_ != nullptr ? delegate_->codeMemberSelectedType(hit.dialogId.value_or(""))

@@ -5,6 +5,7 @@
 #include <QtWidgets/QLabel>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,7 +107,7 @@ public:
     void onUpArrow();
     void onDownArrow();
 
-    const std::vector<TqSearchUIModel>& contactArray() const { return contactArray_; }
+    const std::deque<TqSearchUIModel>& contactArray() const { return contactArray_; }
     const std::optional<std::string>& keyWords() const { return keyWords_; }
     std::int64_t nextStart() const { return nextStart_; }
     bool isHistoryMsgFetching() const { return historyMsgFetching_; }
@@ -155,7 +156,8 @@ private:
     QPointer<QLabel> noResultTextField_;
     std::shared_ptr<FTSProtocol> contactSearch_;
     std::shared_ptr<FTSProtocol> groupSearch_;
-    std::vector<TqSearchUIModel> contactArray_;
+    // A page appended never moves the rows listed before it.
+    std::deque<TqSearchUIModel> contactArray_;
     std::optional<std::string> keyWords_;
     std::int64_t nextStart_ = 0;
     std::uint64_t generation_ = 0;
