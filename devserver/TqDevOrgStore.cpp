@@ -101,10 +101,39 @@ json parsedArray(const std::string& text) {
     return value.is_array() ? value : json::array();
 }
 
+// The node's place code: one segment of kPlaceCodeWidth digits per
+// department of its chain (a member entry adds its own), so that every
+// descendant's code begins with its department's.
+constexpr int kPlaceCodeWidth = 10;
+
+std::string placeCode(const std::string& chain, std::int64_t structId, bool memberEntry) {
+    std::string out;
+    auto add = [&out](const std::string& id) {
+        if (!id.empty()) {
+            out += std::string(id.size() < kPlaceCodeWidth ? kPlaceCodeWidth - id.size() : 0, '0');
+            out += id;
+        }
+    };
+    std::string::size_type from = 0;
+    while (from <= chain.size()) {
+        const auto dash = chain.find('-', from);
+        add(chain.substr(from, dash == std::string::npos ? std::string::npos : dash - from));
+        if (dash == std::string::npos) {
+            break;
+        }
+        from = dash + 1;
+    }
+    if (memberEntry) {
+        add(std::to_string(structId));
+    }
+    return out;
+}
+
 json nodeJson(TqDevStatement& s, std::int64_t orgId, const std::string& domain) {
     json node = {{"id", s.integer(0)},       {"orgId", orgId},    {"name", s.text(3)},
                  {"parentId", s.integer(1)}, {"code", s.text(4)}, {"path", s.text(5)},
                  {"type", s.integer(2)}};
+    node["queryCode"] = placeCode(s.text(4), s.integer(0), s.integer(2) == 1);
     if (s.integer(2) == 1) {
         node["orgMemberId"] = s.integer(6);
     }

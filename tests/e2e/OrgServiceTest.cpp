@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <mutex>
 
 #include "TqDB/Org/TqDBOrg.h"
@@ -295,6 +296,35 @@ TEST_F(OrgServiceTest, ThePacketsWithoutAnOperationAreServedToo) {
     const json byIds = ask(14144, {{"orgMemberIdList", {20002, 20003}}});
     EXPECT_EQ(byIds["orgMemberList"].size(), 2u);
     EXPECT_EQ(ask(14144, {{"orgMemberIdList", "20002"}})["stateCode"], 2) << "not a list";
+
+    // Place codes: fixed-width segments, each descendant's beginning with
+    // its department's.
+    const json chain = ask(14149, {{"structId", 2}});
+    ASSERT_EQ(chain["orgStructList"].size(), 2u);
+    EXPECT_EQ(chain["orgStructList"][0]["queryCode"], "0000000001");
+    EXPECT_EQ(chain["orgStructList"][1]["queryCode"], "00000000010000000002");
+    const json children = ask(14129, {{"structIdList", {2}}, {"isCascade", 0}, {"orgType", 1}});
+    ASSERT_FALSE(children["orgStructList"].empty());
+    for (const json& node : children["orgStructList"]) {
+        const std::string code = node["queryCode"];
+        EXPECT_EQ(code.rfind("00000000010000000002", 0), 0u) << node.dump();
+        EXPECT_EQ(code.size(), 30u) << node.dump();
+    }
+    const json all = ask(14127, {{"isLoadToRoot", 1}});
+    std::map<std::int64_t, std::string> codes;
+    for (const json& node : all["orgStructList"]) {
+        if (node["type"] == 0) {
+            codes[node["id"].get<std::int64_t>()] = node["queryCode"];
+        }
+    }
+    ASSERT_FALSE(codes.empty());
+    for (const json& node : all["orgStructList"]) {
+        const auto parent = codes.find(node["parentId"].get<std::int64_t>());
+        if (parent != codes.end()) {
+            EXPECT_EQ(node["queryCode"].get<std::string>().rfind(parent->second, 0), 0u)
+                << node.dump();
+        }
+    }
 
     const json byUser = ask(14150, {{"userUniId", "u20002@alpha.tuqora.test"}});
     EXPECT_EQ(byUser["orgMember"]["name"], "李娜");

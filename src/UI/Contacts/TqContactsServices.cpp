@@ -26,6 +26,9 @@ public:
                                    StructCallback cb) override {
         orgs().getOrganizationStructById(structId, org, std::move(cb));
     }
+    void getRootOrgStructWithOrg(const Org& org, StructCallback cb) override {
+        orgs().getRootOrgStructWithOrg(org, std::move(cb));
+    }
     void childrenOrgStructWithParent(const TqModelOrgStruct& parent, const Org& org,
                                      ChildrenCallback cb) override {
         orgs().childrenOrgStructWithParent(parent, org, std::move(cb));
@@ -167,4 +170,8 @@ void TqContactsServices::setConversationReader(ConversationReader reader) {
 std::shared_ptr<TqContactsServices> TqContactsServices::standard() {
     static const auto services = std::make_shared<StandardContactsServices>();
     return services;
+}
+
+void TqContactsServices::getRootOrgStructWithOrg(const Org& /*org*/, StructCallback cb) {
+    cb(std::nullopt);
 }

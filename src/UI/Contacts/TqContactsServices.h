@@ -46,6 +46,9 @@ public:
     // The department (0: the one the user sits in), or none.
     virtual void getOrganizationStructById(std::int64_t structId, const Org& org,
                                            StructCallback cb) = 0;
+    // The organisation's root department, or none (the default: none, for
+    // services that serve no organisation tree).
+    virtual void getRootOrgStructWithOrg(const Org& org, StructCallback cb);
     // The visible member entries and the departments below a department;
     // once from the store, and again after the server's answer for a
     // department marked for refresh.

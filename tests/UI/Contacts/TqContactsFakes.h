@@ -43,6 +43,9 @@ public:
     void getOrganizationStructById(std::int64_t structId, const Org&, StructCallback cb) override {
         structs.push_back({structId, std::move(cb)});
     }
+    void getRootOrgStructWithOrg(const Org&, StructCallback cb) override {
+        roots.push_back(std::move(cb));
+    }
     void childrenOrgStructWithParent(const TqModelOrgStruct& parent, const Org&,
                                      ChildrenCallback cb) override {
         children.push_back({parent, std::move(cb)});
@@ -122,6 +125,7 @@ public:
 
     std::deque<StructAsk> structs;
     std::deque<ChildrenAsk> children;
+    std::deque<StructCallback> roots;
     std::deque<CountAsk> counts;
     std::deque<ChainAsk> chains;
     std::deque<ModifiedCallback> modified;
