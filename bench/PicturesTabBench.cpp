@@ -67,6 +67,9 @@ public:
     void chooseSavePath(const std::string&, QWidget*, std::function<void(std::string)>) override {}
     void downloadResource(const std::string&, const std::string&, const Org&,
                           std::function<void(bool)>) override {}
+    void viewBigImages(std::vector<TqModelAttachmentFile>, std::size_t, const std::string&,
+                       const Org&) override {}
+    void forwardPicture(const TqModelAttachmentFile&, const Org&, QWidget*) override {}
 
     PageCallback pending;
 };

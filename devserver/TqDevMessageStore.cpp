@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <ctime>
 #include <map>
 
 #include "Platform/TqBase64.h"
@@ -191,6 +193,69 @@ json demoBody(std::int64_t n, std::int64_t serial, const std::string& dialogId, 
     return body;
 }
 
+// The local time (the server's zone, which is the tests' zone) `daysAgo`
+// days before today at "HH:MM", in milliseconds since 1970.
+std::int64_t localMillisDaysAgo(std::int64_t now, int daysAgo, const std::string& at) {
+    int hour = 0;
+    int minute = 0;
+    if (at.size() != 5 || at[2] != ':' || std::sscanf(at.c_str(), "%2d:%2d", &hour, &minute) != 2 ||
+        hour < 0 || hour > 23 || minute < 0 || minute > 59 || daysAgo < 0) {
+        throw std::runtime_error("a history message's day and time");
+    }
+    const std::time_t seconds = static_cast<std::time_t>(now / 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    local.tm_mday -= daysAgo;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = 0;
+    local.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&local)) * 1000;
+}
+
+// A picture message of `count` demo pictures (its attachment list in the
+// extra content) or a file message of a demo file under another name.
+json historyBody(const json& entry, std::int64_t serial) {
+    json body = {{"messageType", 2},
+                 {"contentType", 1},
+                 {"category", 0},
+                 {"status", 0},
+                 {"readPermission", 0},
+                 {"ignoreMute", 0},
+                 {"clientRecordId", "SEED-HISTORY-" + std::to_string(serial)}};
+    if (entry.contains("pictures")) {
+        const int count = entry.at("pictures").get<int>();
+        if (count < 1 || count > 9) {
+            throw std::runtime_error("a history picture message holds 1 to 9 pictures");
+        }
+        json list = json::array();
+        for (int k = 0; k < count; ++k) {
+            const auto& picture = tqdev::demoPicture(static_cast<int>(serial) + k);
+            const std::string shown = "IMG_H" + std::to_string(serial * 10 + k) + ".png, " +
+                                      tqdev::demoSizeText(picture.bytes.size()) + ", " +
+                                      std::to_string(picture.width) + ", " +
+                                      std::to_string(picture.height);
+            if (k == 0) {
+                body["mimeType"] = picture.mimeType;
+                body["attachmentResId"] = picture.resourceId;
+                body["attachmentName"] = shown;
+            }
+            list.push_back({{"fileName", shown},
+                            {"resourceId", picture.resourceId},
+                            {"mimeType", picture.mimeType},
+                            {"deleted", false}});
+        }
+        body["extraContent"] = list.dump();
+        return body;
+    }
+    const auto& file = tqdev::demoMessageFile(entry.at("file").get<int>());
+    body["mimeType"] = file.mimeType;
+    body["attachmentResId"] = file.resourceId;
+    body["attachmentName"] =
+        entry.at("name").get<std::string>() + ", " + tqdev::demoSizeText(file.bytes.size());
+    return body;
+}
+
 }  // namespace
 
 TqDevMessageStore::TqDevMessageStore(TqDevStore& store) : store_(store) {}
@@ -289,6 +354,50 @@ bool TqDevMessageStore::seed(const json& chat, std::string& error) {
             plans.push_back(std::move(plan));
         }
         const std::int64_t now = TqClock::shared().wallMillis();
+        // A group's pictures and files of days before (older, so stored
+        // first: their server ids come before the generated messages').
+        struct HistoryPlanned {
+            TqDevMessage message;
+            json entry;
+        };
+        std::vector<HistoryPlanned> history;
+        for (const auto& h : chat.value("historyMedia", json::array())) {
+            const auto org = store_.organisation(h.at("domain").get<std::string>());
+            const auto found =
+                org ? this->group(org->orgId, h.at("qunId").get<std::int64_t>()) : std::nullopt;
+            const auto sender = h.at("sender").get<std::int64_t>();
+            if (!found || std::find(found->members.begin(), found->members.end(), sender) ==
+                              found->members.end()) {
+                throw std::runtime_error("a history message of a member of a known group");
+            }
+            HistoryPlanned planned;
+            planned.message.orgId = org->orgId;
+            planned.message.qunId = found->qunId;
+            planned.message.senderId = sender;
+            planned.message.sendTime =
+                localMillisDaysAgo(now, h.at("daysAgo").get<int>(), h.at("at").get<std::string>());
+            planned.message.changed = planned.message.sendTime;
+            planned.entry = h;
+            history.push_back(std::move(planned));
+        }
+        std::stable_sort(history.begin(), history.end(),
+                         [](const HistoryPlanned& a, const HistoryPlanned& b) {
+                             return a.message.sendTime < b.message.sendTime;
+                         });
+        std::int64_t historySerial = 0;
+        // Merged records quote a dialog's first generated messages, after these.
+        std::int64_t afterHistory = 0;
+        for (auto& planned : history) {
+            planned.message.body = historyBody(planned.entry, historySerial++);
+            const auto org = store_.organisation(planned.entry.at("domain").get<std::string>());
+            planned.message.body["dialogId"] =
+                "Qun-" + std::to_string(planned.message.qunId) + "@" + org->domain;
+            planned.message.body["recordDomain"] = org->domain;
+            if (!add(planned.message)) {
+                throw std::runtime_error("history message");
+            }
+            afterHistory = planned.message.serverId;
+        }
         std::int64_t written = 0;
         for (bool more = true; more;) {
             more = false;
@@ -331,7 +440,7 @@ bool TqDevMessageStore::seed(const json& chat, std::string& error) {
                 throw std::runtime_error("merged record " + std::to_string(combinedId));
             }
             TqDevDialogKey source{org->orgId, 0, 0, r.at("fromQunId").get<std::int64_t>()};
-            auto inner = page(source, 0, false, r.value("count", std::int64_t{12}), "");
+            auto inner = page(source, afterHistory, false, r.value("count", std::int64_t{12}), "");
             if (const auto held = r.value("holds", std::int64_t{0}); held != 0) {
                 TqDevMessage nested;
                 nested.senderId = members[0];

@@ -532,9 +532,10 @@ TEST_F(UserMessageServiceTest, SynchronisationFetchesTheStoredMessagesIn500sAndS
         return out;
     };
 
-    // The demo's 1,501 messages of 张伟 in this organisation (its voice
-    // message among them): three full batches and one of a message, the
-    // last of which says nothing lies beyond it.
+    // The demo's 1,522 messages of 张伟 in this organisation (its voice
+    // message and the group's 21 pictures and files of days before among
+    // them): three full batches and one of 22, the last of which says
+    // nothing lies beyond it.
     const auto first = run(LocalSyncTime{});
     EXPECT_EQ(first->end(), "0");
     auto answers = batchesIn();
@@ -542,10 +543,10 @@ TEST_F(UserMessageServiceTest, SynchronisationFetchesTheStoredMessagesIn500sAndS
     EXPECT_EQ(answers[0]["synchUserMessageCmds"].size(), 500u);
     EXPECT_NE(answers[0]["lastSynchTimeServer"], 0);
     EXPECT_EQ(answers[2]["synchUserMessageCmds"].size(), 500u);
-    EXPECT_EQ(answers[3]["synchUserMessageCmds"].size(), 1u);
+    EXPECT_EQ(answers[3]["synchUserMessageCmds"].size(), 22u);
     EXPECT_EQ(answers[3]["lastSynchTimeServer"], 0);
-    EXPECT_TRUE(first->has("messages:1:last:0"));
-    EXPECT_EQ(seen.size(), 1501u);
+    EXPECT_TRUE(first->has("messages:22:last:0"));
+    EXPECT_EQ(seen.size(), 1522u);
 
     // Two new messages: the next run from the stored time gets just those,
     // and a batch smaller than 500 ends it.
@@ -561,7 +562,7 @@ TEST_F(UserMessageServiceTest, SynchronisationFetchesTheStoredMessagesIn500sAndS
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0]["synchUserMessageCmds"].size(), 2u);
     EXPECT_TRUE(second->has("messages:2:last:0"));
-    EXPECT_EQ(seen.size(), 1503u);
+    EXPECT_EQ(seen.size(), 1524u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // chat records, the JSON behind rich messages and the deletion of group
 // messages of TqUserMessageBus.
 
+#include <limits>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -320,8 +321,15 @@ void mediaPage(const std::shared_ptr<TqUserMessageBus::Requests>& requests,
                const std::string& dialogId, const std::string& type, std::uint64_t serverId,
                std::int32_t count, const std::shared_ptr<LocalOrganization>& org,
                TqUserMessageBus::PageCallback cb, MediaRead read, MediaQuery query) {
-    TqQueue::dispatchOnServiceQueue([=]() {
+    TqQueue::dispatchOnServiceQueue([=, serverId = serverId]() mutable {
         const std::string domain = org->domain();
+        // All bits set: older than the oldest listing of the dialog held
+        // locally (the history search's server steps), so that each such
+        // step reaches further back.
+        if (serverId == std::numeric_limits<std::uint64_t>::max()) {
+            auto stores = requests->storesOf(domain, "mediaPage");
+            serverId = stores ? stores->messages->getMinMediaServerId(dialogId, type) : 0;
+        }
         auto answer = [cb](std::shared_ptr<TqRespQueryHistoryMsgs> page, bool fromStore) {
             TqQueue::dispatchOnMainQueue([cb, page, fromStore] {
                 if (cb) {

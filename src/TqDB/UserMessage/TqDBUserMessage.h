@@ -225,6 +225,8 @@ public:
     std::vector<TqModelUserMessage> getHistoryMedia(std::string_view dialogId,
                                                     std::uint64_t lastServerId, std::int32_t count,
                                                     std::string_view type);
+    // The smallest server id of the dialog's listings of the type (0: none).
+    std::uint64_t getMinMediaServerId(std::string_view dialogId, std::string_view type);
     // The dialog's documents whose file name (the part before the comma of
     // "name, size") contains the text, newest first.
     std::vector<TqModelUserMessage> searchMedia(std::string_view dialogId, std::string_view text,

@@ -92,6 +92,19 @@ std::vector<TqModelUserMessage> TqDBUserMessage::getHistoryMedia(std::string_vie
         dialogId, lastServerId, count, type);
 }
 
+std::uint64_t TqDBUserMessage::getMinMediaServerId(std::string_view dialogId,
+                                                   std::string_view type) {
+    std::int64_t serverId = 0;
+    dbQueue()->queryInDatabase([&](TqDBConnection& db) {
+        serverId = db.longForQuery(
+                         "select min(serverId) from convGroupFiles where dialogId = ? and "
+                         "attachmentType=? and serverId > 0",
+                         dialogId, type)
+                       .value_or(0);
+    });
+    return static_cast<std::uint64_t>(serverId);
+}
+
 std::vector<TqModelUserMessage> TqDBUserMessage::searchMedia(std::string_view dialogId,
                                                              std::string_view text,
                                                              std::int64_t size,

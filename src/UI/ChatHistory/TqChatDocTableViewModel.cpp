@@ -130,6 +130,8 @@ void TqChatDocTableViewModel::fetchNewMsg() {
                 return;
             }
             appendAtBottom(std::move(newer));
+            // The owner's empty state goes once newer rows are listed.
+            reportFinished();
             fetchNewMsg();
         });
 }
@@ -189,6 +191,10 @@ void TqChatDocTableViewModel::appendAtBottom(std::vector<TqModelUserMessage> row
             table->scrollRowToBottom(numberOfData() - 1);
         }
     }
+}
+
+void TqChatDocTableViewModel::showSearchStatus(const QString& text) {
+    services_.toast(text, parentClassView(), true);
 }
 
 bool TqChatDocTableViewModel::needScrollToBottom() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QObject>
+#include <QtCore/QString>
 
 #include <cstdint>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
 #include "UI/ChatHistory/TqChatDocServices.h"
+#include "UI/ChatHistory/TqChatHistorySearchDelegate.h"
 #include "UI/NSUIControl/TqTableViewModel.h"
 
 class TqConversationItemUIModel;
@@ -26,8 +28,11 @@ public:
 // conversations have documents; any other reports the end at once. The
 // same model shows a keyword search's hits (insertDataArray). Rows are
 // TqChatDocTableCellView of view type 0, without delegate; a double click
-// on a row runs its button's action.
-class TqChatDocTableViewModel : public QObject, public TqTableViewModel<TqModelUserMessage> {
+// on a row runs its button's action. It is the result list of the
+// documents' history search too.
+class TqChatDocTableViewModel : public QObject,
+                                public TqTableViewModel<TqModelUserMessage>,
+                                public TqChatHistorySearchResults {
     Q_OBJECT
 
 public:
@@ -48,6 +53,17 @@ public:
     // direction ends (`index` is not used).
     void insertDataArray(std::vector<TqModelUserMessage> rows, int index) override;
     void clearAllData();
+
+    // TqChatHistorySearchResults
+    void insertSearchHits(std::vector<TqModelUserMessage> messages) override {
+        insertDataArray(std::move(messages), 0);
+    }
+    void clearSearchHits() override { clearAllData(); }
+    int searchHitCount() const override { return numberOfData(); }
+    void showSearchStatus(const QString& text) override;
+    void setSearchOwner(TqTableViewModelRowDelegate<TqModelUserMessage>* owner) override {
+        setDelegate(owner);
+    }
     // Runs the button's action of the row (none below the rows).
     void tableDoubleClicked(int row);
 

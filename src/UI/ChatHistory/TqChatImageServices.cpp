@@ -6,6 +6,8 @@
 #include "Business/TqBuzManager.h"
 #include "Business/UserMessage/TqUserMessageBus.h"
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
+#include "UI/Chat/Table/TqForwardPicker.h"
+#include "UI/ImageViewer/TqImageViewWindowController.h"
 #include "UI/NSUIControl/TqUIUtils.h"
 
 namespace {
@@ -51,6 +53,16 @@ public:
             resourceId, 0, path, org,
             [done = std::move(done)](std::int32_t code, std::optional<std::string>,
                                      std::optional<TqModelResourceInfo>) { done(code == 0); });
+    }
+    void viewBigImages(std::vector<TqModelAttachmentFile> pictures, std::size_t index,
+                       const std::string& title, const Org& org) override {
+        auto& viewer = TqImageViewWindowController::instance();
+        viewer.setSvrOrg(org);
+        viewer.viewBigImages(std::move(pictures), static_cast<std::int64_t>(index), title);
+    }
+    void forwardPicture(const TqModelAttachmentFile& picture, const Org& org,
+                        QWidget* window) override {
+        tq::forwardPicker::showWindowPictureForward(picture, org, window);
     }
 };
 

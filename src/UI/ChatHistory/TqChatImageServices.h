@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TqProtocol/UserMessage/TqModelAttachmentFile.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
 
 class LocalOrganization;
@@ -48,6 +49,13 @@ public:
     // Downloads the resource to `path`; `done` tells whether it got there.
     virtual void downloadResource(const std::string& resourceId, const std::string& path,
                                   const Org& org, std::function<void(bool ok)> done) = 0;
+    // The application's image viewer over `pictures` at `index`, titled
+    // `title`.
+    virtual void viewBigImages(std::vector<TqModelAttachmentFile> pictures, std::size_t index,
+                               const std::string& title, const Org& org) = 0;
+    // The forward picker over `window` with the picture to send.
+    virtual void forwardPicture(const TqModelAttachmentFile& picture, const Org& org,
+                                QWidget* window) = 0;
 
     // The business manager's buses and the kit's dialogs.
     static TqChatImageServices& standard();

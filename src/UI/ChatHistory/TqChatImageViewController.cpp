@@ -2,6 +2,7 @@
 
 #include <QtGui/QAction>
 #include <QtGui/QCursor>
+#include <QtGui/QPalette>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 
@@ -55,6 +56,11 @@ void TqChatImageViewController::setConversation(TqModelConversation conversation
 QWidget* TqChatImageViewController::loadView() {
     auto* view = new QWidget;
     view->setObjectName(QStringLiteral("TqChatImageViewController"));
+    // White like the history window it sits in (it covers what lies below).
+    view->setAutoFillBackground(true);
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    view->setPalette(palette);
     view->resize(600, 500);
     return view;
 }
@@ -300,12 +306,39 @@ TqTableCellView* TqChatImageViewController::viewForRow(TqTableView& table, int r
         return cell;
     }
     cell->loadView(history_.days()[static_cast<std::size_t>(row)], svrOrg());
+    connect(cell, &TqChatImageTableCellView::thumbnailClicked, this,
+            &TqChatImageViewController::imageClicked, Qt::UniqueConnection);
     return cell;
 }
 
 void TqChatImageViewController::clickRow(TqTableView& table, int /*row*/) {
     // The days are no choice to make: no row stays selected.
     table.selectRowIndex(-1);
+}
+
+int TqChatImageViewController::rowOfCell(const TqTableCellView* cell) const {
+    if (!groupTableView_ || cell == nullptr || !groupTableView_->viewport()->isAncestorOf(cell)) {
+        return -1;
+    }
+    const int row =
+        groupTableView_->rowAt(cell->mapTo(groupTableView_->viewport(), cell->rect().center()));
+    return row >= 0 && groupTableView_->viewAt(row) == cell ? row : -1;
+}
+
+// --- Preview ---
+
+void TqChatImageViewController::imageClicked(TqButtonResImage* thumbnail) {
+    if (thumbnail == nullptr) {
+        return;
+    }
+    const int row = rowOfCell(qobject_cast<const TqTableCellView*>(thumbnail->parentWidget()));
+    const auto index =
+        history_.viewerIndex(row, thumbnail->property(TqButtonResImage::kTagProperty).toInt());
+    if (!index) {
+        return;
+    }
+    services_->viewBigImages(history_.allPictures(), *index, conversation_.name.value_or(""),
+                             svrOrg());
 }
 
 // --- Menu ---
@@ -333,6 +366,10 @@ QMenu* TqChatImageViewController::menuForPoint(int row, const QPoint& globalPos)
     menu->setObjectName(QStringLiteral("chatImageMenu"));
     QAction* save = menu->addAction(tq::uiText("另存为"));
     connect(save, &QAction::triggered, this, [this, picture = *picture] { saveAs(picture); });
+    QAction* forward = menu->addAction(tq::uiText("转发"));
+    connect(forward, &QAction::triggered, this, [this, picture = *picture] {
+        services_->forwardPicture(picture, svrOrg(), view()->window());
+    });
     return menu;
 }
 

@@ -38,9 +38,12 @@ class TqResImageSource;
 //   other asks nothing and tells that the feature is coming.
 // - A keyword (searchImage) covers the list with "暂无搜索结果"; clearing it
 //   shows the list again, unchanged.
-// - A right click on a thumbnail offers "另存为": the kit's save dialog with a
+// - A click on a thumbnail opens the image viewer over every picture loaded
+//   (day by day, message by message) at the clicked one, titled with the
+//   conversation's name.
+// - A right click on a thumbnail offers "另存为" (the kit's save dialog with a
 //   safe proposed name, the download to the chosen path, and "保存失败" when
-//   it fails.
+//   it fails) and "转发" (the forward picker over the window).
 class TqChatImageViewController : public TqViewController,
                                   private TqTableViewDataSource,
                                   private TqTableViewDelegate {
@@ -81,6 +84,8 @@ public:
     // The menu for a right click at `globalPos` on the row: only over a
     // thumbnail (null elsewhere). The caller owns it.
     QMenu* menuForPoint(int row, const QPoint& globalPos);
+    // A click on a thumbnail of a shown row.
+    void imageClicked(TqButtonResImage* thumbnail);
 
 protected:
     QWidget* loadView() override;
@@ -104,6 +109,8 @@ private:
     void onHistoryPage(TqChatMediaPage page);
     void onNewPage(TqChatMediaPage page);
     void saveAs(const TqModelAttachmentFile& picture);
+    // The row that shows `cell` now (cells are recycled); -1 for none.
+    int rowOfCell(const TqTableCellView* cell) const;
 
     void setFetchHistoryMsgWaitting(bool fetching, bool more);
     void setFetchNewMsgWaitting(bool fetching, bool more);

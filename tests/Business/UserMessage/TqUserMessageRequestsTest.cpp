@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -359,6 +360,67 @@ TEST_F(TqUserMessageRequestsTest, MediaPagesComeFromTheStoreElseFromTheServerSto
     EXPECT_TRUE(fromStore);
     EXPECT_EQ(ids, (std::vector<std::uint64_t>{7, 9}));
     EXPECT_EQ(sentOf(kNewMedia).size(), 1u);
+}
+
+TEST_F(TqUserMessageRequestsTest, MediaPagesFromTheAllOnesIdStartBelowTheOldestStoredOfTheDialog) {
+    auto document = [](std::uint64_t serverId) {
+        return json{{"dialogId", kRequestsGroup},
+                    {"id", serverId},
+                    {"messageType", 2},
+                    {"contentType", 3},
+                    {"sendTime", serverId * 1000},
+                    {"recordDomain", kRequestsDomain},
+                    {"attachmentName", "d" + std::to_string(serverId) + ".pdf, 1KB"},
+                    {"attachmentResId", "d" + std::to_string(serverId)}};
+    };
+    auto listing = [](const std::string& dialogId, std::uint64_t serverId) {
+        TqModelUserMessage message;
+        message.dialogId = dialogId;
+        message.serverId = serverId;
+        message.messageType = 2;
+        message.contentType = TqModelUserMessage::kContentFile;
+        message.sendTime = serverId * 1000;
+        message.recordDomain = kRequestsDomain;
+        message.attachmentName = "d" + std::to_string(serverId) + ".pdf, 1KB";
+        message.attachmentResId = "d" + std::to_string(serverId);
+        return message;
+    };
+    for (const std::uint64_t serverId : {60, 50}) {
+        auto message = listing(kRequestsGroup, serverId);
+        ASSERT_GT(messages_->addMedia(message, "doc"), 0);
+    }
+    // Another dialog's and another type's older listings do not count.
+    auto otherDialog = listing(kRequestsPeer, 10);
+    ASSERT_GT(messages_->addMedia(otherDialog, "doc"), 0);
+    auto picture = listing(kRequestsGroup, 5);
+    ASSERT_GT(messages_->addMedia(picture, "image"), 0);
+
+    std::vector<std::uint64_t> ids;
+    bool fromStore = true;
+    auto page = [&](std::shared_ptr<TqRespQueryHistoryMsgs> answer, bool local) {
+        fromStore = local;
+        ids.clear();
+        for (const auto& message : answer->userMessages) {
+            ids.push_back(message.serverId);
+        }
+    };
+    constexpr std::uint64_t kOldestHeld = std::numeric_limits<std::uint64_t>::max();
+    bus_->getHistoryMedia(kRequestsGroup, "doc", kOldestHeld, 500, org_, page);
+    settle();
+    ASSERT_EQ(sentOf(kHistory).size(), 1u);
+    EXPECT_EQ(body(sentOf(kHistory)[0])["userMessageId"], 50);
+    EXPECT_EQ(body(sentOf(kHistory)[0])["attachmentType"], "doc");
+    ASSERT_TRUE(transport_->answer(
+        sentOf(kHistory)[0], {{"stateCode", 0}, {"userMessages", {document(30), document(40)}}}));
+    settle();
+    EXPECT_FALSE(fromStore);
+    EXPECT_EQ(ids, (std::vector<std::uint64_t>{40, 30})) << "the stored older ones, newest first";
+
+    // The next step reaches further back.
+    bus_->getHistoryMedia(kRequestsGroup, "doc", kOldestHeld, 500, org_, page);
+    settle();
+    ASSERT_EQ(sentOf(kHistory).size(), 2u);
+    EXPECT_EQ(body(sentOf(kHistory)[1])["userMessageId"], 30);
 }
 
 // --- Deleting group messages ---

@@ -94,6 +94,16 @@ public:
         downloadDone = std::move(done);
     }
 
+    void viewBigImages(std::vector<TqModelAttachmentFile> pictures, std::size_t index,
+                       const std::string& title, const Org&) override {
+        viewed.push_back({std::move(pictures), index, title});
+    }
+    void forwardPicture(const TqModelAttachmentFile& picture, const Org&,
+                        QWidget* window) override {
+        forwarded.push_back(picture.resourceId.value_or(""));
+        forwardWindows.push_back(window);
+    }
+
     // Answers the oldest request.
     void answer(std::vector<TqModelUserMessage> messages, bool fromStore = false,
                 std::int32_t code = 0) {
@@ -113,6 +123,14 @@ public:
     std::function<void(std::string)> saveHandler;
     std::vector<std::string> downloads;
     std::function<void(bool)> downloadDone;
+    struct Viewed {
+        std::vector<TqModelAttachmentFile> pictures;
+        std::size_t index = 0;
+        std::string title;
+    };
+    std::vector<Viewed> viewed;
+    std::vector<std::string> forwarded;
+    std::vector<QWidget*> forwardWindows;
 };
 
 // Pictures answered at once: a colour per resource.
@@ -359,8 +377,12 @@ TEST_F(TqChatImageViewControllerTest, TheMenuIsOnlyOnThumbnailsAndSaveAsDownload
     std::unique_ptr<QMenu> menu(
         controller_->menuForPoint(0, at(TqChatImageTableCellView::thumbnailFrame(3).center())));
     ASSERT_TRUE(menu);
-    ASSERT_EQ(menu->actions().size(), 1);
+    ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("另存为"));
+    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("转发"));
+    menu->actions()[1]->trigger();
+    ASSERT_EQ(services_.forwarded, std::vector<std::string>{"res-21-1"});
+    EXPECT_EQ(services_.forwardWindows[0], view()->window());
     menu->actions()[0]->trigger();
     ASSERT_EQ(services_.proposedNames, std::vector<std::string>{"res-21-1.jpg"});
 
@@ -370,6 +392,43 @@ TEST_F(TqChatImageViewControllerTest, TheMenuIsOnlyOnThumbnailsAndSaveAsDownload
     EXPECT_TRUE(toastText().isEmpty());
     services_.downloadDone(false);
     EXPECT_EQ(toastText(), QStringLiteral("保存失败"));
+}
+
+TEST_F(TqChatImageViewControllerTest, AThumbnailOpensTheViewerOverEveryLoadedPictureAtItsPlace) {
+    open();
+    // Day one: a message of 2 pictures, then one of 3; day two: 1, then 4.
+    services_.answer({tabPictureMessage(31, tabLocalTime(2026, 4, 3, 12, 0), 4),
+                      tabPictureMessage(30, tabLocalTime(2026, 4, 3, 11, 0), 1),
+                      tabPictureMessage(21, tabLocalTime(2026, 4, 2, 12, 0), 3),
+                      tabPictureMessage(20, tabLocalTime(2026, 4, 2, 11, 0), 2)});
+    tqUiDrain();
+    ASSERT_EQ(table().numberOfRows(), 2);
+    table().scrollRowToTop(0);
+    tqUiDrain();
+
+    // The 3rd thumbnail of the second day: 5 pictures before it.
+    auto* second = dynamic_cast<TqChatImageTableCellView*>(table().viewAt(1));
+    ASSERT_TRUE(second);
+    ASSERT_EQ(second->thumbnails().size(), 5u);
+    second->thumbnails()[2]->click();
+    ASSERT_EQ(services_.viewed.size(), 1u);
+    const auto& viewed = services_.viewed[0];
+    EXPECT_EQ(viewed.index, 7u);
+    EXPECT_EQ(viewed.title, "产品研发群");
+    std::vector<std::string> ids;
+    for (const auto& picture : viewed.pictures) {
+        ids.push_back(picture.resourceId.value_or(""));
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"res-20-0", "res-20-1", "res-21-0", "res-21-1",
+                                             "res-21-2", "res-30-0", "res-31-0", "res-31-1",
+                                             "res-31-2", "res-31-3"}));
+
+    // The first day's first thumbnail opens at the start.
+    auto* first = dynamic_cast<TqChatImageTableCellView*>(table().viewAt(0));
+    ASSERT_TRUE(first);
+    first->thumbnails()[0]->click();
+    ASSERT_EQ(services_.viewed.size(), 2u);
+    EXPECT_EQ(services_.viewed[1].index, 0u);
 }
 
 }  // namespace
