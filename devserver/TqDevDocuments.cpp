@@ -77,9 +77,12 @@ json TqDevDocuments::page(const TqDevCaller& caller, const json& body) {
     if (!before || !count) {
         return tqDevFailure(kBadRequest);
     }
+    // A count of 0 asks for the whole list (the client's list takes it in
+    // one request); other counts are pages.
+    const std::int64_t limit = *count == 0 ? -1 : tqDevPageSize(*count);
     json list = json::array();
-    for (const auto& document : state_.documents->page(caller.org.orgId, caller.user.userId,
-                                                       *before, tqDevPageSize(*count))) {
+    for (const auto& document :
+         state_.documents->page(caller.org.orgId, caller.user.userId, *before, limit)) {
         list.push_back(view(caller.org, document));
     }
     return tqDevSuccess({{"documents", std::move(list)}});
