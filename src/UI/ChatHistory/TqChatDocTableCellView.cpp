@@ -319,7 +319,9 @@ void TqChatDocTableCellView::setFileState(std::int32_t state) {
     btnDownload_->setImgNormal(tq::images::loadNamed(look.normalImage));
     btnDownload_->setImgHighlighted(tq::images::loadNamed(look.hoverImage));
     btnDownload_->setToolTip(docText(look.toolTip));
-    btnDownload_->update();
+    // The button keeps the picture it shows until told again: a row loaded
+    // again in place (no move, no resize) would show its last state's.
+    btnDownload_->setHover(btnDownload_->hover());
     if (look.ring && buttonShown_) {
         startLoadingIndicator();
     } else {
