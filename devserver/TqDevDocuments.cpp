@@ -1,5 +1,7 @@
 #include "TqDevDocuments.h"
 
+#include "TqDevResourceStore.h"
+
 #include "Platform/TqClock.h"
 #include "TqProtocol/Util/CoreUtils.h"
 
@@ -45,6 +47,14 @@ json TqDevDocuments::store(const TqDevCaller& caller, TqDevDocument document) {
     document.orgId = caller.org.orgId;
     document.ownerId = caller.user.userId;
     document.created = document.modified = TqClock::shared().wallMillis();
+    // The size shown is the stored resource's, as a server that keeps the
+    // file knows it.
+    if (document.showSize.empty() && state_.resources != nullptr) {
+        if (const auto resource = state_.resources->find(caller.org.orgId, document.resourceId)) {
+            document.showSize =
+                CoreUtils::getFileSizeString(static_cast<std::uint64_t>(resource->size));
+        }
+    }
     state_.documents->add(document);
     return tqDevSuccess({{"document", view(caller.org, document)}});
 }

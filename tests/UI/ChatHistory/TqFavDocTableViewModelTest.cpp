@@ -541,7 +541,7 @@ TEST(TqFavDocTableViewModel, Screenshots) {
         window.table()->reloadData();
         tqUiDrain();
         const QImage shot = window.grab().toImage();
-        EXPECT_TRUE(shot.save(tqUiScreenshotPath(QStringLiteral("documents"),
+        EXPECT_TRUE(shot.save(tqUiScreenshotPath(QStringLiteral("documents-list"),
                                                  mode == favmodel::kModeMyDocuments
                                                      ? QStringLiteral("my-documents")
                                                      : QStringLiteral("work-documents"))));
