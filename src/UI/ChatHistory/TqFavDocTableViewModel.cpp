@@ -4,6 +4,7 @@
 #include <QtWidgets/QMenu>
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 #include "Business/Organization/LocalOrganization.h"
@@ -110,13 +111,16 @@ void TqFavDocTableViewModel::fetchMyDoc() {
                 onLoadFinished();
                 return;
             }
+            // The rows of one answer live in one block (a long list is one
+            // allocation, not one per row); each row shares its ownership.
+            auto block = std::make_shared<std::vector<TqDocumentUiModel>>(resp->documents.size());
             std::vector<Row> rows;
-            rows.reserve(resp->documents.size());
-            for (auto& document : resp->documents) {
-                auto row = std::make_shared<TqDocumentUiModel>();
-                row->type = TqDocumentUiModel::kTypeDocument;
-                row->document = std::move(document);
-                rows.push_back(std::move(row));
+            rows.reserve(block->size());
+            for (std::size_t i = 0; i < block->size(); ++i) {
+                TqDocumentUiModel& row = (*block)[i];
+                row.type = TqDocumentUiModel::kTypeDocument;
+                row.document = std::move(resp->documents[i]);
+                rows.emplace_back(block, &row);
             }
             dealInsertNewDocuments(rows);
             onLoadFinished();
@@ -270,6 +274,21 @@ void TqFavDocTableViewModel::removeRow(const Row& row) {
 
 // --- Uploads -------------------------------------------------------------------------
 
+// What the stage queue checked and the main thread has not taken yet: the
+// files of one call, in their order. One main task takes all that arrived
+// meanwhile, so that a burst of small files costs the main thread one
+// table update rather than one each.
+struct TqFavDocTableViewModel::CheckedInbox {
+    struct Checked {
+        std::vector<std::string> refusals;
+        Row row;
+        std::optional<TqModelResourceInfo> record;
+    };
+    std::mutex lock;
+    std::vector<Checked> items;
+    bool posted = false;
+};
+
 void TqFavDocTableViewModel::uploadLocalFiles(const std::vector<std::string>& paths) {
     if (paths.empty()) {
         return;
@@ -278,50 +297,74 @@ void TqFavDocTableViewModel::uploadLocalFiles(const std::vector<std::string>& pa
     const std::int64_t limit = favDocResourceLimit(org);
     const std::string domain = org ? org->domain() : std::string();
     const Mode mode = mode_;
-    services_.onStage([this, life = std::weak_ptr<char>(life_), paths, limit, domain, mode] {
+    auto inbox = std::make_shared<CheckedInbox>();
+    services_.onStage([this, life = std::weak_ptr<char>(life_), paths, limit, domain, mode, inbox] {
         // One path at a time, so that refusals and rows come in the order
         // the files were given, and a large digest holds back no row before it.
         for (const std::string& path : paths) {
             tq::chatinput::CheckedFiles checked = tq::chatinput::checkFiles({path}, limit);
-            Row row;
-            std::optional<TqModelResourceInfo> record;
+            CheckedInbox::Checked item;
+            item.refusals = std::move(checked.refusals);
             if (!checked.attachments.empty()) {
                 const TqModelAttachmentFile& file = checked.attachments.front();
                 tq::favdoc::LocalFile local{path, checked.lengths.front(),
                                             file.resourceId.value_or(""),
                                             file.mimeType.value_or("")};
                 const std::int64_t now = CoreUtils::getLongFormatWithNowDate();
-                record.emplace();
-                record->resourceId = local.resourceId;
-                record->fileName = file.displayFileName();
-                record->localPath = path;
+                TqModelResourceInfo& record = item.record.emplace();
+                record.resourceId = local.resourceId;
+                record.fileName = file.displayFileName();
+                record.localPath = path;
+                record.mimeType = CoreUtils::getMimeByFilename(path);
                 if (mode == tq::favdoc::kModeWorkDocuments) {
-                    row = tq::favdoc::libraryRow(local, now);
-                    record->mimeType = CoreUtils::getMimeByFilename(path);
-                    record->size = local.size;
-                    record->md5 = CoreUtils::getMD5WithFilePath(path);
+                    item.row = tq::favdoc::libraryRow(local, now);
+                    record.size = local.size;
+                    record.md5 = CoreUtils::getMD5WithFilePath(path);
                 } else {
-                    row = tq::favdoc::myDocumentRow(local, domain, now);
-                    record->mimeType = CoreUtils::getMimeByFilename(path);
+                    item.row = tq::favdoc::myDocumentRow(local, domain, now);
                 }
             }
-            TqMainThread::executor()->post([this, life, refusals = std::move(checked.refusals),
-                                            row = std::move(row),
-                                            record = std::move(record)]() mutable {
-                if (life.expired()) {
-                    return;
-                }
-                for (const std::string& refusal : refusals) {
-                    services_.toast(favDocText(refusal.c_str()), toastHost());
-                }
-                if (row) {
-                    mergeRows({row});
-                    onLoadFinished();
-                    startUpload(row, std::move(record), false);
-                }
-            });
+            std::lock_guard guard(inbox->lock);
+            inbox->items.push_back(std::move(item));
+            if (!inbox->posted) {
+                inbox->posted = true;
+                TqMainThread::executor()->post([this, life, inbox] {
+                    if (!life.expired()) {
+                        takeChecked(*inbox);
+                    }
+                });
+            }
         }
     });
+}
+
+void TqFavDocTableViewModel::takeChecked(CheckedInbox& inbox) {
+    std::vector<CheckedInbox::Checked> items;
+    {
+        std::lock_guard guard(inbox.lock);
+        items.swap(inbox.items);
+        inbox.posted = false;
+    }
+    std::vector<Row> rows;
+    for (const auto& item : items) {
+        for (const std::string& refusal : item.refusals) {
+            services_.toast(favDocText(refusal.c_str()), toastHost());
+        }
+        if (item.row) {
+            rows.push_back(item.row);
+        }
+    }
+    if (rows.empty()) {
+        return;
+    }
+    // Each file's row goes to the top: the last one given ends up first.
+    mergeRows(std::vector<Row>(rows.rbegin(), rows.rend()));
+    onLoadFinished();
+    for (auto& item : items) {
+        if (item.row) {
+            startUpload(item.row, std::move(item.record), false);
+        }
+    }
 }
 
 void TqFavDocTableViewModel::uploadResource(

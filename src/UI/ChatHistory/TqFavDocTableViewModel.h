@@ -121,6 +121,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct CheckedInbox;
+    // Shows what the stage queue checked so far: the refusals' toasts, the
+    // rows at the top, their uploads started.
+    void takeChecked(CheckedInbox& inbox);
     void mergeRows(const std::vector<Row>& rows);
     // Starts the row's upload with the record (or one built from the row;
     // `renew`: a restart from the row).
