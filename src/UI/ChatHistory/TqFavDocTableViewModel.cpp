@@ -122,9 +122,34 @@ void TqFavDocTableViewModel::fetchMyDoc() {
                 row.document = std::move(resp->documents[i]);
                 rows.emplace_back(block, &row);
             }
-            dealInsertNewDocuments(rows);
+            if (!dataArray.empty() &&
+                std::all_of(dataArray.begin(), dataArray.end(), [](const Row& row) {
+                    return row->status != tq::favdoc::kStatusListed;
+                })) {
+                insertBelowUploads(rows);
+            } else {
+                dealInsertNewDocuments(rows);
+            }
             onLoadFinished();
         });
+}
+
+// Files uploaded while the list was asked are newer than anything listed:
+// merged against them, the whole answer would be left out. It goes below
+// them instead, without the documents they already show.
+void TqFavDocTableViewModel::insertBelowUploads(const std::vector<Row>& rows) {
+    std::vector<Row> listed;
+    for (const Row& row : rows) {
+        if (srcIndexByResId(row->resourceId()) < 0) {
+            listed.push_back(row);
+        }
+    }
+    const int first = numberOfData();
+    dataArray.insert(dataArray.end(), listed.begin(), listed.end());
+    if (TqTableView* table = tableView(); table != nullptr && !listed.empty()) {
+        table->insertRows(first, static_cast<int>(listed.size()));
+    }
+    setFetchNewDocWaitting(false);
 }
 
 void TqFavDocTableViewModel::onLoadFinished() {
@@ -169,31 +194,37 @@ void TqFavDocTableViewModel::dealInsertNewDocuments(const std::vector<Row>& rows
     if (rows.empty()) {
         return;
     }
-    mergeRows(rows);
+    mergeRows(rows, true);
 }
 
-void TqFavDocTableViewModel::mergeRows(const std::vector<Row>& rows) {
+void TqFavDocTableViewModel::endLoading(bool endsLoading) {
+    if (endsLoading) {
+        setFetchNewDocWaitting(false);
+    }
+}
+
+void TqFavDocTableViewModel::mergeRows(const std::vector<Row>& rows, bool endsLoading) {
     TqTableView* table = tableView();
     const bool wasEmpty = dataArray.empty();
     const bool wasAtTop = table == nullptr || table->rowsInView().first <= 0;
     const std::size_t count = tq::favdoc::merge(dataArray, rows);
     if (count == 0) {
-        setFetchNewDocWaitting(false);
+        endLoading(endsLoading);
         return;
     }
     const int last = static_cast<int>(count) - 1;
     if (table == nullptr) {
-        setFetchNewDocWaitting(false);
+        endLoading(endsLoading);
         return;
     }
     if (wasEmpty) {
         table->reloadData();
-        setFetchNewDocWaitting(false);
+        endLoading(endsLoading);
         table->scrollRowToVisible(0);
         return;
     }
     table->insertRows(0, static_cast<int>(count));
-    setFetchNewDocWaitting(false);
+    endLoading(endsLoading);
     // A list read from its top shows the new rows there; one read further
     // down stays where it is (the table keeps its first row in view).
     if (wasAtTop) {
@@ -358,7 +389,7 @@ void TqFavDocTableViewModel::takeChecked(CheckedInbox& inbox) {
         return;
     }
     // Each file's row goes to the top: the last one given ends up first.
-    mergeRows(std::vector<Row>(rows.rbegin(), rows.rend()));
+    mergeRows(std::vector<Row>(rows.rbegin(), rows.rend()), false);
     onLoadFinished();
     for (auto& item : items) {
         if (item.row) {
@@ -385,7 +416,7 @@ void TqFavDocTableViewModel::uploadResource(
                                     Row row = tq::favdoc::rowForRecord(
                                         mode_, *record, domain,
                                         CoreUtils::getLongFormatWithNowDate());
-                                    mergeRows({row});
+                                    mergeRows({row}, false);
                                     onLoadFinished();
                                     startUpload(row, std::move(record), false);
                                 });

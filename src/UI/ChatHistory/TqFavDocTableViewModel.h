@@ -125,7 +125,11 @@ private:
     // Shows what the stage queue checked so far: the refusals' toasts, the
     // rows at the top, their uploads started.
     void takeChecked(CheckedInbox& inbox);
-    void mergeRows(const std::vector<Row>& rows);
+    // `endsLoading`: a list's answer, which ends the loading state; an
+    // upload's row leaves a list request that is out waiting.
+    void mergeRows(const std::vector<Row>& rows, bool endsLoading);
+    void endLoading(bool endsLoading);
+    void insertBelowUploads(const std::vector<Row>& rows);
     // Starts the row's upload with the record (or one built from the row;
     // `renew`: a restart from the row).
     void startUpload(const Row& row, std::optional<TqModelResourceInfo> given, bool renew);

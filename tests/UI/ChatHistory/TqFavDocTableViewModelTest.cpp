@@ -308,6 +308,25 @@ TEST(TqFavDocTableViewModel, AnUploadEndsWithTheServersDocumentOrAFailureToDelet
     EXPECT_EQ(rig.names(), (std::vector<std::string>{"方案.docx", "文档1.pdf"}));
 }
 
+// An upload while the list is asked: the list stays loading, and its answer
+// goes below the upload instead of being left out as older.
+TEST(TqFavDocTableViewModel, AnUploadWhileTheListLoadsKeepsBothRows) {
+    FavDocRig rig;
+    rig.model->resetMyDoc();
+    rig.upload({rig.file("新.txt", 5)});
+    EXPECT_TRUE(rig.model->isDocFetching());
+    rig.model->resetMyDoc();
+    EXPECT_EQ(rig.services->lists.size(), 1u);
+    auto created = TqRespDataBase::createResp<TqRespCreateDocument>(0, std::nullopt);
+    created->document = favDocServerDocument(9, 500, "新.txt");
+    rig.services->uploads[0].mine(created);
+    rig.services->answerList(
+        {favDocServerDocument(9, 500, "新.txt"), favDocServerDocument(1, 100)});
+    EXPECT_FALSE(rig.model->isDocFetching());
+    EXPECT_EQ(rig.names(), (std::vector<std::string>{"新.txt", "文档1.pdf"}));
+    EXPECT_EQ(rig.table->numberOfRows(), 2);
+}
+
 TEST(TqFavDocTableViewModel, ADroppedAttachmentBecomesADocumentWithoutChecks) {
     FavDocRig rig;
     rig.setLimit(10);
