@@ -205,6 +205,9 @@ TqDevHttpResponse TqDevControlApi::route(const TqDevHttpRequest& request) {
         }
         if (method == "PUT") return updatePackage(body);
     }
+    if (parts.size() == 1 && method == "PUT" && first == "org-profile") {
+        return orgProfile(body);
+    }
     if (parts.size() == 1 && method == "PUT" && first == "sync-batches") {
         return syncBatches(body);
     }
@@ -472,6 +475,20 @@ TqDevHttpResponse TqDevControlApi::updatePackage(const json& body) {
     info["osName"] = "Linux";
     state_.updatePackage = info;
     return {200, {{"package", std::move(info)}}};
+}
+
+TqDevHttpResponse TqDevControlApi::orgProfile(const json& body) {
+    TqDevFields fields(body);
+    const std::string domain = fields.text("domain", true);
+    const std::int64_t limit = fields.integer("resourceMaxSize", 0, INT64_MAX);
+    if (!fields.ok()) {
+        return fields.refusal();
+    }
+    if (!state_.store->organisation(domain)) {
+        return tqDevRefusal("domain", "\"domain\" names no organisation");
+    }
+    state_.resourceMaxSizes[domain] = limit;
+    return {200, {{"domain", domain}, {"resourceMaxSize", limit}}};
 }
 
 TqDevHttpResponse TqDevControlApi::organisations() {

@@ -32,6 +32,7 @@ private:
     TqDevHttpResponse qrCodeAction(const std::string& code, const std::string& action,
                                    const json& body);
     TqDevHttpResponse organisations();
+    TqDevHttpResponse orgProfile(const json& body);
     // Replaces the script of the next SMS code answers.
     TqDevHttpResponse smsReplies(const json& body);
     // Replaces the message and/or group batch scripts.

@@ -1,5 +1,7 @@
 #include "TqDevDocuments.h"
 
+#include "TqDevResourceStore.h"
+
 #include "Platform/TqClock.h"
 #include "TqProtocol/Util/CoreUtils.h"
 
@@ -45,6 +47,14 @@ json TqDevDocuments::store(const TqDevCaller& caller, TqDevDocument document) {
     document.orgId = caller.org.orgId;
     document.ownerId = caller.user.userId;
     document.created = document.modified = TqClock::shared().wallMillis();
+    // The size shown is the stored resource's, as a server that keeps the
+    // file knows it.
+    if (document.showSize.empty() && state_.resources != nullptr) {
+        if (const auto resource = state_.resources->find(caller.org.orgId, document.resourceId)) {
+            document.showSize =
+                CoreUtils::getFileSizeString(static_cast<std::uint64_t>(resource->size));
+        }
+    }
     state_.documents->add(document);
     return tqDevSuccess({{"document", view(caller.org, document)}});
 }
@@ -77,9 +87,12 @@ json TqDevDocuments::page(const TqDevCaller& caller, const json& body) {
     if (!before || !count) {
         return tqDevFailure(kBadRequest);
     }
+    // A count of 0 asks for the whole list (the client's list takes it in
+    // one request); other counts are pages.
+    const std::int64_t limit = *count == 0 ? -1 : tqDevPageSize(*count);
     json list = json::array();
-    for (const auto& document : state_.documents->page(caller.org.orgId, caller.user.userId,
-                                                       *before, tqDevPageSize(*count))) {
+    for (const auto& document :
+         state_.documents->page(caller.org.orgId, caller.user.userId, *before, limit)) {
         list.push_back(view(caller.org, document));
     }
     return tqDevSuccess({{"documents", std::move(list)}});

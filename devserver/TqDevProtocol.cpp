@@ -85,7 +85,9 @@ json TqDevState::profileOf(const TqDevOrg& org) const {
                        {"enableSSL", 1},
                        {"sslIP", "127.0.0.1"},
                        {"sslPort", endpoint.tlsPort},
-                       {"resourceMaxSize", 100 * 1024 * 1024},
+                       {"resourceMaxSize", resourceMaxSizes.contains(org.domain)
+                                               ? resourceMaxSizes.at(org.domain)
+                                               : std::int64_t{100} * 1024 * 1024},
                        {"tuqoraServerVersion", 410}};
     if (!org.openApiServer.empty()) {
         attributes["openApiServer"] = org.openApiServer;

@@ -94,6 +94,8 @@ struct TqDevState {
     // request: a state code (0 sends a code as usual) and its description.
     std::deque<std::pair<std::int32_t, std::string>> smsReplies;
     std::map<std::string, std::string> syncFlags;  // item name -> value answered
+    // The resourceMaxSize the profiles hand out, by domain (unset: 100 MB).
+    std::map<std::string, std::int64_t> resourceMaxSizes;
     // Scripted answers of the message and group batches, one used up per
     // request: a number of commands, or an object with "count" and the
     // answer's other values (see the README).

@@ -144,3 +144,36 @@ TEST_F(DocumentFavoriteServiceTest, AFavoriteAddedIsListedFirst) {
 }
 
 }  // namespace
+
+TEST_F(DocumentFavoriteServiceTest, CountZeroIsTheWholeListAndTheUploadLimitIsSet) {
+    auto zhang = client(kZhang);
+    for (int i = 0; i < 22; ++i) {
+        TqE2eCompletion<TqRespCreateDocument> created;
+        documents(*zhang)->createDocument(kAlpha, "res-many-" + std::to_string(i),
+                                          "第" + std::to_string(i) + "份.txt", "text/plain", "", 0,
+                                          created.callback());
+        ASSERT_EQ(created.get()->stateCode, 0);
+    }
+    EXPECT_EQ(page(*zhang, 0, 0).size(), 26u) << "the four seeded and the new ones";
+    EXPECT_EQ(page(*zhang, 0, 20).size(), 20u);
+
+    const auto set =
+        server_.control("PUT", "/org-profile", {{"domain", kAlpha}, {"resourceMaxSize", 4096}});
+    ASSERT_EQ(set.status, 200);
+    bool seen = false;
+    const auto organisations = server_.control("GET", "/organisations").body["organisations"];
+    for (const auto& org : organisations) {
+        if (org["tuqoraDomain"] == kAlpha) {
+            EXPECT_EQ(org["serverAttr"]["resourceMaxSize"], 4096);
+            seen = true;
+        } else {
+            EXPECT_EQ(org["serverAttr"]["resourceMaxSize"], 100 * 1024 * 1024);
+        }
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(
+        server_.control("PUT", "/org-profile", {{"domain", "nowhere.test"}, {"resourceMaxSize", 1}})
+            .status,
+        400);
+    EXPECT_EQ(server_.control("PUT", "/org-profile", {{"domain", kAlpha}}).status, 400);
+}

@@ -80,6 +80,8 @@ const QColor& TqChatDocNameView::highlightColor() {
     return color;
 }
 
+TqChatDocNameView::~TqChatDocNameView() = default;
+
 int TqChatDocNameView::lineHeight() const { return QFontMetrics(font()).height(); }
 
 void TqChatDocNameView::setName(QString name, std::optional<TqTextRange> highlight) {
@@ -88,39 +90,46 @@ void TqChatDocNameView::setName(QString name, std::optional<TqTextRange> highlig
     }
     name_ = std::move(name);
     highlight_ = highlight;
+    layout_.reset();
     update();
 }
 
 void TqChatDocNameView::paintEvent(QPaintEvent* /*event*/) {
-    const QFontMetrics metrics(font());
-    const QString shown = metrics.elidedText(name_, Qt::ElideRight, width());
-    QTextLayout layout(shown, font());
-    if (highlight_ && highlight_->length > 0) {
-        // The cut text keeps the name's start, so the range's units stand
-        // where they stood, as far as the text reaches.
-        const int start = static_cast<int>(highlight_->location);
-        const int end = std::min<int>(static_cast<int>(highlight_->location + highlight_->length),
-                                      static_cast<int>(shown.size()));
-        if (start < end) {
-            QTextLayout::FormatRange range;
-            range.start = start;
-            range.length = end - start;
-            range.format.setBackground(highlightColor());
-            layout.setFormats({range});
+    // The line is shaped once per name and width: a list that moves its
+    // rows paints them again without shaping them again.
+    if (!layout_ || layoutWidth_ != width()) {
+        layoutWidth_ = width();
+        const QFontMetrics metrics(font());
+        const QString shown = metrics.elidedText(name_, Qt::ElideRight, width());
+        layout_ = std::make_unique<QTextLayout>(shown, font());
+        if (highlight_ && highlight_->length > 0) {
+            // The cut text keeps the name's start, so the range's units stand
+            // where they stood, as far as the text reaches.
+            const int start = static_cast<int>(highlight_->location);
+            const int end =
+                std::min<int>(static_cast<int>(highlight_->location + highlight_->length),
+                              static_cast<int>(shown.size()));
+            if (start < end) {
+                QTextLayout::FormatRange range;
+                range.start = start;
+                range.length = end - start;
+                range.format.setBackground(highlightColor());
+                layout_->setFormats({range});
+            }
         }
+        layout_->beginLayout();
+        QTextLine line = layout_->createLine();
+        if (line.isValid()) {
+            line.setLineWidth(std::max(width(), 1) * 2.0);
+        }
+        layout_->endLayout();
+        // A fallback font (the Chinese glyphs) may make the line taller than
+        // the font's own height: the line is centred as laid out.
+        layoutLineHeight_ = line.isValid() ? line.height() : metrics.height();
     }
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid()) {
-        line.setLineWidth(std::max(width(), 1) * 2.0);
-    }
-    layout.endLayout();
     QPainter painter(this);
     painter.setPen(textColor());
-    // A fallback font (the Chinese glyphs) may make the line taller than the
-    // font's own height: the line is centred as laid out.
-    const qreal lineHeight = line.isValid() ? line.height() : metrics.height();
-    layout.draw(&painter, QPointF(0, (height() - lineHeight) / 2.0));
+    layout_->draw(&painter, QPointF(0, (height() - layoutLineHeight_) / 2.0));
 }
 
 // --- The row ----------------------------------------------------------------
@@ -319,7 +328,9 @@ void TqChatDocTableCellView::setFileState(std::int32_t state) {
     btnDownload_->setImgNormal(tq::images::loadNamed(look.normalImage));
     btnDownload_->setImgHighlighted(tq::images::loadNamed(look.hoverImage));
     btnDownload_->setToolTip(docText(look.toolTip));
-    btnDownload_->update();
+    // The button keeps the picture it shows until told again: a row loaded
+    // again in place (no move, no resize) would show its last state's.
+    btnDownload_->setHover(btnDownload_->hover());
     if (look.ring && buttonShown_) {
         startLoadingIndicator();
     } else {

@@ -20,6 +20,7 @@
 class LocalOrganization;
 class QLabel;
 class QMenu;
+class QTextLayout;
 class TqCircleProgressBar;
 class TqConversationItemUIModel;
 class TqStateButton;
@@ -43,6 +44,7 @@ public:
 class TqChatDocNameView : public QWidget {
 public:
     explicit TqChatDocNameView(QWidget* parent = nullptr);
+    ~TqChatDocNameView() override;
 
     void setName(QString name, std::optional<TqTextRange> highlight);
     const QString& name() const { return name_; }
@@ -58,6 +60,10 @@ protected:
 private:
     QString name_;
     std::optional<TqTextRange> highlight_;
+    // The shaped line of the name at `layoutWidth_`.
+    std::unique_ptr<QTextLayout> layout_;
+    int layoutWidth_ = -1;
+    qreal layoutLineHeight_ = 0;
 };
 
 // The one row of every document list: a conversation's documents and their

@@ -87,8 +87,10 @@ CheckedFiles checkFiles(const std::vector<std::string>& paths, std::int64_t limi
         }
         if (checked.attachments.empty()) {
             checked.attachments.reserve(paths.size());
+            checked.lengths.reserve(paths.size());
             checked.firstLength = length;
         }
+        checked.lengths.push_back(length);
         checked.attachments.emplace_back(path, CoreUtils::getUUID(),
                                          CoreUtils::getMimeByFilename(path));
     }

@@ -61,6 +61,8 @@ bool isTooLong(std::string_view text);
 // The files of one send after their tests, in the order given.
 struct CheckedFiles {
     std::vector<TqModelAttachmentFile> attachments;
+    // Bytes of each accepted file, beside `attachments`.
+    std::vector<std::uint64_t> lengths;
     // One toast per refused file, in order.
     std::vector<std::string> refusals;
     // Bytes of the first accepted file.

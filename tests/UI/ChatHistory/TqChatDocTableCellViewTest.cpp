@@ -16,6 +16,7 @@
 #include "UI/ChatHistory/TqChatDocTableCellView.h"
 #include "UI/Conversation/TqConversationItemUIModel.h"
 #include "UI/NSUIControl/TqCircleProgressBar.h"
+#include "UI/NSUIControl/TqImageCatalogue.h"
 #include "UI/NSUIControl/TqStateButton.h"
 #include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
@@ -243,6 +244,19 @@ TEST(TqChatDocTableCellView, UploadCancelAndRetryGoThroughTheDelegate) {
     rig.row->onClickDownload();
     EXPECT_EQ(document->status, kStatusUploadFailed);
     EXPECT_EQ(rig.row->fileState(), kStateUploadFailed);
+}
+
+// A row loaded again in place (an upload's row replaced by the stored
+// document) shows the button of its new state, not the cancel of the last.
+TEST(TqChatDocTableCellView, TheButtonShowsTheStateLoadedInPlace) {
+    DocRowRig rig;
+    rig.load(myDocument("r1", kStatusUploading), kViewMyDocuments);
+    EXPECT_EQ(rig.row->btnDownload()->shownImage(), rig.row->btnDownload()->imgNormal());
+    rig.load(myDocument("r1", 2), kViewMyDocuments);
+    EXPECT_EQ(rig.row->fileState(), kStateRemote);
+    EXPECT_EQ(rig.row->btnDownload()->shownImage(), rig.row->btnDownload()->imgNormal());
+    EXPECT_EQ(rig.row->btnDownload()->shownImage(),
+              tq::images::loadNamed(stateLook(kStateRemote).normalImage));
 }
 
 TEST(TqChatDocTableCellView, RevealsAnExistingFileAndFallsBackWhenItIsGone) {
