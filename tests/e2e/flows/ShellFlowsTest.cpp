@@ -278,7 +278,7 @@ TEST_F(ShellFlowTest, ForcedLogoutQuits) {
 // message's sound; a forced logout follows, its alert is answered, and the
 // process ends within five seconds: nothing of Qt is left for the exit
 // handlers (the sound player's effects once spun there after Qt had gone).
-TEST_F(ShellFlowTest, AfterASoundAForcedLogoutEndsTheProgramWithinFiveSeconds) {
+TEST_F(ShellFlowTest, AfterASoundAForcedLogoutEndsTheProgram) {
     startServer("forced-logout-exit");
     // The remembered password goes to a keyring of the flow's own bus, so
     // that the program's start can log in by itself.
@@ -371,9 +371,11 @@ TEST_F(ShellFlowTest, AfterASoundAForcedLogoutEndsTheProgramWithinFiveSeconds) {
     ASSERT_EQ(runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), alert}), 0);
     ASSERT_EQ(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}),
               0);
+    // The fault this guards against spun for ever. A sanitized program's
+    // exit (the leak check walks the whole heap) can take several seconds on
+    // a loaded machine, so the wait is the flows' usual one.
     const auto answered = std::chrono::steady_clock::now();
-    const bool ended =
-        waitFor([&] { return program.state() == QProcess::NotRunning; }, std::chrono::seconds(5));
+    const bool ended = waitFor([&] { return program.state() == QProcess::NotRunning; });
     EXPECT_TRUE(ended) << "still running "
                        << std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::steady_clock::now() - answered)
