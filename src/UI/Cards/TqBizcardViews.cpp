@@ -96,13 +96,18 @@ QString elidedToLines(const QString& text, const QFont& font, qreal width, int l
         const QString part = plain.mid(line.textStart(), line.textLength());
         if (count == lines) {
             const bool cut = line.textStart() + line.textLength() < plain.size();
-            QString rest = plain.mid(line.textStart());
+            QString last = part;
+            last.remove(QChar::LineSeparator);
             if (cut) {
-                // The rest on one line, cut at its end.
-                rest.replace(QChar::LineSeparator, QLatin1Char(' '));
-                rest = QFontMetricsF(font).elidedText(rest.simplified(), Qt::ElideRight, width);
+                // More follows: the line ends in "…", cut further when it
+                // does not fit with it.
+                const QFontMetricsF metrics(font);
+                const QString marked = last.trimmed() + QChar(0x2026);
+                last = metrics.horizontalAdvance(marked) <= width
+                           ? marked
+                           : metrics.elidedText(last + QChar(0x2026), Qt::ElideRight, width);
             }
-            shown += rest;
+            shown += last;
             break;
         }
         shown += part;

@@ -376,12 +376,15 @@ namespace {
 
 TEST(TqBizcardViewsTest, LongTextsCutAtTheirLastVisibleLine) {
     const QFont font = tq::cards::cardFont();
-    EXPECT_EQ(tq::cards::elidedToLines("Beta\nTech", font, 194, 1), "Beta Tech");
+    const QString ellipsis(QChar(0x2026));
+    EXPECT_EQ(tq::cards::elidedToLines("Beta\nTech", font, 194, 1), "Beta" + ellipsis);
     EXPECT_EQ(tq::cards::elidedToLines("Beta\nTech", font, 194, 2),
               QString("Beta") + QChar::LineSeparator + "Tech");
-    const QString cut = tq::cards::elidedToLines("one\ntwo\nthree", font, 194, 2);
-    EXPECT_TRUE(cut.startsWith(QString("one") + QChar::LineSeparator)) << cut.toStdString();
-    EXPECT_TRUE(cut.endsWith("two three")) << cut.toStdString();
+    EXPECT_EQ(tq::cards::elidedToLines("one\ntwo\nthree", font, 194, 2),
+              QString("one") + QChar::LineSeparator + "two" + ellipsis);
+    const QString wide = tq::cards::elidedToLines(QString(60, QChar(0x4E2D)), font, 194, 2);
+    EXPECT_TRUE(wide.endsWith(ellipsis)) << wide.toStdString();
+    EXPECT_EQ(wide.count(QChar::LineSeparator), 1);
 }
 
 }  // namespace
