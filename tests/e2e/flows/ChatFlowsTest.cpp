@@ -824,9 +824,9 @@ TEST_F(ChatFlowTest, APictureAndAFileFromAPeerShowDownloadAndOpen) {
 }
 
 // A merged record and a card that 李娜 sends: the record opens in the
-// record window with its three messages, the card's click asks the card
-// popup of the person it names. (The record is posted as the peer: the combined forward of the
-// application's own multi-select is not part of this flow.)
+// record window with its three messages, the card's click opens the card
+// of the person it names. (The record is posted as the peer: the combined
+// forward of the application's own multi-select is not part of this flow.)
 TEST_F(ChatFlowTest, ARecordAndACardFromThePeerOpenTheirWindows) {
     startServer("chat-records");
     launch();
