@@ -27,7 +27,7 @@ protected:
         // A label that selects nothing lets its presses go to the view under
         // it: taken here, so that the release comes back.
         if (watched == target_ && event->type() == QEvent::MouseButtonPress &&
-            target_->textInteractionFlags() == Qt::NoTextInteraction) {
+            !(target_->textInteractionFlags() & Qt::TextSelectableByMouse)) {
             return static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
         }
         if (watched == target_ && event->type() == QEvent::MouseButtonRelease) {
@@ -46,6 +46,24 @@ protected:
 private:
     QLabel* target_;
     std::function<void()> clicked_;
+};
+
+class BizcardSelectOnHover final : public QObject {
+public:
+    explicit BizcardSelectOnHover(QLabel* target) : QObject(target), target_(target) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == target_ && event->type() == QEvent::Enter) {
+            target_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            target_->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QLabel* target_;
 };
 
 }  // namespace
@@ -152,9 +170,14 @@ QScrollArea* makeDocumentScroll(QWidget* parent) {
     scroll->setWidgetResizable(false);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // No style sheet: it would polish every label of every document anew.
+    scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     return scroll;
+}
+
+void selectableOnHover(QLabel* target) {
+    target->installEventFilter(new BizcardSelectOnHover(target));
 }
 
 void onPlainClick(QLabel* target, std::function<void()> clicked) {

@@ -42,6 +42,11 @@ QWidget* makeSeparator(QWidget* parent);
 // background, no horizontal scroller.
 QScrollArea* makeDocumentScroll(QWidget* parent);
 
+// The label's text becomes selectable once the pointer comes over it (a
+// selectable label costs a text document of its own, not wanted for every
+// label of a card that may never be pointed at).
+void selectableOnHover(QLabel* target);
+
 // Calls `clicked` on a left release over `target` that selected no text;
 // owned by the target.
 void onPlainClick(QLabel* target, std::function<void()> clicked);

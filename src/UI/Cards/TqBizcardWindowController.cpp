@@ -1,6 +1,7 @@
 #include "UI/Cards/TqBizcardWindowController.h"
 
 #include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -57,43 +58,53 @@ QRect bizcardRounded(const QRectF& frame) {
             static_cast<int>(std::ceil(frame.height()))};
 }
 
-// A panel of one colour, for the card's background.
-QWidget* bizcardPanel(QWidget* parent, const QColor& color) {
-    auto* panel = new QWidget(parent);
-    panel->setAutoFillBackground(true);
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, color);
-    panel->setPalette(palette);
-    panel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return panel;
-}
-
-// The card's window: it keeps its background panels over its whole size.
+// The card's window: a translucent dark fill with a white panel (alpha
+// 0.89) from the top to 66 above the bottom and a white bar (alpha 0.86)
+// over the bottom 66, painted as the two colours they make together, in one
+// pass (three translucent layers would blend the whole window three times).
 class BizcardWindow final : public TqEventView {
 public:
     BizcardWindow() {
         setObjectName(QStringLiteral("TqBizcardWindow"));
         setAttribute(Qt::WA_TranslucentBackground);
-        fill_ = bizcardPanel(this, QColor(28, 30, 36, 150));
-        panel_ = bizcardPanel(this, QColor(255, 255, 255, static_cast<int>(0.89 * 255 + 0.5)));
-        bar_ = bizcardPanel(this, QColor(255, 255, 255, static_cast<int>(0.86 * 255 + 0.5)));
+        bar_ = new QWidget(this);
+        bar_->setObjectName(QStringLiteral("TqBizcardToolBar"));
     }
 
     QWidget* bottomBar() const { return bar_; }
 
+    // White at `alpha` over the dark fill.
+    static QColor over(qreal alpha) {
+        const QColor fill(28, 30, 36, 150);
+        const qreal fillAlpha = fill.alphaF();
+        const qreal outAlpha = alpha + fillAlpha * (1 - alpha);
+        const auto channel = [&](int dark) {
+            return (255 * alpha + dark * fillAlpha * (1 - alpha)) / outAlpha;
+        };
+        return QColor::fromRgbF(static_cast<float>(channel(fill.red()) / 255),
+                                static_cast<float>(channel(fill.green()) / 255),
+                                static_cast<float>(channel(fill.blue()) / 255),
+                                static_cast<float>(outAlpha));
+    }
+
 protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        const int bar = std::min(height(), tq::cards::kCardBottomBarHeight);
+        painter.fillRect(QRect(0, 0, width(), height() - bar), panel_);
+        painter.fillRect(QRect(0, height() - bar, width(), bar), barColour_);
+    }
     void resizeEvent(QResizeEvent* event) override {
         TqEventView::resizeEvent(event);
-        const int bar = tq::cards::kCardBottomBarHeight;
-        fill_->setGeometry(rect());
-        panel_->setGeometry(0, 0, width(), std::max(0, height() - bar));
-        bar_->setGeometry(0, std::max(0, height() - bar), width(), bar);
+        const int bar = std::min(height(), tq::cards::kCardBottomBarHeight);
+        bar_->setGeometry(0, height() - bar, width(), bar);
     }
 
 private:
-    QWidget* fill_;
-    QWidget* panel_;
     QWidget* bar_;
+    const QColor panel_ = over(0.89);
+    const QColor barColour_ = over(0.86);
 };
 
 }  // namespace
@@ -165,7 +176,6 @@ TqBizcardWindowController::TqBizcardWindowController(std::shared_ptr<TqBizcardSe
         button->hide();
         toolButtons_[i] = button;
     }
-    bar->setAttribute(Qt::WA_TransparentForMouseEvents, false);
 
     setWindow(window);
     enableEscKeyClose(true);
@@ -404,6 +414,7 @@ void TqBizcardWindowController::refreshDetailInfo() {
         // The top edge stays; the card grows or shrinks downwards.
         QRect frame = window()->geometry();
         frame.setHeight(frame.height() + change);
+        scrollView_->resize(scrollView_->width(), scrollView_->height() + change);
         window()->setGeometry(frame);
     }
 }
@@ -463,7 +474,10 @@ int TqBizcardWindowController::showDetailInfo() {
     fieldLayout_ = tq::cards::layoutFieldArea(input);
 
     const int width = scrollView_->width();
-    auto* area = new QWidget;
+    // Made inside the viewport it goes to: a tree made apart and moved in
+    // afterwards costs a second polish of every label.
+    auto* area = new QWidget(scrollView_->viewport());
+    area->hide();
     area->setObjectName(QStringLiteral("TqCardInfoContent"));
     const qreal line = input.lineHeight;
     for (const auto& item : fieldLayout_.items) {
@@ -489,7 +503,7 @@ int TqBizcardWindowController::showDetailInfo() {
                     field->setToolTip(tq::plainToolTip(QString::fromStdString(item.toolTip)));
                 }
                 if (item.selectable) {
-                    field->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                    tq::cards::selectableOnHover(field);
                 }
                 if (item.link) {
                     tq::cards::onPlainClick(field,
@@ -536,10 +550,12 @@ int TqBizcardWindowController::showDetailInfo() {
     QWidget* document = area;
     if (height < tq::cards::kFieldAreaMinHeight) {
         // A low area sits at the top of a 150-point wrapper.
-        auto* wrapper = new QWidget;
+        auto* wrapper = new QWidget(scrollView_->viewport());
+        wrapper->hide();
         wrapper->resize(width, tq::cards::kFieldAreaMinHeight);
         area->setParent(wrapper);
         area->move(0, 0);
+        area->show();
         document = wrapper;
     }
     if (QWidget* old = scrollView_->takeWidget()) {

@@ -3,6 +3,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtGui/QPainter>
+#include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -142,6 +143,8 @@ TEST_F(TqBizcardWindowTest, LaterDetailWithMoreRowsGrowsDownwardsTopEdgeFixed) {
     const QRect second = card->window()->geometry();
     EXPECT_EQ(second.top(), first.top());
     EXPECT_GT(second.height(), first.height());
+    EXPECT_EQ(card->scrollView()->height(), second.height() - kCardChromeHeight)
+        << "the field area takes the growth";
     EXPECT_EQ(card->bizcard()->orgMemberList->front().nation, "汉族");
 }
 
@@ -220,6 +223,18 @@ TEST_F(TqBizcardWindowTest, HiddenNumbersFollowTheOrganisationsEntity) {
     (*detail.orgMemberList)[0].visibleFlag = 9000;
     services->answerDetail(detail, true);
     EXPECT_EQ(card->fieldLayout().value("邮箱")->text, "ann@beta.example");
+    // The address becomes selectable once the pointer is over it.
+    QLabel* address = nullptr;
+    for (auto* label : card->fieldArea()->findChildren<QLabel*>()) {
+        if (label->text() == "ann@beta.example") {
+            address = label;
+        }
+    }
+    ASSERT_NE(address, nullptr);
+    EXPECT_FALSE(address->textInteractionFlags() & Qt::TextSelectableByMouse);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(address, &enter);
+    EXPECT_TRUE(address->textInteractionFlags() & Qt::TextSelectableByMouse);
     // The address opens through the desktop opener, escaped.
     card->onLblEmailClicked();
     EXPECT_EQ(services->opened, (std::vector<std::string>{"mailto:ann@beta.example"}));
@@ -252,6 +267,12 @@ TEST_F(TqBizcardWindowTest, MoreOpensTheDetailWindowOverTheOpenCard) {
     EXPECT_EQ(card->infoWindow()->window()->geometry(),
               detailWindowFrame(frame.topLeft() + QPoint(frame.width() / 2, frame.height() / 2)))
         << "centred on the card";
+    // A click on the summary itself does the same.
+    card->infoWindow()->window()->close();
+    QWidget* summary = card->getButtonByTag(kTagSummaryField);
+    ASSERT_NE(summary, nullptr);
+    QTest::mouseClick(summary, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(tqUiRunUntil([&] { return card->infoWindow()->window()->isVisible(); }));
     // The card does not close when the detail window takes the activation.
     deactivate(QPoint(700, 700));
     EXPECT_TRUE(shown());
