@@ -72,61 +72,61 @@ protected:
     std::unique_ptr<TqBizcardWindowController> card;
 };
 
-const QRect kAvatar(20, 200, 40, 40);
-const std::string kAnn = "ann@beta.example";
+const QRect kBizcardAvatar(20, 200, 40, 40);
+const std::string kBizcardAnn = "ann@beta.example";
 
 TEST_F(TqBizcardWindowTest, RequestsInOrderAndShowsAtTheFirstDetail) {
-    card->showCardDetail(kAnn, "Ann", "", kAvatar);
-    EXPECT_EQ(services->journal, (std::vector<std::string>{"entity", "contact " + kAnn,
-                                                           "detail " + kAnn + " forced"}));
+    card->showCardDetail(kBizcardAnn, "Ann", "", kBizcardAvatar);
+    EXPECT_EQ(services->journal, (std::vector<std::string>{"entity", "contact " + kBizcardAnn,
+                                                           "detail " + kBizcardAnn + " forced"}));
     EXPECT_FALSE(shown()) << "not before the first answer";
     EXPECT_EQ(card->nameLabel()->text(), "Ann");
-    services->answerDetail(bizcard_test::detail(kAnn, "Ann Lee"));
+    services->answerDetail(bizcard_test::detail(kBizcardAnn, "Ann Lee"));
     EXPECT_TRUE(shown());
     EXPECT_EQ(card->nameLabel()->text(), "Ann Lee");
     // Placed 10 right of the avatar, centred on it vertically.
     EXPECT_EQ(card->window()->geometry(),
-              placeCardWindow(parent.geometry(), kAvatar, card->windowScreenRect(),
+              placeCardWindow(parent.geometry(), kBizcardAvatar, card->windowScreenRect(),
                               card->fieldLayout().heightPoints()));
 }
 
 TEST_F(TqBizcardWindowTest, EmptyIdDoesNothingAlsoWhenOpen) {
-    card->showCardDetail("", "x", "", kAvatar);
+    card->showCardDetail("", "x", "", kBizcardAvatar);
     EXPECT_TRUE(services->journal.empty());
-    open(kAnn, kAvatar, bizcard_test::detail(kAnn, "Ann"));
+    open(kBizcardAnn, kBizcardAvatar, bizcard_test::detail(kBizcardAnn, "Ann"));
     const auto asked = services->journal.size();
-    card->showCardDetail("", "x", "", kAvatar);
+    card->showCardDetail("", "x", "", kBizcardAvatar);
     EXPECT_TRUE(shown());
     EXPECT_EQ(services->journal.size(), asked);
-    EXPECT_EQ(card->dialogId(), kAnn);
+    EXPECT_EQ(card->dialogId(), kBizcardAnn);
 }
 
 TEST_F(TqBizcardWindowTest, SameAvatarThreeTimesOpensClosesOpens) {
-    open(kAnn, kAvatar, bizcard_test::detail(kAnn, "Ann"));
+    open(kBizcardAnn, kBizcardAvatar, bizcard_test::detail(kBizcardAnn, "Ann"));
     ASSERT_TRUE(shown());
     // The click on the avatar: the card loses activation with the pointer on
     // it, then the avatar asks again.
-    deactivate(parent.geometry().topLeft() + kAvatar.center());
+    deactivate(parent.geometry().topLeft() + kBizcardAvatar.center());
     EXPECT_FALSE(shown());
-    card->showCardDetail(kAnn, "", "", kAvatar);
+    card->showCardDetail(kBizcardAnn, "", "", kBizcardAvatar);
     EXPECT_FALSE(shown());
     EXPECT_EQ(card->dialogId(), "");
-    open(kAnn, kAvatar, bizcard_test::detail(kAnn, "Ann"));
+    open(kBizcardAnn, kBizcardAvatar, bizcard_test::detail(kBizcardAnn, "Ann"));
     EXPECT_TRUE(shown());
 }
 
 TEST_F(TqBizcardWindowTest, AvatarThenElsewhereThenTheAvatarAgainOpens) {
-    open(kAnn, kAvatar, bizcard_test::detail(kAnn, "Ann"));
+    open(kBizcardAnn, kBizcardAvatar, bizcard_test::detail(kBizcardAnn, "Ann"));
     deactivate(QPoint(700, 700));
     EXPECT_FALSE(shown());
     EXPECT_EQ(card->mouseRect(), QRect()) << "a click elsewhere forgets the rectangle";
-    open(kAnn, kAvatar, bizcard_test::detail(kAnn, "Ann"));
+    open(kBizcardAnn, kBizcardAvatar, bizcard_test::detail(kBizcardAnn, "Ann"));
     EXPECT_TRUE(shown());
 }
 
 TEST_F(TqBizcardWindowTest, LaterDetailWithMoreRowsGrowsDownwardsTopEdgeFixed) {
-    card->showCardDetail(kAnn, "", "", kAvatar);
-    auto stored = bizcard_test::detail(kAnn, "Ann");
+    card->showCardDetail(kBizcardAnn, "", "", kBizcardAvatar);
+    auto stored = bizcard_test::detail(kBizcardAnn, "Ann");
     services->answerDetail(stored);
     const QRect first = card->window()->geometry();
     auto server = stored;
@@ -149,8 +149,8 @@ TEST_F(TqBizcardWindowTest, LaterDetailWithMoreRowsGrowsDownwardsTopEdgeFixed) {
 }
 
 TEST_F(TqBizcardWindowTest, StoredDetailKeptAfterAFailedServerRequest) {
-    card->showCardDetail(kAnn, "", "", kAvatar);
-    services->answerDetail(bizcard_test::detail(kAnn, "Ann Lee"));
+    card->showCardDetail(kBizcardAnn, "", "", kBizcardAvatar);
+    services->answerDetail(bizcard_test::detail(kBizcardAnn, "Ann Lee"));
     services->answerDetail(std::nullopt, true);
     ASSERT_TRUE(card->bizcard());
     EXPECT_EQ(card->nameLabel()->text(), "Ann Lee");
@@ -158,20 +158,20 @@ TEST_F(TqBizcardWindowTest, StoredDetailKeptAfterAFailedServerRequest) {
 }
 
 TEST_F(TqBizcardWindowTest, DetailForAnotherPersonAndStaleAnswersDropped) {
-    card->showCardDetail(kAnn, "", "", kAvatar);
+    card->showCardDetail(kBizcardAnn, "", "", kBizcardAvatar);
     services->answerDetail(bizcard_test::detail("bob@beta.example", "Bob"));
     EXPECT_FALSE(card->bizcard());
     EXPECT_FALSE(shown());
     // Ann's request still open when Bob's card is asked for: its answers go.
     card->showCardDetail("bob@beta.example", "", "", QRect(20, 300, 40, 40));
-    services->answerDetail(bizcard_test::detail(kAnn, "Ann"), true);
+    services->answerDetail(bizcard_test::detail(kBizcardAnn, "Ann"), true);
     EXPECT_FALSE(card->bizcard());
     services->answerDetail(bizcard_test::detail("bob@beta.example", "Bob"), true);
     EXPECT_EQ(card->nameLabel()->text(), "Bob");
 }
 
 TEST_F(TqBizcardWindowTest, OnlineIconBesideTheNameOnlyForThePersonShown) {
-    open(kAnn, kAvatar, bizcard_test::detail(kAnn, "Ann"));
+    open(kBizcardAnn, kBizcardAvatar, bizcard_test::detail(kBizcardAnn, "Ann"));
     ASSERT_EQ(services->online.size(), 1u);
     auto annOnline = services->online.front();
     services->online.clear();
@@ -194,18 +194,18 @@ TEST_F(TqBizcardWindowTest, OnlineIconBesideTheNameOnlyForThePersonShown) {
 }
 
 TEST_F(TqBizcardWindowTest, PositionWithAndWithoutSecondPositionAndTheManager) {
-    auto detail = bizcard_test::detail(kAnn, "Ann");
+    auto detail = bizcard_test::detail(kBizcardAnn, "Ann");
     auto& member = (*detail.orgMemberList)[0];
     member.path = "Beta/Design";
     member.position = "经理";
     member.secondPosition = "顾问";
     member.roleCode = "ORG-MANAGER";
-    open(kAnn, kAvatar, detail);
+    open(kBizcardAnn, kBizcardAvatar, detail);
     EXPECT_EQ(card->positionLabel()->text(), "经理 顾问");
     EXPECT_EQ(card->pathLabel()->text(), "Beta/Design");
     EXPECT_TRUE(card->orgManager());
     member.secondPosition.reset();
-    open("bob@beta.example", kAvatar, [&] {
+    open("bob@beta.example", kBizcardAvatar, [&] {
         auto bob = detail;
         bob.userUniId = "bob@beta.example";
         return bob;
@@ -214,11 +214,11 @@ TEST_F(TqBizcardWindowTest, PositionWithAndWithoutSecondPositionAndTheManager) {
 }
 
 TEST_F(TqBizcardWindowTest, HiddenNumbersFollowTheOrganisationsEntity) {
-    card->showCardDetail(kAnn, "", "", kAvatar);
+    card->showCardDetail(kBizcardAnn, "", "", kBizcardAvatar);
     TqModelOrganization entity;
     entity.searchUnvisibleMember = 1;
     services->entities.front()(entity);
-    auto detail = bizcard_test::detail(kAnn, "Ann");
+    auto detail = bizcard_test::detail(kBizcardAnn, "Ann");
     (*detail.orgMemberList)[0].email = "ann@beta.example";
     (*detail.orgMemberList)[0].visibleFlag = 9000;
     services->answerDetail(detail, true);
@@ -241,7 +241,7 @@ TEST_F(TqBizcardWindowTest, HiddenNumbersFollowTheOrganisationsEntity) {
 }
 
 TEST_F(TqBizcardWindowTest, LowAreaInAWrapperAndTagsFound) {
-    open(kAnn, kAvatar, bizcard_test::detail(kAnn, "Ann"));
+    open(kBizcardAnn, kBizcardAvatar, bizcard_test::detail(kBizcardAnn, "Ann"));
     QWidget* area = card->fieldArea();
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(area->objectName(), "TqCardInfoContent");
@@ -253,10 +253,10 @@ TEST_F(TqBizcardWindowTest, LowAreaInAWrapperAndTagsFound) {
 }
 
 TEST_F(TqBizcardWindowTest, MoreOpensTheDetailWindowOverTheOpenCard) {
-    auto detail = bizcard_test::detail(kAnn, "Ann");
+    auto detail = bizcard_test::detail(kBizcardAnn, "Ann");
     detail.userCard->summary = TqModelCardSummary{
         std::string("第一行的简介内容\n第二行的简介内容\n第三行的简介内容"), std::nullopt};
-    open(kAnn, kAvatar, detail);
+    open(kBizcardAnn, kBizcardAvatar, detail);
     QWidget* more = card->getButtonByTag(kTagSummaryMore);
     ASSERT_NE(more, nullptr);
     card->onBtnMoreClicked(kTagSummaryMore);
@@ -279,26 +279,26 @@ TEST_F(TqBizcardWindowTest, MoreOpensTheDetailWindowOverTheOpenCard) {
 }
 
 TEST_F(TqBizcardWindowTest, ContactListChangeForThePersonAsksAgainInPlace) {
-    open(kAnn, kAvatar, bizcard_test::detail(kAnn, "Ann"));
+    open(kBizcardAnn, kBizcardAvatar, bizcard_test::detail(kBizcardAnn, "Ann"));
     services->journal.clear();
     TqModelContact other;
     TqNotification::post(bizcard_test::kDomain, TqContactListEvent{{other}});
     tqUiDrain();
     EXPECT_TRUE(services->journal.empty());
     TqModelContact ann;
-    ann.contactUniId = kAnn;
+    ann.contactUniId = kBizcardAnn;
     TqNotification::post(bizcard_test::kDomain, TqContactListEvent{{ann}});
     tqUiDrain();
-    EXPECT_EQ(services->journal,
-              (std::vector<std::string>{"contact " + kAnn, "detail " + kAnn + " forced"}));
+    EXPECT_EQ(services->journal, (std::vector<std::string>{"contact " + kBizcardAnn,
+                                                           "detail " + kBizcardAnn + " forced"}));
     const QRect before = card->window()->geometry();
-    services->answerDetail(bizcard_test::detail(kAnn, "Ann"), true);
+    services->answerDetail(bizcard_test::detail(kBizcardAnn, "Ann"), true);
     EXPECT_EQ(card->window()->geometry().topLeft(), before.topLeft());
 }
 
 TEST_F(TqBizcardWindowTest, Screenshots) {
     // The default card: no detail at all.
-    card->showCardDetail(kAnn, "Ann Lee", "", kAvatar);
+    card->showCardDetail(kBizcardAnn, "Ann Lee", "", kBizcardAvatar);
     services->answerDetail(std::nullopt, true);
     tqUiDrain();
     screenshot(QStringLiteral("card-default"));

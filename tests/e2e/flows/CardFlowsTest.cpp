@@ -35,10 +35,10 @@ constexpr const char* kCardBeta = "beta.tuqora.test";
 constexpr const char* kCardPeer = "u20002@alpha.tuqora.test";
 constexpr const char* kCardSelf = "u20001@alpha.tuqora.test";
 
-TqBizcardWindowController& cardPopup() { return TqBizcardWindowController::instance(); }
+TqBizcardWindowController& bizcardFlowPopup() { return TqBizcardWindowController::instance(); }
 
-bool cardShows(const std::string& userUniId) {
-    auto& card = cardPopup();
+bool bizcardFlowShows(const std::string& userUniId) {
+    auto& card = bizcardFlowPopup();
     return card.window() != nullptr && card.window()->isVisible() && card.dialogId() == userUniId &&
            card.bizcard().has_value();
 }
@@ -160,8 +160,8 @@ TEST_F(CardFlowTest, APeersPictureOpensTheirCardAndASecondClickClosesIt) {
     QWidget* avatar = bubble->headerView();
     const QRect onScreen(avatar->mapToGlobal(QPoint(0, 0)), avatar->size());
     click(avatar);
-    ASSERT_TRUE(waitFor([] { return cardShows(kCardPeer); })) << "the card never opened";
-    auto& card = cardPopup();
+    ASSERT_TRUE(waitFor([] { return bizcardFlowShows(kCardPeer); })) << "the card never opened";
+    auto& card = bizcardFlowPopup();
     const QRect frame = card.window()->geometry();
     EXPECT_TRUE(frame.x() == onScreen.right() + 1 + 10 || frame.x() == onScreen.x() - 350)
         << "the card at " << frame.x() << ", the picture at " << onScreen.x();
@@ -195,7 +195,7 @@ TEST_F(CardFlowTest, APeersPictureOpensTheirCardAndASecondClickClosesIt) {
         column->findChildren<TqButtonResImage*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_FALSE(pictures.isEmpty());
     click(pictures.front());
-    ASSERT_TRUE(waitFor([] { return cardShows(kCardSelf); })) << "the own card never opened";
+    ASSERT_TRUE(waitFor([] { return bizcardFlowShows(kCardSelf); })) << "the own card never opened";
     EXPECT_EQ(card.getButtonByTag(tq::cards::kTagRemarkField), nullptr) << "no remark on the own";
     tqUiDrain();
     shoot(card.window(), QStringLiteral("own-card"));
@@ -228,9 +228,9 @@ TEST_F(CardFlowTest, AColleaguesCardOpensItsSummaryInFull) {
     })) << "alice never listed";
     TqTableView* table = page->tableViewContact();
     click(table->viewport(), table->rectOfRow(alice).center());
-    ASSERT_TRUE(waitFor([] { return cardShows("u21004@beta.tuqora.test"); }))
+    ASSERT_TRUE(waitFor([] { return bizcardFlowShows("u21004@beta.tuqora.test"); }))
         << "alice's card never opened";
-    auto& card = cardPopup();
+    auto& card = bizcardFlowPopup();
     // The server's detail: every row, the second position, the organisation
     // showing the hidden mobile.
     ASSERT_TRUE(waitFor([&] {
