@@ -273,7 +273,10 @@ json TqDevProtocol::queryOnlineStatus(Request& request) {
         return tqDevFailure(kNoSuchUser);
     }
     json types = json::array();
-    if (!state_.connectionsOf(user->userId, request.org->domain).empty()) {
+    if (const auto set = state_.clientKinds.find(user->userUniId);
+        set != state_.clientKinds.end()) {
+        types = set->second;
+    } else if (!state_.connectionsOf(user->userId, request.org->domain).empty()) {
         types.push_back(3);
     }
     return tqDevSuccess({{"lastLoginTime", ""}, {"onlineClientTypes", std::move(types)}});

@@ -390,6 +390,20 @@ void TqDevOrgStore::seed(const json& organisations) {
                     .bind(6, std::int64_t{1500})
                     .run();
             }
+            // Card fixtures: {"userUniId", "card": fields of the person's card,
+            // "member": fields added to their member entries on the card}.
+            for (const auto& entry : fixture.value("cards", json::array())) {
+                json card = entry.value("card", json::object());
+                card["cardMember"] = entry.value("member", json::object());
+                TqDevStatement stored(
+                    db, "REPLACE INTO org_cards (org_id, user_uni_id, card) VALUES (?,?,?)");
+                if (!stored.bind(1, org->orgId)
+                         .bind(2, entry.at("userUniId").get<std::string>())
+                         .bind(3, card.dump())
+                         .run()) {
+                    throw std::runtime_error("card of " + entry.at("userUniId").get<std::string>());
+                }
+            }
             // People of the directory who never log in: {"id", "struct", "name"}
             // with an optional "title", "registered" (1) and "visibleFlag" (0).
             for (const auto& entry : fixture.value("membersWithoutAccount", json::array())) {

@@ -508,11 +508,29 @@ std::optional<json> TqDevOrgStore::card(std::int64_t orgId, const std::string& u
         const json changes = json::parse(stored.text(0), nullptr, false);
         if (changes.is_object()) {
             for (const auto& [key, value] : changes.items()) {
-                card[key] = value;
+                if (key != "cardMember") {
+                    card[key] = value;
+                }
             }
         }
     }
     return card;
+}
+
+std::optional<json> TqDevOrgStore::cardMemberExtra(std::int64_t orgId,
+                                                   const std::string& userUniId) {
+    TqDevStatement s(store_.db(),
+                     "SELECT card FROM org_cards WHERE org_id = ? AND user_uni_id = ?");
+    s.bind(1, orgId).bind(2, userUniId);
+    if (!s.step()) {
+        return std::nullopt;
+    }
+    const json stored = json::parse(s.text(0), nullptr, false);
+    if (!stored.is_object() || !stored.contains("cardMember") ||
+        !stored["cardMember"].is_object()) {
+        return std::nullopt;
+    }
+    return stored["cardMember"];
 }
 
 std::optional<json> TqDevOrgStore::modifyCard(std::int64_t orgId, const std::string& userUniId,

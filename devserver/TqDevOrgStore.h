@@ -95,6 +95,9 @@ public:
     // member; nothing for a stranger.
     std::optional<json> card(std::int64_t orgId, const std::string& userUniId,
                              const std::string& domain);
+    // What the card fixtures add to the user's member entries on the card
+    // (the stored card's "cardMember"); nothing without.
+    std::optional<json> cardMemberExtra(std::int64_t orgId, const std::string& userUniId);
     // Stores the fields the user sent over the user's card; the stored card.
     std::optional<json> modifyCard(std::int64_t orgId, const std::string& userUniId,
                                    const json& changes, const std::string& domain);

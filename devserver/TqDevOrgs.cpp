@@ -237,6 +237,15 @@ json TqDevOrgs::bizcardDetail(const Caller& caller, const json& body) {
     }
     TqDevOrgAnswer answer;
     state_.orgs->addMembersOfUser(caller.org.orgId, userUniId, caller.org.domain, answer);
+    // What the card fixtures add to the person's member entries (second
+    // position, role, visibility, profile): on the card only.
+    if (const auto extra = state_.orgs->cardMemberExtra(caller.org.orgId, userUniId)) {
+        for (auto& member : answer.members) {
+            for (const auto& [key, value] : extra->items()) {
+                member[key] = value;
+            }
+        }
+    }
     json detail = {{"id", (*card)["id"]},
                    {"createTime", (*card)["firstSynchTime"]},
                    {"modifyTime", (*card)["synchTime"]},
@@ -248,6 +257,39 @@ json TqDevOrgs::bizcardDetail(const Caller& caller, const json& body) {
     detail["orgMemberList"] = std::move(answer.members);
     detail["userCard"] = std::move(*card);
     return tqDevSuccess({{"bizcardDetail", std::move(detail)}});
+}
+
+TqDevHttpResponse TqDevOrgs::onlineClients(const TqDevHttpRequest& request,
+                                           const std::vector<std::string>& parts,
+                                           const json& body) {
+    if (parts.size() != 2) {
+        return tqDevHttpError(404, "PUT or DELETE /online-clients/{userUniId}");
+    }
+    const std::string& userUniId = parts[1];
+    if (!state_.store->userByUniId(userUniId)) {
+        return tqDevRefusal("userUniId", "names no user");
+    }
+    if (request.method == "DELETE") {
+        state_.clientKinds.erase(userUniId);
+        return {200, {}};
+    }
+    if (request.method != "PUT") {
+        return tqDevHttpError(405, "PUT or DELETE");
+    }
+    const auto found = body.find("clientTypes");
+    if (found == body.end() || !found->is_array()) {
+        return fieldError(400, "\"clientTypes\" must be a list such as [1, 3]", "clientTypes");
+    }
+    std::vector<std::int64_t> kinds;
+    for (const auto& kind : *found) {
+        if (!kind.is_number_integer()) {
+            return fieldError(400, "\"clientTypes\" holds numbers: 1 phone, 3 computer",
+                              "clientTypes");
+        }
+        kinds.push_back(kind.get<std::int64_t>());
+    }
+    state_.clientKinds[userUniId] = kinds;
+    return {200, {{"userUniId", userUniId}, {"clientTypes", kinds}}};
 }
 
 json TqDevOrgs::remark(const Caller& caller, const json& body) {
@@ -267,6 +309,9 @@ json TqDevOrgs::remark(const Caller& caller, const json& body) {
 std::optional<TqDevHttpResponse> TqDevOrgs::control(const TqDevHttpRequest& request,
                                                     const std::vector<std::string>& parts,
                                                     const json& body) {
+    if (!parts.empty() && parts[0] == "online-clients") {
+        return onlineClients(request, parts, body);
+    }
     const bool nodes = !parts.empty() && parts[0] == "org-nodes";
     const bool members = !parts.empty() && parts[0] == "org-members";
     const bool summary = parts.size() == 1 && parts[0] == "org-summary";

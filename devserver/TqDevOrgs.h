@@ -52,6 +52,10 @@ private:
     json modifyCard(const Caller& caller, const json& body);
     json bizcardDetail(const Caller& caller, const json& body);
     json remark(const Caller& caller, const json& body);
+    // PUT /online-clients/{userUniId} {"clientTypes": [...]}, DELETE: back
+    // to the live connections.
+    TqDevHttpResponse onlineClients(const TqDevHttpRequest& request,
+                                    const std::vector<std::string>& parts, const json& body);
 
     TqDevState& state_;
     TqDevProtocol& protocol_;

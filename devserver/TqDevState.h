@@ -106,6 +106,9 @@ struct TqDevState {
     std::deque<nlohmann::ordered_json> groupBatches;
     std::vector<TqDevPush> pushes;
     std::uint64_t nextPushId = 1;
+    // The client kinds a test set for a person (userUniId), answered as
+    // their online state instead of their live connections.
+    std::map<std::string, std::vector<std::int64_t>> clientKinds;
 
     // The organisation's profile in the server-list form, pointing at this server.
     nlohmann::ordered_json profileOf(const TqDevOrg& org) const;

@@ -5,6 +5,7 @@
 
 #include "App/AppDelegate.h"
 #include "Business/TqCore.h"
+#include "UI/Cards/TqBizcardPopup.h"
 #include "UI/Chat/Bubble/TqBubbleServices.h"
 #include "UI/Chat/Table/TqChatMessageServices.h"
 #include "UI/Conversation/TqMsgUnreadWindowController.h"
@@ -76,6 +77,9 @@ std::unique_ptr<TqApplicationLaunch> TqApplicationLaunch::start(
     // The chat panes' capture button and the main window's hot key reach
     // the screen capture through its install point.
     tq::installScreenCapture(&TqCaptureManager::sharedInstance());
+    // Every card request (chat, bubbles, directory pages, the own picture)
+    // reaches the business-card popup through the kit's install point.
+    tq::installBizcardPopup();
     // A picture of a message opens the application's picture viewer.
     TqChatMessageServices::setImageViewer([](const std::vector<TqModelAttachmentFile>& pictures,
                                              std::size_t index, const std::string& title,
@@ -117,6 +121,7 @@ TqApplicationLaunch::~TqApplicationLaunch() {
     TqAmrPlayer::endPlayback();
     TqBubbleServices::setReadWindow({});
     tq::installScreenCapture(nullptr);
+    tq::uninstallBizcardPopup();
     TqChatMessageServices::setImageViewer({});
     tq::endApplicationObjects();
     // The business manager with the shell's sounds and notifications.

@@ -5,6 +5,8 @@
 
 #include "TqDB/Org/TqDBOrg.h"
 #include "TqDB/Org/TqDBPayAccount.h"
+#include "TqProtocol/Account/TqAccountResponses.h"
+#include "TqProtocol/Account/TqReqAccount.h"
 #include "TqProtocol/Base/TqServiceManager.h"
 #include "TqProtocol/Org/TqReqOrg.h"
 #include "TqProtocol/SyncService/LocalSyncTime.h"
@@ -275,6 +277,58 @@ TEST_F(OrgServiceTest, EveryOperationIsAnsweredFromTheServersState) {
     TqE2eCompletion<TqRespGetBizcardDetail> stranger;
     service->getBizcardDetail(kGamma, "nobody", stranger.callback());
     EXPECT_EQ(stranger.get()->stateCode, 101);
+}
+
+// The card fixtures of beta: a colleague's full card, an organisation
+// manager, the organisation's rule on hidden fields, and the online state a
+// test sets through the control API.
+TEST_F(OrgServiceTest, CardFixturesAndTheOnlineStateATestSets) {
+    auto zhang = client("13800000001", kBeta, "beta-01");
+    auto service = orgs(*zhang);
+    TqE2eCompletion<TqRespQueryOrgEntity> entity;
+    service->queryOrgEntityWithOrg(kBeta, 0, entity.callback());
+    ASSERT_TRUE(entity.get()->orgEntitys);
+    EXPECT_EQ((*entity.get()->orgEntitys)[0].searchUnvisibleMember, 1);
+
+    TqE2eCompletion<TqRespGetBizcardDetail> alice;
+    service->getBizcardDetail(kBeta, "u21004@beta.tuqora.test", alice.callback());
+    const auto& card = alice.get()->bizcardDetail;
+    ASSERT_TRUE(card && card->userCard && card->orgMemberList);
+    const auto& member = card->orgMemberList->front();
+    EXPECT_EQ(member.secondPosition, "培训讲师");
+    EXPECT_FALSE(member.isMobileVisible());
+    EXPECT_TRUE(member.isEmailVisible());
+    EXPECT_EQ(member.tagsStr(), "售后 培训");
+    EXPECT_EQ(card->userCard->sex, 2);
+    ASSERT_TRUE(card->userCard->careerList);
+    ASSERT_EQ(card->userCard->careerList->size(), 2u);
+    EXPECT_EQ(card->userCard->careerList->front().leavedDate.value_or(-1), 0) << "running";
+    EXPECT_EQ(card->userCard->educationList->size(), 1u);
+    EXPECT_NE(card->userCard->summary->summary->find('\n'), std::string::npos);
+
+    TqE2eCompletion<TqRespGetBizcardDetail> bob;
+    service->getBizcardDetail(kBeta, "u21005@beta.tuqora.test", bob.callback());
+    ASSERT_TRUE(bob.get()->bizcardDetail && bob.get()->bizcardDetail->orgMemberList);
+    EXPECT_EQ(bob.get()->bizcardDetail->orgMemberList->front().roleCode, "ORG-MANAGER");
+
+    auto account = zhang->manager().getAccountService();
+    const auto online = [&] {
+        TqE2eCompletion<TqRespQueryOnlineStatusByUserUniId> answer;
+        account->queryOnlineStatusByUserUniId(kBeta, "u21004@beta.tuqora.test", answer.callback());
+        return answer.get()->onlineClientTypes;
+    };
+    EXPECT_TRUE(online().empty()) << "alice is not connected";
+    EXPECT_EQ(
+        server_.control("PUT", "/online-clients/u21004@beta.tuqora.test", {{"clientTypes", {1, 3}}})
+            .status,
+        200);
+    EXPECT_EQ(online(), (std::vector<std::int64_t>{1, 3}));
+    EXPECT_EQ(server_.control("DELETE", "/online-clients/u21004@beta.tuqora.test").status, 200);
+    EXPECT_TRUE(online().empty());
+    EXPECT_EQ(
+        server_.control("PUT", "/online-clients/u21004@beta.tuqora.test", {{"clientTypes", "1"}})
+            .status,
+        400);
 }
 
 TEST_F(OrgServiceTest, ThePacketsWithoutAnOperationAreServedToo) {

@@ -716,6 +716,41 @@ std::vector<Drawing> drawings() {
              phone(p, inset(QRectF(box.left(), box.top(), 14, 16), 0.08), kGreen, 1.3);
              monitor(p, inset(QRectF(box.left() + 14, box.top(), 16, 16), 0.06), kGreen);
          }},
+        // Business card: the sex marks beside the name, and the more button
+        // of a long field (a chevron in a ring).
+        {"org_card_sex_male",
+         {14, 14},
+         [](QPainter& p, const QRectF& box) {
+             p.setPen(roundPen(kBlue, 1.4));
+             p.setBrush(Qt::NoBrush);
+             p.drawEllipse(QRectF(box.left() + 1.5, box.top() + 4.5, 8, 8));
+             p.drawLine(QPointF(box.left() + 8.5, box.top() + 5.5),
+                        QPointF(box.left() + 12.5, box.top() + 1.5));
+             p.drawLine(QPointF(box.left() + 9, box.top() + 1.5),
+                        QPointF(box.left() + 12.5, box.top() + 1.5));
+             p.drawLine(QPointF(box.left() + 12.5, box.top() + 1.5),
+                        QPointF(box.left() + 12.5, box.top() + 5));
+         }},
+        {"org_card_sex_female",
+         {14, 14},
+         [](QPainter& p, const QRectF& box) {
+             const QColor pink(236, 88, 140);
+             p.setPen(roundPen(pink, 1.4));
+             p.setBrush(Qt::NoBrush);
+             p.drawEllipse(QRectF(box.left() + 3, box.top() + 1, 8, 8));
+             p.drawLine(QPointF(box.center().x(), box.top() + 9),
+                        QPointF(box.center().x(), box.top() + 13.5));
+             p.drawLine(QPointF(box.center().x() - 2.5, box.top() + 11.5),
+                        QPointF(box.center().x() + 2.5, box.top() + 11.5));
+         }},
+        {"group_manager_detail",
+         {16, 16},
+         [](QPainter& p, const QRectF& box) {
+             p.setPen(roundPen(kGrey, 1.1));
+             p.setBrush(Qt::NoBrush);
+             p.drawEllipse(inset(box, 0.08));
+             chevron(p, inset(box, 0.22), 'r', kGrey, 1.3);
+         }},
         {"single_add_normal",
          {24, 24},
          [](QPainter& p, const QRectF& box) { addPerson(p, box, kGrey); }},

@@ -21,6 +21,7 @@
 #include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqViewController.h"
 #include "UI/Platform/TqAppShell.h"
+#include "UI/Platform/TqCardPopup.h"
 #include "UI/Platform/TqHotkeyManager.h"
 #include "UI/ScreenCapture/TqCaptureManager.h"
 #include "UI/Settings/TqSettingsWindowController.h"
@@ -138,10 +139,13 @@ public:
     void startScreenCapture(std::function<void(const QImage&, const QByteArray&)> done) override {
         TqCaptureManager::sharedInstance().startCaptureWithDelegate(std::move(done));
     }
-    void showOwnCard(const std::shared_ptr<LocalOrganization>& org, QWidget*,
-                     const QRect&) override {
-        TQLOG_INFO("own business card of %s: the card window comes in a later version",
-                   org ? org->domain().c_str() : "");
+    void showOwnCard(const std::shared_ptr<LocalOrganization>& org, QWidget* window,
+                     const QRect& rect) override {
+        if (!org) {
+            return;
+        }
+        TqCardPopup::shared().showCardDetail(org, window, org->userUniId().value_or(""),
+                                             org->userMyName(), std::string(), rect);
     }
     void openSettings(const std::shared_ptr<LocalOrganization>& org) override {
         auto& settings = TqSettingsWindowController::instance();

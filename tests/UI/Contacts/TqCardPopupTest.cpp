@@ -10,6 +10,8 @@
 #include "UI/Contacts/TqContactsFakes.h"
 #include "UI/Contacts/TqContactsServices.h"
 #include "UI/Conversation/TqChatPaneServices.h"
+#include "UI/Main/TqMainWindowFakes.h"
+#include "UI/Main/TqMainWindowServices.h"
 #include "uisupport/TqRecordingCardPopup.h"
 
 namespace {
@@ -40,6 +42,12 @@ TEST(TqCardPopupTest, EveryCardRequestReachesTheOneInstalledPopup) {
         EXPECT_EQ(popup.shown[1].rect, QRect(35, 46, 7, 8)) << "moved into the window";
         EXPECT_EQ(popup.shown[3].name, "丁");
         EXPECT_EQ(popup.shown[3].domain, contacts_test::kDomain);
+        // The own picture in the module column: the organisation's own id.
+        TqMainWindowServices::standard()->showOwnCard(tqMakeAccount("own.example", "me@own"),
+                                                      &window, QRect(4, 4, 40, 40));
+        ASSERT_EQ(popup.shown.size(), 5u);
+        EXPECT_EQ(popup.shown[4].userUniId, "me@own");
+        EXPECT_EQ(popup.shown[4].rect, QRect(4, 4, 40, 40));
     }
     // Without one installed the stand-in takes the request.
     TqContactsServices::standard()->showCardDetail(org, &window, "nobody", "", "", QRect());

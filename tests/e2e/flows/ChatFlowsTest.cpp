@@ -42,6 +42,7 @@
 #include "TqDB/TqPlatform.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
+#include "UI/Cards/TqBizcardWindowController.h"
 #include "UI/Chat/Bubble/TqBubbleView.h"
 #include "UI/Chat/Bubble/TqDocumentBubble.h"
 #include "UI/Chat/Bubble/TqMailBubble.h"
@@ -70,7 +71,6 @@
 #include "UI/ScreenCapture/TqCaptureView.h"
 #include "UI/ScreenCapture/TqCaptureWindowController.h"
 #include "e2e/flows/TqFlowFixture.h"
-#include "uisupport/TqRecordingCardPopup.h"
 #include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
@@ -824,12 +824,11 @@ TEST_F(ChatFlowTest, APictureAndAFileFromAPeerShowDownloadAndOpen) {
 }
 
 // A merged record and a card that 李娜 sends: the record opens in the
-// record window with its three messages, the card's click asks the card
-// popup. (The record is posted as the peer: the combined forward of the
-// application's own multi-select is not part of this flow.)
+// record window with its three messages, the card's click opens the card
+// of the person it names. (The record is posted as the peer: the combined
+// forward of the application's own multi-select is not part of this flow.)
 TEST_F(ChatFlowTest, ARecordAndACardFromThePeerOpenTheirWindows) {
     startServer("chat-records");
-    TqRecordingCardPopup cards;
     launch();
     ASSERT_NE(loginAndChoose(kPeer), nullptr) << "the demo user's conversations never listed 李娜";
     // The shown bubble of the message sent with that record id (the chat
@@ -895,7 +894,10 @@ TEST_F(ChatFlowTest, ARecordAndACardFromThePeerOpenTheirWindows) {
     auto* card = settledAs<TqCardBubble>(shownCard);
     ASSERT_NE(card, nullptr);
     click(card->bkImageView(), QPoint(30, 30));
-    EXPECT_EQ(cards.shownIds(), std::vector<std::string>{"u20003@alpha.tuqora.test"});
+    EXPECT_TRUE(waitFor([] {
+        auto& popup = TqBizcardWindowController::instance();
+        return popup.dialogId() == "u20003@alpha.tuqora.test" && popup.window()->isVisible();
+    })) << "the card bubble never opened its person's card";
 }
 
 // In the group 研发部, scrolled up: the peer's new messages raise the bottom
