@@ -54,10 +54,7 @@ TqBizcardDetailInfoWindowController::TqBizcardDetailInfoWindowController() {
     window->setTitleBarHeight(tq::cards::kDetailTitleBarHeight);
     window->miniaturizeButton()->hide();
     window->zoomButton()->hide();
-    window->setAutoFillBackground(true);
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    window->setPalette(palette);
+    TqUIUtils::fillBackground(window, Qt::white);
     window->resize(tq::cards::kDetailWidth, tq::cards::kDetailHeight);
 
     titleLabel_ = tq::cards::makeTextField(window, QString(), tq::cards::cardFont(13),

@@ -157,10 +157,7 @@ QLabel* makeTextField(QWidget* parent, const QString& text, const QFont& font, c
 
 QWidget* makeSeparator(QWidget* parent) {
     auto* line = new QWidget(parent);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, separatorColor());
-    line->setPalette(palette);
+    TqUIUtils::fillBackground(line, separatorColor());
     return line;
 }
 

@@ -11,6 +11,7 @@
 #include "UI/Chat/Table/TqMessageListView.h"
 #include "UI/NSUIControl/TqImages.h"
 #include "UI/NSUIControl/TqStateButton.h"
+#include "UI/NSUIControl/TqUIUtils.h"
 
 TqChatHistoryLocateViewController* TqChatHistoryLocateViewController::initViewControllerWithOrg(
     std::shared_ptr<LocalOrganization> org, TqConversationItem conversation,
@@ -36,10 +37,7 @@ TqChatHistoryLocateViewController::~TqChatHistoryLocateViewController() {
 QWidget* TqChatHistoryLocateViewController::loadView() {
     auto* view = new QWidget;
     view->setObjectName(QStringLiteral("TqChatHistoryLocateViewController"));
-    view->setAutoFillBackground(true);
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    view->setPalette(palette);
+    TqUIUtils::fillBackground(view, Qt::white);
     view->resize(600, 500);
     return view;
 }

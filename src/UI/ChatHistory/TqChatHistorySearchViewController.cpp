@@ -18,6 +18,7 @@
 #include "UI/NSUIControl/TqImageViewAnimation.h"
 #include "UI/NSUIControl/TqImages.h"
 #include "UI/NSUIControl/TqTableView.h"
+#include "UI/NSUIControl/TqUIUtils.h"
 #include "UI/Platform/TqQtMainThread.h"
 #include "UI/Rules/TqUIRules.h"
 
@@ -52,10 +53,7 @@ QWidget* TqChatHistorySearchViewController::loadView() {
     auto* view = new QWidget;
     view->setObjectName(QStringLiteral("TqChatHistorySearchViewController"));
     // White like the history window it sits in (it covers what lies below).
-    view->setAutoFillBackground(true);
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    view->setPalette(palette);
+    TqUIUtils::fillBackground(view, Qt::white);
     view->resize(600, 500);
     return view;
 }

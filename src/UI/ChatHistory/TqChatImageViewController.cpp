@@ -17,6 +17,7 @@
 #include "UI/NSUIControl/TqImageViewAnimation.h"
 #include "UI/NSUIControl/TqImages.h"
 #include "UI/NSUIControl/TqToastGeneralView.h"
+#include "UI/NSUIControl/TqUIUtils.h"
 #include "UI/Platform/TqQtMainThread.h"
 #include "UI/Rules/TqUIRules.h"
 
@@ -57,10 +58,7 @@ QWidget* TqChatImageViewController::loadView() {
     auto* view = new QWidget;
     view->setObjectName(QStringLiteral("TqChatImageViewController"));
     // White like the history window it sits in (it covers what lies below).
-    view->setAutoFillBackground(true);
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    view->setPalette(palette);
+    TqUIUtils::fillBackground(view, Qt::white);
     view->resize(600, 500);
     return view;
 }

@@ -60,10 +60,7 @@ TqAddNewContactWindowController::TqAddNewContactWindowController(
     // Closing only hides it: the one window lives as long as the process.
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->setFixedSize(kWidth, kHeight);
-    window->setAutoFillBackground(true);
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    window->setPalette(palette);
+    TqUIUtils::fillBackground(window, Qt::white);
     TqUIUtils::setFullSizeContentViewWindow(window);
     window->setTitleBarHeight(kTitleBarHeight);
     window->setTrafficLightButtonsLeftMargin(kButtonsLeftMargin);

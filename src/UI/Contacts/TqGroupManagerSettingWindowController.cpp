@@ -134,10 +134,7 @@ TqGroupManagerSettingWindowController::TqGroupManagerSettingWindowController(
     setWindow(window);
     window->setObjectName(QStringLiteral("GroupManagerSettingWindow"));
     window->setFixedSize(kSettingWindowWidth, kSettingWindowHeight);
-    window->setAutoFillBackground(true);
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, QColor(246, 246, 249));
-    window->setPalette(palette);
+    TqUIUtils::fillBackground(window, QColor(246, 246, 249));
 
     auto* viewTop = new TqBackgroundColorView(window);
     viewTop->setBackgroundColor(QColor(Qt::white));

@@ -18,6 +18,7 @@
 #include "UI/NSUIControl/TqChatHistoryBlankViewController.h"
 #include "UI/NSUIControl/TqImageViewAnimation.h"
 #include "UI/NSUIControl/TqImages.h"
+#include "UI/NSUIControl/TqUIUtils.h"
 #include "UI/Platform/TqQtMainThread.h"
 
 namespace {
@@ -74,10 +75,7 @@ TqSubContactViewController::~TqSubContactViewController() {
 void TqSubContactViewController::viewDidLoad() {
     QWidget* page = view();
     page->setObjectName(QStringLiteral("contactPage"));
-    page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    page->setPalette(palette);
+    TqUIUtils::fillBackground(page, Qt::white);
 
     lblContactTitle_ = new QLabel(page);
     lblContactTitle_->setObjectName(QStringLiteral("lblContactTitle"));
@@ -143,34 +141,20 @@ void TqSubContactViewController::updateContactTable(
 }
 
 void TqSubContactViewController::showNoResultView(bool shown) {
-    if (tableViewContact_ == nullptr) {
-        return;  // not made yet, or gone with its view
-    }
-    if (!shown) {
-        if (viewNoResult_) {
-            viewNoResult_->view()->hide();
-        }
-        return;
-    }
-    if (!viewNoResult_) {
-        viewNoResult_ = std::make_unique<TqChatHistoryBlankViewController>();
-        QWidget* empty = viewNoResult_->view();
-        empty->setObjectName(QStringLiteral("contactNoResult"));
-        empty->setParent(view());
-        empty->setAutoFillBackground(true);
-        QPalette palette = empty->palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        empty->setPalette(palette);
-        viewNoResult_->imageView()->setImage(tq::images::imgOrgContactNone());
-        viewNoResult_->lblWelcomeTip()->setText(tq::uiText("暂无联系人"));
-        empty->setGeometry(tableViewContact_->geometry());
-    }
-    viewNoResult_->view()->show();
-    viewNoResult_->view()->raise();
+    TqChatHistoryBlankViewController::showOverList(
+        viewNoResult_,
+        {
+            .page = view(),
+            .list = tableViewContact_,
+            .objectName = QStringLiteral("contactNoResult"),
+            .image = tq::images::imgOrgContactNone(),
+            .tip = tq::uiText("暂无联系人"),
+        },
+        shown);
 }
 
 bool TqSubContactViewController::isNoResultShown() const {
-    return viewNoResult_ && viewNoResult_->view() != nullptr && !viewNoResult_->view()->isHidden();
+    return TqChatHistoryBlankViewController::isShownOverList(viewNoResult_);
 }
 
 int TqSubContactViewController::numberOfRows(TqTableView&) {

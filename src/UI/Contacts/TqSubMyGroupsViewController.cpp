@@ -15,6 +15,7 @@
 #include "UI/NSUIControl/TqChatHistoryBlankViewController.h"
 #include "UI/NSUIControl/TqImageViewAnimation.h"
 #include "UI/NSUIControl/TqImages.h"
+#include "UI/NSUIControl/TqUIUtils.h"
 #include "UI/Platform/TqAppShell.h"
 #include "UI/Platform/TqQtMainThread.h"
 
@@ -53,10 +54,7 @@ TqSubMyGroupsViewController::~TqSubMyGroupsViewController() {
 void TqSubMyGroupsViewController::viewDidLoad() {
     QWidget* page = view();
     page->setObjectName(QStringLiteral("myGroupsPage"));
-    page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    page->setPalette(palette);
+    TqUIUtils::fillBackground(page, Qt::white);
 
     for (const GroupFilter filter : kMyGroupsFilters) {
         auto* button = new QPushButton(page);
@@ -186,34 +184,21 @@ void TqSubMyGroupsViewController::redrawRowsInView() {
 }
 
 void TqSubMyGroupsViewController::showNoResultView(bool shown) {
-    if (tableViewGroups_ == nullptr) {
-        return;
-    }
-    if (!shown) {
-        if (viewNoResult_) {
-            viewNoResult_->view()->hide();
-        }
-        return;
-    }
-    if (!viewNoResult_) {
-        viewNoResult_ = std::make_unique<TqChatHistoryBlankViewController>();
-        QWidget* empty = viewNoResult_->view();
-        empty->setObjectName(QStringLiteral("myGroupsNoResult"));
-        empty->setParent(view());
-        empty->setAutoFillBackground(true);
-        QPalette palette = empty->palette();
-        palette.setColor(QPalette::Window, kMyGroupsTable);
-        empty->setPalette(palette);
-        viewNoResult_->imageView()->setImage(tq::images::imgOrgMygroupsNone());
-        viewNoResult_->lblWelcomeTip()->setText(tq::uiText("暂无群组"));
-        empty->setGeometry(tableViewGroups_->geometry());
-    }
-    viewNoResult_->view()->show();
-    viewNoResult_->view()->raise();
+    TqChatHistoryBlankViewController::showOverList(
+        viewNoResult_,
+        {
+            .page = view(),
+            .list = tableViewGroups_,
+            .objectName = QStringLiteral("myGroupsNoResult"),
+            .image = tq::images::imgOrgMygroupsNone(),
+            .tip = tq::uiText("暂无群组"),
+            .background = kMyGroupsTable,
+        },
+        shown);
 }
 
 bool TqSubMyGroupsViewController::isNoResultShown() const {
-    return viewNoResult_ && viewNoResult_->view() != nullptr && !viewNoResult_->view()->isHidden();
+    return TqChatHistoryBlankViewController::isShownOverList(viewNoResult_);
 }
 
 QPushButton* TqSubMyGroupsViewController::filterButton(GroupFilter filter) const {

@@ -20,6 +20,7 @@
 #include "UI/NSUIControl/TqChatHistoryBlankViewController.h"
 #include "UI/NSUIControl/TqImageViewAnimation.h"
 #include "UI/NSUIControl/TqImages.h"
+#include "UI/NSUIControl/TqUIUtils.h"
 #include "UI/Platform/TqQtMainThread.h"
 
 namespace {
@@ -49,10 +50,7 @@ TqSubNewContactViewController::~TqSubNewContactViewController() {
 void TqSubNewContactViewController::viewDidLoad() {
     QWidget* page = view();
     page->setObjectName(QStringLiteral("newContactPage"));
-    page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    page->setPalette(palette);
+    TqUIUtils::fillBackground(page, Qt::white);
 
     lblTitle_ = tq::contacts::plainLabel(page, 14, tq::contacts::kDarkGrey);
     lblTitle_->setObjectName(QStringLiteral("lblNewContactTitle"));
@@ -124,34 +122,20 @@ void TqSubNewContactViewController::replaceList(std::vector<TqModelContactInvita
 }
 
 void TqSubNewContactViewController::showNoResultView(bool shown) {
-    if (tableViewNewContact_ == nullptr) {
-        return;  // not made yet, or gone with its view
-    }
-    if (!shown) {
-        if (viewNoResult_) {
-            viewNoResult_->view()->hide();
-        }
-        return;
-    }
-    if (!viewNoResult_) {
-        viewNoResult_ = std::make_unique<TqChatHistoryBlankViewController>();
-        QWidget* empty = viewNoResult_->view();
-        empty->setObjectName(QStringLiteral("newContactNoResult"));
-        empty->setParent(view());
-        empty->setAutoFillBackground(true);
-        QPalette palette = empty->palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        empty->setPalette(palette);
-        viewNoResult_->imageView()->setImage(tq::images::imgOrgNewcontactNone());
-        viewNoResult_->lblWelcomeTip()->setText(tq::uiText("暂无新联系人"));
-        empty->setGeometry(tableViewNewContact_->geometry());
-    }
-    viewNoResult_->view()->show();
-    viewNoResult_->view()->raise();
+    TqChatHistoryBlankViewController::showOverList(
+        viewNoResult_,
+        {
+            .page = view(),
+            .list = tableViewNewContact_,
+            .objectName = QStringLiteral("newContactNoResult"),
+            .image = tq::images::imgOrgNewcontactNone(),
+            .tip = tq::uiText("暂无新联系人"),
+        },
+        shown);
 }
 
 bool TqSubNewContactViewController::isNoResultShown() const {
-    return viewNoResult_ && viewNoResult_->view() != nullptr && !viewNoResult_->view()->isHidden();
+    return TqChatHistoryBlankViewController::isShownOverList(viewNoResult_);
 }
 
 void TqSubNewContactViewController::btnAddContactClicked() {

@@ -18,6 +18,7 @@
 #include "UI/NSUIControl/TqImageViewAnimation.h"
 #include "UI/NSUIControl/TqImages.h"
 #include "UI/NSUIControl/TqRectProgressIndicator.h"
+#include "UI/NSUIControl/TqUIUtils.h"
 
 namespace {
 
@@ -54,10 +55,7 @@ void TqSubOrgViewController::genOrgStructWithStructId(std::int64_t structId) {
 void TqSubOrgViewController::viewDidLoad() {
     QWidget* page = view();
     page->setObjectName(QStringLiteral("orgPage"));
-    page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    page->setPalette(palette);
+    TqUIUtils::fillBackground(page, Qt::white);
     browser_->setSvrOrg(svrOrg());
 
     pathBar_ = new TqPathBarView(page);
@@ -142,7 +140,7 @@ bool TqSubOrgViewController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TqSubOrgViewController::isNoResultShown() const {
-    return viewNoResult_ && viewNoResult_->view() != nullptr && !viewNoResult_->view()->isHidden();
+    return TqChatHistoryBlankViewController::isShownOverList(viewNoResult_);
 }
 
 // --- What the browser shows ---------------------------------------------------------
@@ -172,30 +170,15 @@ void TqSubOrgViewController::hideReloadLabel(bool hidden) {
 }
 
 void TqSubOrgViewController::showNoResultView(bool shown) {
-    if (orgTable_ == nullptr) {
-        return;  // not made yet, or gone with its view
-    }
-    if (!shown) {
-        if (viewNoResult_) {
-            viewNoResult_->view()->hide();
-        }
-        return;
-    }
-    if (!viewNoResult_) {
-        viewNoResult_ = std::make_unique<TqChatHistoryBlankViewController>();
-        QWidget* empty = viewNoResult_->view();
-        empty->setObjectName(QStringLiteral("orgNoResult"));
-        empty->setParent(view());
-        empty->setAutoFillBackground(true);
-        QPalette palette = empty->palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        empty->setPalette(palette);
-        viewNoResult_->imageView()->setImage(tq::images::imgOrgOrgNone());
-        viewNoResult_->lblWelcomeTip()->setText(tq::uiText("该分支下暂无成员"));
-        empty->setGeometry(orgTable_->geometry());
-    }
-    viewNoResult_->view()->show();
-    viewNoResult_->view()->raise();
+    TqChatHistoryBlankViewController::showOverList(viewNoResult_,
+                                                   {
+                                                       .page = view(),
+                                                       .list = orgTable_,
+                                                       .objectName = QStringLiteral("orgNoResult"),
+                                                       .image = tq::images::imgOrgOrgNone(),
+                                                       .tip = tq::uiText("该分支下暂无成员"),
+                                                   },
+                                                   shown);
 }
 
 void TqSubOrgViewController::startLoading() {

@@ -6,6 +6,7 @@
 #include "UI/Conversation/TqChatDetailViewController.h"
 #include "UI/Conversation/TqChatPaneServices.h"
 #include "UI/NSUIControl/TqBackgroundColorView.h"
+#include "UI/NSUIControl/TqUIUtils.h"
 
 TqBaseChatViewController::TqBaseChatViewController(TqConversationItem entry,
                                                    std::shared_ptr<TqChatPaneServices> services)
@@ -20,10 +21,7 @@ void TqBaseChatViewController::viewDidLoad() {
     if (!cvsUIModel_) {
         return;
     }
-    root->setAutoFillBackground(true);
-    QPalette palette = root->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    root->setPalette(palette);
+    TqUIUtils::fillBackground(root, Qt::white);
     detail_ = std::make_unique<TqChatDetailViewController>(cvsUIModel_, services_);
     detail_->setSvrOrg(svrOrg());
     detail_->view()->setParent(root);

@@ -18,6 +18,7 @@
 #include "UI/Conversation/TqSingleChatViewController.h"
 #include "UI/Conversation/TqWelcomeViewController.h"
 #include "UI/NSUIControl/TqBackgroundColorView.h"
+#include "UI/NSUIControl/TqUIUtils.h"
 #include "UI/Platform/TqNestedLoop.h"
 #include "UI/Platform/TqViewVisibility.h"
 
@@ -81,10 +82,7 @@ void TqConversionViewController::showSearchResultView(bool hideList, bool resele
 
 void TqConversionViewController::viewDidLoad() {
     QWidget* root = view();
-    root->setAutoFillBackground(true);
-    QPalette palette = root->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    root->setPalette(palette);
+    TqUIUtils::fillBackground(root, Qt::white);
 
     rightView_ = new TqBackgroundColorView(root);
     rightView_->setBackgroundColor(QColor(242, 242, 242));

@@ -2,6 +2,7 @@
 
 #include "Controls/TqKitButton.h"
 #include "UI/NSUIControl/TqImages.h"
+#include "UI/NSUIControl/TqUIUtils.h"
 
 TqMsgSelectToolsViewController::TqMsgSelectToolsViewController() = default;
 
@@ -9,10 +10,7 @@ TqMsgSelectToolsViewController::~TqMsgSelectToolsViewController() = default;
 
 void TqMsgSelectToolsViewController::viewDidLoad() {
     QWidget* root = view();
-    root->setAutoFillBackground(true);
-    QPalette palette = root->palette();
-    palette.setColor(QPalette::Window, QColor(242, 242, 246));
-    root->setPalette(palette);
+    TqUIUtils::fillBackground(root, QColor(242, 242, 246));
 
     const std::array<QImage, 5> images{
         tq::images::imgMultiSelectToolForwardNormal(), tq::images::imgMultiSelectToolMergeNormal(),

@@ -16,6 +16,7 @@
 #include "UI/NSUIControl/TqImageViewAnimation.h"
 #include "UI/NSUIControl/TqImages.h"
 #include "UI/NSUIControl/TqResizableWindow.h"
+#include "UI/NSUIControl/TqUIUtils.h"
 #include "UI/Platform/TqApplicationObjects.h"
 
 namespace {
@@ -82,10 +83,7 @@ void TqMsgUnreadWindowController::windowDidLoad() {
     window_->miniaturizeButton()->hide();
     window_->zoomButton()->hide();
     window_->setFixedSize(kWidth, kHeight);
-    window_->setAutoFillBackground(true);
-    QPalette palette = window_->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    window_->setPalette(palette);
+    TqUIUtils::fillBackground(window_, Qt::white);
     setWindow(window_);
 
     btnUnread_ = tabButton(window_, kUnreadTabX, "btnUnread");

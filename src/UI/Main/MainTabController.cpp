@@ -18,6 +18,7 @@
 #include "UI/NSUIControl/TqBadgeView.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
 #include "UI/NSUIControl/TqImages.h"
+#include "UI/NSUIControl/TqUIUtils.h"
 #include "UI/Platform/TqQtMainThread.h"
 
 namespace {
@@ -47,10 +48,7 @@ void MainTabController::viewDidLoad() {
     QWidget* root = view();
     root->setObjectName(QStringLiteral("MainTabController"));
     root->setMinimumWidth(kColumnWidth);
-    root->setAutoFillBackground(true);
-    QPalette palette = root->palette();
-    palette.setColor(QPalette::Window, kGroundColor);
-    root->setPalette(palette);
+    TqUIUtils::fillBackground(root, kGroundColor);
 
     bgCover_ = new TqBackgroundColorView(root);
     bgCover_->setBackgroundColor(kCoverColor);

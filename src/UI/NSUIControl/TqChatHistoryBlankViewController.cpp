@@ -1,5 +1,6 @@
 #include "UI/NSUIControl/TqChatHistoryBlankViewController.h"
 
+#include <QtGui/QPalette>
 #include <QtWidgets/QLabel>
 
 #include "Controls/TqKit.h"
@@ -26,6 +27,36 @@ QLabel* TqChatHistoryBlankViewController::lblWelcomeTip() {
 TqImageViewAnimation* TqChatHistoryBlankViewController::imageView() {
     view();
     return imageView_;
+}
+
+void TqChatHistoryBlankViewController::showOverList(
+    std::unique_ptr<TqChatHistoryBlankViewController>& blank, const OverList& place, bool shown) {
+    if (place.list == nullptr) {
+        return;
+    }
+    if (!shown) {
+        if (blank) {
+            blank->view()->hide();
+        }
+        return;
+    }
+    if (!blank) {
+        blank = std::make_unique<TqChatHistoryBlankViewController>();
+        QWidget* empty = blank->view();
+        empty->setObjectName(place.objectName);
+        empty->setParent(place.page);
+        TqUIUtils::fillBackground(empty, place.background);
+        blank->imageView()->setImage(place.image);
+        blank->lblWelcomeTip()->setText(place.tip);
+        empty->setGeometry(place.list->geometry());
+    }
+    blank->view()->show();
+    blank->view()->raise();
+}
+
+bool TqChatHistoryBlankViewController::isShownOverList(
+    const std::unique_ptr<TqChatHistoryBlankViewController>& blank) {
+    return blank && blank->view() != nullptr && !blank->view()->isHidden();
 }
 
 void TqChatHistoryBlankViewController::viewDidLoad() {

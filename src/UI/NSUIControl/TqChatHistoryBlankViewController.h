@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QtGui/QColor>
+#include <QtGui/QImage>
+
+#include <memory>
+
 #include "UI/NSUIControl/TqViewController.h"
 
 class QLabel;
@@ -20,6 +25,21 @@ public:
     TqImageViewAnimation* imageView();
     // The distance of the picture from the view's top.
     qreal topGap() const { return topGap_; }
+
+    // A page's empty state over its list, made at its first showing (filled
+    // with `background`, covering the list) and then shown and raised, or
+    // hidden. Nothing while the list is not made, or gone with its view.
+    struct OverList {
+        QWidget* page = nullptr;
+        QWidget* list = nullptr;
+        QString objectName;
+        QImage image;
+        QString tip;
+        QColor background = Qt::white;
+    };
+    static void showOverList(std::unique_ptr<TqChatHistoryBlankViewController>& blank,
+                             const OverList& place, bool shown);
+    static bool isShownOverList(const std::unique_ptr<TqChatHistoryBlankViewController>& blank);
 
 protected:
     void viewDidLoad() override;

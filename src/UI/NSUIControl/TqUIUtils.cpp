@@ -3,6 +3,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPalette>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
@@ -110,6 +111,13 @@ std::vector<std::string> selectedPaths(const QFileDialog& panel) {
 }  // namespace
 
 QString TqUIUtils::appDisplayName() { return QString::fromStdString(TqMainBundle::displayName()); }
+
+void TqUIUtils::fillBackground(QWidget* widget, const QColor& colour) {
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+}
 
 void TqUIUtils::setFullSizeContentViewWindow(QWidget* window) {
     if (!window) {

@@ -2,6 +2,7 @@
 
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
+#include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtGui/QImage>
 
@@ -36,6 +37,9 @@ public:
     // that no child took) through the window system's move request. The
     // window draws its own buttons.
     static void setFullSizeContentViewWindow(QWidget* window);
+    // Fills the widget's background with the colour, so that it covers what
+    // lies below it.
+    static void fillBackground(QWidget* widget, const QColor& colour);
 
     // Text measuring, in the kit's fonts (pixel size = point size).
     // The bounding size of the text wrapped at `maxWidth` (up to 9999 high),

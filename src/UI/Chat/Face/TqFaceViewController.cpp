@@ -9,6 +9,7 @@
 #include "Controls/TqKit.h"
 #include "UI/Chat/Face/TqFaceSetting.h"
 #include "UI/NSUIControl/TqBackgroundColorView.h"
+#include "UI/NSUIControl/TqUIUtils.h"
 
 namespace {
 
@@ -54,10 +55,7 @@ TqFaceViewController::~TqFaceViewController() = default;
 QWidget* TqFaceViewController::loadView() {
     auto* view = new TqFaceView();
     view->setFixedSize(panelSize());
-    view->setAutoFillBackground(true);
-    QPalette colours = view->palette();
-    colours.setColor(QPalette::Window, Qt::white);
-    view->setPalette(colours);
+    TqUIUtils::fillBackground(view, Qt::white);
     faceTabView_ = new TqBackgroundColorView(view);
     faceTabView_->setGeometry(stripFrame());
     return view;
