@@ -34,13 +34,8 @@ TqContactContactTableCellView::TqContactContactTableCellView(TqResImageSource* s
     : source_(source) {}
 
 void TqContactContactTableCellView::setUp() {
-    btnHeader_ = new TqButtonResImage(this);
-    if (source_ != nullptr) {
-        btnHeader_->setImageSource(source_);
-    }
-    btnHeader_->enableCornerRadius(3);
+    btnHeader_ = tq::contacts::rowAvatar(this, source_);
     btnHeader_->setIsAspectFill(true);
-    btnHeader_->setAttribute(Qt::WA_TransparentForMouseEvents);
     btnHeader_->setGeometry(kContactLeft, (60 - kContactAvatar) / 2, kContactAvatar,
                             kContactAvatar);
     lblName_ = tq::contacts::plainLabel(this, 14, tq::contacts::kDarkGrey);

@@ -6,6 +6,8 @@ class QLabel;
 class QPainter;
 class QSize;
 class QWidget;
+class TqButtonResImage;
+class TqResImageSource;
 
 // The colours the contacts pages share, and the separator their rows
 // draw along their foot.
@@ -26,5 +28,9 @@ void drawSeparator(QPainter& painter, const QSize& size, int inset);
 // A label for text from the server: plain text in the kit's font and
 // `colour`, letting the pointer through to its row.
 QLabel* plainLabel(QWidget* parent, qreal fontSize, const QColor& colour);
+
+// A row's avatar: corners of 3, letting the pointer through to its row,
+// its pictures from `source` when one is given.
+TqButtonResImage* rowAvatar(QWidget* row, TqResImageSource* source);
 
 }  // namespace tq::contacts

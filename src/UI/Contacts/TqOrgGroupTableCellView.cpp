@@ -30,12 +30,7 @@ const QColor kGroupRowSeparator{235, 235, 239};
 TqOrgGroupTableCellView::TqOrgGroupTableCellView(TqResImageSource* source) : source_(source) {}
 
 void TqOrgGroupTableCellView::setUp() {
-    btnHeader_ = new TqButtonResImage(this);
-    if (source_ != nullptr) {
-        btnHeader_->setImageSource(source_);
-    }
-    btnHeader_->enableCornerRadius(3);
-    btnHeader_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    btnHeader_ = tq::contacts::rowAvatar(this, source_);
     btnHeader_->setGeometry(kGroupRowLeft, kGroupRowAvatarTop, kGroupRowAvatar, kGroupRowAvatar);
     lblName_ = tq::contacts::plainLabel(this, 13, tq::contacts::kDarkGrey);
     lblName_->setObjectName(QStringLiteral("lblName"));

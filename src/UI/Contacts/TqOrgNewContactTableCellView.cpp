@@ -34,13 +34,8 @@ TqOrgNewContactTableCellView::TqOrgNewContactTableCellView(TqResImageSource* sou
     : source_(source) {}
 
 void TqOrgNewContactTableCellView::setUp() {
-    btnHeader_ = new TqButtonResImage(this);
-    if (source_ != nullptr) {
-        btnHeader_->setImageSource(source_);
-    }
-    btnHeader_->enableCornerRadius(3);
+    btnHeader_ = tq::contacts::rowAvatar(this, source_);
     btnHeader_->setIsAspectFill(true);
-    btnHeader_->setAttribute(Qt::WA_TransparentForMouseEvents);
     lblName_ = tq::contacts::plainLabel(this, 14, tq::contacts::kDarkGrey);
     lblName_->setObjectName(QStringLiteral("lblName"));
     lblInviteInfo_ = tq::contacts::plainLabel(this, 12, tq::contacts::kMiddleGrey);
