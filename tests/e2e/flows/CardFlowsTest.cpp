@@ -55,28 +55,6 @@ protected:
         TqFlowTest::TearDown();
     }
 
-    static QListView* conversationTable() {
-        TqMainWindowController* main = mainWindow();
-        if (main == nullptr) {
-            return nullptr;
-        }
-        for (auto* view : main->window()->findChildren<QListView*>()) {
-            if (view->isVisible() && qobject_cast<TqConversationListModel*>(view->model())) {
-                return view;
-            }
-        }
-        return nullptr;
-    }
-    static int rowOf(QListView* table, const std::string& dialogId) {
-        const auto* model = qobject_cast<TqConversationListModel*>(table->model());
-        for (int row = 0; row < model->rowCount(); ++row) {
-            if (model->entryAt(row)->conversationModel.dialogId == dialogId) {
-                return row;
-            }
-        }
-        return -1;
-    }
-
     // 13800000001 into alpha alone; the peer's conversation chosen.
     bool loginAndChoosePeer() {
         if (waitShown("LoginWindow") == nullptr ||

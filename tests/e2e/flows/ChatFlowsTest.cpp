@@ -126,30 +126,6 @@ protected:
         TqFlowTest::TearDown();
     }
 
-    // The shown organisation's conversation list.
-    static QListView* conversationTable() {
-        TqMainWindowController* main = mainWindow();
-        if (main == nullptr) {
-            return nullptr;
-        }
-        for (auto* view : main->window()->findChildren<QListView*>()) {
-            if (view->isVisible() && qobject_cast<TqConversationListModel*>(view->model())) {
-                return view;
-            }
-        }
-        return nullptr;
-    }
-
-    static int rowOf(QListView* table, const std::string& dialogId) {
-        const auto* model = qobject_cast<TqConversationListModel*>(table->model());
-        for (int row = 0; row < model->rowCount(); ++row) {
-            if (model->entryAt(row)->conversationModel.dialogId == dialogId) {
-                return row;
-            }
-        }
-        return -1;
-    }
-
     // Clicks the conversation's row as a user would; false when the list
     // does not hold it.
     static bool choose(QListView* table, const std::string& dialogId) {

@@ -17,6 +17,7 @@
 #include "App/AppDelegate.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "TqProtocol/Base/TqOrganization.h"
+#include "UI/Conversation/TqConversationListModel.h"
 #include "UI/LoginView/AccountLoginViewController.h"
 #include "UI/LoginView/LoginViewController.h"
 #include "UI/LoginView/LoginWindowController.h"
@@ -191,6 +192,29 @@ TqMainWindowController* TqFlowTest::mainWindow() {
 bool TqFlowTest::mainWindowShown() {
     TqMainWindowController* main = mainWindow();
     return main != nullptr && main->window()->isVisible();
+}
+
+QListView* TqFlowTest::conversationTable() {
+    TqMainWindowController* main = mainWindow();
+    if (main == nullptr) {
+        return nullptr;
+    }
+    for (auto* view : main->window()->findChildren<QListView*>()) {
+        if (view->isVisible() && qobject_cast<TqConversationListModel*>(view->model())) {
+            return view;
+        }
+    }
+    return nullptr;
+}
+
+int TqFlowTest::rowOf(QListView* table, const std::string& dialogId) {
+    const auto* model = qobject_cast<TqConversationListModel*>(table->model());
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->entryAt(row)->conversationModel.dialogId == dialogId) {
+            return row;
+        }
+    }
+    return -1;
 }
 
 int TqFlowTest::runProgram(const QStringList& arguments, std::chrono::milliseconds timeout) {

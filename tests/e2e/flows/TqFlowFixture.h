@@ -5,6 +5,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QWidget>
 
 #include <chrono>
@@ -107,6 +108,10 @@ protected:
     static AccountLoginViewController* accountPane();
     static TqMainWindowController* mainWindow();
     static bool mainWindowShown();
+    // The shown organisation's conversation list; null while none is shown.
+    static QListView* conversationTable();
+    // The row of that conversation in the list, -1 when it is not listed.
+    static int rowOf(QListView* table, const std::string& dialogId);
 
     // The real program run as a second launch with this profile; answers
     // its exit code (-1: did not end in time).
