@@ -9,9 +9,11 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
+#include <chrono>
 #include <optional>
 #include <regex>
 #include <set>
+#include <string>
 
 #include "Controls/TqKitButton.h"
 #include "Controls/TqKitTextField.h"
@@ -250,6 +252,11 @@ TEST_F(LoginFlowTest, AnAlertRunWhileTheOrganisationListIsOpenStaysUntilClicked)
     ASSERT_TRUE(waitFor([&] { return combo->dragedWindow() && combo->dragedWindow()->isOpen(); }));
 
     bool listClosedUnderTheAlert = false;
+    std::string stillOpen;
+    // The alert runs its own loop: were the list never to close, nothing
+    // else would end it, so after the flows' usual wait the alert is
+    // answered anyway and the test fails with what was active.
+    const auto giveUp = std::chrono::steady_clock::now() + kWait;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
         TqAlert* alert = nullptr;
@@ -264,10 +271,18 @@ TEST_F(LoginFlowTest, AnAlertRunWhileTheOrganisationListIsOpenStaysUntilClicked)
         // As the window manager does, the new alert gets the keyboard.
         alert->activateWindow();
         if (combo->dragedWindow()->isOpen()) {
-            return;
+            if (std::chrono::steady_clock::now() < giveUp) {
+                return;
+            }
+            QWidget* active = QApplication::activeWindow();
+            stillOpen =
+                "active window: " +
+                (active != nullptr ? active->metaObject()->className() : std::string("none")) +
+                ", list active: " +
+                (combo->dragedWindow()->window()->isActiveWindow() ? "yes" : "no");
         }
         answer.stop();
-        listClosedUnderTheAlert = true;
+        listClosedUnderTheAlert = stillOpen.empty();
         shoot(alert, QStringLiteral("alert-over-list"));
         for (QAbstractButton* button : alert->buttons()) {
             if (button->text() == QStringLiteral("以后提醒")) {
@@ -285,6 +300,6 @@ TEST_F(LoginFlowTest, AnAlertRunWhileTheOrganisationListIsOpenStaysUntilClicked)
         response = alert->runModal();
     });
     ASSERT_TRUE(waitFor([&] { return response.has_value(); }));
-    EXPECT_TRUE(listClosedUnderTheAlert);
+    EXPECT_TRUE(listClosedUnderTheAlert) << stillOpen;
     EXPECT_EQ(response, TqAlert::kSecondButton);
 }

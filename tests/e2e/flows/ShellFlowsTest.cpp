@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <string>
 
 #include "Business/Organization/LocalOrganization.h"
@@ -97,6 +98,15 @@ QStringList windowIdsOf(pid_t pid) {
 QString mapsOf(pid_t pid) {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
     return maps.open(QIODevice::ReadOnly) ? QString::fromUtf8(maps.readAll()) : QString();
+}
+
+// Whether a sanitized program's output says its leak check could not run
+// because the checker's tracer crashed, and reports nothing else.
+bool leakTracerCrashedAlone(const QByteArray& output) {
+    return output.contains("Tracer caught signal") &&
+           output.contains("LeakSanitizer has encountered a fatal error") &&
+           !output.contains("ERROR: LeakSanitizer: detected memory leaks") &&
+           !output.contains("ERROR: AddressSanitizer") && !output.contains("runtime error:");
 }
 
 }  // namespace
@@ -306,7 +316,8 @@ TEST_F(ShellFlowTest, AfterASoundAForcedLogoutEndsTheProgram) {
 
     const std::size_t logMark = server().log().size();
     QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Kept, not forwarded, so that its end can be told apart below.
+    program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(QStringLiteral(TQ_PROGRAM), {});
     ASSERT_TRUE(program.waitForStarted(10000));
     const auto pid = static_cast<pid_t>(program.processId());
@@ -382,8 +393,16 @@ TEST_F(ShellFlowTest, AfterASoundAForcedLogoutEndsTheProgram) {
                               .count()
                        << " ms after the alert was answered";
     if (ended) {
+        const QByteArray output = program.readAll();
+        std::fwrite(output.constData(), 1, static_cast<std::size_t>(output.size()), stderr);
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0);
+        // On a loaded machine the leak checker's own stop-the-world tracer
+        // sometimes crashes at a sanitized program's exit, after the program
+        // has done everything: that exit status says nothing of ours. A leak
+        // report or a sanitizer's error still fails.
+        if (!leakTracerCrashedAlone(output)) {
+            EXPECT_EQ(program.exitCode(), 0);
+        }
     }
 }
 
