@@ -346,8 +346,9 @@ int clientMain(int argc, char** argv, int idleSeconds) {
     line << "ok " << wallMs << ' ' << micros(*buildStart) << ' ' << micros(*built) << ' '
          << micros(*watch->painted) << ' ' << micros(usable.firstRows().value_or(pressed)) << ' '
          << micros(usable.lastChange());
-    report(line.str());
+    // Before the report: the parent kills this process once it has it.
     std::fputs(usable.timeline().c_str(), stderr);
+    report(line.str());
     if (idleSeconds > 0) {
         runUntil([] { return false; }, std::chrono::seconds(idleSeconds));
         const auto [rss, pss] = residentAndProportional();
