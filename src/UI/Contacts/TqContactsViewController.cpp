@@ -109,9 +109,9 @@ void TqContactsViewController::viewDidLoad() {
     contactsSplitView_ = new QSplitter(Qt::Horizontal, root);
     contactsSplitView_->setObjectName(QStringLiteral("contactsSplitView"));
     contactsSplitView_->setChildrenCollapsible(false);
-    contactsSplitView_->setHandleWidth(1);
-    contactsSplitView_->setStyleSheet(
-        QStringLiteral("QSplitter::handle { background: rgb(226, 226, 230); }"));
+    // The left pane has its width; a line of its own marks its edge (a
+    // style sheet on the split would reach the search box's field).
+    contactsSplitView_->setHandleWidth(0);
     layout->addWidget(contactsSplitView_);
 
     leftView_ = new TqBackgroundColorView(contactsSplitView_);
@@ -127,6 +127,9 @@ void TqContactsViewController::viewDidLoad() {
     contactsSplitView_->setStretchFactor(1, 1);
     leftView_->installEventFilter(this);
     rightView_->installEventFilter(this);
+
+    leftEdge_ = new TqBackgroundColorView(leftView_);
+    leftEdge_->setBackgroundColor(QColor(226, 226, 230));
 
     contactTable_ = new TqTableView(leftView_);
     contactTable_->setObjectName(QStringLiteral("contactTable"));
@@ -192,6 +195,8 @@ void TqContactsViewController::layoutLeftPane() {
     if (contactTable_) {
         contactTable_->setGeometry(0, TqSearchView::kPanelHeight, width, below);
     }
+    leftEdge_->setGeometry(width - 1, 0, 1, leftView_->height());
+    leftEdge_->raise();
 }
 
 void TqContactsViewController::layoutRightPane() {

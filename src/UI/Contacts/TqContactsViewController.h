@@ -126,6 +126,7 @@ private:
     QSplitter* contactsSplitView_ = nullptr;
     TqBackgroundColorView* leftView_ = nullptr;
     TqBackgroundColorView* rightView_ = nullptr;
+    TqBackgroundColorView* leftEdge_ = nullptr;
     QPointer<TqTableView> contactTable_;
     QPointer<TqSearchView> searchView_;
     // Lives in the 新联系人 cell, so it goes with that cell.

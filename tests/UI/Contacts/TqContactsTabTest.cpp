@@ -84,12 +84,13 @@ protected:
         tqUiDrain();
     }
     void shoot(const QString& name) {
-        TqScopedVirtualClock clock;
-        clock->advance(1s);
+        clock_->advance(1s);
         tqUiDrain();
         window_.grab().save(tqUiScreenshotPath(QStringLiteral("contacts"), name));
     }
 
+    // Before the tab: the pages' loading bars run on it.
+    TqScopedVirtualClock clock_;
     std::shared_ptr<TqFakeContactsTabServices> services_ =
         std::make_shared<TqFakeContactsTabServices>();
     std::unique_ptr<TqContactsViewController> tab_;
