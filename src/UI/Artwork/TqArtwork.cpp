@@ -938,6 +938,31 @@ std::vector<Drawing> drawings() {
              person(p, QRectF(3, 5, 16, 18), kBlue);
              plus(p, QRectF(17, 4, 9, 9), kBlue, 1.8);
          }},
+        // The contacts tab's entries: a white sign on a coloured tile.
+        {"org_org",
+         {28, 28},
+         [](QPainter& p, const QRectF& box) {
+             tile(p, box, kBlue);
+             orgTree(p, inset(box, 0.2), kWhite, 1.8);
+         }},
+        {"org_contact",
+         {28, 28},
+         [](QPainter& p, const QRectF& box) {
+             tile(p, box, kGreen);
+             addressBook(p, inset(box, 0.2), kWhite, 1.8);
+         }},
+        {"org_newcontact",
+         {28, 28},
+         [](QPainter& p, const QRectF& box) {
+             tile(p, box, kOrange);
+             addPerson(p, inset(box, 0.16), kWhite);
+         }},
+        {"org_mygroups",
+         {28, 28},
+         [](QPainter& p, const QRectF& box) {
+             tile(p, box, kTeal);
+             group(p, inset(box, 0.18), kWhite, QColor(255, 255, 255, 170));
+         }},
         // The organisation page's path bar: the arrows that scroll it.
         {"org_path_leftarrow_normal",
          {16, 20},

@@ -39,6 +39,9 @@ TqConversionViewController::TqConversionViewController(
       oracle_([](const QWidget* view) { return tq::isActiveVisibleView(view); }) {}
 
 TqConversionViewController::~TqConversionViewController() {
+    if (searchPanel_) {
+        searchPanel_->setDelegate(nullptr);
+    }
     // The model is the list's view: it goes first.
     if (table_) {
         table_->setModel(nullptr);
@@ -115,8 +118,19 @@ void TqConversionViewController::buildConversationView() {
     model_ = new TqConversationListModel(*list_, services_);
 
     leftTableViewContainer_ = new QWidget(root);
-    // The search field's place; it comes with the search view.
+    // The search panel's place, its results over the list.
     searchStrip_ = new QWidget(root);
+    searchPanel_ = TqSearchView::initSearchView(nullptr, searchStrip_);
+    searchPanel_->setDelegate(this);
+    searchPanel_->loadViewWithOrg(svrOrg());
+    if (QWidget* results = searchPanel_->searchResultView()) {
+        results->setParent(root);
+        results->setHidden(true);
+    }
+    searchPanelLink_ = std::make_unique<SearchPanelLink>(searchPanel_);
+    if (searchView_ == nullptr) {
+        searchView_ = searchPanelLink_.get();
+    }
 
     table_ = new QListView(leftTableViewContainer_);
     table_->setFrameShape(QFrame::NoFrame);
@@ -184,6 +198,14 @@ void TqConversionViewController::viewDidLayout() {
     const int width = root->width();
     if (searchStrip_) {
         searchStrip_->setGeometry(0, 0, kLeftColumnWidth, kSearchHeight);
+    }
+    if (searchPanel_) {
+        searchPanel_->setGeometry(0, 0, kLeftColumnWidth, kSearchHeight);
+        if (QWidget* results = searchPanel_->searchResultView()) {
+            results->setGeometry(0, kSearchHeight, kLeftColumnWidth,
+                                 std::max(0, height - kSearchHeight));
+            results->raise();
+        }
     }
     if (leftTableViewContainer_) {
         leftTableViewContainer_->setGeometry(0, kSearchHeight, kLeftColumnWidth,
@@ -262,6 +284,12 @@ void TqConversionViewController::scrollRowToTop(int row) {
 bool TqConversionViewController::isTableShown() const { return table_->isVisible(); }
 
 void TqConversionViewController::setTableHidden(bool hidden) { table_->setHidden(hidden); }
+
+void TqConversionViewController::SearchPanelLink::cancelSearch() {
+    if (panel_) {
+        panel_->cancelSearch();
+    }
+}
 
 void TqConversionViewController::cancelSearch() {
     if (searchView_) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "UI/Contacts/TqSearchView.h"
 #include "UI/Conversation/TqChatSelection.h"
 #include "UI/Conversation/TqConversationList.h"
 #include "UI/Main/TqModulePlaceholders.h"
@@ -39,6 +40,7 @@ protected:
 // for; the list loads when the view is built. GUI thread only.
 class TqConversionViewController final : public TqViewController,
                                          public TqChatModule,
+                                         public TqSearchViewDelegate,
                                          private TqChatSelectionHost {
     Q_OBJECT
 
@@ -74,7 +76,10 @@ public:
 
     // The search field's answer: the list hidden while there is search
     // text; the current row chosen again when asked.
-    void showSearchResultView(bool hideList, bool reselect);
+    void showSearchResultView(bool hideList, bool reselect) override;
+    // The search panel in the strip (made with the view), the list's
+    // search view unless another was set.
+    TqSearchView* searchPanel() const { return searchPanel_; }
     void setSearchView(TqChatSearchView* searchView) { searchView_ = searchView; }
     // Stands in for the visibility of a pane (tests).
     void setVisibilityOracle(std::function<bool(const QWidget*)> oracle) {
@@ -112,6 +117,17 @@ private:
     std::unique_ptr<TqConversationList> list_;
     std::unique_ptr<TqChatSelection> selection_;
     TqChatSearchView* searchView_ = nullptr;
+    // The panel as the list's search view.
+    class SearchPanelLink final : public TqChatSearchView {
+    public:
+        explicit SearchPanelLink(TqSearchView* panel) : panel_(panel) {}
+        void cancelSearch() override;
+
+    private:
+        QPointer<TqSearchView> panel_;
+    };
+    std::unique_ptr<SearchPanelLink> searchPanelLink_;
+    QPointer<TqSearchView> searchPanel_;
     std::function<bool(const QWidget*)> oracle_;
     QPointer<QWidget> shownPaneView_;
     QPointer<QMenu> rowMenu_;

@@ -12,6 +12,7 @@
 #include "Business/TqGlobalSettingsBus.h"
 #include "Controls/TqKit.h"
 #include "TqProtocol/Util/QrLog.h"
+#include "UI/Contacts/TqContactsViewController.h"
 #include "UI/Conversation/TqConversionViewController.h"
 #include "UI/Conversation/TqScreenCapture.h"
 #include "UI/Main/MainTabController.h"
@@ -166,6 +167,9 @@ public:
     std::unique_ptr<TqViewController> makeModule(const std::string& identifier) override {
         if (identifier == MainTabController::kChatTab) {
             return std::make_unique<TqConversionViewController>();
+        }
+        if (identifier == MainTabController::kContactTab) {
+            return std::make_unique<TqContactsViewController>();
         }
         return tq::makeModuleViewController(identifier);
     }

@@ -4,6 +4,7 @@
 #include <QtCore/QDateTime>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtTest/QTest>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QScrollBar>
 
@@ -19,6 +20,8 @@
 #include "UI/Conversation/TqConversionViewController.h"
 #include "UI/Conversation/TqGroupChatFakes.h"
 #include "UI/Main/TqMainWindowFakes.h"
+#include "UI/NSUIControl/TqSearchInnerTextField.h"
+#include "UI/NSUIControl/TqSearchTextField.h"
 #include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
@@ -345,6 +348,44 @@ TEST_F(ConversionViewTest, AFailedAvatarIsAskedAgainAtMostOnceAMinute) {
     clock->advance(TqConversationListModel::kAvatarRetryInterval * 3);
     model.avatar(slow);
     EXPECT_EQ(services->imageKeys, (std::vector<std::string>{"red_96", "red_96", "slow_96"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConversionViewTest, TypingIntoTheStripHidesTheListAndClearingChoosesItsRowAgain) {
+    build(reviewRows());
+    TqSearchView* panel = controller->searchPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->parentWidget(), controller->searchStrip());
+    EXPECT_EQ(panel->geometry(), QRect(0, 0, TqConversionViewController::kLeftColumnWidth,
+                                       TqConversionViewController::kSearchHeight));
+    controller->conversationTable()->setCurrentIndex(controller->listModel()->index(1));
+    tqUiDrain();
+
+    window.activateWindow();
+    ASSERT_TRUE(tqUiRunUntil([&] { return window.isActiveWindow(); }));
+    panel->searchField()->textField()->setFocus(Qt::MouseFocusReason);
+    tqUiDrain();
+    QTest::keyClicks(panel->searchField()->textField(), QStringLiteral("wang"));
+    tqUiDrain();
+    EXPECT_TRUE(controller->conversationTable()->isHidden());
+    QWidget* results = panel->searchResultView();
+    EXPECT_FALSE(results->isHidden());
+    EXPECT_EQ(results->geometry(),
+              QRect(0, TqConversionViewController::kSearchHeight,
+                    TqConversionViewController::kLeftColumnWidth,
+                    window.height() - TqConversionViewController::kSearchHeight));
+    grabbed().save(tqUiScreenshotPath("conversation", "list-searching"));
+
+    // The cleared search gives the list back with its current row chosen.
+    panel->cancelSearch();
+    tqUiDrain();
+    EXPECT_FALSE(controller->conversationTable()->isHidden());
+    EXPECT_TRUE(results->isHidden());
+    EXPECT_EQ(controller->conversationTable()->currentIndex().row(), 1);
+    EXPECT_TRUE(controller->conversationTable()->selectionModel()->isRowSelected(1));
 }
 
 }  // namespace
