@@ -222,20 +222,39 @@ void TqDevGroupStore::seed(const json& list) {
                             {"openFlag", g.value("openFlag", 0)},
                             {"confirmFlag", 0},
                             {"introduction", g.value("introduction", std::string())}};
+        // Groups of mode 1 and 2 answer the count their record holds rather
+        // than their stored members'.
+        const std::int32_t mode = group.attributes["mode"].get<std::int32_t>();
+        if ((mode == 1 || mode == 2) && g.contains("memberCount")) {
+            group.attributes["memberCount"] = g.at("memberCount").get<std::int64_t>();
+        }
         if (!putGroup(group)) {
             throw std::runtime_error("group " + std::to_string(group.qunId));
         }
         const auto managers = g.value("managers", std::vector<std::int64_t>{});
-        std::int32_t sequence = 0;
+        const auto unsequenced = g.value("unsequenced", std::vector<std::int64_t>{});
+        const auto silenced = g.value("silenced", std::vector<std::int64_t>{});
+        const auto listed = [](const std::vector<std::int64_t>& ids, std::int64_t id) {
+            return std::find(ids.begin(), ids.end(), id) != ids.end();
+        };
+        // Listed members are numbered from 1; 0 is a member without a place.
+        std::int32_t sequence = 1;
         const auto add = [&](TqDevGroupMember m) {
             m.qunId = group.qunId;
-            m.sequence = sequence++;
+            m.sequence = listed(unsequenced, m.userId) ? 0 : sequence++;
             m.enterTime = group.createTime;
             m.changed = group.changed;
             if (m.userId == group.creatorId) {
                 m.roleCode = "QUN-CREATOR";
-            } else if (std::find(managers.begin(), managers.end(), m.userId) != managers.end()) {
+            } else if (listed(managers, m.userId)) {
                 m.roleCode = "QUN-MANAGER";
+            }
+            if (listed(silenced, m.userId)) {
+                if (m.roleCode != "QUN-MEMBER") {
+                    throw std::runtime_error("a manager of group " + std::to_string(group.qunId) +
+                                             " silenced");
+                }
+                m.gagged = 1;
             }
             if (!putMember(m)) {
                 throw std::runtime_error("member of group " + std::to_string(group.qunId));
@@ -247,6 +266,23 @@ void TqDevGroupStore::seed(const json& list) {
                 throw std::runtime_error("member of group " + std::to_string(group.qunId) +
                                          " outside its organisation");
             }
+            add(std::move(*m));
+        }
+        // Members from another organisation of this server, with their own
+        // user ids and company.
+        for (const auto& guest : g.value("guests", json::array())) {
+            const auto home = store_.organisation(guest.at("domain").get<std::string>());
+            if (!home) {
+                throw std::runtime_error("guest of group " + std::to_string(group.qunId) +
+                                         " from an unknown organisation");
+            }
+            auto m =
+                memberFrom(treeOf(store_, *home), *home, guest.at("userId").get<std::int64_t>());
+            if (!m) {
+                throw std::runtime_error("guest of group " + std::to_string(group.qunId) +
+                                         " outside its organisation");
+            }
+            m->orgId = org->orgId;
             add(std::move(*m));
         }
         const auto count = std::clamp<std::int64_t>(g.value("madeUpMembers", 0), 0, 100000);

@@ -102,7 +102,9 @@ json TqDevGroups::memberJson(const TqDevGroupMember& m, const std::string& domai
         out["loginName"] = account->mobile;
     }
     out["userId"] = m.userId;
-    out["userDomain"] = domain;
+    // A member from another organisation keeps the domain of their id.
+    const auto at = m.userUniId.rfind('@');
+    out["userDomain"] = at == std::string::npos ? domain : m.userUniId.substr(at + 1);
     out["userUniId"] = m.userUniId;
     out["name"] = m.name;
     out["status"] = m.status;

@@ -124,7 +124,16 @@ void TqDevWorkspaceStore::seed(const json& workspace) {
         }
         return body;
     });
-    putAll("activities", kActivity, "activityId", asIs);
+    putAll("activities", kActivity, "activityId", [&](const json& entry) {
+        // Seeded activities were made in the hours before the start, when
+        // they say how many.
+        json body = entry;
+        if (entry.contains("hoursAgo") && !entry.contains("createTime")) {
+            body["createTime"] = now - entry.at("hoursAgo").get<std::int64_t>() * 3600 * 1000;
+        }
+        body.erase("hoursAgo");
+        return body;
+    });
     putAll("spokespersons", kSpokesPerson, "id", asIs);
     putAll("richMessages", kRichMessage, "id", asIs);
     putAll("trustedPages", kTrustedPage, nullptr, asIs);

@@ -2,6 +2,9 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "TqDB/Base/TqDBQueue.h"
 #include "TqDB/Group/TqDBGroup.h"
@@ -408,3 +411,121 @@ TEST_F(GroupServiceTest, ManyGroupsComeInBatchesOfFiftyUntilTheServerSaysComplet
 }
 
 }  // namespace
+
+// Who may change a group: the server refuses the others with 110 and its
+// description, whatever a window offered.
+TEST_F(GroupServiceTest, TheServerRefusesWhatTheRolesDoNotAllow) {
+    auto zhang = client(kZhang);
+    auto li = client(kLi);
+    auto wang = client(kWang);
+    const std::string zhangId = "u20001@alpha.tuqora.test";
+    const std::string liId = "u20002@alpha.tuqora.test";
+    const std::string wangId = "u20003@alpha.tuqora.test";
+    const std::string guestId = "u21004@beta.tuqora.test";
+    const std::string madeUpId = "u900001@alpha.tuqora.test";
+
+    // An open group (maintainType 0) of plain members, besides 5001 (open:
+    // 张伟 owns it, 李娜 assists) and 5002 (managers only: 李娜 owns it, the
+    // guest from beta assists).
+    TqParamGroupCreateQun param;
+    param.name = "午饭小组";
+    param.userUniIdList = std::vector<std::string>{liId, wangId};
+    TqE2eCompletion<TqRespGroupCreateQun> created;
+    groups(*zhang)->createGroupByParam(param, kAlpha, created.callback());
+    ASSERT_EQ(created.get()->stateCode, 0);
+    const std::int64_t open = created.get()->qun->groupId;
+
+    struct Removal {
+        TqE2eServiceClient* who;
+        std::int64_t group;
+        std::string member;
+        std::int32_t code;
+    };
+    for (const Removal& r : std::vector<Removal>{
+             {wang.get(), 5001, liId, 110},       // a member, an assistant
+             {wang.get(), 5001, zhangId, 110},    // a member, the owner
+             {li.get(), 5001, zhangId, 110},      // an assistant, the owner
+             {zhang.get(), 5002, madeUpId, 110},  // a member, managers only
+             {wang.get(), 5002, zhangId, 110},    // a member, managers only
+             {zhang.get(), 5002, guestId, 110},   // a member, an assistant
+             {wang.get(), open, liId, 0},         // a member, open group
+             {li.get(), 5002, madeUpId, 0},       // the owner, a member
+             {li.get(), 5002, guestId, 0},        // the owner, an assistant
+             {li.get(), 5001, wangId, 0},         // an assistant, a member
+         }) {
+        SCOPED_TRACE(std::to_string(r.group) + " " + r.member);
+        TqE2eCompletion<TqRespGroupRemoveMember> removed;
+        groups(*r.who)->removeGroupMembers({r.member}, r.group, kAlpha, kAlpha, removed.callback());
+        EXPECT_EQ(removed.get()->stateCode, r.code);
+        if (r.code == 110) {
+            EXPECT_EQ(removed.get()->stateDesc.value_or(""), "无权操作");
+        }
+        EXPECT_EQ(serverMember(serverGroup(r.group), r.member)["status"], r.code == 0 ? 1 : 0);
+    }
+
+    // Silencing only by managers; assistants and hand-over only by the owner.
+    TqE2eCompletion<TqRespGroupGagMembers> memberGags;
+    groups(*zhang)->gagQunMembers({wangId}, 5002, kAlpha, kAlpha, memberGags.callback());
+    EXPECT_EQ(memberGags.get()->stateCode, 110);
+    EXPECT_EQ(memberGags.get()->stateDesc.value_or(""), "无权操作");
+    TqE2eCompletion<TqRespGroupGagMembers> assistantGags;
+    groups(*li)->gagQunMembers({}, 5001, kAlpha, kAlpha, assistantGags.callback());
+    EXPECT_EQ(assistantGags.get()->stateCode, 0);
+    TqE2eCompletion<TqRespGroupSetManager> assistantSets;
+    groups(*li)->setQunManager({liId}, 5001, kAlpha, kAlpha, assistantSets.callback());
+    EXPECT_EQ(assistantSets.get()->stateCode, 110);
+    TqE2eCompletion<TqRespGroupTransferOwner> assistantHands;
+    groups(*li)->transferQunOwner(liId, 5001, kAlpha, kAlpha, assistantHands.callback());
+    EXPECT_EQ(assistantHands.get()->stateCode, 110);
+    const json qun = serverGroup(5001);
+    EXPECT_EQ(qun["creatorUniId"], zhangId);
+    EXPECT_EQ(serverMember(qun, liId)["roleCode"], "QUN-MANAGER");
+}
+
+// What the demo groups hold for the group windows: every role, an
+// assistant of another organisation, silenced members, members without a
+// place in the list, and groups whose count is their record's.
+TEST_F(GroupServiceTest, TheDemoGroupsHoldEveryKindOfMember) {
+    auto wang = client(kWang);
+    TqE2eCompletion<TqRespQueryQunMembers> members;
+    groups(*wang)->queryQunMembers({}, 5002, kAlpha, kAlpha, members.callback());
+    ASSERT_EQ(members.get()->stateCode, 0);
+    const auto& all = *members.get()->qunMembers;
+    EXPECT_EQ(all.size(), 2000u);
+    std::map<std::string, int> roles;
+    int silenced = 0;
+    int unsequenced = 0;
+    for (const auto& m : all) {
+        ++roles[m.roleCode.value_or("")];
+        silenced += m.gagged;
+        unsequenced += m.sequence == 0 ? 1 : 0;
+        if (m.userUniId == "u21004@beta.tuqora.test") {
+            EXPECT_TRUE(m.isAssistant());
+            EXPECT_EQ(m.company, "贝塔贸易");
+        }
+        if (m.isManager()) {
+            EXPECT_EQ(m.gagged, 0) << "managers are never silenced";
+        }
+    }
+    EXPECT_EQ(roles, (std::map<std::string, int>{
+                         {"QUN-CREATOR", 1}, {"QUN-MANAGER", 1}, {"QUN-MEMBER", 1998}}));
+    EXPECT_EQ(silenced, 3);
+    EXPECT_EQ(unsequenced, 3);
+
+    const auto beta = [&](std::int64_t qunId) {
+        return server_
+            .control("GET", "/groups?domain=beta.tuqora.test&qunId=" + std::to_string(qunId))
+            .body["qun"];
+    };
+    EXPECT_EQ(serverGroup(5001)["maintainType"], 0);
+    EXPECT_EQ(serverGroup(5001)["openFlag"], 0);
+    EXPECT_EQ(serverGroup(5002)["maintainType"], 1);
+    EXPECT_EQ(serverGroup(5002)["openFlag"], 1);
+    for (const auto& [qunId, mode, count] : {std::tuple{6002, 1, 480}, std::tuple{6003, 2, 1500}}) {
+        const json qun = beta(qunId);
+        EXPECT_EQ(qun["mode"], mode);
+        EXPECT_EQ(qun["memberCount"], count) << "the record's count";
+        EXPECT_EQ(qun["members"].size(), 3u);
+    }
+    EXPECT_EQ(serverGroup(5001)["memberCount"], 3) << "a group of mode 3 counts its members";
+}

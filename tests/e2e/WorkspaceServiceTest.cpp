@@ -56,7 +56,7 @@ TEST_F(WorkspaceServiceTest, AGroupsActivitiesArriveWithTheirRecordsAndOnlyOnceE
     // The group notice window's query: every kind, every activity.
     const auto all = activities(0, 0, -1);
     ASSERT_EQ(all->stateCode, 0);
-    ASSERT_EQ(all->activitys.size(), 3u);
+    ASSERT_EQ(all->activitys.size(), 6u) << "one of each kind";
     const auto& vote = all->activitys[0];
     EXPECT_EQ(vote.title, "团建地点投票");
     EXPECT_EQ(vote.dialogId(), kGroup);
