@@ -136,6 +136,7 @@ TqGroupCreateWindowController::~TqGroupCreateWindowController() {
     // The table and the box report to this controller: they go first. The
     // window may be gone already, with the caller's window it belonged to.
     if (window() != nullptr) {
+        disconnect(window(), nullptr, this, nullptr);
         rightTable_->setDataSource(nullptr);
         rightTable_->setDelegate(nullptr);
         searchField_->setDelegate(nullptr);
@@ -426,7 +427,9 @@ void TqGroupCreateWindowController::searchFieldTextChange(const QString& text) {
             search_->view()->hide();
         }
     }
-    ensureSearch().searchText(text);
+    if (search_ || !text.isEmpty()) {
+        ensureSearch().searchText(text);
+    }
 }
 
 void TqGroupCreateWindowController::searchFieldDidEnter() {

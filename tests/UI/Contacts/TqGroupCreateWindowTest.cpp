@@ -355,6 +355,7 @@ TEST_F(TqGroupCreateWindowTest, ADepartmentCoversItsMembersAndBreaksUpWhenOneIsU
     EXPECT_EQ(names(), "c:阿明 张三 李四");
     EXPECT_EQ(window_->rightTable()->numberOfRows(), 3);
     EXPECT_EQ(window_->selectedNumber(), 3);
+    screenshot(QStringLiteral("window-create-broken-up"));
 }
 
 TEST_F(TqGroupCreateWindowTest, ADepartmentWithoutCachedCountIsChosenWhenItsCountArrivesAndFits) {
