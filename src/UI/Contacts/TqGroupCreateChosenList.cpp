@@ -71,7 +71,7 @@ void collectBreakUp(const TqGroupCreateOrgItem& department, const TqModelOrgStru
             continue;
         }
         if (found || !onPathTo(childNode, node)) {
-            collected.push_back(chosenEntryOf(childNode));
+            collected.emplace_back(chosenEntryOf(childNode));
             continue;
         }
         if (child.isDepartment()) {
@@ -287,6 +287,20 @@ bool TqGroupCreateChosenList::covers(const TqModelOrgStruct& department,
 std::vector<TqGroupCreateRightUiModel> TqGroupCreateChosenList::breakUp(
     const TqGroupCreateOrgItem& ancestor, const TqModelOrgStruct& node) {
     std::vector<TqGroupCreateRightUiModel> collected;
+    // Entries are large: made once each, in place.
+    std::size_t loaded = 0;
+    for (const TqGroupCreateOrgItem* level = &ancestor; level != nullptr;) {
+        loaded += level->childCount();
+        const TqGroupCreateOrgItem* next = nullptr;
+        for (const TqGroupCreateOrgItem& child : level->children()) {
+            if (child.isDepartment() && onPathTo(child.orgStruct(), node)) {
+                next = &child;
+                break;
+            }
+        }
+        level = next;
+    }
+    collected.reserve(loaded);
     bool found = false;
     collectBreakUp(ancestor, node, found, collected);
     return collected;

@@ -844,19 +844,15 @@ void TqGroupCreateWindowController::orgMemberOrStructUnselected(
                 held.insert(card->userUniId);
             }
         }
-        std::vector<TqGroupCreateRightUiModel> kept;
-        kept.reserve(rest.size());
-        for (auto& entry : rest) {
-            if (entry.rightType() == TqGroupCreateRightUiModel::kOrgMember) {
-                const std::string id = pickerMemberId(*entry.orgStruct());
-                if (chosen_.isMemberAllwaysSelected(id) || !held.insert(id).second) {
-                    continue;
-                }
+        std::erase_if(rest, [this, &held](const TqGroupCreateRightUiModel& entry) {
+            if (entry.rightType() != TqGroupCreateRightUiModel::kOrgMember) {
+                return false;
             }
-            kept.push_back(std::move(entry));
-        }
-        if (!kept.empty()) {
-            const auto first = static_cast<int>(chosen_.append(std::move(kept)));
+            const std::string id = pickerMemberId(*entry.orgStruct());
+            return chosen_.isMemberAllwaysSelected(id) || !held.insert(id).second;
+        });
+        if (!rest.empty()) {
+            const auto first = static_cast<int>(chosen_.append(std::move(rest)));
             rightTable_->insertRows(first, static_cast<int>(chosen_.size()) - first);
             rightTable_->scrollRowToVisible(static_cast<int>(chosen_.size()) - 1);
         }
