@@ -10,6 +10,7 @@
 #include "TqDevJson.h"
 #include "TqDevLibrary.h"
 #include "TqDevMessages.h"
+#include "TqDevOrgStore.h"
 #include "TqDevOrgs.h"
 #include "TqDevResources.h"
 #include "TqDevWorkspace.h"
@@ -207,6 +208,9 @@ TqDevHttpResponse TqDevControlApi::route(const TqDevHttpRequest& request) {
     }
     if (parts.size() == 1 && method == "PUT" && first == "org-profile") {
         return orgProfile(body);
+    }
+    if (parts.size() == 1 && method == "PUT" && first == "org-authority") {
+        return orgAuthority(body);
     }
     if (parts.size() == 1 && method == "PUT" && first == "sync-batches") {
         return syncBatches(body);
@@ -489,6 +493,21 @@ TqDevHttpResponse TqDevControlApi::orgProfile(const json& body) {
     }
     state_.resourceMaxSizes[domain] = limit;
     return {200, {{"domain", domain}, {"resourceMaxSize", limit}}};
+}
+
+TqDevHttpResponse TqDevControlApi::orgAuthority(const json& body) {
+    TqDevFields fields(body);
+    const std::string domain = fields.text("domain", true);
+    const std::int64_t capacity = fields.integer("qunChatCapacity", 0, INT32_MAX);
+    if (!fields.ok()) {
+        return fields.refusal();
+    }
+    const auto org = state_.store->organisation(domain);
+    if (!org) {
+        return tqDevRefusal("domain", "\"domain\" names no organisation");
+    }
+    state_.orgs->setAuthorityItem(org->orgId, "qunChatCapacity", std::to_string(capacity));
+    return {200, {{"domain", domain}, {"qunChatCapacity", capacity}}};
 }
 
 TqDevHttpResponse TqDevControlApi::organisations() {

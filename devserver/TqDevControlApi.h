@@ -33,6 +33,7 @@ private:
                                    const json& body);
     TqDevHttpResponse organisations();
     TqDevHttpResponse orgProfile(const json& body);
+    TqDevHttpResponse orgAuthority(const json& body);
     // Replaces the script of the next SMS code answers.
     TqDevHttpResponse smsReplies(const json& body);
     // Replaces the message and/or group batch scripts.

@@ -224,6 +224,17 @@ json TqDevOrgStore::configuration(std::int64_t orgId) {
     return out;
 }
 
+void TqDevOrgStore::setAuthorityItem(std::int64_t orgId, const std::string& name,
+                                     const std::string& value) {
+    json authority = configuration(orgId)["authority"];
+    if (!authority.is_object()) {
+        authority = json::object();
+    }
+    authority[name] = value;
+    TqDevStatement s(store_.db(), "UPDATE org_entities SET authority = ? WHERE org_id = ?");
+    s.bind(1, authority.dump()).bind(2, orgId).run();
+}
+
 namespace {
 
 // Adds the member of a placement once.

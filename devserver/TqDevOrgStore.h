@@ -54,6 +54,8 @@ public:
                                std::int64_t since = 0);
     // Its configuration dictionary (confAttr).
     json configuration(std::int64_t orgId);
+    // Sets one authority item (14151 answers it from then on).
+    void setAuthorityItem(std::int64_t orgId, const std::string& name, const std::string& value);
 
     // One node (with its member, for a placement).
     bool addNode(std::int64_t orgId, std::int64_t structId, const std::string& domain,

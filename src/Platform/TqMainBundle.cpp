@@ -14,6 +14,8 @@ std::string TqMainBundle::bundleVersion() { return "601441"; }
 
 std::string TqMainBundle::displayName() { return "Tuqora"; }
 
+std::string TqMainBundle::supportContactAddress() { return "support@tuqora.com"; }
+
 std::filesystem::path TqMainBundle::resourcesDirectory() {
     std::error_code error;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);

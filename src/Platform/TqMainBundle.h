@@ -14,6 +14,9 @@ public:
     static std::string shortVersionString();  // the version, "4.0.4"
     static std::string bundleVersion();       // the build number, "601441"
     static std::string displayName();         // the name users see, "Tuqora"
+    // Where users ask for more than their organisation allows (the member
+    // picker's limit): one address for every organisation.
+    static std::string supportContactAddress();
 
     // The application's resources: the folder "resources" beside the
     // executable ("./resources" when the executable cannot be found).

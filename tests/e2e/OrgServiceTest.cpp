@@ -245,6 +245,19 @@ TEST_F(OrgServiceTest, EveryOperationIsAnsweredFromTheServersState) {
     service->queryMemberOrgAuthorityWithOrgId(1, 5001, "", kGamma, authority.callback());
     EXPECT_EQ(TqModelDataItem::valueForName("qunChatCapacity", authority.get()->authorityItems),
               "500");
+    // The control lowers the capacity; a wrong value is refused with its field.
+    ASSERT_EQ(server_.control("PUT", "/org-authority", {{"domain", kGamma}, {"qunChatCapacity", 4}})
+                  .status,
+              200);
+    const auto wrong =
+        server_.control("PUT", "/org-authority", {{"domain", kGamma}, {"qunChatCapacity", "four"}});
+    EXPECT_EQ(wrong.status, 400);
+    EXPECT_EQ(wrong.body.value("field", std::string()), "qunChatCapacity");
+    TqE2eCompletion<TqRespQueryMemberOrgAuthority> lowered;
+    service->queryMemberOrgAuthorityWithOrgId(1, 5001, "", kGamma, lowered.callback());
+    EXPECT_EQ(TqModelDataItem::valueForName("qunChatCapacity", lowered.get()->authorityItems), "4");
+    EXPECT_EQ(TqModelDataItem::valueForName("audioConCapacity", lowered.get()->authorityItems),
+              "20");
 
     // Cards: the own card changes, a remark lands in another's business card.
     TqModelOrgCard card;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -30,27 +31,36 @@ public:
 
     std::int32_t rightType() const { return rightType_; }
     const std::variant<TqModelOrgStruct, TqModelContact, TqModelConversation>& member() const {
-        return member_;
+        return *member_;
     }
 
     // The person: the contact (kind 2) or the member node's member (kind 1);
     // none for departments and conversations.
     std::optional<TqPickerCard> baseCard() const;
     // The node of a department or a member (kinds 0 and 1), else null.
-    const TqModelOrgStruct* orgStruct() const { return std::get_if<TqModelOrgStruct>(&member_); }
+    const TqModelOrgStruct* orgStruct() const {
+        return std::get_if<TqModelOrgStruct>(member_.get());
+    }
     // The conversation (kind 3), else null.
     const TqModelConversation* conversation() const {
-        return std::get_if<TqModelConversation>(&member_);
+        return std::get_if<TqModelConversation>(member_.get());
     }
     // The contact (kind 2), else null.
-    const TqModelContact* contactCard() const { return std::get_if<TqModelContact>(&member_); }
+    const TqModelContact* contactCard() const { return std::get_if<TqModelContact>(member_.get()); }
 
 private:
     TqGroupCreateRightUiModel(
         std::int32_t kind,
         std::variant<TqModelOrgStruct, TqModelContact, TqModelConversation> member)
-        : rightType_(kind), member_(std::move(member)) {}
+        : rightType_(kind),
+          member_(std::make_shared<
+                  const std::variant<TqModelOrgStruct, TqModelContact, TqModelConversation>>(
+              std::move(member))) {}
 
     std::int32_t rightType_;
-    std::variant<TqModelOrgStruct, TqModelContact, TqModelConversation> member_;
+    // Shared and never changed: an entry is copied and moved about the
+    // chosen list (thousands at a department's break-up) for the price of a
+    // pointer.
+    std::shared_ptr<const std::variant<TqModelOrgStruct, TqModelContact, TqModelConversation>>
+        member_;
 };
