@@ -505,3 +505,23 @@ TEST_F(TqWorkDocLibraryTest, AFolderWithoutSearchOrUploadOffersNeither) {
     EXPECT_EQ(searcher_->count(), 0u);
     EXPECT_EQ(path(), (std::vector<std::string>{"全部文档", "项目"}));
 }
+
+TEST_F(TqWorkDocLibraryTest, AnUploadIntoTheFolderGoesToItsAddressAndAwaitsReview) {
+    openFolder12();
+    TqModelResourceInfo record;
+    record.resourceId = "res-9";
+    record.fileName = "方案.pdf";
+    record.size = 4096;
+    services_->records["res-9"] = record;
+    TqModelAttachmentFile attachment;
+    attachment.resourceId = "res-9";
+    attachment.fileName = "方案.pdf";
+    // A next page is out: the folder is not fetched again at once.
+    model_->fetchWorkDocById(workDocItem(12, "folder"), 1);
+    model_->uploadResource(attachment);
+    ASSERT_EQ(services_->uploads.size(), 1u);
+    EXPECT_EQ(services_->uploads[0].url, workDocUrl("upload.do?folderId=12"));
+    services_->uploads[0].work(TqLibraryReply{});
+    ASSERT_EQ(titles().front(), "方案");
+    EXPECT_EQ(model_->dataArray.front()->status, tq::favdoc::kStatusUnderReview);
+}
