@@ -1,9 +1,11 @@
 #include "TqDevLibrary.h"
 
 #include <charconv>
+#include <ctime>
 
 #include "Platform/TqClock.h"
 #include "TqDevArea.h"
+#include "TqDevDemoMedia.h"
 #include "TqDevSql.h"
 #include "TqDevState.h"
 #include "TqDevStore.h"
@@ -68,18 +70,24 @@ json action(const std::string& url, const char* type) {
 }
 
 json fileCell(TqDevStatement& s) {
-    // file_id, name, resource_id, mime_type, file_size, tags
-    return {{"id", s.integer(0)},
-            {"title", s.text(1)},
-            {"subTitle", s.text(5)},
-            {"cellType", "file"},
-            {"fileSize", std::to_string(s.integer(4))},
-            {"fileType", s.text(3)},
+    // file_id, name, resource_id, mime_type, file_size, tags (not listed), created
+    const std::string name = s.text(1);
+    const auto dot = name.rfind('.');
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    const std::string size = tqdev::demoSizeText(static_cast<std::size_t>(s.integer(4)));
+    // The size and the registration day, as the library lists them.
+    const std::time_t created = static_cast<std::time_t>(s.integer(6) / 1000);
+    std::tm day{};
+    gmtime_r(&created, &day);
+    char when[32] = {};
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &day);
+    return {{"id", s.integer(0)}, {"title", name},    {"subTitle", size + "," + when},
+            {"cellType", "file"}, {"fileSize", size}, {"fileType", extension},
             {"value", s.text(2)}};
 }
 
 constexpr const char* kFileColumns =
-    "SELECT file_id, name, resource_id, mime_type, file_size, tags FROM lib_files";
+    "SELECT file_id, name, resource_id, mime_type, file_size, tags, created FROM lib_files";
 
 }  // namespace
 

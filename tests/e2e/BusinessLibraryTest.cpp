@@ -143,7 +143,8 @@ TEST_F(BusinessLibraryTest, PagesAndTheirActionsLeadThroughTheLibrary) {
     const auto* mine = cell(resultPage, "季度 a&b.txt");
     ASSERT_TRUE(mine);
     EXPECT_EQ(mine->value, "res-welcome");
-    EXPECT_EQ(mine->subTitle, "欢迎");
+    EXPECT_EQ(mine->subTitle.value_or("").rfind("0.0KB,", 0), 0u) << "its size and day";
+    EXPECT_EQ(mine->fileType, "txt");
     const auto seen = requests();
     ASSERT_GE(seen.size(), 5u);
     EXPECT_EQ(seen[2]["query"]["fileName"], "季度 a&b.txt");
