@@ -96,6 +96,10 @@ public:
     }
     void removeFile(const Org&, std::int64_t, const std::string&,
                     TqDocumentBus::LibraryCallback) override {}
+    void loginLibbaseAuth(const Org&, TqDocumentBus::LibraryCallback) override {}
+    void queryWorkDocFileList(const Org&, const std::string&, TqQueryParams,
+                              TqDocumentBus::LibraryCallback) override {}
+    std::shared_ptr<TqSearchTask> newSearchTask() override { return nullptr; }
     void queryResourceInfo(const std::string&, const Org&, RecordCallback) override {}
     void confirm(const QString&, const QString&, QWidget*, Confirmed) override {}
     void alertInfo(const QString&, const QString&) override {}

@@ -1,9 +1,11 @@
 #include "TqDevLibrary.h"
 
 #include <charconv>
+#include <ctime>
 
 #include "Platform/TqClock.h"
 #include "TqDevArea.h"
+#include "TqDevDemoMedia.h"
 #include "TqDevSql.h"
 #include "TqDevState.h"
 #include "TqDevStore.h"
@@ -16,7 +18,8 @@ namespace {
 constexpr const char* kLibrarySchema = R"sql(
 CREATE TABLE IF NOT EXISTS lib_folders (
   folder_id INTEGER PRIMARY KEY, org_id INTEGER NOT NULL, parent_id INTEGER NOT NULL,
-  name TEXT NOT NULL);
+  name TEXT NOT NULL, kind TEXT NOT NULL DEFAULT 'folder',
+  searchable INTEGER NOT NULL DEFAULT 1, uploadable INTEGER NOT NULL DEFAULT 1);
 CREATE TABLE IF NOT EXISTS lib_files (
   file_id INTEGER PRIMARY KEY, org_id INTEGER NOT NULL, folder_id INTEGER NOT NULL,
   name TEXT NOT NULL, resource_id TEXT NOT NULL, mime_type TEXT NOT NULL, md5 TEXT NOT NULL,
@@ -27,6 +30,10 @@ CREATE INDEX IF NOT EXISTS lib_files_folder ON lib_files (org_id, folder_id);
 
 constexpr const char* kApi = "/dms/api/tqclient/";
 constexpr const char* kApp = "/dms/app";
+// The rows of one page of a folder (its folders first, then its files).
+constexpr std::int64_t kLibraryPageSize = 20;
+// The root page's id: no ":" (a folder's is "lib:<org>:<id>").
+constexpr const char* kRootPageId = "libroot";
 
 // {"response": {"state", "description", …fields}}
 json envelope(const std::string& state, const std::string& description,
@@ -63,18 +70,24 @@ json action(const std::string& url, const char* type) {
 }
 
 json fileCell(TqDevStatement& s) {
-    // file_id, name, resource_id, mime_type, file_size, tags
-    return {{"id", s.integer(0)},
-            {"title", s.text(1)},
-            {"subTitle", s.text(5)},
-            {"cellType", "file"},
-            {"fileSize", std::to_string(s.integer(4))},
-            {"fileType", s.text(3)},
+    // file_id, name, resource_id, mime_type, file_size, tags (not listed), created
+    const std::string name = s.text(1);
+    const auto dot = name.rfind('.');
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    const std::string size = tqdev::demoSizeText(static_cast<std::size_t>(s.integer(4)));
+    // The size and the registration day, as the library lists them.
+    const std::time_t created = static_cast<std::time_t>(s.integer(6) / 1000);
+    std::tm day{};
+    gmtime_r(&created, &day);
+    char when[32] = {};
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &day);
+    return {{"id", s.integer(0)}, {"title", name},    {"subTitle", size + "," + when},
+            {"cellType", "file"}, {"fileSize", size}, {"fileType", extension},
             {"value", s.text(2)}};
 }
 
 constexpr const char* kFileColumns =
-    "SELECT file_id, name, resource_id, mime_type, file_size, tags FROM lib_files";
+    "SELECT file_id, name, resource_id, mime_type, file_size, tags, created FROM lib_files";
 
 }  // namespace
 
@@ -91,18 +104,34 @@ std::unique_ptr<TqDevLibrary> TqDevLibrary::open(TqDevStore& store,
 }
 
 void TqDevLibrary::seed(const json& section) {
-    // {"folders": [{"domain", "name"}], "files": [{"domain", "folder" (a
-    // folder's name, or none for the top), "name", "mimeType", "size",
-    // "uploader", "tags"}]}
+    // {"folders": [{"domain", "name", "parent" (a folder's name, none for
+    // the top), "kind" ("lib" or "folder"), "search", "upload" (false: the
+    // folder offers none)}], "files": [{"domain", "folder" (a folder's
+    // name, or none for the top), "name", "mimeType", "size", "uploader",
+    // "tags", "count" (that many files, the name's "%d" their number)}]}
     const std::int64_t now = TqClock::shared().wallMillis();
     for (const auto& entry : section.value("folders", json::array())) {
         const auto org = store_.organisation(entry.at("domain").get<std::string>());
         if (!org) {
             throw std::runtime_error("a library folder names a known organisation");
         }
+        std::int64_t parentId = 0;
+        if (const auto parent = entry.value("parent", std::string()); !parent.empty()) {
+            TqDevStatement s(store_.db(),
+                             "SELECT folder_id FROM lib_folders WHERE org_id = ? AND name = ?");
+            if (!s.bind(1, org->orgId).bind(2, parent).step()) {
+                throw std::runtime_error("a library folder's parent comes before it");
+            }
+            parentId = s.integer(0);
+        }
         TqDevStatement s(store_.db(),
-                         "INSERT INTO lib_folders (org_id, parent_id, name) VALUES (?, 0, ?)");
-        if (!s.bind(1, org->orgId).bind(2, entry.at("name").get<std::string>()).run()) {
+                         "INSERT INTO lib_folders (org_id, parent_id, name, kind, searchable, "
+                         "uploadable) VALUES (?, ?, ?, ?, ?, ?)");
+        s.bind(1, org->orgId).bind(2, parentId).bind(3, entry.at("name").get<std::string>());
+        s.bind(4, entry.value("kind", std::string("folder")));
+        s.bind(5, std::int64_t{entry.value("search", true) ? 1 : 0});
+        s.bind(6, std::int64_t{entry.value("upload", true) ? 1 : 0});
+        if (!s.run()) {
             throw std::runtime_error("cannot store a library folder");
         }
     }
@@ -121,17 +150,24 @@ void TqDevLibrary::seed(const json& section) {
             }
             folderId = s.integer(0);
         }
-        TqDevStatement s(
-            store_.db(),
-            "INSERT INTO lib_files (org_id, folder_id, name, resource_id, mime_type, "
-            "md5, file_size, tags, uploader_id, created) VALUES (?,?,?,?,?,?,?,?,?,?)");
-        const std::string name = entry.at("name").get<std::string>();
-        s.bind(1, org->orgId).bind(2, folderId).bind(3, name).bind(4, "res-lib-" + name);
-        s.bind(5, entry.value("mimeType", std::string())).bind(6, std::string());
-        s.bind(7, entry.value("size", std::int64_t{0})).bind(8, entry.value("tags", std::string()));
-        s.bind(9, uploader).bind(10, now);
-        if (!s.run()) {
-            throw std::runtime_error("cannot store a library file");
+        const std::int64_t count = entry.value("count", std::int64_t{1});
+        for (std::int64_t n = 1; n <= count; ++n) {
+            std::string name = entry.at("name").get<std::string>();
+            if (const auto at = name.find("%d"); at != std::string::npos) {
+                name.replace(at, 2, (n < 10 ? "0" : "") + std::to_string(n));
+            }
+            TqDevStatement s(
+                store_.db(),
+                "INSERT INTO lib_files (org_id, folder_id, name, resource_id, mime_type, "
+                "md5, file_size, tags, uploader_id, created) VALUES (?,?,?,?,?,?,?,?,?,?)");
+            s.bind(1, org->orgId).bind(2, folderId).bind(3, name).bind(4, "res-lib-" + name);
+            s.bind(5, entry.value("mimeType", std::string())).bind(6, std::string());
+            s.bind(7, entry.value("size", std::int64_t{0}))
+                .bind(8, entry.value("tags", std::string()));
+            s.bind(9, uploader).bind(10, now);
+            if (!s.run()) {
+                throw std::runtime_error("cannot store a library file");
+            }
         }
     }
 }
@@ -139,30 +175,39 @@ void TqDevLibrary::seed(const json& section) {
 bool TqDevLibrary::serves(const std::string& path) { return path.rfind("/dms/", 0) == 0; }
 
 std::optional<json> TqDevLibrary::folderPage(std::int64_t orgId, std::int64_t folderId,
-                                             const std::string& base, const std::string& state) {
+                                             const std::string& base, const std::string& state,
+                                             std::int64_t page) {
     std::string title = "工作文档";
+    std::string kind = "lib";
+    bool searchable = true;
+    bool uploadable = false;
     if (folderId != 0) {
         TqDevStatement s(store_.db(),
-                         "SELECT name FROM lib_folders WHERE folder_id = ? AND org_id = ?");
+                         "SELECT name, kind, searchable, uploadable FROM lib_folders "
+                         "WHERE folder_id = ? AND org_id = ?");
         if (!s.bind(1, folderId).bind(2, orgId).step()) {
             return std::nullopt;
         }
         title = s.text(0);
+        kind = s.text(1);
+        searchable = s.integer(2) != 0;
+        uploadable = s.integer(3) != 0;
     }
     const std::string api = base + kApi;
     const std::string folder = std::to_string(folderId);
-    json cells = json::array();
+    // Folders first, then files; one page of them.
+    json rows = json::array();
     {
         TqDevStatement s(
             store_.db(),
-            "SELECT folder_id, name FROM lib_folders WHERE org_id = ? AND parent_id = ? "
+            "SELECT folder_id, name, kind FROM lib_folders WHERE org_id = ? AND parent_id = ? "
             "ORDER BY folder_id");
         s.bind(1, orgId).bind(2, folderId);
         while (s.step()) {
-            cells.push_back({{"id", s.integer(0)},
-                             {"title", s.text(1)},
-                             {"cellType", "folder"},
-                             {"arrow", "1"}});
+            rows.push_back({{"id", s.integer(0)},
+                            {"title", s.text(1)},
+                            {"cellType", s.text(2)},
+                            {"arrow", "1"}});
         }
     }
     {
@@ -171,30 +216,61 @@ std::optional<json> TqDevLibrary::folderPage(std::int64_t orgId, std::int64_t fo
                                           .c_str());
         s.bind(1, orgId).bind(2, folderId);
         while (s.step()) {
-            cells.push_back(fileCell(s));
+            rows.push_back(fileCell(s));
         }
     }
-    json section = {{"id", "folder-" + folder},
-                    {"style", "list"},
-                    {"cells", std::move(cells)},
-                    {"actions", json::array({action(api + "list.do?folderId=" + folder, "refresh"),
-                                             action(api + "upload.do?folderId=" + folder, "upload"),
-                                             action(api + "remove.do", "delete"),
-                                             action(api + "search.do", "search")})},
-                    {"page", 1}};
-    return envelope(state, "",
-                    {{"id", "lib:" + std::to_string(orgId) + ":" + folder},
-                     {"classType", "folder"},
-                     {"title", title},
-                     {"content", json::array({std::move(section)})}});
+    json cells = json::array();
+    const auto first = static_cast<std::size_t>((page - 1) * kLibraryPageSize);
+    for (std::size_t i = first; i < rows.size() && i < first + kLibraryPageSize; ++i) {
+        cells.push_back(std::move(rows[i]));
+    }
+    // The child listing (the client names the item), this folder's own
+    // listing, the delete action.
+    json section = {
+        {"id", "folder-" + folder},
+        {"style", "list"},
+        {"cells", std::move(cells)},
+        {"actions", json::array({action(api + "list.do", "list"),
+                                 action(api + "list.do?" + kind + "Id=" + folder, "refresh"),
+                                 action(api + "remove.do", "delete")})},
+        {"page", page}};
+    if (searchable) {
+        section["headerView"] = {
+            {"id", "header-" + folder},
+            {"actions", json::array({action(api + "search.do?folderId=" + folder, "search")})}};
+    }
+    json fields = {{"id", folderId == 0 ? std::string(kRootPageId)
+                                        : "lib:" + std::to_string(orgId) + ":" + folder},
+                   {"classType", "folder"},
+                   {"title", title},
+                   {"content", json::array({std::move(section)})}};
+    if (uploadable) {
+        fields["navigationRight"] = {
+            {"id", "nav-" + folder},
+            {"subButtons",
+             json::array({{{"id", "upload-" + folder},
+                           {"title", "上传"},
+                           {"actions", json::array({action(api + "upload.do?folderId=" + folder,
+                                                           "upload")})}}})}};
+    }
+    return envelope(state, "", std::move(fields));
 }
 
-json TqDevLibrary::searchPage(std::int64_t orgId, const std::string& key, const std::string& base) {
+json TqDevLibrary::searchPage(std::int64_t orgId, const std::string& key, const std::string& base,
+                              std::int64_t folderId) {
     json cells = json::array();
-    TqDevStatement s(store_.db(), (std::string(kFileColumns) +
-                                   " WHERE org_id = ? AND instr(name, ?) > 0 ORDER BY file_id")
-                                      .c_str());
-    s.bind(1, orgId).bind(2, key);
+    // The files of the folder searched and of every folder below it (the
+    // whole library from its root).
+    TqDevStatement s(
+        store_.db(),
+        (std::string("WITH RECURSIVE below(id) AS (SELECT ? UNION "
+                     "SELECT folder_id FROM lib_folders, below WHERE parent_id = below.id "
+                     "AND org_id = ?) ") +
+         kFileColumns +
+         " WHERE org_id = ? AND folder_id IN (SELECT id FROM below) "
+         "AND instr(name, ?) > 0 ORDER BY file_id")
+            .c_str());
+    s.bind(1, folderId).bind(2, orgId).bind(3, orgId).bind(4, key);
     while (s.step()) {
         cells.push_back(fileCell(s));
     }
@@ -236,11 +312,16 @@ TqDevHttpResponse TqDevLibrary::web(TqDevState& state, const TqDevHttpRequest& r
         return TqDevHttpResponse{200, envelope(stateText, description)};
     };
     if (path == std::string(kApi) + "auth.do" || path == kApp) {
-        return {200, *folderPage(orgId, 0, base, "OK")};
+        return {200, *folderPage(orgId, 0, base, "OK", 1)};
     }
     if (path == std::string(kApi) + "list.do") {
-        const auto folder = integerParam(request, "folderId", 0);
-        auto page = folder ? folderPage(orgId, *folder, base, "0") : std::nullopt;
+        // The item is named by its type: a library or a folder.
+        const bool lib = request.query.count("libId") != 0;
+        const auto folder = integerParam(request, lib ? "libId" : "folderId", 0);
+        const auto number = integerParam(request, "page", 1);
+        auto page = folder && number && *number >= 1
+                        ? folderPage(orgId, *folder, base, "0", *number)
+                        : std::nullopt;
         return page ? TqDevHttpResponse{200, std::move(*page)}
                     : refused("NOT_FOUND", "文件夹不存在");
     }
@@ -252,8 +333,13 @@ TqDevHttpResponse TqDevLibrary::web(TqDevState& state, const TqDevHttpRequest& r
         if (!folder || !size || name.empty() || resourceId.empty()) {
             return refused("BAD_PARAM", "缺少文件名、资源号或大小");
         }
-        if (!folderPage(orgId, *folder, base, "OK")) {
+        TqDevStatement allowed(
+            store_.db(), "SELECT uploadable FROM lib_folders WHERE folder_id = ? AND org_id = ?");
+        if (!allowed.bind(1, *folder).bind(2, orgId).step()) {
             return refused("NOT_FOUND", "文件夹不存在");
+        }
+        if (allowed.integer(0) == 0) {
+            return refused("NO_RIGHT", "该文件夹不允许上传");
         }
         TqDevStatement s(
             store_.db(),
@@ -266,7 +352,8 @@ TqDevHttpResponse TqDevLibrary::web(TqDevState& state, const TqDevHttpRequest& r
         if (!s.run()) {
             return tqDevHttpError(500, "the file cannot be stored");
         }
-        return {200, *folderPage(orgId, *folder, base, "OK")};
+        // The registration sends the client back to the library's app.
+        return {200, envelope("OK", "", {{"redirectionURL", base + kApp + "/backload"}})};
     }
     if (path == std::string(kApi) + "remove.do") {
         const auto fileId = integerParam(request, "fileId", 0);
@@ -285,7 +372,11 @@ TqDevHttpResponse TqDevLibrary::web(TqDevState& state, const TqDevHttpRequest& r
         return {200, envelope("OK", "", {{"fileId", *fileId}})};
     }
     if (path == std::string(kApi) + "search.do") {
-        return {200, searchPage(orgId, param(request, "searchKey"), base)};
+        const auto folder = integerParam(request, "folderId", 0);
+        if (!folder) {
+            return refused("BAD_PARAM", "文件夹不存在");
+        }
+        return {200, searchPage(orgId, param(request, "searchKey"), base, *folder)};
     }
     return tqDevHttpError(404, "no such library page");
 }

@@ -18,14 +18,19 @@ struct TqDevState;
 // the resource server (the profiles' "knowledgeBaseServer"), whose every
 // answer is {"response": {"state", "description", …}} and, on success, a
 // page of folders and files that names the URLs of the next actions:
-//   GET /dms/api/tqclient/auth.do           the top folder ("OK")
+//   GET /dms/api/tqclient/auth.do           the root page ("OK")
 //   GET /dms/app                            the same (where uploads lead back)
-//   GET /dms/api/tqclient/list.do?folderId  a folder ("0")
+//   GET /dms/api/tqclient/list.do?libId|folderId[&page]  a library's or folder's page ("0")
 //   GET /dms/api/tqclient/upload.do?folderId&fileName&resourceId&fileTags&mimeType&md5&fileSize
-//                                           registers a file; answers its folder's page
+//                                           registers a file; answers the "backload" follow-up
 //   GET /dms/api/tqclient/remove.do?fileId  removes a file its uploader registered
-//   GET /dms/api/tqclient/search.do?searchKey  the files whose name holds the key, as one
-//                                           section of a page (its cells and actions)
+//   GET /dms/api/tqclient/search.do?folderId&searchKey  the files below the folder whose
+//                                           name holds the key, as one section of a page
+// A page ("id" "libroot" for the root, "lib:<org>:<id>" below it) lists
+// 20 rows (folders, then files) with its number; its first section's
+// actions are the child listing, its own listing and the delete; the
+// search is its header's action, the upload a button of its right
+// navigation, each only where the folder offers it.
 // Each request must carry the signature of a live session of its
 // organisation (403 otherwise). Folders and files live in tables of their
 // own, seeded from the fixtures' "library" section. The control API can
@@ -57,8 +62,11 @@ private:
     // The page of a folder, under the library address `base`; nothing when
     // the organisation has no such folder.
     std::optional<json> folderPage(std::int64_t orgId, std::int64_t folderId,
-                                   const std::string& base, const std::string& state);
-    json searchPage(std::int64_t orgId, const std::string& key, const std::string& base);
+                                   const std::string& base, const std::string& state,
+                                   std::int64_t page);
+    // The files below the folder whose names hold the key.
+    json searchPage(std::int64_t orgId, const std::string& key, const std::string& base,
+                    std::int64_t folderId);
 
     TqDevStore& store_;
     std::deque<json> replies_;

@@ -87,36 +87,52 @@ TEST_F(BusinessLibraryTest, PagesAndTheirActionsLeadThroughTheLibrary) {
     const auto top = ask([&](auto cb) { bus().loginLibbaseAuth(org_, cb); });
     ASSERT_EQ(top.code, 0) << top.desc.value_or("");
     ASSERT_TRUE(top.page);
-    EXPECT_EQ(top.page->folderId, "lib:1001:0");
+    EXPECT_EQ(top.page->folderId, "libroot");
+    EXPECT_EQ(top.page->currentFolderId(), 0);
     ASSERT_EQ(top.page->content.size(), 1u);
     ASSERT_TRUE(cell(*top.page, "员工手册.pdf"));
     const auto* products = cell(*top.page, "产品资料");
     ASSERT_TRUE(products);
+    EXPECT_EQ(products->cellType, "lib");
+    // The child listing, the root's own listing, the delete; the search in
+    // the header; no uploads at the root.
     const auto& actions = top.page->content[0].actions;
-    ASSERT_GE(actions.size(), 4u);
-    EXPECT_EQ(actions[1].actionType, "upload");
+    ASSERT_EQ(actions.size(), 3u);
+    EXPECT_EQ(actions[0].action, api("list.do"));
+    EXPECT_EQ(actions[1].action, api("list.do?libId=0"));
+    EXPECT_EQ(actions[2].actionType, "delete");
+    ASSERT_TRUE(top.page->content[0].headerView);
+    EXPECT_EQ(top.page->content[0].headerView->actions.at(0).action, api("search.do?folderId=0"));
+    EXPECT_FALSE(top.page->navigationRight);
 
-    // A folder ("0" is success too).
-    const auto folder = ask([&](auto cb) {
+    // A library ("0" is success too), named by its type.
+    const auto library = ask([&](auto cb) {
         bus().queryWorkDocFileList(org_, api("list.do"),
-                                   {{"folderId", std::to_string(products->fileId)}}, cb);
+                                   {{"libId", std::to_string(products->fileId)}}, cb);
     });
-    ASSERT_EQ(folder.code, 0) << folder.desc.value_or("");
-    ASSERT_TRUE(folder.page && cell(*folder.page, "产品介绍.pptx"));
+    ASSERT_EQ(library.code, 0) << library.desc.value_or("");
+    ASSERT_TRUE(library.page && cell(*library.page, "产品介绍.pptx"));
+    EXPECT_EQ(library.page->currentFolderId(), products->fileId);
+    EXPECT_EQ(library.page->content[0].page, 1);
+    ASSERT_TRUE(library.page->navigationRight);
+    const auto& upload = library.page->navigationRight->subButtons.at(0).actions.at(0);
+    EXPECT_EQ(upload.actionType, "upload");
 
     // A resource on the server already, registered through the page's
-    // upload action, then found by a keyword with a blank and "&".
+    // upload action (the library sends the client back to its app page),
+    // then found by a keyword with a blank and "&" in that library.
     TqModelResourceInfo welcome;
     welcome.resourceId = "res-welcome";
     welcome.fileName = "季度 a&b.txt";
     welcome.md5 = "00112233445566778899aabbccddeeff";
     welcome.fileSize = 42;
     const auto registered = ask([&](auto cb) {
-        bus().uploadLocalFileToWorkDocument(org_, welcome, *actions[1].action, "欢迎", cb);
+        bus().uploadLocalFileToWorkDocument(org_, welcome, *upload.action, "欢迎", cb);
     });
     ASSERT_EQ(registered.code, 0) << registered.desc.value_or("");
+    const std::string search = library.page->content[0].headerView->actions.at(0).action.value();
     const auto found =
-        ask([&](auto cb) { bus().rearchWorkDocument(org_, api("search.do"), "季度 a&b", 1, cb); });
+        ask([&](auto cb) { bus().rearchWorkDocument(org_, search, "季度 a&b", 1, cb); });
     ASSERT_EQ(found.code, 0);
     ASSERT_TRUE(found.data);
     // Results come as one section of a page.
@@ -127,14 +143,16 @@ TEST_F(BusinessLibraryTest, PagesAndTheirActionsLeadThroughTheLibrary) {
     const auto* mine = cell(resultPage, "季度 a&b.txt");
     ASSERT_TRUE(mine);
     EXPECT_EQ(mine->value, "res-welcome");
-    EXPECT_EQ(mine->subTitle, "欢迎");
+    EXPECT_EQ(mine->subTitle.value_or("").rfind("0.0KB,", 0), 0u) << "its size and day";
+    EXPECT_EQ(mine->fileType, "txt");
     const auto seen = requests();
-    ASSERT_GE(seen.size(), 4u);
+    ASSERT_GE(seen.size(), 5u);
     EXPECT_EQ(seen[2]["query"]["fileName"], "季度 a&b.txt");
     EXPECT_EQ(seen[2]["query"]["fileSize"], "42");
     EXPECT_EQ(seen[2]["query"]["mimeType"], "text/plain");
-    EXPECT_EQ(seen[3]["query"]["searchKey"], "季度 a&b") << "escaped once";
-    EXPECT_EQ(seen[3]["query"]["signature"], "***");
+    EXPECT_EQ(seen[3]["path"], "/dms/app");
+    EXPECT_EQ(seen[4]["query"]["searchKey"], "季度 a&b") << "escaped once";
+    EXPECT_EQ(seen[4]["query"]["signature"], "***");
 
     // Removing: one's own file; another's is refused, a missing one too.
     const auto removed =
@@ -149,6 +167,51 @@ TEST_F(BusinessLibraryTest, PagesAndTheirActionsLeadThroughTheLibrary) {
         ask([&](auto cb) { bus().removeFile(org_, mine->fileId, api("remove.do"), cb); });
     EXPECT_EQ(gone.code, TqLibraryReply::kRefused);
     EXPECT_EQ(gone.desc, "文件不存在");
+}
+
+TEST_F(BusinessLibraryTest, FoldersPageByTwentyAndOfferWhatTheyAllow) {
+    const auto top = ask([&](auto cb) { bus().loginLibbaseAuth(org_, cb); });
+    ASSERT_TRUE(top.page);
+    const auto* rules = cell(*top.page, "制度文件");
+    ASSERT_TRUE(rules);
+    const auto open = [&](const char* name, const TqModelFileStruct& from) {
+        const auto* item = cell(from, name);
+        EXPECT_TRUE(item) << name;
+        return ask([&](auto cb) {
+            bus().queryWorkDocFileList(
+                org_, api("list.do"),
+                {{item->cellType.value_or("") + "Id", std::to_string(item->fileId)}}, cb);
+        });
+    };
+    const auto lib = open("制度文件", *top.page);
+    ASSERT_TRUE(lib.page);
+    const auto staff = open("人事制度", *lib.page);
+    ASSERT_TRUE(staff.page);
+    ASSERT_TRUE(cell(*staff.page, "考勤与休假")) << "folders hold folders";
+    EXPECT_EQ(staff.page->content[0].cells.size(), 20u);
+    const std::string own = staff.page->content[0].actions.at(1).action.value();
+    const auto pageOf = [&](int number) {
+        return ask([&](auto cb) {
+            bus().queryWorkDocFileList(org_, own, {{"page", std::to_string(number)}}, cb);
+        });
+    };
+    const auto second = pageOf(2);
+    ASSERT_TRUE(second.page);
+    EXPECT_EQ(second.page->content[0].page, 2);
+    EXPECT_EQ(second.page->content[0].cells.size(), 6u);
+    const auto third = pageOf(3);
+    ASSERT_TRUE(third.page);
+    EXPECT_TRUE(third.page->content[0].cells.empty());
+
+    const auto archive = open("历史归档", *lib.page);
+    ASSERT_TRUE(archive.page);
+    EXPECT_FALSE(archive.page->navigationRight) << "no uploads";
+    EXPECT_TRUE(archive.page->content[0].headerView);
+    const auto products = open("产品资料", *top.page);
+    const auto courses = open("培训课件", *products.page);
+    ASSERT_TRUE(courses.page);
+    EXPECT_FALSE(courses.page->content[0].headerView) << "no search";
+    EXPECT_TRUE(courses.page->navigationRight);
 }
 
 TEST_F(BusinessLibraryTest, StatesAndRedirectionsAsTheLibraryAnswers) {

@@ -984,6 +984,42 @@ std::vector<Drawing> drawings() {
          [](QPainter& p, const QRectF& box) {
              chevron(p, QRectF(box.center() - QPointF(6, 6), QSizeF(12, 12)), 'r', kBlue, 1.6);
          }},
+        // The documents browser: its folder path's arrows, the button that
+        // opens (a magnifier) and closes (a cross) the search, new files.
+        {"search_path_left_arrow_normal",
+         {16, 20},
+         [](QPainter& p, const QRectF& box) {
+             chevron(p, QRectF(box.center() - QPointF(5, 5), QSizeF(10, 10)), 'l', kGrey, 1.6);
+         }},
+        {"search_path_left_arrow_hover",
+         {16, 20},
+         [](QPainter& p, const QRectF& box) {
+             chevron(p, QRectF(box.center() - QPointF(5, 5), QSizeF(10, 10)), 'l', kBlue, 1.6);
+         }},
+        {"search_path_right_arrow_normal",
+         {16, 20},
+         [](QPainter& p, const QRectF& box) {
+             chevron(p, QRectF(box.center() - QPointF(5, 5), QSizeF(10, 10)), 'r', kGrey, 1.6);
+         }},
+        {"search_path_right_arrow_hover",
+         {16, 20},
+         [](QPainter& p, const QRectF& box) {
+             chevron(p, QRectF(box.center() - QPointF(5, 5), QSizeF(10, 10)), 'r', kBlue, 1.6);
+         }},
+        {"fav_search_close",
+         {24, 24},
+         [](QPainter& p, const QRectF& box) { magnifier(p, inset(box, 0.22), kGreyDark, 1.6); }},
+        {"fav_search_open",
+         {24, 24},
+         [](QPainter& p, const QRectF& box) { cross(p, inset(box, 0.3), kBlue, 1.6); }},
+        {"fav_doc_new_file",
+         {24, 24},
+         [](QPainter& p, const QRectF& box) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(kBlue);
+             p.drawEllipse(inset(box, 0.04));
+             plus(p, inset(box, 0.28), kWhite, 2.0);
+         }},
         {"platform_tabarrow_left",
          {20, 28},
          [](QPainter& p, const QRectF& box) { stripArrow(p, box, 'l'); }},

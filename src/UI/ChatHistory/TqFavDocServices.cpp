@@ -3,11 +3,13 @@
 #include <QtWidgets/QWidget>
 
 #include "Business/Resource/TqResourceBus.h"
+#include "Business/Searcher/TqSearchTask.h"
 #include "Business/TqBuzManager.h"
 #include "TqProtocol/Util/TqQueue.h"
 #include "UI/Chat/Bubble/TqInstalledService.h"
 #include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqToastGeneralView.h"
+#include "UI/NSUIControl/TqUIUtils.h"
 
 namespace {
 
@@ -35,6 +37,15 @@ public:
                     TqDocumentBus::LibraryCallback cb) override {
         manager().documentBuz().removeFile(org, fileId, requestUrl, std::move(cb));
     }
+    void loginLibbaseAuth(const Org& org, TqDocumentBus::LibraryCallback cb) override {
+        manager().documentBuz().loginLibbaseAuth(org, std::move(cb));
+    }
+    void queryWorkDocFileList(const Org& org, const std::string& requestUrl, TqQueryParams params,
+                              TqDocumentBus::LibraryCallback cb) override {
+        manager().documentBuz().queryWorkDocFileList(org, requestUrl, std::move(params),
+                                                     std::move(cb));
+    }
+    std::shared_ptr<TqSearchTask> newSearchTask() override { return TqSearchTask::create(); }
     void queryResourceInfo(const std::string& resId, const Org& org, RecordCallback cb) override {
         manager().resourceBuz().queryResourceInfo(
             resId, std::nullopt, org,
@@ -65,6 +76,11 @@ private:
 };
 
 }  // namespace
+
+void TqFavDocServices::openFiles(QWidget* window,
+                                 std::function<void(std::vector<std::string>)> chosen) {
+    TqUIUtils::openPanelWithTypes({}, std::move(chosen), window);
+}
 
 TqFavDocServices& TqFavDocServices::shared() {
     static TqStandardFavDocServices standard;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Business/Document/TqDocumentBus.h"
 #include "Platform/TqExecutor.h"
@@ -16,6 +17,7 @@
 
 class LocalOrganization;
 class QWidget;
+class TqSearchTask;
 
 // What the documents model (my documents, the work-document library) asks
 // of the business layer and the desktop: the document bus, the resource
@@ -41,6 +43,12 @@ public:
                                                TqDocumentBus::LibraryCallback cb) = 0;
     virtual void removeFile(const Org& org, std::int64_t fileId, const std::string& requestUrl,
                             TqDocumentBus::LibraryCallback cb) = 0;
+    // The library's root page, and a page behind one of its addresses.
+    virtual void loginLibbaseAuth(const Org& org, TqDocumentBus::LibraryCallback cb) = 0;
+    virtual void queryWorkDocFileList(const Org& org, const std::string& requestUrl,
+                                      TqQueryParams params, TqDocumentBus::LibraryCallback cb) = 0;
+    // A search task over the application's searchers (the library's search).
+    virtual std::shared_ptr<TqSearchTask> newSearchTask() = 0;
     // The stored record of a resource, else the server's; nothing when none.
     virtual void queryResourceInfo(const std::string& resId, const Org& org, RecordCallback cb) = 0;
 
@@ -54,6 +62,9 @@ public:
     virtual void toast(const QString& text, QWidget* over) = 0;
     // Runs `task` on the stage queue (file checks and digests).
     virtual void onStage(TqTask task) = 0;
+    // The open panel as a sheet on `window`: files only, several at once;
+    // `chosen` hears the paths once confirmed (a cancel calls nothing).
+    virtual void openFiles(QWidget* window, std::function<void(std::vector<std::string>)> chosen);
 
     static TqFavDocServices& shared();
     // Replaces the shared services (null: the standard ones again); answers

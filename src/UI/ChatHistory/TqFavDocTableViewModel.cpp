@@ -1,5 +1,7 @@
 #include "UI/ChatHistory/TqFavDocTableViewModel.h"
 
+#include "UI/ChatHistory/TqWorkDocNavigation.h"
+
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QMenu>
 
@@ -15,6 +17,7 @@
 #include "TqProtocol/Base/TqOrganization.h"
 #include "TqProtocol/Base/TqStateCodes.h"
 #include "TqProtocol/Util/CoreUtils.h"
+#include "TqProtocol/Util/TqTimer.h"
 #include "UI/Conversation/TqChatInputRules.h"
 #include "UI/NSUIControl/TqTableRowView.h"
 #include "UI/NSUIControl/TqTableView.h"
@@ -24,6 +27,23 @@
 namespace {
 
 constexpr const char* kFavDocRowViewIdentifier = "TqTableRowView";
+// The library's search runs this long after the last keystroke.
+constexpr double kWorkDocSearchDelaySeconds = 0.3;
+constexpr std::int64_t kWorkDocSearchCount = 50;
+
+// The rows of library items (listed, type 1).
+std::vector<tq::favdoc::Row> workDocRows(const std::vector<TqModelFile>& files) {
+    std::vector<tq::favdoc::Row> rows;
+    rows.reserve(files.size());
+    for (const TqModelFile& file : files) {
+        auto row = std::make_shared<TqDocumentUiModel>();
+        row->type = TqDocumentUiModel::kTypeFile;
+        row->document = file;
+        row->status = tq::favdoc::kStatusListed;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
 
 QString favDocText(const char* key) { return tq::uiText(key); }
 
@@ -44,6 +64,11 @@ TqFavDocTableViewModel::TqFavDocTableViewModel(TqTableView* tableView, Mode mode
       mode_(mode) {
     if (tableView != nullptr) {
         tableView->viewport()->installEventFilter(this);
+    }
+    if (mode_ == tq::favdoc::kModeWorkDocuments) {
+        folderFetcher_ = [this](const TqModelFile& folder, bool nextPage) {
+            fetchWorkDocById(folder, nextPage ? 1 : 0);
+        };
     }
 }
 
@@ -74,14 +99,220 @@ std::vector<TqFilePathUiModel>& TqFavDocTableViewModel::currentFolderPaths() {
 }
 
 void TqFavDocTableViewModel::resetMyDoc() {
-    if (newDocFetching_ || mode_ != tq::favdoc::kModeMyDocuments) {
+    if (newDocFetching_) {
         return;
     }
-    enableUpload_ = true;
+    if (mode_ == tq::favdoc::kModeMyDocuments) {
+        enableUpload_ = true;
+        clearRows();
+        fetchMyDoc();
+        return;
+    }
+    enableUpload_ = false;
+    clearRows();
+    const TqFilePathUiModel* step = tq::workdoc::reloadStep(currentFolderPaths_);
+    if (step == nullptr) {
+        fetchRootWorkDoc();
+        return;
+    }
+    TqModelFile folder;
+    folder.fileId = step->folderId;
+    folder.title = step->name;
+    folder.cellType = step->cellType;
+    fetchWorkDocById(folder, 0);
+}
+
+void TqFavDocTableViewModel::clearRows() {
     if (!dataArray.empty()) {
         clearAllData();
     }
-    fetchMyDoc();
+}
+
+// --- The work-document library -------------------------------------------------------
+
+void TqFavDocTableViewModel::fetchRootWorkDoc() {
+    if (newDocFetching_) {
+        return;
+    }
+    clearRows();
+    setFetchNewDocWaitting(true);
+    currentFolderId_ = tq::workdoc::kRootFolderId;
+    enableUpload_ = false;
+    canPullDown_ = true;
+    currentPage_ = 1;
+    tq::workdoc::createFolderPath(currentFolderPaths_, tq::workdoc::kRootFolderId,
+                                  tq::workdoc::kRootName, tq::workdoc::kStepCellType);
+    currentFolderPaths();
+    const std::uint64_t generation = ++requestGeneration_;
+    services_.loginLibbaseAuth(
+        svrOrg(), [this, life = std::weak_ptr<char>(life_), generation](TqLibraryReply reply) {
+            if (!life.expired()) {
+                onPageAnswer(reply, true, generation);
+            }
+        });
+}
+
+void TqFavDocTableViewModel::fetchWorkDocById(const TqModelFile& item, std::int32_t page) {
+    if (newDocFetching_ || item.fileId == tq::workdoc::kSearchFolderId ||
+        !tq::workdoc::itemIdParam(item.cellType.value_or(""))) {
+        return;
+    }
+    std::int32_t number = 1;
+    if (page == 0) {
+        clearRows();
+        canPullDown_ = true;
+    } else {
+        if (!canPullDown_) {
+            return;
+        }
+        number = currentPage_ + 1;
+    }
+    setFetchNewDocWaitting(true);
+    auto request = tq::workdoc::planFolderFetch(currentFolderPaths(), currentFolderId_, item,
+                                                page == 0 ? 0 : number);
+    enableUpload_ = false;
+    const std::uint64_t generation = ++requestGeneration_;
+    if (!request || request->url.empty()) {
+        // Nothing can be asked: the list must not stay loading, or no later
+        // reset, fetch or page would ever be accepted.
+        setFetchNewDocWaitting(false);
+        onLoadFinished();
+        return;
+    }
+    services_.queryWorkDocFileList(
+        svrOrg(), request->url, std::move(request->params),
+        [this, life = std::weak_ptr<char>(life_), generation](TqLibraryReply reply) {
+            if (!life.expired()) {
+                onPageAnswer(reply, false, generation);
+            }
+        });
+}
+
+void TqFavDocTableViewModel::endRequest(std::int32_t code, const std::optional<std::string>& desc) {
+    if (code != 0) {
+        const std::string text = TqUIRules::translateErrorCode(code, desc.value_or(""));
+        if (!text.empty()) {
+            services_.toast(QString::fromStdString(text), toastHost());
+        }
+    }
+    setFetchNewDocWaitting(false);
+    onLoadFinished();
+}
+
+void TqFavDocTableViewModel::onPageAnswer(const TqLibraryReply& reply, bool root,
+                                          std::uint64_t generation) {
+    if (generation != requestGeneration_) {
+        return;
+    }
+    if (reply.code != 0 || !reply.page) {
+        endRequest(reply.code, reply.desc);
+        return;
+    }
+    const TqModelFileStruct& page = *reply.page;
+    if (page.currentFolderId() != currentFolderId_) {
+        return;
+    }
+    enableUpload_ = tq::workdoc::buildFolderPathInfo(currentFolderPaths(), page);
+    if (!page.content.empty()) {
+        currentPage_ = page.content.front().page;
+    }
+    if (page.content.empty() || page.content.front().cells.empty()) {
+        canPullDown_ = false;
+        setFetchNewDocWaitting(false);
+        onLoadFinished();
+        return;
+    }
+    const std::vector<Row> rows = workDocRows(page.content.front().cells);
+    if (root) {
+        mergeRows(rows, true);
+    } else {
+        dealInsertWorkDocuments(rows);
+    }
+    onLoadFinished();
+}
+
+void TqFavDocTableViewModel::searchDoc(const std::string& keyword) {
+    if (keyword.empty()) {
+        return;
+    }
+    if (!searchTask_) {
+        searchTask_ = services_.newSearchTask();
+    }
+    searchTask_->clearData();
+    // A search may start while a list request is out: its answer, once the
+    // search started, is stale.
+    setFetchNewDocWaitting(false);
+    searchTask_->setKeyWords(keyword);
+    if (!searchTimer_) {
+        searchTimer_ = std::make_unique<TqTimer>(
+            kWorkDocSearchDelaySeconds, false,
+            [this, life = std::weak_ptr<char>(life_)] {
+                if (!life.expired()) {
+                    dealSearch();
+                }
+            },
+            TqMainThread::executor());
+    }
+    searchTimer_->start();
+}
+
+void TqFavDocTableViewModel::dealSearch() {
+    if (newDocFetching_ || !searchTask_) {
+        return;
+    }
+    const TqFilePathUiModel* step =
+        tq::workdoc::searchedStep(currentFolderPaths(), currentFolderId_);
+    if (step == nullptr) {
+        return;
+    }
+    const auto found = step->actions.find(tq::workdoc::kSearchFileList);
+    if (found == step->actions.end() || found->second.empty()) {
+        return;
+    }
+    const std::string url = found->second;
+    clearRows();
+    canPullDown_ = true;
+    currentPage_ = 1;
+    enableUpload_ = false;
+    currentFolderId_ = tq::workdoc::kSearchFolderId;
+    setFetchNewDocWaitting(true);
+    tq::workdoc::addFolderPath(currentFolderPaths(), tq::workdoc::kSearchFolderId,
+                               tq::workdoc::searchStepName(searchTask_->keyWords()),
+                               tq::workdoc::kStepCellType);
+    const std::uint64_t generation = ++requestGeneration_;
+    std::weak_ptr<TqSearchTask> task = searchTask_;
+    searchTask_->searchTextWithCount(
+        kWorkDocSearchCount, FTSProtocol::kDocuments, url, svrOrg(),
+        [this, life = std::weak_ptr<char>(life_), task, generation](TqSearchTask::Answer answer) {
+            if (!life.expired() && !task.expired()) {
+                onSearchAnswer(generation, std::move(answer.hits), answer.code, answer.text);
+            }
+        });
+}
+
+void TqFavDocTableViewModel::onSearchAnswer(std::uint64_t generation,
+                                            std::vector<TqFTSResultModel> hits, std::int32_t code,
+                                            const std::optional<std::string>& text) {
+    if (generation != requestGeneration_) {
+        return;
+    }
+    if (code != 0) {
+        endRequest(code, text);
+        return;
+    }
+    std::vector<TqModelFile> files;
+    for (const TqFTSResultModel& hit : hits) {
+        if (const auto* file = hit.origin<TqModelFile>()) {
+            files.push_back(*file);
+        }
+    }
+    if (files.empty()) {
+        setFetchNewDocWaitting(false);
+        onLoadFinished();
+        return;
+    }
+    mergeRows(workDocRows(files), true);
+    onLoadFinished();
 }
 
 void TqFavDocTableViewModel::fetchMyDoc() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Business/Searcher/TqFTSResultModel.h"
 #include "TqProtocol/Document/TqDocumentUiModel.h"
 #include "TqProtocol/Resource/TqModelResourceInfo.h"
 #include "TqProtocol/UserMessage/TqModelAttachmentFile.h"
@@ -20,6 +21,7 @@
 
 class QMenu;
 class TqSearchTask;
+class TqTimer;
 
 // The owner of a documents list (the documents browser): the organisation,
 // the end of every load (the row count, never more) and a folder opened.
@@ -63,12 +65,28 @@ public:
     Mode mode() const { return mode_; }
 
     // --- My documents ---
-    // Uploads on, rows removed, the list fetched again (not while loading).
+    // Not while loading. My documents: uploads on, rows removed, the list
+    // fetched again. The library: uploads off, rows removed, the root (or
+    // the folder under search results) fetched again from its first page.
     void resetMyDoc();
     void fetchMyDoc();
     bool isDocFetching() const { return newDocFetching_; }
     // The loading state and the list's spinner.
     void setFetchNewDocWaitting(bool waiting);
+
+    // --- The work-document library (not while loading) ---
+    // The root, after the library's authentication; the path cut back to it.
+    void fetchRootWorkDoc();
+    // The first page (`page` 0) or the next page of a folder or library:
+    // a child of the folder shown, or a step of the path shown again. A
+    // request without an address ends the loading at once.
+    void fetchWorkDocById(const TqModelFile& item, std::int32_t page);
+    // Searches the current folder for the keyword 0.3 s after the last call
+    // (the search results become the path's top step).
+    void searchDoc(const std::string& keyword);
+    void dealSearch();
+    bool canPullDown() const { return canPullDown_; }
+    std::int32_t currentPage() const { return currentPage_; }
 
     // --- Rows ---
     // A newest-first list merged in at the top (only rows at least as new
@@ -141,6 +159,14 @@ private:
     void removeRow(const Row& row);
     void reloadRowView(int index);
     std::string currentFolderAction(const char* key);
+    // A root, folder or next page answered (`root`: its rows merged, else
+    // appended); dropped when a later request replaced it.
+    void onPageAnswer(const TqLibraryReply& reply, bool root, std::uint64_t generation);
+    void onSearchAnswer(std::uint64_t generation, std::vector<TqFTSResultModel> hits,
+                        std::int32_t code, const std::optional<std::string>& text);
+    // A failed request's toast, the loading state ended, load finished.
+    void endRequest(std::int32_t code, const std::optional<std::string>& desc);
+    void clearRows();
     void refetchCurrentFolder();
     std::int32_t viewType() const;
     QWidget* toastHost() const { return parentClassView(); }
@@ -153,6 +179,11 @@ private:
     std::vector<TqFilePathUiModel> currentFolderPaths_;
     bool enableUpload_ = false;
     std::shared_ptr<TqSearchTask> searchTask_;
+    std::unique_ptr<TqTimer> searchTimer_;
+    bool canPullDown_ = false;
+    std::int32_t currentPage_ = 0;
+    // Each library request's number; only the last one's answer counts.
+    std::uint64_t requestGeneration_ = 0;
     FolderFetcher folderFetcher_;
     // Uploads still running or failed when their folder was fetched again,
     // put back at the top once that folder's page is in.

@@ -104,7 +104,7 @@ void TqPathBarView::setElements(const std::vector<QString>& titles) {
         button->setGeometry(frames_[i].button);
         const int index = static_cast<int>(i);
         connect(button, &QAbstractButton::clicked, this, [this, index] {
-            if (index + 1 < elementCount()) {
+            if (index + 1 < elementCount() || lastClickable_) {
                 emit elementClicked(index);
             }
         });
@@ -116,6 +116,16 @@ void TqPathBarView::setElements(const std::vector<QString>& titles) {
     btnPathRight_->hide();
     setOffset(TqPathBarLayout::initialOffset(stripWidth(), visibleWidth()));
     btnPathLeft_->setVisible(!TqPathBarLayout::leftArrowHidden(offset_));
+}
+
+void TqPathBarView::setArrowImages(const QImage& leftNormal, const QImage& leftHover,
+                                   const QImage& rightNormal, const QImage& rightHover) {
+    btnPathLeft_->setImgNormal(leftNormal);
+    btnPathLeft_->setImgHighlighted(leftHover);
+    btnPathRight_->setImgNormal(rightNormal);
+    btnPathRight_->setImgHighlighted(rightHover);
+    btnPathLeft_->update();
+    btnPathRight_->update();
 }
 
 void TqPathBarView::onBtnPathLeftClicked() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtGui/QImage>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
 
@@ -47,6 +48,14 @@ public:
     TqPathElementButton* elementButton(int index) const;
     const std::vector<TqPathBarLayout::Element>& elementFrames() const { return frames_; }
 
+    // The arrows' pictures, normal and hovered or pressed (the
+    // organisation's by default).
+    void setArrowImages(const QImage& leftNormal, const QImage& leftHover,
+                        const QImage& rightNormal, const QImage& rightHover);
+    // Whether a click on the last element is reported too (it is not by
+    // default).
+    void setLastElementClickable(bool clickable) { lastClickable_ = clickable; }
+
     TqStateButton* btnPathLeft() const { return btnPathLeft_; }
     TqStateButton* btnPathRight() const { return btnPathRight_; }
     // The strip's scroll position, its width and the width shown of it.
@@ -79,4 +88,5 @@ private:
     std::vector<TqPathElementButton*> buttons_;
     std::vector<TqPathBarLayout::Element> frames_;
     int offset_ = 0;
+    bool lastClickable_ = false;
 };

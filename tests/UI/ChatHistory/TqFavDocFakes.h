@@ -3,16 +3,21 @@
 #include <QtCore/QString>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "Business/Searcher/FTSProtocol.h"
+#include "Business/Searcher/TqSearchTask.h"
 #include "TqProtocol/Util/TqQueue.h"
 #include "UI/ChatHistory/TqFavDocServices.h"
+#include "uisupport/TqUiTestLoop.h"
 
 // Records what the documents model asks and holds every answer until the
 // test gives it. The stage work runs on the real stage queue; it notes
@@ -32,6 +37,12 @@ public:
         std::string url;
         TqRespCallback<TqRespDeleteDocument> mine;
         TqDocumentBus::LibraryCallback work;
+    };
+    // A library page asked: the authentication (its path) or an address.
+    struct PageAsk {
+        std::string url;
+        TqQueryParams params;
+        TqDocumentBus::LibraryCallback cb;
     };
     struct Sheet {
         QString message;
@@ -60,6 +71,19 @@ public:
     void removeFile(const Org&, std::int64_t fileId, const std::string& requestUrl,
                     TqDocumentBus::LibraryCallback cb) override {
         deletes.push_back({true, fileId, requestUrl, {}, std::move(cb)});
+    }
+    void loginLibbaseAuth(const Org&, TqDocumentBus::LibraryCallback cb) override {
+        pages.push_back({TqDocumentBus::kLibraryAuthPath, {}, std::move(cb)});
+    }
+    void queryWorkDocFileList(const Org&, const std::string& requestUrl, TqQueryParams params,
+                              TqDocumentBus::LibraryCallback cb) override {
+        pages.push_back({requestUrl, std::move(params), std::move(cb)});
+    }
+    void openFiles(QWidget* window, std::function<void(std::vector<std::string>)> chosen) override {
+        panels.emplace_back(window, std::move(chosen));
+    }
+    std::shared_ptr<TqSearchTask> newSearchTask() override {
+        return TqSearchTask::create(searchers);
     }
     void queryResourceInfo(const std::string& resId, const Org&, RecordCallback cb) override {
         const auto found = records.find(resId);
@@ -92,6 +116,25 @@ public:
         cb(resp);
     }
 
+    // Answers the index-th page asked (the last by default) with `page`.
+    void answerPage(TqModelFileStruct page, int index = -1) {
+        TqLibraryReply reply;
+        reply.page = std::make_shared<TqModelFileStruct>(std::move(page));
+        pageAt(index).cb(std::move(reply));
+    }
+    void failPage(std::int32_t code, std::string desc, int index = -1) {
+        TqLibraryReply reply;
+        reply.code = code;
+        reply.desc = std::move(desc);
+        pageAt(index).cb(std::move(reply));
+    }
+    PageAsk& pageAt(int index) {
+        return pages.at(index < 0 ? pages.size() - 1 : static_cast<std::size_t>(index));
+    }
+
+    std::vector<PageAsk> pages;
+    std::vector<std::pair<QWidget*, std::function<void(std::vector<std::string>)>>> panels;
+    TqSearcherFactories searchers;
     std::thread::id mainThread = std::this_thread::get_id();
     std::vector<std::pair<std::int64_t, std::int32_t>> lists;
     std::vector<TqRespCallback<TqRespQueryPreDocuments>> listAnswers;
@@ -104,4 +147,51 @@ public:
     int stageTasks = 0;
     std::atomic<int> stageDone{0};
     std::atomic<bool> stageOnMain{false};
+};
+
+// A searcher of the library whose searches the test answers.
+class TqFakeLibrarySearcher final : public FTSProtocol {
+public:
+    struct Search {
+        std::string keyword;
+        std::int64_t count = 0;
+        std::optional<std::string> url;
+        DataCallBack cb;
+    };
+    std::uint64_t searchType() const override { return kDocuments; }
+    void search(std::string keyword, std::int64_t, std::int64_t count,
+                std::optional<std::string> dialogId, std::string, DataCallBack cb) override {
+        std::lock_guard lock(mutex_);
+        searches_.push_back({std::move(keyword), count, std::move(dialogId), std::move(cb)});
+    }
+    std::size_t count() const {
+        std::lock_guard lock(mutex_);
+        return searches_.size();
+    }
+    Search at(std::size_t index) const {
+        std::lock_guard lock(mutex_);
+        return searches_.at(index);
+    }
+    void answer(std::size_t index, const std::vector<TqModelFile>& files, std::int32_t code = 0) {
+        TqFTSAnswer answer;
+        answer.type = kDocuments;
+        answer.code = code;
+        for (const auto& file : files) {
+            TqFTSResultModel hit;
+            hit.resultType = kDocuments;
+            hit.originData = file;
+            answer.hits.push_back(std::move(hit));
+        }
+        answer.nextStart = static_cast<std::int64_t>(files.size());
+        at(index).cb(std::move(answer));
+        tqUiDrain();
+    }
+    void forget() {
+        std::lock_guard lock(mutex_);
+        searches_.clear();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Search> searches_;
 };
