@@ -4,7 +4,10 @@
 // from the store, laid out and painted, beside the chat pane's message
 // table to its newest page over the same store in the same run (the
 // floor: the same table model, binding and bubbles a careful caller
-// already has). Offscreen, with a main of its own.
+// already has). And a search step of the window: 50 stored hits of a word
+// listed as bubbles and painted, beside the message searcher's page of 50
+// alone (the store's full-text read handed to the main thread). Offscreen,
+// with a main of its own.
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +29,9 @@
 #include "BenchTransport.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/Organization/TqOrganizationManager.h"
+#include "Business/Searcher/MessageFTS.h"
+#include "Business/Searcher/TqFTSBaseSearcher.h"
+#include "Business/Searcher/TqSearcherFactories.h"
 #include "Business/TqCore.h"
 #include "Business/TqGlobalSettingsBus.h"
 #include "Business/UserMessage/TqUserMessageBus.h"
@@ -44,6 +50,8 @@
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
 #include "UI/Chat/Table/TqChatMessageListBinding.h"
 #include "UI/Chat/Table/TqChatMultiSelect.h"
+#include "UI/ChatHistory/TqChatHistoryMessageTable.h"
+#include "UI/ChatHistory/TqChatHistorySearchViewController.h"
 #include "UI/ChatHistory/TqChatHistoryWindowController.h"
 #include "UI/ChatHistory/TqChatHistoryWindowServices.h"
 #include "UI/Conversation/TqChatDetailViewController.h"
@@ -269,8 +277,74 @@ void BM_FloorPaneToNewestPagePainted(benchmark::State& state) {
     }
 }
 
+constexpr const char* kSearchWord = "meeting";
+
+TqSearchServices storeSearch(World& w) {
+    TqSearchServices services;
+    services.platMgr = w.registry.get();
+    return services;
+}
+
+void BM_HistorySearchStepPainted(benchmark::State& state) {
+    World& w = world();
+    TqChatHistoryWindowController::Seams seams;
+    seams.services = std::make_shared<QuietHistoryServices>(std::make_shared<BusPages>(*w.bus));
+    TqSearcherFactories factories;
+    factories.set(FTSProtocol::kMessages,
+                  [&w] { return std::make_shared<MessageFTS>(storeSearch(w)); });
+    seams.searchers = factories;
+    TqChatHistoryWindowController::setSeams(seams);
+    auto* window = TqChatHistoryWindowController::showHistoryWindow(conversationItem(), w.org);
+    runUntil([&] { return window->allMessageView()->numberOfData() > 0; });
+    window->searchHistory(QString::fromLatin1(kSearchWord));
+    TqChatHistorySearchViewController* results = window->allSearchViewController();
+    for (auto _ : state) {
+        // A new search of the word; its step is run at once rather than
+        // after the typing pause.
+        results->searchText(QString::fromLatin1(kSearchWord));
+        QElapsedTimer timer;
+        timer.start();
+        results->dealSearch();
+        runUntil([&] {
+            return window->searchResults()->searchHitCount() >= 50 &&
+                   results->progressIndicator() == nullptr;
+        });
+        window->window()->repaint();
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    }
+    window->window()->close();
+    QCoreApplication::processEvents();
+    TqChatHistoryWindowController::setSeams(std::nullopt);
+}
+
+void BM_FloorSearcherPage(benchmark::State& state) {
+    World& w = world();
+    auto searcher = std::make_shared<MessageFTS>(storeSearch(w));
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        std::size_t hits = 0;
+        bool answered = false;
+        searcher->search(kSearchWord, 0, 50, std::string(kDialog), kBenchDomain,
+                         [&](TqFTSAnswer answer) {
+                             hits = answer.hits.size();
+                             answered = true;
+                         });
+        runUntil([&] { return answered; });
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        if (hits != 50) {
+            state.SkipWithError("no page of 50 hits");
+        }
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_HistorySearchStepPainted)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorSearcherPage)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryWindowToFirstPagePainted)
     ->UseManualTime()
     ->Iterations(30)

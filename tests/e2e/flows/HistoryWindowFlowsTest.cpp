@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "Business/UserMessage/TqUserMessageBus.h"
 #include "Controls/TqKitButton.h"
 #include "TqDB/Conversation/TqModelConversation.h"
+#include "UI/Chat/Table/TqChatMessageListBinding.h"
 #include "UI/Chat/Table/TqChatMessageView.h"
 #include "UI/Chat/Table/TqForwardPicker.h"
 #include "UI/Chat/Table/TqMessageListView.h"
@@ -33,6 +36,18 @@ constexpr const char* kHistoryWindowDomain = "alpha.tuqora.test";
 constexpr const char* kHistoryWindowGroup = "Qun-5001@alpha.tuqora.test";
 constexpr const char* kHistoryWindowPeer = "u20002@alpha.tuqora.test";
 
+// Types text that has no key of its own (CJK): key events carrying it.
+void historyWindowTypeText(QWidget* field, const QString& text) {
+    field->setFocus(Qt::MouseFocusReason);
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &release);
+    }
+    tqUiDrain();
+}
+
 }  // namespace
 
 class HistoryWindowFlowTest : public TqFlowTest {
@@ -40,6 +55,18 @@ protected:
     void TearDown() override {
         tq::forwardPicker::install({});
         TqFlowTest::TearDown();
+    }
+
+    // Chooses the conversation (again while the list still moves its rows)
+    // until its pane shows; answers the pane's tool of that name.
+    TqKitButton* chooseUntilShown(QListView* table, const std::string& dialogId, const char* tool) {
+        TqKitButton* found = nullptr;
+        for (int attempt = 0; attempt < 6 && found == nullptr; ++attempt) {
+            choose(table, dialogId);
+            waitFor([&] { return (found = paneTool(dialogId, tool)) != nullptr; },
+                    std::chrono::seconds(5));
+        }
+        return found;
     }
 
     // Clicks the conversation's row as a user would.
@@ -67,8 +94,30 @@ protected:
                {"clientRecordId", clientRecordId}}}});
     }
 
-    // The shown pane's tool of that name.
-    TqKitButton* paneTool(const char* name) const { return shownAs<TqKitButton>(name); }
+    // The tool of that name of the conversation's pane, once that pane
+    // shows its messages.
+    static TqKitButton* paneTool(const std::string& dialogId, const char* name) {
+        TqMainWindowController* main = mainWindow();
+        if (main == nullptr) {
+            return nullptr;
+        }
+        for (auto* list : main->window()->findChildren<TqMessageListView*>()) {
+            const auto* binding = dynamic_cast<TqChatMessageListBinding*>(list->rowSource());
+            if (!list->isVisible() || binding == nullptr || binding->model() == nullptr ||
+                binding->model()->conversation() == nullptr ||
+                binding->model()->conversation()->conversationModel.dialogId != dialogId) {
+                continue;
+            }
+            for (QWidget* pane = list->parentWidget(); pane != nullptr;
+                 pane = pane->parentWidget()) {
+                if (auto* tool = pane->findChild<TqKitButton*>(QString::fromLatin1(name));
+                    tool != nullptr && tool->isVisible()) {
+                    return tool;
+                }
+            }
+        }
+        return nullptr;
+    }
 
     static TqChatHistoryWindowController* windowOf(const std::string& dialogId) {
         auto* open = TqChatHistoryWindowController::current();
@@ -78,19 +127,13 @@ protected:
                    : nullptr;
     }
 
-    // The texts of the person's chat the server holds.
-    std::vector<std::string> storedWithPeer() {
-        std::vector<std::string> texts;
+    // Whether the server holds the text in the person's chat (texts travel
+    // in base64).
+    bool storedWithPeer(const std::string& text) {
         const auto answer = api(
             "GET", std::string("/messages?domain=") + kHistoryWindowDomain + "&dialog=20001:20002");
-        for (const auto& message : answer["messages"]) {
-            if (message.contains("message") && message["message"].is_string()) {
-                texts.push_back(QByteArray::fromBase64(QByteArray::fromStdString(
-                                                           message["message"].get<std::string>()))
-                                    .toStdString());
-            }
-        }
-        return texts;
+        return answer.dump().find(QByteArray::fromStdString(text).toBase64().toStdString()) !=
+               std::string::npos;
     }
 };
 
@@ -117,13 +160,23 @@ TEST_F(HistoryWindowFlowTest, AGroupsHistorySearchedLocatedForwardedAndReplaced)
     groupSays("里程碑一已经完成", "flow-history-2");
     groupSays("辛苦大家", "flow-history-3");
     groupSays("里程碑二下月开始", "flow-history-4");
-    ASSERT_TRUE(choose(table, kHistoryWindowGroup));
-    TqKitButton* history = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (history = paneTool("btnHistoryMsg")) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] {
+        const auto stored = api("GET", std::string("/messages?domain=") + kHistoryWindowDomain +
+                                           "&dialog=" + kHistoryWindowGroup);
+        return stored["messages"].size() >= 4;
+    }));
+    waitServerQuiet();
+    TqKitButton* history = chooseUntilShown(table, kHistoryWindowGroup, "btnHistoryMsg");
+    ASSERT_NE(history, nullptr) << "the group's pane never showed";
     click(history);
     TqChatHistoryWindowController* window = nullptr;
     ASSERT_TRUE(waitFor([&] { return (window = windowOf(kHistoryWindowGroup)) != nullptr; }))
-        << "the history button opened no window on the group";
+        << "the history button opened no window on the group: "
+        << (TqChatHistoryWindowController::current() == nullptr
+                ? std::string("none open")
+                : TqChatHistoryWindowController::current()
+                      ->cvsUIModel()
+                      ->conversationModel.dialogId.value_or("?"));
     QPointer<TqChatHistoryWindowController> first(window);
     ASSERT_TRUE(waitFor([&] {
         return window->allMessageView() != nullptr &&
@@ -147,7 +200,8 @@ TEST_F(HistoryWindowFlowTest, AGroupsHistorySearchedLocatedForwardedAndReplaced)
 
     // A keyword on the all-messages tab: the colleague's two messages.
     window->onBtnAllClicked();
-    type(window->searchField()->textField(), QStringLiteral("里程碑"));
+    click(window->searchField()->textField());
+    historyWindowTypeText(window->searchField()->textField(), QStringLiteral("里程碑"));
     ASSERT_TRUE(waitFor([&] {
         const auto* results = window->searchResults();
         return results != nullptr && results->searchHitCount() == 2 &&
@@ -182,8 +236,6 @@ TEST_F(HistoryWindowFlowTest, AGroupsHistorySearchedLocatedForwardedAndReplaced)
 
     // Both hits ticked and forwarded one by one: the picker stands in with
     // the person as the chosen target.
-    const auto org =
-        TqBuzManager::share().organizationMgr().getLocalOrganizaton(kHistoryWindowDomain);
     tq::forwardPicker::install([](std::vector<TqModelUserMessage> messages, bool oneByOne,
                                   const tq::forwardPicker::Org& org, QWidget*) {
         ASSERT_TRUE(oneByOne);
@@ -208,22 +260,14 @@ TEST_F(HistoryWindowFlowTest, AGroupsHistorySearchedLocatedForwardedAndReplaced)
         model.selectRow(row);
     }
     shoot(window->window(), QStringLiteral("tool-bar"));
-    window->msgSelectToolsView()->btnPieceFoward()->performClick();
+    click(window->msgSelectToolsView()->btnPieceFoward());
     EXPECT_TRUE(waitFor([&] {
-        int arrived = 0;
-        for (const auto& text : storedWithPeer()) {
-            arrived += text.find("里程碑") != std::string::npos ? 1 : 0;
-        }
-        return arrived == 2;
+        return storedWithPeer("里程碑一已经完成") && storedWithPeer("里程碑二下月开始");
     })) << "the forwarded messages never reached the person's chat";
 
     // Another conversation's history replaces the window.
-    ASSERT_TRUE(choose(table, kHistoryWindowPeer));
-    TqKitButton* peerHistory = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        peerHistory = paneTool("btnHistoryMsg");
-        return peerHistory != nullptr && peerHistory != history;
-    }));
+    TqKitButton* peerHistory = chooseUntilShown(table, kHistoryWindowPeer, "btnHistoryMsg");
+    ASSERT_NE(peerHistory, nullptr) << "the person's pane never showed";
     click(peerHistory);
     ASSERT_TRUE(waitFor([&] { return windowOf(kHistoryWindowPeer) != nullptr; }));
     EXPECT_TRUE(waitFor([&] { return first.isNull(); })) << "the group's window was replaced";
