@@ -35,6 +35,7 @@
 #include "Business/TqCore.h"
 #include "Business/TqGlobalSettingsBus.h"
 #include "Business/UserMessage/TqUserMessageBus.h"
+#include "Controls/TqKitActivityIndicator.h"
 #include "Platform/TqCredentialStore.h"
 #include "Platform/TqUserDefaults.h"
 #include "TqDB/Conversation/TqDBConversation.h"

@@ -32,8 +32,6 @@
 
 namespace {
 
-using namespace tq::historywindow;
-
 constexpr int kHistoryAvatarLeft = 20;
 constexpr int kHistoryAvatarSide = 28;
 constexpr int kHistoryNameWidth = 256;
@@ -151,7 +149,8 @@ void TqChatHistoryWindowController::placeAgainstKeyWindow() {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         primary = screen->availableGeometry();
     }
-    window()->move(placement(keyFrame, keyScreen, primary, window()->frameGeometry().size()));
+    window()->move(tq::historywindow::placement(keyFrame, keyScreen, primary,
+                                                window()->frameGeometry().size()));
 }
 
 // --- Set-up ---
@@ -164,7 +163,7 @@ void TqChatHistoryWindowController::windowDidLoad() {
     TqResizableWindow* window = historyWindow();
     TqUIUtils::setFullSizeContentViewWindow(window);
     TqUIUtils::fillBackground(window, Qt::white);
-    window->setTitleBarHeight(kHeaderHeight);
+    window->setTitleBarHeight(tq::historywindow::kHeaderHeight);
     window->setCenterTrafficLightButtons(false);
     window->setWindowTitle(QString::fromStdString(
         cvsUIModel_ ? cvsUIModel_->conversationModel.name.value_or("") : std::string()));
@@ -213,7 +212,7 @@ void TqChatHistoryWindowController::windowDidLoad() {
     // it keeps the size it is given whatever the header does.
     auto* searchHolder = new QWidget(topBkView_);
     searchHolder->setObjectName(QStringLiteral("historySearchHolder"));
-    searchHolder->setGeometry(searchFieldRect());
+    searchHolder->setGeometry(tq::historywindow::searchFieldRect());
     searchField_ = new TqSearchTextField(searchHolder);
     searchField_->setObjectName(QStringLiteral("historySearchField"));
     searchField_->setGeometry(searchHolder->rect());
@@ -245,7 +244,7 @@ void TqChatHistoryWindowController::windowDidLoad() {
     msgSelectToolsView_->setDelegate(this);
     tools->hide();
 
-    window->resize(kWindowWidth, kWindowHeight);
+    window->resize(tq::historywindow::kWindowWidth, tq::historywindow::kWindowHeight);
     layoutViews();
     onBtnAllClicked();
 }
@@ -257,8 +256,8 @@ void TqChatHistoryWindowController::layoutViews() {
     }
     const int width = window->width();
     const int height = window->height();
-    topBkView_->setGeometry(0, 0, width, kHeaderHeight);
-    const QRect search = searchFieldRect();
+    topBkView_->setGeometry(0, 0, width, tq::historywindow::kHeaderHeight);
+    const QRect search = tq::historywindow::searchFieldRect();
     avatarImageView_->setGeometry(kHistoryAvatarLeft,
                                   search.center().y() - kHistoryAvatarSide / 2 + 1,
                                   kHistoryAvatarSide, kHistoryAvatarSide);
@@ -270,16 +269,19 @@ void TqChatHistoryWindowController::layoutViews() {
         tabX += kHistoryTabWidth + 2;
     }
 
-    const int contentHeight = std::max(0, height - kHeaderHeight - layoutBottomGap_);
-    content_->setGeometry(0, kHeaderHeight, width, contentHeight);
+    const int contentHeight =
+        std::max(0, height - tq::historywindow::kHeaderHeight - layoutBottomGap_);
+    content_->setGeometry(0, tq::historywindow::kHeaderHeight, width, contentHeight);
     const QRect inside = content_->rect();
     allContainer_->setGeometry(inside);
     chatTableview_->setGeometry(allContainer_->rect());
     if (allSearchViewController_) {
-        const bool searchOwnsTools = toolsIdentifier_ == QLatin1String(kOwnerSearch) &&
-                                     !msgSelectToolsView_->view()->isHidden();
+        const bool searchOwnsTools =
+            toolsIdentifier_ == QLatin1String(tq::historywindow::kOwnerSearch) &&
+            !msgSelectToolsView_->view()->isHidden();
         QRect results = allContainer_->rect();
-        results.setHeight(std::max(0, results.height() - (searchOwnsTools ? kToolBarHeight : 0)));
+        results.setHeight(std::max(
+            0, results.height() - (searchOwnsTools ? tq::historywindow::kToolBarHeight : 0)));
         allSearchViewController_->view()->setGeometry(results);
     }
     if (noResultViewCtrl_) {
@@ -292,13 +294,16 @@ void TqChatHistoryWindowController::layoutViews() {
         }
     }
     if (locateViewController_) {
-        const bool locateOwnsTools = toolsIdentifier_ == QLatin1String(kOwnerLocate) &&
-                                     !msgSelectToolsView_->view()->isHidden();
+        const bool locateOwnsTools =
+            toolsIdentifier_ == QLatin1String(tq::historywindow::kOwnerLocate) &&
+            !msgSelectToolsView_->view()->isHidden();
         locateViewController_->view()->setGeometry(
-            0, kHeaderHeight, width,
-            std::max(0, height - kHeaderHeight - (locateOwnsTools ? kToolBarHeight : 0)));
+            0, tq::historywindow::kHeaderHeight, width,
+            std::max(0, height - tq::historywindow::kHeaderHeight -
+                            (locateOwnsTools ? tq::historywindow::kToolBarHeight : 0)));
     }
-    msgSelectToolsView_->view()->setGeometry(0, height - kToolBarHeight, width, kToolBarHeight);
+    msgSelectToolsView_->view()->setGeometry(0, height - tq::historywindow::kToolBarHeight, width,
+                                             tq::historywindow::kToolBarHeight);
     msgSelectToolsView_->view()->raise();
 }
 
@@ -330,21 +335,23 @@ void TqChatHistoryWindowController::updateName() {
         return;
     }
     const auto& model = cvsUIModel_ ? cvsUIModel_->conversationModel : TqModelConversation();
-    conversationName_->setText(nameText(model.name));
-    services_->countGroupMembers(model.group, model.dialogId.value_or(""), svrOrg(),
-                                 tq::guarded(this, [this, name = model.name](std::int64_t count) {
-                                     if (closed_ || count == 0 || !conversationName_) {
-                                         return;
-                                     }
-                                     conversationName_->setText(nameText(name, count));
-                                 }));
+    conversationName_->setText(tq::historywindow::nameText(model.name));
+    services_->countGroupMembers(
+        model.group, model.dialogId.value_or(""), svrOrg(),
+        tq::guarded(this, [this, name = model.name](std::int64_t count) {
+            if (closed_ || count == 0 || !conversationName_) {
+                return;
+            }
+            conversationName_->setText(tq::historywindow::nameText(name, count));
+        }));
 }
 
 void TqChatHistoryWindowController::onBtnPhotoHeaderClicked() {
     if (!cvsUIModel_) {
         return;
     }
-    messageServices_->openChatWithInfo(openRequest(cvsUIModel_->conversationModel), svrOrg());
+    messageServices_->openChatWithInfo(
+        tq::historywindow::openRequest(cvsUIModel_->conversationModel), svrOrg());
 }
 
 // --- Tabs ---
@@ -365,7 +372,7 @@ void TqChatHistoryWindowController::setTabLooks(Tab selected) {
     tab_ = selected;
     for (Tab tab : {Tab::all, Tab::documents, Tab::pictures}) {
         QPushButton* button = tabButton(tab);
-        const TabLook look = tabLook(tab, tab == selected);
+        const tq::historywindow::TabLook look = tq::historywindow::tabLook(tab, tab == selected);
         button->setIcon(QIcon(QPixmap::fromImage(historyImageNamed(look.image))));
         QPalette palette = button->palette();
         palette.setColor(QPalette::ButtonText, look.text);
@@ -525,7 +532,7 @@ void TqChatHistoryWindowController::queryHistoryDataWithServerId(std::uint64_t s
 
 void TqChatHistoryWindowController::slideIn(QWidget* view, int fromX) {
     auto* animation = new QPropertyAnimation(view, "pos", view);
-    animation->setDuration(static_cast<int>(kSlideSeconds * 1000));
+    animation->setDuration(static_cast<int>(tq::historywindow::kSlideSeconds * 1000));
     const QPoint to = view->pos();
     animation->setStartValue(QPoint(fromX, to.y()));
     animation->setEndValue(to);
@@ -590,11 +597,11 @@ void TqChatHistoryWindowController::showMsgSelectToolView(bool show) {
         selectToolsButtonClicked(TqChatMultiSelect::kQuit);
         bar->hide();
     } else {
-        toolsIdentifier_ = QString::fromLatin1(kOwnerAll);
+        toolsIdentifier_ = QString::fromLatin1(tq::historywindow::kOwnerAll);
         bar->show();
         bar->raise();
     }
-    layoutBottomGap_ = show ? kToolBarHeight : 0;
+    layoutBottomGap_ = show ? tq::historywindow::kToolBarHeight : 0;
     layoutViews();
 }
 
@@ -605,7 +612,7 @@ void TqChatHistoryWindowController::showSearchMsgSelectToolView(bool show) {
     }
     bar->setVisible(show);
     if (show) {
-        toolsIdentifier_ = QString::fromLatin1(kOwnerSearch);
+        toolsIdentifier_ = QString::fromLatin1(tq::historywindow::kOwnerSearch);
         bar->raise();
     } else {
         selectToolsButtonClicked(TqChatMultiSelect::kQuit);
@@ -620,7 +627,7 @@ void TqChatHistoryWindowController::showLocateMsgSelectToolView(bool show) {
     }
     bar->setVisible(show);
     if (show) {
-        toolsIdentifier_ = QString::fromLatin1(kOwnerLocate);
+        toolsIdentifier_ = QString::fromLatin1(tq::historywindow::kOwnerLocate);
         bar->raise();
     } else {
         selectToolsButtonClicked(TqChatMultiSelect::kQuit);
@@ -629,14 +636,14 @@ void TqChatHistoryWindowController::showLocateMsgSelectToolView(bool show) {
 }
 
 void TqChatHistoryWindowController::hideAllMsgSelectToolView() {
-    switch (ownerOf(toolsIdentifier_)) {
-        case ToolOwner::all:
+    switch (tq::historywindow::ownerOf(toolsIdentifier_)) {
+        case tq::historywindow::ToolOwner::all:
             showMsgSelectToolView(false);
             break;
-        case ToolOwner::search:
+        case tq::historywindow::ToolOwner::search:
             showSearchMsgSelectToolView(false);
             break;
-        case ToolOwner::locate:
+        case tq::historywindow::ToolOwner::locate:
             showLocateMsgSelectToolView(false);
             break;
     }
@@ -644,16 +651,16 @@ void TqChatHistoryWindowController::hideAllMsgSelectToolView() {
 
 void TqChatHistoryWindowController::selectToolsButtonClicked(std::uint32_t tag) {
     TqChatMultiSelect* target = nullptr;
-    switch (ownerOf(toolsIdentifier_)) {
-        case ToolOwner::all:
+    switch (tq::historywindow::ownerOf(toolsIdentifier_)) {
+        case tq::historywindow::ToolOwner::all:
             target = allMessageView_ ? &allMessageView_->multiSelect() : nullptr;
             break;
-        case ToolOwner::search:
+        case tq::historywindow::ToolOwner::search:
             if (TqChatHistoryMessageResults* results = searchResults()) {
                 target = &results->table().multiSelect();
             }
             break;
-        case ToolOwner::locate:
+        case tq::historywindow::ToolOwner::locate:
             target = locateViewController_ ? locateViewController_->multiSelect() : nullptr;
             break;
     }
@@ -687,5 +694,5 @@ void TqChatHistoryWindowController::loadMessageFinished(std::size_t rows, bool h
     if (!resultsShown) {
         noResultViewCtrl_->view()->raise();
     }
-    noResultViewCtrl_->lblWelcomeTip()->setText(emptyTip(hasMore));
+    noResultViewCtrl_->lblWelcomeTip()->setText(tq::historywindow::emptyTip(hasMore));
 }
