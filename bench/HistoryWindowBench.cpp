@@ -1,6 +1,6 @@
 // A conversation of 100,000 stored messages: from the chat-history window
-// being asked for (showHistoryWindow, a new entry object each time, so each
-// run makes the window anew) to its all-messages tab's first page read
+// being asked for (showHistoryWindow with none open, so each run makes the
+// window anew) to its all-messages tab's first page read
 // from the store, laid out and painted, beside the chat pane's message
 // table to its newest page over the same store in the same run (the
 // floor: the same table model, binding and bubbles a careful caller
@@ -13,6 +13,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEvent>
 #include <QtWidgets/QWidget>
 
 #include <chrono>
@@ -247,11 +248,11 @@ void BM_HistoryWindowToFirstPagePainted(benchmark::State& state) {
         if (window->allMessageView()->numberOfData() != TqChatMessageView::kPageSize) {
             state.SkipWithError("the first page did not come whole");
         }
+        // Closed by its user before the next opening, as the pane's window
+        // ends with its scope on the floor's side: neither is timed.
+        window->window()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    if (auto* open = TqChatHistoryWindowController::current()) {
-        open->window()->close();
-    }
-    QCoreApplication::processEvents();
     TqChatHistoryWindowController::setSeams(std::nullopt);
 }
 
