@@ -198,6 +198,27 @@ void cropMarks(QPainter& p, const QRectF& box, const QColor& color) {
                               QPointF(b.right() - b.width() * 0.22, b.bottom())}));
 }
 
+// All of a conversation's messages: a speech bubble outline with lines of
+// text in it.
+void messageLines(QPainter& p, const QRectF& box, const QColor& color) {
+    const QRectF body(box.left() + box.width() * 0.1, box.top() + box.height() * 0.16,
+                      box.width() * 0.8, box.height() * 0.56);
+    QPainterPath path;
+    path.addRoundedRect(body, box.width() * 0.1, box.width() * 0.1);
+    QPainterPath tail;
+    tail.moveTo(body.left() + body.width() * 0.22, body.bottom() - 0.5);
+    tail.lineTo(body.left() + body.width() * 0.16, box.top() + box.height() * 0.88);
+    tail.lineTo(body.left() + body.width() * 0.44, body.bottom() - 0.5);
+    p.setPen(roundPen(color, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path.united(tail));
+    for (int line = 0; line < 3; ++line) {
+        const qreal y = body.top() + body.height() * (0.28 + 0.22 * line);
+        const qreal right = body.right() - body.width() * (line == 2 ? 0.42 : 0.2);
+        p.drawLine(QPointF(body.left() + body.width() * 0.2, y), QPointF(right, y));
+    }
+}
+
 void clock(QPainter& p, const QRectF& box, const QColor& color) {
     p.setPen(roundPen(color, 1.5));
     p.setBrush(Qt::NoBrush);
@@ -1204,6 +1225,12 @@ std::vector<Drawing> drawings() {
         {"input_toolbar_historymsg_hover",
          {24, 24},
          [](QPainter& p, const QRectF& box) { clock(p, box, kBlue); }},
+        {"chathistory_all_normal",
+         {24, 24},
+         [](QPainter& p, const QRectF& box) { messageLines(p, box, kGrey); }},
+        {"chathistory_all_hover",
+         {24, 24},
+         [](QPainter& p, const QRectF& box) { messageLines(p, box, kBlue); }},
         {"input_toolbar_card_normal",
          {24, 24},
          [](QPainter& p, const QRectF& box) { idCard(p, box, kGrey); }},

@@ -8,7 +8,9 @@
 
 #include "UI/Chat/Bubble/TqBubbleDelegate.h"
 #include "UI/Chat/Table/TqChatMessageListBinding.h"
+#include "UI/Chat/Table/TqChatMultiSelect.h"
 #include "UI/Chat/Table/TqMessageListView.h"
+#include "UI/ChatHistory/TqChatHistoryMessageTable.h"
 #include "UI/NSUIControl/TqImages.h"
 #include "UI/NSUIControl/TqStateButton.h"
 #include "UI/NSUIControl/TqUIUtils.h"
@@ -27,11 +29,19 @@ TqChatHistoryLocateViewController::TqChatHistoryLocateViewController(
     setSvrOrg(std::move(org));
 }
 
-TqChatHistoryLocateViewController::~TqChatHistoryLocateViewController() {
-    // The model ends first and tells the binding, so the list lets go of its
-    // bubbles before the model they ask goes.
-    allMessageView_.reset();
-    binding_.reset();
+TqChatHistoryLocateViewController::~TqChatHistoryLocateViewController() { table_.reset(); }
+
+void TqChatHistoryLocateViewController::setMultiSelectServices(
+    std::shared_ptr<TqChatMultiSelectServices> services) {
+    multiSelectServices_ = std::move(services);
+}
+
+TqChatMessageView* TqChatHistoryLocateViewController::getMessageView() const {
+    return table_ ? &table_->model() : nullptr;
+}
+
+TqChatMultiSelect* TqChatHistoryLocateViewController::multiSelect() const {
+    return table_ ? &table_->multiSelect() : nullptr;
 }
 
 QWidget* TqChatHistoryLocateViewController::loadView() {
@@ -61,10 +71,10 @@ void TqChatHistoryLocateViewController::viewDidLoad() {
             &TqChatHistoryLocateViewController::scrollToTop);
     connect(chatTableview_, &TqTableView::wheelScrolledToBottom, this,
             &TqChatHistoryLocateViewController::scrollToBottom);
-    binding_ = std::make_unique<TqChatMessageListBinding>(chatTableview_);
-    allMessageView_ = std::make_unique<TqChatMessageView>(binding_.get(), cvsUIModel_,
-                                                          kMessageSourceHistory, this, services_);
-    binding_->setModel(allMessageView_.get());
+    table_ = std::make_unique<TqChatHistoryMessageTable>(
+        chatTableview_, cvsUIModel_, kMessageSourceHistory, this, services_,
+        multiSelectServices_ ? multiSelectServices_
+                             : TqChatMultiSelectServices::standard(chatTableview_));
     viewDidLayout();
 }
 
@@ -81,7 +91,7 @@ void TqChatHistoryLocateViewController::viewDidLayout() {
 
 void TqChatHistoryLocateViewController::locateToMsg(const TqUserMsgUIModel& hit) {
     view();
-    allMessageView_->makeMessageHighlight(hit);
+    table_->model().makeMessageHighlight(hit);
 }
 
 void TqChatHistoryLocateViewController::onBtnBackClicked() {
@@ -91,14 +101,14 @@ void TqChatHistoryLocateViewController::onBtnBackClicked() {
 }
 
 void TqChatHistoryLocateViewController::scrollToTop() {
-    if (allMessageView_) {
-        allMessageView_->fetchHistoryMsg();
+    if (table_) {
+        table_->model().fetchHistoryMsg();
     }
 }
 
 void TqChatHistoryLocateViewController::scrollToBottom() {
-    if (allMessageView_) {
-        allMessageView_->fetchNewMsg();
+    if (table_) {
+        table_->model().fetchNewMsg();
     }
 }
 

@@ -11,7 +11,9 @@
 #include "UI/NSUIControl/TqStateButton.h"
 #include "UI/NSUIControl/TqViewController.h"
 
-class TqChatMessageListBinding;
+class TqChatHistoryMessageTable;
+class TqChatMultiSelect;
+class TqChatMultiSelectServices;
 
 // The host of a locate view: the history window (both optional).
 class TqChatHistoryLocateDelegate {
@@ -43,10 +45,15 @@ public:
 
     // Not owned.
     void setDelegate(TqChatHistoryLocateDelegate* delegate) { delegate_ = delegate; }
+    // The tool bar's actions on the ticked rows (the standard ones unless
+    // set before the view loads).
+    void setMultiSelectServices(std::shared_ptr<TqChatMultiSelectServices> services);
 
     // Shows the clicked hit in its context.
     void locateToMsg(const TqUserMsgUIModel& hit);
-    TqChatMessageView* getMessageView() const { return allMessageView_.get(); }
+    TqChatMessageView* getMessageView() const;
+    // The multi-select actions on the table (null before the view loads).
+    TqChatMultiSelect* multiSelect() const;
     void onBtnBackClicked();
     void scrollToTop();
     void scrollToBottom();
@@ -75,6 +82,6 @@ private:
     TqChatHistoryLocateDelegate* delegate_ = nullptr;
     QPointer<TqMessageListView> chatTableview_;
     QPointer<TqStateButton> btnBack_;
-    std::unique_ptr<TqChatMessageListBinding> binding_;
-    std::unique_ptr<TqChatMessageView> allMessageView_;
+    std::shared_ptr<TqChatMultiSelectServices> multiSelectServices_;
+    std::unique_ptr<TqChatHistoryMessageTable> table_;
 };

@@ -12,6 +12,7 @@
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
 #include "UI/NSUIControl/TqTableViewModel.h"
 
+class QWidget;
 class TqTableView;
 
 // What the history search needs of its result list, whichever table model
@@ -38,6 +39,9 @@ public:
                                                std::int32_t code, std::optional<std::string>)>;
 
     virtual ~TqChatHistorySearchDelegate() = default;
+    // The list the results are drawn in, when they need a kind of their own
+    // (message bubbles); none: a plain table.
+    virtual TqTableView* createResultTable(QWidget* /*parent*/) { return nullptr; }
     virtual std::unique_ptr<TqChatHistorySearchResults> createTableViewModel(
         TqTableView* table) = 0;
     // The search type bit (4 messages, 8 a conversation's files).

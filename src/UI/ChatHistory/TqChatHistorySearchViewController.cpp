@@ -64,7 +64,8 @@ void TqChatHistorySearchViewController::viewDidLoad() {
     hitTextField_->setTextFormat(Qt::PlainText);
     hitTextField_->setFont(tq::kitFont(12));
     hitTextField_->setStyleSheet(QStringLiteral("color: #999999; background: transparent;"));
-    chatTableview_ = new TqTableView(view());
+    TqTableView* own = delegate_ != nullptr ? delegate_->createResultTable(view()) : nullptr;
+    chatTableview_ = own != nullptr ? own : new TqTableView(view());
     chatTableview_->setObjectName(QStringLiteral("chatTableview"));
     chatTableview_->setFrameShape(QFrame::NoFrame);
     connect(chatTableview_, &TqTableView::wheelScrolledToTop, this,

@@ -9,6 +9,7 @@
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
 #include "TqProtocol/Util/QrLog.h"
 #include "UI/Chat/Table/TqChatMessageServices.h"
+#include "UI/ChatHistory/TqChatHistoryWindowController.h"
 #include "UI/Conversation/TqScreenCapture.h"
 #include "UI/Platform/TqCardPopup.h"
 #include "UI/Platform/TqQtMainThread.h"
@@ -63,12 +64,12 @@ public:
                            const std::shared_ptr<LocalOrganization>& org) override {
         TqBuzManager::share().userMsgBuz().resetDraftMessage(std::move(draft), dialogId, org);
     }
-    // The history window and the member picker belong to the search and
-    // contacts areas; until they exist the request is only noted.
-    void showHistoryWindow(const TqConversationItem&,
+    void showHistoryWindow(const TqConversationItem& entry,
                            const std::shared_ptr<LocalOrganization>& org) override {
-        TQLOG_INFO("chat history window not available (%s)", org ? org->domain().c_str() : "");
+        TqChatHistoryWindowController::showHistoryWindow(entry, org);
     }
+    // The member picker belongs to the contacts area; until it exists the
+    // request is only noted.
     void showWindowCardForward(const TqModelConversation&,
                                const std::shared_ptr<LocalOrganization>& org, QWidget*) override {
         TQLOG_INFO("card picker not available (%s)", org ? org->domain().c_str() : "");

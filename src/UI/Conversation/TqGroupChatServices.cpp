@@ -7,7 +7,7 @@
 #include "TqProtocol/Util/QrLog.h"
 #include "TqProtocol/Util/TqNotification.h"
 #include "UI/Chat/Bubble/TqRecordBubbleServices.h"
-#include "UI/ChatHistory/TqChatDocListWindow.h"
+#include "UI/ChatHistory/TqChatHistoryWindowController.h"
 #include "UI/Contacts/TqGroupMemberServices.h"
 #include "UI/Contacts/TqGroupMemberViewController.h"
 #include "UI/Contacts/TqGroupNoticeWindowController.h"
@@ -120,10 +120,9 @@ public:
         window.setSvrOrg(org);
         window.viewGroupNotice(dialogId);
     }
-    // Until the history window exists its documents list opens on its own.
     void showHistoryDocuments(const TqConversationItem& entry,
                               const std::shared_ptr<LocalOrganization>& org) override {
-        TqChatDocListWindow::showForConversation(entry, org);
+        TqChatHistoryWindowController::showHistoryWindow(entry, org)->onBtnDocClicked();
     }
     TqGroupAtCell* makeAtCell() override { return TqTableCellView::create<TqGroupAtCellView>(); }
 };

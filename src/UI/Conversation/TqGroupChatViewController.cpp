@@ -82,6 +82,7 @@ void TqGroupChatViewController::viewDidLoad() {
         toolButton(bar, tq::images::imgGroupNoticeNormal(), tq::images::imgGroupNoticeHover());
     documentBtn_ =
         toolButton(bar, tq::images::imgGroupDocumentNormal(), tq::images::imgGroupDocumentHover());
+    documentBtn_->setObjectName(QStringLiteral("btnGroupDocument"));
     settingsBtn_ =
         toolButton(bar, tq::images::imgGroupSettingNormal(), tq::images::imgGroupSettingHover());
     connect(membersBtn_, &QAbstractButton::clicked, this, [this] { onMembersBtnClicked(); });

@@ -104,6 +104,8 @@ const char* const kDrawn[] = {
     "group_at_member_at",
     "org_add_contact_normal",
     "org_add_contact_hover",
+    "chathistory_all_normal",
+    "chathistory_all_hover",
 };
 
 }  // namespace
@@ -142,7 +144,7 @@ TEST(TqImageCatalogueTest, TheCatalogueHoldsItsNamesOnceAndTheApplicationsPictur
         EXPECT_TRUE(names.insert(entry.name).second) << entry.name;
         catalogue += entry.catalogue ? 1 : 0;
     }
-    EXPECT_EQ(catalogue, 202u);
+    EXPECT_EQ(catalogue, 204u);
     EXPECT_TRUE(entryNamed("login_qrcode")->catalogue);
     EXPECT_FALSE(entryNamed("toast_normal")->catalogue);
 }

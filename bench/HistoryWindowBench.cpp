@@ -1,0 +1,365 @@
+// A conversation of 100,000 stored messages: from the chat-history window
+// being asked for (showHistoryWindow with none open, so each run makes the
+// window anew) to its all-messages tab's first page read
+// from the store, laid out and painted, beside the chat pane's message
+// table to its newest page over the same store in the same run (the
+// floor: the same table model, binding and bubbles a careful caller
+// already has). And a search step of the window: 50 stored hits of a word
+// listed as bubbles and painted, beside the message searcher's page of 50
+// alone (the store's full-text read handed to the main thread). Offscreen,
+// with a main of its own.
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEvent>
+#include <QtWidgets/QWidget>
+
+#include <chrono>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "BenchBusLayers.h"
+#include "BenchMessageStore.h"
+#include "BenchQtMain.h"
+#include "BenchQuietPane.h"
+#include "BenchSmoke.h"
+#include "BenchTransport.h"
+#include "Business/Organization/LocalOrganization.h"
+#include "Business/Organization/TqOrganizationManager.h"
+#include "Business/Searcher/MessageFTS.h"
+#include "Business/Searcher/TqFTSBaseSearcher.h"
+#include "Business/Searcher/TqSearcherFactories.h"
+#include "Business/TqCore.h"
+#include "Business/TqGlobalSettingsBus.h"
+#include "Business/UserMessage/TqUserMessageBus.h"
+#include "Controls/TqKitActivityIndicator.h"
+#include "Platform/TqCredentialStore.h"
+#include "Platform/TqUserDefaults.h"
+#include "TqDB/Conversation/TqDBConversation.h"
+#include "TqDB/TqPlatMgr.h"
+#include "TqDB/TqPlatform.h"
+#include "TqDB/TqStandardPaths.h"
+#include "TqDB/UserMessage/TqDBUserMessage.h"
+#include "TqProtocol/Base/TqOrganization.h"
+#include "TqProtocol/Base/TqResponseRegistry.h"
+#include "TqProtocol/Base/TqServiceManager.h"
+#include "TqProtocol/ProtocolNotify/TqPtclNotifyDispatch.h"
+#include "TqProtocol/TqServicesRegistration.h"
+#include "TqProtocol/UserMessage/TqUserMessageResponses.h"
+#include "UI/Chat/Table/TqChatMessageListBinding.h"
+#include "UI/Chat/Table/TqChatMultiSelect.h"
+#include "UI/ChatHistory/TqChatHistoryMessageTable.h"
+#include "UI/ChatHistory/TqChatHistorySearchViewController.h"
+#include "UI/ChatHistory/TqChatHistoryWindowController.h"
+#include "UI/ChatHistory/TqChatHistoryWindowServices.h"
+#include "UI/Conversation/TqChatDetailViewController.h"
+#include "UI/Conversation/TqChatPaneMessageTable.h"
+#include "UI/Platform/TqApplicationObjects.h"
+#include "UI/Platform/TqQtMainThread.h"
+
+using namespace tqbench::messagestore;
+
+namespace {
+
+constexpr const char* kBenchDomain = "history.example";
+constexpr const char* kDialog = "u300001@history.example";
+const std::uint64_t kStored = tqbench::smokeSize<std::uint64_t>(100'000, 2'000);
+constexpr int kInsertBatch = 1'000;
+
+std::shared_ptr<TqOrganization> organization() {
+    auto org = TqOrganization::organizationWithDomain(kBenchDomain);
+    TqOrgSession session;
+    session.userUniId = "me";
+    org->setSession(session);
+    return org;
+}
+
+// The process's objects, as a main makes them first: the pane's rows reach
+// the business layer through the process's core.
+struct ProcessCore {
+    TqCore core;
+};
+
+// The layers under the message bus, in a home of this process, and one
+// store holding the one conversation's 100,000 messages.
+struct World : ProcessCore, tqbench::BusLayers {
+    std::unique_ptr<TqUserMessageBus> bus;
+    std::shared_ptr<TqPlatform> platform;
+    std::shared_ptr<LocalOrganization> org;
+
+    World() : BusLayers("13800000000", organization()) {
+        bus = std::make_unique<TqUserMessageBus>(*services, *registry, *organizations, *settings,
+                                                 nullptr, TqUserMessageBus::Peers{});
+        platform = registry->createPlatformWithOrg(organization());
+        platform->afterPlatformLogin();
+        org = std::make_shared<LocalOrganization>(organization());
+        seed();
+    }
+
+    void seed() {
+        auto* conversations = platform->dbWithClass<TqDBConversation>();
+        TqModelUserDialog dialog;
+        dialog.dialogId = kDialog;
+        dialog.dialogType = 2;
+        dialog.name = "王小明";
+        conversations->inTransactionCatchException(
+            [&](TqDBConnection& db) { conversations->addConversationUserDialog(db, dialog); });
+        auto* messages = platform->dbWithClass<TqDBUserMessage>();
+        for (std::uint64_t first = 0; first < kStored; first += kInsertBatch) {
+            messages->inTransactionCatchException([&](TqDBConnection& db) {
+                for (std::uint64_t i = first; i < first + kInsertBatch; ++i) {
+                    auto message = toModel(makeMessage(i));
+                    message.dialogId = kDialog;
+                    message.messageType = 1;
+                    message.recordDomain = kBenchDomain;
+                    message.beenRead = 1;
+                    (void)messages->insertMessageDB(db, message);
+                }
+            });
+        }
+    }
+};
+
+World& world() {
+    static World made;
+    return made;
+}
+
+// The message table's business calls over the bench's bus: pages only.
+class BusPages final : public TqChatMessageServices {
+public:
+    explicit BusPages(TqUserMessageBus& bus) : bus_(bus) {}
+
+    void getHistoryMsgs(const std::string& dialogId, std::int64_t sendTime, std::uint64_t serverId,
+                        std::int32_t count, const Org& org,
+                        PageCallback<TqMessagePage> cb) override {
+        bus_.getHistoryMsgs(dialogId, sendTime, serverId, count, org,
+                            [cb = std::move(cb)](std::shared_ptr<TqRespQueryHistoryMsgs> r, bool) {
+                                TqMessagePage page;
+                                page.stateCode = r ? r->stateCode : -1;
+                                if (r) {
+                                    page.items = std::move(r->userMessages);
+                                }
+                                cb(std::move(page));
+                            });
+    }
+    void getNewMsgs(const std::string&, std::int64_t, std::uint64_t, std::int32_t, const Org&,
+                    PageCallback<TqMessagePage> cb) override {
+        cb({});
+    }
+    void getNewFavorites(std::int64_t, std::int32_t, const Org&,
+                         PageCallback<TqFavoritePage> cb) override {
+        cb({});
+    }
+    void getHistoryFavorites(std::int64_t, std::int32_t, const Org&,
+                             PageCallback<TqFavoritePage> cb) override {
+        cb({});
+    }
+    void queryCombinedMessage(std::uint64_t, std::int32_t, std::int32_t, const Org&,
+                              PageCallback<TqMessagePage> cb) override {
+        cb({});
+    }
+    void modifyMessageBeenReadList(std::vector<TqModelUserMessage>, const std::string&,
+                                   const Org&) override {}
+    void queryMessageUnreadCount(
+        std::vector<TqModelUserMessage>, const std::string&, const Org&,
+        std::function<void(std::optional<std::vector<TqModelUserMessage>>)> cb) override {
+        cb(std::nullopt);
+    }
+    void sendMessage(TqModelUserMessage&, const std::optional<TqModelConversation>&,
+                     const Org&) override {}
+    void getOrgCard(const std::string&, const Org&,
+                    std::function<void(std::optional<TqModelOrgCard>)> cb) override {
+        cb(std::nullopt);
+    }
+    void groupMemberByUserUniId(
+        const std::string&, const std::string&, const Org&,
+        std::function<void(std::optional<TqModelGroupMember>)> cb) override {
+        cb(std::nullopt);
+    }
+    // Rows are only shown here: their actions are never asked.
+    void revokeMessage(const TqModelUserMessage&, const Org&, StateCallback) override {}
+    void removeFavorite(std::int64_t, const Org&, StateCallback) override {}
+    void openChatWithInfo(const TqOpenConversationEvent&, const Org&) override {}
+    void showImages(const std::vector<TqModelAttachmentFile>&, std::size_t, const std::string&,
+                    const Org&) override {}
+    void showCard(const std::string&, const std::string&, const std::string&, const QRect&,
+                  QWidget*, const Org&) override {}
+    void forwardMessage(const TqModelUserMessage&, const Org&, QWidget*) override {}
+
+private:
+    TqUserMessageBus& bus_;
+};
+
+TqConversationItem conversationItem() {
+    TqModelConversation model;
+    model.dialogId = kDialog;
+    model.dialogType = 2;
+    model.name = "王小明";
+    return std::make_shared<TqConversationItemUIModel>(std::move(model));
+}
+
+template <class Done>
+void runUntil(Done done) {
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+// The window's own business calls: no group count, no server history.
+class QuietHistoryServices final : public TqChatHistoryWindowServices {
+public:
+    explicit QuietHistoryServices(std::shared_ptr<TqChatMessageServices> pages)
+        : pages_(std::move(pages)) {}
+    void countGroupMembers(const std::shared_ptr<const TqModelGroup>&, const std::string&,
+                           const Org&, std::function<void(std::int64_t)> cb) override {
+        cb(0);
+    }
+    void queryHistoryMsgs(const std::string&, std::uint64_t, std::int32_t, const Org&,
+                          HistoryCallback cb) override {
+        cb({}, 0, std::nullopt);
+    }
+    std::shared_ptr<TqChatMessageServices> messageServices() override { return pages_; }
+    std::shared_ptr<TqChatMultiSelectServices> multiSelectServices(QWidget* parent) override {
+        return TqChatMultiSelectServices::standard(parent);
+    }
+
+private:
+    std::shared_ptr<TqChatMessageServices> pages_;
+};
+
+void BM_HistoryWindowToFirstPagePainted(benchmark::State& state) {
+    World& w = world();
+    TqChatHistoryWindowController::Seams seams;
+    seams.services = std::make_shared<QuietHistoryServices>(std::make_shared<BusPages>(*w.bus));
+    TqChatHistoryWindowController::setSeams(seams);
+    for (auto _ : state) {
+        const auto entry = conversationItem();
+        QElapsedTimer timer;
+        timer.start();
+        auto* window = TqChatHistoryWindowController::showHistoryWindow(entry, w.org);
+        runUntil([&] { return window->allMessageView()->numberOfData() > 0; });
+        window->window()->repaint();
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        if (window->allMessageView()->numberOfData() != TqChatMessageView::kPageSize) {
+            state.SkipWithError("the first page did not come whole");
+        }
+        // Closed by its user before the next opening, as the pane's window
+        // ends with its scope on the floor's side: neither is timed.
+        window->window()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    TqChatHistoryWindowController::setSeams(std::nullopt);
+}
+
+void BM_FloorPaneToNewestPagePainted(benchmark::State& state) {
+    World& w = world();
+    auto pane = std::make_shared<tqbench::QuietPaneServices>(std::make_shared<BusPages>(*w.bus));
+    const auto entry = conversationItem();
+    for (auto _ : state) {
+        QWidget window;
+        window.resize(720, 520);
+        QElapsedTimer timer;
+        timer.start();
+        TqChatDetailViewController body(entry, pane);
+        body.setSvrOrg(w.org);
+        body.view()->setParent(&window);
+        body.view()->setGeometry(window.rect());
+        window.show();
+        runUntil([&] { return body.paneMessageTable()->model().numberOfData() > 0; });
+        window.repaint();
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        if (body.paneMessageTable()->model().numberOfData() != TqChatMessageView::kPageSize) {
+            state.SkipWithError("the newest page did not come whole");
+        }
+    }
+}
+
+constexpr const char* kSearchWord = "meeting";
+
+TqSearchServices storeSearch(World& w) {
+    TqSearchServices services;
+    services.platMgr = w.registry.get();
+    return services;
+}
+
+void BM_HistorySearchStepPainted(benchmark::State& state) {
+    World& w = world();
+    TqChatHistoryWindowController::Seams seams;
+    seams.services = std::make_shared<QuietHistoryServices>(std::make_shared<BusPages>(*w.bus));
+    TqSearcherFactories factories;
+    factories.set(FTSProtocol::kMessages,
+                  [&w] { return std::make_shared<MessageFTS>(storeSearch(w)); });
+    seams.searchers = factories;
+    TqChatHistoryWindowController::setSeams(seams);
+    auto* window = TqChatHistoryWindowController::showHistoryWindow(conversationItem(), w.org);
+    runUntil([&] { return window->allMessageView()->numberOfData() > 0; });
+    window->searchHistory(QString::fromLatin1(kSearchWord));
+    TqChatHistorySearchViewController* results = window->allSearchViewController();
+    for (auto _ : state) {
+        // A new search of the word; its step is run at once rather than
+        // after the typing pause.
+        results->searchText(QString::fromLatin1(kSearchWord));
+        QElapsedTimer timer;
+        timer.start();
+        results->dealSearch();
+        runUntil([&] {
+            return window->searchResults()->searchHitCount() >= 50 &&
+                   results->progressIndicator() == nullptr;
+        });
+        window->window()->repaint();
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    }
+    window->window()->close();
+    QCoreApplication::processEvents();
+    TqChatHistoryWindowController::setSeams(std::nullopt);
+}
+
+void BM_FloorSearcherPage(benchmark::State& state) {
+    World& w = world();
+    auto searcher = std::make_shared<MessageFTS>(storeSearch(w));
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        std::size_t hits = 0;
+        bool answered = false;
+        searcher->search(kSearchWord, 0, 50, std::string(kDialog), kBenchDomain,
+                         [&](TqFTSAnswer answer) {
+                             hits = answer.hits.size();
+                             answered = true;
+                         });
+        runUntil([&] { return answered; });
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        if (hits != 50) {
+            state.SkipWithError("no page of 50 hits");
+        }
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_HistorySearchStepPainted)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorSearcherPage)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryWindowToFirstPagePainted)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorPaneToNewestPagePainted)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    // The history window's holder ends before the application object.
+    return tqbench::qtBenchMain(argc, argv, [] {
+        auto executor = TqQtMainExecutor::install();
+        return std::shared_ptr<void>(nullptr, [executor](void*) { tq::endApplicationObjects(); });
+    });
+}
