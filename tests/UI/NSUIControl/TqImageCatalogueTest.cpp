@@ -142,7 +142,7 @@ TEST(TqImageCatalogueTest, TheCatalogueHoldsItsNamesOnceAndTheApplicationsPictur
         EXPECT_TRUE(names.insert(entry.name).second) << entry.name;
         catalogue += entry.catalogue ? 1 : 0;
     }
-    EXPECT_EQ(catalogue, 202u);
+    EXPECT_EQ(catalogue, 203u);
     EXPECT_TRUE(entryNamed("login_qrcode")->catalogue);
     EXPECT_FALSE(entryNamed("toast_normal")->catalogue);
 }
