@@ -201,9 +201,9 @@ TEST(TqImageCatalogueTest, LoadingByNameGoesThroughTheLoadOnceTable) {
 
 TEST(TqImageCatalogueTest, ANameWithoutArtworkIsEmptyOnEveryCallAndLoadedOnce) {
     TqLogCapture log;
-    EXPECT_TRUE(tq::images::imgBrowserFontHover().isNull());
-    EXPECT_TRUE(tq::images::imgBrowserFontHover().isNull());
-    EXPECT_EQ(timesLoaded("browser_font_hover"), 1u);
+    EXPECT_TRUE(tq::images::imgGroupManagerNameeditHover().isNull());
+    EXPECT_TRUE(tq::images::imgGroupManagerNameeditHover().isNull());
+    EXPECT_EQ(timesLoaded("group_manager_nameedit_hover"), 1u);
     EXPECT_TRUE(log.errors().empty()) << "a missing picture is not an error";
 }
 
