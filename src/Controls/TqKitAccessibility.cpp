@@ -36,11 +36,15 @@ public:
 };
 
 QAccessibleInterface* kitFactory(const QString& className, QObject* object) {
-    if (object == nullptr || !object->isWidgetType()) {
+    // The class's name first: the page engine's objects (built without
+    // run-time type information) must not be asked anything.
+    const bool popUp = className == QLatin1String("TqKitPopUpButton");
+    if ((!popUp && className != QLatin1String("TqKitButton")) || object == nullptr ||
+        !object->isWidgetType()) {
         return nullptr;
     }
     auto* widget = static_cast<QWidget*>(object);
-    if (className == QLatin1String("TqKitPopUpButton")) {
+    if (popUp) {
         return new KitButtonAccessible(widget, QAccessible::ButtonMenu);
     }
     if (className == QLatin1String("TqKitButton")) {

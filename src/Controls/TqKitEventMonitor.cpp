@@ -20,8 +20,10 @@ TqKitEventMonitor::~TqKitEventMonitor() {
 }
 
 bool TqKitEventMonitor::eventFilter(QObject* watched, QEvent* event) {
-    if (!watched->isWindowType() ||
-        std::find(types_.begin(), types_.end(), event->type()) == types_.end()) {
+    // The event's type first: the page engine's objects (built without
+    // run-time type information) must not be asked anything.
+    if (std::find(types_.begin(), types_.end(), event->type()) == types_.end() ||
+        !watched->isWindowType()) {
         return false;
     }
     // The handler may destroy this monitor: run a copy.

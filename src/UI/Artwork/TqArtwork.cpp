@@ -20,6 +20,7 @@
 #include <functional>
 #include <vector>
 
+#include "UI/Artwork/TqArtworkBrowser.h"
 #include "UI/Artwork/TqArtworkCapture.h"
 #include "UI/Artwork/TqArtworkFiles.h"
 #include "UI/Artwork/TqArtworkGlyphs.h"
@@ -1352,6 +1353,9 @@ int main(int argc, char** argv) {
     std::vector<Drawing> all = drawings();
     for (auto& capture : tq::artwork::captureDrawings()) {
         all.push_back({capture.name, capture.size, std::move(capture.draw)});
+    }
+    for (auto& browser : tq::artwork::browserDrawings()) {
+        all.push_back({browser.name, browser.size, std::move(browser.draw)});
     }
     for (const Drawing& drawing : all) {
         const QString name = QString::fromLatin1(drawing.name);

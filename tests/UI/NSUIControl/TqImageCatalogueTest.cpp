@@ -144,7 +144,7 @@ TEST(TqImageCatalogueTest, TheCatalogueHoldsItsNamesOnceAndTheApplicationsPictur
         EXPECT_TRUE(names.insert(entry.name).second) << entry.name;
         catalogue += entry.catalogue ? 1 : 0;
     }
-    EXPECT_EQ(catalogue, 204u);
+    EXPECT_EQ(catalogue, 205u);
     EXPECT_TRUE(entryNamed("login_qrcode")->catalogue);
     EXPECT_FALSE(entryNamed("toast_normal")->catalogue);
 }
@@ -203,9 +203,9 @@ TEST(TqImageCatalogueTest, LoadingByNameGoesThroughTheLoadOnceTable) {
 
 TEST(TqImageCatalogueTest, ANameWithoutArtworkIsEmptyOnEveryCallAndLoadedOnce) {
     TqLogCapture log;
-    EXPECT_TRUE(tq::images::imgBrowserFontHover().isNull());
-    EXPECT_TRUE(tq::images::imgBrowserFontHover().isNull());
-    EXPECT_EQ(timesLoaded("browser_font_hover"), 1u);
+    EXPECT_TRUE(tq::images::imgGroupManagerNameeditHover().isNull());
+    EXPECT_TRUE(tq::images::imgGroupManagerNameeditHover().isNull());
+    EXPECT_EQ(timesLoaded("group_manager_nameedit_hover"), 1u);
     EXPECT_TRUE(log.errors().empty()) << "a missing picture is not an error";
 }
 

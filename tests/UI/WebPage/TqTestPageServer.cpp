@@ -50,6 +50,15 @@ void TqTestPageServer::serve() {
             const QByteArray path = request.value(1).split('?').value(0);
             QByteArray status = "200 OK";
             QByteArray answer;
+            ++requests_[path];
+            if (answers_.contains(path)) {
+                const Answer& own = answers_.value(path);
+                socket->write("HTTP/1.1 " + own.status + "\r\n" + own.headers +
+                              "Connection: close\r\nContent-Length: " +
+                              QByteArray::number(own.body.size()) + "\r\n\r\n" + own.body);
+                socket->disconnectFromHost();
+                return;
+            }
             if (method == "POST" && path == "/log") {
                 bool numbered = false;
                 const long long n = body.split(' ').value(0).toLongLong(&numbered);

@@ -16,6 +16,14 @@ public:
 
     QByteArray origin() const;
     void setPage(const QByteArray& path, const QByteArray& html) { pages_[path] = html; }
+    // An answer with a status and headers of its own (a download, a
+    // redirect); `headers` are whole lines, each ending in "\r\n".
+    void setAnswer(const QByteArray& path, const QByteArray& status, const QByteArray& headers,
+                   const QByteArray& body) {
+        answers_[path] = {status, headers, body};
+    }
+    // How often a path was asked for.
+    int requestCount(const QByteArray& path) const { return requests_.value(path); }
     // The logged texts, by the page's numbers.
     QList<QByteArray> log() const;
     bool logHas(const QByteArray& part) const;
@@ -23,7 +31,14 @@ public:
 
 private:
     void serve();
+    struct Answer {
+        QByteArray status;
+        QByteArray headers;
+        QByteArray body;
+    };
     QMap<QByteArray, QByteArray> pages_;
+    QMap<QByteArray, Answer> answers_;
+    QMap<QByteArray, int> requests_;
     QMap<long long, QByteArray> log_;
     long long unnumbered_ = 1'000'000;
 };

@@ -35,6 +35,10 @@ int main(int argc, char** argv) {
     ::setenv("XDG_CACHE_HOME", (g_webProcessHome / ".cache").c_str(), 1);
     ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
+    // The page views draw through Qt Quick's software renderer: the
+    // display's GL is a JIT (llvmpipe) whose unwind tables, registered
+    // while the leak checker unwinds each allocation slowly, deadlock it.
+    ::setenv("QT_QUICK_BACKEND", "software", 1);
     std::atexit(&removeWebProcessHome);
 
     ::testing::InitGoogleTest(&argc, argv);
