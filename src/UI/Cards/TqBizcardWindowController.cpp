@@ -2,6 +2,7 @@
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtGui/QTextCursor>
@@ -261,6 +262,14 @@ TqBizcardWindowController::TqBizcardWindowController(std::shared_ptr<TqBizcardSe
 }
 
 TqBizcardWindowController::~TqBizcardWindowController() {
+    // An editor that loses the keyboard while the window goes reaches no
+    // controller any more.
+    if (window() != nullptr) {
+        for (auto* editor : window()->findChildren<BizcardEditField*>()) {
+            editor->changed = nullptr;
+            editor->ended = nullptr;
+        }
+    }
     contactListSubscription_.reset();
     infoWindow_.reset();
 }
@@ -731,6 +740,12 @@ void TqBizcardWindowController::onLblEmailClicked() {
 }
 
 bool TqBizcardWindowController::eventFilter(QObject* watched, QEvent* event) {
+    // The window's background mover takes the presses that reach the
+    // window (to move it): a press on the background ends editing first.
+    if (watched == window() && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        viewMouseDown(static_cast<QMouseEvent*>(event));
+    }
     if (watched == btnHeader_) {
         if (event->type() == QEvent::Enter) {
             onBtnHeaderMouseEntered();
@@ -781,9 +796,15 @@ void TqBizcardWindowController::windowWillClose() {
 
 void TqBizcardWindowController::viewMouseDown(QMouseEvent*) {
     // A click on the background ends any editing of a field.
-    if (QWidget* focus = QApplication::focusWidget();
-        focus != nullptr && focus->window() == window()) {
+    if (QWidget* focus = window()->focusWidget(); focus != nullptr) {
         focus->clearFocus();
+    }
+    // A card that is not the active window hears no loss of the keyboard:
+    // its editor ends here too (a second end does nothing).
+    for (const int tag : {tq::cards::kTagSignatureField, tq::cards::kTagRemarkField}) {
+        if (auto* editor = dynamic_cast<BizcardEditField*>(getButtonByTag(tag))) {
+            controlTextDidEndEditing(editor);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtGui/QPainter>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -147,7 +148,9 @@ TEST_F(TqBizcardEditingTest, UnchangedOrPlaceholderOnlyRebuilds) {
         QPlainTextEdit* field = editor(kTagSignatureField);
         ASSERT_NE(field, nullptr);
         field->setPlainText(c.typed);
-        card->controlTextDidEndEditing(field);
+        // A click on the card's background ends the edit.
+        QTest::mouseClick(card->window(), Qt::LeftButton, {},
+                          QPoint(card->window()->width() - 20, 12));
         EXPECT_TRUE(services->journal.empty()) << c.typed.toStdString();
         EXPECT_EQ(editor(kTagSignatureField), nullptr) << "a label again";
         EXPECT_NE(card->getButtonByTag(kTagSignatureField), nullptr);

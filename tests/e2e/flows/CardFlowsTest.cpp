@@ -302,7 +302,7 @@ TEST_F(CardFlowTest, TheOwnSignatureAndAvatarAreChangedOnTheCard) {
     auto& card = bizcardFlowPopup();
     tqUiDrain();
 
-    const QString sign = QStringLiteral("认真做好每一件事");
+    const QString sign = QStringLiteral("Do each small thing well");
     ASSERT_TRUE(cardFlowEdit(
         card, tq::cards::kTagOwnSignatureEdit, tq::cards::kTagSignatureField, sign,
         [](QWidget* w) { click(w); }, [](QWidget* w, const QString& t) { replaceText(w, t); },
@@ -376,7 +376,7 @@ TEST_F(CardFlowTest, APeersCardKeepsARemarkInvitesForwardsAndOpensTheChat) {
     })) << "no add and send buttons for a colleague who is no contact";
     shoot(card.window(), QStringLiteral("peer-card-tools"));
 
-    const QString remark = QStringLiteral("项目合作伙伴");
+    const QString remark = QStringLiteral("met at the fair");
     ASSERT_TRUE(cardFlowEdit(
         card, tq::cards::kTagRemarkEdit, tq::cards::kTagRemarkField, remark,
         [](QWidget* w) { click(w); }, [](QWidget* w, const QString& t) { replaceText(w, t); },
