@@ -352,6 +352,12 @@ TEST_F(CardFlowTest, TheOwnSignatureAndAvatarAreChangedOnTheCard) {
     })) << "the server's card never took a new photo";
     EXPECT_TRUE(waitFor([&] { return card.headerResId() == uploaded; }))
         << "the card never showed the new photo";
+    EXPECT_TRUE(waitFor([&] {
+        return card.avatarPicture()->resourceId().rfind(uploaded, 0) == 0 &&
+               card.avatarPicture()->loadState() == TqButtonResImage::LoadState::kShown;
+    })) << "the new photo never showed on the card: "
+        << card.avatarPicture()->resourceId() << " in state "
+        << static_cast<int>(card.avatarPicture()->loadState()) << " for " << uploaded;
     EXPECT_TRUE(card.window()->isVisible());
     shoot(card.window(), QStringLiteral("own-avatar-changed"));
     card.hideCardDetail();
