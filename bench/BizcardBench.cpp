@@ -109,6 +109,21 @@ public:
     TqResImageSource& imageSource() override { return images; }
     bool openLink(const std::string&) override { return false; }
     QPoint cursorPosition() override { return {}; }
+    void modifyCard(const std::string&, const Org&, const std::string&, const std::string&,
+                    AnswerCallback) override {}
+    void modifyRemark(const std::string&, const Org&, const std::string&, const std::string&,
+                      AnswerCallback) override {}
+    void deleteContact(const Org&, std::uint64_t, AnswerCallback) override {}
+    void inviteContact(const Org&, const std::string&, const std::string&, const std::string&,
+                       AnswerCallback) override {}
+    void confirm(const QString&, const QString&, std::function<void(int)>) override {}
+    void forwardMessage(TqModelUserMessage, const Org&, QWidget*) override {}
+    void openChat(const TqOpenConversationEvent&, const Org&) override {}
+    void viewImages(const Org&, std::vector<TqModelAttachmentFile>, const QString&) override {}
+    void getAvatarImage(const std::string&, const Org&, std::function<void(QImage)>) override {}
+    void pickAvatar(QWidget*, const QImage&, std::function<void(int, QImage)>) override {}
+    void uploadAvatar(QImage, const Org&,
+                      std::function<void(std::int32_t, std::string, std::string)>) override {}
 
     TqModelBizcardDetail detail = bizcardBenchDetail();
     BizcardBenchImages images;

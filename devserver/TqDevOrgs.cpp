@@ -306,11 +306,51 @@ json TqDevOrgs::remark(const Caller& caller, const json& body) {
 
 // --- Control API --------------------------------------------------------------
 
+// GET /org-cards?domain=&userUniId= answers the person's card as the server
+// keeps it; GET /org-remarks?domain=&userId=&userUniId= the remark that user
+// keeps on the person ({} without one).
+TqDevHttpResponse TqDevOrgs::cardControl(const TqDevHttpRequest& request, bool remarks) {
+    if (request.method != "GET") {
+        return tqDevHttpError(405, "GET");
+    }
+    if (state_.orgs == nullptr) {
+        return tqDevHttpError(409, "no directory store");
+    }
+    const auto query = [&request](const char* key) {
+        const auto found = request.query.find(key);
+        return found == request.query.end() ? std::string() : found->second;
+    };
+    const auto org = state_.store->organisation(query("domain"));
+    if (!org) {
+        return tqDevRefusal("domain", "\"domain\" names no organisation");
+    }
+    const std::string userUniId = query("userUniId");
+    if (!remarks) {
+        auto card = state_.orgs->card(org->orgId, userUniId, org->domain);
+        if (!card) {
+            return tqDevHttpError(404, "no member \"" + userUniId + "\"");
+        }
+        return TqDevHttpResponse{200, std::move(*card)};
+    }
+    std::int64_t owner = 0;
+    const std::string ownerText = query("userId");
+    if (std::from_chars(ownerText.data(), ownerText.data() + ownerText.size(), owner).ptr !=
+            ownerText.data() + ownerText.size() ||
+        ownerText.empty()) {
+        return tqDevRefusal("userId", "\"userId\" must be a number");
+    }
+    return TqDevHttpResponse{
+        200, state_.orgs->remark(org->orgId, owner, userUniId).value_or(json::object())};
+}
+
 std::optional<TqDevHttpResponse> TqDevOrgs::control(const TqDevHttpRequest& request,
                                                     const std::vector<std::string>& parts,
                                                     const json& body) {
     if (!parts.empty() && parts[0] == "online-clients") {
         return onlineClients(request, parts, body);
+    }
+    if (parts.size() == 1 && (parts[0] == "org-cards" || parts[0] == "org-remarks")) {
+        return cardControl(request, parts[0] == "org-remarks");
     }
     const bool nodes = !parts.empty() && parts[0] == "org-nodes";
     const bool members = !parts.empty() && parts[0] == "org-members";

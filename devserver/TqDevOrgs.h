@@ -36,6 +36,8 @@ public:
 private:
     using Caller = TqDevCaller;
 
+    TqDevHttpResponse cardControl(const TqDevHttpRequest& request, bool remarks);
+
     json defaultData(const Caller& caller, const json& body);
     json modifiedStructs(const Caller& caller, const json& body);
     json entities(const Caller& caller, const json& body);

@@ -123,12 +123,31 @@ json TqDevResources::post(const Caller& caller, Request& request) {
     return store(caller, id, body, bytes);
 }
 
+std::optional<TqDevResource> TqDevResources::findSized(std::int64_t orgId, const std::string& id) {
+    if (auto found = state_.resources->find(orgId, id)) {
+        return found;
+    }
+    // "<id>_<digits>" (a picture at a display size, as avatars are asked):
+    // the picture itself, under the asked id.
+    const auto underscore = id.rfind('_');
+    if (underscore == std::string::npos || underscore + 1 == id.size() ||
+        id.find_first_not_of("0123456789", underscore + 1) != std::string::npos) {
+        return std::nullopt;
+    }
+    auto base = state_.resources->find(orgId, id.substr(0, underscore));
+    if (base && base->mimeType.rfind("image/", 0) == 0) {
+        base->resourceId = id;
+        return base;
+    }
+    return std::nullopt;
+}
+
 json TqDevResources::query(const Caller& caller, const json& body) {
     const std::string id = tqDevText(body, "resourceId");
     const std::string md5 = tqDevText(body, "md5");
     std::optional<TqDevResource> found;
     if (!id.empty()) {
-        found = state_.resources->find(caller.org.orgId, id);
+        found = findSized(caller.org.orgId, id);
         if (found && !md5.empty() && found->md5 != md5) {
             found.reset();
         }
@@ -144,7 +163,7 @@ json TqDevResources::query(const Caller& caller, const json& body) {
 
 json TqDevResources::getPart(const Caller& caller, Request& request) {
     const auto& body = request.body;
-    const auto found = state_.resources->find(caller.org.orgId, tqDevText(body, "resourceId"));
+    const auto found = findSized(caller.org.orgId, tqDevText(body, "resourceId"));
     if (!found) {
         return tqDevFailure(kNoSuchResource);
     }
@@ -235,7 +254,7 @@ json TqDevResources::saveAs(const Caller& caller, const json& body) {
 }
 
 json TqDevResources::key(const Caller& caller, const json& body) {
-    const auto found = state_.resources->find(caller.org.orgId, tqDevText(body, "resourceId"));
+    const auto found = findSized(caller.org.orgId, tqDevText(body, "resourceId"));
     if (!found) {
         return tqDevFailure(kNoSuchResource);
     }
@@ -284,7 +303,7 @@ TqDevHttpResponse TqDevResources::web(const TqDevHttpRequest& request) {
     if (fault && fault->mode == "status") {
         return tqDevHttpError(fault->status, "a scripted fault");
     }
-    const auto found = state_.resources->find(org->orgId, id);
+    const auto found = findSized(org->orgId, id);
     if (!found) {
         return tqDevHttpError(404, "no such resource");
     }

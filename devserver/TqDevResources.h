@@ -60,6 +60,10 @@ public:
     bool takeOtherHostConnection();
 
 private:
+    // The resource of the id; for "<id>_<digits>" without one of its own,
+    // the picture of "<id>" under the asked id (a sized form of it).
+    std::optional<TqDevResource> findSized(std::int64_t orgId, const std::string& id);
+
     struct Caller {
         TqDevOrg org;
         TqDevSession session;

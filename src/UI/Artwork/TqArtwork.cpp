@@ -63,6 +63,23 @@ void monitor(QPainter& p, const QRectF& box, const QColor& color) {
                QPointF(box.right() - box.width() * 0.28, foot));
 }
 
+// A pencil leaning right, its point at the lower left.
+void cardPencil(QPainter& p, const QRectF& box, const QColor& color) {
+    p.setPen(roundPen(color, box.width() * 0.16));
+    const QPointF point(box.left() + box.width() * 0.14, box.bottom() - box.height() * 0.14);
+    const QPointF end(box.right() - box.width() * 0.14, box.top() + box.height() * 0.14);
+    p.drawLine(point + QPointF(box.width() * 0.1, -box.height() * 0.1), end);
+    p.setPen(roundPen(color, box.width() * 0.08));
+    p.drawLine(point, point + QPointF(box.width() * 0.1, -box.height() * 0.1));
+}
+
+// The disc of a card tool button.
+void cardToolDisc(QPainter& p, const QRectF& box, const QColor& color) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(inset(box, 0.02));
+}
+
 // A person with a plus at the lower right.
 void addPerson(QPainter& p, const QRectF& box, const QColor& color) {
     person(p, QRectF(box.left() + 1, box.top() + 2, box.width() * 0.66, box.height() * 0.66),
@@ -772,6 +789,41 @@ std::vector<Drawing> drawings() {
              p.setBrush(Qt::NoBrush);
              p.drawEllipse(inset(box, 0.08));
              chevron(p, inset(box, 0.22), 'r', kGrey, 1.3);
+         }},
+        // Business card: the pencils of the editable fields and of the own
+        // avatar, and the four round tool buttons of its bottom bar.
+        {"group_manager_nameedit_normal",
+         {14, 14},
+         [](QPainter& p, const QRectF& box) { cardPencil(p, box, kGrey); }},
+        {"group_manager_nameedit_hover",
+         {14, 14},
+         [](QPainter& p, const QRectF& box) { cardPencil(p, box, kBlue); }},
+        {"org_card_header_edit_normal",
+         {16, 16},
+         [](QPainter& p, const QRectF& box) { cardPencil(p, inset(box, 0.04), kWhite); }},
+        {"org_card_delete_contact_normal",
+         {36, 36},
+         [](QPainter& p, const QRectF& box) {
+             cardToolDisc(p, box, QColor(226, 88, 84));
+             trashCan(p, inset(box, 0.3), kWhite);
+         }},
+        {"org_card_add_contact_normal",
+         {36, 36},
+         [](QPainter& p, const QRectF& box) {
+             cardToolDisc(p, box, kBlue);
+             addPerson(p, inset(box, 0.22), kWhite);
+         }},
+        {"org_card_forward_normal",
+         {36, 36},
+         [](QPainter& p, const QRectF& box) {
+             cardToolDisc(p, box, kBlue);
+             rightArrow(p, inset(box, 0.3), kWhite);
+         }},
+        {"org_card_send_msg_normal",
+         {36, 36},
+         [](QPainter& p, const QRectF& box) {
+             cardToolDisc(p, box, kGreen);
+             bubble(p, inset(box, 0.27), kWhite);
          }},
         {"single_add_normal",
          {24, 24},

@@ -1,15 +1,20 @@
 #include "UI/Cards/TqBizcardWindowController.h"
 
 #include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
+#include <QtGui/QTextCursor>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/TqBuzEvents.h"
@@ -19,11 +24,14 @@
 #include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/TqNotification.h"
 #include "UI/Cards/TqBizcardDetailInfoWindowController.h"
+#include "UI/Cards/TqBizcardEditRules.h"
 #include "UI/Cards/TqBizcardServices.h"
 #include "UI/Cards/TqBizcardViews.h"
+#include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
 #include "UI/NSUIControl/TqImageCatalogue.h"
 #include "UI/NSUIControl/TqImages.h"
+#include "UI/NSUIControl/TqToastGeneralView.h"
 #include "UI/NSUIControl/TqUIUtils.h"
 #include "UI/Platform/TqApplicationObjects.h"
 #include "UI/Platform/TqQtMainThread.h"
@@ -51,6 +59,65 @@ constexpr int kBizcardToolSize = 36;
 constexpr int kBizcardToolY = 15;
 constexpr const char* kBizcardTagProperty = "tqCardTag";
 constexpr int kBizcardDialogTypePerson = 2;
+
+// A signature or remark while it is edited: a wrapping plain-text editor in
+// the card's font and colour, without frame or background, that reports
+// each change and the end of editing (the keyboard lost, or Return).
+class BizcardEditField final : public QPlainTextEdit {
+public:
+    explicit BizcardEditField(QWidget* parent) : QPlainTextEdit(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setViewportMargins(0, 0, 0, 0);
+        setContentsMargins(0, 0, 0, 0);
+        document()->setDocumentMargin(0);
+        setFont(tq::cards::cardFont(tq::cards::kCardFontSize));
+        QPalette colours = palette();
+        colours.setColor(QPalette::Base, Qt::transparent);
+        colours.setColor(QPalette::Text, tq::cards::valueColor());
+        setPalette(colours);
+        viewport()->setAutoFillBackground(false);
+        setTabChangesFocus(true);
+        connect(this, &QPlainTextEdit::textChanged, this, [this] {
+            if (changed) {
+                changed();
+            }
+        });
+    }
+
+    void setTextAtEnd(const QString& text) {
+        setPlainText(text);
+        moveCursor(QTextCursor::End);
+    }
+
+    std::function<void()> changed;
+    std::function<void()> ended;
+    // Editing ended once; later focus changes mean nothing.
+    bool finished = false;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override {
+        QPlainTextEdit::focusOutEvent(event);
+        finish();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            !(event->modifiers() & Qt::ShiftModifier)) {
+            finish();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
+private:
+    void finish() {
+        if (ended) {
+            ended();
+        }
+    }
+};
 
 QRect bizcardRounded(const QRectF& frame) {
     return {static_cast<int>(std::floor(frame.x())), static_cast<int>(std::floor(frame.y())),
@@ -136,6 +203,10 @@ TqBizcardWindowController::TqBizcardWindowController(std::shared_ptr<TqBizcardSe
     headerPicture_->setImageSource(&services_->imageSource());
     headerPicture_->enableCornerRadius(3);
     headerPicture_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    btnHeader_->installEventFilter(this);
+    btnHeader_->addTarget(
+        this, [this](TqKitControl*) { onBtnHeaderClicked(); },
+        static_cast<TqKitEventMask>(kTqKitEventClick));
 
     const QColor valueColor = tq::cards::valueColor();
     lblName_ = tq::cards::makeTextField(window, QString(), tq::kitFont(16, QFont::Medium),
@@ -174,6 +245,10 @@ TqBizcardWindowController::TqBizcardWindowController(std::shared_ptr<TqBizcardSe
         button->setOpacityHighlighted(true);
         button->setGeometry(0, kBizcardToolY, kBizcardToolSize, kBizcardToolSize);
         button->hide();
+        const int tool = static_cast<int>(i);
+        button->addTarget(
+            this, [this, tool](TqKitControl*) { onToolButtonClicked(tool); },
+            static_cast<TqKitEventMask>(kTqKitEventClick));
         toolButtons_[i] = button;
     }
 
@@ -187,6 +262,14 @@ TqBizcardWindowController::TqBizcardWindowController(std::shared_ptr<TqBizcardSe
 }
 
 TqBizcardWindowController::~TqBizcardWindowController() {
+    // An editor that loses the keyboard while the window goes reaches no
+    // controller any more.
+    if (window() != nullptr) {
+        for (auto* editor : window()->findChildren<BizcardEditField*>()) {
+            editor->changed = nullptr;
+            editor->ended = nullptr;
+        }
+    }
     contactListSubscription_.reset();
     infoWindow_.reset();
 }
@@ -250,6 +333,8 @@ void TqBizcardWindowController::reset() {
     imageOnline_->hide();
     imageOnline_->setToolTip(QString());
     headerPicture_->setImage(QImage());
+    headerResId_.reset();
+    onBtnHeaderMouseExited();
     for (TqKitButton* button : toolButtons_) {
         button->hide();
     }
@@ -265,6 +350,7 @@ void TqBizcardWindowController::showDefaultInfo(const std::string& name,
                          kBizcardNameHeight);
     }
     const QImage& fallback = TqUIUtils::defaultImageByDialogType(kBizcardDialogTypePerson);
+    headerResId_ = photoResId.empty() ? std::nullopt : std::optional<std::string>(photoResId);
     if (photoResId.empty()) {
         headerPicture_->setImage(fallback);
         return;
@@ -420,10 +506,20 @@ void TqBizcardWindowController::refreshDetailInfo() {
 }
 
 void TqBizcardWindowController::showBottomTools() {
-    // The tool buttons' rules come with the card's editing; until then the
-    // bar stays empty.
-    for (TqKitButton* button : toolButtons_) {
-        button->hide();
+    tq::cards::TqToolInput input;
+    input.isMyself = isMyself();
+    input.contact = contact_ ? &*contact_ : nullptr;
+    input.member = member();
+    input.orgManager = orgManager_;
+    input.domain = svrOrg() ? svrOrg()->domain() : std::string();
+    const tq::cards::TqToolVisibility visible = tq::cards::toolVisibility(input);
+    const auto frames = tq::cards::toolFrames(visible, window()->width());
+    for (std::size_t i = 0; i < toolButtons_.size(); ++i) {
+        // A hidden button keeps its frame.
+        if (frames[i]) {
+            toolButtons_[i]->setGeometry(*frames[i]);
+        }
+        toolButtons_[i]->setVisible(visible[i]);
     }
 }
 
@@ -528,11 +624,13 @@ int TqBizcardWindowController::showDetailInfo() {
                 break;
             }
             case tq::cards::TqCardItemKind::Edit: {
-                // Placed after the text; shown once editing on the card exists.
                 auto* button = new TqKitButton(area);
                 button->setImage(tq::images::imgGroupManagerNameeditNormal(), kTqKitStateNormal);
                 button->setImage(tq::images::imgGroupManagerNameeditHover(), kTqKitStateHover);
-                button->hide();
+                const int tag = item.tag;
+                button->addTarget(
+                    this, [this, tag](TqKitControl*) { onBtnEditClicked(tag); },
+                    static_cast<TqKitEventMask>(kTqKitEventClick));
                 view = button;
                 break;
             }
@@ -642,6 +740,19 @@ void TqBizcardWindowController::onLblEmailClicked() {
 }
 
 bool TqBizcardWindowController::eventFilter(QObject* watched, QEvent* event) {
+    // The window's background mover takes the presses that reach the
+    // window (to move it): a press on the background ends editing first.
+    if (watched == window() && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        viewMouseDown(static_cast<QMouseEvent*>(event));
+    }
+    if (watched == btnHeader_) {
+        if (event->type() == QEvent::Enter) {
+            onBtnHeaderMouseEntered();
+        } else if (event->type() == QEvent::Leave) {
+            onBtnHeaderMouseExited();
+        }
+    }
     if (infoWindow_ && watched == infoWindow_->window() &&
         (event->type() == QEvent::Hide || event->type() == QEvent::Close)) {
         enableResignKeyClose(true);
@@ -685,9 +796,15 @@ void TqBizcardWindowController::windowWillClose() {
 
 void TqBizcardWindowController::viewMouseDown(QMouseEvent*) {
     // A click on the background ends any editing of a field.
-    if (QWidget* focus = QApplication::focusWidget();
-        focus != nullptr && focus->window() == window()) {
+    if (QWidget* focus = window()->focusWidget(); focus != nullptr) {
         focus->clearFocus();
+    }
+    // A card that is not the active window hears no loss of the keyboard:
+    // its editor ends here too (a second end does nothing).
+    for (const int tag : {tq::cards::kTagSignatureField, tq::cards::kTagRemarkField}) {
+        if (auto* editor = dynamic_cast<BizcardEditField*>(getButtonByTag(tag))) {
+            controlTextDidEndEditing(editor);
+        }
     }
 }
 
@@ -706,4 +823,298 @@ void TqBizcardWindowController::notifyContactUpdate(const std::vector<TqModelCon
     reset();
     getContactInfo();
     getBizcardInfo();
+}
+
+void TqBizcardWindowController::onBtnEditClicked(int tag) {
+    const int fieldTag = tag == tq::cards::kTagOwnSignatureEdit ? tq::cards::kTagSignatureField
+                         : tag == tq::cards::kTagRemarkEdit     ? tq::cards::kTagRemarkField
+                                                                : 0;
+    QWidget* button = fieldTag != 0 ? getButtonByTag(tag) : nullptr;
+    QWidget* shown = fieldTag != 0 ? getButtonByTag(fieldTag) : nullptr;
+    if (button == nullptr || shown == nullptr) {
+        return;
+    }
+    button->hide();
+    // The whole value, not what the field shows of it (a long one is cut
+    // at its last visible line).
+    QString text;
+    if (const tq::cards::TqCardFieldItem* item = fieldLayout_.byTag(fieldTag)) {
+        text = item->isKey ? tq::uiText(item->text.c_str()) : QString::fromStdString(item->text);
+    }
+    auto* editor = new BizcardEditField(shown->parentWidget());
+    editor->setObjectName(QStringLiteral("TqCardEditField"));
+    editor->setGeometry(shown->x(), shown->y(), tq::cards::kEditFieldWidth, shown->height());
+    editor->setTextAtEnd(tq::cards::limitedEditText(text));
+    shown->setProperty(kBizcardTagProperty, 0);
+    shown->hide();
+    editor->setProperty(kBizcardTagProperty, fieldTag);
+    QPointer<BizcardEditField> field = editor;
+    editor->changed = [this, field] { controlTextDidChange(field); };
+    editor->ended = [this, field] { controlTextDidEndEditing(field); };
+    editor->show();
+    editor->setFocus(Qt::OtherFocusReason);
+}
+
+void TqBizcardWindowController::controlTextDidChange(QWidget* field) {
+    auto* editor = dynamic_cast<BizcardEditField*>(field);
+    if (editor == nullptr) {
+        return;
+    }
+    const QString text = editor->toPlainText();
+    const QString limited = tq::cards::limitedEditText(text);
+    if (limited != text) {
+        editor->setTextAtEnd(limited);
+    }
+}
+
+void TqBizcardWindowController::controlTextDidEndEditing(QWidget* field) {
+    auto* editor = dynamic_cast<BizcardEditField*>(field);
+    if (editor == nullptr || editor->finished) {
+        return;
+    }
+    const int tag = editor->property(kBizcardTagProperty).toInt();
+    if ((tag != tq::cards::kTagSignatureField && tag != tq::cards::kTagRemarkField) ||
+        getButtonByTag(tag) != editor) {
+        return;
+    }
+    editor->finished = true;
+    const std::string text = editor->toPlainText().toStdString();
+    const std::string asked = dialogId_;
+    const bool signature = tag == tq::cards::kTagSignatureField;
+    if (signature ? !bizcard_ || !bizcard_->userCard : !bizcard_) {
+        showDetailInfo();
+        return;
+    }
+    const char* placeholder =
+        signature ? tq::cards::kSignaturePlaceholder : tq::cards::kRemarkPlaceholder;
+    const auto value =
+        tq::cards::editedValue(text, signature ? bizcard_->userCard->sign : bizcard_->remarkDescr,
+                               placeholder, tq::uiText(placeholder).toStdString());
+    if (!value) {
+        // Unchanged: the field area again, with its pencil.
+        showDetailInfo();
+        return;
+    }
+    auto answered = [this, asked, signature, value = *value](std::int32_t code,
+                                                             const std::string& desc) {
+        if (asked != dialogId_) {
+            return;
+        }
+        if (code == 0 && bizcard_) {
+            if (!signature) {
+                bizcard_->remarkDescr = value;
+            } else if (bizcard_->userCard) {
+                bizcard_->userCard->sign = value;
+            }
+        }
+        refreshDetailInfo();
+        if (code == 0) {
+            showToast(tq::uiText(signature ? "签名修改成功" : "备注修改成功"));
+        } else {
+            showToast(tq::cards::failureText(signature ? "签名修改失败" : "备注修改失败", desc));
+        }
+    };
+    if (signature) {
+        services_->modifyCard(dialogId_, svrOrg(), *value,
+                              bizcard_->userCard->photoResId.value_or(std::string()),
+                              tq::guarded(this, std::move(answered)));
+    } else {
+        services_->modifyRemark(dialogId_, svrOrg(), bizcard_->remarkName.value_or(std::string()),
+                                *value, tq::guarded(this, std::move(answered)));
+    }
+}
+
+void TqBizcardWindowController::onBtnHeaderMouseEntered() {
+    if (!isMyself()) {
+        return;
+    }
+    if (!viewMask_) {
+        const QRect bounds = btnHeader_->rect();
+        auto* mask = new QWidget(btnHeader_);
+        mask->setObjectName(QStringLiteral("TqCardAvatarMask"));
+        mask->setGeometry(bounds);
+        mask->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Grey 34 at opacity 0.4 over the picture.
+        QPalette colours = mask->palette();
+        colours.setColor(QPalette::Window, QColor(34, 34, 34, 102));
+        mask->setPalette(colours);
+        mask->setAutoFillBackground(true);
+        viewMask_ = mask;
+        auto* icon = new TqKitImageView(btnHeader_);
+        icon->setObjectName(QStringLiteral("TqCardAvatarEdit"));
+        icon->setImage(tq::images::loadNamed("org_card_header_edit_normal"));
+        icon->setGeometry(bounds.width() - 16 - 6, 6, 16, 16);
+        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        imageEdit_ = icon;
+        viewMask_->stackUnder(imageEdit_);
+    }
+    viewMask_->show();
+    imageEdit_->show();
+}
+
+void TqBizcardWindowController::onBtnHeaderMouseExited() {
+    if (viewMask_) {
+        viewMask_->hide();
+    }
+    if (imageEdit_) {
+        imageEdit_->hide();
+    }
+}
+
+void TqBizcardWindowController::onBtnHeaderClicked() {
+    if (isMyself()) {
+        onBtnModifyHeaderClicked();
+        return;
+    }
+    if (!headerResId_) {
+        viewMouseDown(nullptr);
+        return;
+    }
+    // The viewer comes forward; the card stays open behind it.
+    enableResignKeyClose(false);
+    const QString title = tq::uiText("%@的头像").replace(QStringLiteral("%@"), lblName_->text());
+    services_->viewImages(
+        svrOrg(), {TqModelAttachmentFile(std::nullopt, *headerResId_, std::nullopt)}, title);
+    enableResignKeyClose(true);
+}
+
+void TqBizcardWindowController::onBtnModifyHeaderClicked() {
+    services_->getAvatarImage(tq::cards::avatarBaseResId(headerResId_.value_or(std::string())),
+                              svrOrg(), tq::guarded(this, [this](QImage current) {
+                                  // The card stays open behind its dialog.
+                                  enableResignKeyClose(false);
+                                  services_->pickAvatar(
+                                      window(), current,
+                                      tq::guarded(this, [this](int code, QImage picture) {
+                                          pictureTakerDidEnd(code, std::move(picture));
+                                      }));
+                              }));
+}
+
+void TqBizcardWindowController::pictureTakerDidEnd(int code, QImage picture) {
+    enableResignKeyClose(true);
+    if (code != 1 || picture.isNull()) {
+        return;
+    }
+    services_->uploadAvatar(
+        std::move(picture), svrOrg(),
+        tq::guarded(this, [this](std::int32_t result, const std::string& error,
+                                 const std::string& resId) {
+            if (result != 0) {
+                showToast(tq::cards::failureText("头像修改失败", error));
+                return;
+            }
+            const std::string asked = dialogId_;
+            const std::string sign = bizcard_ && bizcard_->userCard
+                                         ? bizcard_->userCard->sign.value_or(std::string())
+                                         : std::string();
+            services_->modifyCard(
+                asked, svrOrg(), sign, resId,
+                tq::guarded(this, [this, asked, resId](std::int32_t code, const std::string& desc) {
+                    if (asked != dialogId_) {
+                        return;
+                    }
+                    if (code != 0) {
+                        showToast(tq::cards::failureText("头像修改失败", desc));
+                        return;
+                    }
+                    if (bizcard_ && bizcard_->userCard) {
+                        bizcard_->userCard->photoResId = resId;
+                    }
+                    showTopInfo();
+                    showToast(tq::uiText("头像修改成功"));
+                }));
+        }));
+}
+
+void TqBizcardWindowController::onToolButtonClicked(int tool) {
+    switch (tool) {
+        case tq::cards::kToolDelete: {
+            if (!contact_) {
+                return;
+            }
+            enableResignKeyClose(false);
+            services_->confirm(tq::uiText("Bizcard"), tq::uiText("确定删除该联系人？"),
+                               tq::guarded(this, [this](int response) {
+                                   enableResignKeyClose(true);
+                                   if (response == TqAlert::kFirstButton) {
+                                       deleteContactConfirmed();
+                                   }
+                               }));
+            return;
+        }
+        case tq::cards::kToolAdd: {
+            services_->inviteContact(
+                svrOrg(), lblName_->text().toStdString(), headerResId_.value_or(std::string()),
+                dialogId_, tq::guarded(this, [this](std::int32_t code, const std::string& desc) {
+                    const QString text =
+                        code == 0
+                            ? tq::uiText("联系人邀请已经发送，等待对方验证中，可在新联系人中查看")
+                        : !desc.empty() ? QString::fromStdString(desc)
+                                        : tq::uiText("联系人邀请发送失败");
+                    showToast(text, window());
+                }));
+            return;
+        }
+        case tq::cards::kToolForward: {
+            tq::cards::TqForwardCardInput input;
+            input.detail = bizcard_ ? &*bizcard_ : nullptr;
+            input.contact = contact_ ? &*contact_ : nullptr;
+            input.member = member();
+            input.dialogId = dialogId_;
+            input.shownName = lblName_->text().toStdString();
+            TqModelUserMessage message = TqModelUserMessage::createUserMessageDialogId("", 0);
+            message.contentType = TqModelUserMessage::kContentBizcard;
+            message.message = std::string();
+            message.setExtraContent(tq::cards::forwardedCardRecord(input));
+            services_->forwardMessage(std::move(message), svrOrg(), parentWindow_);
+            return;
+        }
+        case tq::cards::kToolSend: {
+            services_->openChat(tq::cards::chatOpeningRecord(
+                                    dialogId_, lblName_->text().toStdString(), headerResId_),
+                                svrOrg());
+            if (window() != nullptr && window()->isVisible()) {
+                processCloseWithReturnCode(kReturnCancel);
+            }
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void TqBizcardWindowController::deleteContactConfirmed() {
+    if (!contact_) {
+        return;
+    }
+    const std::string asked = dialogId_;
+    services_->deleteContact(
+        svrOrg(), contact_->contactId,
+        tq::guarded(this, [this, asked](std::int32_t code, const std::string& desc) {
+            if (code != 0) {
+                showToast(tq::cards::failureText("删除联系人失败", desc));
+                return;
+            }
+            if (asked == dialogId_) {
+                // Laid out again in place, without the contact.
+                reset();
+                getContactInfo();
+                getBizcardInfo();
+            }
+            showToast(tq::uiText("联系人删除成功"));
+        }));
+}
+
+void TqBizcardWindowController::showToast(const QString& text, QWidget* superView) {
+    QWidget* target = superView;
+    if (target == nullptr) {
+        target = QApplication::activeWindow();
+    }
+    if (target == nullptr) {
+        target = window();
+    }
+    if (target != nullptr) {
+        TqToastGeneralView::showToast(TqToastGeneralView::kNormal, text, target, 10);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QRect>
+#include <QtGui/QImage>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 
@@ -87,6 +88,33 @@ public:
     void onBtnMoreClicked(int tag);
     void onLblEmailClicked();
 
+    // --- Editing on the card ---
+    // The pencil of the own signature (1000) or of the remark (1002): its
+    // field (1005, 1006) becomes an editor that takes the keyboard.
+    void onBtnEditClicked(int tag);
+    // The editor's text kept within 50 UTF-16 units.
+    void controlTextDidChange(QWidget* field);
+    // Editing ended (the editor lost the keyboard): the value is sent when
+    // it changed, else the field area is rebuilt.
+    void controlTextDidEndEditing(QWidget* field);
+    // The avatar: the mask and pencil over the own one while hovered; a
+    // click changes the own one or shows another person's photo.
+    void onBtnHeaderMouseEntered();
+    void onBtnHeaderMouseExited();
+    void onBtnHeaderClicked();
+    // The own avatar: its picture asked, the avatar dialog over the card;
+    // OK with a picture uploads it and sets it on the card.
+    void onBtnModifyHeaderClicked();
+    void pictureTakerDidEnd(int code, QImage picture);
+    QWidget* avatarMask() const { return viewMask_; }
+    QWidget* avatarEditIcon() const { return imageEdit_; }
+    // The photo the card shows, when there is one.
+    const std::optional<std::string>& headerResId() const { return headerResId_; }
+
+    // --- The tool buttons ---
+    // Delete, add, forward or send (tq::cards::TqCardTool).
+    void onToolButtonClicked(int tool);
+
 protected:
     void windowDidBecomeKey() override;
     void windowDidResignKey() override;
@@ -114,6 +142,10 @@ private:
     void placeOnlineIcon();
     void notifyContactUpdate(const std::vector<TqModelContact>& contacts,
                              const std::string& domain);
+    // A toast (normal, 10 from the top) on `superView`, else on the key
+    // window, else on the card.
+    void showToast(const QString& text, QWidget* superView = nullptr);
+    void deleteContactConfirmed();
 
     std::shared_ptr<TqBizcardServices> services_;
     QPointer<QWidget> parentWindow_;
@@ -125,6 +157,8 @@ private:
     QPointer<TqKitButton> btnHeader_;
     QPointer<TqButtonResImage> headerPicture_;
     QPointer<QScrollArea> scrollView_;
+    QPointer<QWidget> viewMask_;
+    QPointer<QWidget> imageEdit_;
     std::array<TqKitButton*, 4> toolButtons_{};
     std::unique_ptr<TqBizcardDetailInfoWindowController> infoWindow_;
     TqSubscription contactListSubscription_;
@@ -133,6 +167,7 @@ private:
     QRect mouseRect_;
     std::optional<TqModelBizcardDetail> bizcard_;
     std::optional<TqModelContact> contact_;
+    std::optional<std::string> headerResId_;
     tq::cards::TqCardFieldArea fieldLayout_;
     bool orgManager_ = false;
     bool inital_ = false;

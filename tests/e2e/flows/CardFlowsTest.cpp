@@ -4,26 +4,37 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QCursor>
+#include <QtGui/QPainter>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/Organization/TqOrganizationManager.h"
 #include "Business/TqBuzManager.h"
+#include "Business/UserMessage/TqUserMessageBus.h"
 #include "TqDB/Conversation/TqModelConversation.h"
+#include "TqProtocol/UserMessage/TqUserMessageResponses.h"
 #include "UI/Cards/TqBizcardDetailInfoWindowController.h"
+#include "UI/Cards/TqBizcardEditRules.h"
 #include "UI/Cards/TqBizcardRules.h"
 #include "UI/Cards/TqBizcardWindowController.h"
+#include "UI/Cards/TqPictureTaker.h"
 #include "UI/Chat/Bubble/TqBubbleView.h"
+#include "UI/Chat/Table/TqForwardPicker.h"
 #include "UI/Contacts/TqContactContactTableCellView.h"
 #include "UI/Contacts/TqSubContactViewController.h"
 #include "UI/Conversation/TqConversationListModel.h"
 #include "UI/Main/TqMainWindowController.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
 #include "UI/NSUIControl/TqTableView.h"
+#include "UI/NSUIControl/TqToastGeneralView.h"
 #include "e2e/flows/TqFlowFixture.h"
 #include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
@@ -233,4 +244,203 @@ TEST_F(CardFlowTest, AColleaguesCardOpensItsSummaryInFull) {
     card.infoWindow()->window()->close();
     card.hideCardDetail();
     page.reset();
+}
+
+namespace {
+
+// The server's stored value under `key` of a control answer, or "".
+std::string cardFlowText(const nlohmann::ordered_json& answer, const char* key) {
+    return answer.is_object() && answer.contains(key) && answer[key].is_string()
+               ? answer[key].get<std::string>()
+               : std::string();
+}
+
+// The editor a pencil of the card opened, with the text typed into it, and
+// editing ended by a click on the card's background.
+bool cardFlowEdit(TqBizcardWindowController& card, int pencil, int field, const QString& text,
+                  const std::function<void(QWidget*)>& click,
+                  const std::function<void(QWidget*, const QString&)>& replace,
+                  const std::function<void(QWidget*, QPoint)>& clickAt) {
+    QWidget* button = card.getButtonByTag(pencil);
+    if (button == nullptr) {
+        return false;
+    }
+    card.scrollView()->ensureWidgetVisible(button);
+    tqUiDrain();
+    click(button);
+    auto* editor = qobject_cast<QPlainTextEdit*>(card.getButtonByTag(field));
+    if (editor == nullptr) {
+        return false;
+    }
+    replace(editor, text);
+    // The card's background, right of the name.
+    clickAt(card.window(), QPoint(card.window()->width() - 20, 12));
+    return true;
+}
+
+}  // namespace
+
+// On the own card the user writes a new signature (the server keeps it)
+// and takes a new avatar from a picture file through the avatar dialog (it
+// is uploaded, the server's card and the card show it).
+TEST_F(CardFlowTest, TheOwnSignatureAndAvatarAreChangedOnTheCard) {
+    startServer("card-flow-own-edits");
+    launch();
+    ASSERT_TRUE(waitShown("LoginWindow") != nullptr &&
+                typeNumber(QStringLiteral("13800000001")).size() == 2);
+    chooseOrganisation(kAlphaName, QStringLiteral("organisations"));
+    login(QStringLiteral("demo1234"));
+    ASSERT_TRUE(waitFor([] { return mainWindowShown(); }));
+    waitServerQuiet();
+    QWidget* column = shown("MainTabController");
+    ASSERT_NE(column, nullptr);
+    const auto pictures =
+        column->findChildren<TqButtonResImage*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_FALSE(pictures.isEmpty());
+    click(pictures.front());
+    ASSERT_TRUE(waitFor([] { return bizcardFlowShows(kCardSelf); })) << "the own card never opened";
+    auto& card = bizcardFlowPopup();
+    tqUiDrain();
+
+    const QString sign = QStringLiteral("Do each small thing well");
+    ASSERT_TRUE(cardFlowEdit(
+        card, tq::cards::kTagOwnSignatureEdit, tq::cards::kTagSignatureField, sign,
+        [](QWidget* w) { click(w); }, [](QWidget* w, const QString& t) { replaceText(w, t); },
+        [](QWidget* w, QPoint p) { click(w, p); }))
+        << "no signature pencil on the own card";
+    const std::string cardPath =
+        std::string("/org-cards?domain=") + kCardAlpha + "&userUniId=" + kCardSelf;
+    EXPECT_TRUE(waitFor([&] {
+        return cardFlowText(api("GET", cardPath), "sign") == sign.toStdString();
+    })) << "the server never kept the signature";
+    EXPECT_TRUE(waitFor([&] {
+        auto* toast = QApplication::activeWindow() != nullptr
+                          ? QApplication::activeWindow()->findChild<TqToastGeneralView*>()
+                          : nullptr;
+        return toast != nullptr && toast->text() == QStringLiteral("签名修改成功");
+    })) << "no success toast";
+    shoot(card.window(), QStringLiteral("own-signature-saved"));
+
+    // The avatar: a picture file of the tests chosen in the dialog.
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("avatar.png"));
+    QImage picture(300, 200, QImage::Format_ARGB32);
+    picture.fill(QColor(40, 140, 90));
+    {
+        QPainter painter(&picture);
+        painter.fillRect(QRect(100, 50, 100, 100), QColor(250, 220, 60));
+    }
+    ASSERT_TRUE(picture.save(file));
+    TqPictureTaker::setFileChooser(
+        [file](QWidget*, std::function<void(std::string)> chosen) { chosen(file.toStdString()); });
+    const std::string before = cardFlowText(api("GET", cardPath), "photoResId");
+    click(card.avatarPicture());
+    ASSERT_TRUE(waitFor([] {
+        return TqPictureTaker::shared() != nullptr && TqPictureTaker::shared()->isVisible();
+    })) << "the avatar dialog never showed";
+    TqPictureTaker* taker = TqPictureTaker::shared();
+    click(taker->findChild<QPushButton*>(QStringLiteral("TqPictureTakerChoose")));
+    ASSERT_TRUE(waitFor([&] { return taker->inputImage().size() == QSize(300, 200); }))
+        << "the chosen picture never arrived";
+    shoot(taker, QStringLiteral("avatar-dialog"));
+    click(taker->okButton());
+    TqPictureTaker::setFileChooser({});
+    std::string uploaded;
+    EXPECT_TRUE(waitFor([&] {
+        uploaded = cardFlowText(api("GET", cardPath), "photoResId");
+        return !uploaded.empty() && uploaded != before;
+    })) << "the server's card never took a new photo";
+    EXPECT_TRUE(waitFor([&] { return card.headerResId() == uploaded; }))
+        << "the card never showed the new photo";
+    EXPECT_TRUE(waitFor([&] {
+        return card.avatarPicture()->resourceId().rfind(uploaded, 0) == 0 &&
+               card.avatarPicture()->loadState() == TqButtonResImage::LoadState::kShown;
+    })) << "the new photo never showed on the card: "
+        << card.avatarPicture()->resourceId() << " in state "
+        << static_cast<int>(card.avatarPicture()->loadState()) << " for " << uploaded;
+    EXPECT_TRUE(card.window()->isVisible());
+    shoot(card.window(), QStringLiteral("own-avatar-changed"));
+    card.hideCardDetail();
+}
+
+// On 李娜's card the user writes a remark, invites her as a contact,
+// forwards her card into the chat with her (the picker played here) and
+// opens the chat with her.
+TEST_F(CardFlowTest, APeersCardKeepsARemarkInvitesForwardsAndOpensTheChat) {
+    startServer("card-flow-peer-tools");
+    ASSERT_TRUE(startPeer()) << "the second client never logged in";
+    launch();
+    ASSERT_TRUE(loginAndChoosePeer()) << "the demo user's conversations never listed 李娜";
+    TqBubbleView* bubble = textFromPeer("flow-card-tools");
+    ASSERT_NE(bubble, nullptr) << "the peer's message never showed";
+    click(bubble->headerView());
+    ASSERT_TRUE(waitFor([] { return bizcardFlowShows(kCardPeer); })) << "the card never opened";
+    auto& card = bizcardFlowPopup();
+    ASSERT_TRUE(waitFor([&] {
+        return card.toolButtons()[tq::cards::kToolAdd]->isVisibleTo(card.window()) &&
+               card.toolButtons()[tq::cards::kToolSend]->isVisibleTo(card.window());
+    })) << "no add and send buttons for a colleague who is no contact";
+    shoot(card.window(), QStringLiteral("peer-card-tools"));
+
+    const QString remark = QStringLiteral("met at the fair");
+    ASSERT_TRUE(cardFlowEdit(
+        card, tq::cards::kTagRemarkEdit, tq::cards::kTagRemarkField, remark,
+        [](QWidget* w) { click(w); }, [](QWidget* w, const QString& t) { replaceText(w, t); },
+        [](QWidget* w, QPoint p) { click(w, p); }))
+        << "no remark pencil";
+    const std::string remarkPath =
+        std::string("/org-remarks?domain=") + kCardAlpha + "&userId=20001&userUniId=" + kCardPeer;
+    EXPECT_TRUE(waitFor([&] {
+        return cardFlowText(api("GET", remarkPath), "remarkDescr") == remark.toStdString();
+    })) << "the server never kept the remark";
+
+    click(card.toolButtons()[tq::cards::kToolAdd]);
+    const std::string contactsPath =
+        std::string("/contacts?domain=") + kCardAlpha + "&userId=20002";
+    EXPECT_TRUE(waitFor([&] {
+        const auto answer = api("GET", contactsPath);
+        return answer.dump().find("20001") != std::string::npos && answer.contains("invitations") &&
+               !answer["invitations"].empty();
+    })) << "the invitation never reached 李娜";
+    shoot(card.window(), QStringLiteral("peer-invited"));
+
+    // The picker, played here, sends the card message to 李娜.
+    auto sent = std::make_shared<std::atomic<int>>(-1);
+    auto record = std::make_shared<std::string>();
+    tq::forwardPicker::install([sent, record](std::vector<TqModelUserMessage> messages, bool,
+                                              const tq::forwardPicker::Org& org, QWidget*) {
+        TqModelUserMessage message = TqModelUserMessage::createUserMessageDialogId(kCardPeer, 2);
+        message.copyForwardMsg(messages.front());
+        *record = message.extraContent().value_or("");
+        TqBuzManager::share().userMsgBuz().sendMessage(
+            message, std::nullopt, org, [sent](std::shared_ptr<TqRespSendInstantMessage> answer) {
+                sent->store(answer ? answer->stateCode : -2);
+            });
+    });
+    click(card.toolButtons()[tq::cards::kToolForward]);
+    EXPECT_TRUE(waitFor([&] { return sent->load() == 0; })) << "the card message was not sent";
+    tq::forwardPicker::install({});
+    EXPECT_NE(record->find(kCardPeer), std::string::npos) << *record;
+    const std::string dialogPath =
+        std::string("/messages?domain=") + kCardAlpha + "&dialog=20001:20002";
+    EXPECT_TRUE(waitFor([&] {
+        return api("GET", dialogPath).dump().find("\"contentType\":19") != std::string::npos;
+    })) << "the server never stored a card message";
+
+    // "Send message": the chat with 李娜, the card gone.
+    if (!card.window()->isVisible()) {
+        bubble = shownBubble("flow-card-tools");
+        ASSERT_NE(bubble, nullptr);
+        click(bubble->headerView());
+        ASSERT_TRUE(waitFor([] { return bizcardFlowShows(kCardPeer); }));
+    }
+    click(card.toolButtons()[tq::cards::kToolSend]);
+    EXPECT_TRUE(waitFor([&] { return !card.window()->isVisible(); })) << "the card stayed open";
+    QListView* table = conversationTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(waitFor([&] {
+        const QModelIndex current = table->currentIndex();
+        return current.isValid() && current.row() == rowOf(table, kCardPeer);
+    })) << "the chat with 李娜 was not chosen";
+    shoot(mainWindow()->window(), QStringLiteral("chat-opened-from-card"));
 }
