@@ -8,8 +8,8 @@
 
 #include "Business/Organization/LocalOrganization.h"
 #include "Controls/TqKit.h"
-#include "TqProtocol/Util/QrLog.h"
 #include "UI/Contacts/TqFTSResultView.h"
+#include "UI/Contacts/TqGroupCreateWindowController.h"
 #include "UI/NSUIControl/TqImages.h"
 #include "UI/NSUIControl/TqSearchTextField.h"
 #include "UI/NSUIControl/TqStateButton.h"
@@ -22,12 +22,9 @@ namespace {
 
 class StandardSearchViewServices final : public TqSearchViewServices {
 public:
-    // The member picker window belongs to another part of the contacts
-    // area; until it is there the request is only noted.
     void showGroupCreateNewWithUserUniIds(const std::vector<std::string>& userUniIds,
-                                          const Org& org, QWidget*) override {
-        TQLOG_INFO("member picker not available: %lu people (%s)",
-                   static_cast<unsigned long>(userUniIds.size()), org ? org->domain().c_str() : "");
+                                          const Org& org, QWidget* window) override {
+        TqGroupCreateWindowController::showGroupCreateNewWithUserUniIds(userUniIds, org, window);
     }
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QListView>
 
 #include <memory>
@@ -15,6 +16,7 @@
 #include "Business/TqBuzManager.h"
 #include "Controls/TqKitButton.h"
 #include "UI/Contacts/TqContactsViewController.h"
+#include "UI/Contacts/TqGroupCreateWindowController.h"
 #include "UI/Contacts/TqPathBarView.h"
 #include "UI/Contacts/TqSearchView.h"
 #include "UI/Contacts/TqSubContactViewController.h"
@@ -189,4 +191,21 @@ TEST_F(ContactsTabFlowTest, TheContactsModuleBrowsesItsFourPagesWithTheBadgeAndT
     ASSERT_TRUE(waitFor([&] { return list->isVisible(); }));
     EXPECT_EQ(list->currentIndex().row(), row);
     shoot(mainWindow()->window(), QStringLiteral("chat-search-cleared"));
+
+    // The add-group button opens the member picker over the main window.
+    click(chat->searchPanel()->addGroupButton());
+    TqGroupCreateDialog* picker = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (auto* dialog = qobject_cast<TqGroupCreateDialog*>(widget);
+                dialog != nullptr && dialog->isVisible()) {
+                picker = dialog;
+            }
+        }
+        return picker != nullptr;
+    })) << "no member picker";
+    EXPECT_EQ(picker->window()->parentWidget()->window(), mainWindow()->window());
+    shoot(picker, QStringLiteral("picker"));
+    picker->reject();
+    EXPECT_TRUE(waitFor([&] { return !picker->isVisible(); }));
 }
