@@ -203,9 +203,21 @@ TEST(TqImageCatalogueTest, LoadingByNameGoesThroughTheLoadOnceTable) {
 
 TEST(TqImageCatalogueTest, ANameWithoutArtworkIsEmptyOnEveryCallAndLoadedOnce) {
     TqLogCapture log;
-    EXPECT_TRUE(tq::images::imgGroupManagerNameeditHover().isNull());
-    EXPECT_TRUE(tq::images::imgGroupManagerNameeditHover().isNull());
-    EXPECT_EQ(timesLoaded("group_manager_nameedit_hover"), 1u);
+    // Artwork keeps being drawn for the catalogue's names: take whichever
+    // one still has none.
+    const tq::images::TqImageEntry* missing = nullptr;
+    for (const auto& entry : tq::images::entries()) {
+        if (entry.image().isNull()) {
+            missing = &entry;
+            break;
+        }
+    }
+    if (missing == nullptr) {
+        GTEST_SKIP() << "every name has artwork";
+    }
+    EXPECT_TRUE(missing->image().isNull());
+    EXPECT_TRUE(missing->image().isNull());
+    EXPECT_EQ(timesLoaded(missing->name), 1u);
     EXPECT_TRUE(log.errors().empty()) << "a missing picture is not an error";
 }
 

@@ -18,9 +18,10 @@
 #include <vector>
 
 #include "TqProtocol/Util/TqDesktopOpener.h"
-#include "UI/ChatHistory/TqChatDocListWindow.h"
 #include "UI/ChatHistory/TqChatDocRowRules.h"
 #include "UI/ChatHistory/TqChatDocTableCellView.h"
+#include "UI/ChatHistory/TqChatDocViewController.h"
+#include "UI/ChatHistory/TqChatHistoryWindowController.h"
 #include "UI/Conversation/TqConversionViewController.h"
 #include "UI/Conversation/TqGroupChatViewController.h"
 #include "UI/Main/MainTabController.h"
@@ -84,14 +85,14 @@ protected:
     }
 
     // The shown row of that file, once it outlived a turn of the loop.
-    static TqChatDocTableCellView* rowOfResource(TqChatDocListWindow* window,
+    static TqChatDocTableCellView* rowOfResource(TqChatDocViewController* documents,
                                                  const std::string& resId) {
         return settledAs<TqChatDocTableCellView>([&]() -> QWidget* {
-            const auto& rows = window->model()->dataArray;
+            const auto& rows = documents->tableModel()->dataArray;
             for (std::size_t i = 0; i < rows.size(); ++i) {
                 if (rows[i].attachmentResId == resId) {
-                    window->table()->scrollRowToVisible(static_cast<int>(i));
-                    return window->table()->viewAt(static_cast<int>(i), true);
+                    documents->groupTableView()->scrollRowToVisible(static_cast<int>(i));
+                    return documents->groupTableView()->viewAt(static_cast<int>(i), true);
                 }
             }
             return nullptr;
@@ -132,12 +133,18 @@ TEST_F(GroupDocumentsFlowTest, PagesBothWaysDownloadRevealAndKeep) {
         return pane != nullptr && pane->view()->isVisible();
     })) << "研发部's pane never showed";
 
-    // The documents button opens the window on the newest page.
+    // The documents button opens the history window on its documents, the
+    // newest page.
     click(pane->documentBtn());
-    auto* window = qobject_cast<TqChatDocListWindow*>(waitShown("TqChatDocListWindow"));
-    ASSERT_NE(window, nullptr) << "the documents window never opened";
-    TqChatDocTableViewModel* model = window->model();
-    TqTableView* table = window->table();
+    TqChatDocViewController* documents = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        TqChatHistoryWindowController* history = TqChatHistoryWindowController::current();
+        documents = history != nullptr ? history->docViewController() : nullptr;
+        return documents != nullptr && documents->view()->isVisible();
+    })) << "the documents never showed";
+    QWidget* window = documents->view()->window();
+    TqChatDocTableViewModel* model = documents->tableModel();
+    TqTableView* table = documents->groupTableView();
     const auto idle = [&] { return model->numberOfData() > 0 && !model->isMsgFetching(); };
     ASSERT_TRUE(waitFor(idle)) << "the first page never came";
     const int first = model->numberOfData();
@@ -197,14 +204,14 @@ TEST_F(GroupDocumentsFlowTest, PagesBothWaysDownloadRevealAndKeep) {
     const std::uint64_t sentId = model->dataArray.back().serverId;
 
     // Its download shows its progress, and the server served the file.
-    TqChatDocTableCellView* row = rowOfResource(window, kGroupDocsResource);
+    TqChatDocTableCellView* row = rowOfResource(documents, kGroupDocsResource);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->fileState(), tq::docrow::kStateRemote);
     shoot(window, QStringLiteral("documents-newer"));
     click(row->btnDownload());
     bool sawProgress = false;
     ASSERT_TRUE(waitFor([&] {
-        row = rowOfResource(window, kGroupDocsResource);
+        row = rowOfResource(documents, kGroupDocsResource);
         if (row == nullptr) {
             return false;
         }
@@ -224,7 +231,7 @@ TEST_F(GroupDocumentsFlowTest, PagesBothWaysDownloadRevealAndKeep) {
     shoot(window, QStringLiteral("document-downloaded"));
 
     // The button now reveals the file in the file manager.
-    row = rowOfResource(window, kGroupDocsResource);
+    row = rowOfResource(documents, kGroupDocsResource);
     ASSERT_NE(row, nullptr);
     click(row->btnDownload());
     ASSERT_TRUE(waitFor([&] { return !opener->revealed.empty(); })) << "never revealed";
@@ -234,7 +241,7 @@ TEST_F(GroupDocumentsFlowTest, PagesBothWaysDownloadRevealAndKeep) {
     EXPECT_EQ(std::filesystem::file_size(revealed), static_cast<std::uintmax_t>(kGroupDocsSize));
 
     // Its menu keeps it as a favourite of the user's, on the server.
-    row = rowOfResource(window, kGroupDocsResource);
+    row = rowOfResource(documents, kGroupDocsResource);
     ASSERT_NE(row, nullptr);
     const QPoint at = row->mapTo(table->viewport(), row->rect().center());
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
