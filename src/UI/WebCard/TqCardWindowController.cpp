@@ -94,8 +94,11 @@ void TqCardWindowController::showCardDetail(const std::string& dialogId, const s
     photoResId_ = photoResId;
     anchor_ = rect;
     card_.reset();
-    if (!loading_) {
+    // A load the page has not yet asked about will describe this person; one
+    // it has (its scripts run before the load ends) has to start again.
+    if (!loading_ || pageAsked_) {
         loading_ = true;
+        pageAsked_ = false;
         refreshContent();
     }
 }
@@ -164,6 +167,7 @@ void TqCardWindowController::handlePageAction(const TqPcJSMessage& message, JsCa
 }
 
 void TqCardWindowController::initFinished(const JsCallback& callback) {
+    pageAsked_ = true;
     if (!callback) {
         return;
     }

@@ -81,4 +81,6 @@ private:
     // The page's first load is under way: a person shown meanwhile waits
     // for it instead of loading again.
     bool loading_ = true;
+    // The page of the current load has asked who it shows.
+    bool pageAsked_ = false;
 };

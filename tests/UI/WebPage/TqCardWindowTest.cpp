@@ -317,3 +317,41 @@ TEST_F(TqCardWindowTest, APageFromOutsideTheResourcesIsRefused) {
     EXPECT_EQ(answer->code, 1);
     EXPECT_TRUE(services_->journal.empty());
 }
+
+TEST_F(TqCardWindowTest, ThePageEditsTheOwnSignatureAndForwardsTheCard) {
+    showAndWait("me@beta.example", "Me");
+    auto detail = bizcard_test::detail("me@beta.example", "Me");
+    detail.userCard->sign = "old";
+    detail.userCard->photoResId = "head1";
+    services_->answerDetail(detail);
+    ASSERT_TRUE(tqUiRunUntil(
+        [&] {
+            return evaluate(QStringLiteral("document.getElementById('sign').textContent"))
+                       .toString() == QStringLiteral("old");
+        },
+        kCardWait));
+    // The own card offers no invitation and no remark.
+    EXPECT_TRUE(evaluate(QStringLiteral(
+                             "document.getElementById('add').classList.contains('hidden') && "
+                             "document.getElementById('remarkRow').classList.contains('hidden')"))
+                    .toBool());
+
+    services_->journal.clear();
+    evaluate(
+        QStringLiteral("document.getElementById('signEdit').click();"
+                       "document.getElementById('sign').textContent = '  new sign  ';"
+                       "document.getElementById('sign').blur();"));
+    ASSERT_TRUE(tqUiRunUntil([&] { return !services_->answers.empty(); }, kCardWait));
+    EXPECT_EQ(services_->journal.back(), "modifyCard me@beta.example sign=new sign photo=head1");
+    services_->answer(0);
+    EXPECT_TRUE(tqUiRunUntil(
+        [&] {
+            return evaluate(QStringLiteral("document.getElementById('sign').textContent"))
+                       .toString() == QStringLiteral("new sign");
+        },
+        kCardWait));
+
+    evaluate(QStringLiteral("document.getElementById('forward').click()"));
+    ASSERT_TRUE(tqUiRunUntil([&] { return !services_->forwarded.empty(); }, kCardWait));
+    EXPECT_EQ(services_->forwarded[0].contentType, TqModelUserMessage::kContentBizcard);
+}
