@@ -24,6 +24,7 @@
 
 #include "BenchBusLayers.h"
 #include "BenchMessageStore.h"
+#include "BenchOneConversation.h"
 #include "BenchQtMain.h"
 #include "BenchQuietPane.h"
 #include "BenchSmoke.h"
@@ -62,153 +63,21 @@
 #include "UI/Platform/TqQtMainThread.h"
 
 using namespace tqbench::messagestore;
+using tqbench::oneconversation::BusPages;
+using tqbench::oneconversation::runUntil;
+using tqbench::oneconversation::World;
+namespace oneconversation = tqbench::oneconversation;
 
 namespace {
 
 constexpr const char* kBenchDomain = "history.example";
 constexpr const char* kDialog = "u300001@history.example";
-const std::uint64_t kStored = tqbench::smokeSize<std::uint64_t>(100'000, 2'000);
-constexpr int kInsertBatch = 1'000;
-
-std::shared_ptr<TqOrganization> organization() {
-    auto org = TqOrganization::organizationWithDomain(kBenchDomain);
-    TqOrgSession session;
-    session.userUniId = "me";
-    org->setSession(session);
-    return org;
-}
-
-// The process's objects, as a main makes them first: the pane's rows reach
-// the business layer through the process's core.
-struct ProcessCore {
-    TqCore core;
-};
-
-// The layers under the message bus, in a home of this process, and one
-// store holding the one conversation's 100,000 messages.
-struct World : ProcessCore, tqbench::BusLayers {
-    std::unique_ptr<TqUserMessageBus> bus;
-    std::shared_ptr<TqPlatform> platform;
-    std::shared_ptr<LocalOrganization> org;
-
-    World() : BusLayers("13800000000", organization()) {
-        bus = std::make_unique<TqUserMessageBus>(*services, *registry, *organizations, *settings,
-                                                 nullptr, TqUserMessageBus::Peers{});
-        platform = registry->createPlatformWithOrg(organization());
-        platform->afterPlatformLogin();
-        org = std::make_shared<LocalOrganization>(organization());
-        seed();
-    }
-
-    void seed() {
-        auto* conversations = platform->dbWithClass<TqDBConversation>();
-        TqModelUserDialog dialog;
-        dialog.dialogId = kDialog;
-        dialog.dialogType = 2;
-        dialog.name = "王小明";
-        conversations->inTransactionCatchException(
-            [&](TqDBConnection& db) { conversations->addConversationUserDialog(db, dialog); });
-        auto* messages = platform->dbWithClass<TqDBUserMessage>();
-        for (std::uint64_t first = 0; first < kStored; first += kInsertBatch) {
-            messages->inTransactionCatchException([&](TqDBConnection& db) {
-                for (std::uint64_t i = first; i < first + kInsertBatch; ++i) {
-                    auto message = toModel(makeMessage(i));
-                    message.dialogId = kDialog;
-                    message.messageType = 1;
-                    message.recordDomain = kBenchDomain;
-                    message.beenRead = 1;
-                    (void)messages->insertMessageDB(db, message);
-                }
-            });
-        }
-    }
-};
-
 World& world() {
-    static World made;
+    static World made(kBenchDomain, kDialog);
     return made;
 }
 
-// The message table's business calls over the bench's bus: pages only.
-class BusPages final : public TqChatMessageServices {
-public:
-    explicit BusPages(TqUserMessageBus& bus) : bus_(bus) {}
-
-    void getHistoryMsgs(const std::string& dialogId, std::int64_t sendTime, std::uint64_t serverId,
-                        std::int32_t count, const Org& org,
-                        PageCallback<TqMessagePage> cb) override {
-        bus_.getHistoryMsgs(dialogId, sendTime, serverId, count, org,
-                            [cb = std::move(cb)](std::shared_ptr<TqRespQueryHistoryMsgs> r, bool) {
-                                TqMessagePage page;
-                                page.stateCode = r ? r->stateCode : -1;
-                                if (r) {
-                                    page.items = std::move(r->userMessages);
-                                }
-                                cb(std::move(page));
-                            });
-    }
-    void getNewMsgs(const std::string&, std::int64_t, std::uint64_t, std::int32_t, const Org&,
-                    PageCallback<TqMessagePage> cb) override {
-        cb({});
-    }
-    void getNewFavorites(std::int64_t, std::int32_t, const Org&,
-                         PageCallback<TqFavoritePage> cb) override {
-        cb({});
-    }
-    void getHistoryFavorites(std::int64_t, std::int32_t, const Org&,
-                             PageCallback<TqFavoritePage> cb) override {
-        cb({});
-    }
-    void queryCombinedMessage(std::uint64_t, std::int32_t, std::int32_t, const Org&,
-                              PageCallback<TqMessagePage> cb) override {
-        cb({});
-    }
-    void modifyMessageBeenReadList(std::vector<TqModelUserMessage>, const std::string&,
-                                   const Org&) override {}
-    void queryMessageUnreadCount(
-        std::vector<TqModelUserMessage>, const std::string&, const Org&,
-        std::function<void(std::optional<std::vector<TqModelUserMessage>>)> cb) override {
-        cb(std::nullopt);
-    }
-    void sendMessage(TqModelUserMessage&, const std::optional<TqModelConversation>&,
-                     const Org&) override {}
-    void getOrgCard(const std::string&, const Org&,
-                    std::function<void(std::optional<TqModelOrgCard>)> cb) override {
-        cb(std::nullopt);
-    }
-    void groupMemberByUserUniId(
-        const std::string&, const std::string&, const Org&,
-        std::function<void(std::optional<TqModelGroupMember>)> cb) override {
-        cb(std::nullopt);
-    }
-    // Rows are only shown here: their actions are never asked.
-    void revokeMessage(const TqModelUserMessage&, const Org&, StateCallback) override {}
-    void removeFavorite(std::int64_t, const Org&, StateCallback) override {}
-    void openChatWithInfo(const TqOpenConversationEvent&, const Org&) override {}
-    void showImages(const std::vector<TqModelAttachmentFile>&, std::size_t, const std::string&,
-                    const Org&) override {}
-    void showCard(const std::string&, const std::string&, const std::string&, const QRect&,
-                  QWidget*, const Org&) override {}
-    void forwardMessage(const TqModelUserMessage&, const Org&, QWidget*) override {}
-
-private:
-    TqUserMessageBus& bus_;
-};
-
-TqConversationItem conversationItem() {
-    TqModelConversation model;
-    model.dialogId = kDialog;
-    model.dialogType = 2;
-    model.name = "王小明";
-    return std::make_shared<TqConversationItemUIModel>(std::move(model));
-}
-
-template <class Done>
-void runUntil(Done done) {
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
+TqConversationItem conversationItem() { return oneconversation::conversationItem(kDialog); }
 
 // The window's own business calls: no group count, no server history.
 class QuietHistoryServices final : public TqChatHistoryWindowServices {
