@@ -22,7 +22,6 @@
 #include "UI/Platform/TqTrayStatusIndicator.h"
 #include "UI/ScreenCapture/TqCaptureManager.h"
 #include "UI/Voice/TqAmrPlayer.h"
-#include "UI/WebPage/TqBrowserWindowController.h"
 
 std::unique_ptr<TqApplicationLaunch> TqApplicationLaunch::start(
     const std::vector<std::string>& arguments, Options options) {
@@ -81,9 +80,6 @@ std::unique_ptr<TqApplicationLaunch> TqApplicationLaunch::start(
     // Every card request (chat, bubbles, directory pages, the own picture)
     // reaches the business-card popup through the kit's install point.
     tq::installBizcardPopup();
-    // Links the client opens in the application reach its browser window,
-    // made (and the page engine started) at the first of them.
-    TqBrowserWindowController::installInApp();
     // A picture of a message opens the application's picture viewer.
     TqChatMessageServices::setImageViewer([](const std::vector<TqModelAttachmentFile>& pictures,
                                              std::size_t index, const std::string& title,
@@ -126,7 +122,6 @@ TqApplicationLaunch::~TqApplicationLaunch() {
     TqBubbleServices::setReadWindow({});
     tq::installScreenCapture(nullptr);
     tq::uninstallBizcardPopup();
-    TqInAppBrowser::install(nullptr);
     TqChatMessageServices::setImageViewer({});
     tq::endApplicationObjects();
     // The business manager with the shell's sounds and notifications.

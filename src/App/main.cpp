@@ -5,14 +5,10 @@
 
 #include "App/TqApplicationLaunch.h"
 #include "UI/Platform/TqFirstPaintProbe.h"
-#include "UI/WebPage/TqWebEngine.h"
 
-// The program: the page engine's part that must come first, the application
-// object, then the launch (which ends at once when a running instance took
-// the arguments), then the Qt loop.
+// The program: the application object, then the launch (which ends at once
+// when a running instance took the arguments), then the Qt loop.
 int main(int argc, char** argv) {
-    // The in-app browser's engine starts at its first page, long after this.
-    tq::web::prepareProcess();
     QApplication app(argc, argv);
     tq::installFirstPaintProbe();
     // The application lives on in its status item when its windows close.

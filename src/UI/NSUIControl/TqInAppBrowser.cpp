@@ -1,25 +1,15 @@
 #include "UI/NSUIControl/TqInAppBrowser.h"
 
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
+#include "TqProtocol/Util/CoreUtils.h"
 #include "TqProtocol/Util/QrLog.h"
 #include "TqProtocol/Util/URLHelper.h"
+#include "TqProtocol/Util/URLQueryParser.h"
 
 namespace {
 
-// No browser installed: the link is logged (its source, not the signed
-// address) and dropped.
-class TqInAppBrowserMissing final : public TqInAppBrowser {
-public:
-    bool showBrowserWindow(const std::shared_ptr<LocalOrganization>& /*org*/,
-                           const std::string& /*url*/, std::int32_t source,
-                           const std::optional<TqModelUserMessage>& /*message*/) override {
-        TQLOG_WARN("no in-app browser installed; a link of source %d is not opened", source);
-        return false;
-    }
-};
-
 std::shared_ptr<TqInAppBrowser>& sharedBrowser() {
-    static std::shared_ptr<TqInAppBrowser> browser = std::make_shared<TqInAppBrowserMissing>();
+    static std::shared_ptr<TqInAppBrowser> browser = std::make_shared<TqSystemBrowserStandIn>();
     return browser;
 }
 
@@ -31,8 +21,26 @@ TqInAppBrowser& TqInAppBrowser::shared() { return *sharedBrowser(); }
 
 std::shared_ptr<TqInAppBrowser> TqInAppBrowser::install(std::shared_ptr<TqInAppBrowser> browser) {
     auto previous = std::move(sharedBrowser());
-    sharedBrowser() = browser ? std::move(browser) : std::make_shared<TqInAppBrowserMissing>();
+    sharedBrowser() = browser ? std::move(browser) : std::make_shared<TqSystemBrowserStandIn>();
     return previous;
+}
+
+bool TqSystemBrowserStandIn::showBrowserWindow(
+    const std::shared_ptr<LocalOrganization>& /*org*/, const std::string& url, std::int32_t source,
+    const std::optional<TqModelUserMessage>& /*message*/) {
+    // The session must not leave the application through another program.
+    const std::string unsigned_ =
+        tq::deleteQuerys(url, {"sessionId", "timestamp", "nonce", "signature"});
+    if (!tq::isWebLink(unsigned_)) {
+        TQLOG_WARN("no in-app browser yet; a link of source %d that is no web link is not opened",
+                   source);
+        return false;
+    }
+    const std::string host = URLHelper::hostOfUrl(unsigned_).value_or("");
+    TQLOG_WARN("no in-app browser yet; link of source %d to %s handed to the system browser",
+               source, host.c_str());
+    CoreUtils::openLinkString(unsigned_);
+    return false;
 }
 
 namespace tq {

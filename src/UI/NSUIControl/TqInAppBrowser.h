@@ -10,9 +10,8 @@ class TqModelUserMessage;
 
 // The in-app browser window as the kit's link opening sees it: shows an
 // address for an organisation. The browser window itself belongs to the
-// web area of the application, which the program's start-up installs here;
-// a process without it (a test of the kit) opens no link anywhere: the
-// signed address never leaves for another program. Main thread only.
+// web area of the application, which installs itself here; until then the
+// process has TqSystemBrowserStandIn. Main thread only.
 class TqInAppBrowser {
 public:
     virtual ~TqInAppBrowser();
@@ -26,9 +25,20 @@ public:
                                    const std::optional<TqModelUserMessage>& message) = 0;
 
     static TqInAppBrowser& shared();
-    // Replaces the shared browser (null: none, which opens nothing and
-    // answers false); answers the one it replaced.
+    // Replaces the shared browser; answers the one it replaced.
     static std::shared_ptr<TqInAppBrowser> install(std::shared_ptr<TqInAppBrowser> browser);
+};
+
+// Stands in for the in-app browser while it does not exist: hands the
+// address, without any session signature, to the system browser (http and
+// https only; anything else is refused) and logs that the in-app browser
+// is missing. An empty address opens nothing. Nothing shows in the
+// application: it answers false.
+class TqSystemBrowserStandIn final : public TqInAppBrowser {
+public:
+    bool showBrowserWindow(const std::shared_ptr<LocalOrganization>& org, const std::string& url,
+                           std::int32_t source,
+                           const std::optional<TqModelUserMessage>& message) override;
 };
 
 namespace tq {

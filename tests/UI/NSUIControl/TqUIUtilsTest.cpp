@@ -284,14 +284,23 @@ TEST_F(TqUIUtilsLinkTest, AnActivityOpensItsSignedPageOfTheOrganisationsWebServe
     EXPECT_EQ(browser_->shown[1].url.find("action="), std::string::npos);
 }
 
-TEST_F(TqUIUtilsLinkTest, WithoutAnInstalledBrowserNoLinkLeavesTheApplication) {
-    TqInAppBrowser::install(nullptr);
+TEST_F(TqUIUtilsLinkTest, TheStandInHandsOnlyWebLinksWithoutTheirSignatureToTheSystemBrowser) {
+    TqInAppBrowser::install(nullptr);  // the stand-in
     const auto org = loggedInOrganization();
     TqUIUtils::openActivity(org, "rec.example", 1, 5);
-    for (const char* link : {"https://news.example/a", "javascript:alert(1)", "file:///etc/passwd",
-                             "tuqora://dialogId=x", ""}) {
-        EXPECT_FALSE(TqUIUtils::openLinkByBrowser(link, org, 1, std::nullopt)) << link;
+    ASSERT_EQ(opener_->opened.size(), 1u);
+    const std::string& opened = opener_->opened[0];
+    EXPECT_EQ(opened.rfind("https://web.corp.example/m/activity/mobileJoin/?", 0), 0u) << opened;
+    for (const char* secret : {"sessionId", "signature", "nonce", "timestamp", "S3CRET"}) {
+        EXPECT_EQ(opened.find(secret), std::string::npos) << secret << " in " << opened;
     }
-    EXPECT_TRUE(opener_->opened.empty());
-    EXPECT_TRUE(browser_->shown.empty());
+    EXPECT_NE(opened.find("surveyId=5"), std::string::npos);
+    for (const char* refused : {"javascript:alert(1)", "file:///etc/passwd", "tuqora://dialogId=x",
+                                "mailto:a@b.example", ""}) {
+        EXPECT_FALSE(TqUIUtils::openLinkByBrowser(refused, org, 0, std::nullopt)) << refused;
+    }
+    EXPECT_EQ(opener_->opened.size(), 1u);
+    // Handed to the system browser: not shown in the application.
+    EXPECT_FALSE(TqUIUtils::openLinkByBrowser("https://news.example/a", org, 1, std::nullopt));
+    EXPECT_EQ(opener_->opened.size(), 2u);
 }

@@ -210,7 +210,7 @@ TEST_F(TqBrowserWindowTest, AnEmptyAddressShowsAnEmptyDocumentForAnyButTheStartP
         [&] { return page().page()->url() == QUrl(QStringLiteral("about:blank")); }, kBrowserWait));
 }
 
-// The program's wiring: with the application's browser installed, a link
+// The application's browser as installed at the kit's link opening: a link
 // the client opens in the application shows the one browser window with
 // the page.
 TEST_F(TqBrowserWindowTest, ALinkOpenedInTheApplicationShowsTheInstalledBrowserWithThePage) {

@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "UI/Platform/TqFirstPaintProbe.h"
-#include "UI/WebPage/TqWebEngine.h"
 #include "support/TqTestHome.h"
 
 namespace {
@@ -34,7 +33,6 @@ int main(int argc, char** argv) {
     std::atexit(&removeProfile);
 
     ::testing::InitGoogleTest(&argc, argv);
-    tq::web::prepareProcess();
     QApplication app(argc, argv);
     // The program's name, which its folders and window titles take.
     QCoreApplication::setApplicationName(QStringLiteral("tuqora"));
