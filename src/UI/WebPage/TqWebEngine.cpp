@@ -1,5 +1,6 @@
 #include "UI/WebPage/TqWebEngine.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtWebEngineCore/QWebEngineProfile>
 #include <QtWebEngineCore/QWebEngineUrlRequestJob>
@@ -65,6 +66,11 @@ void registerSchemes() {
     QWebEngineUrlScheme scheme(kBridgeSchemeName);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+void prepareProcess() {
+    registerSchemes();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 void prepareProfile(QWebEngineProfile* profile) {

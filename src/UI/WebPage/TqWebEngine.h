@@ -12,6 +12,12 @@ namespace tq::web {
 // location, a link, an iframe). Before the application object, once.
 void registerSchemes();
 
+// What the engine needs of a process that may show pages, before its
+// application object: the schemes above, and one set of graphics contexts
+// for the whole application (the engine starts later, at the first page,
+// after the application object). Costs no engine start.
+void prepareProcess();
+
 // A profile made ready for pages of ours: the "tq" scheme's handler (which
 // refuses every request: the bridge's navigations never load).
 void prepareProfile(QWebEngineProfile* profile);

@@ -19,6 +19,8 @@
 #include "UI/Browser/TqWebServices.h"
 #include "UI/Chat/Table/TqForwardPicker.h"
 #include "UI/NSUIControl/TqResizableWindow.h"
+#include "UI/NSUIControl/TqUIUtils.h"
+#include "UI/Platform/TqApplicationObjects.h"
 #include "UI/WebPage/TqTestPageServer.h"
 #include "UI/WebPage/TqWebEngine.h"
 #include "UI/WebPage/TqWebViewPage.h"
@@ -206,4 +208,28 @@ TEST_F(TqBrowserWindowTest, AnEmptyAddressShowsAnEmptyDocumentForAnyButTheStartP
     browser_->showBrowserWindow("", 0, std::nullopt);
     EXPECT_TRUE(tqUiRunUntil(
         [&] { return page().page()->url() == QUrl(QStringLiteral("about:blank")); }, kBrowserWait));
+}
+
+// The application's browser as installed at the kit's link opening: a link
+// the client opens in the application shows the one browser window with
+// the page.
+TEST_F(TqBrowserWindowTest, ALinkOpenedInTheApplicationShowsTheInstalledBrowserWithThePage) {
+    TqBrowserWindowController::installInApp();
+    const auto org = std::make_shared<LocalOrganization>(
+        TqOrganization::organizationWithDomain("alpha.browser.test"));
+    EXPECT_TRUE(TqUIUtils::openLinkByBrowser(url("/a"), org, 1, std::nullopt));
+    TqBrowserWindowController& installed = TqBrowserWindowController::instance();
+    EXPECT_NE(&installed, browser_.get());
+    EXPECT_TRUE(installed.browserWindow()->isVisible());
+    EXPECT_EQ(installed.linkSource(), 1);
+    TqWebViewController& shown = *installed.webViewController();
+    EXPECT_TRUE(tqUiRunUntil(
+        [&] {
+            return shown.page()->url().path() == QStringLiteral("/a") && !shown.progressIndicator();
+        },
+        kBrowserWait));
+    EXPECT_EQ(server_.requestCount("/a"), 1);
+    TqInAppBrowser::install(nullptr);
+    tq::endApplicationObjects();
+    tqUiDrain();
 }

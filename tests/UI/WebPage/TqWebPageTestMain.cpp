@@ -42,8 +42,7 @@ int main(int argc, char** argv) {
     std::atexit(&removeWebProcessHome);
 
     ::testing::InitGoogleTest(&argc, argv);
-    tq::web::registerSchemes();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    tq::web::prepareProcess();
     QApplication app(argc, argv);
     const auto mainQueue = TqQtMainExecutor::install();
     const int result = RUN_ALL_TESTS();
