@@ -127,11 +127,11 @@ std::optional<TqDevResource> TqDevResources::findSized(std::int64_t orgId, const
     if (auto found = state_.resources->find(orgId, id)) {
         return found;
     }
-    // "<id>_<digits>" (a picture at a display size, as avatars are asked):
-    // the picture itself, under the asked id.
+    // "<id>_96" (a picture at the avatars' size, as avatars are asked): the
+    // picture itself, under the asked id. Other sizes stay unknown, so that
+    // a chat picture's thumbnail falls back to the picture as before.
     const auto underscore = id.rfind('_');
-    if (underscore == std::string::npos || underscore + 1 == id.size() ||
-        id.find_first_not_of("0123456789", underscore + 1) != std::string::npos) {
+    if (underscore == std::string::npos || id.compare(underscore, std::string::npos, "_96") != 0) {
         return std::nullopt;
     }
     auto base = state_.resources->find(orgId, id.substr(0, underscore));

@@ -3,6 +3,7 @@
 #include <QtCore/QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -96,6 +97,14 @@ public:
         alerts.emplace_back(message, info);
     }
     void toast(const QString& text, QWidget*) override { toasts.push_back(text); }
+    // Stage jobs reach this fake from their queue's thread: it outlives
+    // those already handed over.
+    ~TqFakeFavDocServices() override {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (stageDone.load() < stageTasks && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
     void onStage(TqTask task) override {
         ++stageTasks;
         TqQueue::dispatchOnStageQueue([this, task = std::move(task)]() mutable {
