@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr std::size_t kMaxDialogIdBytes = 256;
 constexpr std::string_view kGroupPrefix = "Qun-";
 // Notices are read where they are kept; the server has no read mark.
 constexpr std::int32_t kNoticeType = -3;
@@ -22,24 +21,6 @@ bool isGroup(const TqConversationItem& entry) {
 }
 
 }  // namespace
-
-namespace tq {
-
-bool isAcceptableDialogId(std::string_view dialogId, std::string_view domain) {
-    if (dialogId.empty() || dialogId.size() > kMaxDialogIdBytes) {
-        return false;
-    }
-    for (const char c : dialogId) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            return false;
-        }
-    }
-    const auto at = dialogId.rfind('@');
-    return at == std::string_view::npos || dialogId.substr(at + 1) == domain;
-}
-
-}  // namespace tq
 
 TqChatSelection::TqChatSelection(TqConversationList& list,
                                  std::shared_ptr<TqConversationServices> services,

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "Platform/TqSubscription.h"
+#include "TqProtocol/Util/TqDialogIds.h"
 #include "UI/Conversation/TqConversationList.h"
 #include "UI/Platform/TqAppShell.h"
 
@@ -65,16 +66,6 @@ public:
 protected:
     ~TqChatSelectionHost() = default;
 };
-
-namespace tq {
-
-// Whether a dialog id handed in from outside the list (an address, another
-// window) may be opened in the organisation `domain`: non-empty, at most
-// 256 bytes, without control characters, and of that domain when it names
-// one (the text after its last "@").
-bool isAcceptableDialogId(std::string_view dialogId, std::string_view domain);
-
-}  // namespace tq
 
 // Which conversation is current and what the right side shows: selecting a
 // row (the old pane told to stop before the new one shows; the old entry

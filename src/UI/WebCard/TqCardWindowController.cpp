@@ -16,6 +16,7 @@
 #include "TqProtocol/Util/JsonText.h"
 #include "TqProtocol/Util/ObjectFastJson.h"
 #include "TqProtocol/Util/QrLog.h"
+#include "TqProtocol/Util/TqDialogIds.h"
 #include "UI/Cards/TqBizcardEditRules.h"
 #include "UI/Cards/TqBizcardServices.h"
 #include "UI/NSUIControl/TqToastGeneralView.h"
@@ -30,7 +31,6 @@ using CardPageJson = nlohmann::ordered_json;
 constexpr const char* kCardCatalogPerson = "PersonCard";
 constexpr const char* kCardCatalogTransmit = "Transmit";
 // A dialog id handed in by the page: bounded, no control characters.
-constexpr std::size_t kCardMaxDialogIdBytes = 256;
 
 std::string cardPageText(const std::optional<CardPageJson>& parm, const char* key) {
     if (!parm || !parm->is_object()) {
@@ -42,23 +42,6 @@ std::string cardPageText(const std::optional<CardPageJson>& parm, const char* ke
 
 std::optional<CardPageJson> cardPageParm(const std::string& text) {
     return text.empty() ? std::nullopt : tq::JSONValue(text);
-}
-
-// The page's dialog id is opened only when it is one of the organisation's:
-// non-empty, bounded, without control characters, of that domain when it
-// names one.
-bool cardAcceptableDialogId(std::string_view dialogId, std::string_view domain) {
-    if (dialogId.empty() || dialogId.size() > kCardMaxDialogIdBytes) {
-        return false;
-    }
-    for (const char c : dialogId) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            return false;
-        }
-    }
-    const auto at = dialogId.rfind('@');
-    return at == std::string_view::npos || dialogId.substr(at + 1) == domain;
 }
 
 }  // namespace
@@ -310,7 +293,7 @@ void TqCardWindowController::openDialogWnd(const TqPcJSMessage& message) {
         dialogId = dialogId_;
     }
     const auto org = svrOrg();
-    if (!org || !cardAcceptableDialogId(dialogId, org->domain())) {
+    if (!org || !tq::isAcceptableDialogId(dialogId, org->domain())) {
         TQLOG_WARN("card window: a chat of another organisation is not opened");
         return;
     }
