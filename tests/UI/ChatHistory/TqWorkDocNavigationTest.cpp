@@ -46,7 +46,7 @@ TqModelFile workDocItem(std::int64_t id, const std::string& cellType,
 
 // A folder page as the library sends it: the listing addresses first, the
 // delete action, the search in the header, the upload button when allowed.
-struct WorkDocPageSpec {
+struct WorkDocPageShape {
     std::string id;
     std::vector<TqModelFileAction> actions;
     std::string search;
@@ -55,20 +55,20 @@ struct WorkDocPageSpec {
     std::int32_t page = 1;
 };
 
-TqModelFileStruct workDocPage(const WorkDocPageSpec& spec) {
+TqModelFileStruct workDocPage(const WorkDocPageShape& shape) {
     TqModelFileStruct page;
-    page.folderId = spec.id;
+    page.folderId = shape.id;
     TqModelFileContent content;
-    content.actions = spec.actions;
-    content.cells = spec.cells;
-    content.page = spec.page;
-    if (!spec.search.empty()) {
-        content.headerView.emplace().actions = {workDocAction(spec.search, "search")};
+    content.actions = shape.actions;
+    content.cells = shape.cells;
+    content.page = shape.page;
+    if (!shape.search.empty()) {
+        content.headerView.emplace().actions = {workDocAction(shape.search, "search")};
     }
     page.content.push_back(std::move(content));
-    if (!spec.upload.empty()) {
+    if (!shape.upload.empty()) {
         TqModelFileSubButton button;
-        button.actions = {workDocAction(spec.upload, "upload")};
+        button.actions = {workDocAction(shape.upload, "upload")};
         page.navigationRight.emplace().subButtons = {button};
     }
     return page;
@@ -78,16 +78,16 @@ std::string workDocUrl(const std::string& tail) { return kLibBase + tail; }
 
 // The root's page: the child listing, the root again, delete, search.
 TqModelFileStruct workDocRootPage(std::vector<TqModelFile> cells, bool second = true) {
-    WorkDocPageSpec spec{"root",
-                         {workDocAction(workDocUrl("list.do"))},
-                         workDocUrl("search.do"),
-                         "",
-                         std::move(cells)};
+    WorkDocPageShape shape{"root",
+                           {workDocAction(workDocUrl("list.do"))},
+                           workDocUrl("search.do"),
+                           "",
+                           std::move(cells)};
     if (second) {
-        spec.actions.push_back(workDocAction(workDocUrl("list.do?libId=0")));
-        spec.actions.push_back(workDocAction(workDocUrl("remove.do"), "delete"));
+        shape.actions.push_back(workDocAction(workDocUrl("list.do?libId=0")));
+        shape.actions.push_back(workDocAction(workDocUrl("remove.do"), "delete"));
     }
-    return workDocPage(spec);
+    return workDocPage(shape);
 }
 
 TqModelFileStruct workDocFolderPage(std::int64_t id, std::vector<TqModelFile> cells,
