@@ -5,6 +5,11 @@
 // what the chat pane's and the history window's benchmarks both open.
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QSize>
+#include <QtWidgets/QWidget>
+
+#include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
@@ -14,6 +19,7 @@
 
 #include "BenchBusLayers.h"
 #include "BenchMessageStore.h"
+#include "BenchQuietPane.h"
 #include "BenchSmoke.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/TqCore.h"
@@ -23,7 +29,8 @@
 #include "TqDB/UserMessage/TqDBUserMessage.h"
 #include "TqProtocol/Base/TqOrganization.h"
 #include "TqProtocol/UserMessage/TqUserMessageResponses.h"
-#include "UI/Chat/Table/TqChatMessageServices.h"
+#include "UI/Conversation/TqChatDetailViewController.h"
+#include "UI/Conversation/TqChatPaneMessageTable.h"
 #include "UI/Conversation/TqConversationItemUIModel.h"
 
 namespace tqbench::oneconversation {
@@ -90,7 +97,7 @@ struct World : ProcessCore, tqbench::BusLayers {
 };
 
 // The message table's business calls over the bench's bus: pages only.
-class BusPages final : public TqChatMessageServices {
+class BusPages final : public tqbench::QuietMessageServices {
 public:
     explicit BusPages(TqUserMessageBus& bus) : bus_(bus) {}
 
@@ -107,49 +114,6 @@ public:
                                 cb(std::move(page));
                             });
     }
-    void getNewMsgs(const std::string&, std::int64_t, std::uint64_t, std::int32_t, const Org&,
-                    PageCallback<TqMessagePage> cb) override {
-        cb({});
-    }
-    void getNewFavorites(std::int64_t, std::int32_t, const Org&,
-                         PageCallback<TqFavoritePage> cb) override {
-        cb({});
-    }
-    void getHistoryFavorites(std::int64_t, std::int32_t, const Org&,
-                             PageCallback<TqFavoritePage> cb) override {
-        cb({});
-    }
-    void queryCombinedMessage(std::uint64_t, std::int32_t, std::int32_t, const Org&,
-                              PageCallback<TqMessagePage> cb) override {
-        cb({});
-    }
-    void modifyMessageBeenReadList(std::vector<TqModelUserMessage>, const std::string&,
-                                   const Org&) override {}
-    void queryMessageUnreadCount(
-        std::vector<TqModelUserMessage>, const std::string&, const Org&,
-        std::function<void(std::optional<std::vector<TqModelUserMessage>>)> cb) override {
-        cb(std::nullopt);
-    }
-    void sendMessage(TqModelUserMessage&, const std::optional<TqModelConversation>&,
-                     const Org&) override {}
-    void getOrgCard(const std::string&, const Org&,
-                    std::function<void(std::optional<TqModelOrgCard>)> cb) override {
-        cb(std::nullopt);
-    }
-    void groupMemberByUserUniId(
-        const std::string&, const std::string&, const Org&,
-        std::function<void(std::optional<TqModelGroupMember>)> cb) override {
-        cb(std::nullopt);
-    }
-    // Rows are only shown here: their actions are never asked.
-    void revokeMessage(const TqModelUserMessage&, const Org&, StateCallback) override {}
-    void removeFavorite(std::int64_t, const Org&, StateCallback) override {}
-    void openChatWithInfo(const TqOpenConversationEvent&, const Org&) override {}
-    void showImages(const std::vector<TqModelAttachmentFile>&, std::size_t, const std::string&,
-                    const Org&) override {}
-    void showCard(const std::string&, const std::string&, const std::string&, const QRect&,
-                  QWidget*, const Org&) override {}
-    void forwardMessage(const TqModelUserMessage&, const Org&, QWidget*) override {}
 
 private:
     TqUserMessageBus& bus_;
@@ -167,6 +131,30 @@ template <class Done>
 inline void runUntil(Done done) {
     while (!done()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+// The chat pane of `entry` made in a window of `size` until its newest page
+// is read from the store, laid out and painted: each iteration's time.
+inline void paneToNewestPagePainted(benchmark::State& state, World& w,
+                                    const TqConversationItem& entry, QSize size) {
+    auto pane = std::make_shared<tqbench::QuietPaneServices>(std::make_shared<BusPages>(*w.bus));
+    for (auto _ : state) {
+        QWidget window;
+        window.resize(size);
+        QElapsedTimer timer;
+        timer.start();
+        TqChatDetailViewController body(entry, pane);
+        body.setSvrOrg(w.org);
+        body.view()->setParent(&window);
+        body.view()->setGeometry(window.rect());
+        window.show();
+        runUntil([&] { return body.paneMessageTable()->model().numberOfData() > 0; });
+        window.repaint();
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        if (body.paneMessageTable()->model().numberOfData() != TqChatMessageView::kPageSize) {
+            state.SkipWithError("the newest page did not come whole");
+        }
     }
 }
 

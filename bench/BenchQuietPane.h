@@ -9,10 +9,64 @@
 #include <string>
 #include <vector>
 
+#include "UI/Chat/Table/TqChatMessageServices.h"
 #include "UI/Conversation/TqChatPaneServices.h"
 #include "UI/Conversation/TqScreenCapture.h"
 
 namespace tqbench {
+
+// Message services that answer every question empty and do nothing: a
+// benchmark's pages override what it measures.
+class QuietMessageServices : public TqChatMessageServices {
+public:
+    void getHistoryMsgs(const std::string&, std::int64_t, std::uint64_t, std::int32_t, const Org&,
+                        PageCallback<TqMessagePage> cb) override {
+        cb({});
+    }
+    void getNewMsgs(const std::string&, std::int64_t, std::uint64_t, std::int32_t, const Org&,
+                    PageCallback<TqMessagePage> cb) override {
+        cb({});
+    }
+    void getNewFavorites(std::int64_t, std::int32_t, const Org&,
+                         PageCallback<TqFavoritePage> cb) override {
+        cb({});
+    }
+    void getHistoryFavorites(std::int64_t, std::int32_t, const Org&,
+                             PageCallback<TqFavoritePage> cb) override {
+        cb({});
+    }
+    void queryCombinedMessage(std::uint64_t, std::int32_t, std::int32_t, const Org&,
+                              PageCallback<TqMessagePage> cb) override {
+        cb({});
+    }
+    void modifyMessageBeenReadList(std::vector<TqModelUserMessage>, const std::string&,
+                                   const Org&) override {}
+    void queryMessageUnreadCount(
+        std::vector<TqModelUserMessage>, const std::string&, const Org&,
+        std::function<void(std::optional<std::vector<TqModelUserMessage>>)> cb) override {
+        cb(std::nullopt);
+    }
+    void sendMessage(TqModelUserMessage&, const std::optional<TqModelConversation>&,
+                     const Org&) override {}
+    void getOrgCard(const std::string&, const Org&,
+                    std::function<void(std::optional<TqModelOrgCard>)> cb) override {
+        cb(std::nullopt);
+    }
+    void groupMemberByUserUniId(
+        const std::string&, const std::string&, const Org&,
+        std::function<void(std::optional<TqModelGroupMember>)> cb) override {
+        cb(std::nullopt);
+    }
+    // Rows are only shown: their actions are never asked.
+    void revokeMessage(const TqModelUserMessage&, const Org&, StateCallback) override {}
+    void removeFavorite(std::int64_t, const Org&, StateCallback) override {}
+    void openChatWithInfo(const TqOpenConversationEvent&, const Org&) override {}
+    void showImages(const std::vector<TqModelAttachmentFile>&, std::size_t, const std::string&,
+                    const Org&) override {}
+    void showCard(const std::string&, const std::string&, const std::string&, const QRect&,
+                  QWidget*, const Org&) override {}
+    void forwardMessage(const TqModelUserMessage&, const Org&, QWidget*) override {}
+};
 
 class QuietPaneServices final : public TqChatPaneServices {
 public:

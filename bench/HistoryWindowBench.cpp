@@ -126,26 +126,7 @@ void BM_HistoryWindowToFirstPagePainted(benchmark::State& state) {
 }
 
 void BM_FloorPaneToNewestPagePainted(benchmark::State& state) {
-    World& w = world();
-    auto pane = std::make_shared<tqbench::QuietPaneServices>(std::make_shared<BusPages>(*w.bus));
-    const auto entry = conversationItem();
-    for (auto _ : state) {
-        QWidget window;
-        window.resize(720, 520);
-        QElapsedTimer timer;
-        timer.start();
-        TqChatDetailViewController body(entry, pane);
-        body.setSvrOrg(w.org);
-        body.view()->setParent(&window);
-        body.view()->setGeometry(window.rect());
-        window.show();
-        runUntil([&] { return body.paneMessageTable()->model().numberOfData() > 0; });
-        window.repaint();
-        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-        if (body.paneMessageTable()->model().numberOfData() != TqChatMessageView::kPageSize) {
-            state.SkipWithError("the newest page did not come whole");
-        }
-    }
+    oneconversation::paneToNewestPagePainted(state, world(), conversationItem(), QSize(720, 520));
 }
 
 constexpr const char* kSearchWord = "meeting";

@@ -48,6 +48,7 @@
 
 #include "BenchHome.h"
 #include "BenchQtMain.h"
+#include "BenchQuietPane.h"
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqProtocol/UserMessage/TqModelAttachmentFile.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
@@ -278,7 +279,7 @@ private:
 };
 
 // The conversation's pages, newest first, from memory.
-class StallPages final : public TqChatMessageServices {
+class StallPages final : public tqbench::QuietMessageServices {
 public:
     explicit StallPages(const std::vector<TqModelUserMessage>& messages) : messages_(messages) {}
 
@@ -293,31 +294,6 @@ public:
         }
         cb(std::move(page));
     }
-    void getNewMsgs(const std::string&, std::int64_t, std::uint64_t, std::int32_t, const Org&,
-                    PageCallback<TqMessagePage> cb) override {
-        cb({});
-    }
-    void getNewFavorites(std::int64_t, std::int32_t, const Org&,
-                         PageCallback<TqFavoritePage> cb) override {
-        cb({});
-    }
-    void getHistoryFavorites(std::int64_t, std::int32_t, const Org&,
-                             PageCallback<TqFavoritePage> cb) override {
-        cb({});
-    }
-    void queryCombinedMessage(std::uint64_t, std::int32_t, std::int32_t, const Org&,
-                              PageCallback<TqMessagePage> cb) override {
-        cb({});
-    }
-    void modifyMessageBeenReadList(std::vector<TqModelUserMessage>, const std::string&,
-                                   const Org&) override {}
-    void queryMessageUnreadCount(
-        std::vector<TqModelUserMessage>, const std::string&, const Org&,
-        std::function<void(std::optional<std::vector<TqModelUserMessage>>)> cb) override {
-        cb(std::nullopt);
-    }
-    void sendMessage(TqModelUserMessage&, const std::optional<TqModelConversation>&,
-                     const Org&) override {}
     // The senders' names as the stores answer them (no pictures: avatars
     // would be asked of the business layer, which this process has not).
     void getOrgCard(const std::string&, const Org&,
@@ -333,14 +309,6 @@ public:
         member.name = "成员" + userUniId;
         cb(member);
     }
-    void revokeMessage(const TqModelUserMessage&, const Org&, StateCallback) override {}
-    void removeFavorite(std::int64_t, const Org&, StateCallback) override {}
-    void openChatWithInfo(const TqOpenConversationEvent&, const Org&) override {}
-    void showImages(const std::vector<TqModelAttachmentFile>&, std::size_t, const std::string&,
-                    const Org&) override {}
-    void showCard(const std::string&, const std::string&, const std::string&, const QRect&,
-                  QWidget*, const Org&) override {}
-    void forwardMessage(const TqModelUserMessage&, const Org&, QWidget*) override {}
 
 private:
     const std::vector<TqModelUserMessage>& messages_;

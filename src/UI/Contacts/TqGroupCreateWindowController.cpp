@@ -587,14 +587,16 @@ void TqGroupCreateWindowController::removeEntryAt(std::size_t index) {
 }
 
 void TqGroupCreateWindowController::turnBackInSources(const TqGroupCreateRightUiModel& entry) {
+    // The search list shows people and conversations alike by their ids.
+    std::string id;
     switch (entry.rightType()) {
         case TqGroupCreateRightUiModel::kDepartment:
             if (org_) {
                 org_->updateOrgMember(*entry.orgStruct(), tq::pickerRow::kUnchosen);
             }
-            break;
-        case TqGroupCreateRightUiModel::kOrgMember: {
-            const std::string id = pickerMemberId(*entry.orgStruct());
+            return;
+        case TqGroupCreateRightUiModel::kOrgMember:
+            id = pickerMemberId(*entry.orgStruct());
             if (org_ && entry.orgStruct()->structId != 0) {
                 org_->updateOrgMember(*entry.orgStruct(), tq::pickerRow::kUnchosen);
             }
@@ -602,33 +604,24 @@ void TqGroupCreateWindowController::turnBackInSources(const TqGroupCreateRightUi
             if (contacts_) {
                 contacts_->updateContact(id, tq::pickerRow::kUnchosen);
             }
-            if (search_) {
-                search_->deselectContact(id);
-            }
             break;
-        }
-        case TqGroupCreateRightUiModel::kContact: {
-            const std::string id = entry.contactCard()->contactUniId.value_or("");
+        case TqGroupCreateRightUiModel::kContact:
+            id = entry.contactCard()->contactUniId.value_or("");
             if (contacts_) {
                 contacts_->updateContact(id, tq::pickerRow::kUnchosen);
             }
-            if (search_) {
-                search_->deselectContact(id);
-            }
             break;
-        }
-        case TqGroupCreateRightUiModel::kConversation: {
-            const std::string id = entry.conversation()->dialogId.value_or("");
+        case TqGroupCreateRightUiModel::kConversation:
+            id = entry.conversation()->dialogId.value_or("");
             if (forward_) {
                 forward_->updateConversation(id, tq::pickerRow::kUnchosen);
             }
-            if (search_) {
-                search_->deselectContact(id);
-            }
             break;
-        }
         default:
-            break;
+            return;
+    }
+    if (search_) {
+        search_->deselectContact(id);
     }
 }
 
