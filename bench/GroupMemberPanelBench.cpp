@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchAvatarPictures.h"
 #include "BenchQtMain.h"
 #include "BenchSideBySide.h"
 #include "BenchSmoke.h"
@@ -80,35 +81,6 @@ const std::vector<TqModelGroupMember>& memberBenchAnswer() {
     return answer;
 }
 
-// One avatar picture for everybody, answered at once.
-class MemberBenchPictures final : public TqResImageSource {
-public:
-    MemberBenchPictures() {
-        QImage picture(96, 96, QImage::Format_ARGB32_Premultiplied);
-        picture.fill(QColor(52, 115, 214));
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
-        bytes_ = std::make_shared<const tq::Bytes>(png.begin(), png.end());
-    }
-    void getImageByResId(const std::string&, bool, const std::shared_ptr<LocalOrganization>&,
-                         ImageCallback cb) override {
-        TqResourceImage image;
-        image.bytes = bytes_;
-        cb(image);
-    }
-    void getResourceInfo(const std::string&, const std::shared_ptr<LocalOrganization>&,
-                         InfoCallback cb) override {
-        cb(std::nullopt, false);
-    }
-    void getImageFromUrl(const std::string&, bool, const std::shared_ptr<LocalOrganization>&,
-                         UrlImageCallback) override {}
-
-private:
-    std::shared_ptr<const tq::Bytes> bytes_;
-};
-
 // The members' question kept for the benchmark to answer.
 class MemberBenchServices final : public TqGroupMemberServices {
 public:
@@ -131,7 +103,7 @@ public:
     TqResImageSource* imageSource() override { return &pictures; }
 
     std::function<void(std::vector<TqModelGroupMember>)> asked;
-    MemberBenchPictures pictures;
+    tqbench::OneAvatarPictures pictures;
 };
 
 class MemberBenchDelegate final : public TqGroupMemberViewControllerDelegate {

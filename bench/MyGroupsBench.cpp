@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchAvatarPictures.h"
 #include "BenchBusLayers.h"
 #include "BenchQtMain.h"
 #include "BenchRawSQLCipher.h"
@@ -83,19 +84,6 @@ std::vector<TqModelConversation> groupConversations() {
     }
     return list;
 }
-
-// No pictures: none of the groups has one.
-class GroupsNoPictures final : public TqResImageSource {
-public:
-    void getImageByResId(const std::string&, bool, const std::shared_ptr<LocalOrganization>&,
-                         ImageCallback) override {}
-    void getResourceInfo(const std::string&, const std::shared_ptr<LocalOrganization>&,
-                         InfoCallback cb) override {
-        cb(std::nullopt, false);
-    }
-    void getImageFromUrl(const std::string&, bool, const std::shared_ptr<LocalOrganization>&,
-                         UrlImageCallback) override {}
-};
 
 // The process's objects, as a main makes them first.
 struct GroupsCore {
@@ -171,7 +159,7 @@ public:
 
     std::vector<TqModelConversation> conversations = groupConversations();
     int answered = 0;
-    GroupsNoPictures pictures;
+    tqbench::NoAvatarPictures pictures;
 
 private:
     TqGroupBus& bus_;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchAvatarPictures.h"
 #include "BenchQtMain.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "TqProtocol/Base/TqOrganization.h"
@@ -41,19 +42,6 @@ void chosenBenchPaintNow() {
 double chosenBenchSeconds(std::chrono::steady_clock::time_point from) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
-
-// Avatars that never come: the cells keep their default pictures.
-class ChosenBenchPictures final : public TqResImageSource {
-public:
-    void getImageByResId(const std::string&, bool, const std::shared_ptr<LocalOrganization>&,
-                         ImageCallback) override {}
-    void getResourceInfo(const std::string&, const std::shared_ptr<LocalOrganization>&,
-                         InfoCallback cb) override {
-        cb(std::nullopt, false);
-    }
-    void getImageFromUrl(const std::string&, bool, const std::shared_ptr<LocalOrganization>&,
-                         UrlImageCallback) override {}
-};
 
 // The directory's answers kept for the benchmark to give.
 class ChosenBenchDirectory final : public TqContactsServices {
@@ -81,7 +69,7 @@ public:
 
     StructCallback root;
     ChildrenCallback children;
-    ChosenBenchPictures pictures;
+    tqbench::NoAvatarPictures pictures;
 };
 
 // The picker's own calls: no limit, every department's count cached.

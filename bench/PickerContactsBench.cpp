@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchAvatarPictures.h"
 #include "BenchFrames.h"
 #include "BenchQtMain.h"
 #include "Business/Organization/LocalOrganization.h"
@@ -63,35 +64,6 @@ std::vector<TqModelContact> pickerBenchContacts(int count) {
     return made;
 }
 
-// One avatar picture for everybody, answered at once.
-class PickerBenchPictures final : public TqResImageSource {
-public:
-    PickerBenchPictures() {
-        QImage picture(96, 96, QImage::Format_ARGB32_Premultiplied);
-        picture.fill(QColor(52, 115, 214));
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
-        bytes_ = std::make_shared<const tq::Bytes>(png.begin(), png.end());
-    }
-    void getImageByResId(const std::string&, bool, const std::shared_ptr<LocalOrganization>&,
-                         ImageCallback cb) override {
-        TqResourceImage image;
-        image.bytes = bytes_;
-        cb(image);
-    }
-    void getResourceInfo(const std::string&, const std::shared_ptr<LocalOrganization>&,
-                         InfoCallback cb) override {
-        cb(std::nullopt, false);
-    }
-    void getImageFromUrl(const std::string&, bool, const std::shared_ptr<LocalOrganization>&,
-                         UrlImageCallback) override {}
-
-private:
-    std::shared_ptr<const tq::Bytes> bytes_;
-};
-
 // The contacts kept for the benchmark to deliver.
 class PickerBenchServices final : public TqContactsServices {
 public:
@@ -114,7 +86,7 @@ public:
     TqResImageSource* imageSource() override { return &pictures; }
 
     ContactsCallback contacts;
-    PickerBenchPictures pictures;
+    tqbench::OneAvatarPictures pictures;
 };
 
 struct PickerList {

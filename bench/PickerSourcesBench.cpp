@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchAvatarPictures.h"
 #include "BenchQtMain.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/Searcher/FTSProtocol.h"
@@ -54,19 +55,6 @@ std::shared_ptr<LocalOrganization> sourcesBenchOrg() {
         TqOrganization::organizationWithDomain(kSourcesBenchDomain));
 }
 
-// Avatars that never come: the cells keep their default pictures.
-class SourcesBenchPictures final : public TqResImageSource {
-public:
-    void getImageByResId(const std::string&, bool, const std::shared_ptr<LocalOrganization>&,
-                         ImageCallback) override {}
-    void getResourceInfo(const std::string&, const std::shared_ptr<LocalOrganization>&,
-                         InfoCallback cb) override {
-        cb(std::nullopt, false);
-    }
-    void getImageFromUrl(const std::string&, bool, const std::shared_ptr<LocalOrganization>&,
-                         UrlImageCallback) override {}
-};
-
 // The directory's answers kept for the benchmark to give.
 class SourcesBenchDirectory final : public TqContactsServices {
 public:
@@ -93,7 +81,7 @@ public:
 
     StructCallback root;
     ChildrenCallback children;
-    SourcesBenchPictures pictures;
+    tqbench::NoAvatarPictures pictures;
 };
 
 // A window that accepts everything and holds nothing.
