@@ -170,7 +170,8 @@ protected:
     // 张伟's own session connections to alpha.
     std::vector<std::int64_t> ownConnections() {
         std::vector<std::int64_t> ids;
-        for (const auto& connection : api("GET", "/connections")["connections"]) {
+        const auto listed = api("GET", "/connections");
+        for (const auto& connection : listed["connections"]) {
             if (connection.value("listener", std::string()).starts_with(kConfirmAlpha) &&
                 connection.value("userId", std::int64_t{0}) == 20001 &&
                 !connection.value("shortSession", false)) {
@@ -331,9 +332,16 @@ TEST_F(PickerConfirmFlowTest, AMemberIsAddedFromTheGroupsMemberList) {
     TqGroupMemberViewController* list = nullptr;
     ASSERT_TRUE(waitFor([&] {
         list = dynamic_cast<TqGroupMemberViewController*>(pane->memberPanel());
-        return list != nullptr && list->tableMember() != nullptr &&
-               list->tableMember()->isVisible() && list->groupMemberList().size() == 3;
+        if (list == nullptr || list->tableMember() == nullptr ||
+            !list->tableMember()->isVisible() || list->groupMemberList().size() != 3) {
+            return false;
+        }
+        // At rest at the pane's right edge once it slid in.
+        const QWidget* panel = list->view();
+        return panel->parentWidget() != nullptr &&
+               panel->geometry().right() == panel->parentWidget()->width() - 1;
     })) << "the member list never showed the add entry and two members";
+    shoot(list->view(), QStringLiteral("member-list"));
     const QRect addRow = list->tableMember()->rectOfRow(0);
     click(list->tableMember()->viewport(), addRow.center());
     TqGroupCreateWindowController* window = picker();
