@@ -520,7 +520,7 @@ TEST_F(TqGroupCreateWindowTest, EscAndCancelCloseWithCancelAndLateAnswersChangeN
 
 // --- OK ---
 
-TqModelConversation windowChat(const std::string& dialogId) {
+TqModelConversation confirmChat(const std::string& dialogId) {
     TqModelConversation conversation;
     conversation.dialogId = dialogId;
     conversation.name = "会话" + dialogId;
@@ -528,13 +528,13 @@ TqModelConversation windowChat(const std::string& dialogId) {
     return conversation;
 }
 
-TqModelUserMessage windowText(const std::string& text) {
+TqModelUserMessage confirmText(const std::string& text) {
     TqModelUserMessage message;
     message.message = text;
     return message;
 }
 
-QString windowToastOn(QWidget& parent) {
+QString confirmToastOn(QWidget& parent) {
     auto* toast = parent.findChild<TqToastGeneralView*>();
     return toast != nullptr ? toast->text() : QString();
 }
@@ -614,9 +614,9 @@ TEST_F(TqGroupCreateWindowTest, AddingSendsOnlyTheNewPeopleAndTheCallerHearsOk) 
 
 TEST_F(TqGroupCreateWindowTest, OneByOneSendsOneAtATimeFromTheSnapshotAndCountsAFailure) {
     open(6);
-    window_->setForwardmsg(std::vector<TqModelUserMessage>{windowText("m1"), windowText("m2")});
-    window_->conversationSelected(windowChat("c1"));
-    window_->conversationSelected(windowChat("c2"));
+    window_->setForwardmsg(std::vector<TqModelUserMessage>{confirmText("m1"), confirmText("m2")});
+    window_->conversationSelected(confirmChat("c1"));
+    window_->conversationSelected(confirmChat("c2"));
     tqUiDrain();
     window_->createButton()->click();
     tqUiDrain();
@@ -624,7 +624,7 @@ TEST_F(TqGroupCreateWindowTest, OneByOneSendsOneAtATimeFromTheSnapshotAndCountsA
     EXPECT_EQ(services_->hideEvents, std::vector<int>{1}) << "right after the first started";
     // A click in the sources while the chain runs changes nothing it sends.
     window_->conversationUnselected("c2");
-    window_->conversationSelected(windowChat("c3"));
+    window_->conversationSelected(confirmChat("c3"));
     std::vector<std::string> order;
     std::vector<std::int32_t> answers{0, 7, 0, 0};
     for (const std::int32_t answer : answers) {
@@ -639,16 +639,16 @@ TEST_F(TqGroupCreateWindowTest, OneByOneSendsOneAtATimeFromTheSnapshotAndCountsA
     EXPECT_EQ(order, (std::vector<std::string>{"c1:m1", "c1:m2", "c2:m1", "c2:m2"}));
     ASSERT_TRUE(gone());
     EXPECT_EQ(codes_, std::vector<int>{PickerWindow::kReturnOk});
-    EXPECT_EQ(windowToastOn(parent_), QStringLiteral("1条发送失败"));
+    EXPECT_EQ(confirmToastOn(parent_), QStringLiteral("1条发送失败"));
 }
 
 TEST_F(TqGroupCreateWindowTest, AForwardStartsEverySendAndClosesAfterTheLastAnswer) {
     open(2);
-    TqModelUserMessage record = windowText("合并");
+    TqModelUserMessage record = confirmText("合并");
     record.contentType = TqModelUserMessage::kContentMerged;
     window_->setForwardmsg(record);
-    window_->conversationSelected(windowChat("c1"));
-    window_->conversationSelected(windowChat("c2"));
+    window_->conversationSelected(confirmChat("c1"));
+    window_->conversationSelected(confirmChat("c2"));
     tqUiDrain();
     screenshot(QStringLiteral("window-forward-chosen"));
     window_->createButton()->click();
@@ -661,12 +661,12 @@ TEST_F(TqGroupCreateWindowTest, AForwardStartsEverySendAndClosesAfterTheLastAnsw
     services_->answerSend(0);
     ASSERT_TRUE(gone());
     EXPECT_EQ(codes_, std::vector<int>{PickerWindow::kReturnOk});
-    EXPECT_TRUE(windowToastOn(parent_).isEmpty());
+    EXPECT_TRUE(confirmToastOn(parent_).isEmpty());
 }
 
 TEST_F(TqGroupCreateWindowTest, ACardGoesIntoTheCallersChat) {
     open(7);
-    window_->setForwardmsg(windowChat("chat@contacts.example"));
+    window_->setForwardmsg(confirmChat("chat@contacts.example"));
     answerContacts({contacts_test::contact("甲")});
     clickTableRow(window_->contactViewController()->contactTableView(), 0);
     window_->createButton()->click();
