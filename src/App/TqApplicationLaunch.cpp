@@ -8,6 +8,8 @@
 #include "UI/Cards/TqBizcardPopup.h"
 #include "UI/Chat/Bubble/TqBubbleServices.h"
 #include "UI/Chat/Table/TqChatMessageServices.h"
+#include "UI/Chat/Table/TqForwardPicker.h"
+#include "UI/Contacts/TqGroupCreateWindowController.h"
 #include "UI/Conversation/TqMsgUnreadWindowController.h"
 #include "UI/ImageViewer/TqImageViewWindowController.h"
 #include "UI/Main/TqMainWindowController.h"
@@ -88,6 +90,25 @@ std::unique_ptr<TqApplicationLaunch> TqApplicationLaunch::start(
         viewer.setSvrOrg(org);
         viewer.viewBigImages(pictures, static_cast<std::int64_t>(index), title);
     });
+    // Every forward (the chat's menus and multi-select, the documents, the
+    // cards, the picture viewer) reaches the member picker in a forward mode.
+    tq::forwardPicker::install([](std::vector<TqModelUserMessage> messages, bool oneByOne,
+                                  const std::shared_ptr<LocalOrganization>& org,
+                                  QWidget* parentWindow) {
+        if (oneByOne) {
+            TqGroupCreateWindowController::showWindowMultiForward(std::move(messages), org,
+                                                                  parentWindow);
+        } else if (!messages.empty()) {
+            TqGroupCreateWindowController::showWindowForwardMessage(std::move(messages.front()),
+                                                                    org, parentWindow);
+        }
+    });
+    tq::forwardPicker::installPictureForward([](TqModelAttachmentFile picture,
+                                                const std::shared_ptr<LocalOrganization>& org,
+                                                QWidget* parentWindow) {
+        TqGroupCreateWindowController::showWindowPictureForward(std::move(picture), org,
+                                                                parentWindow);
+    });
     launch->delegate_ = AppDelegate::create(std::move(environment));
     AppDelegate::setSharedInstance(launch->delegate_);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit,
@@ -121,6 +142,8 @@ TqApplicationLaunch::~TqApplicationLaunch() {
     TqAmrPlayer::endPlayback();
     TqBubbleServices::setReadWindow({});
     tq::installScreenCapture(nullptr);
+    tq::forwardPicker::install({});
+    tq::forwardPicker::installPictureForward({});
     tq::uninstallBizcardPopup();
     TqChatMessageServices::setImageViewer({});
     tq::endApplicationObjects();

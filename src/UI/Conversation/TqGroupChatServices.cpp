@@ -8,6 +8,7 @@
 #include "TqProtocol/Util/TqNotification.h"
 #include "UI/Chat/Bubble/TqRecordBubbleServices.h"
 #include "UI/ChatHistory/TqChatHistoryWindowController.h"
+#include "UI/Contacts/TqGroupCreateWindowController.h"
 #include "UI/Contacts/TqGroupMemberServices.h"
 #include "UI/Contacts/TqGroupMemberViewController.h"
 #include "UI/Contacts/TqGroupNoticeWindowController.h"
@@ -65,11 +66,10 @@ public:
             member.name.value_or(std::string()), member.photoResId.value_or(std::string()), rect);
     }
     void showGroupAdd(const std::string& dialogId, const std::vector<std::string>& existMembers,
-                      const std::shared_ptr<LocalOrganization>& org, QWidget*,
-                      std::function<void(int)>) override {
-        TQLOG_INFO("member picker not available: adding to %s beside %lu members (%s)",
-                   dialogId.c_str(), static_cast<unsigned long>(existMembers.size()),
-                   domainOf(org).c_str());
+                      const std::shared_ptr<LocalOrganization>& org, QWidget* parentWindow,
+                      std::function<void(int)> done) override {
+        TqGroupCreateWindowController::showGroupAddWithDialogId(dialogId, existMembers, org,
+                                                                parentWindow, std::move(done));
     }
 };
 
