@@ -161,7 +161,40 @@ std::optional<TqFTSColouredText> TqFTSResultCellView::getStringAttribute(
                 {static_cast<std::size_t>(at), static_cast<std::size_t>(keyword.size())});
         }
     }
-    return coloured;
+    return withoutControls(std::move(coloured));
+}
+
+TqFTSColouredText TqFTSResultCellView::withoutControls(TqFTSColouredText coloured) {
+    // The store's snippets mark the matched words with control characters
+    // (inside the given ranges); no control character is shown, and the
+    // runs keep covering what they covered.
+    std::vector<std::size_t> removedBefore(static_cast<std::size_t>(coloured.text.size()) + 1, 0);
+    QString shown;
+    shown.reserve(coloured.text.size());
+    std::size_t removed = 0;
+    for (qsizetype i = 0; i < coloured.text.size(); ++i) {
+        removedBefore[static_cast<std::size_t>(i)] = removed;
+        const QChar c = coloured.text.at(i);
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            ++removed;
+        } else {
+            shown.append(c);
+        }
+    }
+    removedBefore.back() = removed;
+    if (removed == 0) {
+        return coloured;
+    }
+    std::vector<TqTextRange> runs;
+    for (const TqTextRange& run : coloured.runs) {
+        const std::size_t start = run.location - removedBefore[run.location];
+        const std::size_t end =
+            run.location + run.length - removedBefore[run.location + run.length];
+        if (end > start) {
+            runs.push_back({start, end - start});
+        }
+    }
+    return {shown, std::move(runs)};
 }
 
 void TqFTSResultCellView::loadViewData(const TqFTSResultModel& hit,

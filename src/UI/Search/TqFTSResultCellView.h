@@ -89,6 +89,10 @@ public:
         const std::optional<std::string>& text, const QString& keyword,
         const std::optional<std::vector<TqTextRange>>& ranges);
 
+    // The text without its control characters (a snippet's markers), the
+    // runs moved with it.
+    static TqFTSColouredText withoutControls(TqFTSColouredText coloured);
+
     TqFTSRunsLabel* nameLabel() const { return nameLabel_; }
     TqFTSRunsLabel* extraInfo() const { return extraInfo_; }
     TqButtonResImage* avatar() const { return avatar_; }

@@ -76,6 +76,9 @@ TEST(TqFTSResultCellTest, TheRunsAreTheGivenRangesOrElseTheKeywordsFirstOccurren
         // A range beyond the text is cut to it.
         {std::string("abc"), QStringLiteral("c"), std::vector<TqTextRange>{{2, 9}, {7, 1}},
          std::vector<TqTextRange>{{2, 1}}},
+        // A snippet's markers are not shown; the run covers the word.
+        {std::string("\x01蓝莓\x01计划"), QStringLiteral("蓝莓"), std::vector<TqTextRange>{{0, 3}},
+         std::vector<TqTextRange>{{0, 2}}},
         {std::nullopt, QStringLiteral("a"), std::nullopt, std::nullopt},
         {std::string("abc"), QString(), std::nullopt, std::nullopt},
     };
@@ -83,7 +86,7 @@ TEST(TqFTSResultCellTest, TheRunsAreTheGivenRangesOrElseTheKeywordsFirstOccurren
         const auto coloured = TqFTSResultCellView::getStringAttribute(c.text, c.keyword, c.ranges);
         ASSERT_EQ(coloured.has_value(), c.runs.has_value()) << c.text.value_or("(none)");
         if (coloured) {
-            EXPECT_EQ(coloured->text, QString::fromStdString(*c.text));
+            EXPECT_EQ(coloured->text, QString::fromStdString(*c.text).remove(QChar(1)));
             EXPECT_EQ(coloured->runs, *c.runs) << *c.text;
         }
     }
