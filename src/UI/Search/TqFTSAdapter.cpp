@@ -9,6 +9,7 @@
 #include "Platform/TqExecutor.h"
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqProtocol/Util/QrLog.h"
+#include "TqProtocol/Util/TqQueue.h"
 #include "TqProtocol/Util/TqTimer.h"
 #include "UI/ChatHistory/TqChatHistoryWindowController.h"
 #include "UI/Conversation/TqConversationItemUIModel.h"
@@ -59,10 +60,13 @@ QString TqFTSAdapter::dataKeyByType(std::uint64_t type) {
 
 TqFTSAdapter::TqFTSAdapter(TqFTSAdapterView* view, FTSResultViewDelegate* delegate,
                            std::optional<TqSearcherFactories> searchers,
-                           std::shared_ptr<TqFTSChoiceServices> choices)
+                           std::shared_ptr<TqFTSChoiceServices> choices, StartOn startOn)
     : view_(view),
       delegate_(delegate),
       choices_(choices ? std::move(choices) : TqFTSChoiceServices::standard()),
+      startOn_(startOn ? std::move(startOn)
+                       : [](std::function<void()>
+                                task) { TqQueue::dispatchOnServiceQueue(std::move(task)); }),
       self_(std::make_shared<TqFTSAdapter*>(this)) {
     const TqSearcherFactories factories =
         searchers ? std::move(*searchers)
@@ -127,24 +131,23 @@ void TqFTSAdapter::performSearch() {
     const std::uint64_t generation = ++generation_;
     passAnswers_ = 0;
     passError_.clear();
-    const std::string keyword = keyWords_.toStdString();
-    const std::string domainOfPass = domain();
-    // A searcher may answer inside its call; the copy keeps the loop on
-    // the searchers of this pass.
-    const auto searchers = searchers_;
+    std::vector<std::shared_ptr<FTSProtocol>> searchers;
     for (const Section& section : sections()) {
-        const auto found = searchers.find(section.key);
-        if (found == searchers.end()) {
-            continue;
+        if (const auto found = searchers_.find(section.key); found != searchers_.end()) {
+            searchers.push_back(found->second);
         }
-        found->second->search(
-            keyword, -1, kPassCount, std::nullopt, domainOfPass,
-            [life = std::weak_ptr<TqFTSAdapter*>(self_), generation](TqFTSAnswer answer) {
-                if (auto self = life.lock()) {
-                    (*self)->passAnswer(generation, std::move(answer));
-                }
-            });
     }
+    startOn_([searchers = std::move(searchers), keyword = keyWords_.toStdString(),
+              domainOfPass = domain(), life = std::weak_ptr<TqFTSAdapter*>(self_), generation] {
+        for (const auto& searcher : searchers) {
+            searcher->search(keyword, -1, kPassCount, std::nullopt, domainOfPass,
+                             [life, generation](TqFTSAnswer answer) {
+                                 if (auto self = life.lock()) {
+                                     (*self)->passAnswer(generation, std::move(answer));
+                                 }
+                             });
+        }
+    });
 }
 
 void TqFTSAdapter::passAnswer(std::uint64_t generation, TqFTSAnswer answer) {
@@ -185,13 +188,16 @@ void TqFTSAdapter::loadMoreSearchData() {
     }
     const std::int64_t start = next->second;
     isLoadingMore_ = true;
-    searcher->search(keyWords_.toStdString(), start, kPageCount, std::nullopt, domain(),
-                     [life = std::weak_ptr<TqFTSAdapter*>(self_), generation = generation_,
-                      start](TqFTSAnswer answer) {
-                         if (auto self = life.lock()) {
-                             (*self)->pageAnswer(generation, start, std::move(answer));
-                         }
-                     });
+    startOn_([searcher = searchers_.at(key), keyword = keyWords_.toStdString(), start,
+              domainOfPage = domain(), life = std::weak_ptr<TqFTSAdapter*>(self_),
+              generation = generation_] {
+        searcher->search(keyword, start, kPageCount, std::nullopt, domainOfPage,
+                         [life, generation, start](TqFTSAnswer answer) {
+                             if (auto self = life.lock()) {
+                                 (*self)->pageAnswer(generation, start, std::move(answer));
+                             }
+                         });
+    });
 }
 
 void TqFTSAdapter::pageAnswer(std::uint64_t generation, std::int64_t start, TqFTSAnswer answer) {

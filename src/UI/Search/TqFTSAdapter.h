@@ -3,6 +3,7 @@
 #include <QtCore/QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -89,10 +90,16 @@ public:
         std::uint64_t type = 0;
     };
 
-    // `searchers` none: the application's; `choices` none: the standard.
+    // Where the searchers are started: the service queue, so that a
+    // searcher that reads the store on its calling thread (the contacts'
+    // stored chats) keeps that off the GUI thread. Tests run them inline.
+    using StartOn = std::function<void(std::function<void()>)>;
+
+    // `searchers` none: the application's; `choices` none: the standard;
+    // `startOn` none: the service queue.
     TqFTSAdapter(TqFTSAdapterView* view, FTSResultViewDelegate* delegate,
                  std::optional<TqSearcherFactories> searchers = std::nullopt,
-                 std::shared_ptr<TqFTSChoiceServices> choices = nullptr);
+                 std::shared_ptr<TqFTSChoiceServices> choices = nullptr, StartOn startOn = {});
     ~TqFTSAdapter();
     TqFTSAdapter(const TqFTSAdapter&) = delete;
     TqFTSAdapter& operator=(const TqFTSAdapter&) = delete;
@@ -165,6 +172,7 @@ private:
     TqFTSAdapterView* view_;
     FTSResultViewDelegate* delegate_;
     std::shared_ptr<TqFTSChoiceServices> choices_;
+    StartOn startOn_;
     std::map<QString, std::shared_ptr<FTSProtocol>> searchers_;
     std::map<QString, std::vector<TqFTSResultModel>> dataDic_;
     std::map<QString, std::int64_t> nextDic_;

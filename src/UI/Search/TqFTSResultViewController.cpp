@@ -57,7 +57,7 @@ void TqFTSResultViewController::viewDidLoad() {
 
     adapter_ = std::make_unique<TqFTSAdapter>(
         static_cast<TqFTSAdapterView*>(this), static_cast<FTSResultViewDelegate*>(this),
-        std::move(seams_.searchers), std::move(seams_.choices));
+        std::move(seams_.searchers), std::move(seams_.choices), std::move(seams_.startOn));
     resultTableView_->setDataSource(this);
     resultTableView_->setDelegate(this);
     // The end of the table asks for the opened section's next page.
@@ -78,6 +78,9 @@ void TqFTSResultViewController::viewDidLayout() { layoutPopup(); }
 
 void TqFTSResultViewController::layoutPopup() {
     QWidget* root = TqViewController::view();
+    if (root == nullptr || !resultTableView_ || !noResultView_ || !noResultTextField_) {
+        return;
+    }
     const int w = root->width();
     resultTableView_->setGeometry(0, 0, w, root->height());
     noResultView_->setGeometry((w - kEmptyPictureSize) / 2, kEmptyPictureTop, kEmptyPictureSize,
@@ -106,6 +109,10 @@ void TqFTSResultViewController::onEnterClick(const QString& /*text*/) {
 
 void TqFTSResultViewController::showResult(bool show) {
     view();
+    // The host's pane may have ended the view first.
+    if (!noResultView_ || !noResultTextField_ || !resultTableView_) {
+        return;
+    }
     noResultView_->setHidden(show);
     noResultTextField_->setHidden(show);
     resultTableView_->setHidden(!show);
@@ -141,12 +148,14 @@ void TqFTSResultViewController::scrollRowToVisible(int row) {
 }
 
 void TqFTSResultViewController::showCriticalToast(const QString& text) {
-    TqToastGeneralView::showToast(TqToastGeneralView::kCritical, text, TqViewController::view(),
-                                  kToastTop);
+    if (QWidget* root = TqViewController::view()) {
+        TqToastGeneralView::showToast(TqToastGeneralView::kCritical, text, root, kToastTop);
+    }
 }
 
 void TqFTSResultViewController::resignKeyboard() {
-    QWidget* window = TqViewController::view()->window();
+    QWidget* root = TqViewController::view();
+    QWidget* window = root != nullptr ? root->window() : nullptr;
     if (QWidget* focused = window != nullptr ? window->focusWidget() : nullptr) {
         focused->clearFocus();
     }

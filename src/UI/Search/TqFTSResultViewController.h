@@ -41,6 +41,7 @@ public:
         std::optional<TqSearcherFactories> searchers;
         std::shared_ptr<TqFTSChoiceServices> choices;
         TqResImageSource* images = nullptr;
+        TqFTSAdapter::StartOn startOn;
     };
 
     TqFTSResultViewController();

@@ -220,6 +220,7 @@ public:
     std::unique_ptr<TqFTSResultView> createFTSView() override {
         TqFTSResultViewController::Seams seams;
         seams.searchers = searchers.factories();
+        seams.startOn = fts_test::startInline();
         return std::make_unique<TqFTSResultViewController>(std::move(seams));
     }
     void showGroupCreateNewWithUserUniIds(const std::vector<std::string>&, const Org&,

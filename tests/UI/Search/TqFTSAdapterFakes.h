@@ -3,6 +3,7 @@
 #include <QtCore/QString>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -138,6 +139,11 @@ struct Searchers {
         return table;
     }
 };
+
+// Searchers started at once, on the test's thread.
+inline TqFTSAdapter::StartOn startInline() {
+    return [](std::function<void()> task) { task(); };
+}
 
 // Lets the virtual clock run `span` in small steps, the main queue drained
 // after each.

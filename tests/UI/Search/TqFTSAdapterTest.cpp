@@ -18,8 +18,8 @@ using namespace fts_test;
 class TqFTSAdapterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        adapter_ =
-            std::make_unique<TqFTSAdapter>(&view_, &delegate_, searchers_.factories(), choices_);
+        adapter_ = std::make_unique<TqFTSAdapter>(&view_, &delegate_, searchers_.factories(),
+                                                  choices_, startInline());
     }
     // The popup's way: emptied, then the text.
     void type(const QString& text) {

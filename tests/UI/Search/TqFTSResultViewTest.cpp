@@ -173,6 +173,7 @@ protected:
         seams.searchers = searchers_.factories();
         seams.choices = choices_;
         seams.images = &images_;
+        seams.startOn = startInline();
         popup_ = std::make_unique<TqFTSResultViewController>(std::move(seams));
         popup_->setSvrOrg(ftsOrg());
         window_.resize(250, 520);
