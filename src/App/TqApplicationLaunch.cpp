@@ -23,6 +23,7 @@
 #include "UI/Platform/TqQtSoundPlayer.h"
 #include "UI/Platform/TqTrayStatusIndicator.h"
 #include "UI/ScreenCapture/TqCaptureManager.h"
+#include "UI/Search/TqFTSResultViewController.h"
 #include "UI/Voice/TqAmrPlayer.h"
 
 std::unique_ptr<TqApplicationLaunch> TqApplicationLaunch::start(
@@ -82,6 +83,8 @@ std::unique_ptr<TqApplicationLaunch> TqApplicationLaunch::start(
     // Every card request (chat, bubbles, directory pages, the own picture)
     // reaches the business-card popup through the kit's install point.
     tq::installBizcardPopup();
+    // The search fields' results popup.
+    TqFTSResultViewController::installAsPopup();
     // A picture of a message opens the application's picture viewer.
     TqChatMessageServices::setImageViewer([](const std::vector<TqModelAttachmentFile>& pictures,
                                              std::size_t index, const std::string& title,
@@ -145,6 +148,7 @@ TqApplicationLaunch::~TqApplicationLaunch() {
     tq::forwardPicker::install({});
     tq::forwardPicker::installPictureForward({});
     tq::uninstallBizcardPopup();
+    TqFTSResultView::install(nullptr);
     TqChatMessageServices::setImageViewer({});
     tq::endApplicationObjects();
     // The business manager with the shell's sounds and notifications.
