@@ -1009,6 +1009,7 @@ void TqGroupCreateWindowController::orgMemberOrStructUnselected(
         // Fixed people are never listed, and a person already held stays
         // held once.
         std::unordered_set<std::string> held;
+        held.reserve(chosen_.size() + rest.size());
         for (const auto& entry : chosen_.entries()) {
             if (auto card = entry.baseCard()) {
                 held.insert(card->userUniId);
