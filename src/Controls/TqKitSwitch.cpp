@@ -29,9 +29,11 @@ TqKitSwitch::~TqKitSwitch() = default;
 void TqKitSwitch::setOn(bool on) {
     slide_.cancel();
     on_ = on;
-    knob_ = on ? 1.0 : 0.0;
+    steps_ = on ? kSlideSteps : 0;
     update();
 }
+
+qreal TqKitSwitch::knobPosition() const { return static_cast<qreal>(steps_) / kSlideSteps; }
 
 void TqKitSwitch::userToggle() {
     if (!shouldHandleEvents()) {
@@ -44,11 +46,11 @@ void TqKitSwitch::userToggle() {
 }
 
 void TqKitSwitch::slideStep() {
-    const qreal target = on_ ? 1.0 : 0.0;
-    const qreal step = 1.0 / kSlideSteps;
-    knob_ = on_ ? std::min(target, knob_ + step) : std::max(target, knob_ - step);
+    const int target = on_ ? kSlideSteps : 0;
+    steps_ += on_ ? 1 : -1;
+    steps_ = std::clamp(steps_, 0, kSlideSteps);
     update();
-    if (knob_ != target) {
+    if (steps_ != target) {
         slide_ = TqClock::shared().scheduleAfter(kSlideStep, TqMainThread::executor(),
                                                  [self = QPointer<TqKitSwitch>(this)] {
                                                      if (self != nullptr) {
@@ -83,7 +85,8 @@ void TqKitSwitch::paintContents(QPainter& painter) {
     const QRectF track(0.5, 0.5, width() - 1.0, height() - 1.0);
     const qreal radius = track.height() / 2;
     // The track's colour follows the knob across the slide.
-    const auto mix = [this](int off, int on) { return static_cast<int>(off + (on - off) * knob_); };
+    const qreal at = knobPosition();
+    const auto mix = [at](int off, int on) { return static_cast<int>(off + (on - off) * at); };
     const QColor colour(mix(kSwitchTrackOff.red(), kSwitchTrackOn.red()),
                         mix(kSwitchTrackOff.green(), kSwitchTrackOn.green()),
                         mix(kSwitchTrackOff.blue(), kSwitchTrackOn.blue()));
@@ -92,7 +95,7 @@ void TqKitSwitch::paintContents(QPainter& painter) {
     painter.fillPath(path, colour);
     const qreal diameter = height() - 2 * kSwitchKnobInset;
     const qreal travel = width() - 2 * kSwitchKnobInset - diameter;
-    const QRectF knob(kSwitchKnobInset + travel * knob_, kSwitchKnobInset, diameter, diameter);
+    const QRectF knob(kSwitchKnobInset + travel * at, kSwitchKnobInset, diameter, diameter);
     painter.setPen(QPen(kSwitchKnobEdge, 0.5));
     painter.setBrush(kSwitchKnob);
     painter.drawEllipse(knob);

@@ -29,7 +29,7 @@ public:
     void userToggle();
 
     // Where the knob is drawn, 0 (off) to 1 (on); follows the slide.
-    qreal knobPosition() const { return knob_; }
+    qreal knobPosition() const;
     bool isSliding() const { return slide_.isScheduled(); }
 
     QSize sizeHint() const override { return {kWidth, kHeight}; }
@@ -43,6 +43,7 @@ private:
     void slideStep();
 
     bool on_ = false;
-    qreal knob_ = 0;
+    // The knob's place in slide steps, 0 (off) to kSlideSteps (on).
+    int steps_ = 0;
     TqTimerHandle slide_;
 };

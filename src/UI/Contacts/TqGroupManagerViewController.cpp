@@ -98,9 +98,11 @@ void TqGroupManagerViewController::viewDidLoad() {
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(false);
     scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     // The content passes its background presses to the root, which ends a
     // name edit.
     auto* content = new TqEventView();
+    content->setBackgroundColor(QColor(255, 255, 255));
     content->setDelegate(this);
     content_ = content;
     scroll_->setWidget(content);
@@ -627,6 +629,9 @@ void TqGroupManagerViewController::viewMouseDown(QMouseEvent*) {
 }
 
 bool TqGroupManagerViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view()) {
+        return TqViewController::eventFilter(watched, event);
+    }
     if (watched == textName_ && event->type() == QEvent::FocusOut) {
         controlTextDidEndEditing();
         return false;

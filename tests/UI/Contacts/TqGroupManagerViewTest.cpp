@@ -197,6 +197,15 @@ protected:
         tqUiDrain();
     }
     void shoot(const char* name) {
+        // The switches' knobs at rest.
+        tqUiRunUntil([&] {
+            for (auto* control : panel->view()->findChildren<TqKitSwitch*>()) {
+                if (control->isSliding()) {
+                    return false;
+                }
+            }
+            return true;
+        });
         tqUiDrain();
         window.grab().save(tqUiScreenshotPath(QStringLiteral("groups"), QString::fromUtf8(name)));
     }
