@@ -79,6 +79,10 @@ TqGroupManagerViewController::TqGroupManagerViewController(
 
 TqGroupManagerViewController::~TqGroupManagerViewController() {
     services_->forgetDelegates(this, this);
+    // The editor loses its focus as the view goes: that ends no edit.
+    if (textName_ != nullptr) {
+        textName_->removeEventFilter(this);
+    }
     if (auto* root = qobject_cast<TqEventView*>(isViewLoaded() ? view() : nullptr)) {
         root->setDelegate(nullptr);
     }
