@@ -1160,12 +1160,13 @@ TEST_F(ChatFlowTest, ThreeTickedMessagesAreForwardedAsOneRecord) {
     ASSERT_TRUE(startPeer(QStringLiteral("13800000002")));
     std::vector<TqModelUserMessage> handed;
     bool oneByOne = true;
+    launch();
+    // After the launch, which installs the application's own picker.
     tq::forwardPicker::install([&](std::vector<TqModelUserMessage> messages, bool each,
                                    const tq::forwardPicker::Org&, QWidget*) {
         handed = std::move(messages);
         oneByOne = each;
     });
-    launch();
     QListView* table = loginAndChoose(kPeer);
     ASSERT_NE(table, nullptr) << "the demo user's conversations never listed 李娜";
     QWidget* window = mainWindow()->window();
