@@ -17,7 +17,8 @@
 // for 100 ms (BM_LoginToUsableMainWindow; goal under 300 ms with the demo
 // data); the moment is the last change before that quiet, and `rows_ms` the
 // first paint of the list with rows. With TQ_BENCH_TIMELINE set (and
-// TQ_BENCH_CHILD_STDERR) the client prints every change it saw.
+// TQ_BENCH_CHILD_STDERR) the client prints every change it saw, and the
+// benchmark the server's frames of the same login, on one time line.
 // Beside them the floor of the start-up benchmark: a bare Qt Widgets program
 // from its spawn to the first paint of its one window. Then the memory of
 // the idle client one minute after such a login (resident and proportional
@@ -434,6 +435,26 @@ struct Server {
         }
         return at;
     }
+
+    // The frames the server logged since the previous call, each on stderr
+    // as "<ms after pressedWallMs> server in|out <command>" with
+    // TQ_BENCH_TIMELINE set: beside the client's timeline they show where a
+    // login waits (the first synchronisation's batches asked and answered).
+    void printFrames(long long pressedWallMs) {
+        const json frames =
+            controlGet(controlPort, "/frames?since=" + std::to_string(framesSeen + 1));
+        if (!frames.is_object() || !frames["frames"].is_array()) {
+            return;
+        }
+        for (const auto& frame : frames["frames"]) {
+            framesSeen = std::max(framesSeen, frame.value("index", std::uint64_t{0}));
+            if (std::getenv("TQ_BENCH_TIMELINE") != nullptr && frame.value("kind", "") == "frame") {
+                std::fprintf(stderr, "%lld server %s %d\n",
+                             frame.value("loggedAt", 0LL) - pressedWallMs,
+                             frame.value("direction", "").c_str(), frame.value("command", 0));
+            }
+        }
+    }
 };
 
 Server& server() {
@@ -531,6 +552,7 @@ void BM_LoginToUsableMainWindow(benchmark::State& state) {
             state.SkipWithError(login.failure.c_str());
             break;
         }
+        server().printFrames(login.pressedWallMs);
         state.SetIterationTime(login.usableMs / 1000);
         state.counters["first_paint_ms"] = login.paintedMs;
         state.counters["rows_ms"] = login.rowsMs;

@@ -521,9 +521,9 @@ json TqDevGroups::modify(const Caller& caller, const json& body) {
         if (!value || *value > 1) {
             return tqDevFailure(kBadRequest);
         }
-        // The switch of who may change the group is the managers' own.
-        if (std::string_view(key) == "maintainType" && !isManager(t.me) &&
-            *value != t.group.attributes.value("maintainType", 0)) {
+        // The group-wide switches are the managers' own: a member's change
+        // may carry them only as they are.
+        if (!isManager(t.me) && *value != t.group.attributes.value(key, 0)) {
             return tqDevFailure(kNotAllowed);
         }
         t.group.attributes[key] = *value;

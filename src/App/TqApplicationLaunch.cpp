@@ -8,6 +8,10 @@
 #include "UI/Cards/TqBizcardPopup.h"
 #include "UI/Chat/Bubble/TqBubbleServices.h"
 #include "UI/Chat/Table/TqChatMessageServices.h"
+#include "UI/Chat/Table/TqForwardPicker.h"
+#include "UI/ChatHistory/TqSubAllfavViewController.h"
+#include "UI/ChatHistory/TqSubAllfavViewFactory.h"
+#include "UI/Contacts/TqGroupCreateWindowController.h"
 #include "UI/Conversation/TqMsgUnreadWindowController.h"
 #include "UI/ImageViewer/TqImageViewWindowController.h"
 #include "UI/Main/TqMainWindowController.h"
@@ -21,6 +25,7 @@
 #include "UI/Platform/TqQtSoundPlayer.h"
 #include "UI/Platform/TqTrayStatusIndicator.h"
 #include "UI/ScreenCapture/TqCaptureManager.h"
+#include "UI/Search/TqFTSResultViewController.h"
 #include "UI/Voice/TqAmrPlayer.h"
 
 std::unique_ptr<TqApplicationLaunch> TqApplicationLaunch::start(
@@ -80,6 +85,10 @@ std::unique_ptr<TqApplicationLaunch> TqApplicationLaunch::start(
     // Every card request (chat, bubbles, directory pages, the own picture)
     // reaches the business-card popup through the kit's install point.
     tq::installBizcardPopup();
+    // The search fields' results popup.
+    TqFTSResultViewController::installAsPopup();
+    // The favourites tab's 全部收藏 section.
+    TqSubAllfavViewFactory::install([] { return std::make_unique<TqSubAllfavViewController>(); });
     // A picture of a message opens the application's picture viewer.
     TqChatMessageServices::setImageViewer([](const std::vector<TqModelAttachmentFile>& pictures,
                                              std::size_t index, const std::string& title,
@@ -87,6 +96,25 @@ std::unique_ptr<TqApplicationLaunch> TqApplicationLaunch::start(
         auto& viewer = TqImageViewWindowController::instance();
         viewer.setSvrOrg(org);
         viewer.viewBigImages(pictures, static_cast<std::int64_t>(index), title);
+    });
+    // Every forward (the chat's menus and multi-select, the documents, the
+    // cards, the picture viewer) reaches the member picker in a forward mode.
+    tq::forwardPicker::install([](std::vector<TqModelUserMessage> messages, bool oneByOne,
+                                  const std::shared_ptr<LocalOrganization>& org,
+                                  QWidget* parentWindow) {
+        if (oneByOne) {
+            TqGroupCreateWindowController::showWindowMultiForward(std::move(messages), org,
+                                                                  parentWindow);
+        } else if (!messages.empty()) {
+            TqGroupCreateWindowController::showWindowForwardMessage(std::move(messages.front()),
+                                                                    org, parentWindow);
+        }
+    });
+    tq::forwardPicker::installPictureForward([](TqModelAttachmentFile picture,
+                                                const std::shared_ptr<LocalOrganization>& org,
+                                                QWidget* parentWindow) {
+        TqGroupCreateWindowController::showWindowPictureForward(std::move(picture), org,
+                                                                parentWindow);
     });
     launch->delegate_ = AppDelegate::create(std::move(environment));
     AppDelegate::setSharedInstance(launch->delegate_);
@@ -121,7 +149,11 @@ TqApplicationLaunch::~TqApplicationLaunch() {
     TqAmrPlayer::endPlayback();
     TqBubbleServices::setReadWindow({});
     tq::installScreenCapture(nullptr);
+    tq::forwardPicker::install({});
+    tq::forwardPicker::installPictureForward({});
     tq::uninstallBizcardPopup();
+    TqFTSResultView::install(nullptr);
+    TqSubAllfavViewFactory::install(nullptr);
     TqChatMessageServices::setImageViewer({});
     tq::endApplicationObjects();
     // The business manager with the shell's sounds and notifications.

@@ -482,6 +482,68 @@ TEST_F(GroupServiceTest, TheServerRefusesWhatTheRolesDoNotAllow) {
     EXPECT_EQ(serverMember(qun, liId)["roleCode"], "QUN-MANAGER");
 }
 
+// The settings of a group: its data by any member of an open group and by
+// managers otherwise, the group-wide switches by managers only (a member's
+// copy may carry them unchanged), dismissing by the owner only, leaving by
+// anyone but the owner.
+TEST_F(GroupServiceTest, TheServerHoldsTheSettingsToTheRoles) {
+    auto zhang = client(kZhang);
+    auto li = client(kLi);
+    auto wang = client(kWang);
+    const auto stored = [&](std::int64_t qunId) {
+        TqE2eCompletion<TqRespQueryQunListRequest> list;
+        groups(*zhang)->queryQunListWithIds({qunId}, kAlpha, kAlpha, list.callback());
+        EXPECT_TRUE(list.get()->qunList && list.get()->qunList->size() == 1u);
+        return list.get()->qunList->at(0);
+    };
+    const auto modify = [&](TqE2eServiceClient& who, const TqModelGroup& group) {
+        TqE2eCompletion<TqRespGroupModifyInfo> answer;
+        groups(who)->ModifyGroupInfo(group, kAlpha, kAlpha, answer.callback());
+        return std::make_pair(answer.get()->stateCode, answer.get()->stateDesc.value_or(""));
+    };
+    const auto refused = std::make_pair(std::int32_t{110}, std::string("无权操作"));
+    const auto accepted = std::make_pair(std::int32_t{0}, std::string());
+
+    // 5001 is open (张伟 owns it, 李娜 assists, 王芳 a member).
+    TqModelGroup renamed = stored(5001);
+    renamed.name = "研发中心";
+    renamed.introduction = "王芳写的简介";
+    EXPECT_EQ(modify(*wang, renamed), accepted) << "a member renames an open group";
+    EXPECT_EQ(serverGroup(5001)["name"], "研发中心");
+    for (std::int32_t TqModelGroup::*flag :
+         {&TqModelGroup::privacyFlag, &TqModelGroup::locationShareFlag, &TqModelGroup::openFlag,
+          &TqModelGroup::confirmFlag, &TqModelGroup::maintainType}) {
+        TqModelGroup flipped = stored(5001);
+        flipped.*flag = flipped.*flag == 0 ? 1 : 0;
+        EXPECT_EQ(modify(*wang, flipped), refused) << "a member's switch";
+        EXPECT_EQ(modify(*li, flipped), accepted) << "an assistant's switch";
+    }
+    // 5002 lets only its managers (李娜 owns it) change it.
+    TqModelGroup closed = stored(5002);
+    closed.name = "改不了";
+    EXPECT_EQ(modify(*zhang, closed), refused);
+    EXPECT_EQ(modify(*li, closed), accepted);
+
+    TqE2eCompletion<TqRespDataBase> memberDismisses;
+    groups(*wang)->dismissGroup(dialogOf(5001), kAlpha, memberDismisses.callback());
+    EXPECT_EQ(memberDismisses.get()->stateCode, 110);
+    EXPECT_EQ(memberDismisses.get()->stateDesc.value_or(""), "无权操作");
+    TqE2eCompletion<TqRespDataBase> assistantDismisses;
+    groups(*li)->dismissGroup(dialogOf(5001), kAlpha, assistantDismisses.callback());
+    EXPECT_EQ(assistantDismisses.get()->stateCode, 110);
+    TqE2eCompletion<TqRespDataBase> ownerLeaves;
+    groups(*zhang)->exitGroup(dialogOf(5001), kAlpha, ownerLeaves.callback());
+    EXPECT_EQ(ownerLeaves.get()->stateCode, 110);
+    EXPECT_FALSE(serverGroup(5001)["dismissed"].get<bool>());
+    TqE2eCompletion<TqRespDataBase> assistantLeaves;
+    groups(*li)->exitGroup(dialogOf(5001), kAlpha, assistantLeaves.callback());
+    EXPECT_EQ(assistantLeaves.get()->stateCode, 0);
+    TqE2eCompletion<TqRespDataBase> ownerDismisses;
+    groups(*zhang)->dismissGroup(dialogOf(5001), kAlpha, ownerDismisses.callback());
+    EXPECT_EQ(ownerDismisses.get()->stateCode, 0);
+    EXPECT_TRUE(serverGroup(5001)["dismissed"].get<bool>());
+}
+
 // What the demo groups hold for the group windows: every role, an
 // assistant of another organisation, silenced members, members without a
 // place in the list, and groups whose count is their record's.

@@ -4,6 +4,7 @@
 #include <openssl/rand.h>
 #include <sys/utsname.h>
 #include <unicode/locid.h>
+#include <unicode/numsys.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unistd.h>
@@ -122,9 +123,9 @@ std::int64_t floorDiv(std::int64_t value, std::int64_t divisor) {
     return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
 }
 
-// The local calendar day of a moment, counted from 1970-01-01, each moment
-// with the zone's offset at that moment.
-std::int64_t localDay(std::int64_t millis, const icu::TimeZone& zone) {
+// A moment as the local wall clock reads it (milliseconds from 1970-01-01
+// 00:00 local), with the zone's offset at that moment.
+std::int64_t localMillis(std::int64_t millis, const icu::TimeZone& zone) {
     std::int32_t raw = 0;
     std::int32_t dst = 0;
     UErrorCode status = U_ZERO_ERROR;
@@ -133,7 +134,58 @@ std::int64_t localDay(std::int64_t millis, const icu::TimeZone& zone) {
         raw = 0;
         dst = 0;
     }
-    return floorDiv(millis + raw + dst, kMillisPerDay);
+    return millis + raw + dst;
+}
+
+// The local calendar day of a moment, counted from 1970-01-01.
+std::int64_t localDay(std::int64_t millis, const icu::TimeZone& zone) {
+    return floorDiv(localMillis(millis, zone), kMillisPerDay);
+}
+
+struct CivilDate {
+    std::int64_t year;
+    int month;
+    int day;
+};
+
+// The proleptic Gregorian date of a day counted from 1970-01-01.
+CivilDate civilFromDays(std::int64_t days) {
+    days += 719468;
+    const std::int64_t era = floorDiv(days, 146097);
+    const std::int64_t ofEra = days - era * 146097;
+    const std::int64_t yearOfEra = (ofEra - ofEra / 1460 + ofEra / 36524 - ofEra / 146096) / 365;
+    const std::int64_t ofYear = ofEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t shifted = (5 * ofYear + 2) / 153;
+    const int day = static_cast<int>(ofYear - (153 * shifted + 2) / 5 + 1);
+    const int month = static_cast<int>(shifted < 10 ? shifted + 3 : shifted - 9);
+    return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+// Whether the default locale writes dates as the formatters' patterns
+// would in plain digits of the Gregorian calendar, so that a date can be
+// written without them (the same text, a fraction of the time).
+bool datesInPlainDigits() {
+    thread_local std::map<std::string, bool, std::less<>> plain;
+    const std::string locale(icu::Locale::getDefault().getName());
+    if (const auto found = plain.find(locale); found != plain.end()) {
+        return found->second;
+    }
+    bool answer = false;
+    if (const icu::SimpleDateFormat* formatter = dateFormatter("HH:mm")) {
+        UErrorCode status = U_ZERO_ERROR;
+        const std::unique_ptr<icu::NumberingSystem> digits(
+            icu::NumberingSystem::createInstance(icu::Locale::getDefault(), status));
+        const icu::Calendar* calendar = formatter->getCalendar();
+        answer = U_SUCCESS(status) && digits && std::string_view(digits->getName()) == "latn" &&
+                 calendar != nullptr && std::string_view(calendar->getType()) == "gregorian";
+    }
+    return plain.emplace(locale, answer).first->second;
+}
+
+// Two digits, as "MM", "dd", "HH" and "mm" write 0 to 99.
+void appendTwoDigits(std::string& out, int value) {
+    out += static_cast<char>('0' + value / 10);
+    out += static_cast<char>('0' + value % 10);
 }
 
 std::string osReleaseVersionId() {
@@ -231,7 +283,39 @@ std::string CoreUtils::showTimeWithDate(std::int64_t millis) {
     const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
     // Each moment counts with its own offset, so a daylight-saving change
     // between the two cannot move the time to another day.
-    const std::int64_t days = localDay(now, *zone) - localDay(date, *zone);
+    const std::int64_t nowDay = localDay(now, *zone);
+    const std::int64_t dateLocal = localMillis(date, *zone);
+    const std::int64_t dateDay = floorDiv(dateLocal, kMillisPerDay);
+    const std::int64_t days = nowDay - dateDay;
+
+    // Modern dates (the Gregorian calendar throughout, four-digit years)
+    // written directly, as the formatters write them.
+    const CivilDate nowDate = civilFromDays(nowDay);
+    const CivilDate dateDate = civilFromDays(dateDay);
+    if (nowDate.year >= 1583 && nowDate.year <= 9999 && dateDate.year >= 1583 &&
+        dateDate.year <= 9999 && datesInPlainDigits()) {
+        const std::int64_t minute = (dateLocal - dateDay * kMillisPerDay) / 60000;
+        std::string clock;
+        appendTwoDigits(clock, static_cast<int>(minute / 60));
+        clock += ':';
+        appendTwoDigits(clock, static_cast<int>(minute % 60));
+        if (days == 0) {
+            return fill(kTodayTemplate, clock);
+        }
+        if (days == 1) {
+            return fill(kYesterdayTemplate, clock);
+        }
+        std::string text;
+        if (nowDate.year != dateDate.year) {
+            text += std::to_string(dateDate.year);
+            text += "年";
+        }
+        appendTwoDigits(text, dateDate.month);
+        text += "月";
+        appendTwoDigits(text, dateDate.day);
+        text += "日 ";
+        return text + clock;
+    }
 
     const std::string clock = formatDate(date, "HH:mm");
     if (days == 0) {

@@ -27,6 +27,15 @@
 namespace {
 
 constexpr int kDocLineGap = 4;
+
+// A tool tip set only when it changes: each setting is an event to the
+// widget and its accessible object, and a recycled row sets the same ones
+// again and again.
+void docSetToolTip(QWidget* widget, const QString& text) {
+    if (widget->toolTip() != text) {
+        widget->setToolTip(text);
+    }
+}
 constexpr int kDocSmallFont = 12;
 constexpr int kDocNameFont = 14;
 
@@ -99,37 +108,51 @@ void TqChatDocNameView::paintEvent(QPaintEvent* /*event*/) {
     // rows paints them again without shaping them again.
     if (!layout_ || layoutWidth_ != width()) {
         layoutWidth_ = width();
-        const QFontMetrics metrics(font());
-        const QString shown = metrics.elidedText(name_, Qt::ElideRight, width());
-        layout_ = std::make_unique<QTextLayout>(shown, font());
-        if (highlight_ && highlight_->length > 0) {
-            // The cut text keeps the name's start, so the range's units stand
-            // where they stood, as far as the text reaches.
-            const int start = static_cast<int>(highlight_->location);
-            const int end =
-                std::min<int>(static_cast<int>(highlight_->location + highlight_->length),
-                              static_cast<int>(shown.size()));
-            if (start < end) {
-                QTextLayout::FormatRange range;
-                range.start = start;
-                range.length = end - start;
-                range.format.setBackground(highlightColor());
-                layout_->setFormats({range});
-            }
+        // The whole name first: when all of it fits on the line it is what
+        // eliding would give back, and it is shaped once instead of twice.
+        // (Trailing blanks, which the line does not measure, go the long way.)
+        layOut(name_);
+        const bool fits = layoutLineLength_ == name_.size() && !name_.isEmpty() &&
+                          !name_.back().isSpace() && layoutLineWidth_ <= width();
+        if (!fits) {
+            layOut(QFontMetrics(font()).elidedText(name_, Qt::ElideRight, width()));
         }
-        layout_->beginLayout();
-        QTextLine line = layout_->createLine();
-        if (line.isValid()) {
-            line.setLineWidth(std::max(width(), 1) * 2.0);
-        }
-        layout_->endLayout();
-        // A fallback font (the Chinese glyphs) may make the line taller than
-        // the font's own height: the line is centred as laid out.
-        layoutLineHeight_ = line.isValid() ? line.height() : metrics.height();
     }
     QPainter painter(this);
     painter.setPen(textColor());
     layout_->draw(&painter, QPointF(0, (height() - layoutLineHeight_) / 2.0));
+}
+
+void TqChatDocNameView::layOut(const QString& shown) {
+    layout_ = std::make_unique<QTextLayout>(shown, font());
+    if (highlight_ && highlight_->length > 0) {
+        // The cut text keeps the name's start, so the range's units stand
+        // where they stood, as far as the text reaches.
+        const int start = static_cast<int>(highlight_->location);
+        const int end = std::min<int>(static_cast<int>(highlight_->location + highlight_->length),
+                                      static_cast<int>(shown.size()));
+        if (start < end) {
+            QTextLayout::FormatRange range;
+            range.start = start;
+            range.length = end - start;
+            range.format.setBackground(highlightColor());
+            layout_->setFormats({range});
+        }
+    }
+    // Kept shaped: without the cache the layout drops its shaping at
+    // endLayout and shapes the line again at every paint.
+    layout_->setCacheEnabled(true);
+    layout_->beginLayout();
+    QTextLine line = layout_->createLine();
+    if (line.isValid()) {
+        line.setLineWidth(std::max(width(), 1) * 2.0);
+    }
+    layout_->endLayout();
+    // A fallback font (the Chinese glyphs) may make the line taller than
+    // the font's own height: the line is centred as laid out.
+    layoutLineHeight_ = line.isValid() ? line.height() : QFontMetrics(font()).height();
+    layoutLineWidth_ = line.isValid() ? line.naturalTextWidth() : 0;
+    layoutLineLength_ = line.isValid() ? line.textLength() : 0;
 }
 
 // --- The row ----------------------------------------------------------------
@@ -222,18 +245,18 @@ void TqChatDocTableCellView::loadView(Data data, Org org,
     }
 
     const QString name = fromStd(texts.name);
-    lblDocName_->setToolTip(QString());
     lblSender_->setText(QString());
     if (viewType == tq::docrow::kViewConversation && userMsg_) {
+        docSetToolTip(lblDocName_, QString());
         lblDocName_->setName(name, tq::docrow::highlightRange(userMsg_->searchHighlight, name));
         lblTime_->setText(fromStd(texts.detail));
         loadSenderName();
     } else {
         lblDocName_->setName(name, std::nullopt);
-        if (viewType == tq::docrow::kViewMyDocuments ||
-            viewType == tq::docrow::kViewWorkDocuments) {
-            lblDocName_->setToolTip(tq::plainToolTip(name));
-        }
+        docSetToolTip(lblDocName_, viewType == tq::docrow::kViewMyDocuments ||
+                                           viewType == tq::docrow::kViewWorkDocuments
+                                       ? tq::plainToolTip(name)
+                                       : QString());
         lblTime_->setText(fromStd(texts.detail));
     }
     lblTime_->setVisible(!texts.folder);
@@ -327,7 +350,7 @@ void TqChatDocTableCellView::setFileState(std::int32_t state) {
     const tq::docrow::StateLook look = tq::docrow::stateLook(state);
     btnDownload_->setImgNormal(tq::images::loadNamed(look.normalImage));
     btnDownload_->setImgHighlighted(tq::images::loadNamed(look.hoverImage));
-    btnDownload_->setToolTip(docText(look.toolTip));
+    docSetToolTip(btnDownload_, docText(look.toolTip));
     // The button keeps the picture it shows until told again: a row loaded
     // again in place (no move, no resize) would show its last state's.
     btnDownload_->setHover(btnDownload_->hover());

@@ -58,12 +58,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // `shown` (the name or its cut) laid out as the line, with the range.
+    void layOut(const QString& shown);
+
     QString name_;
     std::optional<TqTextRange> highlight_;
     // The shaped line of the name at `layoutWidth_`.
     std::unique_ptr<QTextLayout> layout_;
     int layoutWidth_ = -1;
     qreal layoutLineHeight_ = 0;
+    qreal layoutLineWidth_ = 0;
+    int layoutLineLength_ = 0;
 };
 
 // The one row of every document list: a conversation's documents and their

@@ -21,6 +21,14 @@ constexpr int kRightCellTextGap = 10;
 constexpr int kRightCellNameHeight = 20;
 constexpr std::int32_t kRightCellPersonDialogType = 2;
 
+// The shortest name that may get a tool tip (tq::pickerCard::wantsNameToolTip).
+constexpr qsizetype kRightCellToolTipLength = 16;
+
+// The name a row shows: "..." for none.
+QString rightCellShownName(const QString& name) {
+    return name.isEmpty() ? QStringLiteral("...") : name;
+}
+
 std::string rightCellDomain(const std::shared_ptr<LocalOrganization>& org) {
     return org ? org->domain() : std::string();
 }
@@ -51,9 +59,8 @@ void TqGroupCreateRightMemberCellView::loadRightMember(
     ensureSetUp();
     parts_.setAvatar(card.photoResId,
                      TqUIUtils::defaultImageByDialogType(kRightCellPersonDialogType), org);
-    updateName(QString::fromStdString(card.name));
     parts_.setBadgeVisible(card.registered == 0);
-    parts_.setName(parts_.fullName(),
+    parts_.setName(rightCellShownName(QString::fromStdString(card.name)),
                    tq::pickerCard::isOutsideOrganisation(card.userUniId, rightCellDomain(org)));
     updateNameToolTip();
 }
@@ -63,11 +70,10 @@ void TqGroupCreateRightMemberCellView::loadRightOrgConversation(
     ensureSetUp();
     parts_.setAvatar(conversation.photoResId.value_or(""),
                      TqUIUtils::defaultImageByDialogType(conversation.dialogType), org);
-    updateName(QString::fromStdString(conversation.name.value_or("")));
     // Set on every load: a cell last used for an unregistered person shows
     // no badge for a conversation.
     parts_.setBadgeVisible(false);
-    parts_.setName(parts_.fullName(),
+    parts_.setName(rightCellShownName(QString::fromStdString(conversation.name.value_or(""))),
                    tq::pickerCard::showsFlag(conversation, rightCellDomain(org)));
     updateNameToolTip();
 }
@@ -75,15 +81,14 @@ void TqGroupCreateRightMemberCellView::loadRightOrgConversation(
 void TqGroupCreateRightMemberCellView::loadRightOrgStruct(const TqModelOrgStruct& node) {
     ensureSetUp();
     parts_.setAvatarImage(tq::images::imgGroupCreateSelectedOrgstruct());
-    updateName(QString::fromStdString(node.name.value_or("")));
     parts_.setBadgeVisible(false);
-    parts_.setName(parts_.fullName(), false);
+    parts_.setName(rightCellShownName(QString::fromStdString(node.name.value_or(""))), false);
     updateNameToolTip();
 }
 
 void TqGroupCreateRightMemberCellView::updateName(const QString& name) {
     ensureSetUp();
-    parts_.setName(name.isEmpty() ? QStringLiteral("...") : name, parts_.isFlagged());
+    parts_.setName(rightCellShownName(name), parts_.isFlagged());
     parts_.name()->setToolTip(QString());
 }
 
@@ -98,10 +103,13 @@ void TqGroupCreateRightMemberCellView::updateNameToolTip() {
         return;
     }
     const QString& name = parts_.fullName();
-    const qreal natural = QFontMetricsF(parts_.name()->font()).horizontalAdvance(name);
-    parts_.name()->setToolTip(tq::pickerCard::wantsNameToolTip(name, natural, width())
-                                  ? tq::plainToolTip(name)
-                                  : QString());
+    // Only long names can want one: a short one is not measured (each
+    // measure shapes the name again).
+    const bool wanted =
+        name.size() >= kRightCellToolTipLength &&
+        tq::pickerCard::wantsNameToolTip(
+            name, QFontMetricsF(parts_.name()->font()).horizontalAdvance(name), width());
+    parts_.name()->setToolTip(wanted ? tq::plainToolTip(name) : QString());
 }
 
 void TqGroupCreateRightMemberCellView::layoutParts() {

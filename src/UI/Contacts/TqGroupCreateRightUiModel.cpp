@@ -1,20 +1,30 @@
 #include "UI/Contacts/TqGroupCreateRightUiModel.h"
 
+#include <utility>
+
 TqGroupCreateRightUiModel TqGroupCreateRightUiModel::department(TqModelOrgStruct node) {
-    return {kDepartment, std::move(node)};
+    TqGroupCreateRightUiModel entry(kDepartment);
+    entry.node_ = std::make_shared<const TqModelOrgStruct>(std::move(node));
+    return entry;
 }
 
 TqGroupCreateRightUiModel TqGroupCreateRightUiModel::orgMember(TqModelOrgStruct node) {
-    return {kOrgMember, std::move(node)};
+    TqGroupCreateRightUiModel entry(kOrgMember);
+    entry.node_ = std::make_shared<const TqModelOrgStruct>(std::move(node));
+    return entry;
 }
 
 TqGroupCreateRightUiModel TqGroupCreateRightUiModel::contact(TqModelContact contact) {
-    return {kContact, std::move(contact)};
+    TqGroupCreateRightUiModel entry(kContact);
+    entry.contact_ = std::make_shared<const TqModelContact>(std::move(contact));
+    return entry;
 }
 
 TqGroupCreateRightUiModel TqGroupCreateRightUiModel::conversation(
     TqModelConversation conversation) {
-    return {kConversation, std::move(conversation)};
+    TqGroupCreateRightUiModel entry(kConversation);
+    entry.conversation_ = std::make_shared<const TqModelConversation>(std::move(conversation));
+    return entry;
 }
 
 std::optional<TqPickerCard> TqGroupCreateRightUiModel::baseCard() const {

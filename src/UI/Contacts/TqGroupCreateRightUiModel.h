@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <variant>
 
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqProtocol/Contact/TqModelContact.h"
@@ -30,37 +29,26 @@ public:
     static TqGroupCreateRightUiModel conversation(TqModelConversation conversation);
 
     std::int32_t rightType() const { return rightType_; }
-    const std::variant<TqModelOrgStruct, TqModelContact, TqModelConversation>& member() const {
-        return *member_;
-    }
 
     // The person: the contact (kind 2) or the member node's member (kind 1);
     // none for departments and conversations.
     std::optional<TqPickerCard> baseCard() const;
     // The node of a department or a member (kinds 0 and 1), else null.
-    const TqModelOrgStruct* orgStruct() const {
-        return std::get_if<TqModelOrgStruct>(member_.get());
-    }
+    const TqModelOrgStruct* orgStruct() const { return node_.get(); }
     // The conversation (kind 3), else null.
-    const TqModelConversation* conversation() const {
-        return std::get_if<TqModelConversation>(member_.get());
-    }
+    const TqModelConversation* conversation() const { return conversation_.get(); }
     // The contact (kind 2), else null.
-    const TqModelContact* contactCard() const { return std::get_if<TqModelContact>(member_.get()); }
+    const TqModelContact* contactCard() const { return contact_.get(); }
 
 private:
-    TqGroupCreateRightUiModel(
-        std::int32_t kind,
-        std::variant<TqModelOrgStruct, TqModelContact, TqModelConversation> member)
-        : rightType_(kind),
-          member_(std::make_shared<
-                  const std::variant<TqModelOrgStruct, TqModelContact, TqModelConversation>>(
-              std::move(member))) {}
+    explicit TqGroupCreateRightUiModel(std::int32_t kind) : rightType_(kind) {}
 
     std::int32_t rightType_;
     // Shared and never changed: an entry is copied and moved about the
     // chosen list (thousands at a department's break-up) for the price of a
-    // pointer.
-    std::shared_ptr<const std::variant<TqModelOrgStruct, TqModelContact, TqModelConversation>>
-        member_;
+    // pointer. One of them is set, each of its own size (a break-up makes
+    // thousands of member entries: none pays for a conversation's room).
+    std::shared_ptr<const TqModelOrgStruct> node_;
+    std::shared_ptr<const TqModelContact> contact_;
+    std::shared_ptr<const TqModelConversation> conversation_;
 };

@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "TqDB/Conversation/TqModelConversation.h"
+#include "TqProtocol/Group/TqModelGroup.h"
+#include "TqProtocol/Group/TqReqGroup.h"
 #include "TqProtocol/Org/TqModelOrgStruct.h"
 #include "TqProtocol/Org/TqOrgRecordModels.h"
+#include "TqProtocol/UserMessage/TqModelUserMessage.h"
 #include "TqProtocol/Util/TqModelDataItem.h"
 
 class LocalOrganization;
 class TqContactsServices;
+struct TqOpenConversationEvent;
 
 // What the member picker window uses of the business layer, in one seam so
 // that tests drive it with a recording fake: the sources' own calls (the
@@ -52,6 +57,29 @@ public:
     virtual std::optional<std::int32_t> countOrgMembersByStruct(const TqModelOrgStruct& node,
                                                                 const Org& org,
                                                                 CountCallback cb) = 0;
+
+    // --- What OK does (the business manager's objects unless overridden;
+    // answers on the main thread) ---
+    // The state code, the failure's description and the new group.
+    using CreateCallback =
+        std::function<void(std::int32_t stateCode, std::optional<std::string> stateDesc,
+                           std::optional<TqModelGroup> qun)>;
+    using AddCallback =
+        std::function<void(std::int32_t stateCode, std::optional<std::string> stateDesc)>;
+    // The send's state code (0 sent); the message layer shows a failure in
+    // its conversation.
+    using SendCallback = std::function<void(std::int32_t stateCode)>;
+    virtual void createGroup(const TqParamGroupCreateQun& param, const Org& org, CreateCallback cb);
+    virtual void addGroupMembers(std::vector<std::string> userUniIds,
+                                 std::vector<TqModelQunInvitedGroup> invitedGroups,
+                                 const std::string& groupDialogId, const Org& org, AddCallback cb);
+    virtual void sendMessage(TqModelUserMessage message, const TqModelConversation& conversation,
+                             const Org& org, SendCallback cb);
+    virtual void openChatWithInfo(const TqOpenConversationEvent& info, const Org& org);
+    // The organisation's message tables leave their multi-select mode.
+    virtual void hideMultiSelectTools(const Org& org);
+    // The size of a local file; none when it cannot be read.
+    virtual std::optional<std::uint64_t> fileSize(const std::string& path);
 
     // The business manager's objects.
     static std::shared_ptr<TqGroupCreateServices> standard();

@@ -8,6 +8,7 @@
 #include "Business/Organization/LocalOrganization.h"
 #include "Controls/TqKit.h"
 #include "Platform/TqMainBundle.h"
+#include "TqProtocol/Base/TqOrganization.h"
 #include "UI/Contacts/TqContactsServices.h"
 #include "UI/Contacts/TqGroupCreateOrgItem.h"
 #include "UI/Contacts/TqGroupCreateRightMemberCellView.h"
@@ -18,6 +19,7 @@
 #include "UI/NSUIControl/TqTableRowView.h"
 #include "UI/NSUIControl/TqToastGeneralView.h"
 #include "UI/NSUIControl/TqUIUtils.h"
+#include "UI/Platform/TqAppShell.h"
 #include "UI/Platform/TqQtMainThread.h"
 
 namespace {
@@ -52,6 +54,14 @@ void TqGroupCreateDialog::reject() {
     if (onReject_) {
         onReject_();
     }
+}
+
+TqGroupCreateWindowController* TqGroupCreateDialog::controller() const {
+    return qobject_cast<TqGroupCreateWindowController*>(controller_.data());
+}
+
+void TqGroupCreateDialog::setController(TqGroupCreateWindowController* controller) {
+    controller_ = controller;
 }
 
 // --- Opening ---
@@ -146,6 +156,7 @@ TqGroupCreateWindowController::~TqGroupCreateWindowController() {
 
 void TqGroupCreateWindowController::beginSheet(QWidget* parentWindow, Completion completion) {
     completion_ = std::move(completion);
+    callerWindow_ = parentWindow != nullptr ? parentWindow->window() : nullptr;
     TqGroupCreateDialog* window = dialog();
     connect(window, &QDialog::finished, this, [this](int code) {
         // The controller goes after the handlers that ended the sheet.
@@ -184,6 +195,8 @@ void TqGroupCreateWindowController::buildWindow() {
             processEscKeyDown();
         }
     });
+    window->setController(this);
+    window->setObjectName(QStringLiteral("GroupCreateWindow"));
     window->setWindowTitle(tq::uiText("选择成员"));
     window->setFixedSize(kContentWidth, kContentHeight);
     TqUIUtils::fillBackground(window, Qt::white);
@@ -736,10 +749,174 @@ void TqGroupCreateWindowController::clickRow(TqTableView&, int) {}
 // --- Busy state and buttons ---
 
 void TqGroupCreateWindowController::onCreateButtonClicked() {
-    if (chosen_.empty() || isBusy()) {
+    if (chosen_.empty() || isBusy() || confirmed_) {
+        return;
+    }
+    const auto added = static_cast<std::int64_t>(chosen_.addedUserUniIds().size());
+    if (chosen_.limit() != 0 && chosen_.selectedNumber() + added > chosen_.limit()) {
+        showExceedDialog(true);
         return;
     }
     startLoadingIndicator();
+    switch (chosen_.mode()) {
+        case tq::pickerMode::kCreateGroup:
+            createGroup();
+            break;
+        case tq::pickerMode::kAddMembers:
+            addMembers();
+            break;
+        default:
+            startSends();
+            break;
+    }
+}
+
+namespace {
+
+std::int64_t pickerOrgIdOf(const std::shared_ptr<LocalOrganization>& org) {
+    const auto organization = org ? org->organization() : nullptr;
+    return organization ? organization->orgId() : 0;
+}
+
+}  // namespace
+
+void TqGroupCreateWindowController::createGroup() {
+    const Org org = svrOrg();
+    auto param = TqGroupCreateSendPlan::createParam(
+        TqGroupCreateSendPlan::collect(chosen_.entries(), pickerOrgIdOf(org)),
+        chosen_.addedUserUniIds(), org && org->userUniId() ? *org->userUniId() : std::string(),
+        payAccount_);
+    services_->createGroup(
+        param, org,
+        tq::guarded(this, [this](std::int32_t stateCode, std::optional<std::string> stateDesc,
+                                 std::optional<TqModelGroup> qun) {
+            if (confirmed_) {
+                return;
+            }
+            if (stateCode != 0) {
+                groupRequestFailed(stateDesc);
+                return;
+            }
+            TqOpenConversationEvent info;
+            if (qun) {
+                info.dialogId = qun->dialogId.value_or("");
+                info.name = qun->name;
+                info.photoResId = qun->photoResId;
+            }
+            info.dialogType = 0;
+            info.isNeedScrollToVisible = true;
+            // The window goes with the close: what the opening needs is
+            // taken first.
+            const auto services = services_;
+            const Org chatOrg = svrOrg();
+            stopLoadingIndicator();
+            closeWithOk();
+            if (!info.dialogId.empty()) {
+                services->openChatWithInfo(info, chatOrg);
+            }
+        }));
+}
+
+void TqGroupCreateWindowController::addMembers() {
+    auto members = TqGroupCreateSendPlan::collect(chosen_.entries(), pickerOrgIdOf(svrOrg()));
+    services_->addGroupMembers(
+        std::move(members.userUniIds), std::move(members.invitedGroups), qunDialogId_.value_or(""),
+        svrOrg(),
+        tq::guarded(this, [this](std::int32_t stateCode, std::optional<std::string> stateDesc) {
+            if (confirmed_) {
+                return;
+            }
+            if (stateCode != 0) {
+                groupRequestFailed(stateDesc);
+                return;
+            }
+            stopLoadingIndicator();
+            closeWithOk();
+        }));
+}
+
+void TqGroupCreateWindowController::groupRequestFailed(const std::optional<std::string>& desc) {
+    if (desc && !desc->empty()) {
+        TqToastGeneralView::showToast(TqToastGeneralView::kCritical, QString::fromStdString(*desc),
+                                      window(), kToastTop);
+    }
+    stopLoadingIndicator();
+}
+
+void TqGroupCreateWindowController::startSends() {
+    const auto services = services_;
+    sendRun_ = std::make_shared<SendRun>(
+        SendRun{TqGroupCreateSendPlan::sends(
+                    chosen_.mode(), forwardmsg_, chosen_.entries(),
+                    [services](const std::string& path) { return services->fileSize(path); }, {}),
+                0, 0});
+    const auto run = sendRun_;
+    const auto hide = run->plan.hideMultiSelect();
+    if (run->plan.messages().empty()) {
+        if (hide != TqGroupCreateSendPlan::HideMultiSelect::kNever) {
+            services_->hideMultiSelectTools(svrOrg());
+        }
+        finishSends();
+        return;
+    }
+    if (run->plan.oneAtATime()) {
+        sendAt(0);
+    } else {
+        for (std::size_t index = 0; index < run->plan.messages().size(); ++index) {
+            sendAt(index);
+        }
+    }
+    if (hide != TqGroupCreateSendPlan::HideMultiSelect::kNever) {
+        services_->hideMultiSelectTools(svrOrg());
+    }
+}
+
+void TqGroupCreateWindowController::sendAt(std::size_t index) {
+    const auto& send = sendRun_->plan.messages()[index];
+    services_->sendMessage(send.message, send.conversation, svrOrg(),
+                           tq::guarded(this, [this, run = sendRun_](std::int32_t stateCode) {
+                               if (run == sendRun_) {
+                                   sendAnswered(stateCode);
+                               }
+                           }));
+}
+
+void TqGroupCreateWindowController::sendAnswered(std::int32_t stateCode) {
+    SendRun& run = *sendRun_;
+    ++run.answered;
+    if (stateCode != 0) {
+        ++run.failed;
+    }
+    if (run.answered >= run.plan.messages().size()) {
+        finishSends();
+    } else if (run.plan.oneAtATime()) {
+        sendAt(run.answered);
+    }
+}
+
+std::size_t TqGroupCreateWindowController::sendsPending() const {
+    if (!sendRun_) {
+        return 0;
+    }
+    return sendRun_->plan.messages().size() - sendRun_->answered;
+}
+
+void TqGroupCreateWindowController::finishSends() {
+    const std::size_t failed = sendRun_ ? sendRun_->failed : 0;
+    const QPointer<QWidget> caller = callerWindow_;
+    stopLoadingIndicator();
+    closeWithOk();
+    if (failed > 0 && caller) {
+        TqToastGeneralView::showToast(
+            TqToastGeneralView::kCritical,
+            tq::uiText("%ld条发送失败").replace(QStringLiteral("%ld"), QString::number(failed)),
+            caller->window(), kToastTop);
+    }
+}
+
+void TqGroupCreateWindowController::closeWithOk() {
+    confirmed_ = true;
+    processCloseWithReturnCode(kReturnOk);
 }
 
 void TqGroupCreateWindowController::onCancelButtonClicked() {
@@ -832,6 +1009,7 @@ void TqGroupCreateWindowController::orgMemberOrStructUnselected(
         // Fixed people are never listed, and a person already held stays
         // held once.
         std::unordered_set<std::string> held;
+        held.reserve(chosen_.size() + rest.size());
         for (const auto& entry : chosen_.entries()) {
             if (auto card = entry.baseCard()) {
                 held.insert(card->userUniId);

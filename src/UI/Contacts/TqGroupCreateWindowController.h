@@ -25,6 +25,7 @@
 #include "UI/Contacts/TqGroupCreateForwardViewController.h"
 #include "UI/Contacts/TqGroupCreateOrgViewController.h"
 #include "UI/Contacts/TqGroupCreateSearchViewController.h"
+#include "UI/Contacts/TqGroupCreateSendPlan.h"
 #include "UI/NSUIControl/TqBusyIndicator.h"
 #include "UI/NSUIControl/TqSearchTextFieldDelegate.h"
 #include "UI/NSUIControl/TqTableView.h"
@@ -32,6 +33,7 @@
 
 class TqBackgroundColorView;
 class TqGroupCreateServices;
+class TqGroupCreateWindowController;
 class TqSearchTextField;
 
 // The member picker's window: a dialog whose Esc, close button and reject
@@ -42,9 +44,13 @@ class TqGroupCreateDialog final : public QDialog {
 public:
     explicit TqGroupCreateDialog(QWidget* parent, std::function<void()> onReject);
     void reject() override;
+    // The controller the window belongs to, while it lives.
+    TqGroupCreateWindowController* controller() const;
+    void setController(TqGroupCreateWindowController* controller);
 
 private:
     std::function<void()> onReject_;
+    QPointer<QObject> controller_;
 };
 
 // The member picker: one window for five jobs (tq::pickerMode), opened as
@@ -58,7 +64,11 @@ private:
 // choice. It lives until its sheet ends, then hands the return code to
 // the completion and goes.
 //
-// What OK does in each mode comes later: for now OK enters the busy state.
+// OK runs a TqGroupCreateSendPlan made from what was chosen when it was
+// pressed: the group's creation (then its chat opens) or the members'
+// addition, with the window kept open on a refusal; or the sends of a
+// forward or of cards, after whose last answer the window closes (failed
+// sends are counted for a toast on the caller's window).
 class TqGroupCreateWindowController final : public TqWindowController,
                                             public TqSearchTextFieldDelegate,
                                             public TqGroupCreateContactDelegate,
@@ -74,8 +84,7 @@ public:
     using Completion = std::function<void(int returnCode)>;
     // What the forward and card modes send, kept for OK: one message or a
     // picture (mode 2), messages (mode 6), the chat the cards go to (7).
-    using ForwardPayload = std::variant<std::monostate, TqModelUserMessage, TqModelAttachmentFile,
-                                        std::vector<TqModelUserMessage>, TqModelConversation>;
+    using ForwardPayload = TqGroupCreateSendPlan::Payload;
 
     // The content's geometry (points, y down from the content's top).
     static constexpr int kContentWidth = 640;
@@ -183,6 +192,8 @@ public:
     void startLoadingIndicator();
     void stopLoadingIndicator();
     bool isBusy() const { return busy_.indicator() != nullptr; }
+    // The sends of the running OK not answered yet.
+    std::size_t sendsPending() const;
 
     // The over-limit feedback; `okPressed` only from OK.
     void showExceedDialog(bool okPressed);
@@ -213,6 +224,22 @@ public:
     void orgMemberSearchUnselected(const TqModelOrgStruct& member) override;
 
 private:
+    // The sends of one OK and their answers so far.
+    struct SendRun {
+        TqGroupCreateSendPlan plan;
+        std::size_t answered = 0;
+        std::size_t failed = 0;
+    };
+
+    void createGroup();
+    void addMembers();
+    void groupRequestFailed(const std::optional<std::string>& stateDesc);
+    void startSends();
+    void sendAt(std::size_t index);
+    void sendAnswered(std::int32_t stateCode);
+    void finishSends();
+    void closeWithOk();
+
     void buildWindow();
     void setUpByMode();
     void initMaxMember();
@@ -262,6 +289,11 @@ private:
     // read: the nodes the window holds keep their old cache.
     std::unordered_map<std::int64_t, std::int32_t> refreshedCounts_;
     Completion completion_;
+    // The caller's window, where a toast about failed sends shows.
+    QPointer<QWidget> callerWindow_;
+    std::shared_ptr<SendRun> sendRun_;
+    // Closed with OK: late answers change nothing.
+    bool confirmed_ = false;
 
     std::unique_ptr<TqGroupCreateContactViewController> contacts_;
     std::unique_ptr<TqGroupCreateOrgViewController> org_;

@@ -34,6 +34,7 @@ public:
 
     // Not owned; whoever sets it clears it before it goes.
     void setDelegate(TqGroupIntroSettingWidowControllerDelegate* delegate) { delegate_ = delegate; }
+    TqGroupIntroSettingWidowControllerDelegate* delegate() const { return delegate_; }
 
     // Shows the introduction (or "暂无群简介"), editable when `bEdit`.
     void viewGroupIntro(const TqModelGroup& group, bool bEdit);

@@ -84,6 +84,7 @@ public:
     void setDelegate(TqGroupManagerSettingWindowControllerDelegate* delegate) {
         delegate_ = delegate;
     }
+    TqGroupManagerSettingWindowControllerDelegate* delegate() const { return delegate_; }
     // Nothing for an empty dialog id.
     void viewManagerSetting(const std::string& dialogId, std::int32_t category);
 

@@ -1,5 +1,7 @@
 #include "UI/Contacts/TqGroupMemberViewController.h"
 
+#include <QtCore/QHash>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QMenu>
 
@@ -25,6 +27,29 @@ constexpr int kMemberMarkSize = 16;
 constexpr QPoint kMemberMarkOrigin(122, 12);
 constexpr int kMemberPersonDialogType = 2;
 constexpr const char* kMemberRowIdentifier = "TqTableRowView";
+// Names measured, for a few groups' worth of members.
+constexpr qsizetype kMemberNameWidthsKept = 8192;
+
+// The natural width of a member's name in the rows' font, measured once
+// (main thread only; emptied when full or when the font changes). Kept for
+// the whole run: no font outlives the application object at exit.
+qreal memberNameWidth(const QFont& font, const QString& name) {
+    struct Measured {
+        QFont font;
+        QHash<QString, qreal> widths;
+    };
+    static auto* const measured = new Measured;
+    if (font != measured->font || measured->widths.size() >= kMemberNameWidthsKept) {
+        measured->font = font;
+        measured->widths.clear();
+    }
+    if (const auto found = measured->widths.constFind(name); found != measured->widths.cend()) {
+        return *found;
+    }
+    const qreal width = QFontMetricsF(font).horizontalAdvance(name);
+    measured->widths.insert(name, width);
+    return width;
+}
 
 }  // namespace
 
@@ -107,7 +132,20 @@ void TqGroupMemberCellView::layoutName() {
     // The name stops before the role mark.
     const int right = imgAdmin_ != nullptr ? kMemberMarkOrigin.x() - 4 : width() - 6;
     const int room = std::max(0, right - left);
-    lblName_->setText(lblName_->fontMetrics().elidedText(fullName_, Qt::ElideRight, room));
+    // A row given the name it shows already at the same room (a reload of
+    // the same members) keeps its text: shaping is most of a row's cost.
+    if (room != elidedRoom_ || fullName_ != elidedName_) {
+        // Most names fit: their width, once measured, says so without
+        // shaping them again (eliding gives back a name that fits as it is).
+        // (A name holding the variants' separator is measured only up to
+        // it: always elided.)
+        const bool fits = !fullName_.contains(QChar(0x9c)) &&
+                          memberNameWidth(lblName_->font(), fullName_) <= room;
+        lblName_->setText(
+            fits ? fullName_ : lblName_->fontMetrics().elidedText(fullName_, Qt::ElideRight, room));
+        elidedName_ = fullName_;
+        elidedRoom_ = room;
+    }
     lblName_->setGeometry(left, (height() - 20) / 2, room, 20);
 }
 
@@ -135,7 +173,10 @@ void TqGroupMemberViewController::viewDidLoad() {
     tableMember_->setFrameShape(QFrame::NoFrame);
     tableMember_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tableMember_->viewport()->setAutoFillBackground(false);
-    tableMember_->setStyleSheet(QStringLiteral("background: transparent;"));
+    // The table and its scroll bars only: a rule for every widget below it
+    // would have each row's parts painted through the style sheet.
+    tableMember_->setStyleSheet(
+        QStringLiteral("TqTableView, QScrollBar { background: transparent; }"));
     tableMember_->setDataSource(this);
     tableMember_->setDelegate(this);
     tableMember_->viewport()->installEventFilter(this);

@@ -54,6 +54,9 @@ private:
     QLabel* lblName_ = nullptr;
     QPointer<QLabel> imgAdmin_;
     QString fullName_;
+    // What the name label's text was elided from, and at which room.
+    QString elidedName_;
+    int elidedRoom_ = -1;
 };
 
 // The member list of a group conversation, in the pane's popover: the

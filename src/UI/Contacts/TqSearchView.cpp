@@ -73,9 +73,12 @@ void TqSearchView::loadViewWithOrg(const std::shared_ptr<LocalOrganization>& org
     searchField_->setStringMaxLength(tq::contacts::kSearchTextMaxLength);
     searchField_->show();
 
+    org_ = org;
     ftsResultView_ = services_->createFTSView();
-    ftsResultView_->setSvrOrg(org);
-    ftsResultView_->view()->hide();
+    if (ftsResultView_) {
+        ftsResultView_->setSvrOrg(org);
+        ftsResultView_->view()->hide();
+    }
     layoutPanel();
 }
 
@@ -90,9 +93,7 @@ void TqSearchView::cancelSearch() {
 }
 
 void TqSearchView::onAddGroupButtonClicked() {
-    const std::shared_ptr<LocalOrganization> org =
-        ftsResultView_ ? ftsResultView_->svrOrg() : std::shared_ptr<LocalOrganization>();
-    services_->showGroupCreateNewWithUserUniIds({}, org, window());
+    services_->showGroupCreateNewWithUserUniIds({}, org_, window());
 }
 
 void TqSearchView::resizeEvent(QResizeEvent* event) {

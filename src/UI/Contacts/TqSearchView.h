@@ -83,7 +83,8 @@ public:
 
     // Builds the field and the popup for the organisation; once.
     void loadViewWithOrg(const std::shared_ptr<LocalOrganization>& org);
-    // The popup's view (null before loadViewWithOrg); the host places it.
+    // The popup's view (null before loadViewWithOrg, and when no popup is
+    // installed); the host places it.
     QWidget* searchResultView() const;
     // The field's clear action: emptied, editing ended, the results gone.
     void cancelSearch();
@@ -113,5 +114,6 @@ private:
     TqSearchViewDelegate* delegate_ = nullptr;
     TqSearchTextField* searchField_ = nullptr;
     TqStateButton* addGroupButton_ = nullptr;
+    std::shared_ptr<LocalOrganization> org_;
     std::unique_ptr<TqFTSResultView> ftsResultView_;
 };

@@ -10,6 +10,7 @@
 #include "TqProtocol/Util/QrLog.h"
 #include "UI/Chat/Table/TqChatMessageServices.h"
 #include "UI/ChatHistory/TqChatHistoryWindowController.h"
+#include "UI/Contacts/TqGroupCreateWindowController.h"
 #include "UI/Conversation/TqScreenCapture.h"
 #include "UI/Platform/TqCardPopup.h"
 #include "UI/Platform/TqQtMainThread.h"
@@ -35,12 +36,11 @@ public:
                     [cb, state = std::move(state)]() mutable { cb(std::move(state)); });
             });
     }
-    // The member picker belongs to the contacts area; until it exists the
-    // request is only noted.
     void showGroupCreateNew(const std::vector<std::string>& userUniIds,
-                            const std::shared_ptr<LocalOrganization>& org, QWidget*) override {
-        TQLOG_INFO("member picker not available: %lu people (%s)",
-                   static_cast<unsigned long>(userUniIds.size()), org ? org->domain().c_str() : "");
+                            const std::shared_ptr<LocalOrganization>& org,
+                            QWidget* parentWindow) override {
+        TqGroupCreateWindowController::showGroupCreateNewWithUserUniIds(userUniIds, org,
+                                                                        parentWindow);
     }
     void showCardDetail(const std::shared_ptr<LocalOrganization>& org, QWidget* parentWindow,
                         const std::string& userUniId, const std::string& name,
@@ -68,11 +68,10 @@ public:
                            const std::shared_ptr<LocalOrganization>& org) override {
         TqChatHistoryWindowController::showHistoryWindow(entry, org);
     }
-    // The member picker belongs to the contacts area; until it exists the
-    // request is only noted.
-    void showWindowCardForward(const TqModelConversation&,
-                               const std::shared_ptr<LocalOrganization>& org, QWidget*) override {
-        TQLOG_INFO("card picker not available (%s)", org ? org->domain().c_str() : "");
+    void showWindowCardForward(const TqModelConversation& conversation,
+                               const std::shared_ptr<LocalOrganization>& org,
+                               QWidget* parentWindow) override {
+        TqGroupCreateWindowController::showWindowCardForward(conversation, org, parentWindow);
     }
     std::shared_ptr<TqChatMessageServices> messageServices() override {
         return TqChatMessageServices::standard();

@@ -85,23 +85,32 @@ int TqRowHeights::build(const std::vector<int>& heights) {
     if (root < 0) {
         return root;
     }
-    // Random priorities, the largest first in breadth-first order: a heap
-    // over the balanced shape, as random as priorities drawn one by one.
-    std::vector<std::uint32_t> priorities(heights.size());
-    for (auto& priority : priorities) {
-        priority = nextPriority();
-    }
-    std::sort(priorities.begin(), priorities.end(), std::greater<>());
-    std::vector<int> level{root};
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < level.size(); ++i) {
-        Node& n = node(level[i]);
-        n.priority = priorities[next++];
-        for (const int child : {n.left, n.right}) {
-            if (child >= 0) {
-                level.push_back(child);
+    // Random priorities forming a heap over the balanced shape, as random
+    // as priorities drawn one by one: n priorities drawn and sorted would
+    // give the k-th node in breadth-first order about the (1 - k/n)
+    // quantile, so each depth draws its own within its band of quantiles
+    // (no sort: a reload of 10,000 rows does this every time).
+    const auto n = static_cast<std::uint64_t>(heights.size());
+    constexpr std::uint64_t kRange = std::uint64_t{1} << 32;
+    std::vector<int> order{root};
+    order.reserve(heights.size());
+    std::size_t begin = 0;
+    while (begin < order.size()) {
+        const std::size_t end = order.size();
+        // This depth's nodes are order[begin, end): ranks begin to end - 1.
+        const std::uint64_t high = kRange * (n - begin) / n - 1;
+        const std::uint64_t low = kRange * (n - end) / n;
+        const std::uint64_t width = high - low + 1;
+        for (std::size_t i = begin; i < end; ++i) {
+            Node& made = node(order[i]);
+            made.priority = static_cast<std::uint32_t>(low + nextPriority() % width);
+            for (const int child : {made.left, made.right}) {
+                if (child >= 0) {
+                    order.push_back(child);
+                }
             }
         }
+        begin = end;
     }
     return root;
 }

@@ -95,7 +95,19 @@ void TqTableView::reloadData() {
         TQLOG_WARN("TqTableView reloadData while a row is being made: ignored");
         return;
     }
-    recycleAll();
+    // Cells stay shown while the rows are placed again: most are taken
+    // again at once (each by the row it showed, see recycleAll) and only
+    // move or keep their place, which costs Qt far less than hiding one
+    // widget and showing another.
+    std::vector<TqTableCellView*> left;
+    if (reusesCells_) {
+        for (const auto& [row, placed] : placed_) {
+            if (placed.cell != nullptr) {
+                left.push_back(placed.cell);
+            }
+        }
+    }
+    recycleAll(/*hideCells=*/!reusesCells_);
     const int count = dataSource_ != nullptr ? std::max(0, dataSource_->numberOfRows(*this)) : 0;
     std::vector<int> heights(static_cast<std::size_t>(count));
     for (int row = 0; row < count; ++row) {
@@ -108,6 +120,7 @@ void TqTableView::reloadData() {
     }
     setOffsetQuietly(offset());
     tile();
+    hideUnplaced(std::move(left));
 }
 
 TqTableView::Anchor TqTableView::anchor() const {
@@ -579,15 +592,20 @@ void TqTableView::tile() {
             place(row);
         }
     }
-    if (!left.empty()) {
-        for (const auto& [row, placed] : placed_) {
-            std::erase(left, placed.cell);
-        }
-        for (TqTableCellView* cell : left) {
-            cell->hide();
-        }
-    }
+    hideUnplaced(std::move(left));
     tiling_ = false;
+}
+
+void TqTableView::hideUnplaced(std::vector<TqTableCellView*> cells) {
+    if (cells.empty()) {
+        return;
+    }
+    for (const auto& [row, placed] : placed_) {
+        std::erase(cells, placed.cell);
+    }
+    for (TqTableCellView* cell : cells) {
+        cell->hide();
+    }
 }
 
 TqTableView::Placed& TqTableView::place(int row) {
@@ -658,9 +676,12 @@ void TqTableView::recycle(const Placed& placed, bool hideCell) {
     }
 }
 
-void TqTableView::recycleAll() {
-    for (const auto& [row, placed] : placed_) {
-        recycle(placed);
+void TqTableView::recycleAll(bool hideCells) {
+    // The last row first: the pools hand out their last entry first, so
+    // rows placed again in order get the cells (and row views) they had,
+    // which then have little to change.
+    for (auto it = placed_.rbegin(); it != placed_.rend(); ++it) {
+        recycle(it->second, hideCells);
     }
     placed_.clear();
 }

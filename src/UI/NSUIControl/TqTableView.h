@@ -302,7 +302,9 @@ private:
     void positionRow(int row, const Placed& placed) const;
     // Back to the pools; a cell left shown is the caller's to hide.
     void recycle(const Placed& placed, bool hideCell = true);
-    void recycleAll();
+    void recycleAll(bool hideCells = true);
+    // Hides those of `cells` that no placed row took.
+    void hideUnplaced(std::vector<TqTableCellView*> cells);
     // Moves every placed row at or after `row` by `delta` indexes.
     void shiftPlaced(int row, int delta);
     void setSelection(int row);

@@ -1,11 +1,17 @@
 #include "UI/WebPage/TqWebEngine.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtGui/QOpenGLContext>
+#include <QtGui/QSurfaceFormat>
 #include <QtWebEngineCore/QWebEngineProfile>
 #include <QtWebEngineCore/QWebEngineUrlRequestJob>
 #include <QtWebEngineCore/QWebEngineUrlScheme>
 #include <QtWebEngineCore/QWebEngineUrlSchemeHandler>
+
+// Qt's setter of the context its views share, which the engine's start
+// reads (the public interface has only the getter). Declared as the
+// graphics library exports it.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace {
 
@@ -63,6 +69,9 @@ Object.defineProperty(window, '__tqpcAnswer', {
 namespace tq::web {
 
 void registerSchemes() {
+    if (!QWebEngineUrlScheme::schemeByName(kBridgeSchemeName).name().isEmpty()) {
+        return;
+    }
     QWebEngineUrlScheme scheme(kBridgeSchemeName);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     QWebEngineUrlScheme::registerScheme(scheme);
@@ -70,7 +79,16 @@ void registerSchemes() {
 
 void prepareProcess() {
     registerSchemes();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The attribute that makes the application object create this context
+    // costs every start a graphics context (half a second on a software
+    // renderer); the engine only needs it to exist before its own start.
+    // It lives as long as the process, like the engine.
+    if (QOpenGLContext::globalShareContext() == nullptr) {
+        auto* context = new QOpenGLContext;
+        context->setFormat(QSurfaceFormat::defaultFormat());
+        context->create();
+        qt_gl_set_global_share_context(context);
+    }
 }
 
 void prepareProfile(QWebEngineProfile* profile) {

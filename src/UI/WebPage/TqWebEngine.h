@@ -12,10 +12,12 @@ namespace tq::web {
 // location, a link, an iframe). Before the application object, once.
 void registerSchemes();
 
-// What the engine needs of a process that may show pages, before its
-// application object: the schemes above, and one set of graphics contexts
-// for the whole application (the engine starts later, at the first page,
-// after the application object). Costs no engine start.
+// What the engine needs of a process before its first page, once the
+// application object exists: the schemes above, and the one graphics
+// context all page views share, made here when the application has none.
+// Nothing of the engine is needed before the application object, so a
+// program that may show pages later pays for no graphics context at its
+// start. Main thread; again is harmless.
 void prepareProcess();
 
 // A profile made ready for pages of ours: the "tq" scheme's handler (which

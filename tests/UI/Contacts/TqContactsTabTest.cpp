@@ -55,7 +55,6 @@ const QString kMyGroupsTitle = QStringLiteral("我的群组");
 class TqContactsTabTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        services_->search->standIn = true;
         tab_ = std::make_unique<TqContactsViewController>(services_);
         tab_->setSvrOrg(contacts_test::organisation());
         window_.resize(900, 600);

@@ -518,4 +518,184 @@ TEST_F(TqGroupCreateWindowTest, EscAndCancelCloseWithCancelAndLateAnswersChangeN
     EXPECT_EQ(codes_, (std::vector<int>{PickerWindow::kReturnCancel, PickerWindow::kReturnCancel}));
 }
 
+// --- OK ---
+
+TqModelConversation confirmChat(const std::string& dialogId) {
+    TqModelConversation conversation;
+    conversation.dialogId = dialogId;
+    conversation.name = "会话" + dialogId;
+    conversation.dialogType = TqModelConversation::kSinglePerson;
+    return conversation;
+}
+
+TqModelUserMessage confirmText(const std::string& text) {
+    TqModelUserMessage message;
+    message.message = text;
+    return message;
+}
+
+QString confirmToastOn(QWidget& parent) {
+    auto* toast = parent.findChild<TqToastGeneralView*>();
+    return toast != nullptr ? toast->text() : QString();
+}
+
+TEST_F(TqGroupCreateWindowTest, AFailedCreationKeepsTheChoicesAndASecondOkCreatesAndOpensTheChat) {
+    open(0, std::vector<std::string>{"partner@contacts.example"});
+    services_->answerLimit("10");
+    answerContacts({contacts_test::contact("甲")});
+    clickTableRow(window_->contactViewController()->contactTableView(), 0);
+    window_->createButton()->click();
+    tqUiDrain();
+    ASSERT_EQ(services_->creates.size(), 1u);
+    EXPECT_EQ(services_->creates.front().param.userUniIdList,
+              (std::vector<std::string>{windowIdOf("甲"), "partner@contacts.example", kWindowMe}));
+    EXPECT_TRUE(window_->isBusy());
+
+    auto refused = std::move(services_->creates.front());
+    services_->creates.pop_front();
+    refused.cb(5, std::string("群人数已达上限"), std::nullopt);
+    tqUiDrain();
+    ASSERT_TRUE(window_);
+    EXPECT_FALSE(window_->isBusy());
+    EXPECT_EQ(toastText(), QStringLiteral("群人数已达上限"));
+    screenshot(QStringLiteral("window-create-refused"));
+    EXPECT_EQ(names(), "c:甲");
+    EXPECT_TRUE(window_->createButton()->isEnabled());
+    EXPECT_TRUE(window_->cancelButton()->isEnabled());
+    EXPECT_TRUE(codes_.empty());
+
+    window_->createButton()->click();
+    tqUiDrain();
+    ASSERT_EQ(services_->creates.size(), 1u);
+    TqModelGroup qun;
+    qun.dialogId = "Qun-7001@contacts.example";
+    qun.name = "甲、乙";
+    qun.photoResId = "qun-photo";
+    services_->creates.front().cb(0, std::nullopt, qun);
+    ASSERT_TRUE(gone());
+    EXPECT_EQ(codes_, std::vector<int>{PickerWindow::kReturnOk});
+    ASSERT_EQ(services_->opened.size(), 1u);
+    EXPECT_EQ(services_->opened.front().dialogId, "Qun-7001@contacts.example");
+    EXPECT_EQ(services_->opened.front().name, std::optional<std::string>("甲、乙"));
+    EXPECT_EQ(services_->opened.front().dialogType, 0);
+    EXPECT_TRUE(services_->opened.front().isNeedScrollToVisible);
+}
+
+TEST_F(TqGroupCreateWindowTest, OkOverTheLoweredLimitShowsTheAlertAndAsksNothing) {
+    open(0, std::vector<std::string>{"p1@contacts.example", "p2@contacts.example"});
+    answerContacts({contacts_test::contact("甲")});
+    clickTableRow(window_->contactViewController()->contactTableView(), 0);
+    services_->answerLimit("2");
+    tqUiDrain();
+    window_->createButton()->click();
+    tqUiDrain();
+    EXPECT_NE(window_->exceedAlert(), nullptr);
+    EXPECT_FALSE(window_->isBusy());
+    EXPECT_TRUE(services_->creates.empty());
+}
+
+TEST_F(TqGroupCreateWindowTest, AddingSendsOnlyTheNewPeopleAndTheCallerHearsOk) {
+    open(1, std::vector<std::string>{"old@contacts.example"}, "Qun-7@contacts.example");
+    services_->answerLimit("10");
+    answerContacts({contacts_test::contact("甲"), contacts_test::contact("乙")});
+    auto* table = window_->contactViewController()->contactTableView();
+    clickTableRow(table, 0);
+    clickTableRow(table, 1);
+    window_->createButton()->click();
+    tqUiDrain();
+    ASSERT_EQ(services_->adds.size(), 1u);
+    EXPECT_EQ(services_->adds.front().userUniIds,
+              (std::vector<std::string>{windowIdOf("甲"), windowIdOf("乙")}));
+    EXPECT_EQ(services_->adds.front().dialogId, "Qun-7@contacts.example");
+    services_->adds.front().cb(0, std::nullopt);
+    ASSERT_TRUE(gone());
+    EXPECT_EQ(codes_, std::vector<int>{PickerWindow::kReturnOk});
+}
+
+TEST_F(TqGroupCreateWindowTest, OneByOneSendsOneAtATimeFromTheSnapshotAndCountsAFailure) {
+    open(6);
+    window_->setForwardmsg(std::vector<TqModelUserMessage>{confirmText("m1"), confirmText("m2")});
+    window_->conversationSelected(confirmChat("c1"));
+    window_->conversationSelected(confirmChat("c2"));
+    tqUiDrain();
+    window_->createButton()->click();
+    tqUiDrain();
+    EXPECT_EQ(services_->sends.size(), 1u) << "one send in flight";
+    EXPECT_EQ(services_->hideEvents, std::vector<int>{1}) << "right after the first started";
+    // A click in the sources while the chain runs changes nothing it sends.
+    window_->conversationUnselected("c2");
+    window_->conversationSelected(confirmChat("c3"));
+    std::vector<std::string> order;
+    std::vector<std::int32_t> answers{0, 7, 0, 0};
+    for (const std::int32_t answer : answers) {
+        ASSERT_EQ(services_->sends.size(), 1u);
+        const auto& send = services_->sends.front();
+        order.push_back(send.conversation.dialogId.value_or("") + ":" +
+                        send.message.message.value_or(""));
+        EXPECT_EQ(send.message.dialogId, send.conversation.dialogId);
+        services_->answerSend(answer);
+        tqUiDrain();
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"c1:m1", "c1:m2", "c2:m1", "c2:m2"}));
+    ASSERT_TRUE(gone());
+    EXPECT_EQ(codes_, std::vector<int>{PickerWindow::kReturnOk});
+    EXPECT_EQ(confirmToastOn(parent_), QStringLiteral("1条发送失败"));
+}
+
+TEST_F(TqGroupCreateWindowTest, AForwardStartsEverySendAndClosesAfterTheLastAnswer) {
+    open(2);
+    TqModelUserMessage record = confirmText("合并");
+    record.contentType = TqModelUserMessage::kContentMerged;
+    window_->setForwardmsg(record);
+    window_->conversationSelected(confirmChat("c1"));
+    window_->conversationSelected(confirmChat("c2"));
+    tqUiDrain();
+    screenshot(QStringLiteral("window-forward-chosen"));
+    window_->createButton()->click();
+    tqUiDrain();
+    EXPECT_EQ(services_->sends.size(), 2u);
+    EXPECT_EQ(services_->hideEvents, std::vector<int>{2}) << "after every send started";
+    services_->answerSend(0);
+    tqUiDrain();
+    EXPECT_TRUE(window_) << "one answer still to come";
+    services_->answerSend(0);
+    ASSERT_TRUE(gone());
+    EXPECT_EQ(codes_, std::vector<int>{PickerWindow::kReturnOk});
+    EXPECT_TRUE(confirmToastOn(parent_).isEmpty());
+}
+
+TEST_F(TqGroupCreateWindowTest, ACardGoesIntoTheCallersChat) {
+    open(7);
+    window_->setForwardmsg(confirmChat("chat@contacts.example"));
+    answerContacts({contacts_test::contact("甲")});
+    clickTableRow(window_->contactViewController()->contactTableView(), 0);
+    window_->createButton()->click();
+    tqUiDrain();
+    ASSERT_EQ(services_->sends.size(), 1u);
+    EXPECT_EQ(services_->sends.front().conversation.dialogId,
+              std::optional<std::string>("chat@contacts.example"));
+    EXPECT_EQ(services_->sends.front().message.contentType, TqModelUserMessage::kContentBizcard);
+    EXPECT_TRUE(services_->hideEvents.empty());
+    services_->answerSend(0);
+    ASSERT_TRUE(gone());
+    EXPECT_EQ(codes_, std::vector<int>{PickerWindow::kReturnOk});
+}
+
+TEST_F(TqGroupCreateWindowTest, AnswersAfterTheWindowWentChangeNothing) {
+    open(0);
+    answerContacts({contacts_test::contact("甲")});
+    clickTableRow(window_->contactViewController()->contactTableView(), 0);
+    window_->createButton()->click();
+    tqUiDrain();
+    ASSERT_EQ(services_->creates.size(), 1u);
+    window_->processCloseWithReturnCode(PickerWindow::kReturnCancel);
+    ASSERT_TRUE(gone());
+    TqModelGroup qun;
+    qun.dialogId = "Qun-7001@contacts.example";
+    services_->creates.front().cb(0, std::nullopt, qun);
+    tqUiDrain();
+    EXPECT_TRUE(services_->opened.empty());
+    EXPECT_EQ(codes_, std::vector<int>{PickerWindow::kReturnCancel});
+}
+
 }  // namespace

@@ -36,14 +36,10 @@ private:
 };
 
 // The panel's services recorded: the popups it made, the pickers it
-// opened ("picker <n people> <domain>"). With `standIn` it makes the real
-// stand-in popup instead of the fake.
+// opened ("picker <n people> <domain>").
 class TqFakeSearchViewServices final : public TqSearchViewServices {
 public:
     std::unique_ptr<TqFTSResultView> createFTSView() override {
-        if (standIn) {
-            return std::make_unique<TqFTSStandInView>();
-        }
         auto made = std::make_unique<TqFakeFTSResultView>();
         popups.push_back(made.get());
         return made;
@@ -55,7 +51,6 @@ public:
         pickerWindows.push_back(parentWindow);
     }
 
-    bool standIn = false;
     std::vector<TqFakeFTSResultView*> popups;
     std::vector<std::string> pickers;
     std::vector<QWidget*> pickerWindows;

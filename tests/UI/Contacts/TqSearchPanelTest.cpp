@@ -14,11 +14,12 @@
 #include "UI/Contacts/TqFTSFootCellView.h"
 #include "UI/Contacts/TqSearchPanelFakes.h"
 #include "UI/Contacts/TqSearchView.h"
-#include "UI/NSUIControl/TqChatHistoryBlankViewController.h"
 #include "UI/NSUIControl/TqSearchInnerTextField.h"
 #include "UI/NSUIControl/TqSearchTextField.h"
 #include "UI/NSUIControl/TqStateButton.h"
 #include "UI/NSUIControl/TqTableView.h"
+#include "UI/Search/TqFTSAdapterFakes.h"
+#include "UI/Search/TqFTSResultViewController.h"
 #include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
@@ -212,17 +213,33 @@ TEST_F(TqSearchPanelTest, TheAddGroupButtonOpensThePickerCreatingAGroupWithNobod
     EXPECT_EQ(services_->pickerWindows.at(0), &window_);
 }
 
-TEST_F(TqSearchPanelTest, ThePanelAndTheStandInPopupOnScreen) {
-    // The stand-in: the empty state over its whole view while there is text.
-    auto standInServices = std::make_shared<TqFakeSearchViewServices>();
-    standInServices->standIn = true;
+// The panel's services with the application's popup over searchers the
+// test answers.
+class SearchPanelPopupServices final : public TqSearchViewServices {
+public:
+    std::unique_ptr<TqFTSResultView> createFTSView() override {
+        TqFTSResultViewController::Seams seams;
+        seams.searchers = searchers.factories();
+        seams.startOn = fts_test::startInline();
+        return std::make_unique<TqFTSResultViewController>(std::move(seams));
+    }
+    void showGroupCreateNewWithUserUniIds(const std::vector<std::string>&, const Org&,
+                                          QWidget*) override {}
+
+    fts_test::Searchers searchers;
+};
+
+TEST_F(TqSearchPanelTest, ThePanelAndItsPopupOnScreen) {
+    // The popup: its empty state once a search found nothing.
+    TqScopedVirtualClock clock;
+    auto popupServices = std::make_shared<SearchPanelPopupServices>();
     QWidget column;
     column.resize(250, 360);
     column.setAutoFillBackground(true);
     QPalette palette = column.palette();
     palette.setColor(QPalette::Window, Qt::white);
     column.setPalette(palette);
-    TqSearchView* panel = TqSearchView::initSearchView(standInServices, &column);
+    TqSearchView* panel = TqSearchView::initSearchView(popupServices, &column);
     panel->setGeometry(0, 0, 250, TqSearchView::kPanelHeight);
     panel->loadViewWithOrg(contacts_test::organisation());
     QWidget* results = panel->searchResultView();
@@ -232,17 +249,23 @@ TEST_F(TqSearchPanelTest, ThePanelAndTheStandInPopupOnScreen) {
     column.grab().save(tqUiScreenshotPath(QStringLiteral("contacts"), QStringLiteral("panel")));
 
     panel->searchField()->setStringValue(QStringLiteral("王"));
-    tqUiDrain();
-    auto* standIn = dynamic_cast<TqFTSStandInView*>(panel->ftsResultView());
-    ASSERT_NE(standIn, nullptr);
+    fts_test::wait(clock, std::chrono::milliseconds(300));
+    for (const auto& searcher :
+         {popupServices->searchers.contacts, popupServices->searchers.groups,
+          popupServices->searchers.messages, popupServices->searchers.publics}) {
+        ASSERT_EQ(searcher->searches.size(), 1u);
+        EXPECT_EQ(searcher->searches[0].keyword, "王");
+        searcher->answer({}, 0, false);
+    }
+    auto* popup = dynamic_cast<TqFTSResultViewController*>(panel->ftsResultView());
+    ASSERT_NE(popup, nullptr);
     EXPECT_FALSE(results->isHidden());
-    EXPECT_TRUE(standIn->isBlankShown());
-    EXPECT_EQ(standIn->blank()->lblWelcomeTip()->text(), QStringLiteral("暂无搜索结果"));
+    EXPECT_FALSE(popup->noResultView()->isHidden());
+    EXPECT_EQ(popup->noResultTextField()->text(), QStringLiteral("无搜索结果"));
     column.grab().save(
-        tqUiScreenshotPath(QStringLiteral("contacts"), QStringLiteral("panel-stand-in")));
+        tqUiScreenshotPath(QStringLiteral("contacts"), QStringLiteral("panel-no-result")));
     panel->cancelSearch();
     EXPECT_TRUE(results->isHidden());
-    EXPECT_FALSE(standIn->isBlankShown());
 }
 
 // --- The loading row -------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "Controls/TqKitActivityIndicator.h"
 #include "Platform/TqClock.h"
 #include "TqProtocol/Util/TqNotification.h"
+#include "UI/Contacts/TqSearchPanelFakes.h"
 #include "UI/Conversation/TqConversationFakes.h"
 #include "UI/Conversation/TqConversationListModel.h"
 #include "UI/Conversation/TqConversationRowDelegate.h"
@@ -355,6 +356,11 @@ TEST_F(ConversionViewTest, AFailedAvatarIsAskedAgainAtMostOnceAMinute) {
 namespace {
 
 TEST_F(ConversionViewTest, TypingIntoTheStripHidesTheListAndClearingChoosesItsRowAgain) {
+    // A recording popup in place of the application's.
+    TqFTSResultView::install([] { return std::make_unique<TqFakeFTSResultView>(); });
+    struct PopupUninstall {
+        ~PopupUninstall() { TqFTSResultView::install(nullptr); }
+    } popupUninstall;
     build(reviewRows());
     TqSearchView* panel = controller->searchPanel();
     ASSERT_NE(panel, nullptr);

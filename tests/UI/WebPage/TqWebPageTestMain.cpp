@@ -42,8 +42,10 @@ int main(int argc, char** argv) {
     std::atexit(&removeWebProcessHome);
 
     ::testing::InitGoogleTest(&argc, argv);
-    tq::web::prepareProcess();
     QApplication app(argc, argv);
+    // After the application object, as the program prepares the engine at
+    // its first page.
+    tq::web::prepareProcess();
     const auto mainQueue = TqQtMainExecutor::install();
     const int result = RUN_ALL_TESTS();
     mainQueue->stop();

@@ -1,0 +1,371 @@
+// What OK of the member picker does, from the chat's own requests, over
+// the real business layer of 张伟 in alpha against the dev server: a group
+// made from the single chat with 李娜, forwards, one-by-one forwards and a
+// card, each read back from the server.
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QByteArray>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPushButton>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Business/Group/TqGroupBus.h"
+#include "Business/Organization/LocalOrganization.h"
+#include "Business/Organization/TqOrganizationManager.h"
+#include "Business/TqBuzManager.h"
+#include "Controls/TqKitButton.h"
+#include "TqProtocol/Group/TqGroupResponses.h"
+#include "TqProtocol/UserMessage/TqModelUserMessage.h"
+#include "UI/Chat/Table/TqForwardPicker.h"
+#include "UI/Contacts/TqGroupCreateContactViewController.h"
+#include "UI/Contacts/TqGroupCreateForwardViewController.h"
+#include "UI/Contacts/TqGroupCreateWindowController.h"
+#include "UI/Contacts/TqGroupMemberViewController.h"
+#include "UI/Conversation/TqBaseChatViewController.h"
+#include "UI/Conversation/TqChatDetailViewController.h"
+#include "UI/Conversation/TqConversionViewController.h"
+#include "UI/Conversation/TqGroupChatViewController.h"
+#include "UI/Conversation/TqSingleChatViewController.h"
+#include "UI/Main/MainTabController.h"
+#include "UI/Main/TqMainWindowController.h"
+#include "UI/NSUIControl/TqStateButton.h"
+#include "UI/NSUIControl/TqTableView.h"
+#include "e2e/flows/TqFlowFixture.h"
+#include "uisupport/TqUiTestLoop.h"
+
+namespace {
+
+constexpr const char* kConfirmAlpha = "alpha.tuqora.test";
+constexpr const char* kConfirmLiNa = "u20002@alpha.tuqora.test";
+constexpr const char* kConfirmWangFang = "u20003@alpha.tuqora.test";
+constexpr const char* kConfirmTeam = "Qun-5001@alpha.tuqora.test";
+
+std::string confirmBase64(const QString& text) { return text.toUtf8().toBase64().toStdString(); }
+
+}  // namespace
+
+class PickerConfirmFlowTest : public TqFlowTest {
+protected:
+    // 13800000001 into alpha alone; answers once 李娜's chat is listed.
+    bool loginAlpha() {
+        if (waitShown("LoginWindow") == nullptr ||
+            typeNumber(QStringLiteral("13800000001")).size() != 2) {
+            return false;
+        }
+        chooseOrganisation(kAlphaName, QStringLiteral("organisations"));
+        login(QStringLiteral("demo1234"));
+        const bool listed = waitFor([&] {
+            QListView* table = conversationTable();
+            return table != nullptr && rowOf(table, kConfirmLiNa) >= 0 &&
+                   rowOf(table, kConfirmTeam) >= 0;
+        });
+        if (listed) {
+            waitServerQuiet();
+        }
+        return listed;
+    }
+    static std::shared_ptr<LocalOrganization> alpha() {
+        return TqBuzManager::share().organizationMgr().getLocalOrganizaton(kConfirmAlpha);
+    }
+    static TqBaseChatViewController* currentPane() {
+        auto* chat = dynamic_cast<TqConversionViewController*>(
+            mainWindow()->moduleOf(kConfirmAlpha, MainTabController::kChatTab));
+        return chat != nullptr ? chat->currChatWidget() : nullptr;
+    }
+    static std::string currentDialog() {
+        TqBaseChatViewController* pane = currentPane();
+        return pane != nullptr && pane->cvsUIModel()
+                   ? pane->cvsUIModel()->conversationModel.dialogId.value_or("")
+                   : std::string();
+    }
+    bool openChat(const std::string& dialogId) {
+        QListView* table = conversationTable();
+        const int row = table != nullptr ? rowOf(table, dialogId) : -1;
+        if (row < 0) {
+            return false;
+        }
+        const QModelIndex index = table->model()->index(row, 0);
+        table->scrollTo(index);
+        click(table->viewport(), table->visualRect(index).center());
+        return waitFor(
+            [&] { return currentDialog() == dialogId && currentPane()->view()->isVisible(); });
+    }
+    // The picker shown as a sheet of the main window, once its window is up.
+    static TqGroupCreateWindowController* picker() {
+        TqGroupCreateWindowController* found = nullptr;
+        waitFor([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                for (auto* dialog : widget->findChildren<TqGroupCreateDialog*>()) {
+                    if (dialog->isVisible() && dialog->controller() != nullptr) {
+                        found = dialog->controller();
+                    }
+                }
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
+    // The picker gone (its sheet ended).
+    static bool pickerGone() {
+        return waitFor([] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                for (auto* dialog : widget->findChildren<TqGroupCreateDialog*>()) {
+                    if (dialog->isVisible()) {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        });
+    }
+    // Clicks the row of the person in the contacts tab.
+    bool chooseContact(TqGroupCreateWindowController& window, const std::string& userUniId) {
+        TqGroupCreateContactViewController* list = window.contactViewController();
+        int row = -1;
+        if (list == nullptr || !waitFor([&] {
+                const auto& rows = list->contactArray();
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    if (rows[i].baseCard.contactUniId == userUniId) {
+                        row = static_cast<int>(i);
+                    }
+                }
+                return row >= 0;
+            })) {
+            return false;
+        }
+        return clickRow(list->contactTableView(), row);
+    }
+    // Clicks the row of the conversation in the forward list.
+    bool chooseConversation(TqGroupCreateWindowController& window, const std::string& dialogId) {
+        TqGroupCreateForwardViewController* list = window.forwardViewController();
+        int row = -1;
+        if (list == nullptr || !waitFor([&] {
+                const auto& rows = list->contactArray();
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    if (rows[i].cvs.dialogId == dialogId) {
+                        row = static_cast<int>(i);
+                    }
+                }
+                return row >= 0;
+            })) {
+            return false;
+        }
+        return clickRow(list->contactTableView(), row);
+    }
+    static bool clickRow(TqTableView* table, int row) {
+        table->scrollRowToVisible(row);
+        tqUiDrain();
+        const QRect rect = table->rectOfRow(row);
+        click(table->viewport(), QPoint(rect.left() + 100, rect.center().y()));
+        tqUiDrain();
+        return true;
+    }
+    // 张伟's own session connections to alpha.
+    std::vector<std::int64_t> ownConnections() {
+        std::vector<std::int64_t> ids;
+        const auto listed = api("GET", "/connections");
+        for (const auto& connection : listed["connections"]) {
+            if (connection.value("listener", std::string()).starts_with(kConfirmAlpha) &&
+                connection.value("userId", std::int64_t{0}) == 20001 &&
+                !connection.value("shortSession", false)) {
+                ids.push_back(connection["id"].get<std::int64_t>());
+            }
+        }
+        return ids;
+    }
+    // The stored messages of a dialog as the server lists them.
+    std::string storedMessages(const std::string& dialog) {
+        return api("GET", std::string("/messages?domain=") + kConfirmAlpha + "&dialog=" + dialog)
+            .dump();
+    }
+};
+
+// From the chat with 李娜 the add-person button opens the picker with her
+// fixed; 王芳 is chosen; a first refusal keeps the picker and its choice,
+// the second OK makes the group of three and its chat opens. A text is then
+// forwarded from that chat to 李娜 and 研发部, three texts one by one to
+// 研发部, and 王芳's card into the chat with 李娜.
+TEST_F(PickerConfirmFlowTest, AGroupFromASingleChatThenForwardsAndACard) {
+    startServer("picker-confirm");
+    launch();
+    ASSERT_TRUE(loginAlpha()) << "the conversations never listed 李娜 and 研发部";
+    ASSERT_TRUE(openChat(kConfirmLiNa));
+    auto* single = dynamic_cast<TqSingleChatViewController*>(currentPane());
+    ASSERT_NE(single, nullptr);
+
+    // The server refuses creations until told otherwise.
+    const auto connections = ownConnections();
+    ASSERT_FALSE(connections.empty());
+    for (const std::int64_t id : connections) {
+        api("POST", "/connections/" + std::to_string(id) + "/faults",
+            {{"stateCode", {{"code", 9}, {"desc", "建群失败"}, {"commands", {9101}}}}});
+    }
+    click(single->btnAddPerson());
+    TqGroupCreateWindowController* window = picker();
+    ASSERT_NE(window, nullptr) << "the add-person button opened no picker";
+    EXPECT_EQ(window->groupCreateMode(), tq::pickerMode::kCreateGroup);
+    EXPECT_TRUE(window->isMemberAllwaysSelected(kConfirmLiNa));
+    ASSERT_TRUE(chooseContact(*window, kConfirmWangFang));
+    ASSERT_TRUE(waitFor([&] { return window->chosenList().size() == 1; }));
+    shoot(window->dialog(), QStringLiteral("create-chosen"));
+    click(window->createButton());
+    ASSERT_TRUE(waitFor([&] { return !window->isBusy(); })) << "the refusal never came";
+    EXPECT_EQ(window->chosenList().size(), 1u);
+    EXPECT_TRUE(window->createButton()->isEnabled());
+    shoot(window->dialog(), QStringLiteral("create-refused"));
+    for (const std::int64_t id : connections) {
+        api("DELETE", "/connections/" + std::to_string(id) + "/faults");
+    }
+
+    click(window->createButton());
+    ASSERT_TRUE(pickerGone()) << "the picker stayed after the creation";
+    ASSERT_TRUE(waitFor([] { return currentDialog().rfind("Qun-", 0) == 0; }))
+        << "the new group's chat never opened: " << currentDialog();
+    const std::string group = currentDialog();
+    const std::string qunId = group.substr(4, group.find('@') - 4);
+    const auto made =
+        api("GET", std::string("/groups?domain=") + kConfirmAlpha + "&qunId=" + qunId)["qun"];
+    std::vector<std::string> members;
+    for (const auto& member : made["members"]) {
+        if (member.value("status", 0) == 0) {
+            members.push_back(member["userUniId"].get<std::string>());
+        }
+    }
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(members, (std::vector<std::string>{"u20001@alpha.tuqora.test", kConfirmLiNa,
+                                                 kConfirmWangFang}));
+    shoot(mainWindow()->window(), QStringLiteral("group-chat-opened"));
+
+    // A text forwarded from the group's chat to two conversations.
+    TqModelUserMessage text;
+    text.message = "转发到两处";
+    tq::forwardPicker::showWindowForwardMessage(text, alpha(), mainWindow()->window());
+    window = picker();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->groupCreateMode(), tq::pickerMode::kForward);
+    ASSERT_TRUE(chooseConversation(*window, kConfirmLiNa));
+    ASSERT_TRUE(chooseConversation(*window, kConfirmTeam));
+    ASSERT_TRUE(waitFor([&] { return window->chosenList().size() == 2; }));
+    shoot(window->dialog(), QStringLiteral("forward-chosen"));
+    click(window->createButton());
+    ASSERT_TRUE(pickerGone());
+    const std::string forwarded = confirmBase64(QStringLiteral("转发到两处"));
+    EXPECT_TRUE(waitFor([&] {
+        return storedMessages("20001:20002").find(forwarded) != std::string::npos &&
+               storedMessages(kConfirmTeam).find(forwarded) != std::string::npos;
+    })) << "the forward never reached both conversations";
+
+    // Three texts one by one to 研发部: they arrive in order.
+    std::vector<TqModelUserMessage> three;
+    for (const char* each : {"逐条一", "逐条二", "逐条三"}) {
+        TqModelUserMessage message;
+        message.message = each;
+        three.push_back(message);
+    }
+    tq::forwardPicker::showWindowMultiForward(three, alpha(), mainWindow()->window());
+    window = picker();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->groupCreateMode(), tq::pickerMode::kMultiForward);
+    ASSERT_TRUE(chooseConversation(*window, kConfirmTeam));
+    ASSERT_TRUE(waitFor([&] { return window->chosenList().size() == 1; }));
+    click(window->createButton());
+    ASSERT_TRUE(pickerGone());
+    const std::string first = confirmBase64(QStringLiteral("逐条一"));
+    const std::string second = confirmBase64(QStringLiteral("逐条二"));
+    const std::string third = confirmBase64(QStringLiteral("逐条三"));
+    std::string stored;
+    EXPECT_TRUE(waitFor([&] {
+        stored = storedMessages(kConfirmTeam);
+        return stored.find(third) != std::string::npos;
+    })) << "the one-by-one forward never arrived";
+    EXPECT_LT(stored.find(first), stored.find(second));
+    EXPECT_LT(stored.find(second), stored.find(third));
+
+    // 王芳's card into the chat with 李娜 from its card button.
+    ASSERT_TRUE(openChat(kConfirmLiNa));
+    TqChatDetailViewController* body = currentPane()->detailViewController();
+    ASSERT_NE(body, nullptr);
+    click(body->btnCard());
+    window = picker();
+    ASSERT_NE(window, nullptr) << "the card button opened no picker";
+    EXPECT_EQ(window->groupCreateMode(), tq::pickerMode::kCard);
+    ASSERT_TRUE(chooseContact(*window, kConfirmWangFang));
+    ASSERT_TRUE(waitFor([&] { return window->chosenList().size() == 1; }));
+    shoot(window->dialog(), QStringLiteral("card-chosen"));
+    click(window->createButton());
+    ASSERT_TRUE(pickerGone());
+    EXPECT_TRUE(waitFor([&] {
+        const std::string dialog = storedMessages("20001:20002");
+        return dialog.find("\"contentType\":19") != std::string::npos;
+    })) << "the server never stored the card";
+    shoot(mainWindow()->window(), QStringLiteral("card-sent"));
+}
+
+// 王芳 left 研发部 (removed by its owner beforehand); from the group's
+// member list the add entry opens the picker with the members fixed, she
+// is chosen again and OK adds her: the server lists her as a member again
+// and the member list closes.
+TEST_F(PickerConfirmFlowTest, AMemberIsAddedFromTheGroupsMemberList) {
+    startServer("picker-confirm-add");
+    launch();
+    ASSERT_TRUE(loginAlpha()) << "the conversations never listed 李娜 and 研发部";
+    auto removed = std::make_shared<std::atomic<int>>(-1);
+    TqBuzManager::share().groupBuz().removeGroupMembers(
+        {kConfirmWangFang}, kConfirmTeam, alpha(),
+        [removed](std::shared_ptr<TqRespGroupRemoveMember> answer) {
+            removed->store(answer ? answer->stateCode : -2);
+        });
+    ASSERT_TRUE(waitFor([&] { return removed->load() == 0; })) << "王芳 was not removed";
+    waitServerQuiet();
+
+    ASSERT_TRUE(openChat(kConfirmTeam));
+    auto* pane = dynamic_cast<TqGroupChatViewController*>(currentPane());
+    ASSERT_NE(pane, nullptr);
+    click(pane->membersBtn());
+    TqGroupMemberViewController* list = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        list = dynamic_cast<TqGroupMemberViewController*>(pane->memberPanel());
+        if (list == nullptr || list->tableMember() == nullptr ||
+            !list->tableMember()->isVisible() || list->groupMemberList().size() != 3) {
+            return false;
+        }
+        // At rest at the pane's right edge once it slid in.
+        const QWidget* panel = list->view();
+        return panel->parentWidget() != nullptr &&
+               panel->geometry().right() == panel->parentWidget()->width() - 1;
+    })) << "the member list never showed the add entry and two members";
+    shoot(list->view(), QStringLiteral("member-list"));
+    const QRect addRow = list->tableMember()->rectOfRow(0);
+    click(list->tableMember()->viewport(), addRow.center());
+    TqGroupCreateWindowController* window = picker();
+    ASSERT_NE(window, nullptr) << "the add entry opened no picker";
+    EXPECT_EQ(window->groupCreateMode(), tq::pickerMode::kAddMembers);
+    EXPECT_EQ(window->qunDialogId(), std::optional<std::string>(kConfirmTeam));
+    EXPECT_TRUE(window->isMemberAllwaysSelected(kConfirmLiNa));
+    ASSERT_TRUE(chooseContact(*window, kConfirmWangFang));
+    ASSERT_TRUE(waitFor([&] { return window->chosenList().size() == 1; }));
+    shoot(window->dialog(), QStringLiteral("add-chosen"));
+    click(window->createButton());
+    ASSERT_TRUE(pickerGone()) << "the picker stayed after the addition";
+    EXPECT_TRUE(waitFor([&] {
+        const auto qun =
+            api("GET", std::string("/groups?domain=") + kConfirmAlpha + "&qunId=5001")["qun"];
+        for (const auto& member : qun["members"]) {
+            if (member["userUniId"] == kConfirmWangFang) {
+                return member.value("status", 0) == 0;
+            }
+        }
+        return false;
+    })) << "the server never took 王芳 back";
+    EXPECT_TRUE(waitFor([&] {
+        auto* shownList = dynamic_cast<TqGroupMemberViewController*>(pane->memberPanel());
+        return shownList == nullptr || !shownList->view()->isVisible();
+    })) << "the member list stayed open";
+}
