@@ -84,7 +84,6 @@ const QString kWorkTitle = QStringLiteral("工作文档");
 class TqFavoritesTabTest : public ::testing::Test {
 protected:
     void open() {
-        services_->search->standIn = true;
         tab_ = std::make_unique<TqFavoritesViewController>(services_);
         tab_->setSvrOrg(tqMakeAccount(kFavTabDomain, "me", LocalOrganization::kOnline));
         window_.resize(900, 600);
