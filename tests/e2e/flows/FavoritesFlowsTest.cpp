@@ -13,11 +13,12 @@
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/Organization/TqOrganizationManager.h"
 #include "Business/TqBuzManager.h"
+#include "UI/Chat/Table/TqChatMessageView.h"
 #include "UI/ChatHistory/TqFavoritesViewController.h"
+#include "UI/ChatHistory/TqSubAllfavViewController.h"
 #include "UI/ChatHistory/TqSubMyDocumentViewController.h"
 #include "UI/Main/MainTabController.h"
 #include "UI/Main/TqMainWindowController.h"
-#include "UI/Main/TqModulePlaceholders.h"
 #include "UI/Main/TqPlatformTabView.h"
 #include "UI/NSUIControl/TqSearchTextField.h"
 #include "UI/NSUIControl/TqStateButton.h"
@@ -123,7 +124,11 @@ TEST_F(FavoritesFlowTest, SectionsMyDocumentsAndTheWorkDocumentLibrary) {
     ASSERT_NE(tab, nullptr);
     ASSERT_TRUE(waitFor([&] { return sections(*tab) == 3; }));
     EXPECT_EQ(tab->tableViewFavorites()->selectedRow(), 0);
-    EXPECT_NE(dynamic_cast<TqModulePlaceholderViewController*>(tab->shownSection()), nullptr);
+    auto* all = dynamic_cast<TqSubAllfavViewController*>(tab->shownSection());
+    ASSERT_NE(all, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        return all->viewAllfav() != nullptr && all->viewAllfav()->numberOfData() > 0;
+    })) << "the server's favourites never listed";
     shoot(mainWindow()->window(), QStringLiteral("alpha-all"));
 
     // My documents: the demo user's four.
