@@ -13,6 +13,7 @@
 #   make logread FILES=…  print the lines of day log files and of the log buffer file
 #   make sync-faults  the long fault and kill suites of the start-up synchronisation (ROUNDS, EXTRA, KILLS, KILL_MESSAGES, SEED)
 #   make tour    the client under Xvfb through the whole chat, numbered screenshots under $(TEST_DIR)/screenshots/tour
+#                then (make tour-area) through the contacts, groups and favourites areas, under $(TEST_DIR)/screenshots/tour-area
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -28,7 +29,7 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 SOURCES_CMD := git ls-files --cached --others --exclude-standard -- '*.h' '*.cpp' 2>/dev/null
 
 .PHONY: test run try-login bench fuzz logread deps format format-check configure-test \
-  configure-release check-release bench-smoke sync-faults install-desktop tour
+  configure-release check-release bench-smoke sync-faults install-desktop tour tour-area
 
 deps:
 	@scripts/install-deps
@@ -101,9 +102,16 @@ sync-faults: deps configure-test
 # numbered screenshot per stop (listed at its end) for review.
 TOUR_SHOTS ?= $(TEST_DIR)/screenshots/tour
 tour: deps configure-test
-	@cmake --build $(TEST_DIR) -j $(JOBS) --target tuqora-devserver tuqora
+	@cmake --build $(TEST_DIR) -j $(JOBS) --target tuqora-devserver tuqora tq_flow_tests
 	@tests/e2e/gui-chat-tour.sh $(TEST_DIR)/devserver/tuqora-devserver $(TEST_DIR)/src/UI/tuqora \
 	  $(TOUR_SHOTS)
+	@$(MAKE) --no-print-directory tour-area
+
+# The tour of the contacts, groups and favourites areas, through the flow
+# fixture: its numbered screenshots in $(TEST_DIR)/screenshots/tour-area.
+tour-area: deps configure-test
+	@cmake --build $(TEST_DIR) -j $(JOBS) --target tuqora-devserver tuqora tq_flow_tests
+	@tests/e2e/gui-area-tour.sh $(TEST_DIR)/tests/tq_flow_tests $(TEST_DIR)/screenshots/tour-area
 
 # The optimiser finds what the unoptimised test build cannot (GCC's
 # "may be used uninitialised" above all), so with -Werror every build type

@@ -18,7 +18,10 @@ using namespace tqdev;
 namespace {
 
 // Bounds of what one request may ask for.
-constexpr std::int64_t kMaxMessagePage = 200;
+// Older pages go up to 500 (a history search fetches 500 at a time);
+// newer pages stay at 200.
+constexpr std::int64_t kMaxOlderPage = 500;
+constexpr std::int64_t kMaxNewerPage = 200;
 constexpr std::int64_t kMaxMessageBatch = 5000;
 constexpr std::size_t kMaxMessageIds = 1000;
 constexpr std::int64_t kMaxCombinedPage = 100;
@@ -502,9 +505,9 @@ json TqDevMessages::history(const Caller& caller, const json& body, bool before)
     }
     json messages = json::array();
     ViewMemo memo;
-    for (auto& message :
-         state_.messages->page(*dialog, *position, before, std::min(*count, kMaxMessagePage),
-                               *type == 1 ? kind : std::string())) {
+    for (auto& message : state_.messages->page(
+             *dialog, *position, before, std::min(*count, before ? kMaxOlderPage : kMaxNewerPage),
+             *type == 1 ? kind : std::string())) {
         messages.push_back(view(std::move(message), caller.user.userId, memo));
     }
     return tqDevSuccess({{"userMessages", std::move(messages)}});

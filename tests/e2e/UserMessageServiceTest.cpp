@@ -102,6 +102,20 @@ TEST_F(UserMessageServiceTest, OneSendsTheOtherGetsItAndAcknowledgesItOnce) {
     EXPECT_EQ(repeated.get()->userMessageId, answer->userMessageId);
 }
 
+TEST_F(UserMessageServiceTest, AnOlderPageHoldsUpTo500Messages) {
+    // The dialog of 张伟 and 李娜 holds 600: a history search's step of 500
+    // comes whole, a larger ask is cut at 500.
+    auto zhang = client(kZhang);
+    for (const auto& [asked, answered] : {std::pair{500, 500u}, std::pair{600, 500u}}) {
+        TqE2eCompletion<TqRespQueryHistoryMsgs> page;
+        messages(*zhang)->queryHistoryMsgs("u20002@alpha.tuqora.test", 0, asked, kAlpha,
+                                           page.callback());
+        const auto answer = page.get();
+        ASSERT_EQ(answer->stateCode, 0) << asked;
+        EXPECT_EQ(answer->userMessages.size(), answered) << asked;
+    }
+}
+
 TEST_F(UserMessageServiceTest, HistoryPagesMediaPagesAndMergedRecords) {
     auto zhang = client(kZhang);
     TqE2eCompletion<TqRespQueryHistoryMsgs> newest;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "Business/ClientServerSyncTask.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/Organization/TqOrganizationManager.h"
 #include "Business/Resource/TqResourceBus.h"
@@ -13,6 +14,7 @@
 #include "TqProtocol/Base/TqOrganization.h"
 #include "TqProtocol/Base/TqStateCodes.h"
 #include "TqProtocol/Util/QrLog.h"
+#include "TqProtocol/Util/TqQueue.h"
 #include "TqProtocol/Util/URLHelper.h"
 
 namespace {
@@ -20,6 +22,8 @@ namespace {
 using ConfigJson = nlohmann::ordered_json;
 
 constexpr const char* kCheckAPIConfigPath = "/jsv/checkAPIConfig";
+constexpr const char* kWorkBenchAppListPath = "/lop-client/workbenchAppList?";
+constexpr const char* kWorkDocumentPath = "knowledge_base";
 
 // One value of the page's config data as a query value: texts as they are,
 // a list as its elements joined by "," (so "jsApiList" reads as the names
@@ -54,6 +58,41 @@ bool isHttpsOpenApi(const std::string& url) {
 void TqJsVerifyManager::dropLists() {
     setJsVerifyInfo({});
     setWorkBenchAppList({});
+}
+
+bool TqJsVerifyManager::isWorkDocumentExit() const {
+    return workBenchAppList_.count(kWorkDocumentPath) != 0;
+}
+
+void TqJsVerifyManager::queryWorkBenchAppList(TqBuzManager& business) {
+    TqQueue::dispatchOnServiceQueue([&business, domain = domain_] {
+        auto account = business.organizationMgr().getLocalOrganizaton(domain);
+        auto record = account ? account->organization() : nullptr;
+        const auto info = record ? record->info() : nullptr;
+        const auto& base = info ? info->serverAttr.publicPlatformBaseUrl : std::nullopt;
+        if (!base || base->empty()) {
+            TQLOG_ERROR("queryWorkBenchAppList:%s, no open-API address", domain.c_str());
+            return;
+        }
+        TqQueryParams params;
+        const auto url = URLHelper::TuqoraSecureUrl(params, *base + kWorkBenchAppListPath,
+                                                    record->urlSigningInfo());
+        if (!url) {
+            return;
+        }
+        business.resourceBuz().responseFromUrl(
+            *url, account,
+            [account](std::int32_t code, std::optional<std::string> desc,
+                      std::shared_ptr<const ConfigJson> object) {
+                if (code != tq::kStateSuccess) {
+                    TQLOG_WARN("queryWorkBenchAppList:%s failed:%d, %s", account->domain().c_str(),
+                               code, desc.value_or("").c_str());
+                }
+                auto task = std::make_shared<ClientServerSyncTask>();
+                task->setLocalOrg(account);
+                task->onSyncWorkBenchList(std::move(object));
+            });
+    });
 }
 
 std::optional<std::string> TqJsVerifyManager::checkAPIConfigUrl(const TqOrganization& record,

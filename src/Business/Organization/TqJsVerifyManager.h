@@ -50,6 +50,20 @@ public:
     // Both lists emptied (the organisation's logout).
     void dropLists();
 
+    // The workbench list has arrived (it holds an application).
+    bool isWorkDocumentInit() const { return !workBenchAppList_.empty(); }
+    // The organisation offers the work-document library (an application
+    // under the path "knowledge_base").
+    bool isWorkDocumentExit() const;
+    // Fetches the workbench list again: GET <publicPlatformBaseUrl>
+    // /lop-client/workbenchAppList, signed for the organisation, through the
+    // resource bus of `business` for the account of the domain, from the
+    // service queue. Whatever the answer, a synchronisation task of the
+    // account takes it: a good list replaces this one on the main queue and
+    // posts TqGetWorkBenchListEvent with the domain; a failed or malformed
+    // one is logged and the old list stays.
+    virtual void queryWorkBenchAppList(TqBuzManager& business);
+
     // Asks the organisation's open-API server whether a page's "config" call
     // holds: GET <publicPlatformBaseUrl>/jsv/checkAPIConfig with the page's
     // config data as the query (a list as its elements joined by ",",

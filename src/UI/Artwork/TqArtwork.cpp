@@ -1094,6 +1094,25 @@ std::vector<Drawing> drawings() {
              p.drawEllipse(inset(box, 0.04));
              plus(p, inset(box, 0.28), kWhite, 2.0);
          }},
+        // The favourites tab's sections: a white sign on a coloured tile.
+        {"fav_all_favorite",
+         {28, 28},
+         [](QPainter& p, const QRectF& box) {
+             tile(p, box, kOrange);
+             star(p, inset(box, 0.2), kWhite);
+         }},
+        {"fav_my_document",
+         {28, 28},
+         [](QPainter& p, const QRectF& box) {
+             tile(p, box, kBlue);
+             document(p, inset(box, 0.22), kWhite, 1.8);
+         }},
+        {"fav_work_document",
+         {28, 28},
+         [](QPainter& p, const QRectF& box) {
+             tile(p, box, kTeal);
+             building(p, inset(box, 0.22), kWhite, 1.8);
+         }},
         {"platform_tabarrow_left",
          {20, 28},
          [](QPainter& p, const QRectF& box) { stripArrow(p, box, 'l'); }},

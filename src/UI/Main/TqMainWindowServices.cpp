@@ -12,6 +12,7 @@
 #include "Business/TqGlobalSettingsBus.h"
 #include "Controls/TqKit.h"
 #include "TqProtocol/Util/QrLog.h"
+#include "UI/ChatHistory/TqFavoritesViewController.h"
 #include "UI/Contacts/TqContactsViewController.h"
 #include "UI/Conversation/TqConversionViewController.h"
 #include "UI/Conversation/TqScreenCapture.h"
@@ -170,6 +171,9 @@ public:
         }
         if (identifier == MainTabController::kContactTab) {
             return std::make_unique<TqContactsViewController>();
+        }
+        if (identifier == MainTabController::kFavoriteTab) {
+            return std::make_unique<TqFavoritesViewController>();
         }
         return tq::makeModuleViewController(identifier);
     }

@@ -8,9 +8,11 @@
 #include "Business/Organization/TqDataManager.h"
 #include "Business/TqAccountBus.h"
 #include "Business/TqBusinessFixture.h"
+#include "Business/TqBuzEvents.h"
 #include "Business/TqScriptedResourceService.h"
 #include "TqProtocol/Base/TqOrgServerInfo.h"
 #include "TqProtocol/TqServicesRegistration.h"
+#include "TqProtocol/Util/TqNotification.h"
 #include "TqProtocol/Util/URLHelper.h"
 
 namespace {
@@ -206,5 +208,55 @@ TEST_F(TqJsVerifyManagerTest, ALogoutDropsTheOrganisationsListsUntilTheNextSynch
     for (const auto& org : orgs) {
         EXPECT_TRUE(holderOf(org)->jsVerifyInfo().empty()) << org->domain();
         EXPECT_TRUE(holderOf(org)->workBenchAppList().empty()) << org->domain();
+    }
+}
+
+TEST_F(TqJsVerifyManagerTest, TheWorkDocumentLibraryIsTheApplicationUnderItsPath) {
+    TqJsVerifyManager holder("bench.alpha.test");
+    EXPECT_FALSE(holder.isWorkDocumentInit());
+    EXPECT_FALSE(holder.isWorkDocumentExit());
+    TqModelWorkBench named;
+    named.path = "docs";
+    named.name = "knowledge_base";
+    holder.setWorkBenchAppList({{"docs", named}});
+    EXPECT_TRUE(holder.isWorkDocumentInit());
+    EXPECT_FALSE(holder.isWorkDocumentExit()) << "named so, but under another path";
+    holder.setWorkBenchAppList(workbench());
+    EXPECT_TRUE(holder.isWorkDocumentExit());
+}
+
+TEST_F(TqJsVerifyManagerTest, TheWorkbenchListFetchedAgainReplacesTheListAndIsAnnounced) {
+    auto org = account("bench-query.alpha.test", "https://open.alpha.test/base");
+    auto holder = TqDataManager::instance().getJsVerifyManager(org->domain());
+    int announced = 0;
+    auto subscription = TqNotification::observe<TqGetWorkBenchListEvent>(
+        [&announced](const TqGetWorkBenchListEvent&) { ++announced; }, org->domain());
+
+    using Fetch = TqScriptedResourceService::Fetch;
+    resources_->responder = [](const std::string&) {
+        return Fetch{0, std::nullopt,
+                     json::parse(R"({"errcode": 0, "result": [{"path": "knowledge_base"},
+                                                              {"path": "approval"}]})")};
+    };
+    holder->queryWorkBenchAppList(*manager_);
+    settle();
+    ASSERT_EQ(resources_->urls().size(), 1u);
+    const std::string url = resources_->urls()[0];
+    EXPECT_EQ(url.rfind("https://open.alpha.test/base/lop-client/workbenchAppList?", 0), 0u) << url;
+    EXPECT_EQ(URLHelper::URLDecode(url).second.value_or(TqQueryParams{}).count("record_domain"), 1u)
+        << "signed: " << url;
+    EXPECT_EQ(holder->workBenchAppList().size(), 2u);
+    EXPECT_TRUE(holder->isWorkDocumentExit());
+    EXPECT_EQ(announced, 1);
+
+    // A failure, or an answer the server refused, keeps the list unannounced.
+    for (const Fetch& fetch :
+         {Fetch{-1011, "status 500", std::nullopt},
+          Fetch{0, std::nullopt, json{{"errcode", 40001}, {"errmsg", "no"}}}}) {
+        resources_->responder = [fetch](const std::string&) { return fetch; };
+        holder->queryWorkBenchAppList(*manager_);
+        settle();
+        EXPECT_EQ(holder->workBenchAppList().size(), 2u);
+        EXPECT_EQ(announced, 1);
     }
 }

@@ -256,4 +256,24 @@ TEST(TqChatImageTableCellViewTest, ADayShowsItsDateOverEveryPictureFourToALineTa
     tqUiDrain();
 }
 
+TEST(TqChatImageTableCellViewTest, TheDateIsOfTheCalendarYearOnDaysOfAnotherWeekYear) {
+    // 31 December 2024 lies in the first week of 2025, 1 January 2021 in
+    // the last week of 2020: the line shows the day's own year.
+    SilentPictureSource source;
+    std::unique_ptr<TqChatImageTableCellView> cell(
+        TqTableCellView::create<TqChatImageTableCellView>(&source));
+    struct Case {
+        int year, month, day;
+        const char* shown;
+    };
+    for (const Case c : {Case{2024, 12, 31, "2024/12/31"}, Case{2021, 1, 1, "2021/01/01"},
+                         Case{2026, 12, 31, "2026/12/31"}}) {
+        SCOPED_TRACE(c.shown);
+        const auto message = pictureMessage(1, localTime(c.year, c.month, c.day, 23, 59), 1);
+        cell->loadView({{message, *message.attachmentFileList()}}, nullptr);
+        EXPECT_EQ(cell->dateLabel()->text(), QString::fromLatin1(c.shown));
+    }
+    tqUiDrain();
+}
+
 }  // namespace
