@@ -117,12 +117,15 @@ TEST_F(HistoryTabsFlowTest, ADemoGroupsPicturesAndDocumentsPageOpenSaveAndSearch
             return false;
         }
         for (const auto& entry : holder->getConversation()) {
-            if (entry->conversationModel.dialogId == kHistoryFlowGroup) {
+            // Named: a row listed from the first messages gets its name
+            // once the group's details are stored, and the window copies it.
+            if (entry->conversationModel.dialogId == kHistoryFlowGroup &&
+                !entry->conversationModel.name.value_or("").empty()) {
                 group = entry;
             }
         }
         return group != nullptr;
-    })) << "the group never listed";
+    })) << "the group never listed with its name";
     waitServerQuiet();
     const auto org =
         TqBuzManager::share().organizationMgr().getLocalOrganizaton(kHistoryFlowDomain);
