@@ -22,6 +22,8 @@
 #include "UI/ChatHistory/TqChatDocTableCellView.h"
 #include "UI/ChatHistory/TqChatDocViewController.h"
 #include "UI/ChatHistory/TqChatHistoryWindowController.h"
+#include "UI/Contacts/TqGroupCreateForwardViewController.h"
+#include "UI/Contacts/TqGroupCreateWindowController.h"
 #include "UI/Conversation/TqConversionViewController.h"
 #include "UI/Conversation/TqGroupChatViewController.h"
 #include "UI/Main/MainTabController.h"
@@ -39,6 +41,7 @@ constexpr const char* kGroupDocsAlpha = "alpha.tuqora.test";
 constexpr const char* kGroupDocsTeam = "Qun-5001@alpha.tuqora.test";
 constexpr const char* kGroupDocsResource = "flowgroupdoc1";
 constexpr std::int64_t kGroupDocsSize = 12 * 1024 * 1024;
+constexpr const char* kGroupDocsLiNa = "u20002@alpha.tuqora.test";
 
 // What the file manager was asked to show.
 class GroupDocsOpener final : public TqDesktopOpener {
@@ -62,6 +65,18 @@ void groupDocsWheel(TqTableView* table, bool upwards) {
                       QPoint(0, upwards ? 120 : -120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(table->viewport(), &event);
+}
+
+// The forward picker, once its sheet shows.
+TqGroupCreateWindowController* groupDocsShownPicker() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (auto* dialog : top->findChildren<TqGroupCreateDialog*>()) {
+            if (dialog->isVisible() && dialog->controller() != nullptr) {
+                return dialog->controller();
+            }
+        }
+    }
+    return nullptr;
 }
 
 QMenu* groupDocsShownMenu() {
@@ -282,5 +297,58 @@ TEST_F(GroupDocumentsFlowTest, PagesBothWaysDownloadRevealAndKeep) {
         }
     }
     EXPECT_TRUE(asked) << "the favourite named another message";
+
+    // Its menu's forward goes through the picker to the chat with 李娜,
+    // where the server stores the file's message.
+    row = rowOfResource(documents, kGroupDocsResource);
+    ASSERT_NE(row, nullptr);
+    const QPoint again = row->mapTo(table->viewport(), row->rect().center());
+    QContextMenuEvent second(QContextMenuEvent::Mouse, again,
+                             table->viewport()->mapToGlobal(again));
+    QApplication::sendEvent(table->viewport(), &second);
+    ASSERT_TRUE(waitFor([&] { return (menu = groupDocsShownMenu()) != nullptr; }))
+        << "the row's menu never opened again";
+    QAction* forward = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("转发")) {
+            forward = action;
+        }
+    }
+    ASSERT_NE(forward, nullptr);
+    forward->trigger();
+    menu->close();
+    TqGroupCreateWindowController* picker = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (picker = groupDocsShownPicker()) != nullptr; }))
+        << "the forward opened no picker";
+    TqGroupCreateForwardViewController* targets = picker->forwardViewController();
+    ASSERT_NE(targets, nullptr);
+    int target = -1;
+    ASSERT_TRUE(waitFor([&] {
+        const auto& rows = targets->contactArray();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].cvs.dialogId == kGroupDocsLiNa) {
+                target = static_cast<int>(i);
+            }
+        }
+        return target >= 0;
+    })) << "李娜's chat was not offered";
+    targets->contactTableView()->scrollRowToVisible(target);
+    tqUiDrain();
+    const QRect targetRect = targets->contactTableView()->rectOfRow(target);
+    click(targets->contactTableView()->viewport(),
+          QPoint(targetRect.left() + 100, targetRect.center().y()));
+    ASSERT_TRUE(waitFor([&] { return picker->chosenList().size() == 1; }));
+    shoot(picker->dialog(), QStringLiteral("document-forward-chosen"));
+    click(picker->createButton());
+    ASSERT_TRUE(waitFor([] { return groupDocsShownPicker() == nullptr; }))
+        << "the picker stayed after the forward";
+    std::string stored;
+    EXPECT_TRUE(waitFor([&] {
+        stored =
+            api("GET", std::string("/messages?domain=") + kGroupDocsAlpha + "&dialog=20001:20002")
+                .dump();
+        return stored.find(kGroupDocsResource) != std::string::npos;
+    })) << "李娜's chat never got the file: "
+        << stored;
     window->close();
 }

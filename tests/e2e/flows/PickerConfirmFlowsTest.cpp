@@ -5,15 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QBuffer>
 #include <QtCore/QByteArray>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Business/Group/TqGroupBus.h"
@@ -23,6 +28,7 @@
 #include "Controls/TqKitButton.h"
 #include "TqProtocol/Group/TqGroupResponses.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
+#include "UI/Chat/Bubble/TqPictureBubble.h"
 #include "UI/Chat/Table/TqForwardPicker.h"
 #include "UI/Contacts/TqGroupCreateContactViewController.h"
 #include "UI/Contacts/TqGroupCreateForwardViewController.h"
@@ -33,11 +39,14 @@
 #include "UI/Conversation/TqConversionViewController.h"
 #include "UI/Conversation/TqGroupChatViewController.h"
 #include "UI/Conversation/TqSingleChatViewController.h"
+#include "UI/ImageViewer/TqImageViewWindowController.h"
 #include "UI/Main/MainTabController.h"
 #include "UI/Main/TqMainWindowController.h"
+#include "UI/NSUIControl/TqButtonResImage.h"
 #include "UI/NSUIControl/TqStateButton.h"
 #include "UI/NSUIControl/TqTableView.h"
 #include "e2e/flows/TqFlowFixture.h"
+#include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
 namespace {
@@ -48,6 +57,17 @@ constexpr const char* kConfirmWangFang = "u20003@alpha.tuqora.test";
 constexpr const char* kConfirmTeam = "Qun-5001@alpha.tuqora.test";
 
 std::string confirmBase64(const QString& text) { return text.toUtf8().toBase64().toStdString(); }
+
+// A PNG of one colour.
+QByteArray confirmPng(QSize size, const QColor& color) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 }  // namespace
 
@@ -368,4 +388,144 @@ TEST_F(PickerConfirmFlowTest, AMemberIsAddedFromTheGroupsMemberList) {
         auto* shownList = dynamic_cast<TqGroupMemberViewController*>(pane->memberPanel());
         return shownList == nullptr || !shownList->view()->isVisible();
     })) << "the member list stayed open";
+}
+
+// 李娜 sends two pictures; the viewer opened on the first forwards it from
+// its menu through the picker to 研发部, where the server stores a message
+// naming the picture's resource (the picture was never uploaded again: the
+// server already holds it).
+TEST_F(PickerConfirmFlowTest, APictureForwardedFromTheViewerReachesAGroup) {
+    startServer("picker-confirm-picture");
+    launch();
+    ASSERT_TRUE(loginAlpha()) << "the conversations never listed 李娜 and 研发部";
+    ASSERT_TRUE(openChat(kConfirmLiNa));
+    for (const auto& [id, size] : {std::pair<std::string, QSize>{"flowconfirm1", {600, 400}},
+                                   {"flowconfirm1_300", {300, 200}},
+                                   {"flowconfirm2", {480, 360}},
+                                   {"flowconfirm2_300", {300, 225}}}) {
+        api("POST", "/resources",
+            {{"domain", kConfirmAlpha},
+             {"resourceId", id},
+             {"fileName", id + ".png"},
+             {"mimeType", "image/png"},
+             {"cipher", "plain"},
+             {"content", confirmPng(size, QColor(46, 120, 184)).toBase64().toStdString()}});
+    }
+    const nlohmann::ordered_json pictures = nlohmann::ordered_json::array(
+        {{{"fileName", "蓝色.png"}, {"resourceId", "flowconfirm1"}, {"mimeType", "image/png"}},
+         {{"fileName", "浅蓝.png"}, {"resourceId", "flowconfirm2"}, {"mimeType", "image/png"}}});
+    api("POST", "/messages",
+        {{"domain", kConfirmAlpha},
+         {"from", 20002},
+         {"userMessage",
+          {{"dialogId", "u20001@alpha.tuqora.test"},
+           {"messageType", 1},
+           {"contentType", 1},
+           {"message", ""},
+           {"mimeType", "image/png"},
+           {"attachmentResId", "flowconfirm1"},
+           {"attachmentName", "蓝色.png,4 KB"},
+           {"extraContent", pictures.dump()},
+           {"clientRecordId", "flow-confirm-picture"}}}});
+
+    QWidget* main = mainWindow()->window();
+    QWidget* shownPicture = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (auto* bubble : main->findChildren<TqPictureBubble*>()) {
+            const auto row = bubble->uiModelMsg();
+            if (bubble->isVisible() && row && row->userMsg &&
+                row->userMsg->clientRecordId == "flow-confirm-picture" &&
+                bubble->ninePictureView() != nullptr) {
+                const auto views = bubble->ninePictureView()->findChildren<QWidget*>(
+                    QString(), Qt::FindDirectChildrenOnly);
+                if (views.size() >= 2) {
+                    shownPicture =
+                        *std::min_element(views.begin(), views.end(),
+                                          [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+                    return true;
+                }
+            }
+        }
+        return false;
+    })) << "the two pictures never showed";
+    click(shownPicture);
+    auto& viewer = TqImageViewWindowController::instance();
+    QWidget* viewerWindow = waitShown("TqImageViewWindow");
+    ASSERT_NE(viewerWindow, nullptr) << "the viewer never opened";
+    ASSERT_TRUE(waitFor([&] {
+        return viewer.currentResId() == "flowconfirm1" && !viewer.currentImageURL().empty();
+    })) << "the first picture was never shown";
+
+    TqUiPointer pointer(viewerWindow);
+    QWidget* viewport = viewer.imageView()->viewport();
+    const QPoint middle = viewport->rect().center();
+    pointer.moveTo(viewport, middle);
+    pointer.press(viewport, middle, Qt::RightButton);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        menu = viewer.contextMenu();
+        return menu != nullptr && menu->isVisible();
+    })) << "the viewer's menu never opened";
+    pointer.release(viewerWindow, viewport->mapTo(viewerWindow, middle), Qt::RightButton);
+    QAction* forward = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("转发")) {
+            forward = action;
+        }
+    }
+    ASSERT_NE(forward, nullptr);
+    forward->trigger();
+    menu->close();
+
+    TqGroupCreateWindowController* window = picker();
+    ASSERT_NE(window, nullptr) << "the viewer's forward opened no picker";
+    EXPECT_EQ(window->groupCreateMode(), tq::pickerMode::kForward);
+    ASSERT_TRUE(chooseConversation(*window, kConfirmTeam));
+    ASSERT_TRUE(waitFor([&] { return window->chosenList().size() == 1; }));
+    shoot(window->dialog(), QStringLiteral("picture-forward-chosen"));
+    click(window->createButton());
+    ASSERT_TRUE(pickerGone()) << "the picker stayed after the picture's forward";
+    std::string stored;
+    EXPECT_TRUE(waitFor([&] {
+        stored = storedMessages(kConfirmTeam);
+        return stored.find("flowconfirm1") != std::string::npos;
+    })) << "研发部 never got the picture: "
+        << stored;
+    EXPECT_EQ(stored.find("flowconfirm2"), std::string::npos) << "the other picture was sent";
+    // The picture was only looked up by its id, never posted again.
+    bool lookedUp = false;
+    bool posted = false;
+    const auto frames = api("GET", "/frames");
+    for (const auto& frame : frames["frames"]) {
+        if (frame.value("direction", "") != "in") {
+            continue;
+        }
+        const int command = frame.value("command", 0);
+        lookedUp = lookedUp || (command == 8103 &&
+                                frame["body"].dump().find("flowconfirm1") != std::string::npos);
+        posted = posted || command == 8101;
+    }
+    EXPECT_TRUE(lookedUp) << "the picture was never looked up on the server";
+    EXPECT_FALSE(posted) << "the picture was uploaded again";
+    viewerWindow->close();
+    // 研发部's chat shows it as a picture.
+    ASSERT_TRUE(openChat(kConfirmTeam));
+    EXPECT_TRUE(waitFor([&] {
+        for (auto* bubble : main->findChildren<TqPictureBubble*>()) {
+            const auto row = bubble->uiModelMsg();
+            if (bubble->isVisible() && row && row->userMsg &&
+                row->userMsg->dialogId == kConfirmTeam &&
+                row->userMsg->attachmentResId == "flowconfirm1") {
+                const auto shown = bubble->findChildren<TqButtonResImage*>();
+                return std::any_of(shown.begin(), shown.end(), [](TqButtonResImage* view) {
+                    // The picture or its thumbnail, not the placeholder.
+                    const QSize size = view->image().size();
+                    return size == QSize(600, 400) || size == QSize(300, 200);
+                });
+            }
+        }
+        return false;
+    })) << "研发部's chat never showed the forwarded picture";
+    tqUiDrain();
+    shoot(mainWindow()->window(), QStringLiteral("picture-forwarded"));
 }
