@@ -33,6 +33,7 @@
 #include "BenchDirectoryNames.h"
 #include "BenchHome.h"
 #include "BenchRawSQLCipher.h"
+#include "BenchSearchStore.h"
 #include "BenchSmoke.h"
 #include "Business/Searcher/MessageFTS.h"
 #include "Business/Searcher/TqFTSGroup.h"
@@ -60,65 +61,16 @@ const std::size_t kGmsGroups = tqbench::smokeSize<std::size_t>(2'000, 200);
 constexpr std::size_t kGmsConversations = 200;
 constexpr std::size_t kGmsPlantEvery = 20;
 
-const char* const kGmsFiller[] = {"weekly report attached", "see the new release notes",
-                                  "会议改到下午三点",       "版本发布计划已更新",
-                                  "thanks, received",       "请查收附件中的报价单"};
-
 // One store of messages and groups, made once per run in the bench home.
-struct GmsStore {
-    std::unique_ptr<TqPlatMgr> registry;
-    std::shared_ptr<TqPlatform> platform;
+struct GmsStore : tqbench::SearchStore {
     std::vector<std::string> groupNames;
-    std::string path;
-    std::string key;
 
     GmsStore() {
-        tqbench::benchHome();
         TqMainThread::install(std::make_shared<TqSerialQueue>("bench-main"));
-        registry = std::make_unique<TqPlatMgr>(TqUserDefaults::standard(),
-                                               TqStandardPaths::writableLocation(0));
-        registry->setLoginMobile(kGmsMobile);
-        auto org = TqOrganization::organizationWithDomain(kGmsDomain);
-        TqOrgSession session;
-        session.userUniId = "gms-user";
-        org->setSession(session);
-        platform = registry->createPlatformWithOrg(org);
-        platform->afterPlatformLogin();
-        addMessages();
+        open(kGmsMobile, kGmsDomain, "gms-user");
+        addMessages({kGmsMessages, kGmsConversations, kGmsPlantEvery, kGmsWord}, kGmsDomain);
         addGroups();
-        platform->dbQueue()->updateDatabase([](TqDBConnection& db) {
-            auto rows = db.executeQuery("PRAGMA wal_checkpoint(TRUNCATE)");
-            while (rows.next()) {
-            }
-        });
-        path = platform->databasePath().string();
-        key = platform->getDBCryptKey();
-    }
-
-    void addMessages() {
-        auto* messages = platform->dbWithClass<TqDBUserMessage>();
-        auto* conversations = platform->dbWithClass<TqDBConversation>();
-        constexpr std::size_t kBatch = 5'000;
-        for (std::size_t first = 0; first < kGmsMessages; first += kBatch) {
-            messages->inTransactionCatchException([&](TqDBConnection& db) {
-                for (std::size_t i = first; i < first + kBatch && i < kGmsMessages; ++i) {
-                    TqModelUserMessage m;
-                    m.dialogId = "dialog" + std::to_string(i % kGmsConversations);
-                    m.serverId = 1'000'000 + i;
-                    m.sendTime = 1'700'000'000'000 + i * 1'000;
-                    m.message = std::string(kGmsFiller[i % std::size(kGmsFiller)]) +
-                                (i % kGmsPlantEvery == 0 ? std::string(" ") + kGmsWord : "");
-                    m.recordDomain = kGmsDomain;
-                    m.messageType = 2;
-                    m.direction = TqDBUserMessage::kIncoming;
-                    m.sender = "peer" + std::to_string(i % 50);
-                    (void)messages->insertMessageDB(db, m);
-                    if (i < kGmsConversations) {
-                        conversations->addConversationUserMessage(db, m);
-                    }
-                }
-            });
-        }
+        finish();
     }
 
     void addGroups() {

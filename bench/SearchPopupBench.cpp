@@ -31,6 +31,7 @@
 #include "BenchHome.h"
 #include "BenchQtMain.h"
 #include "BenchRawSQLCipher.h"
+#include "BenchSearchStore.h"
 #include "BenchSmoke.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/Searcher/TqFTSBaseSearcher.h"
@@ -64,10 +65,6 @@ const std::size_t kSppSingles = tqbench::smokeSize<std::size_t>(10'000, 500);
 constexpr std::size_t kSppConversations = 200;
 constexpr std::size_t kSppPlantEvery = 20;
 
-const char* const kSppFiller[] = {"weekly report attached", "see the new release notes",
-                                  "会议改到下午三点",       "版本发布计划已更新",
-                                  "thanks, received",       "请查收附件中的报价单"};
-
 // Pictures that never come: the rows keep their default pictures.
 class SppSilentImages final : public TqResImageSource {
 public:
@@ -79,59 +76,12 @@ public:
                          UrlImageCallback) override {}
 };
 
-struct SppStore {
-    std::unique_ptr<TqPlatMgr> registry;
-    std::shared_ptr<TqPlatform> platform;
-    std::shared_ptr<TqOrganization> organization;
-    std::string path;
-    std::string key;
-
+struct SppStore : tqbench::SearchStore {
     SppStore() {
-        tqbench::benchHome();
-        registry = std::make_unique<TqPlatMgr>(TqUserDefaults::standard(),
-                                               TqStandardPaths::writableLocation(0));
-        registry->setLoginMobile(kSppMobile);
-        organization = TqOrganization::organizationWithDomain(kSppDomain);
-        TqOrgSession session;
-        session.userUniId = "spp-user";
-        organization->setSession(session);
-        platform = registry->createPlatformWithOrg(organization);
-        platform->afterPlatformLogin();
-        addMessages();
+        open(kSppMobile, kSppDomain, "spp-user");
+        addMessages({kSppMessages, kSppConversations, kSppPlantEvery, kSppKeyword}, kSppDomain);
         addGroupsAndSingles();
-        platform->dbQueue()->updateDatabase([](TqDBConnection& db) {
-            auto rows = db.executeQuery("PRAGMA wal_checkpoint(TRUNCATE)");
-            while (rows.next()) {
-            }
-        });
-        path = platform->databasePath().string();
-        key = platform->getDBCryptKey();
-    }
-
-    void addMessages() {
-        auto* messages = platform->dbWithClass<TqDBUserMessage>();
-        auto* conversations = platform->dbWithClass<TqDBConversation>();
-        constexpr std::size_t kBatch = 5'000;
-        for (std::size_t first = 0; first < kSppMessages; first += kBatch) {
-            messages->inTransactionCatchException([&](TqDBConnection& db) {
-                for (std::size_t i = first; i < first + kBatch && i < kSppMessages; ++i) {
-                    TqModelUserMessage m;
-                    m.dialogId = "dialog" + std::to_string(i % kSppConversations);
-                    m.serverId = 1'000'000 + i;
-                    m.sendTime = 1'700'000'000'000 + i * 1'000;
-                    m.message = std::string(kSppFiller[i % std::size(kSppFiller)]) +
-                                (i % kSppPlantEvery == 0 ? std::string(" ") + kSppKeyword : "");
-                    m.recordDomain = kSppDomain;
-                    m.messageType = 2;
-                    m.direction = TqDBUserMessage::kIncoming;
-                    m.sender = "peer" + std::to_string(i % 50);
-                    (void)messages->insertMessageDB(db, m);
-                    if (i < kSppConversations) {
-                        conversations->addConversationUserMessage(db, m);
-                    }
-                }
-            });
-        }
+        finish();
     }
 
     void addGroupsAndSingles() {
