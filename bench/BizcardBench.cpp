@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BenchQtMain.h"
+#include "BenchQuietCardServices.h"
 #include "BenchSideBySide.h"
 #include "BenchSmoke.h"
 #include "Business/Organization/LocalOrganization.h"
@@ -81,52 +82,15 @@ TqModelBizcardDetail bizcardBenchDetail() {
     return detail;
 }
 
-class BizcardBenchImages final : public TqResImageSource {
-public:
-    void getImageByResId(const std::string&, bool, const std::shared_ptr<LocalOrganization>&,
-                         ImageCallback) override {}
-    void getResourceInfo(const std::string&, const std::shared_ptr<LocalOrganization>&,
-                         InfoCallback cb) override {
-        cb(std::nullopt, false);
-    }
-    void getImageFromUrl(const std::string&, bool, const std::shared_ptr<LocalOrganization>&,
-                         UrlImageCallback) override {}
-};
-
 // The stored detail at once; nothing else answers.
-class BizcardBenchServices final : public TqBizcardServices {
+class BizcardBenchServices final : public tqbench::QuietCardServices {
 public:
     void getBizcardDetail(const std::string&, const Org&, bool,
                           std::function<void(std::optional<TqModelBizcardDetail>)> cb) override {
         cb(detail);
     }
-    void queryOrgEntity(const Org&,
-                        std::function<void(std::optional<TqModelOrganization>)>) override {}
-    void getContact(const Org&, const std::string&,
-                    std::function<void(std::optional<TqModelContact>)>) override {}
-    void queryOnlineStatus(const Org&, const std::string&,
-                           std::function<void(std::int32_t, std::vector<std::int64_t>)>) override {}
-    TqResImageSource& imageSource() override { return images; }
-    bool openLink(const std::string&) override { return false; }
-    QPoint cursorPosition() override { return {}; }
-    void modifyCard(const std::string&, const Org&, const std::string&, const std::string&,
-                    AnswerCallback) override {}
-    void modifyRemark(const std::string&, const Org&, const std::string&, const std::string&,
-                      AnswerCallback) override {}
-    void deleteContact(const Org&, std::uint64_t, AnswerCallback) override {}
-    void inviteContact(const Org&, const std::string&, const std::string&, const std::string&,
-                       AnswerCallback) override {}
-    void confirm(const QString&, const QString&, std::function<void(int)>) override {}
-    void forwardMessage(TqModelUserMessage, const Org&, QWidget*) override {}
-    void openChat(const TqOpenConversationEvent&, const Org&) override {}
-    void viewImages(const Org&, std::vector<TqModelAttachmentFile>, const QString&) override {}
-    void getAvatarImage(const std::string&, const Org&, std::function<void(QImage)>) override {}
-    void pickAvatar(QWidget*, const QImage&, std::function<void(int, QImage)>) override {}
-    void uploadAvatar(QImage, const Org&,
-                      std::function<void(std::int32_t, std::string, std::string)>) override {}
 
     TqModelBizcardDetail detail = bizcardBenchDetail();
-    BizcardBenchImages images;
 };
 
 struct BizcardOurs {

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "BenchQtMain.h"
+#include "BenchQuietCardServices.h"
 #include "BenchSideBySide.h"
 #include "BenchSmoke.h"
 #include "Business/Organization/LocalOrganization.h"
@@ -65,20 +66,8 @@ public:
     }
 };
 
-class WebCardBenchImages final : public TqResImageSource {
-public:
-    void getImageByResId(const std::string&, bool, const std::shared_ptr<LocalOrganization>&,
-                         ImageCallback) override {}
-    void getResourceInfo(const std::string&, const std::shared_ptr<LocalOrganization>&,
-                         InfoCallback cb) override {
-        cb(std::nullopt, false);
-    }
-    void getImageFromUrl(const std::string&, bool, const std::shared_ptr<LocalOrganization>&,
-                         UrlImageCallback) override {}
-};
-
 // The stored detail at once, counting the asks; nothing else answers.
-class WebCardBenchServices final : public TqBizcardServices {
+class WebCardBenchServices final : public tqbench::QuietCardServices {
 public:
     void getBizcardDetail(const std::string& userUniId, const Org&, bool,
                           std::function<void(std::optional<TqModelBizcardDetail>)> cb) override {
@@ -92,33 +81,8 @@ public:
         detail.userCard = card;
         cb(detail);
     }
-    void queryOrgEntity(const Org&,
-                        std::function<void(std::optional<TqModelOrganization>)>) override {}
-    void getContact(const Org&, const std::string&,
-                    std::function<void(std::optional<TqModelContact>)>) override {}
-    void queryOnlineStatus(const Org&, const std::string&,
-                           std::function<void(std::int32_t, std::vector<std::int64_t>)>) override {}
-    TqResImageSource& imageSource() override { return images; }
-    bool openLink(const std::string&) override { return false; }
-    QPoint cursorPosition() override { return {}; }
-    void modifyCard(const std::string&, const Org&, const std::string&, const std::string&,
-                    AnswerCallback) override {}
-    void modifyRemark(const std::string&, const Org&, const std::string&, const std::string&,
-                      AnswerCallback) override {}
-    void deleteContact(const Org&, std::uint64_t, AnswerCallback) override {}
-    void inviteContact(const Org&, const std::string&, const std::string&, const std::string&,
-                       AnswerCallback) override {}
-    void confirm(const QString&, const QString&, std::function<void(int)>) override {}
-    void forwardMessage(TqModelUserMessage, const Org&, QWidget*) override {}
-    void openChat(const TqOpenConversationEvent&, const Org&) override {}
-    void viewImages(const Org&, std::vector<TqModelAttachmentFile>, const QString&) override {}
-    void getAvatarImage(const std::string&, const Org&, std::function<void(QImage)>) override {}
-    void pickAvatar(QWidget*, const QImage&, std::function<void(int, QImage)>) override {}
-    void uploadAvatar(QImage, const Org&,
-                      std::function<void(std::int32_t, std::string, std::string)>) override {}
 
     int detailsAsked = 0;
-    WebCardBenchImages images;
 };
 
 struct WebCardOurs {
@@ -200,8 +164,9 @@ int main(int argc, char** argv) {
     // sandbox cannot start.
     ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
-    tq::web::prepareProcess();
     return tqbench::qtBenchMain(argc, argv, [] {
+        // After the application object, as the program prepares the engine.
+        tq::web::prepareProcess();
         auto rig = std::make_shared<WebCardRig>();
         rig->mainQueue = TqQtMainExecutor::install();
         tq::web::prepareProfile(&rig->profile);
