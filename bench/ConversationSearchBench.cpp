@@ -76,28 +76,7 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-// A row read into plain values, as a careful caller keeps it.
-struct RawRow {
-    std::vector<std::optional<std::string>> texts;
-    std::vector<sqlite3_int64> numbers;
-};
-
-RawRow readRow(sqlite3_stmt* stmt, int columns) {
-    RawRow row;
-    for (int c = 0; c < columns; ++c) {
-        const int type = sqlite3_column_type(stmt, c);
-        if (type == SQLITE_INTEGER) {
-            row.numbers.push_back(sqlite3_column_int64(stmt, c));
-        } else if (type == SQLITE_NULL) {
-            row.texts.emplace_back();
-        } else {
-            row.texts.emplace_back(
-                std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                            static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
-        }
-    }
-    return row;
-}
+using tqbench::RawRow;
 
 // A conversation row as the list keeps it.
 struct RawConversation {
@@ -441,7 +420,7 @@ private:
     static void readRows(sqlite3_stmt* stmt, std::vector<RawRow>& rows) {
         const int columns = sqlite3_column_count(stmt);
         while (sqlite3_step(stmt) == SQLITE_ROW) {
-            rows.push_back(readRow(stmt, columns));
+            rows.push_back(tqbench::readRawRow(stmt, columns));
         }
         sqlite3_reset(stmt);
     }
@@ -549,7 +528,7 @@ std::size_t ownStatementPage(RawConnection& raw, const std::string& pattern, con
         const auto* from = reinterpret_cast<const char*>(sqlite3_column_text(stmt, sender));
         if ((type == 1 || type == 2) && sqlite3_column_int(stmt, sendingState) == 0 &&
             (!from || std::string_view(from) != "system")) {
-            rows.push_back(readRow(stmt, columns));
+            rows.push_back(tqbench::readRawRow(stmt, columns));
         }
     }
     sqlite3_reset(stmt);

@@ -166,11 +166,6 @@ constexpr const char* kGmsFloorSql =
     "desc, userMessage.sendTime desc, userMessage.id desc limit ?2 offset ?3";
 
 // A row read into plain values, as a careful caller keeps it.
-struct GmsRawRow {
-    std::vector<std::optional<std::string>> texts;
-    std::vector<sqlite3_int64> numbers;
-};
-
 void BM_MessageSearcherFloorRawSQLCipher(benchmark::State& state) {
     auto& store = gmsStore();
     const GmsPage page = kGmsPages[state.range(0)];
@@ -192,21 +187,9 @@ void BM_MessageSearcherFloorRawSQLCipher(benchmark::State& state) {
         sqlite3_bind_text(stmt, 1, pattern.data(), static_cast<int>(pattern.size()), SQLITE_STATIC);
         sqlite3_bind_int64(stmt, 2, page.count);
         sqlite3_bind_int64(stmt, 3, page.start < 0 ? 0 : page.start);
-        std::vector<GmsRawRow> rows;
+        std::vector<tqbench::RawRow> rows;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
-            GmsRawRow& row = rows.emplace_back();
-            for (int c = 0; c < columns; ++c) {
-                const int type = sqlite3_column_type(stmt, c);
-                if (type == SQLITE_INTEGER) {
-                    row.numbers.push_back(sqlite3_column_int64(stmt, c));
-                } else if (type == SQLITE_NULL) {
-                    row.texts.emplace_back();
-                } else {
-                    row.texts.emplace_back(
-                        std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                                    static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
-                }
-            }
+            rows.push_back(tqbench::readRawRow(stmt, columns));
         }
         sqlite3_reset(stmt);
         if (rows.size() != static_cast<std::size_t>(page.count)) {

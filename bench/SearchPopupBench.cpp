@@ -185,11 +185,6 @@ constexpr const char* kSppFloorSql =
     "userMessage.sender is not 'system' order by rank(matchinfo(FTS_userMessage), '', 1.0) "
     "desc, userMessage.sendTime desc, userMessage.id desc limit 3 offset 0";
 
-struct SppRawRow {
-    std::vector<std::optional<std::string>> texts;
-    std::vector<sqlite3_int64> numbers;
-};
-
 void BM_FloorFullTextStatementRawSQLCipher(benchmark::State& state) {
     auto& store = sppStore();
     sqlite3* db = tqbench::openRawSQLCipher(store.path, store.key, SQLITE_OPEN_READONLY,
@@ -209,21 +204,9 @@ void BM_FloorFullTextStatementRawSQLCipher(benchmark::State& state) {
         QElapsedTimer clock;
         clock.start();
         sqlite3_bind_text(stmt, 1, pattern.data(), static_cast<int>(pattern.size()), SQLITE_STATIC);
-        std::vector<SppRawRow> found;
+        std::vector<tqbench::RawRow> found;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
-            SppRawRow& row = found.emplace_back();
-            for (int c = 0; c < columns; ++c) {
-                const int type = sqlite3_column_type(stmt, c);
-                if (type == SQLITE_INTEGER) {
-                    row.numbers.push_back(sqlite3_column_int64(stmt, c));
-                } else if (type == SQLITE_NULL) {
-                    row.texts.emplace_back();
-                } else {
-                    row.texts.emplace_back(
-                        std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                                    static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
-                }
-            }
+            found.push_back(tqbench::readRawRow(stmt, columns));
         }
         sqlite3_reset(stmt);
         benchmark::DoNotOptimize(found.data());
