@@ -2,10 +2,11 @@
 # The tour of the contacts, groups and favourites areas: the client's flow
 # fixture under Xvfb against the dev server through every window of those
 # areas (the contacts tab's pages and search, the add-contact window, the
-# member picker, a group's member list and menu, the administration
-# categories, the introduction and notice windows, the favourites tab with
-# my documents and work documents), leaving a numbered screenshot of each
-# stop in SHOTS. Prints the stops and the time taken.
+# member picker in each of its modes, the new group's chat, a group's
+# member list and menu, its settings panel as owner and as member, the
+# administration categories, the introduction and notice windows, the
+# favourites tab with my documents and work documents), leaving a numbered
+# screenshot of each stop in SHOTS. Prints the stops and the time taken.
 #
 #   gui-area-tour.sh FLOW_TESTS SHOTS
 set -euo pipefail

@@ -7,20 +7,27 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QByteArray>
 #include <QtCore/QDir>
+#include <QtCore/QPointer>
 #include <QtGui/QContextMenuEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTableWidget>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -30,19 +37,29 @@
 #include "Business/Organization/TqOrganizationManager.h"
 #include "Business/TqBuzManager.h"
 #include "Controls/TqKitButton.h"
+#include "TqProtocol/Group/TqGroupResponses.h"
+#include "TqProtocol/UserMessage/TqModelUserMessage.h"
+#include "UI/Chat/Table/TqForwardPicker.h"
 #include "UI/ChatHistory/TqFavoritesViewController.h"
 #include "UI/ChatHistory/TqSubMyDocumentViewController.h"
 #include "UI/Contacts/TqAddNewContactWindowController.h"
 #include "UI/Contacts/TqContactsViewController.h"
+#include "UI/Contacts/TqGroupCreateOrgItem.h"
+#include "UI/Contacts/TqGroupCreateOrgStructCellView.h"
+#include "UI/Contacts/TqGroupCreateOrgViewController.h"
 #include "UI/Contacts/TqGroupCreateWindowController.h"
 #include "UI/Contacts/TqGroupIntroSettingWidowController.h"
 #include "UI/Contacts/TqGroupManagerSettingWindowController.h"
+#include "UI/Contacts/TqGroupManagerViewController.h"
 #include "UI/Contacts/TqGroupMemberViewController.h"
 #include "UI/Contacts/TqGroupNoticeWindowController.h"
 #include "UI/Contacts/TqSearchView.h"
 #include "UI/Contacts/TqSubNewContactViewController.h"
+#include "UI/Conversation/TqBaseChatViewController.h"
+#include "UI/Conversation/TqChatDetailViewController.h"
 #include "UI/Conversation/TqConversionViewController.h"
 #include "UI/Conversation/TqGroupChatViewController.h"
+#include "UI/Conversation/TqSingleChatViewController.h"
 #include "UI/Main/MainTabController.h"
 #include "UI/Main/TqMainWindowController.h"
 #include "UI/Main/TqPlatformTabView.h"
@@ -58,6 +75,14 @@ namespace {
 
 constexpr const char* kTourAlpha = "alpha.tuqora.test";
 constexpr const char* kTourTeam = "Qun-5001@alpha.tuqora.test";
+constexpr const char* kTourEveryone = "Qun-5002@alpha.tuqora.test";
+constexpr const char* kTourSelf = "u20001@alpha.tuqora.test";
+constexpr const char* kTourLiNa = "u20002@alpha.tuqora.test";
+constexpr const char* kTourWangFang = "u20003@alpha.tuqora.test";
+// The department the picker's stops choose from, 桌面小组 (many members),
+// and the path of departments down to it.
+constexpr std::int64_t kTourDesktopTeam = 5;
+constexpr std::int64_t kTourDesktopPath[] = {1, 2, 4, kTourDesktopTeam};
 
 std::shared_ptr<LocalOrganization> tourAlpha() {
     return TqBuzManager::share().organizationMgr().getLocalOrganizaton(kTourAlpha);
@@ -74,6 +99,8 @@ std::vector<std::string> tourDocNames(const TqFavDocTableViewModel& model) {
     }
     return names;
 }
+
+std::string tourBase64(const char* text) { return QByteArray(text).toBase64().toStdString(); }
 
 }  // namespace
 
@@ -101,12 +128,6 @@ protected:
         saved_.push_back(shot + QStringLiteral(".png"));
     }
     void stopMain(const char* name) { stop(mainWindow()->window(), name); }
-    // A stop other helpers add later: named in the listing, no screenshot.
-    void laterStop(const char* what) {
-        saved_.push_back(QStringLiteral("(to come: ") + QString::fromUtf8(what) +
-                         QStringLiteral(")"));
-    }
-
     void showAlpha() {
         if (mainWindow()->currentOrgKey() == std::string(kTourAlpha)) {
             return;
@@ -139,7 +160,72 @@ protected:
         return waitFor([&] { return table->selectedRow() == row && shown(); });
     }
 
+    static TqBaseChatViewController* currentPane() {
+        auto* chat = dynamic_cast<TqConversionViewController*>(
+            mainWindow()->moduleOf(kTourAlpha, MainTabController::kChatTab));
+        return chat != nullptr ? chat->currChatWidget() : nullptr;
+    }
+    static std::string currentDialog() {
+        TqBaseChatViewController* pane = currentPane();
+        return pane != nullptr && pane->cvsUIModel()
+                   ? pane->cvsUIModel()->conversationModel.dialogId.value_or("")
+                   : std::string();
+    }
+    // The conversation opened from the chat tab's list.
+    bool openChat(const std::string& dialogId) {
+        if (openModule<TqConversionViewController>(MainTabController::kChatTab) == nullptr) {
+            return false;
+        }
+        QListView* table = conversationTable();
+        if (table == nullptr || !waitFor([&] { return rowOf(table, dialogId) >= 0; })) {
+            return false;
+        }
+        const QModelIndex index = table->model()->index(rowOf(table, dialogId), 0);
+        table->scrollTo(index);
+        click(table->viewport(), table->visualRect(index).center());
+        return waitFor(
+            [&] { return currentDialog() == dialogId && currentPane()->view()->isVisible(); });
+    }
+    // The picker's organisation tab opened down a path of departments.
+    void openDepartments(TqGroupCreateWindowController& picker,
+                         std::span<const std::int64_t> path) {
+        click(picker.btnOrg());
+        ASSERT_NE(picker.orgViewController(), nullptr);
+        TqGroupCreateOrgViewController& outline = *picker.orgViewController();
+        ASSERT_TRUE(waitFor([&] {
+            return outline.rootItem() != nullptr && outline.rootItem()->childCount() > 0;
+        })) << "the organisation's rows never came";
+        waitServerQuiet();
+        for (const std::int64_t id : path) {
+            TqGroupCreateOrgItem* item = pickerOrgItem(picker, id);
+            ASSERT_NE(item, nullptr) << id;
+            if (item == outline.rootItem() ||
+                outline.orgOutlineView()->isExpanded(outline.model().indexOf(item))) {
+                continue;
+            }
+            ASSERT_TRUE(openPickerDepartment(picker, id)) << id;
+        }
+    }
+    std::string storedMessages(const std::string& dialog) {
+        return api("GET", std::string("/messages?domain=") + kTourAlpha + "&dialog=" + dialog)
+            .dump();
+    }
+    // The server's members of a group still in it.
+    std::vector<std::string> serverMembers(const std::string& qunId) {
+        std::vector<std::string> members;
+        const auto qun =
+            api("GET", std::string("/groups?domain=") + kTourAlpha + "&qunId=" + qunId)["qun"];
+        for (const auto& member : qun["members"]) {
+            if (member.value("status", 0) == 0) {
+                members.push_back(member["userUniId"].get<std::string>());
+            }
+        }
+        std::sort(members.begin(), members.end());
+        return members;
+    }
+
     void contactsStops();
+    void pickerStops();
     void groupStops();
     void favoritesStops();
 
@@ -198,13 +284,200 @@ void AreaTourFlowTest::contactsStops() {
     stop(picker, "picker-new-group");
     picker->reject();
     ASSERT_TRUE(waitFor([&] { return !picker->isVisible(); }));
+}
 
-    // --- Stops of the picker's other modes: the coordinator adds them here.
-    laterStop("picker: a group from a single chat, a department chosen and broken up");
-    laterStop("picker: the over-limit alert after the control lowered the limit");
-    laterStop("picker: members added from the member list");
-    laterStop("picker: a forward, a one-by-one forward, a card");
-    laterStop("the new group's chat");
+void AreaTourFlowTest::pickerStops() {
+    // A group from the single chat with 李娜: the desktop team chosen
+    // whole, then broken up by one member unchosen. The server makes groups
+    // of accounts only and the team's members have none yet, so that
+    // picker is cancelled and in a second one 王芳 is chosen from the
+    // contacts tab; OK makes the group of 张伟, 李娜 and 王芳, and its chat
+    // opens.
+    ASSERT_TRUE(openChat(kTourLiNa));
+    auto* single = dynamic_cast<TqSingleChatViewController*>(currentPane());
+    ASSERT_NE(single, nullptr);
+    click(single->btnAddPerson());
+    TqGroupCreateWindowController* window = shownPicker();
+    ASSERT_NE(window, nullptr) << "the add-person button opened no picker";
+    ASSERT_EQ(window->groupCreateMode(), tq::pickerMode::kCreateGroup);
+    openDepartments(*window, kTourDesktopPath);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const auto clickTeam = [&] {
+        pickerOrgRow(*window, kTourDesktopTeam);
+        auto* cell = dynamic_cast<TqGroupCreateOrgStructCellView*>(
+            window->orgViewController()->cellOf(pickerOrgItem(*window, kTourDesktopTeam)));
+        ASSERT_NE(cell, nullptr);
+        click(cell->imgCheck());
+    };
+    clickTeam();
+    ASSERT_TRUE(waitFor([&] {
+        return window->chosenList().size() == 1 && window->selectedNumber() > 1 &&
+               pickerOrgItem(*window, kTourDesktopTeam)->selectType == 1;
+    })) << "the department was never chosen";
+    stop(window->dialog(), "picker-department-chosen");
+    const std::int64_t member = pickerFirstBelow(*window, kTourDesktopTeam, false);
+    ASSERT_NE(member, -1);
+    clickPickerOrgRow(*window, member);
+    ASSERT_TRUE(waitFor([&] {
+        return window->chosenList().size() > 1 &&
+               window->chosenList().entries().front().rightType() ==
+                   TqGroupCreateRightUiModel::kOrgMember &&
+               pickerOrgItem(*window, member)->selectType == 0;
+    })) << "the department never broke up";
+    stop(window->dialog(), "picker-department-broken-up");
+    click(window->cancelButton());
+    ASSERT_TRUE(pickerGone());
+    click(single->btnAddPerson());
+    window = shownPicker();
+    ASSERT_NE(window, nullptr) << "the add-person button opened no picker again";
+    ASSERT_TRUE(pickContact(*window, kTourWangFang));
+    ASSERT_TRUE(waitFor([&] { return window->chosenList().size() == 1; }));
+    click(window->createButton());
+    ASSERT_TRUE(pickerGone()) << "the picker stayed after the creation";
+    ASSERT_TRUE(waitFor([] { return currentDialog().rfind("Qun-", 0) == 0; }))
+        << "the new group's chat never opened: " << currentDialog();
+    const std::string group = currentDialog();
+    EXPECT_EQ(serverMembers(group.substr(4, group.find('@') - 4)),
+              (std::vector<std::string>{kTourSelf, kTourLiNa, kTourWangFang}))
+        << "the server's group is not the choice";
+    waitServerQuiet();
+    stopMain("new-group-chat");
+
+    // The over-limit alert once the control lowered the capacity to 3.
+    const auto lowered =
+        api("PUT", "/org-authority", {{"domain", kTourAlpha}, {"qunChatCapacity", 3}});
+    ASSERT_EQ(lowered.value("qunChatCapacity", 0), 3);
+    QPointer<TqGroupCreateWindowController> limited =
+        TqGroupCreateWindowController::showGroupCreateWindowWithMode(
+            0, std::nullopt, std::nullopt, tourAlpha(), mainWindow()->window(), [](int) {});
+    ASSERT_TRUE(waitFor([&] { return limited && limited->groupMaxNumber() == 3; }));
+    openDepartments(*limited, kTourDesktopPath);
+    if (HasFatalFailure()) {
+        return;
+    }
+    std::vector<std::int64_t> people;
+    for (const auto& child : pickerOrgItem(*limited, kTourDesktopTeam)->children()) {
+        if (!child.isDepartment() && child.selectType == 0 && people.size() < 4) {
+            people.push_back(child.orgStruct().structId);
+        }
+    }
+    ASSERT_EQ(people.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        clickPickerOrgRow(*limited, people[i]);
+    }
+    ASSERT_TRUE(waitFor([&] { return limited->chosenList().size() == 3; }));
+    clickPickerOrgRow(*limited, people[3]);
+    ASSERT_TRUE(waitFor([&] { return limited->exceedAlert() != nullptr; })) << "no alert";
+    EXPECT_EQ(limited->chosenList().size(), 3u);
+    tqUiDrain();
+    stop(limited->exceedAlert(), "picker-over-limit-alert");
+    limited->exceedAlert()->accept();
+    tqUiDrain();
+    click(limited->cancelButton());
+    ASSERT_TRUE(pickerGone());
+    api("PUT", "/org-authority", {{"domain", kTourAlpha}, {"qunChatCapacity", 500}});
+
+    // 王芳 taken out of 研发部, then added back from its member list.
+    auto removed = std::make_shared<std::atomic<int>>(-1);
+    TqBuzManager::share().groupBuz().removeGroupMembers(
+        {kTourWangFang}, kTourTeam, tourAlpha(),
+        [removed](std::shared_ptr<TqRespGroupRemoveMember> answer) {
+            removed->store(answer ? answer->stateCode : -2);
+        });
+    ASSERT_TRUE(waitFor([&] { return removed->load() == 0; })) << "王芳 was not removed";
+    const auto without = serverMembers("5001");
+    ASSERT_FALSE(std::binary_search(without.begin(), without.end(), std::string(kTourWangFang)));
+    waitServerQuiet();
+    ASSERT_TRUE(openChat(kTourTeam));
+    auto* pane = dynamic_cast<TqGroupChatViewController*>(currentPane());
+    ASSERT_NE(pane, nullptr);
+    click(pane->membersBtn());
+    TqGroupMemberViewController* list = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        list = dynamic_cast<TqGroupMemberViewController*>(pane->memberPanel());
+        if (list == nullptr || list->tableMember() == nullptr ||
+            !list->tableMember()->isVisible() || list->groupMemberList().size() < 2) {
+            return false;
+        }
+        const QWidget* panel = list->view();
+        return panel->parentWidget() != nullptr &&
+               panel->geometry().right() == panel->parentWidget()->width() - 1;
+    })) << "no member list";
+    click(list->tableMember()->viewport(), list->tableMember()->rectOfRow(0).center());
+    window = shownPicker();
+    ASSERT_NE(window, nullptr) << "the add entry opened no picker";
+    ASSERT_EQ(window->groupCreateMode(), tq::pickerMode::kAddMembers);
+    ASSERT_TRUE(pickContact(*window, kTourWangFang));
+    ASSERT_TRUE(waitFor([&] { return window->chosenList().size() == 1; }));
+    stop(window->dialog(), "picker-add-members");
+    click(window->createButton());
+    ASSERT_TRUE(pickerGone());
+    EXPECT_TRUE(waitFor([&] {
+        const auto now = serverMembers("5001");
+        return std::binary_search(now.begin(), now.end(), std::string(kTourWangFang));
+    })) << "the server never took 王芳 back";
+    ASSERT_TRUE(waitFor([&] {
+        auto* shownList = dynamic_cast<TqGroupMemberViewController*>(pane->memberPanel());
+        return shownList == nullptr || !shownList->view()->isVisible();
+    })) << "the member list stayed open";
+
+    // A text forwarded to 李娜 and 研发部.
+    TqModelUserMessage text;
+    text.message = "巡览转发";
+    tq::forwardPicker::showWindowForwardMessage(text, tourAlpha(), mainWindow()->window());
+    window = shownPicker();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->groupCreateMode(), tq::pickerMode::kForward);
+    ASSERT_TRUE(pickConversation(*window, kTourLiNa));
+    ASSERT_TRUE(pickConversation(*window, kTourTeam));
+    ASSERT_TRUE(waitFor([&] { return window->chosenList().size() == 2; }));
+    stop(window->dialog(), "picker-forward");
+    click(window->createButton());
+    ASSERT_TRUE(pickerGone());
+    const std::string forwarded = tourBase64("巡览转发");
+    EXPECT_TRUE(waitFor([&] {
+        return storedMessages("20001:20002").find(forwarded) != std::string::npos &&
+               storedMessages(kTourTeam).find(forwarded) != std::string::npos;
+    })) << "the forward never reached both conversations";
+
+    // Two texts one by one to 研发部, in order.
+    std::vector<TqModelUserMessage> two(2);
+    two[0].message = "巡览逐条一";
+    two[1].message = "巡览逐条二";
+    tq::forwardPicker::showWindowMultiForward(two, tourAlpha(), mainWindow()->window());
+    window = shownPicker();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->groupCreateMode(), tq::pickerMode::kMultiForward);
+    ASSERT_TRUE(pickConversation(*window, kTourTeam));
+    ASSERT_TRUE(waitFor([&] { return window->chosenList().size() == 1; }));
+    stop(window->dialog(), "picker-one-by-one-forward");
+    click(window->createButton());
+    ASSERT_TRUE(pickerGone());
+    std::string stored;
+    EXPECT_TRUE(waitFor([&] {
+        stored = storedMessages(kTourTeam);
+        return stored.find(tourBase64("巡览逐条二")) != std::string::npos;
+    })) << "the one-by-one forward never arrived";
+    EXPECT_LT(stored.find(tourBase64("巡览逐条一")), stored.find(tourBase64("巡览逐条二")));
+
+    // 王芳's card into the chat with 李娜.
+    ASSERT_TRUE(openChat(kTourLiNa));
+    TqChatDetailViewController* body = currentPane()->detailViewController();
+    ASSERT_NE(body, nullptr);
+    click(body->btnCard());
+    window = shownPicker();
+    ASSERT_NE(window, nullptr) << "the card button opened no picker";
+    ASSERT_EQ(window->groupCreateMode(), tq::pickerMode::kCard);
+    ASSERT_TRUE(pickContact(*window, kTourWangFang));
+    ASSERT_TRUE(waitFor([&] { return window->chosenList().size() == 1; }));
+    stop(window->dialog(), "picker-card");
+    click(window->createButton());
+    ASSERT_TRUE(pickerGone());
+    EXPECT_TRUE(waitFor([&] {
+        return storedMessages("20001:20002").find("\"contentType\":19") != std::string::npos;
+    })) << "the server never stored the card";
 }
 
 void AreaTourFlowTest::groupStops() {
@@ -246,43 +519,33 @@ void AreaTourFlowTest::groupStops() {
     click(pane->membersBtn());
     ASSERT_TRUE(waitFor([&] { return pane->memberPanel() == nullptr; }));
 
-    // --- Stops of the settings panel: the coordinator adds them here.
-    laterStop("the settings panel as owner");
-    laterStop("the settings panel as member");
-
-    // The administration's three categories (opened directly until the
-    // settings panel opens them).
+    // The settings panel as the owner, and from it the administration's
+    // three categories and the introduction.
+    TqGroupManagerViewController* panel = openGroupSettings(pane);
+    ASSERT_NE(panel, nullptr) << "the owner's settings panel never showed";
+    ASSERT_TRUE(panel->showsOwnerRows());
+    stopMain("settings-owner");
     auto& manager = TqGroupManagerSettingWindowController::instance();
-    manager.setSvrOrg(tourAlpha());
     const char* categories[] = {"admin-mute", "admin-assistants", "admin-transfer"};
-    for (std::int32_t category = 1; category <= 3; ++category) {
-        manager.viewManagerSetting(kTourTeam, category);
-        ASSERT_TRUE(waitFor([&] {
-            return manager.window()->isVisible() && manager.model().category() == category &&
-                   manager.model().count() > 0;
-        })) << category;
+    for (QWidget* opener : std::initializer_list<QWidget*>{
+             panel->lblMemberSilence(), panel->lblSetAssistant(), panel->lblTransferManager()}) {
+        pressInSettings(panel, opener);
+        ASSERT_TRUE(
+            waitFor([&] { return manager.window()->isVisible() && manager.model().count() > 0; }));
+        const std::int32_t category = manager.model().category();
+        ASSERT_TRUE(category >= 1 && category <= 3) << category;
         stop(manager.window(), categories[category - 1]);
         manager.window()->close();
         ASSERT_TRUE(waitFor([&] { return !manager.window()->isVisible(); }));
     }
-
-    // The introduction, editable for the owner.
-    std::optional<TqModelGroup> group;
-    bool answered = false;
-    TqBuzManager::share().groupBuz().groupInfoByDialogId(kTourTeam, tourAlpha(),
-                                                         [&](std::optional<TqModelGroup> found) {
-                                                             group = std::move(found);
-                                                             answered = true;
-                                                         });
-    ASSERT_TRUE(waitFor([&] { return answered; }));
-    ASSERT_TRUE(group.has_value());
+    pressInSettings(panel, panel->btnEditInfo());
     auto& intro = TqGroupIntroSettingWidowController::instance();
-    intro.setSvrOrg(tourAlpha());
-    intro.viewGroupIntro(*group, true);
     ASSERT_TRUE(waitFor([&] { return intro.window()->isVisible(); }));
     stop(intro.window(), "introduction");
     intro.btnCancelClicked();
     ASSERT_TRUE(waitFor([&] { return !intro.window()->isVisible(); }));
+    click(pane->settingsBtn());
+    ASSERT_TRUE(waitFor([&] { return pane->managerPanel() == nullptr; }));
 
     // The notices.
     click(pane->noticeBtn());
@@ -292,6 +555,17 @@ void AreaTourFlowTest::groupStops() {
     ASSERT_TRUE(waitFor([&] { return !noticeWindow.activities().empty(); }));
     stop(notices, "notices");
     notices->close();
+
+    // The settings panel as a plain member of 阿尔法全员.
+    ASSERT_TRUE(openChat(kTourEveryone));
+    auto* everyone = dynamic_cast<TqGroupChatViewController*>(currentPane());
+    ASSERT_NE(everyone, nullptr);
+    panel = openGroupSettings(everyone);
+    ASSERT_NE(panel, nullptr) << "the member's settings panel never showed";
+    EXPECT_FALSE(panel->showsManagerRows());
+    stopMain("settings-member");
+    click(everyone->settingsBtn());
+    ASSERT_TRUE(waitFor([&] { return everyone->managerPanel() == nullptr; }));
 }
 
 void AreaTourFlowTest::favoritesStops() {
@@ -359,6 +633,9 @@ TEST_F(AreaTourFlowTest, ContactsGroupsAndFavourites) {
     showAlpha();
 
     contactsStops();
+    if (!HasFatalFailure()) {
+        pickerStops();
+    }
     if (!HasFatalFailure()) {
         groupStops();
     }

@@ -11,11 +11,9 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPlainTextEdit>
-#include <QtWidgets/QScrollArea>
 
 #include <string>
 
-#include "Controls/TqKitSwitch.h"
 #include "UI/Contacts/TqGroupIntroSettingWidowController.h"
 #include "UI/Contacts/TqGroupManagerSettingWindowController.h"
 #include "UI/Contacts/TqGroupManagerViewController.h"
@@ -103,42 +101,6 @@ protected:
         return pane;
     }
 
-    // Opens the settings panel; answers it once its own member came and it
-    // rests at the pane's right edge.
-    TqGroupManagerViewController* settings(TqGroupChatViewController* pane) {
-        click(pane->settingsBtn());
-        TqGroupManagerViewController* panel = nullptr;
-        const bool shown = waitFor([&] {
-            panel = dynamic_cast<TqGroupManagerViewController*>(pane->managerPanel());
-            if (panel == nullptr || !panel->hasOwnMember() || !panel->view()->isVisible()) {
-                return false;
-            }
-            const QWidget* view = panel->view();
-            return view->parentWidget() != nullptr &&
-                   view->geometry().right() == view->parentWidget()->width() - 1;
-        });
-        return shown ? panel : nullptr;
-    }
-
-    // Clicks a control of the panel, scrolled into its view first (the
-    // panel is taller than a small pane).
-    static void press(TqGroupManagerViewController* panel, QWidget* control) {
-        if (auto* scroll = panel->view()->findChild<QScrollArea*>()) {
-            scroll->ensureWidgetVisible(control);
-            tqUiDrain();
-        }
-        click(control);
-        // The switches' knobs at rest, for the screenshots.
-        waitFor([&] {
-            for (auto* each : panel->view()->findChildren<TqKitSwitch*>()) {
-                if (each->isSliding()) {
-                    return false;
-                }
-            }
-            return true;
-        });
-    }
-
     static const TqConversationItem* entryOf(const std::string& dialogId) {
         QListView* table = conversationTable();
         const int row = table != nullptr ? rowOf(table, dialogId) : -1;
@@ -183,7 +145,7 @@ TEST_F(GroupSettingsFlowTest, TheOwnerChangesTheGroupAPlainMemberIsRefusedAndLea
 
     TqGroupChatViewController* pane = open(kSettingsFlowTeam);
     ASSERT_NE(pane, nullptr) << "研发部's pane never showed";
-    TqGroupManagerViewController* panel = settings(pane);
+    TqGroupManagerViewController* panel = openGroupSettings(pane);
     ASSERT_NE(panel, nullptr) << "the settings panel never showed its own member";
     EXPECT_TRUE(panel->showsOwnerRows());
     EXPECT_TRUE(panel->showsManagerRows());
@@ -192,7 +154,7 @@ TEST_F(GroupSettingsFlowTest, TheOwnerChangesTheGroupAPlainMemberIsRefusedAndLea
     shoot(mainWindow()->window(), QStringLiteral("settings-as-owner"));
 
     // Renamed: the server, the pane's title and the list's row follow.
-    press(panel, panel->btnEditName());
+    pressInSettings(panel, panel->btnEditName());
     ASSERT_TRUE(waitFor([&] { return panel->textName()->isVisible(); }));
     // Chinese text comes from an input method, not from keys.
     panel->textName()->setText(QStringLiteral("研发中心"));
@@ -208,7 +170,7 @@ TEST_F(GroupSettingsFlowTest, TheOwnerChangesTheGroupAPlainMemberIsRefusedAndLea
     EXPECT_EQ(panel->lblName()->text(), QStringLiteral("研发中心"));
 
     // The introduction through its window.
-    press(panel, panel->btnEditInfo());
+    pressInSettings(panel, panel->btnEditInfo());
     QWidget* intro = waitShown("GroupIntroWindow");
     ASSERT_NE(intro, nullptr);
     auto& introWindow = TqGroupIntroSettingWidowController::instance();
@@ -221,13 +183,13 @@ TEST_F(GroupSettingsFlowTest, TheOwnerChangesTheGroupAPlainMemberIsRefusedAndLea
 
     // Visibility flipped.
     const bool wasVisible = panel->btnSwitchOrgVisible()->isOn();
-    press(panel, panel->btnSwitchOrgVisible());
+    pressInSettings(panel, panel->btnSwitchOrgVisible());
     EXPECT_TRUE(waitFor([&] { return serverGroup(5001)["openFlag"] == (wasVisible ? 0 : 1); }));
     EXPECT_EQ(panel->btnDetailTransmitCard()->isEnabled(), !wasVisible);
 
     // Pinned: the list puts it first.
     ASSERT_FALSE(panel->btnSwitchChatTop()->isOn());
-    press(panel, panel->btnSwitchChatTop());
+    pressInSettings(panel, panel->btnSwitchChatTop());
     EXPECT_TRUE(waitFor([&] {
         const auto* entry = entryOf(kSettingsFlowTeam);
         return entry != nullptr && (*entry)->conversationModel.topFlag == 1 &&
@@ -239,7 +201,7 @@ TEST_F(GroupSettingsFlowTest, TheOwnerChangesTheGroupAPlainMemberIsRefusedAndLea
     auto& admin = TqGroupManagerSettingWindowController::instance();
     for (QWidget* opener : std::initializer_list<QWidget*>{
              panel->lblSetAssistant(), panel->lblTransferManager(), panel->lblMemberSilence()}) {
-        press(panel, opener);
+        pressInSettings(panel, opener);
         ASSERT_NE(waitShown("GroupManagerSettingWindow"), nullptr);
         ASSERT_TRUE(waitFor([&] { return admin.model().count() > 0; }));
         shoot(admin.window(),
@@ -274,7 +236,7 @@ TEST_F(GroupSettingsFlowTest, TheOwnerChangesTheGroupAPlainMemberIsRefusedAndLea
     // 阿尔法全员 as a plain member.
     pane = open(kSettingsFlowEveryone);
     ASSERT_NE(pane, nullptr) << "阿尔法全员's pane never showed";
-    panel = settings(pane);
+    panel = openGroupSettings(pane);
     ASSERT_NE(panel, nullptr);
     EXPECT_FALSE(panel->showsManagerRows());
     EXPECT_FALSE(panel->showsOwnerRows());
@@ -283,7 +245,7 @@ TEST_F(GroupSettingsFlowTest, TheOwnerChangesTheGroupAPlainMemberIsRefusedAndLea
     shoot(mainWindow()->window(), QStringLiteral("settings-as-member"));
 
     const bool muted = panel->btnSwitchMsgMute()->isOn();
-    press(panel, panel->btnSwitchMsgMute());
+    pressInSettings(panel, panel->btnSwitchMsgMute());
     TqAlert* alert = nullptr;
     ASSERT_TRUE(waitFor([&] { return (alert = settingsFlowAlert()) != nullptr; }))
         << "the refusal was never shown";
@@ -295,7 +257,7 @@ TEST_F(GroupSettingsFlowTest, TheOwnerChangesTheGroupAPlainMemberIsRefusedAndLea
     ASSERT_TRUE(waitFor([&] { return settingsFlowAlert() == nullptr; }));
 
     // Leaving: asked first, then the conversation goes.
-    press(panel, panel->btnDismissOrQuit());
+    pressInSettings(panel, panel->btnDismissOrQuit());
     ASSERT_TRUE(waitFor([&] { return (alert = settingsFlowAlert()) != nullptr; }));
     EXPECT_EQ(alert->informativeText(), QStringLiteral("您确定删除并退出该群？"));
     shoot(alert, QStringLiteral("leave-question"));

@@ -30,8 +30,6 @@
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
 #include "UI/Chat/Bubble/TqPictureBubble.h"
 #include "UI/Chat/Table/TqForwardPicker.h"
-#include "UI/Contacts/TqGroupCreateContactViewController.h"
-#include "UI/Contacts/TqGroupCreateForwardViewController.h"
 #include "UI/Contacts/TqGroupCreateWindowController.h"
 #include "UI/Contacts/TqGroupMemberViewController.h"
 #include "UI/Conversation/TqBaseChatViewController.h"
@@ -117,76 +115,6 @@ protected:
         return waitFor(
             [&] { return currentDialog() == dialogId && currentPane()->view()->isVisible(); });
     }
-    // The picker shown as a sheet of the main window, once its window is up.
-    static TqGroupCreateWindowController* picker() {
-        TqGroupCreateWindowController* found = nullptr;
-        waitFor([&] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                for (auto* dialog : widget->findChildren<TqGroupCreateDialog*>()) {
-                    if (dialog->isVisible() && dialog->controller() != nullptr) {
-                        found = dialog->controller();
-                    }
-                }
-            }
-            return found != nullptr;
-        });
-        return found;
-    }
-    // The picker gone (its sheet ended).
-    static bool pickerGone() {
-        return waitFor([] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                for (auto* dialog : widget->findChildren<TqGroupCreateDialog*>()) {
-                    if (dialog->isVisible()) {
-                        return false;
-                    }
-                }
-            }
-            return true;
-        });
-    }
-    // Clicks the row of the person in the contacts tab.
-    bool chooseContact(TqGroupCreateWindowController& window, const std::string& userUniId) {
-        TqGroupCreateContactViewController* list = window.contactViewController();
-        int row = -1;
-        if (list == nullptr || !waitFor([&] {
-                const auto& rows = list->contactArray();
-                for (std::size_t i = 0; i < rows.size(); ++i) {
-                    if (rows[i].baseCard.contactUniId == userUniId) {
-                        row = static_cast<int>(i);
-                    }
-                }
-                return row >= 0;
-            })) {
-            return false;
-        }
-        return clickRow(list->contactTableView(), row);
-    }
-    // Clicks the row of the conversation in the forward list.
-    bool chooseConversation(TqGroupCreateWindowController& window, const std::string& dialogId) {
-        TqGroupCreateForwardViewController* list = window.forwardViewController();
-        int row = -1;
-        if (list == nullptr || !waitFor([&] {
-                const auto& rows = list->contactArray();
-                for (std::size_t i = 0; i < rows.size(); ++i) {
-                    if (rows[i].cvs.dialogId == dialogId) {
-                        row = static_cast<int>(i);
-                    }
-                }
-                return row >= 0;
-            })) {
-            return false;
-        }
-        return clickRow(list->contactTableView(), row);
-    }
-    static bool clickRow(TqTableView* table, int row) {
-        table->scrollRowToVisible(row);
-        tqUiDrain();
-        const QRect rect = table->rectOfRow(row);
-        click(table->viewport(), QPoint(rect.left() + 100, rect.center().y()));
-        tqUiDrain();
-        return true;
-    }
     // 张伟's own session connections to alpha.
     std::vector<std::int64_t> ownConnections() {
         std::vector<std::int64_t> ids;
@@ -228,11 +156,11 @@ TEST_F(PickerConfirmFlowTest, AGroupFromASingleChatThenForwardsAndACard) {
             {{"stateCode", {{"code", 9}, {"desc", "建群失败"}, {"commands", {9101}}}}});
     }
     click(single->btnAddPerson());
-    TqGroupCreateWindowController* window = picker();
+    TqGroupCreateWindowController* window = shownPicker();
     ASSERT_NE(window, nullptr) << "the add-person button opened no picker";
     EXPECT_EQ(window->groupCreateMode(), tq::pickerMode::kCreateGroup);
     EXPECT_TRUE(window->isMemberAllwaysSelected(kConfirmLiNa));
-    ASSERT_TRUE(chooseContact(*window, kConfirmWangFang));
+    ASSERT_TRUE(pickContact(*window, kConfirmWangFang));
     ASSERT_TRUE(waitFor([&] { return window->chosenList().size() == 1; }));
     shoot(window->dialog(), QStringLiteral("create-chosen"));
     click(window->createButton());
@@ -267,11 +195,11 @@ TEST_F(PickerConfirmFlowTest, AGroupFromASingleChatThenForwardsAndACard) {
     TqModelUserMessage text;
     text.message = "转发到两处";
     tq::forwardPicker::showWindowForwardMessage(text, alpha(), mainWindow()->window());
-    window = picker();
+    window = shownPicker();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->groupCreateMode(), tq::pickerMode::kForward);
-    ASSERT_TRUE(chooseConversation(*window, kConfirmLiNa));
-    ASSERT_TRUE(chooseConversation(*window, kConfirmTeam));
+    ASSERT_TRUE(pickConversation(*window, kConfirmLiNa));
+    ASSERT_TRUE(pickConversation(*window, kConfirmTeam));
     ASSERT_TRUE(waitFor([&] { return window->chosenList().size() == 2; }));
     shoot(window->dialog(), QStringLiteral("forward-chosen"));
     click(window->createButton());
@@ -290,10 +218,10 @@ TEST_F(PickerConfirmFlowTest, AGroupFromASingleChatThenForwardsAndACard) {
         three.push_back(message);
     }
     tq::forwardPicker::showWindowMultiForward(three, alpha(), mainWindow()->window());
-    window = picker();
+    window = shownPicker();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->groupCreateMode(), tq::pickerMode::kMultiForward);
-    ASSERT_TRUE(chooseConversation(*window, kConfirmTeam));
+    ASSERT_TRUE(pickConversation(*window, kConfirmTeam));
     ASSERT_TRUE(waitFor([&] { return window->chosenList().size() == 1; }));
     click(window->createButton());
     ASSERT_TRUE(pickerGone());
@@ -313,10 +241,10 @@ TEST_F(PickerConfirmFlowTest, AGroupFromASingleChatThenForwardsAndACard) {
     TqChatDetailViewController* body = currentPane()->detailViewController();
     ASSERT_NE(body, nullptr);
     click(body->btnCard());
-    window = picker();
+    window = shownPicker();
     ASSERT_NE(window, nullptr) << "the card button opened no picker";
     EXPECT_EQ(window->groupCreateMode(), tq::pickerMode::kCard);
-    ASSERT_TRUE(chooseContact(*window, kConfirmWangFang));
+    ASSERT_TRUE(pickContact(*window, kConfirmWangFang));
     ASSERT_TRUE(waitFor([&] { return window->chosenList().size() == 1; }));
     shoot(window->dialog(), QStringLiteral("card-chosen"));
     click(window->createButton());
@@ -364,12 +292,12 @@ TEST_F(PickerConfirmFlowTest, AMemberIsAddedFromTheGroupsMemberList) {
     shoot(list->view(), QStringLiteral("member-list"));
     const QRect addRow = list->tableMember()->rectOfRow(0);
     click(list->tableMember()->viewport(), addRow.center());
-    TqGroupCreateWindowController* window = picker();
+    TqGroupCreateWindowController* window = shownPicker();
     ASSERT_NE(window, nullptr) << "the add entry opened no picker";
     EXPECT_EQ(window->groupCreateMode(), tq::pickerMode::kAddMembers);
     EXPECT_EQ(window->qunDialogId(), std::optional<std::string>(kConfirmTeam));
     EXPECT_TRUE(window->isMemberAllwaysSelected(kConfirmLiNa));
-    ASSERT_TRUE(chooseContact(*window, kConfirmWangFang));
+    ASSERT_TRUE(pickContact(*window, kConfirmWangFang));
     ASSERT_TRUE(waitFor([&] { return window->chosenList().size() == 1; }));
     shoot(window->dialog(), QStringLiteral("add-chosen"));
     click(window->createButton());

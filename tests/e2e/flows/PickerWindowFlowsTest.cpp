@@ -70,53 +70,14 @@ protected:
     }
     TqGroupCreateOrgViewController& outline() { return *picker_->orgViewController(); }
     TqGroupCreateOrgItem* itemOf(std::int64_t structId) {
-        TqModelOrgStruct node;
-        node.structId = structId;
-        return outline().findOrgStruct(node, outline().rootItem());
+        return pickerOrgItem(*picker_, structId);
     }
-    // The first department (or member) below `parentId` (0: the top level).
     std::int64_t firstBelow(std::int64_t parentId, bool department) {
-        TqGroupCreateOrgItem* owner = parentId == 0 ? outline().rootItem() : itemOf(parentId);
-        if (owner == nullptr) {
-            return -1;
-        }
-        for (const auto& child : owner->children()) {
-            if (child.isDepartment() == department && child.selectType != 3) {
-                return child.orgStruct().structId;
-            }
-        }
-        return -1;
+        return pickerFirstBelow(*picker_, parentId, department);
     }
-    // The row scrolled wholly into view (the view lays its rows out later).
-    QRect rowRect(std::int64_t structId) {
-        TqOutlineView* view = outline().orgOutlineView();
-        const auto rect = [&] {
-            return view->visualRect(outline().model().indexOf(itemOf(structId)));
-        };
-        EXPECT_TRUE(waitFor([&] {
-            view->scrollTo(outline().model().indexOf(itemOf(structId)),
-                           QAbstractItemView::PositionAtCenter);
-            return view->viewport()->rect().contains(rect());
-        })) << structId;
-        tqUiDrain();
-        return rect();
-    }
-    void clickRow(std::int64_t structId) {
-        const QRect rect = rowRect(structId);
-        click(outline().orgOutlineView()->viewport(), QPoint(rect.left() + 60, rect.center().y()));
-    }
-    // Clicks the department open and waits for its rows.
-    bool openDepartment(std::int64_t structId) {
-        clickRow(structId);
-        const bool opened = waitFor([&] {
-            TqGroupCreateOrgItem* item = itemOf(structId);
-            return item != nullptr &&
-                   outline().orgOutlineView()->isExpanded(outline().model().indexOf(item)) &&
-                   item->childCount() > 0;
-        });
-        waitServerQuiet();
-        return opened;
-    }
+    QRect rowRect(std::int64_t structId) { return pickerOrgRow(*picker_, structId); }
+    void clickRow(std::int64_t structId) { clickPickerOrgRow(*picker_, structId); }
+    bool openDepartment(std::int64_t structId) { return openPickerDepartment(*picker_, structId); }
     std::string label() const { return picker_->lblSelectedCount()->text().toStdString(); }
 
     std::unique_ptr<QWidget> host_;

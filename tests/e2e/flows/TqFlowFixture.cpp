@@ -7,6 +7,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
+#include <QtWidgets/QScrollArea>
 
 #include <cstdlib>
 #include <fstream>
@@ -16,8 +17,16 @@
 
 #include "App/AppDelegate.h"
 #include "Business/Organization/LocalOrganization.h"
+#include "Controls/TqKitSwitch.h"
 #include "TqProtocol/Base/TqOrganization.h"
+#include "UI/Contacts/TqGroupCreateContactViewController.h"
+#include "UI/Contacts/TqGroupCreateForwardViewController.h"
+#include "UI/Contacts/TqGroupCreateOrgItem.h"
+#include "UI/Contacts/TqGroupCreateOrgViewController.h"
+#include "UI/Contacts/TqGroupCreateWindowController.h"
+#include "UI/Contacts/TqGroupManagerViewController.h"
 #include "UI/Conversation/TqConversationListModel.h"
+#include "UI/Conversation/TqGroupChatViewController.h"
 #include "UI/LoginView/AccountLoginViewController.h"
 #include "UI/LoginView/LoginViewController.h"
 #include "UI/LoginView/LoginWindowController.h"
@@ -432,4 +441,167 @@ bool TqFlowTest::loginSecondOrganisation() {
     }
     ADD_FAILURE() << "the main window never showed both organisations' tabs";
     return false;
+}
+
+TqGroupCreateWindowController* TqFlowTest::shownPicker() {
+    TqGroupCreateWindowController* found = nullptr;
+    waitFor([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            for (auto* dialog : widget->findChildren<TqGroupCreateDialog*>()) {
+                if (dialog->isVisible() && dialog->controller() != nullptr) {
+                    found = dialog->controller();
+                }
+            }
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
+bool TqFlowTest::pickerGone() {
+    return waitFor([] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            for (auto* dialog : widget->findChildren<TqGroupCreateDialog*>()) {
+                if (dialog->isVisible()) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    });
+}
+
+void TqFlowTest::clickPickerListRow(TqTableView* table, int row) {
+    table->scrollRowToVisible(row);
+    tqUiDrain();
+    const QRect rect = table->rectOfRow(row);
+    click(table->viewport(), QPoint(rect.left() + 100, rect.center().y()));
+    tqUiDrain();
+}
+
+bool TqFlowTest::pickContact(TqGroupCreateWindowController& picker, const std::string& userUniId) {
+    TqGroupCreateContactViewController* list = picker.contactViewController();
+    int row = -1;
+    if (list == nullptr || !waitFor([&] {
+            const auto& rows = list->contactArray();
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                if (rows[i].baseCard.contactUniId == userUniId) {
+                    row = static_cast<int>(i);
+                }
+            }
+            return row >= 0;
+        })) {
+        return false;
+    }
+    clickPickerListRow(list->contactTableView(), row);
+    return true;
+}
+
+bool TqFlowTest::pickConversation(TqGroupCreateWindowController& picker,
+                                  const std::string& dialogId) {
+    TqGroupCreateForwardViewController* list = picker.forwardViewController();
+    int row = -1;
+    if (list == nullptr || !waitFor([&] {
+            const auto& rows = list->contactArray();
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                if (rows[i].cvs.dialogId == dialogId) {
+                    row = static_cast<int>(i);
+                }
+            }
+            return row >= 0;
+        })) {
+        return false;
+    }
+    clickPickerListRow(list->contactTableView(), row);
+    return true;
+}
+
+TqGroupCreateOrgItem* TqFlowTest::pickerOrgItem(TqGroupCreateWindowController& picker,
+                                                std::int64_t structId) {
+    TqGroupCreateOrgViewController& outline = *picker.orgViewController();
+    TqModelOrgStruct node;
+    node.structId = structId;
+    return outline.findOrgStruct(node, outline.rootItem());
+}
+
+std::int64_t TqFlowTest::pickerFirstBelow(TqGroupCreateWindowController& picker,
+                                          std::int64_t parentId, bool department) {
+    TqGroupCreateOrgItem* owner =
+        parentId == 0 ? picker.orgViewController()->rootItem() : pickerOrgItem(picker, parentId);
+    if (owner == nullptr) {
+        return -1;
+    }
+    for (const auto& child : owner->children()) {
+        if (child.isDepartment() == department && child.selectType != 3) {
+            return child.orgStruct().structId;
+        }
+    }
+    return -1;
+}
+
+QRect TqFlowTest::pickerOrgRow(TqGroupCreateWindowController& picker, std::int64_t structId) {
+    TqGroupCreateOrgViewController& outline = *picker.orgViewController();
+    TqOutlineView* view = outline.orgOutlineView();
+    const auto rect = [&] {
+        return view->visualRect(outline.model().indexOf(pickerOrgItem(picker, structId)));
+    };
+    // The view lays its rows out later.
+    EXPECT_TRUE(waitFor([&] {
+        view->scrollTo(outline.model().indexOf(pickerOrgItem(picker, structId)),
+                       QAbstractItemView::PositionAtCenter);
+        return view->viewport()->rect().contains(rect());
+    })) << structId;
+    tqUiDrain();
+    return rect();
+}
+
+void TqFlowTest::clickPickerOrgRow(TqGroupCreateWindowController& picker, std::int64_t structId) {
+    const QRect rect = pickerOrgRow(picker, structId);
+    click(picker.orgViewController()->orgOutlineView()->viewport(),
+          QPoint(rect.left() + 60, rect.center().y()));
+}
+
+bool TqFlowTest::openPickerDepartment(TqGroupCreateWindowController& picker,
+                                      std::int64_t structId) {
+    clickPickerOrgRow(picker, structId);
+    TqGroupCreateOrgViewController& outline = *picker.orgViewController();
+    const bool opened = waitFor([&] {
+        TqGroupCreateOrgItem* item = pickerOrgItem(picker, structId);
+        return item != nullptr &&
+               outline.orgOutlineView()->isExpanded(outline.model().indexOf(item)) &&
+               item->childCount() > 0;
+    });
+    waitServerQuiet();
+    return opened;
+}
+
+TqGroupManagerViewController* TqFlowTest::openGroupSettings(TqGroupChatViewController* pane) {
+    click(pane->settingsBtn());
+    TqGroupManagerViewController* panel = nullptr;
+    const bool shown = waitFor([&] {
+        panel = dynamic_cast<TqGroupManagerViewController*>(pane->managerPanel());
+        if (panel == nullptr || !panel->hasOwnMember() || !panel->view()->isVisible()) {
+            return false;
+        }
+        const QWidget* view = panel->view();
+        return view->parentWidget() != nullptr &&
+               view->geometry().right() == view->parentWidget()->width() - 1;
+    });
+    return shown ? panel : nullptr;
+}
+
+void TqFlowTest::pressInSettings(TqGroupManagerViewController* panel, QWidget* control) {
+    if (auto* scroll = panel->view()->findChild<QScrollArea*>()) {
+        scroll->ensureWidgetVisible(control);
+        tqUiDrain();
+    }
+    click(control);
+    waitFor([&] {
+        for (auto* each : panel->view()->findChildren<TqKitSwitch*>()) {
+            if (each->isSliding()) {
+                return false;
+            }
+        }
+        return true;
+    });
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QRect>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtWidgets/QApplication>
@@ -9,6 +10,7 @@
 #include <QtWidgets/QWidget>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,6 +25,11 @@
 class AccountLoginViewController;
 class LoginWindowController;
 class TqMainWindowController;
+class TqGroupChatViewController;
+class TqGroupCreateOrgItem;
+class TqGroupCreateWindowController;
+class TqGroupManagerViewController;
+class TqTableView;
 
 // The demo organisations' names as the windows show them.
 inline const QString kAlphaName = QStringLiteral("阿尔法科技");
@@ -129,6 +136,39 @@ protected:
     // did not within `timeout`.
     static bool runApplicationLoop(const std::function<void()>& first,
                                    std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+    // The member picker, a sheet of whichever window opened it: its
+    // controller once its window is up (null at the time-out), and whether
+    // none is shown any more.
+    static TqGroupCreateWindowController* shownPicker();
+    static bool pickerGone();
+    // Clicks the person's row of the picker's contacts tab, or the
+    // conversation's row of its forward list; false when it never listed.
+    static bool pickContact(TqGroupCreateWindowController& picker, const std::string& userUniId);
+    static bool pickConversation(TqGroupCreateWindowController& picker,
+                                 const std::string& dialogId);
+    // A row of one of the picker's lists clicked where its name is, once
+    // scrolled into view.
+    static void clickPickerListRow(TqTableView* table, int row);
+    // The picker's organisation tab: a row by its struct id, the first
+    // department (or member) below `parentId` (0: the top level; -1 when
+    // none), the row scrolled wholly into view, a click on it, and a
+    // department clicked open until its rows came.
+    static TqGroupCreateOrgItem* pickerOrgItem(TqGroupCreateWindowController& picker,
+                                               std::int64_t structId);
+    static std::int64_t pickerFirstBelow(TqGroupCreateWindowController& picker,
+                                         std::int64_t parentId, bool department);
+    static QRect pickerOrgRow(TqGroupCreateWindowController& picker, std::int64_t structId);
+    static void clickPickerOrgRow(TqGroupCreateWindowController& picker, std::int64_t structId);
+    bool openPickerDepartment(TqGroupCreateWindowController& picker, std::int64_t structId);
+
+    // The group pane's settings panel opened; answered once its own member
+    // came and it rests at the pane's right edge (null at the time-out).
+    static TqGroupManagerViewController* openGroupSettings(TqGroupChatViewController* pane);
+    // Clicks a control of the panel, scrolled into its view first (the
+    // panel is taller than a small pane), and waits for its switches' knobs
+    // at rest.
+    static void pressInSettings(TqGroupManagerViewController* panel, QWidget* control);
 
     TqDevServerProcess& server() { return *server_; }
     nlohmann::ordered_json api(const std::string& method, const std::string& path,
