@@ -14,7 +14,7 @@ cd "$(dirname "$0")/../.."
 flows=$(realpath "$1") shots=$2
 started=$(date +%s)
 rm -f "$shots"/[0-9][0-9]-*.png
-TQ_AREA_TOUR=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan-system-libraries.supp \
+LSAN_OPTIONS=suppressions=$PWD/tests/lsan-system-libraries.supp \
   scripts/with-display-and-bus "$flows" --gtest_filter='AreaTourFlowTest.*' || {
   echo "the area tour failed; its screenshots so far are in $shots" >&2
   exit 1

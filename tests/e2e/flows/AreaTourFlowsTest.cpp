@@ -2,8 +2,7 @@
 // client against the dev server through every window of the areas that
 // exists today, leaving a numbered screenshot of each stop (NN-name.png in
 // the flow's screenshot folder, listed at the end) for review. It runs
-// only when TQ_AREA_TOUR is set (tests/e2e/gui-area-tour.sh, `make tour`),
-// so that the e2e label does not pay for it.
+// with the other flows and alone by tests/e2e/gui-area-tour.sh (`make tour`).
 
 #include <gtest/gtest.h>
 
@@ -106,11 +105,6 @@ std::string tourBase64(const char* text) { return QByteArray(text).toBase64().to
 
 class AreaTourFlowTest : public TqFlowTest {
 protected:
-    void SetUp() override {
-        if (std::getenv("TQ_AREA_TOUR") == nullptr) {
-            GTEST_SKIP() << "the area tour runs from tests/e2e/gui-area-tour.sh (make tour)";
-        }
-    }
     void TearDown() override {
         std::error_code ignored;
         if (!upload_.empty()) {

@@ -405,10 +405,10 @@ TEST_F(PickerConfirmFlowTest, APictureForwardedFromTheViewerReachesAGroup) {
     forward->trigger();
     menu->close();
 
-    TqGroupCreateWindowController* window = picker();
+    TqGroupCreateWindowController* window = shownPicker();
     ASSERT_NE(window, nullptr) << "the viewer's forward opened no picker";
     EXPECT_EQ(window->groupCreateMode(), tq::pickerMode::kForward);
-    ASSERT_TRUE(chooseConversation(*window, kConfirmTeam));
+    ASSERT_TRUE(pickConversation(*window, kConfirmTeam));
     ASSERT_TRUE(waitFor([&] { return window->chosenList().size() == 1; }));
     shoot(window->dialog(), QStringLiteral("picture-forward-chosen"));
     click(window->createButton());
