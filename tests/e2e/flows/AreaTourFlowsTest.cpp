@@ -38,8 +38,10 @@
 #include "Controls/TqKitButton.h"
 #include "TqProtocol/Group/TqGroupResponses.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
+#include "UI/Chat/Table/TqChatMessageView.h"
 #include "UI/Chat/Table/TqForwardPicker.h"
 #include "UI/ChatHistory/TqFavoritesViewController.h"
+#include "UI/ChatHistory/TqSubAllfavViewController.h"
 #include "UI/ChatHistory/TqSubMyDocumentViewController.h"
 #include "UI/Contacts/TqAddNewContactWindowController.h"
 #include "UI/Contacts/TqContactsViewController.h"
@@ -67,6 +69,8 @@
 #include "UI/NSUIControl/TqStateButton.h"
 #include "UI/NSUIControl/TqTabView.h"
 #include "UI/NSUIControl/TqTableView.h"
+#include "UI/Search/TqFTSAdapter.h"
+#include "UI/Search/TqFTSResultViewController.h"
 #include "e2e/flows/TqFlowFixture.h"
 #include "uisupport/TqUiTestLoop.h"
 
@@ -257,6 +261,12 @@ void AreaTourFlowTest::contactsStops() {
     TqSearchInnerTextField* field = tab->searchView()->searchField()->textField();
     type(field, QStringLiteral("wang"));
     ASSERT_TRUE(waitFor([&] { return tab->contactTable()->isHidden(); }));
+    auto* popup = dynamic_cast<TqFTSResultViewController*>(tab->searchView()->ftsResultView());
+    ASSERT_NE(popup, nullptr) << "no search popup";
+    ASSERT_TRUE(waitFor([&] {
+        return popup->adapter()->getNumOfRows() > 0 && popup->resultTableView()->isVisible();
+    })) << "the search found nothing for wang";
+    waitServerQuiet();
     stopMain("contacts-search");
     ASSERT_TRUE(waitFor([&] { return tab->searchView()->searchField()->isWatchingKeys(); }));
     QTest::keyClick(field, Qt::Key_Escape);
@@ -567,6 +577,11 @@ void AreaTourFlowTest::favoritesStops() {
     ASSERT_NE(tab, nullptr) << "no favourites module";
     ASSERT_TRUE(waitFor([&] { return tab->favoriteList().size() == 6; }))
         << "alpha offers the work-document library";
+    auto* all = dynamic_cast<TqSubAllfavViewController*>(tab->shownSection());
+    ASSERT_NE(all, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        return all->viewAllfav() != nullptr && all->viewAllfav()->numberOfData() > 0;
+    })) << "the server's favourites never listed";
     stopMain("favorites-all");
 
     // My documents, with an upload in progress.
