@@ -13,8 +13,11 @@
 #include <string>
 
 #include "BenchHome.h"
+#include "BenchRawSQLCipher.h"
 #include "Platform/TqUserDefaults.h"
 #include "TqDB/Base/TqDBConnection.h"
+#include "TqDB/Base/TqDBRankFunction.h"
+#include "TqDB/Base/TqDBTokenizer.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/TqPlatMgr.h"
 #include "TqDB/TqPlatform.h"
@@ -92,6 +95,15 @@ struct SearchStore {
         });
         path = platform->databasePath().string();
         key = platform->getDBCryptKey();
+    }
+
+    // A floor's bare read-only connection of the file, with the store's
+    // tokenizer and rank function, as its full-text statements need.
+    sqlite3* openRawReader() const {
+        sqlite3* db = tqbench::openRawSQLCipher(path, key, SQLITE_OPEN_READONLY, /*wal=*/false);
+        (void)TqDBTokenizerRegistry::installModule(db);
+        (void)TqDBRankFunction::install(db);
+        return db;
     }
 };
 

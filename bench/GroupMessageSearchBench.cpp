@@ -40,8 +40,6 @@
 #include "Business/Searcher/TqFTSUtils.h"
 #include "Platform/TqExecutor.h"
 #include "Platform/TqUserDefaults.h"
-#include "TqDB/Base/TqDBRankFunction.h"
-#include "TqDB/Base/TqDBTokenizer.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Group/TqDBGroup.h"
 #include "TqDB/TqPlatMgr.h"
@@ -165,14 +163,10 @@ constexpr const char* kGmsFloorSql =
     "userMessage.sender is not 'system' order by rank(matchinfo(FTS_userMessage), '', 1.0) "
     "desc, userMessage.sendTime desc, userMessage.id desc limit ?2 offset ?3";
 
-// A row read into plain values, as a careful caller keeps it.
 void BM_MessageSearcherFloorRawSQLCipher(benchmark::State& state) {
     auto& store = gmsStore();
     const GmsPage page = kGmsPages[state.range(0)];
-    sqlite3* db = tqbench::openRawSQLCipher(store.path, store.key, SQLITE_OPEN_READONLY,
-                                            /*wal=*/false);
-    (void)TqDBTokenizerRegistry::installModule(db);
-    (void)TqDBRankFunction::install(db);
+    sqlite3* db = store.openRawReader();
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, kGmsFloorSql, -1, &stmt, nullptr) != SQLITE_OK) {
         state.SkipWithError(sqlite3_errmsg(db));

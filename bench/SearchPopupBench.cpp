@@ -37,8 +37,6 @@
 #include "Business/Searcher/TqFTSBaseSearcher.h"
 #include "Business/Searcher/TqSearcherFactories.h"
 #include "Platform/TqUserDefaults.h"
-#include "TqDB/Base/TqDBRankFunction.h"
-#include "TqDB/Base/TqDBTokenizer.h"
 #include "TqDB/Conversation/TqDBConversation.h"
 #include "TqDB/Group/TqDBGroup.h"
 #include "TqDB/TqPlatMgr.h"
@@ -187,10 +185,7 @@ constexpr const char* kSppFloorSql =
 
 void BM_FloorFullTextStatementRawSQLCipher(benchmark::State& state) {
     auto& store = sppStore();
-    sqlite3* db = tqbench::openRawSQLCipher(store.path, store.key, SQLITE_OPEN_READONLY,
-                                            /*wal=*/false);
-    (void)TqDBTokenizerRegistry::installModule(db);
-    (void)TqDBRankFunction::install(db);
+    sqlite3* db = store.openRawReader();
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, kSppFloorSql, -1, &stmt, nullptr) != SQLITE_OK) {
         state.SkipWithError(sqlite3_errmsg(db));
