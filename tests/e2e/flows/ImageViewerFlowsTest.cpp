@@ -153,26 +153,8 @@ TEST_F(ImageViewerFlowTest, APictureOfAChatOpensPagesZoomsSavesAndForwards) {
            {"clientRecordId", "flow-viewer-1"}}}});
 
     QWidget* main = mainWindow()->window();
-    QWidget* shownPicture = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        for (auto* bubble : main->findChildren<TqPictureBubble*>()) {
-            const auto row = bubble->uiModelMsg();
-            if (bubble->isVisible() && row && row->userMsg &&
-                row->userMsg->clientRecordId == "flow-viewer-1" &&
-                bubble->ninePictureView() != nullptr) {
-                const auto views = bubble->ninePictureView()->findChildren<QWidget*>(
-                    QString(), Qt::FindDirectChildrenOnly);
-                if (views.size() >= 2) {
-                    // The first picture of the grid: its leftmost view.
-                    shownPicture =
-                        *std::min_element(views.begin(), views.end(),
-                                          [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
-                    return true;
-                }
-            }
-        }
-        return false;
-    })) << "the two pictures never showed";
+    QWidget* shownPicture = shownFirstPictureOf("flow-viewer-1");
+    ASSERT_NE(shownPicture, nullptr) << "the two pictures never showed";
     shoot(main, QStringLiteral("pictures-received"));
     click(shownPicture);
 

@@ -357,25 +357,8 @@ TEST_F(PickerConfirmFlowTest, APictureForwardedFromTheViewerReachesAGroup) {
            {"clientRecordId", "flow-confirm-picture"}}}});
 
     QWidget* main = mainWindow()->window();
-    QWidget* shownPicture = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        for (auto* bubble : main->findChildren<TqPictureBubble*>()) {
-            const auto row = bubble->uiModelMsg();
-            if (bubble->isVisible() && row && row->userMsg &&
-                row->userMsg->clientRecordId == "flow-confirm-picture" &&
-                bubble->ninePictureView() != nullptr) {
-                const auto views = bubble->ninePictureView()->findChildren<QWidget*>(
-                    QString(), Qt::FindDirectChildrenOnly);
-                if (views.size() >= 2) {
-                    shownPicture =
-                        *std::min_element(views.begin(), views.end(),
-                                          [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
-                    return true;
-                }
-            }
-        }
-        return false;
-    })) << "the two pictures never showed";
+    QWidget* shownPicture = shownFirstPictureOf("flow-confirm-picture");
+    ASSERT_NE(shownPicture, nullptr) << "the two pictures never showed";
     click(shownPicture);
     auto& viewer = TqImageViewWindowController::instance();
     QWidget* viewerWindow = waitShown("TqImageViewWindow");

@@ -9,6 +9,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QScrollArea>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "Business/Organization/LocalOrganization.h"
 #include "Controls/TqKitSwitch.h"
 #include "TqProtocol/Base/TqOrganization.h"
+#include "UI/Chat/Bubble/TqPictureBubble.h"
 #include "UI/Contacts/TqGroupCreateContactViewController.h"
 #include "UI/Contacts/TqGroupCreateForwardViewController.h"
 #include "UI/Contacts/TqGroupCreateOrgItem.h"
@@ -441,6 +443,29 @@ bool TqFlowTest::loginSecondOrganisation() {
     }
     ADD_FAILURE() << "the main window never showed both organisations' tabs";
     return false;
+}
+
+QWidget* TqFlowTest::shownFirstPictureOf(const std::string& clientRecordId, int pictures) {
+    QWidget* first = nullptr;
+    waitFor([&] {
+        for (auto* bubble : mainWindow()->window()->findChildren<TqPictureBubble*>()) {
+            const auto row = bubble->uiModelMsg();
+            if (!bubble->isVisible() || !row || !row->userMsg ||
+                row->userMsg->clientRecordId != clientRecordId ||
+                bubble->ninePictureView() == nullptr) {
+                continue;
+            }
+            const auto views = bubble->ninePictureView()->findChildren<QWidget*>(
+                QString(), Qt::FindDirectChildrenOnly);
+            if (views.size() >= pictures) {
+                first = *std::min_element(views.begin(), views.end(),
+                                          [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+                return true;
+            }
+        }
+        return false;
+    });
+    return first;
 }
 
 TqGroupCreateWindowController* TqFlowTest::shownPicker() {

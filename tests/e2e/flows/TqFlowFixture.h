@@ -137,6 +137,11 @@ protected:
     static bool runApplicationLoop(const std::function<void()>& first,
                                    std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
+    // The first picture (the leftmost view of the grid) of the picture
+    // message `clientRecordId` shown in the main window once its bubble
+    // shows at least `pictures` of them; null at the time-out.
+    static QWidget* shownFirstPictureOf(const std::string& clientRecordId, int pictures = 2);
+
     // The member picker, a sheet of whichever window opened it: its
     // controller once its window is up (null at the time-out), and whether
     // none is shown any more.
