@@ -158,31 +158,14 @@ protected:
         return waitFor([&] { return table->selectedRow() == row && shown(); });
     }
 
-    static TqBaseChatViewController* currentPane() {
-        auto* chat = dynamic_cast<TqConversionViewController*>(
-            mainWindow()->moduleOf(kTourAlpha, MainTabController::kChatTab));
-        return chat != nullptr ? chat->currChatWidget() : nullptr;
-    }
-    static std::string currentDialog() {
-        TqBaseChatViewController* pane = currentPane();
-        return pane != nullptr && pane->cvsUIModel()
-                   ? pane->cvsUIModel()->conversationModel.dialogId.value_or("")
-                   : std::string();
-    }
+    static TqBaseChatViewController* currentPane() { return shownPaneOf(kTourAlpha); }
+    static std::string currentDialog() { return shownDialogOf(kTourAlpha); }
     // The conversation opened from the chat tab's list.
     bool openChat(const std::string& dialogId) {
         if (openModule<TqConversionViewController>(MainTabController::kChatTab) == nullptr) {
             return false;
         }
-        QListView* table = conversationTable();
-        if (table == nullptr || !waitFor([&] { return rowOf(table, dialogId) >= 0; })) {
-            return false;
-        }
-        const QModelIndex index = table->model()->index(rowOf(table, dialogId), 0);
-        table->scrollTo(index);
-        click(table->viewport(), table->visualRect(index).center());
-        return waitFor(
-            [&] { return currentDialog() == dialogId && currentPane()->view()->isVisible(); });
+        return clickConversation(kTourAlpha, dialogId);
     }
     // The picker's organisation tab opened down a path of departments.
     void openDepartments(TqGroupCreateWindowController& picker,

@@ -57,23 +57,7 @@ void settingsFlowPress(TqAlert* alert, const QString& title) {
 
 class GroupSettingsFlowTest : public TqFlowTest {
 protected:
-    bool loginAlpha() {
-        if (waitShown("LoginWindow") == nullptr ||
-            typeNumber(QStringLiteral("13800000001")).size() != 2) {
-            return false;
-        }
-        chooseOrganisation(kAlphaName, QStringLiteral("organisations"));
-        login(QStringLiteral("demo1234"));
-        const bool listed = waitFor([&] {
-            QListView* table = conversationTable();
-            return table != nullptr && rowOf(table, kSettingsFlowTeam) >= 0 &&
-                   rowOf(table, kSettingsFlowEveryone) >= 0;
-        });
-        if (listed) {
-            waitServerQuiet();
-        }
-        return listed;
-    }
+    bool loginAlpha() { return loginAlphaListing({kSettingsFlowTeam, kSettingsFlowEveryone}); }
 
     static TqGroupChatViewController* currentPane() {
         auto* chat = dynamic_cast<TqConversionViewController*>(

@@ -56,23 +56,7 @@ QAction* groupsFlowAction(const QMenu* menu, const QString& title) {
 class GroupsFlowTest : public TqFlowTest {
 protected:
     // 13800000001 into alpha alone; answers once the list holds both groups.
-    bool loginAlpha() {
-        if (waitShown("LoginWindow") == nullptr ||
-            typeNumber(QStringLiteral("13800000001")).size() != 2) {
-            return false;
-        }
-        chooseOrganisation(kAlphaName, QStringLiteral("organisations"));
-        login(QStringLiteral("demo1234"));
-        const bool listed = waitFor([&] {
-            QListView* table = conversationTable();
-            return table != nullptr && rowOf(table, kGroupsFlowTeam) >= 0 &&
-                   rowOf(table, kGroupsFlowEveryone) >= 0;
-        });
-        if (listed) {
-            waitServerQuiet();
-        }
-        return listed;
-    }
+    bool loginAlpha() { return loginAlphaListing({kGroupsFlowTeam, kGroupsFlowEveryone}); }
 
     // Clicks the group's row and answers its pane once shown.
     TqGroupChatViewController* open(const std::string& dialogId) {

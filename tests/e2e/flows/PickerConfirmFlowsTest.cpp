@@ -72,48 +72,14 @@ QByteArray confirmPng(QSize size, const QColor& color) {
 class PickerConfirmFlowTest : public TqFlowTest {
 protected:
     // 13800000001 into alpha alone; answers once 李娜's chat is listed.
-    bool loginAlpha() {
-        if (waitShown("LoginWindow") == nullptr ||
-            typeNumber(QStringLiteral("13800000001")).size() != 2) {
-            return false;
-        }
-        chooseOrganisation(kAlphaName, QStringLiteral("organisations"));
-        login(QStringLiteral("demo1234"));
-        const bool listed = waitFor([&] {
-            QListView* table = conversationTable();
-            return table != nullptr && rowOf(table, kConfirmLiNa) >= 0 &&
-                   rowOf(table, kConfirmTeam) >= 0;
-        });
-        if (listed) {
-            waitServerQuiet();
-        }
-        return listed;
-    }
+    bool loginAlpha() { return loginAlphaListing({kConfirmLiNa, kConfirmTeam}); }
     static std::shared_ptr<LocalOrganization> alpha() {
         return TqBuzManager::share().organizationMgr().getLocalOrganizaton(kConfirmAlpha);
     }
-    static TqBaseChatViewController* currentPane() {
-        auto* chat = dynamic_cast<TqConversionViewController*>(
-            mainWindow()->moduleOf(kConfirmAlpha, MainTabController::kChatTab));
-        return chat != nullptr ? chat->currChatWidget() : nullptr;
-    }
-    static std::string currentDialog() {
-        TqBaseChatViewController* pane = currentPane();
-        return pane != nullptr && pane->cvsUIModel()
-                   ? pane->cvsUIModel()->conversationModel.dialogId.value_or("")
-                   : std::string();
-    }
+    static TqBaseChatViewController* currentPane() { return shownPaneOf(kConfirmAlpha); }
+    static std::string currentDialog() { return shownDialogOf(kConfirmAlpha); }
     bool openChat(const std::string& dialogId) {
-        QListView* table = conversationTable();
-        const int row = table != nullptr ? rowOf(table, dialogId) : -1;
-        if (row < 0) {
-            return false;
-        }
-        const QModelIndex index = table->model()->index(row, 0);
-        table->scrollTo(index);
-        click(table->viewport(), table->visualRect(index).center());
-        return waitFor(
-            [&] { return currentDialog() == dialogId && currentPane()->view()->isVisible(); });
+        return clickConversation(kConfirmAlpha, dialogId);
     }
     // 张伟's own session connections to alpha.
     std::vector<std::int64_t> ownConnections() {

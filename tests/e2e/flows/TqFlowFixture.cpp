@@ -27,12 +27,15 @@
 #include "UI/Contacts/TqGroupCreateOrgViewController.h"
 #include "UI/Contacts/TqGroupCreateWindowController.h"
 #include "UI/Contacts/TqGroupManagerViewController.h"
+#include "UI/Conversation/TqBaseChatViewController.h"
 #include "UI/Conversation/TqConversationListModel.h"
+#include "UI/Conversation/TqConversionViewController.h"
 #include "UI/Conversation/TqGroupChatViewController.h"
 #include "UI/LoginView/AccountLoginViewController.h"
 #include "UI/LoginView/LoginViewController.h"
 #include "UI/LoginView/LoginWindowController.h"
 #include "UI/LoginView/TqComboBoxView.h"
+#include "UI/Main/MainTabController.h"
 #include "UI/Main/TqMainWindowController.h"
 #include "UI/Main/TqPlatformSwitchWindowController.h"
 #include "UI/Main/TqPlatformTabView.h"
@@ -388,6 +391,26 @@ bool TqFlowTest::loginTwoOrganisations() {
     return loginSecondOrganisation();
 }
 
+bool TqFlowTest::loginAlphaListing(const std::vector<std::string>& dialogIds) {
+    if (waitShown("LoginWindow") == nullptr ||
+        typeNumber(QStringLiteral("13800000001")).size() != 2) {
+        return false;
+    }
+    chooseOrganisation(kAlphaName, QStringLiteral("organisations"));
+    login(QStringLiteral("demo1234"));
+    const bool listed = waitFor([&] {
+        QListView* table = conversationTable();
+        return table != nullptr &&
+               std::all_of(dialogIds.begin(), dialogIds.end(), [&](const std::string& dialogId) {
+                   return rowOf(table, dialogId) >= 0;
+               });
+    });
+    if (listed) {
+        waitServerQuiet();
+    }
+    return listed;
+}
+
 bool TqFlowTest::loginSecondOrganisation() {
     TqMainWindowController* main = mainWindow();
     if (main == nullptr || main->switchButton() == nullptr) {
@@ -443,6 +466,32 @@ bool TqFlowTest::loginSecondOrganisation() {
     }
     ADD_FAILURE() << "the main window never showed both organisations' tabs";
     return false;
+}
+
+TqBaseChatViewController* TqFlowTest::shownPaneOf(const char* domain) {
+    auto* chat = dynamic_cast<TqConversionViewController*>(
+        mainWindow()->moduleOf(domain, MainTabController::kChatTab));
+    return chat != nullptr ? chat->currChatWidget() : nullptr;
+}
+
+std::string TqFlowTest::shownDialogOf(const char* domain) {
+    TqBaseChatViewController* pane = shownPaneOf(domain);
+    return pane != nullptr && pane->cvsUIModel()
+               ? pane->cvsUIModel()->conversationModel.dialogId.value_or("")
+               : std::string();
+}
+
+bool TqFlowTest::clickConversation(const char* domain, const std::string& dialogId) {
+    QListView* table = conversationTable();
+    if (table == nullptr || !waitFor([&] { return rowOf(table, dialogId) >= 0; })) {
+        return false;
+    }
+    const QModelIndex index = table->model()->index(rowOf(table, dialogId), 0);
+    table->scrollTo(index);
+    click(table->viewport(), table->visualRect(index).center());
+    return waitFor([&] {
+        return shownDialogOf(domain) == dialogId && shownPaneOf(domain)->view()->isVisible();
+    });
 }
 
 QWidget* TqFlowTest::shownFirstPictureOf(const std::string& clientRecordId, int pictures) {

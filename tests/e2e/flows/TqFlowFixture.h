@@ -24,6 +24,7 @@
 
 class AccountLoginViewController;
 class LoginWindowController;
+class TqBaseChatViewController;
 class TqMainWindowController;
 class TqGroupChatViewController;
 class TqGroupCreateOrgItem;
@@ -105,6 +106,9 @@ protected:
     // 13800000001 logs in with the right password: answers once the main
     // window shows both organisations' tabs.
     bool loginTwoOrganisations();
+    // 13800000001 into alpha alone: answers once the conversation list
+    // holds every one of `dialogIds` and the server is quiet.
+    bool loginAlphaListing(const std::vector<std::string>& dialogIds);
     // From the main window with one organisation: the other one chosen in
     // the switch window and logged in with the right password; answers
     // once its tab shows too.
@@ -136,6 +140,13 @@ protected:
     // did not within `timeout`.
     static bool runApplicationLoop(const std::function<void()>& first,
                                    std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+    // The chat tab's shown pane in the organisation `domain` (null: none),
+    // the dialog it shows ("" for none), and a conversation of its list
+    // clicked: answers once the row listed and its pane shows.
+    static TqBaseChatViewController* shownPaneOf(const char* domain);
+    static std::string shownDialogOf(const char* domain);
+    static bool clickConversation(const char* domain, const std::string& dialogId);
 
     // The first picture (the leftmost view of the grid) of the picture
     // message `clientRecordId` shown in the main window once its bubble
