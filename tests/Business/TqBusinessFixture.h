@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -130,7 +131,8 @@ private:
 };
 
 // Sounds made from files are numbered from 1; files named in `missing`
-// give 0. Every creation and play is noted.
+// give 0. Every creation and play is noted; `onPlay`, when set, runs on the
+// playing thread after the note.
 class TqRecordingSoundPlayer final : public SoundPlayer {
 public:
     std::vector<std::string> missing;
@@ -146,10 +148,16 @@ public:
         return static_cast<std::uint32_t>(created.size());
     }
     void playSound(std::uint32_t soundId) override {
-        std::lock_guard lock(mutex_);
-        played.push_back(soundId);
+        {
+            std::lock_guard lock(mutex_);
+            played.push_back(soundId);
+        }
+        if (onPlay) {
+            onPlay();
+        }
     }
 
+    std::function<void()> onPlay;
     std::mutex mutex_;
     std::vector<std::string> created;
     std::vector<std::uint32_t> played;

@@ -204,20 +204,26 @@ void TqUserMessageBus::State::resendReadReceipts(const std::shared_ptr<LocalOrga
         return;
     }
     TqQueue::dispatchOnServiceQueue([weak = weak_from_this(), org] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
         const std::string domain = org->domain();
-        auto stores = self->storesOf(domain, "busLoginSuccessOrg");
-        if (!stores) {
-            return;
-        }
         ByDialog pending;
-        for (auto& message : stores->messages->getNeedModifyBeenRead()) {
-            pending[message.dialogId.value_or("")].push_back(std::move(message));
+        std::shared_ptr<TqReqUserMessage> service;
+        {
+            // The stores belong to the bus's owner: read while the bus is
+            // entered, and left before the requests, whose answers enter
+            // again.
+            auto state = State::enter(weak);
+            if (!state) {
+                return;
+            }
+            auto stores = state->storesOf(domain, "busLoginSuccessOrg");
+            if (!stores) {
+                return;
+            }
+            for (auto& message : stores->messages->getNeedModifyBeenRead()) {
+                pending[message.dialogId.value_or("")].push_back(std::move(message));
+            }
+            service = state->serviceManager.findService<TqReqUserMessage>();
         }
-        auto service = self->serviceManager.findService<TqReqUserMessage>();
         if (pending.empty() || !service) {
             return;
         }
@@ -233,11 +239,14 @@ void TqUserMessageBus::State::resendReadReceipts(const std::shared_ptr<LocalOrga
                 std::move(serverIds), dialogId, recordDomain, domain,
                 [weak, domain,
                  messages = std::move(messages)](std::shared_ptr<TqRespDataBase> response) {
-                    auto self = weak.lock();
-                    if (!self || !response || response->stateCode != tq::kStateSuccess) {
+                    if (!response || response->stateCode != tq::kStateSuccess) {
                         return;
                     }
-                    auto stores = self->storesOf(domain, "modifyMessageBeenReadIdList");
+                    auto state = State::enter(weak);
+                    if (!state) {
+                        return;
+                    }
+                    auto stores = state->storesOf(domain, "modifyMessageBeenReadIdList");
                     if (!stores) {
                         return;
                     }

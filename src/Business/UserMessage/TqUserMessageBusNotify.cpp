@@ -108,8 +108,10 @@ void TqUserMessageBus::State::pushLocalNotificationMsg(TqModelUserMessage messag
     TqQueue::dispatchOnServiceQueue([weak = weak_from_this(), message = std::move(message),
                                      domain = std::move(domain), mute,
                                      conversation = std::move(conversation), type] {
-        if (auto self = weak.lock()) {
-            self->notifyMessage(message, domain, mute, conversation, type);
+        // Entered, not only locked: the settings and organisations it reaches
+        // belong to the bus's owner and go with the bus.
+        if (auto state = State::enter(weak)) {
+            state->notifyMessage(message, domain, mute, conversation, type);
         }
     });
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -318,6 +320,29 @@ TEST_F(TqUserMessageBusTest, ALiveBatchNotifiesEachDialogsNewestPushableMessageO
     EXPECT_EQ(texts(), (std::vector<std::string>{"Wang Wu|earlier"}));
     EXPECT_EQ(takePosted().back(), "NFCUpdateConversation:0");
     EXPECT_EQ(postedConversations().at(0).unReadCount, 0);
+}
+
+// The notification's work reaches the settings of the bus's owner: the
+// owner, ending the bus and then its settings, waits for it.
+TEST_F(TqUserMessageBusTest, TheBusEndsOnlyAfterANotificationUnderWay) {
+    nameDialog(kMessageBusPeer, "Li Si");
+    std::promise<void> playing;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    sounds_->onPlay = [&playing, released] {
+        playing.set_value();
+        released.wait();
+    };
+    ASSERT_TRUE(bus_->dealInnerAddMessages({received(kMessageBusPeer, 1, "hello")},
+                                           kMessageBusDomain, 0, false));
+    playing.get_future().wait();
+    auto ended = std::async(std::launch::async, [this] { bus_.reset(); });
+    EXPECT_EQ(ended.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+        << "the bus ended while its notification was under way";
+    release.set_value();
+    ended.wait();
+    settle();
+    sounds_->onPlay = nullptr;
 }
 
 TEST_F(TqUserMessageBusTest, MuteRulesFollowTheMessageTheCallAndTheServersVersion) {
