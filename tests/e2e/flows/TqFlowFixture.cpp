@@ -7,6 +7,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 
 #include <algorithm>
@@ -138,6 +139,34 @@ void TqFlowTest::waitServerQuiet() {
         }
         return std::chrono::steady_clock::now() - since > std::chrono::seconds(2);
     });
+}
+
+std::string TqFlowTest::seen() const {
+    std::string text = "windows on screen:";
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) {
+            continue;
+        }
+        text += " [" + std::string(top->metaObject()->className()) + " \"" +
+                top->objectName().toStdString() + "\" \"" + top->windowTitle().toStdString() +
+                "\"]";
+        if (top->objectName() == QLatin1String("LoginWindow")) {
+            for (const auto* label : top->findChildren<QLabel*>()) {
+                if (label->isVisible() && !label->text().isEmpty()) {
+                    text += " label \"" + label->text().toStdString() + "\"";
+                }
+            }
+        }
+    }
+    const std::string log = server_ ? server_->log() : std::string();
+    std::size_t from = log.size();
+    for (int lines = 0; lines < 16 && from > 0; ++lines) {
+        from = log.rfind('\n', from - 1);
+        if (from == std::string::npos) {
+            from = 0;
+        }
+    }
+    return text + "\nthe server's last lines:\n" + log.substr(from);
 }
 
 bool TqFlowTest::waitLog(const std::string& text, std::chrono::milliseconds timeout) const {
@@ -385,7 +414,7 @@ bool TqFlowTest::loginTwoOrganisations() {
     }
     login(QStringLiteral("demo1234"));
     if (!waitFor(&TqFlowTest::mainWindowShown)) {
-        ADD_FAILURE() << "no main window after the first login";
+        ADD_FAILURE() << "no main window after the first login\n" << seen();
         return false;
     }
     return loginSecondOrganisation();
@@ -454,7 +483,7 @@ bool TqFlowTest::loginSecondOrganisation() {
         asked = waitShown("passwordTextField") != nullptr;
     }
     if (!asked) {
-        ADD_FAILURE() << "the switch window's choice opened no login window";
+        ADD_FAILURE() << "the switch window's choice opened no login window\n" << seen();
         return false;
     }
     login(QStringLiteral("demo1234"));
@@ -464,7 +493,7 @@ bool TqFlowTest::loginSecondOrganisation() {
         })) {
         return true;
     }
-    ADD_FAILURE() << "the main window never showed both organisations' tabs";
+    ADD_FAILURE() << "the main window never showed both organisations' tabs\n" << seen();
     return false;
 }
 

@@ -113,6 +113,9 @@ protected:
     // the switch window and logged in with the right password; answers
     // once its tab shows too.
     bool loginSecondOrganisation();
+    // What a failed wait saw: the windows on screen, the texts of the login
+    // window's labels and the server's last log lines.
+    std::string seen() const;
 
     // The delegate's windows.
     static LoginWindowController* loginWindow();
