@@ -9,8 +9,6 @@
 #include "UI/Chat/Bubble/TqBubbleServices.h"
 #include "UI/Chat/Table/TqChatMessageServices.h"
 #include "UI/Chat/Table/TqForwardPicker.h"
-#include "UI/ChatHistory/TqSubAllfavViewController.h"
-#include "UI/ChatHistory/TqSubAllfavViewFactory.h"
 #include "UI/Contacts/TqGroupCreateWindowController.h"
 #include "UI/Conversation/TqMsgUnreadWindowController.h"
 #include "UI/ImageViewer/TqImageViewWindowController.h"
@@ -87,8 +85,6 @@ std::unique_ptr<TqApplicationLaunch> TqApplicationLaunch::start(
     tq::installBizcardPopup();
     // The search fields' results popup.
     TqFTSResultViewController::installAsPopup();
-    // The favourites tab's 全部收藏 section.
-    TqSubAllfavViewFactory::install([] { return std::make_unique<TqSubAllfavViewController>(); });
     // A picture of a message opens the application's picture viewer.
     TqChatMessageServices::setImageViewer([](const std::vector<TqModelAttachmentFile>& pictures,
                                              std::size_t index, const std::string& title,
@@ -153,7 +149,6 @@ TqApplicationLaunch::~TqApplicationLaunch() {
     tq::forwardPicker::installPictureForward({});
     tq::uninstallBizcardPopup();
     TqFTSResultView::install(nullptr);
-    TqSubAllfavViewFactory::install(nullptr);
     TqChatMessageServices::setImageViewer({});
     tq::endApplicationObjects();
     // The business manager with the shell's sounds and notifications.

@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "Controls/TqKit.h"
-#include "UI/Main/TqModulePlaceholders.h"
+#include "UI/ChatHistory/TqSubAllfavViewController.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ std::unique_ptr<TqViewController> TqSubAllfavViewFactory::createSubAllfavView() 
             return made;
         }
     }
-    return std::make_unique<TqModulePlaceholderViewController>(tq::uiText("全部收藏"));
+    return std::make_unique<TqSubAllfavViewController>();
 }
 
 void TqSubAllfavViewFactory::install(Maker maker) { installedAllfavMaker() = std::move(maker); }

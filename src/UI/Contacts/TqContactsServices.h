@@ -73,7 +73,7 @@ public:
     // --- Contact invitations ---
     // These and the group counts answer, unless overridden, as for an
     // organisation without a route (nothing listed, -13, the groups' own
-    // figures), so that stand-ins of other pages need not name them.
+    // figures), so that the fakes of other pages' tests need not name them.
     using InvitationsCallback = std::function<void(std::vector<TqModelContactInvitation>)>;
     // An answer's state code (0 success) and description (may be empty).
     using AnswerCallback = std::function<void(std::int32_t stateCode, std::string stateDesc)>;

@@ -69,11 +69,11 @@ void noteUnknownLimit(const std::string& domain) {
 
 }  // namespace
 
-// Until the message table comes: messages go to the business layer, toasts
-// over the message area.
-class TqChatDetailViewController::StandInTable final : public TqChatMessageTable {
+// Without a message list: messages go to the business layer, toasts over
+// the message area.
+class TqChatDetailViewController::ListlessTable final : public TqChatMessageTable {
 public:
-    explicit StandInTable(TqChatDetailViewController& owner) : owner_(owner) {}
+    explicit ListlessTable(TqChatDetailViewController& owner) : owner_(owner) {}
 
     void sendViewModelUserMessage(TqModelUserMessage message) override {
         if (!owner_.cvsUIModel_) {
@@ -102,7 +102,7 @@ TqChatDetailViewController::TqChatDetailViewController(TqConversationItem entry,
                                                        std::shared_ptr<TqChatPaneServices> services)
     : cvsUIModel_(std::move(entry)),
       services_(services ? std::move(services) : TqChatPaneServices::standard()),
-      standInTable_(std::make_unique<StandInTable>(*this)),
+      listlessTable_(std::make_unique<ListlessTable>(*this)),
       fileArea_(std::make_unique<TqChatFileArea>(*this)) {
     fileHooks_ = fileArea_->hooks();
 }
@@ -130,10 +130,7 @@ TqFaceViewController* TqChatDetailViewController::sharedFacePicker() {
 }
 
 TqChatMessageTable& TqChatDetailViewController::messageTable() {
-    if (externalTable_ != nullptr) {
-        return *externalTable_;
-    }
-    return paneTable_ ? static_cast<TqChatMessageTable&>(*paneTable_) : *standInTable_;
+    return paneTable_ ? static_cast<TqChatMessageTable&>(*paneTable_) : *listlessTable_;
 }
 
 std::string TqChatDetailViewController::dialogId() const {

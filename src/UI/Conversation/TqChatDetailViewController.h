@@ -33,8 +33,9 @@ class TqModelUserMessage;
 class TqTimer;
 
 // What the pane body asks of its message table: the table fills the slot
-// above the input (messageArea()); until it exists a stand-in sends
-// through the pane's services and shows toasts over the slot.
+// above the input (messageArea()). A pane whose services offer no message
+// list (the input's own tests) sends through the pane's services and shows
+// toasts over the slot.
 class TqChatMessageTable {
 public:
     virtual ~TqChatMessageTable() = default;
@@ -136,9 +137,7 @@ public:
     void showMsgSelectToolView(bool show);
     bool isMsgSelectToolViewShown() const { return toolsShown_; }
 
-    // --- Hooks of later parts ---
-    // Not owned; none: the stand-in.
-    void setMessageTable(TqChatMessageTable* table) { externalTable_ = table; }
+    // --- The message table and the input's hooks ---
     TqChatMessageTable& messageTable();
     // The pane's own message table, made when the view loads if the
     // services offer messages; null otherwise.
@@ -185,7 +184,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class StandInTable;
+    class ListlessTable;
 
     void buildToolRow();
     void layoutInputArea();
@@ -204,8 +203,7 @@ private:
 
     TqConversationItem cvsUIModel_;
     std::shared_ptr<TqChatPaneServices> services_;
-    std::unique_ptr<StandInTable> standInTable_;
-    TqChatMessageTable* externalTable_ = nullptr;
+    std::unique_ptr<ListlessTable> listlessTable_;
     std::unique_ptr<TqChatPaneMessageTable> paneTable_;
     TqChatMentionHook* atPicker_ = nullptr;
     std::unique_ptr<TqChatFileArea> fileArea_;

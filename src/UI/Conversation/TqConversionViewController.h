@@ -10,7 +10,7 @@
 #include "UI/Contacts/TqSearchView.h"
 #include "UI/Conversation/TqChatSelection.h"
 #include "UI/Conversation/TqConversationList.h"
-#include "UI/Main/TqModulePlaceholders.h"
+#include "UI/Main/TqChatModule.h"
 #include "UI/NSUIControl/TqBackgroundColorView.h"
 #include "UI/NSUIControl/TqViewController.h"
 

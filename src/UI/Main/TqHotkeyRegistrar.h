@@ -8,8 +8,8 @@
 // What the main window asks of the system-wide hot keys: a combination
 // text (modifier glyphs first, "+" between tokens, e.g. "⌘+⇧+A") registered
 // with the action it runs, and taken back by the id it was given. The
-// desktop's backend comes with the settings window; until then the
-// stand-in below registers nothing.
+// application's answers through the desktop's grabs (TqHotkeyManager),
+// which refuse every text on a display without X11.
 class TqHotkeyRegistrar {
 public:
     using HotKeyId = std::uint64_t;
@@ -22,16 +22,4 @@ public:
     virtual std::optional<HotKeyId> registerHotKey(const std::string& text,
                                                    std::function<void()> invoked) = 0;
     virtual void unregisterHotKey(HotKeyId id) = 0;
-};
-
-// No backend yet: every registration answers none; the first one says so
-// in the log.
-class TqNoHotkeyRegistrar final : public TqHotkeyRegistrar {
-public:
-    std::optional<HotKeyId> registerHotKey(const std::string& text,
-                                           std::function<void()> invoked) override;
-    void unregisterHotKey(HotKeyId) override {}
-
-private:
-    bool logged_ = false;
 };

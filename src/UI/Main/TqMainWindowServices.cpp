@@ -11,14 +11,12 @@
 #include "Business/TqBuzManager.h"
 #include "Business/TqGlobalSettingsBus.h"
 #include "Controls/TqKit.h"
-#include "TqProtocol/Util/QrLog.h"
 #include "UI/ChatHistory/TqFavoritesViewController.h"
 #include "UI/Contacts/TqContactsViewController.h"
 #include "UI/Conversation/TqConversionViewController.h"
 #include "UI/Conversation/TqScreenCapture.h"
 #include "UI/Main/MainTabController.h"
 #include "UI/Main/TqHotkeyRegistrar.h"
-#include "UI/Main/TqModulePlaceholders.h"
 #include "UI/Main/TqPlatformOrgServices.h"
 #include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqViewController.h"
@@ -27,16 +25,6 @@
 #include "UI/Platform/TqHotkeyManager.h"
 #include "UI/ScreenCapture/TqCaptureManager.h"
 #include "UI/Settings/TqSettingsWindowController.h"
-
-std::optional<TqHotkeyRegistrar::HotKeyId> TqNoHotkeyRegistrar::registerHotKey(
-    const std::string& text, std::function<void()>) {
-    if (!logged_) {
-        logged_ = true;
-        TQLOG_INFO("global hot keys are not available yet; \"%s\" and later ones stay unregistered",
-                   text.c_str());
-    }
-    return std::nullopt;
-}
 
 namespace {
 
@@ -175,7 +163,8 @@ public:
         if (identifier == MainTabController::kFavoriteTab) {
             return std::make_unique<TqFavoritesViewController>();
         }
-        return tq::makeModuleViewController(identifier);
+        // "doctab" has no module of its own: its tab stays hidden.
+        return nullptr;
     }
 
 private:

@@ -22,8 +22,8 @@ class TqUnReadCalculator;
 class TqViewController;
 
 // What the main window and its module columns use of the business layer,
-// the application delegate and the windows of later versions, in one seam
-// so that tests drive them with fakes. Completions run on the main thread.
+// the application delegate and the windows of other areas, in one seam so
+// that tests drive them with fakes. Completions run on the main thread.
 class TqMainWindowServices {
 public:
     virtual ~TqMainWindowServices() = default;
@@ -71,7 +71,7 @@ public:
     virtual void openAddress(const std::string& address) = 0;
     virtual TqHotkeyRegistrar& hotkeys() = 0;
 
-    // --- Windows of later versions (stand-ins log) ---
+    // --- Windows of other areas ---
     // Whether a capture window is installed (tq::installScreenCapture):
     // until one is, the capture hot key is not grabbed.
     virtual bool hasScreenCapture() = 0;

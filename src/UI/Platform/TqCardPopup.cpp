@@ -5,12 +5,12 @@
 
 namespace {
 
-// Until the cards area brings the popup, each request is only noted.
-class LoggedCardPopup final : public TqCardPopup {
+// What a process without the application's popup answers.
+class UninstalledCardPopup final : public TqCardPopup {
 public:
     void showCardDetail(const Org& org, QWidget*, const std::string& userUniId, const std::string&,
                         const std::string&, const QRect&) override {
-        TQLOG_INFO("card popup not available: %s (%s)", userUniId.c_str(),
+        TQLOG_WARN("no card popup installed: the card of %s (%s) not shown", userUniId.c_str(),
                    org ? org->domain().c_str() : "");
     }
     void hideCardDetail() override {}
@@ -24,9 +24,9 @@ TqCardPopup*& installedCardPopup() {
 }  // namespace
 
 TqCardPopup& TqCardPopup::shared() {
-    static LoggedCardPopup standIn;
+    static UninstalledCardPopup none;
     TqCardPopup* installed = installedCardPopup();
-    return installed != nullptr ? *installed : standIn;
+    return installed != nullptr ? *installed : none;
 }
 
 void TqCardPopup::install(TqCardPopup* popup) { installedCardPopup() = popup; }

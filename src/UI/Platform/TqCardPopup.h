@@ -11,9 +11,10 @@ class QWidget;
 // The popup of a person's business card, one for the whole application:
 // the chat panes, the message rows, the card bubbles and the directory
 // pages all ask this one, so that a second request for the same person at
-// the same place closes what the first opened. The cards area installs the
-// real popup at start-up; until then a stand-in notes each request. Main
-// thread only.
+// the same place closes what the first opened. The application installs
+// the cards area's popup at start-up (the kit cannot reach that area); in
+// a process without it, the libraries' own tests, a request is dropped
+// with a warning. Main thread only.
 class TqCardPopup {
 public:
     using Org = std::shared_ptr<LocalOrganization>;
@@ -30,9 +31,9 @@ public:
     // Hides the card when it is shown.
     virtual void hideCardDetail() = 0;
 
-    // The installed popup, or the stand-in.
+    // The installed popup, or one that drops every request.
     static TqCardPopup& shared();
-    // Installs `popup` (not owned; null puts the stand-in back); the
+    // Installs `popup` (not owned; null: none again); the
     // installer uninstalls it before it goes.
     static void install(TqCardPopup* popup);
 };

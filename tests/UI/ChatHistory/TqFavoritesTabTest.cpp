@@ -22,7 +22,6 @@
 #include "UI/ChatHistory/TqSubMyDocumentViewController.h"
 #include "UI/Contacts/TqSearchPanelFakes.h"
 #include "UI/Main/TqMainWindowFakes.h"
-#include "UI/Main/TqModulePlaceholders.h"
 #include "UI/NSUIControl/TqSearchInnerTextField.h"
 #include "UI/NSUIControl/TqSearchTextField.h"
 #include "uisupport/TqUiPointer.h"
@@ -83,6 +82,15 @@ const QString kWorkTitle = QStringLiteral("工作文档");
 
 class TqFavoritesTabTest : public ::testing::Test {
 protected:
+    // The list of all favourites would reach the business manager: a plain
+    // page stands in its section.
+    void SetUp() override {
+        TqSubAllfavViewFactory::install([this]() -> std::unique_ptr<TqViewController> {
+            auto made = std::make_unique<TqViewController>();
+            allFavourites_ = made.get();
+            return made;
+        });
+    }
     void open() {
         tab_ = std::make_unique<TqFavoritesViewController>(services_);
         tab_->setSvrOrg(tqMakeAccount(kFavTabDomain, "me", LocalOrganization::kOnline));
@@ -96,6 +104,7 @@ protected:
     void TearDown() override {
         tab_.reset();
         tqUiDrain();
+        TqSubAllfavViewFactory::install(nullptr);
     }
     void choose(int row) {
         tab_->tableViewFavorites()->selectRowIndex(row);
@@ -123,6 +132,7 @@ protected:
     std::shared_ptr<TqFakeFavoritesServices> services_ =
         std::make_shared<TqFakeFavoritesServices>();
     std::unique_ptr<TqFavoritesViewController> tab_;
+    QPointer<TqViewController> allFavourites_;
     QWidget window_;
 };
 
@@ -132,9 +142,9 @@ TEST_F(TqFavoritesTabTest, WithTheLibraryOfferedThreeSectionsAndAllFavouritesFir
     EXPECT_EQ(titles(), (std::vector<QString>{kAllTitle, kMineTitle, kWorkTitle}));
     EXPECT_EQ(tab_->tableViewFavorites()->selectedRow(), 0);
     EXPECT_EQ(tab_->sectionCount(), 1u);
-    auto* standIn = dynamic_cast<TqModulePlaceholderViewController*>(tab_->shownSection());
-    ASSERT_NE(standIn, nullptr) << "all favourites is the stand-in until the list installs itself";
-    EXPECT_EQ(standIn->moduleName(), kAllTitle);
+    ASSERT_TRUE(allFavourites_);
+    EXPECT_EQ(tab_->shownSection(), allFavourites_.data());
+    EXPECT_EQ(allFavourites_->svrOrg(), tab_->svrOrg());
     EXPECT_EQ(services_->queries, 0) << "a list has arrived: nothing asked";
     EXPECT_EQ(tab_->tableViewFavorites()->geometry(), QRect(0, 48, 250, 552));
     shoot(QStringLiteral("tab-all"));
@@ -220,20 +230,6 @@ TEST_F(TqFavoritesTabTest, TheSearchHidesTheSectionsAndClearingShowsThemWithTheS
     EXPECT_FALSE(tab_->tableViewFavorites()->isHidden());
     EXPECT_EQ(tab_->tableViewFavorites()->selectedRow(), 1);
     EXPECT_EQ(tab_->shownSection(), tab_->sectionWithIdentifier(kMineTitle));
-}
-
-TEST_F(TqFavoritesTabTest, AnInstalledAllFavouritesListReplacesTheStandIn) {
-    QPointer<TqViewController> installed;
-    TqSubAllfavViewFactory::install([&installed]() -> std::unique_ptr<TqViewController> {
-        auto made = std::make_unique<TqViewController>();
-        installed = made.get();
-        return made;
-    });
-    open();
-    TqSubAllfavViewFactory::install(nullptr);
-    ASSERT_TRUE(installed);
-    EXPECT_EQ(tab_->shownSection(), installed.data());
-    EXPECT_EQ(installed->svrOrg(), tab_->svrOrg());
 }
 
 }  // namespace

@@ -12,11 +12,13 @@
 #include "Business/Conversation/TqUnReadCalculator.h"
 #include "Business/Organization/LocalOrganization.h"
 #include "TqProtocol/Base/TqOrganization.h"
+#include "UI/Main/MainTabController.h"
+#include "UI/Main/TqChatModule.h"
 #include "UI/Main/TqHotkeyRegistrar.h"
 #include "UI/Main/TqMainWindowServices.h"
-#include "UI/Main/TqModulePlaceholders.h"
 #include "UI/Main/TqPlatformFakes.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
+#include "UI/NSUIControl/TqViewController.h"
 
 // An account of `domain` with the user id `user`, in the given state.
 inline std::shared_ptr<LocalOrganization> tqMakeAccount(
@@ -29,6 +31,43 @@ inline std::shared_ptr<LocalOrganization> tqMakeAccount(
     auto account = std::make_shared<LocalOrganization>(profile);
     account->updateUserStatus(status);
     return account;
+}
+
+// A module column's view for the window's tests: an empty view named after
+// its tab.
+class TqFakeModule : public TqViewController {
+public:
+    explicit TqFakeModule(std::string identifier) : identifier_(std::move(identifier)) {}
+    const std::string& identifier() const { return identifier_; }
+
+private:
+    std::string identifier_;
+};
+
+// The chat module, noting what the main window asks of it.
+class TqFakeChatModule final : public TqFakeModule, public TqChatModule {
+public:
+    TqFakeChatModule() : TqFakeModule(MainTabController::kChatTab) {}
+    void openWebUrlDialogId() override { ++opened; }
+    void scrollToUnReadChat() override { ++scrolled; }
+    void onEndCapture(const QImage& image, const QByteArray&) override {
+        captures.push_back(image.size());
+    }
+    int opened = 0;
+    int scrolled = 0;
+    std::vector<QSize> captures;
+};
+
+// The modules of the three tabs with one; none for "doctab" and others.
+inline std::unique_ptr<TqViewController> tqMakeFakeModule(const std::string& identifier) {
+    if (identifier == MainTabController::kChatTab) {
+        return std::make_unique<TqFakeChatModule>();
+    }
+    if (identifier == MainTabController::kContactTab ||
+        identifier == MainTabController::kFavoriteTab) {
+        return std::make_unique<TqFakeModule>(identifier);
+    }
+    return nullptr;
 }
 
 // Hot keys that register every text but the refused ones, and note each
@@ -158,8 +197,7 @@ public:
         journal.push_back("settings " + (org ? org->domain() : std::string("-")));
     }
     std::unique_ptr<TqViewController> makeModule(const std::string& identifier) override {
-        auto module =
-            moduleMaker ? moduleMaker(identifier) : tq::makeModuleViewController(identifier);
+        auto module = moduleMaker ? moduleMaker(identifier) : tqMakeFakeModule(identifier);
         if (module) {
             made.push_back(identifier);
         }

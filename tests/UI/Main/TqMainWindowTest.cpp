@@ -22,7 +22,6 @@
 #include "UI/Main/MainTabController.h"
 #include "UI/Main/TqMainWindowController.h"
 #include "UI/Main/TqMainWindowFakes.h"
-#include "UI/Main/TqModulePlaceholders.h"
 #include "UI/Main/TqPlatformSwitchWindowController.h"
 #include "UI/Main/TqPlatformTabView.h"
 #include "UI/Main/TqShellEvents.h"
@@ -316,20 +315,6 @@ TEST_F(MainWindowTest, SwitchingOrganisations) {
 
 // --- Module selection ----------------------------------------------------------------------
 
-// Notes the chat module's scroll requests.
-class CountingChat final : public TqModulePlaceholderViewController, public TqChatModule {
-public:
-    CountingChat() : TqModulePlaceholderViewController(QStringLiteral("chat")) {}
-    void openWebUrlDialogId() override { ++opened; }
-    void scrollToUnReadChat() override { ++scrolled; }
-    void onEndCapture(const QImage& image, const QByteArray&) override {
-        captures.push_back(image.size());
-    }
-    int opened = 0;
-    int scrolled = 0;
-    std::vector<QSize> captures;
-};
-
 TEST_F(MainWindowTest, ModuleSelection) {
     accounts({"a.test", "b.test"});
     TqMainWindowController& main = make();
@@ -366,13 +351,13 @@ TEST_F(MainWindowTest, ModuleSelection) {
 TEST_F(MainWindowTest, TheChatTabClickedAgainWhileVisibleScrollsToUnread) {
     accounts({"a.test"});
     // Chat modules that count what they are asked.
-    std::vector<CountingChat*> chats;
+    std::vector<TqFakeChatModule*> chats;
     services->moduleMaker =
         [&](const std::string& identifier) -> std::unique_ptr<TqViewController> {
         if (identifier != kChat) {
-            return tq::makeModuleViewController(identifier);
+            return tqMakeFakeModule(identifier);
         }
-        auto chat = std::make_unique<CountingChat>();
+        auto chat = std::make_unique<TqFakeChatModule>();
         chats.push_back(chat.get());
         return chat;
     };
@@ -381,7 +366,7 @@ TEST_F(MainWindowTest, TheChatTabClickedAgainWhileVisibleScrollsToUnread) {
     main.switchMainWindowOrg("a.test");
     tqUiDrain();
     ASSERT_EQ(chats.size(), 1u);
-    CountingChat& chat = *chats[0];
+    TqFakeChatModule& chat = *chats[0];
     EXPECT_EQ(chat.scrolled, 0);
 
     // Clicked again while the conversation list is on screen.

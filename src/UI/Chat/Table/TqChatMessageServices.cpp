@@ -170,8 +170,8 @@ public:
             imageViewer()(pictures, index, title, org);
         }
     }
-    // The card popup and the forward picker are other windows' to show;
-    // until they are there the request is noted.
+    // The card popup and the forward picker belong to other areas: the
+    // application installs them.
     void showCard(const std::string& userId, const std::string& name, const std::string& photoResId,
                   const QRect& anchor, QWidget* parent, const Org& org) override {
         QWidget* window = parent != nullptr ? parent->window() : nullptr;

@@ -18,7 +18,7 @@ PictureWindow& installedPictureForward() {
 void show(std::vector<TqModelUserMessage> messages, bool oneByOne, const Org& org,
           QWidget* parentWindow) {
     if (!installed()) {
-        TQLOG_INFO("forward picker not available (%zu messages)", messages.size());
+        TQLOG_WARN("no forward picker installed: %zu messages not forwarded", messages.size());
         return;
     }
     installed()(std::move(messages), oneByOne, org, parentWindow);
@@ -44,7 +44,7 @@ void showWindowMultiForward(std::vector<TqModelUserMessage> messages, const Org&
 void showWindowPictureForward(TqModelAttachmentFile picture, const Org& org,
                               QWidget* parentWindow) {
     if (!installedPictureForward()) {
-        TQLOG_INFO("forward picker not available (a picture)");
+        TQLOG_WARN("no forward picker installed: the picture not forwarded");
         return;
     }
     installedPictureForward()(std::move(picture), org, parentWindow);

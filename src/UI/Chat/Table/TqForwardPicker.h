@@ -19,8 +19,10 @@ struct TqHideMultiSelectToolsEvent {
 // The forward-target picker every forward of the chat tables goes through:
 // the menus' forward of one message, the multi-select forward one by one
 // and the combined record; and the picture viewer's forward of the picture
-// it shows. The window that lets the user choose targets installs itself
-// here; until one is installed a request is only noted. Main thread only.
+// it shows. The application installs the member picker here at start-up
+// (the chat library cannot reach the contacts area); in a process without
+// it, the libraries' own tests, a request is dropped with a warning. Main
+// thread only.
 namespace tq::forwardPicker {
 
 using Org = std::shared_ptr<LocalOrganization>;
