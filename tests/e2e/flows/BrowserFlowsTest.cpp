@@ -23,6 +23,7 @@
 #include "UI/Main/TqMainWindowController.h"
 #include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
+#include "UI/NSUIControl/TqUIUtils.h"
 #include "UI/Settings/TqSettingsWindowController.h"
 #include "e2e/flows/TqFlowFixture.h"
 #include "uisupport/TqUiTestLoop.h"
@@ -109,10 +110,10 @@ protected:
 
 // 李娜 sends an article of the organisation's demo web application: its
 // link (after the confirmation) loads the browser module and shows the
-// page, signed, in the browser window; copy link puts the signed address
-// on the clipboard. The settings' change-password page then shows in the
-// same window, and forwarding it sends its address without the signature
-// into the conversation with 李娜.
+// page in the browser window; copy link puts the signed address on the
+// clipboard, and another site's address as it is. The settings'
+// change-password page then shows in the same window, and forwarding it
+// sends its address without the signature into the conversation with 李娜.
 TEST_F(BrowserFlowTest, AChatLinkOpensTheBrowserWhichCopiesAndForwardsTheAddress) {
     startServer("browser");
     launch();
@@ -159,6 +160,15 @@ TEST_F(BrowserFlowTest, AChatLinkOpensTheBrowserWhichCopiesAndForwardsTheAddress
     EXPECT_TRUE(copied.startsWith(shownUrl.adjusted(QUrl::RemoveQuery).toString()))
         << copied.toStdString();
     EXPECT_TRUE(copied.contains(QStringLiteral("signature="))) << copied.toStdString();
+
+    // The same server under another name is another site to the client:
+    // copy link leaves that address as it is.
+    const QString foreign = QStringLiteral("http://localhost:%1/webapp/sized").arg(shownUrl.port());
+    EXPECT_TRUE(TqUIUtils::openLinkByBrowser(foreign.toStdString(), alpha(), 1, std::nullopt));
+    browser = browserShowing(QStringLiteral("定宽高的页面"));
+    ASSERT_NE(browser, nullptr) << "the browser never showed the other site's page";
+    click(copyLink);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), foreign);
 
     // The change-password link of the settings' account page (an account
     // page: its forward sends the address).
