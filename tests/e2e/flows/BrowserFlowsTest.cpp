@@ -142,7 +142,7 @@ TEST_F(BrowserFlowTest, AChatLinkOpensTheBrowserWhichCopiesAndForwardsTheAddress
     TqAlert* confirm = nullptr;
     ASSERT_TRUE(waitFor([&] { return (confirm = browserFlowAlert()) != nullptr; }))
         << "the link was never offered";
-    shoot(main, QStringLiteral("link-confirmation"));
+    shoot(confirm, QStringLiteral("link-confirmation"));
     confirm->buttons().front()->click();
 
     QWidget* browser = browserShowing(QStringLiteral("示例网页应用"));
