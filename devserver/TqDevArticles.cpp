@@ -28,10 +28,10 @@ constexpr const char* kArticleThumbPng =
     "iVBORw0KGgoAAAANSUhEUgAAACgAAAAoCAIAAAADnC86AAAARklEQVR42u3WsQ0AIAgEQEZ0EgdzMBsbR3ADCgzdJd8+"
     "Vz6x70ky1kzy0w0wGAwuw32n8y4YDAbXYSMBBoP9XEYCDAa3ww8H3ADke2RnuAAAAABJRU5ErkJggg==";
 
-std::string withServer(std::string text, const std::string& server) {
-    static const std::string kMark = "{server}";
-    for (auto at = text.find(kMark); at != std::string::npos; at = text.find(kMark, at)) {
-        text.replace(at, kMark.size(), server);
+std::string withServer(std::string text, const std::string& server,
+                       const std::string& mark = "{server}") {
+    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
+        text.replace(at, mark.size(), server);
         at += server.size();
     }
     return text;
@@ -65,7 +65,8 @@ std::unique_ptr<TqDevArticles> TqDevArticles::open(const std::filesystem::path& 
 
 bool TqDevArticles::serves(const std::string& path) { return path.rfind("/articles/", 0) == 0; }
 
-TqDevHttpResponse TqDevArticles::web(const TqDevHttpRequest& request, const std::string& server) {
+TqDevHttpResponse TqDevArticles::web(const TqDevHttpRequest& request, const std::string& server,
+                                     const std::string& webServer) {
     if (request.method != "GET") {
         return tqDevHttpError(405, "GET only");
     }
@@ -84,7 +85,8 @@ TqDevHttpResponse TqDevArticles::web(const TqDevHttpRequest& request, const std:
             response.contentType = "application/json";
             return response;
         }
-        response.raw = withServer(found->second.description.dump(), server);
+        response.raw =
+            withServer(withServer(found->second.description.dump(), server), webServer, "{web}");
         response.contentType = "application/json; charset=utf-8";
         return response;
     }

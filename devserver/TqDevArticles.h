@@ -18,7 +18,9 @@
 //   GET /articles/pic/<name>    a picture of a description (PNG)
 //   GET /articles/page/<name>   the page an article's link opens
 // Every "{server}" in a description or a message text stands for the
-// resource server's address. Descriptions come from the fixtures'
+// resource server's address, every "{web}" in a description for the
+// organisations' web server (the control API's address, where the demo web
+// application's pages are). Descriptions come from the fixtures'
 // "articles" section; nothing is signed (the client fetches them plain).
 // State queue only.
 class TqDevArticles {
@@ -35,7 +37,8 @@ public:
                                                std::string& error);
 
     static bool serves(const std::string& path);
-    TqDevHttpResponse web(const TqDevHttpRequest& request, const std::string& server);
+    TqDevHttpResponse web(const TqDevHttpRequest& request, const std::string& server,
+                          const std::string& webServer);
 
     // The client's form of a message that carries the description `name`
     // (its text ends with the link); nothing for an unknown name.

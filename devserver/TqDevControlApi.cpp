@@ -13,6 +13,7 @@
 #include "TqDevOrgStore.h"
 #include "TqDevOrgs.h"
 #include "TqDevResources.h"
+#include "TqDevWebApp.h"
 #include "TqDevWorkspace.h"
 #include "TqProtocol/Util/QrLog.h"
 
@@ -132,6 +133,9 @@ TqDevHttpResponse TqDevControlApi::route(const TqDevHttpRequest& request) {
             "<body><h1>忘记密码</h1><p>开发服务器不重置密码：演示用户的密码是 demo1234。</p>"
             "</body></html>";
         return page;
+    }
+    if (auto page = tqDevWebAppPage(request, parts)) {
+        return std::move(*page);
     }
     if (parts.size() == 1 && method == "GET") {
         if (first == "status") return {200, status_()};

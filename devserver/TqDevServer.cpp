@@ -428,7 +428,8 @@ bool TqDevServer::Impl::openWebServers(std::uint16_t resourcePort, std::uint16_t
             }
             if (TqDevArticles::serves(request.path)) {
                 return state.articles->web(
-                    request, "https://127.0.0.1:" + std::to_string(state.resourceServerPort));
+                    request, "https://127.0.0.1:" + std::to_string(state.resourceServerPort),
+                    "http://127.0.0.1:" + std::to_string(state.controlPort));
             }
             return protocol->resources().web(request);
         },

@@ -59,13 +59,16 @@ def main():
         "",
         "#include <span>",
         "",
+        '#include "Platform/TqExport.h"',
+        "",
         "namespace tq::images {",
         "",
         "// One accessor per picture: loaded on its first call (from any thread),",
         "// the same image for the rest of the process; empty when the picture has",
         "// no artwork. UI/NSUIControl/TqImageCatalogue.h says how pictures load.",
     ]
-    header += [f"const QImage& {accessor}();" for _, accessor, _ in entries]
+    # Exported from the program: the modules it loads show its pictures too.
+    header += [f"TQ_PROGRAM_EXPORT const QImage& {accessor}();" for _, accessor, _ in entries]
     header += [
         "",
         "// Every accessor with its resource name; `catalogue` tells the shared",

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/TqExport.h"
 #include "Platform/TqSubscription.h"
 #include "TqDB/TqPlatMgr.h"
 #include "TqProtocol/Base/TqServiceManagerDelegate.h"
@@ -82,8 +83,8 @@ struct TqBuzEnvironment {
 // the transport calls from its queues. Work that goes on later holds the
 // manager weakly, and a step that finds its organisation gone (logged out
 // meanwhile) is logged and skipped.
-class TqBuzManager final : public TqServiceManagerDelegate,
-                           public std::enable_shared_from_this<TqBuzManager> {
+class TQ_PROGRAM_EXPORT TqBuzManager final : public TqServiceManagerDelegate,
+                                             public std::enable_shared_from_this<TqBuzManager> {
 public:
     // The process's manager: made on the first call (on the main thread, by
     // the application once launched) with the shell installed by then, and

@@ -30,11 +30,13 @@
 #include <QtCore/QString>
 #include <QtGui/QFont>
 
+#include "Platform/TqExport.h"
+
 namespace tq {
 
 // The text a user sees for `key`: its translation when one is loaded, else
 // the key itself (UTF-8).
-QString uiText(const char* key);
+TQ_PROGRAM_EXPORT QString uiText(const char* key);
 
 // A tool tip that shows `text` literally: Qt reads a tool tip that looks
 // like markup as rich text, so such a text comes back escaped inside a

@@ -4,6 +4,8 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
+#include "Platform/TqExport.h"
+
 class QVariantAnimation;
 
 // The sizes of the indicator's ring, taken from the frame it is made with:
@@ -42,7 +44,7 @@ struct TqKitActivityShapeLayer {
 // A spinning activity indicator: a ring of rounded bars whose fade steps
 // round once per period. Style 1 gives grey bars, any other white ones.
 // Stopping fades the whole view out over a fifth of a second.
-class TqKitActivityIndicator : public QWidget {
+class TQ_PROGRAM_EXPORT TqKitActivityIndicator : public QWidget {
     Q_OBJECT
 
 public:

@@ -5,6 +5,7 @@
 #include "Controls/TqAttributedString.h"
 #include "Controls/TqKitControl.h"
 #include "Controls/TqKitImageView.h"
+#include "Platform/TqExport.h"
 
 // The title of a kit button: one styled line, centred vertically in the
 // label (moved down by half the spare height, rounded up) and drawn with
@@ -46,7 +47,7 @@ public:
 // foreground picture centred in it, each taken from the content of the
 // current control state and redrawn on every state change. It may dim to
 // half opacity while pressed.
-class TqKitButton : public TqKitControl {
+class TQ_PROGRAM_EXPORT TqKitButton : public TqKitControl {
     Q_OBJECT
 
 public:

@@ -15,6 +15,7 @@
 #include "Controls/TqKitTypes.h"
 #include "Controls/TqKitView.h"
 #include "Platform/TqClock.h"
+#include "Platform/TqExport.h"
 
 class TqKitControl;
 
@@ -64,7 +65,7 @@ private:
 //   close->addBlock([this](TqKitEventMask) { closePane(); }, kTqKitEventLeftClick);
 //
 // The GUI thread only: registering actions elsewhere is a programming error.
-class TqKitControl : public TqKitView {
+class TQ_PROGRAM_EXPORT TqKitControl : public TqKitView {
     Q_OBJECT
 
 public:

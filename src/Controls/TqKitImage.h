@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/TqExport.h"
+
 class QImageReader;
 
 // Cap insets of a stretchable image, in points: the borders that keep their
@@ -34,7 +36,7 @@ struct TqKitAnimatedFrame {
 // like) that an image view plays in a loop while it is visible. A plain
 // QImage converts to it, so views take either. A value type; copies share
 // their pixels and frames.
-class TqKitImage {
+class TQ_PROGRAM_EXPORT TqKitImage {
 public:
     TqKitImage() = default;
     // A plain picture: no cap insets, not animated.

@@ -13,6 +13,7 @@
 
 #include "Controls/TqKitPopoverGeometry.h"
 #include "Platform/TqClock.h"
+#include "Platform/TqExport.h"
 
 class QAbstractAnimation;
 class QWindow;
@@ -54,7 +55,7 @@ class TqViewController;
 //
 // The caller keeps the content controller alive while the popover lives.
 // GUI thread only.
-class TqKitPopover : public QObject {
+class TQ_PROGRAM_EXPORT TqKitPopover : public QObject {
     Q_OBJECT
 
 public:

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+#include "Platform/TqExport.h"
+
 class QVariantAnimation;
 
 // The base of every kit view (buttons, image views, the activity
@@ -17,7 +19,7 @@ class QVariantAnimation;
 //
 // The view's link to a view controller and its place in the responder
 // chain have no Qt counterpart: parent widgets take their place.
-class TqKitView : public QWidget {
+class TQ_PROGRAM_EXPORT TqKitView : public QWidget {
     Q_OBJECT
 
 public:

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include "Platform/TqExport.h"
+
 class TqOrganization;
 class TqPlatform;
 class TqUserDefaults;
@@ -16,7 +18,7 @@ class TqUserDefaults;
 // its folder (mode 0700) when missing and answers a path ending in "/".
 // Only the database files depend on the login mobile; all other folders are
 // shared by every login and organisation. Safe from any thread.
-class TqPlatMgr {
+class TQ_PROGRAM_EXPORT TqPlatMgr {
 public:
     static constexpr const char* kApplicationFolder = "tuqora_osx/";
     static constexpr const char* kLoginMobileKey = "loginMobile";

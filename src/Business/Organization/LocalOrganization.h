@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "Platform/TqExport.h"
+
 class TqOrganization;
 class TqRespQueryUpdatePackage;
 
@@ -17,7 +19,7 @@ class TqRespQueryUpdatePackage;
 // call takes one as its organisation. Made only by the organisation manager
 // when it merges a server list; shared by everything that works for the
 // account. Safe from any thread; the state is written on the main thread.
-class LocalOrganization {
+class TQ_PROGRAM_EXPORT LocalOrganization {
 public:
     // Online states.
     static constexpr std::int32_t kLoggedOut = 0;

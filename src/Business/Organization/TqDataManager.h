@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "Platform/TqExport.h"
+
 class TqConversationMgr;
 class TqJsVerifyManager;
 
@@ -50,7 +52,7 @@ private:
 // own (TqJsVerifyManager) from the start, since the synchronisation fills
 // it before any window exists; the web layer may install a factory of a
 // subclass before its first use. One of each per domain. Main thread only.
-class TqDataManager {
+class TQ_PROGRAM_EXPORT TqDataManager {
 public:
     static TqDataManager& instance();
 

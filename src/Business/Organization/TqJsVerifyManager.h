@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/TqExport.h"
 #include "TqProtocol/WorkBench/TqModelJSVerifyInfo.h"
 #include "TqProtocol/WorkBench/TqModelWorkBench.h"
 
@@ -21,7 +22,7 @@ class TqOrganization;
 // user logs out of the organisation, and the next login's synchronisation
 // brings them again. Main thread only, but for checkAPIConfig, which any
 // thread may call.
-class TqJsVerifyManager {
+class TQ_PROGRAM_EXPORT TqJsVerifyManager {
 public:
     // The end of a page's configuration check: the server's "errcode" (0:
     // accepted) and "errmsg" with its whole answer, or a transport failure's

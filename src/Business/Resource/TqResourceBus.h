@@ -9,6 +9,7 @@
 
 #include "Business/Resource/TqResourceCaches.h"
 #include "Business/TqBaseBus.h"
+#include "Platform/TqExport.h"
 #include "TqProtocol/Base/TqResNetMgrProtocol.h"
 #include "TqProtocol/Resource/TqModelResourceInfo.h"
 
@@ -39,7 +40,7 @@ class TqServiceManager;
 // organisation for the life of the bus: every later download or picture of
 // it answers 800 at once, without a request, until the user asks for it
 // again (forgetMissingResource). Other failures are not remembered.
-class TqResourceBus final : public TqBaseBus {
+class TQ_PROGRAM_EXPORT TqResourceBus final : public TqBaseBus {
 public:
     // The end of a transfer: code (0 success), description, the record.
     using TransferCallback = std::function<void(std::int32_t code, std::optional<std::string> desc,

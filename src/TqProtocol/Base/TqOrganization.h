@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/TqExport.h"
 #include "TqProtocol/Base/TqOrgConfig.h"
 #include "TqProtocol/Base/TqOrgServerInfo.h"
 
@@ -21,7 +22,7 @@
 class ProtocolGlobal;
 struct TqUrlSigningInfo;
 
-class TqOrganization {
+class TQ_PROGRAM_EXPORT TqOrganization {
 public:
     // A new profile whose only set field is the domain.
     static std::shared_ptr<TqOrganization> organizationWithDomain(std::string domain);

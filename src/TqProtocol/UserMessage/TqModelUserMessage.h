@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/TqExport.h"
 #include "TqProtocol/UserMessage/TqModelAttachmentFile.h"
 
 // A range of a message's text in UTF-16 units, as the search views mark matches.
@@ -26,7 +27,7 @@ struct TqTextRange {
 // For content types 1, 2 and 10 the attachments travel as a JSON array in
 // `extraContent`; setExtraContent and setAttachmentFileList keep the two
 // in step.
-class TqModelUserMessage {
+class TQ_PROGRAM_EXPORT TqModelUserMessage {
 public:
     // Content types with a meaning of their own here.
     enum ContentType : std::int32_t {

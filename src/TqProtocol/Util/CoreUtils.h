@@ -9,13 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/TqExport.h"
 #include "Platform/TqTypes.h"
 #include "TqProtocol/Util/TqModelChineseName.h"
 
 // The stateless helpers every layer shares: identifiers and dialog ids,
 // times and their display texts, device information, files and MIME types,
 // names and pinyin. Class operations only; callable from any thread.
-class CoreUtils {
+class TQ_PROGRAM_EXPORT CoreUtils {
 public:
     CoreUtils() = delete;
 

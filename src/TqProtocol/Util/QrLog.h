@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/TqExport.h"
 #include "Platform/TqPlatformLog.h"
 
 // The two switches the log front reads on every call, answered by the
@@ -23,7 +24,7 @@ public:
 // "TqLog" (which filters by level and module), or to the system log while
 // the local switch is on. Any thread; never fails its caller. Use the
 // macros below; they pass the source position.
-class QrLog {
+class TQ_PROGRAM_EXPORT QrLog {
 public:
     static void file(const char* file, int type, const char* function, int lineNumber,
                      const char* format, ...) __attribute__((format(printf, 5, 6)));

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Platform/TqExecutor.h"
+#include "Platform/TqExport.h"
 
 // The named queues of the application. Work of the business layer runs on
 // the service queue, background preparation started by windows on the stage
@@ -14,7 +15,7 @@
 // The process's TqCore owns the stage, service and protocol-response queues
 // (a TqQueue::Set) and installs them; a program that made none gets queues
 // that live until the process ends.
-class TqQueue {
+class TQ_PROGRAM_EXPORT TqQueue {
 public:
     static TqQueue& stageQueue();    // serial, "GlobalQueue"
     static TqQueue& serviceQueue();  // serial, "serviceQueue"

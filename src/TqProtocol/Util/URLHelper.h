@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/TqExport.h"
 #include "Platform/TqTypes.h"
 
 // Query parameters by name.
@@ -39,7 +40,7 @@ struct TqUrlSigningInfo {
 // and a signature made with the session key), re-signing of authorisation
 // URLs, and the URL escaping and query splitting the windows need. Class
 // operations only, no state; callable from any thread.
-class URLHelper {
+class TQ_PROGRAM_EXPORT URLHelper {
 public:
     URLHelper() = delete;
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/TqExport.h"
 #include "TqProtocol/Util/URLHelper.h"
 
 // Reading and rewriting the query of a URL text.
@@ -20,6 +21,7 @@ std::optional<std::string> setQueryWithDic(const TqQueryParams& params, const st
 
 // The URL without the named parameters; the others stay exactly as they
 // were, in their order.
-std::string deleteQuerys(const std::string& url, const std::vector<std::string>& names);
+TQ_PROGRAM_EXPORT std::string deleteQuerys(const std::string& url,
+                                           const std::vector<std::string>& names);
 
 }  // namespace tq

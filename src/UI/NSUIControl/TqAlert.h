@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/TqExport.h"
+
 // Information and confirmation alerts with the application's fixed button
 // texts. The six class operations may be called from any thread: the alert
 // is always made and shown on the main thread, at once when called there,
@@ -20,7 +22,7 @@
 // The message and informative texts are often a server's (a forced
 // logout's reason, an error's description): both are shown as plain text,
 // and no link in them is ever opened.
-class TqAlert : public QMessageBox {
+class TQ_PROGRAM_EXPORT TqAlert : public QMessageBox {
     Q_OBJECT
 
 public:

@@ -5,10 +5,12 @@
 
 #include <optional>
 
+#include "Platform/TqExport.h"
+
 // A plain view filled with one colour (the login pane, the main window,
 // dividing lines, the face picker, a progress bar). Without a colour it
 // draws nothing of its own.
-class TqBackgroundColorView : public QWidget {
+class TQ_PROGRAM_EXPORT TqBackgroundColorView : public QWidget {
     Q_OBJECT
 
 public:

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "Platform/TqExport.h"
 #include "UI/NSUIControl/TqViewController.h"
 
 class QLabel;
@@ -13,7 +14,7 @@ class TqImageViewAnimation;
 // The empty state of a list: the shared "no messages" picture with a tip
 // under it that the owner sets, placed a little above the middle of the
 // view (nearer the top for tall pictures).
-class TqChatHistoryBlankViewController : public TqViewController {
+class TQ_PROGRAM_EXPORT TqChatHistoryBlankViewController : public TqViewController {
     Q_OBJECT
 
 public:

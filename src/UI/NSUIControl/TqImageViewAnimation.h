@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/TqExport.h"
+
 class TqTimer;
 
 // A picture view that plays a list of pictures as a frame animation on
@@ -13,7 +15,7 @@ class TqTimer;
 // for one pass (0: 1/30 s a frame), `animationRepeatCount` passes (0: for
 // ever), stopping on the last picture. Pictures are drawn centred, scaled
 // down to fit when larger than the view. GUI thread only.
-class TqImageViewAnimation : public QWidget {
+class TQ_PROGRAM_EXPORT TqImageViewAnimation : public QWidget {
     Q_OBJECT
 
 public:

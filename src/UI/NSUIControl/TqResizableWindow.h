@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include "Platform/TqExport.h"
+
 class TqKitButton;
 
 // The frameless top-level window of the windows that draw their own title
@@ -22,7 +24,7 @@ class TqKitButton;
 //   stays alive); zoom switches between maximised and normal.
 //
 // GUI thread only.
-class TqResizableWindow : public QWidget {
+class TQ_PROGRAM_EXPORT TqResizableWindow : public QWidget {
     Q_OBJECT
 
 public:

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "Platform/TqExport.h"
 #include "UI/NSUIControl/TqBubbleBackgroudImageView.h"
 
 class TqTimer;
@@ -11,7 +12,7 @@ class TqTimer;
 // The application's toast: a short white text on a bubble picture, centred
 // near the top of a view. A view shows one toast at a time, the newest; a
 // toast shown with showToast() removes itself 3 s after it was shown.
-class TqToastGeneralView : public TqBubbleBackgroudImageView {
+class TQ_PROGRAM_EXPORT TqToastGeneralView : public TqBubbleBackgroudImageView {
     Q_OBJECT
 
 public:

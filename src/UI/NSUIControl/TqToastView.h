@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "Platform/TqExport.h"
+
 class QLabel;
 class TqTimer;
 
@@ -13,7 +15,7 @@ class TqTimer;
 // text stays until it is hidden. One stable text waits under a later stable
 // text or under any number of transient texts, and comes back when they
 // end.
-class TqToastView : public QWidget {
+class TQ_PROGRAM_EXPORT TqToastView : public QWidget {
     Q_OBJECT
 
 public:

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/TqExport.h"
 #include "UI/Rules/TqUIRules.h"
 
 class LocalOrganization;
@@ -25,7 +26,7 @@ class QWidget;
 // need no window (summaries, error texts, the password rule, file kinds,
 // menus) come from TqUIRules and are reached here too. Class operations
 // only, on the GUI thread.
-class TqUIUtils : public TqUIRules {
+class TQ_PROGRAM_EXPORT TqUIUtils : public TqUIRules {
 public:
     TqUIUtils() = delete;
 

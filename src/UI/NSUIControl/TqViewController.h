@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "Platform/TqExport.h"
+
 class LocalOrganization;
 
 // The base of the application's view controllers (the panes of the main
@@ -16,7 +18,7 @@ class LocalOrganization;
 // after creating it and before the view is first requested, so that
 // subclasses rely on it while building their view and in every business
 // call they make. GUI thread only.
-class TqViewController : public QObject {
+class TQ_PROGRAM_EXPORT TqViewController : public QObject {
     Q_OBJECT
 
 public:

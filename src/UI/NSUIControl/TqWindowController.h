@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "Platform/TqExport.h"
+
 class LocalOrganization;
 class QWidget;
 
@@ -16,7 +18,7 @@ class QWidget;
 // sheet's finished() and a modal run's exec() get it); any other window
 // closes. A controller ends only its own window's session, never a modal
 // dialog that another window runs meanwhile.
-class TqWindowController : public QObject {
+class TQ_PROGRAM_EXPORT TqWindowController : public QObject {
     Q_OBJECT
 
 public:

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "Platform/TqExport.h"
+
 namespace tq {
 
 namespace detail {
@@ -12,8 +14,8 @@ const void* applicationObjectKey() {
     static const char key = 0;
     return &key;
 }
-void* findApplicationObject(const void* key);
-void addApplicationObject(const void* key, std::shared_ptr<void> object);
+TQ_PROGRAM_EXPORT void* findApplicationObject(const void* key);
+TQ_PROGRAM_EXPORT void addApplicationObject(const void* key, std::shared_ptr<void> object);
 }  // namespace detail
 
 // The objects the windows make once for the application's life (the

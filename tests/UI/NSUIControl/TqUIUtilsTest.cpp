@@ -284,8 +284,14 @@ TEST_F(TqUIUtilsLinkTest, AnActivityOpensItsSignedPageOfTheOrganisationsWebServe
     EXPECT_EQ(browser_->shown[1].url.find("action="), std::string::npos);
 }
 
-TEST_F(TqUIUtilsLinkTest, TheStandInHandsOnlyWebLinksWithoutTheirSignatureToTheSystemBrowser) {
-    TqInAppBrowser::install(nullptr);  // the stand-in
+// Without the browser module (missing, or not loadable into this process),
+// the loader remembers its failure and hands web links, unsigned, to the
+// system browser.
+TEST_F(TqUIUtilsLinkTest, WithoutTheModuleOnlyWebLinksGoUnsignedToTheSystemBrowser) {
+    const auto loader =
+        std::make_shared<TqBrowserModuleLoader>("/nonexistent/tq-browser-module/libtq_browser.so");
+    TqInAppBrowser::install(loader);
+    EXPECT_FALSE(loader->failed());
     const auto org = loggedInOrganization();
     TqUIUtils::openActivity(org, "rec.example", 1, 5);
     ASSERT_EQ(opener_->opened.size(), 1u);
@@ -303,4 +309,6 @@ TEST_F(TqUIUtilsLinkTest, TheStandInHandsOnlyWebLinksWithoutTheirSignatureToTheS
     // Handed to the system browser: not shown in the application.
     EXPECT_FALSE(TqUIUtils::openLinkByBrowser("https://news.example/a", org, 1, std::nullopt));
     EXPECT_EQ(opener_->opened.size(), 2u);
+    EXPECT_TRUE(loader->failed());
+    EXPECT_EQ(&TqInAppBrowser::shared(), loader.get());
 }

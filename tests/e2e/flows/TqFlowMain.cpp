@@ -9,6 +9,11 @@
 #include "UI/Platform/TqFirstPaintProbe.h"
 #include "support/TqTestHome.h"
 
+// A link opens the in-app browser's module, whose page engine frees some
+// of its objects through a base class of another size, which the address
+// checker would stop at.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+
 namespace {
 
 std::filesystem::path g_profile;
@@ -30,6 +35,13 @@ int main(int argc, char** argv) {
     ::setenv("XDG_DATA_HOME", (g_profile / ".local/share").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (g_profile / ".cache").c_str(), 1);
     ::setenv("XDG_DOWNLOAD_DIR", (g_profile / "Downloads").c_str(), 1);
+    // CI runs as root, where the page engine's sandbox cannot start: the
+    // flows (tests only) run the engine without it and without the graphics
+    // processor, its views through Qt Quick's software renderer (the
+    // display's GL is a JIT whose unwind tables deadlock the leak checker).
+    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
+    ::setenv("QT_QUICK_BACKEND", "software", 1);
     std::atexit(&removeProfile);
 
     ::testing::InitGoogleTest(&argc, argv);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/TqExport.h"
 #include "TqProtocol/UserMessage/TqModelAttachmentFile.h"
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
 
@@ -39,7 +40,8 @@ using PictureWindow =
 void install(Window window);
 void installPictureForward(PictureWindow window);
 
-void showWindowForwardMessage(TqModelUserMessage message, const Org& org, QWidget* parentWindow);
+TQ_PROGRAM_EXPORT void showWindowForwardMessage(TqModelUserMessage message, const Org& org,
+                                                QWidget* parentWindow);
 void showWindowMultiForward(std::vector<TqModelUserMessage> messages, const Org& org,
                             QWidget* parentWindow);
 void showWindowPictureForward(TqModelAttachmentFile picture, const Org& org, QWidget* parentWindow);
