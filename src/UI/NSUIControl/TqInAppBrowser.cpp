@@ -1,9 +1,7 @@
 #include "UI/NSUIControl/TqInAppBrowser.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QLibrary>
 
-#include <system_error>
 #include <utility>
 
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
@@ -12,6 +10,7 @@
 #include "TqProtocol/Util/URLHelper.h"
 #include "TqProtocol/Util/URLQueryParser.h"
 #include "UI/NSUIControl/TqBrowserModule.h"
+#include "UI/Platform/TqModulePath.h"
 
 namespace {
 
@@ -57,15 +56,9 @@ bool TqBrowserModuleLoader::showBrowserWindow(const std::shared_ptr<LocalOrganiz
 }
 
 bool TqBrowserModuleLoader::loadModule() {
-    std::filesystem::path path = module_;
-    if (path.empty()) {
-        path = std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) /
-               kTqBrowserModuleName;
-        std::error_code error;
-        if (!std::filesystem::exists(path, error)) {
-            path = TQ_BROWSER_MODULE_BUILD_PATH;
-        }
-    }
+    const std::filesystem::path path =
+        module_.empty() ? tq::modulePath(kTqBrowserModuleName, TQ_BROWSER_MODULE_BUILD_PATH)
+                        : module_;
     // Every symbol resolved now: a module that does not fit the program
     // fails here, not at its first call. Kept loaded for the life of the
     // process (its browser and windows live as long).

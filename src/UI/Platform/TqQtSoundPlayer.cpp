@@ -1,12 +1,12 @@
 #include "UI/Platform/TqQtSoundPlayer.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QLibrary>
 #include <QtCore/QMetaObject>
 
 #include <fstream>
 
 #include "TqProtocol/Util/QrLog.h"
+#include "UI/Platform/TqModulePath.h"
 #include "UI/Platform/TqSoundEffectModule.h"
 
 namespace {
@@ -30,15 +30,9 @@ const TqQtSoundPlayer::Module* TqQtSoundPlayer::module() {
         return module_.get();
     }
     moduleTried_ = true;
-    std::filesystem::path path = modulePath_;
-    if (path.empty()) {
-        path = std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) /
-               kSoundModuleName;
-        std::error_code error;
-        if (!std::filesystem::exists(path, error)) {
-            path = TQ_SOUND_MODULE_BUILD_PATH;
-        }
-    }
+    const std::filesystem::path path =
+        modulePath_.empty() ? tq::modulePath(kSoundModuleName, TQ_SOUND_MODULE_BUILD_PATH)
+                            : modulePath_;
     // Kept loaded for the life of the process: effects outlive any player.
     QLibrary library(QString::fromStdString(path.string()));
     auto loaded = std::make_unique<Module>();

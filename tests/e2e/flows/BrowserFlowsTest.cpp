@@ -70,15 +70,6 @@ bool browserFlowModuleLoaded() {
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libtq_browser.so");
 }
 
-TqAlert* browserFlowAlert() {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (auto* alert = qobject_cast<TqAlert*>(top); alert && alert->isVisible()) {
-            return alert;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 class BrowserFlowTest : public TqFlowTest {
@@ -140,7 +131,7 @@ TEST_F(BrowserFlowTest, AChatLinkOpensTheBrowserWhichCopiesAndForwardsTheAddress
     ASSERT_NE(article, nullptr) << "the article never showed";
     click(article->btnMediaImage());
     TqAlert* confirm = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (confirm = browserFlowAlert()) != nullptr; }))
+    ASSERT_TRUE(waitFor([&] { return (confirm = shownAlert()) != nullptr; }))
         << "the link was never offered";
     shoot(confirm, QStringLiteral("link-confirmation"));
     confirm->buttons().front()->click();

@@ -38,15 +38,6 @@ std::vector<std::string> docsFlowNames(const TqFavDocTableViewModel& model) {
     return names;
 }
 
-TqAlert* docsFlowAlert() {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (auto* alert = qobject_cast<TqAlert*>(top); alert && alert->isVisible()) {
-            return alert;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 class DocumentsFlowTest : public TqFlowTest {
@@ -133,7 +124,7 @@ TEST_F(DocumentsFlowTest, MyDocumentsUploadRefuseAndDelete) {
     menu->actions()[0]->trigger();
     menu->close();
     TqAlert* alert = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (alert = docsFlowAlert()) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return (alert = shownAlert()) != nullptr; }));
     EXPECT_EQ(alert->text(), QStringLiteral("我的文档"));
     EXPECT_EQ(alert->informativeText(), QStringLiteral("确定删除该文档？"));
     shoot(alert, QStringLiteral("delete-confirmation"));

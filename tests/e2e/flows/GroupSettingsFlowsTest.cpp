@@ -35,15 +35,6 @@ constexpr const char* kSettingsFlowTeam = "Qun-5001@alpha.tuqora.test";
 constexpr const char* kSettingsFlowEveryone = "Qun-5002@alpha.tuqora.test";
 constexpr const char* kSettingsFlowRefusal = "免打扰暂不可改";
 
-TqAlert* settingsFlowAlert() {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (auto* alert = qobject_cast<TqAlert*>(top); alert && alert->isVisible()) {
-            return alert;
-        }
-    }
-    return nullptr;
-}
-
 void settingsFlowPress(TqAlert* alert, const QString& title) {
     for (QAbstractButton* button : alert->buttons()) {
         if (button->text() == title) {
@@ -231,18 +222,18 @@ TEST_F(GroupSettingsFlowTest, TheOwnerChangesTheGroupAPlainMemberIsRefusedAndLea
     const bool muted = panel->btnSwitchMsgMute()->isOn();
     pressInSettings(panel, panel->btnSwitchMsgMute());
     TqAlert* alert = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (alert = settingsFlowAlert()) != nullptr; }))
+    ASSERT_TRUE(waitFor([&] { return (alert = shownAlert()) != nullptr; }))
         << "the refusal was never shown";
     EXPECT_EQ(alert->informativeText(), QStringLiteral("修改群设置失败，请稍后重试。原因:") +
                                             QString::fromUtf8(kSettingsFlowRefusal));
     EXPECT_EQ(panel->btnSwitchMsgMute()->isOn(), muted) << "the switch stayed flipped";
     shoot(alert, QStringLiteral("mute-refused"));
     settingsFlowPress(alert, QStringLiteral("确定"));
-    ASSERT_TRUE(waitFor([&] { return settingsFlowAlert() == nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return shownAlert() == nullptr; }));
 
     // Leaving: asked first, then the conversation goes.
     pressInSettings(panel, panel->btnDismissOrQuit());
-    ASSERT_TRUE(waitFor([&] { return (alert = settingsFlowAlert()) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return (alert = shownAlert()) != nullptr; }));
     EXPECT_EQ(alert->informativeText(), QStringLiteral("您确定删除并退出该群？"));
     shoot(alert, QStringLiteral("leave-question"));
     settingsFlowPress(alert, QStringLiteral("确定"));

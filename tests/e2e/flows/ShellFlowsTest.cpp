@@ -62,7 +62,7 @@ std::size_t countOccurrences(const std::string& text, const std::string& part) {
 }
 
 // The shown message box, if any.
-QMessageBox* shownAlert() {
+QMessageBox* shownMessageBox() {
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (auto* box = qobject_cast<QMessageBox*>(top); box != nullptr && box->isVisible()) {
             return box;
@@ -264,7 +264,7 @@ TEST_F(ShellFlowTest, ForcedLogoutQuits) {
     QString told;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (QMessageBox* alert = shownAlert(); alert != nullptr && told.isEmpty()) {
+        if (QMessageBox* alert = shownMessageBox(); alert != nullptr && told.isEmpty()) {
             told = alert->text() + QLatin1Char('|') + alert->informativeText();
             shoot(alert, QStringLiteral("forced-logout-alert"));
             alert->buttons().value(0)->click();

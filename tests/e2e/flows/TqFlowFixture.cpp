@@ -40,6 +40,7 @@
 #include "UI/Main/TqMainWindowController.h"
 #include "UI/Main/TqPlatformSwitchWindowController.h"
 #include "UI/Main/TqPlatformTabView.h"
+#include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqStateButton.h"
 #include "UI/NSUIControl/TqTableView.h"
 #include "uisupport/TqUiPointer.h"
@@ -139,6 +140,15 @@ void TqFlowTest::waitServerQuiet() {
         }
         return std::chrono::steady_clock::now() - since > std::chrono::seconds(2);
     });
+}
+
+TqAlert* TqFlowTest::shownAlert() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* alert = qobject_cast<TqAlert*>(top); alert && alert->isVisible()) {
+            return alert;
+        }
+    }
+    return nullptr;
 }
 
 std::string TqFlowTest::seen() const {

@@ -24,6 +24,7 @@
 
 class AccountLoginViewController;
 class LoginWindowController;
+class TqAlert;
 class TqBaseChatViewController;
 class TqMainWindowController;
 class TqGroupChatViewController;
@@ -122,6 +123,8 @@ protected:
     static AccountLoginViewController* accountPane();
     static TqMainWindowController* mainWindow();
     static bool mainWindowShown();
+    // The alert on screen, if one is.
+    static TqAlert* shownAlert();
     // The shown organisation's conversation list; null while none is shown.
     static QListView* conversationTable();
     // The row of that conversation in the list, -1 when it is not listed.

@@ -53,15 +53,6 @@ int workDocsFlowRow(const TqFavDocTableViewModel& model, const std::string& titl
     return -1;
 }
 
-TqAlert* workDocsFlowAlert() {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (auto* alert = qobject_cast<TqAlert*>(top); alert && alert->isVisible()) {
-            return alert;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 class WorkDocumentsFlowTest : public TqFlowTest {
@@ -178,7 +169,7 @@ TEST_F(WorkDocumentsFlowTest, BrowseSearchUploadAndDeleteInTheLibrary) {
     const int row = workDocsFlowRow(model(), "工作计划-e2e.txt");
     model().onMenuItemDelete(model().dataArray[static_cast<std::size_t>(row)]);
     TqAlert* alert = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (alert = workDocsFlowAlert()) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return (alert = shownAlert()) != nullptr; }));
     EXPECT_EQ(alert->text(), QStringLiteral("工作文档"));
     for (QAbstractButton* button : alert->buttons()) {
         if (button->text() == QStringLiteral("确定")) {
