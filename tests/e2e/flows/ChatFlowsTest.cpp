@@ -1633,11 +1633,16 @@ TEST_F(ChatFlowTest, APictureDroppedOnItsOwnListIsNotSentAgain) {
         const std::array<QPoint, 2> places{to, to + QPoint(1, 1)};
         std::size_t sent = 0;
         bool released = false;
+        int nudges = 0;
         QTimer steps;
         steps.setInterval(50);
         QObject::connect(&steps, &QTimer::timeout, [&] {
             if (!binding->dragOut().dragAttachment()) {
-                return;  // not under way yet
+                // Not under way yet: a busy machine may deliver the one
+                // motion before the press was handled, so the pointer keeps
+                // moving (by a point) until the drag starts.
+                xdotool(pointerTo(from + QPoint(0, 30 + (++nudges % 2))));
+                return;
             }
             if (sent > 0 && dragEvents.lastMove != places[sent - 1]) {
                 return;  // the drag has not shown at the last place yet
@@ -1661,8 +1666,9 @@ TEST_F(ChatFlowTest, APictureDroppedOnItsOwnListIsNotSentAgain) {
         }
         ASSERT_TRUE(ended) << "the drag never ran to its end (under way: "
                            << binding->dragOut().dragAttachment().has_value()
-                           << ", places reached: " << sent << ", last move at "
-                           << dragEvents.lastMove.x() << "," << dragEvents.lastMove.y() << ")";
+                           << ", pointer nudges: " << nudges << ", places reached: " << sent
+                           << ", last move at " << dragEvents.lastMove.x() << ","
+                           << dragEvents.lastMove.y() << ")";
     };
 
     const QPoint overList = list->viewport()->mapToGlobal(
