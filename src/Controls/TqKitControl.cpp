@@ -218,6 +218,12 @@ void TqKitControl::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
+    // A press inside proves the pointer is in: the entry may have come
+    // while the control was disabled (and was ignored), and a pointer that
+    // has not moved since brings no other.
+    if (hasTrackingArea_ && !mouseInside_ && rect().contains(event->position().toPoint())) {
+        mouseEntered();
+    }
     const auto* hints = QGuiApplication::styleHints();
     const auto count =
         clickCounter_.press(event->button(), event->globalPosition(), event->timestamp(),

@@ -196,6 +196,15 @@ const Sequence kSequences[] = {
          m.moveTo(&c, out);
      },
      {}},
+    {"an entry missed while disabled, then a click without moving",
+     nullptr,
+     [](TqUiPointer& m, TqKitControl& c, QPoint in, QPoint) {
+         c.setEnabled(false);
+         enterControl(m, c, in);
+         c.setEnabled(true);
+         m.click(&c, in);
+     },
+     {0x40, 0x11, 0x5009}},
     {"user interaction off",
      [](TqKitControl& c) { c.setUserInteractionEnabled(false); },
      [](TqUiPointer& m, TqKitControl& c, QPoint in, QPoint out) {
