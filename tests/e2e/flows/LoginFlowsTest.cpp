@@ -249,7 +249,13 @@ TEST_F(LoginFlowTest, AnAlertRunWhileTheOrganisationListIsOpenStaysUntilClicked)
     auto* combo = shownAs<TqComboBoxView>("orgComboBox");
     ASSERT_NE(combo, nullptr);
     click(combo->textField());
-    ASSERT_TRUE(waitFor([&] { return combo->dragedWindow() && combo->dragedWindow()->isOpen(); }));
+    // Open as a user sees it: shown and holding the keyboard, which it takes
+    // a turn after it shows. An alert activated before that turn came would
+    // take the keyboard from a list that never had it, and so never lost it.
+    ASSERT_TRUE(waitFor([&] {
+        return combo->dragedWindow() && combo->dragedWindow()->isOpen() &&
+               combo->dragedWindow()->window()->isActiveWindow();
+    }));
 
     bool listClosedUnderTheAlert = false;
     std::string stillOpen;
