@@ -12,8 +12,8 @@
 #   make install-desktop  the desktop entry for this user: launcher entry and handler of tuqora:// links
 #   make logread FILES=…  print the lines of day log files and of the log buffer file
 #   make sync-faults  the long fault and kill suites of the start-up synchronisation (ROUNDS, EXTRA, KILLS, KILL_MESSAGES, SEED)
-#   make tour    the client under Xvfb through the whole chat, numbered screenshots under $(TEST_DIR)/screenshots/tour
-#                then (make tour-area) through the contacts, groups and favourites areas, under $(TEST_DIR)/screenshots/tour-area
+#   make tour    the client under Xvfb through all its windows, numbered screenshots under $(TEST_DIR)/screenshots/tour*
+#   make tour-area  its chapter of the contacts, groups and favourites areas alone
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -97,21 +97,23 @@ sync-faults: deps configure-test
 	  --gtest_filter='SyncTaskTest.Faults*:SyncTaskTest.AClientKilled*' \
 	  || { echo "sync-faults: failed with SEED=$(SEED); replay: make sync-faults SEED=$(SEED)"; exit 1; }
 
-# The chat tour: the sanitizer build of the client and the dev server under
-# Xvfb, driven with xdotool through everything the chat shows, leaving a
-# numbered screenshot per stop (listed at its end) for review.
-TOUR_SHOTS ?= $(TEST_DIR)/screenshots/tour
+# The client's tour: the sanitizer build of the client and the dev server
+# under Xvfb, through the chat (driven with xdotool), then through the
+# contacts, groups and favourites areas and the other windows (the flow
+# fixture), leaving a numbered screenshot per stop (listed at each chapter's
+# end) in a folder per chapter under $(TOUR_SHOTS).
+TOUR_SHOTS ?= $(TEST_DIR)/screenshots
 tour: deps configure-test
 	@cmake --build $(TEST_DIR) -j $(JOBS) --target tuqora-devserver tuqora tq_flow_tests
-	@tests/e2e/gui-chat-tour.sh $(TEST_DIR)/devserver/tuqora-devserver $(TEST_DIR)/src/UI/tuqora \
-	  $(TOUR_SHOTS)
-	@$(MAKE) --no-print-directory tour-area
+	@tests/e2e/gui-client-tour.sh $(TEST_DIR)/devserver/tuqora-devserver $(TEST_DIR)/src/UI/tuqora \
+	  $(TEST_DIR)/tests/tq_flow_tests $(TOUR_SHOTS)
 
-# The tour of the contacts, groups and favourites areas, through the flow
-# fixture: its numbered screenshots in $(TEST_DIR)/screenshots/tour-area.
+# The tour of the contacts, groups and favourites areas alone: its numbered
+# screenshots in $(TEST_DIR)/screenshots/tour-area.
 tour-area: deps configure-test
 	@cmake --build $(TEST_DIR) -j $(JOBS) --target tuqora-devserver tuqora tq_flow_tests
-	@tests/e2e/gui-area-tour.sh $(TEST_DIR)/tests/tq_flow_tests $(TEST_DIR)/screenshots/tour-area
+	@tests/e2e/gui-flow-tour.sh $(TEST_DIR)/tests/tq_flow_tests $(TEST_DIR)/screenshots/tour-area \
+	  AreaTourFlowTest
 
 # The optimiser finds what the unoptimised test build cannot (GCC's
 # "may be used uninitialised" above all), so with -Werror every build type

@@ -2,7 +2,8 @@
 // client against the dev server through every window of the areas that
 // exists today, leaving a numbered screenshot of each stop (NN-name.png in
 // the flow's screenshot folder, listed at the end) for review. It runs
-// with the other flows and alone by tests/e2e/gui-area-tour.sh (`make tour`).
+// with the other flows, alone by tests/e2e/gui-flow-tour.sh (`make
+// tour-area`) and as a chapter of the client's tour (`make tour`).
 
 #include <gtest/gtest.h>
 
