@@ -395,12 +395,12 @@ TEST_F(ShellFlowTest, AfterASoundAForcedLogoutEndsTheProgram) {
     if (ended) {
         const QByteArray output = program.readAll();
         std::fwrite(output.constData(), 1, static_cast<std::size_t>(output.size()), stderr);
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         // On a loaded machine the leak checker's own stop-the-world tracer
         // sometimes crashes at a sanitized program's exit, after the program
-        // has done everything: that exit status says nothing of ours. A leak
-        // report or a sanitizer's error still fails.
+        // has done everything, and aborts it: that exit says nothing of ours.
+        // A leak report or a sanitizer's error still fails.
         if (!leakTracerCrashedAlone(output)) {
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(program.exitCode(), 0);
         }
     }
