@@ -1,5 +1,6 @@
 #include "UI/ChatHistory/TqChatDocTableCellView.h"
 
+#include <QtCore/QtMath>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
@@ -27,6 +28,8 @@
 namespace {
 
 constexpr int kDocLineGap = 4;
+// Wide enough for any one line: the small lines never wrap.
+constexpr qreal kDocUnboundedLine = 0x01000000;
 
 // A tool tip set only when it changes: each setting is an event to the
 // widget and its accessible object, and a recycled row sets the same ones
@@ -68,6 +71,11 @@ QLabel* docSmallLabel(QWidget* parent, const QColor& color) {
     // viewport's base background.
     label->setForegroundRole(QPalette::WindowText);
     return label;
+}
+
+const QColor& docSmallTextColor() {
+    static const QColor color(153, 153, 153);
+    return color;
 }
 
 }  // namespace
@@ -155,6 +163,67 @@ void TqChatDocNameView::layOut(const QString& shown) {
     layoutLineLength_ = line.isValid() ? line.textLength() : 0;
 }
 
+// --- The small lines --------------------------------------------------------
+
+TqChatDocTextLine::TqChatDocTextLine() = default;
+
+TqChatDocTextLine::~TqChatDocTextLine() = default;
+
+bool TqChatDocTextLine::setText(QString text) {
+    if (text == text_) {
+        return false;
+    }
+    text_ = std::move(text);
+    return true;
+}
+
+void TqChatDocTextLine::layOut(const QFont& font) {
+    // A row cleared for its next load and given the same text again (the
+    // same sender) keeps the shaped line.
+    if (layout_ && layout_->text() == text_) {
+        return;
+    }
+    layout_ = std::make_unique<QTextLayout>(text_, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout_->setTextOption(option);
+    // Kept shaped: without the cache the layout drops its shaping at
+    // endLayout and shapes the line again at every paint.
+    layout_->setCacheEnabled(true);
+    layout_->beginLayout();
+    QTextLine line = layout_->createLine();
+    if (line.isValid()) {
+        line.setLineWidth(kDocUnboundedLine);
+    }
+    layout_->endLayout();
+    width_ = line.isValid() ? line.naturalTextWidth() : 0;
+    // Unrounded, as a label centres its text (the line's own height() is
+    // rounded up): a fallback font (the Chinese glyphs) may make the line
+    // taller than the font's height.
+    height_ = line.isValid() ? line.ascent() + line.descent() : QFontMetricsF(font).height();
+}
+
+QSize TqChatDocTextLine::size(const QFont& font) {
+    layOut(font);
+    return {qCeil(width_), qCeil(height_)};
+}
+
+void TqChatDocTextLine::draw(QPainter& painter, const QFont& font, const QRect& frame) {
+    if (text_.isEmpty() || frame.width() <= 0) {
+        return;
+    }
+    layOut(font);
+    const QPointF at(frame.x(), frame.y() + (frame.height() - height_) / 2.0);
+    if (width_ <= frame.width()) {
+        layout_->draw(&painter, at);
+        return;
+    }
+    painter.save();
+    painter.setClipRect(frame, Qt::IntersectClip);
+    layout_->draw(&painter, at);
+    painter.restore();
+}
+
 // --- The row ----------------------------------------------------------------
 
 TqChatDocTableCellView::TqChatDocTableCellView(TqChatDocServices& services) : services_(services) {}
@@ -168,8 +237,7 @@ const QColor& TqChatDocTableCellView::separatorColor() {
 
 void TqChatDocTableCellView::setUp() {
     lblDocName_ = new TqChatDocNameView(this);
-    lblSender_ = docSmallLabel(this, QColor(153, 153, 153));
-    lblTime_ = docSmallLabel(this, QColor(153, 153, 153));
+    smallFont_ = tq::kitFont(kDocSmallFont);
 
     docTypeImage_ = new QLabel(this);
     docTypeImage_->setGeometry(tq::docrow::kIconLeft, tq::docrow::kIconTop, tq::docrow::kIconSize,
@@ -245,11 +313,11 @@ void TqChatDocTableCellView::loadView(Data data, Org org,
     }
 
     const QString name = fromStd(texts.name);
-    lblSender_->setText(QString());
+    time_.setText(fromStd(texts.detail));
+    setSenderText(QString());
     if (viewType == tq::docrow::kViewConversation && userMsg_) {
         docSetToolTip(lblDocName_, QString());
         lblDocName_->setName(name, tq::docrow::highlightRange(userMsg_->searchHighlight, name));
-        lblTime_->setText(fromStd(texts.detail));
         loadSenderName();
     } else {
         lblDocName_->setName(name, std::nullopt);
@@ -257,10 +325,8 @@ void TqChatDocTableCellView::loadView(Data data, Org org,
                                            viewType == tq::docrow::kViewWorkDocuments
                                        ? tq::plainToolTip(name)
                                        : QString());
-        lblTime_->setText(fromStd(texts.detail));
     }
-    lblTime_->setVisible(!texts.folder);
-    lblSender_->setVisible(!texts.folder);
+    secondLineShown_ = !texts.folder;
     setErrorLblContent(false, false);
     // The state is worked out afresh: a recycled row starts from nothing.
     fileState_ = -1;
@@ -323,7 +389,7 @@ void TqChatDocTableCellView::updateState() {
             return;
         }
     }
-    if (viewType_ == tq::docrow::kViewWorkDocuments && lblTime_->text().isEmpty()) {
+    if (viewType_ == tq::docrow::kViewWorkDocuments && time_.text().isEmpty()) {
         showButton(false);
         return;
     }
@@ -563,7 +629,7 @@ void TqChatDocTableCellView::loadSenderName() {
     }
     const TqModelUserMessage& message = *userMsg_;
     if (message.direction == 1) {
-        lblSender_->setText(docText("我"));
+        setSenderText(docText("我"));
         return;
     }
     if (message.messageType == TqModelUserMessage::kMessageGroup) {
@@ -583,8 +649,7 @@ void TqChatDocTableCellView::loadSenderName() {
                     return;
                 }
                 if (stillShows(load, id)) {
-                    lblSender_->setText(fromStd(member->name.value_or("")));
-                    layoutViews();
+                    setSenderText(fromStd(member->name.value_or("")));
                 }
             }));
         return;
@@ -592,8 +657,14 @@ void TqChatDocTableCellView::loadSenderName() {
     if (conversation_ != nullptr) {
         const auto& name = conversation_->conversationModel.name;
         if (name && !name->empty()) {
-            lblSender_->setText(fromStd(*name));
+            setSenderText(fromStd(*name));
         }
+    }
+}
+
+void TqChatDocTableCellView::setSenderText(QString text) {
+    if (sender_.setText(std::move(text))) {
+        update();
     }
 }
 
@@ -608,16 +679,7 @@ void TqChatDocTableCellView::layoutViews() {
     lblDocName_->setGeometry(tq::docrow::kNameLeft, layoutNameTop_ - kNameSlack,
                              std::max(w - tq::docrow::kNameWidthMargin, 0),
                              lblDocName_->lineHeight() + 2 * kNameSlack);
-    const int secondTop = tq::docrow::kNameTop + lblDocName_->lineHeight() + kDocLineGap;
-    const int senderWidth = lblSender_->text().isEmpty() ? 0 : lblSender_->sizeHint().width();
-    lblSender_->setGeometry(tq::docrow::kNameLeft, secondTop, senderWidth,
-                            lblSender_->sizeHint().height());
-    const int timeLeft =
-        tq::docrow::kNameLeft + senderWidth + (senderWidth > 0 ? layoutTimeLeft_ : 0);
-    lblTime_->setGeometry(
-        timeLeft, secondTop,
-        std::max(w - tq::docrow::kNameWidthMargin + tq::docrow::kNameLeft - timeLeft, 0),
-        lblTime_->sizeHint().height());
+    layoutSecondTop_ = tq::docrow::kNameTop + lblDocName_->lineHeight() + kDocLineGap;
     const int buttonLeft = w - tq::docrow::kButtonRight - tq::docrow::kButtonSize;
     const int buttonTop =
         tq::docrow::kIconTop + (tq::docrow::kIconSize - tq::docrow::kButtonSize) / 2;
@@ -645,4 +707,25 @@ void TqChatDocTableCellView::paintEvent(QPaintEvent* /*event*/) {
     painter.fillRect(QRect(tq::docrow::kSeparatorInset, height() - 1,
                            std::max(right - tq::docrow::kSeparatorInset, 0), 1),
                      separatorColor());
+    if (!secondLineShown_) {
+        return;
+    }
+    // The sender at its natural width, then the detail (after a gap in a
+    // conversation's list) up to the name's right edge.
+    painter.setPen(docSmallTextColor());
+    int senderWidth = 0;
+    if (!sender_.text().isEmpty()) {
+        const QSize size = sender_.size(smallFont_);
+        senderWidth = size.width();
+        sender_.draw(painter, smallFont_,
+                     QRect(tq::docrow::kNameLeft, layoutSecondTop_, senderWidth, size.height()));
+    }
+    const int timeLeft =
+        tq::docrow::kNameLeft + senderWidth + (senderWidth > 0 ? layoutTimeLeft_ : 0);
+    const int timeWidth =
+        std::max(width() - tq::docrow::kNameWidthMargin + tq::docrow::kNameLeft - timeLeft, 0);
+    if (!time_.text().isEmpty() && timeWidth > 0) {
+        time_.draw(painter, smallFont_,
+                   QRect(timeLeft, layoutSecondTop_, timeWidth, time_.size(smallFont_).height()));
+    }
 }

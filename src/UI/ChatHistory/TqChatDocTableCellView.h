@@ -2,6 +2,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtGui/QFont>
 #include <QtWidgets/QWidget>
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 class LocalOrganization;
 class QLabel;
 class QMenu;
+class QPainter;
 class QTextLayout;
 class TqCircleProgressBar;
 class TqConversationItemUIModel;
@@ -69,6 +71,33 @@ private:
     qreal layoutLineHeight_ = 0;
     qreal layoutLineWidth_ = 0;
     int layoutLineLength_ = 0;
+};
+
+// One line of a row's small text (the sender, the detail), drawn by the row
+// itself: shaped once per text, at its first paint, where a label would
+// shape it for its size hint and again at every paint. It stands where a
+// left-aligned label of its natural size would, and is cut at its frame.
+class TqChatDocTextLine {
+public:
+    TqChatDocTextLine();
+    ~TqChatDocTextLine();
+
+    // False when the text is the one shown already.
+    bool setText(QString text);
+    const QString& text() const { return text_; }
+    // The natural size of the line in `font`, in whole points.
+    QSize size(const QFont& font);
+    // Draws the line from the left of `frame`, centred in its height.
+    void draw(QPainter& painter, const QFont& font, const QRect& frame);
+
+private:
+    void layOut(const QFont& font);
+
+    QString text_;
+    std::unique_ptr<QTextLayout> layout_;
+    qreal width_ = 0;
+    // The line's ascent and descent, as a label centres it.
+    qreal height_ = 0;
 };
 
 // The one row of every document list: a conversation's documents and their
@@ -129,8 +158,9 @@ public:
     TqCircleProgressBar* progressBar() const { return progressBar_; }
     QLabel* lblError() const { return lblError_; }
     TqChatDocNameView* lblDocName() const { return lblDocName_; }
-    QLabel* lblSender() const { return lblSender_; }
-    QLabel* lblTime() const { return lblTime_; }
+    // The second line's texts as shown (the row draws them itself).
+    const QString& senderText() const { return sender_.text(); }
+    const QString& timeText() const { return time_.text(); }
     const char* iconName() const { return iconName_; }
 
     static const QColor& separatorColor();
@@ -146,6 +176,7 @@ private:
     void layoutViews();
     void showButton(bool shown);
     void loadSenderName();
+    void setSenderText(QString text);
     QWidget* toastHost() const;
 
     TqChatDocServices& services_;
@@ -159,6 +190,8 @@ private:
     std::uint64_t load_ = 0;
     int layoutNameTop_ = tq::docrow::kNameTop;
     int layoutTimeLeft_ = 0;
+    int layoutSecondTop_ = 0;
+    bool secondLineShown_ = true;
     const char* iconName_ = "doc_icon_other";
     bool buttonShown_ = true;
     TqSubscription resourceState_;
@@ -168,6 +201,7 @@ private:
     TqCircleProgressBar* progressBar_ = nullptr;
     QLabel* lblError_ = nullptr;
     TqChatDocNameView* lblDocName_ = nullptr;
-    QLabel* lblSender_ = nullptr;
-    QLabel* lblTime_ = nullptr;
+    QFont smallFont_;
+    TqChatDocTextLine sender_;
+    TqChatDocTextLine time_;
 };

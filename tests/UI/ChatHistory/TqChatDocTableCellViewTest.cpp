@@ -6,6 +6,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -196,7 +197,7 @@ TEST(TqChatDocTableCellView, MessageBeingSentShowsCancelUploadWithTheRing) {
     EXPECT_EQ(rig.row->fileState(), kStateUploading);
     EXPECT_FALSE(rig.row->progressBar()->isHidden());
     EXPECT_EQ(rig.row->btnDownload()->toolTip(), QStringLiteral("取消上传"));
-    EXPECT_EQ(rig.row->lblSender()->text(), QStringLiteral("我"));
+    EXPECT_EQ(rig.row->senderText(), QStringLiteral("我"));
 
     // Cancelled, the conversation's row shows the failure without a retry.
     rig.row->onClickDownload();
@@ -359,7 +360,7 @@ TEST(TqChatDocTableCellView, SenderNames) {
     member.name = "李雷";
     rig.services.members["u2"] = member;
     rig.load(tqDocMessage(1, "a.pdf"));
-    EXPECT_EQ(rig.row->lblSender()->text(), QStringLiteral("李雷"));
+    EXPECT_EQ(rig.row->senderText(), QStringLiteral("李雷"));
 
     // A late answer for the message the row showed before is dropped.
     rig.services.answerMembers = false;
@@ -367,9 +368,9 @@ TEST(TqChatDocTableCellView, SenderNames) {
     auto single = tqDocMessage(3, "c.pdf");
     single.messageType = TqModelUserMessage::kMessageSingle;
     rig.load(single);
-    EXPECT_EQ(rig.row->lblSender()->text(), QStringLiteral("设计组"));
+    EXPECT_EQ(rig.row->senderText(), QStringLiteral("设计组"));
     rig.services.pendingMembers[0].second(member);
-    EXPECT_EQ(rig.row->lblSender()->text(), QStringLiteral("设计组"));
+    EXPECT_EQ(rig.row->senderText(), QStringLiteral("设计组"));
 }
 
 TEST(TqChatDocTableCellView, FolderAndWorkFileWithoutSubtitleShowNoButton) {
@@ -387,7 +388,7 @@ TEST(TqChatDocTableCellView, FolderAndWorkFileWithoutSubtitleShowNoButton) {
     EXPECT_TRUE(rig.row->btnDownload()->isHidden());
     rig.load(workFile("file", std::string("3KB 张三"), kStatusUnderReview), kViewWorkDocuments);
     EXPECT_FALSE(rig.row->btnDownload()->isHidden());
-    EXPECT_EQ(rig.row->lblTime()->text(), QStringLiteral("3KB 张三,审核中"));
+    EXPECT_EQ(rig.row->timeText(), QStringLiteral("3KB 张三,审核中"));
     EXPECT_STREQ(rig.row->iconName(), "doc_icon_xls");
 }
 
@@ -474,4 +475,20 @@ TEST(TqChatDocTableCellView, ScreenshotOfEveryStateAndViewType) {
               TqChatDocTableCellView::separatorColor());
     EXPECT_EQ(image.pixelColor(kDocRowTestWidth - 20, 7 * kRowHeight - 1),
               TqChatDocTableCellView::separatorColor());
+    // The row draws its second line (sender and detail) itself, in grey:
+    // nothing in it is darker than the grey, which a glyph covering whole
+    // pixels shows.
+    for (const std::size_t index : {std::size_t{0}, std::size_t{6}}) {
+        const TqChatDocTableCellView& row = *rows[index];
+        int darkest = 255;
+        for (int y = row.y() + row.lblDocName()->geometry().bottom() + 1;
+             y < row.y() + kRowHeight - 1; ++y) {
+            for (int x = kNameLeft; x < kDocRowTestWidth - 200; ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                darkest = std::min({darkest, pixel.red(), pixel.green(), pixel.blue()});
+            }
+        }
+        EXPECT_GE(darkest, 150) << "row " << index;
+        EXPECT_LE(darkest, 185) << "row " << index;
+    }
 }
