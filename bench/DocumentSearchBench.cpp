@@ -30,7 +30,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,7 @@
 #include "Business/Searcher/TqFTSAttachment.h"
 #include "Business/Searcher/TqFTSBaseSearcher.h"
 #include "Business/Searcher/TqSearcherFactories.h"
+#include "Controls/TqKitActivityIndicator.h"
 #include "TqDB/TqPlatform.h"
 #include "TqDB/UserMessage/TqDBUserMessage.h"
 #include "UI/ChatHistory/TqChatDocViewController.h"
