@@ -57,7 +57,6 @@
 
 using tqbench::oneconversation::BusPages;
 using tqbench::oneconversation::OneOrganization;
-using tqbench::oneconversation::runUntil;
 
 namespace {
 
@@ -249,10 +248,13 @@ void BM_DocumentSearchStepBesideFloor(benchmark::State& state) {
         search->searchText(QString::fromUtf8(kDocSearchWord));
         const auto start = std::chrono::steady_clock::now();
         search->dealSearch();
-        runUntil([&] {
-            return search->getMessageView()->searchHitCount() >= kDocSearchHits &&
-                   search->progressIndicator() == nullptr;
-        });
+        // Waits for the answer's event rather than spinning: on a busy
+        // machine a spinning main thread takes the processor from the
+        // queues that read the store.
+        while (search->getMessageView()->searchHitCount() < kDocSearchHits ||
+               search->progressIndicator() != nullptr) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
         painted->repaint();
         const double ms = docSearchMs(start);
         oursShown = search->getMessageView()->searchHitCount();
