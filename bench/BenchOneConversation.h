@@ -52,20 +52,26 @@ struct ProcessCore {
     TqCore core;
 };
 
-// The layers under the message bus, in a home of this process, and one
-// store holding the one conversation's 100,000 messages.
-struct World : ProcessCore, tqbench::BusLayers {
+// The layers under the message bus, in a home of this process, with the
+// organisation's store opened and nothing in it yet.
+struct OneOrganization : ProcessCore, tqbench::BusLayers {
     std::unique_ptr<TqUserMessageBus> bus;
     std::shared_ptr<TqPlatform> platform;
     std::shared_ptr<LocalOrganization> org;
 
-    World(const char* domain, const char* dialog)
-        : BusLayers("13800000000", organization(domain)), domain_(domain), dialog_(dialog) {
+    explicit OneOrganization(const char* domain) : BusLayers("13800000000", organization(domain)) {
         bus = std::make_unique<TqUserMessageBus>(*services, *registry, *organizations, *settings,
                                                  nullptr, TqUserMessageBus::Peers{});
         platform = registry->createPlatformWithOrg(organization(domain));
         platform->afterPlatformLogin();
         org = std::make_shared<LocalOrganization>(organization(domain));
+    }
+};
+
+// That store holding the one conversation's 100,000 messages.
+struct World : OneOrganization {
+    World(const char* domain, const char* dialog)
+        : OneOrganization(domain), domain_(domain), dialog_(dialog) {
         seed();
     }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "BenchBusLayers.h"
+#include "BenchHistoryServices.h"
 #include "BenchMessageStore.h"
 #include "BenchOneConversation.h"
 #include "BenchQtMain.h"
@@ -63,6 +64,7 @@
 #include "UI/Platform/TqQtMainThread.h"
 
 using namespace tqbench::messagestore;
+using tqbench::QuietHistoryServices;
 using tqbench::oneconversation::BusPages;
 using tqbench::oneconversation::runUntil;
 using tqbench::oneconversation::World;
@@ -78,28 +80,6 @@ World& world() {
 }
 
 TqConversationItem conversationItem() { return oneconversation::conversationItem(kDialog); }
-
-// The window's own business calls: no group count, no server history.
-class QuietHistoryServices final : public TqChatHistoryWindowServices {
-public:
-    explicit QuietHistoryServices(std::shared_ptr<TqChatMessageServices> pages)
-        : pages_(std::move(pages)) {}
-    void countGroupMembers(const std::shared_ptr<const TqModelGroup>&, const std::string&,
-                           const Org&, std::function<void(std::int64_t)> cb) override {
-        cb(0);
-    }
-    void queryHistoryMsgs(const std::string&, std::uint64_t, std::int32_t, const Org&,
-                          HistoryCallback cb) override {
-        cb({}, 0, std::nullopt);
-    }
-    std::shared_ptr<TqChatMessageServices> messageServices() override { return pages_; }
-    std::shared_ptr<TqChatMultiSelectServices> multiSelectServices(QWidget* parent) override {
-        return TqChatMultiSelectServices::standard(parent);
-    }
-
-private:
-    std::shared_ptr<TqChatMessageServices> pages_;
-};
 
 void BM_HistoryWindowToFirstPagePainted(benchmark::State& state) {
     World& w = world();
