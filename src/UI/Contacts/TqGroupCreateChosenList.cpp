@@ -50,9 +50,10 @@ std::string_view queryCodeOf(const TqModelOrgStruct& node) {
     return node.queryCode ? std::string_view(*node.queryCode) : std::string_view();
 }
 
-TqGroupCreateRightUiModel chosenEntryOf(const TqModelOrgStruct& node) {
-    return node.type == TqModelOrgStruct::kDepartment ? TqGroupCreateRightUiModel::department(node)
-                                                      : TqGroupCreateRightUiModel::orgMember(node);
+// The entry shares the outline's node: a break-up lists thousands.
+TqGroupCreateRightUiModel chosenEntryOf(const TqGroupCreateOrgItem& item) {
+    return item.isDepartment() ? TqGroupCreateRightUiModel::department(item.sharedOrgStruct())
+                               : TqGroupCreateRightUiModel::orgMember(item.sharedOrgStruct());
 }
 
 // Whether `child` lies on the way down to `node` (its code begins `node`'s).
@@ -71,7 +72,7 @@ void collectBreakUp(const TqGroupCreateOrgItem& department, const TqModelOrgStru
             continue;
         }
         if (found || !onPathTo(childNode, node)) {
-            collected.emplace_back(chosenEntryOf(childNode));
+            collected.emplace_back(chosenEntryOf(child));
             continue;
         }
         if (child.isDepartment()) {
@@ -160,7 +161,7 @@ bool TqGroupCreateChosenList::departmentFits(std::int64_t departmentCount) const
     return added + selectedNumber_ + departmentCount <= limit_;
 }
 
-bool TqGroupCreateChosenList::isMemberAllwaysSelected(const std::string& userUniId) const {
+bool TqGroupCreateChosenList::isMemberAllwaysSelected(std::string_view userUniId) const {
     if ((mode_ == tq::pickerMode::kCreateGroup || mode_ == tq::pickerMode::kAddMembers) &&
         userUniId == ownUserUniId_) {
         return true;
@@ -287,7 +288,7 @@ bool TqGroupCreateChosenList::covers(const TqModelOrgStruct& department,
 std::vector<TqGroupCreateRightUiModel> TqGroupCreateChosenList::breakUp(
     const TqGroupCreateOrgItem& ancestor, const TqModelOrgStruct& node) {
     std::vector<TqGroupCreateRightUiModel> collected;
-    // Entries are large: made once each, in place.
+    // Made once each, in place.
     std::size_t loaded = 0;
     for (const TqGroupCreateOrgItem* level = &ancestor; level != nullptr;) {
         loaded += level->childCount();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "UI/Contacts/TqGroupCreateRightUiModel.h"
@@ -87,7 +88,7 @@ public:
     bool departmentFits(std::int64_t departmentCount) const;
 
     // --- Fixed people and states ---
-    bool isMemberAllwaysSelected(const std::string& userUniId) const;
+    bool isMemberAllwaysSelected(std::string_view userUniId) const;
     bool isStructAllwaysNoneSelected(const TqModelOrgStruct& node) const;
     // 3 fixed; 1 held (a conversation by dialog id, any person by user id);
     // else 0.
@@ -125,6 +126,7 @@ public:
     // What stays of a wholly chosen `ancestor` once `node` inside it is
     // unchosen: an entry for each loaded child in walk order, the children
     // on the path to `node` replaced by their own content, `node` left out.
+    // The entries share the outline's nodes.
     static std::vector<TqGroupCreateRightUiModel> breakUp(const TqGroupCreateOrgItem& ancestor,
                                                           const TqModelOrgStruct& node);
 

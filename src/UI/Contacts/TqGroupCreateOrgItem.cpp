@@ -13,6 +13,11 @@ TqGroupCreateOrgItem::TqGroupCreateOrgItem(TqGroupCreateOrgItem&&) noexcept = de
 TqGroupCreateOrgItem& TqGroupCreateOrgItem::operator=(TqGroupCreateOrgItem&&) noexcept = default;
 TqGroupCreateOrgItem::~TqGroupCreateOrgItem() = default;
 
+std::shared_ptr<const TqModelOrgStruct> TqGroupCreateOrgItem::sharedOrgStruct() const {
+    // Owned with the answer's other nodes.
+    return std::shared_ptr<const TqModelOrgStruct>(block_->nodes, node_);
+}
+
 std::size_t TqGroupCreateOrgItem::childCount() const {
     return children_ ? children_->items.size() : 0;
 }
@@ -26,13 +31,15 @@ void TqGroupCreateOrgItem::setChildren(std::vector<TqModelOrgStruct> members,
                                        std::vector<TqModelOrgStruct> departments,
                                        const StateOf& stateOf) {
     auto block = std::make_unique<TqGroupCreateOrgChildren>();
-    block->members = std::move(members);
-    block->departments = std::move(departments);
+    auto nodes = std::make_shared<TqGroupCreateOrgNodes>();
+    nodes->members = std::move(members);
+    nodes->departments = std::move(departments);
+    block->nodes = nodes;
     // Made in place once: the items' addresses never change.
-    block->items.reserve(block->members.size() + block->departments.size());
+    block->items.reserve(nodes->members.size() + nodes->departments.size());
     int index = 0;
-    for (const auto* nodes : {&block->members, &block->departments}) {
-        for (const TqModelOrgStruct& node : *nodes) {
+    for (const auto* kind : {&nodes->members, &nodes->departments}) {
+        for (const TqModelOrgStruct& node : *kind) {
             block->items.emplace_back(node, stateOf(node), block.get(), this, index++);
         }
     }
@@ -47,8 +54,10 @@ std::weak_ptr<const bool> TqGroupCreateOrgItem::aliveToken() const { return bloc
 
 TqGroupCreateOrgTree::TqGroupCreateOrgTree(TqModelOrgStruct root)
     : block_(std::make_unique<TqGroupCreateOrgChildren>()) {
-    block_->departments.push_back(std::move(root));
-    block_->items.emplace_back(block_->departments.front(), tq::pickerRow::kUnchosen, block_.get(),
+    auto nodes = std::make_shared<TqGroupCreateOrgNodes>();
+    nodes->departments.push_back(std::move(root));
+    block_->nodes = nodes;
+    block_->items.emplace_back(nodes->departments.front(), tq::pickerRow::kUnchosen, block_.get(),
                                nullptr, 0);
 }
 

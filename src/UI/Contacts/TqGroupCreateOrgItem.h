@@ -23,6 +23,11 @@ struct TqGroupCreateOrgChildren;
 // item too (TqGroupCreateOrgTree), but no row: its children are the
 // outline's top level.
 //
+// The nodes themselves are shared, never changed: the chosen list's entries
+// hold the nodes they show (a department broken up lists thousands of them)
+// for the price of a pointer, and keep the answer's nodes alive after the
+// outline let go of its items.
+//
 // Kept true by the push rules below: a department in state 1 has every
 // loaded descendant in state 1 or 3.
 class TqGroupCreateOrgItem {
@@ -37,6 +42,8 @@ public:
     ~TqGroupCreateOrgItem();
 
     const TqModelOrgStruct& orgStruct() const { return *node_; }
+    // The same node, held by whoever keeps it beyond the item.
+    std::shared_ptr<const TqModelOrgStruct> sharedOrgStruct() const;
     bool isDepartment() const { return node_->type == TqModelOrgStruct::kDepartment; }
     bool isLoaded() const { return children_ != nullptr; }
     std::size_t childCount() const;
@@ -71,11 +78,16 @@ private:
     std::unique_ptr<TqGroupCreateOrgChildren> children_;
 };
 
-// One answer's rows below a department: the nodes as they came and an item
-// over each. Items never move once made.
-struct TqGroupCreateOrgChildren {
+// One answer's nodes as they came, shared with the chosen list's entries.
+struct TqGroupCreateOrgNodes {
     std::vector<TqModelOrgStruct> members;
     std::vector<TqModelOrgStruct> departments;
+};
+
+// One answer's rows below a department: its nodes and an item over each.
+// Items never move once made.
+struct TqGroupCreateOrgChildren {
+    std::shared_ptr<const TqGroupCreateOrgNodes> nodes;
     std::vector<TqGroupCreateOrgItem> items;
     std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
 };

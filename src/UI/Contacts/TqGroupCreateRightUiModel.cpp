@@ -14,6 +14,20 @@ TqGroupCreateRightUiModel TqGroupCreateRightUiModel::orgMember(TqModelOrgStruct 
     return entry;
 }
 
+TqGroupCreateRightUiModel TqGroupCreateRightUiModel::department(
+    std::shared_ptr<const TqModelOrgStruct> node) {
+    TqGroupCreateRightUiModel entry(kDepartment);
+    entry.node_ = std::move(node);
+    return entry;
+}
+
+TqGroupCreateRightUiModel TqGroupCreateRightUiModel::orgMember(
+    std::shared_ptr<const TqModelOrgStruct> node) {
+    TqGroupCreateRightUiModel entry(kOrgMember);
+    entry.node_ = std::move(node);
+    return entry;
+}
+
 TqGroupCreateRightUiModel TqGroupCreateRightUiModel::contact(TqModelContact contact) {
     TqGroupCreateRightUiModel entry(kContact);
     entry.contact_ = std::make_shared<const TqModelContact>(std::move(contact));

@@ -25,6 +25,9 @@ public:
 
     static TqGroupCreateRightUiModel department(TqModelOrgStruct node);
     static TqGroupCreateRightUiModel orgMember(TqModelOrgStruct node);
+    // The same over a node held elsewhere (the outline's), shared, not copied.
+    static TqGroupCreateRightUiModel department(std::shared_ptr<const TqModelOrgStruct> node);
+    static TqGroupCreateRightUiModel orgMember(std::shared_ptr<const TqModelOrgStruct> node);
     static TqGroupCreateRightUiModel contact(TqModelContact contact);
     static TqGroupCreateRightUiModel conversation(TqModelConversation conversation);
 

@@ -3,6 +3,9 @@
 #include <QtGui/QColor>
 #include <QtWidgets/QMessageBox>
 
+#include <memory_resource>
+#include <optional>
+#include <string_view>
 #include <unordered_set>
 
 #include "Business/Organization/LocalOrganization.h"
@@ -31,6 +34,30 @@ const QColor kPickerLinkColour(0, 104, 218);
 
 std::string pickerMemberId(const TqModelOrgStruct& node) {
     return node.orgMember ? node.orgMember->userUniId.value_or("") : std::string();
+}
+
+// The same, viewed in the node.
+std::string_view pickerMemberIdView(const TqModelOrgStruct& node) {
+    return node.orgMember && node.orgMember->userUniId
+               ? std::string_view(*node.orgMember->userUniId)
+               : std::string_view();
+}
+
+// The user id a person entry (kinds 1 and 2) holds, viewed in the entry's
+// record (empty when it has none); none for other entries.
+std::optional<std::string_view> pickerHeldPersonId(const TqGroupCreateRightUiModel& entry) {
+    if (entry.rightType() == TqGroupCreateRightUiModel::kContact) {
+        if (const auto* contact = entry.contactCard()) {
+            return contact->contactUniId ? std::string_view(*contact->contactUniId)
+                                         : std::string_view();
+        }
+    }
+    if (entry.rightType() == TqGroupCreateRightUiModel::kOrgMember) {
+        if (const auto* node = entry.orgStruct(); node != nullptr && node->orgMember) {
+            return pickerMemberIdView(*node);
+        }
+    }
+    return std::nullopt;
 }
 
 TqModelConversation pickerConversationOf(const std::string& dialogId, const std::string& name,
@@ -1007,19 +1034,22 @@ void TqGroupCreateWindowController::orgMemberOrStructUnselected(
         std::vector<TqGroupCreateRightUiModel> rest =
             TqGroupCreateChosenList::breakUp(*selectParent, node);
         // Fixed people are never listed, and a person already held stays
-        // held once.
-        std::unordered_set<std::string> held;
+        // held once. The ids are views into the entries' records, which
+        // stay where they are while the entries move; the set lives in one
+        // arena (thousands of ids at a large department's break-up).
+        std::pmr::monotonic_buffer_resource heldArena;
+        std::pmr::unordered_set<std::string_view> held(&heldArena);
         held.reserve(chosen_.size() + rest.size());
         for (const auto& entry : chosen_.entries()) {
-            if (auto card = entry.baseCard()) {
-                held.insert(card->userUniId);
+            if (const auto id = pickerHeldPersonId(entry)) {
+                held.insert(*id);
             }
         }
         std::erase_if(rest, [this, &held](const TqGroupCreateRightUiModel& entry) {
             if (entry.rightType() != TqGroupCreateRightUiModel::kOrgMember) {
                 return false;
             }
-            const std::string id = pickerMemberId(*entry.orgStruct());
+            const std::string_view id = pickerMemberIdView(*entry.orgStruct());
             return chosen_.isMemberAllwaysSelected(id) || !held.insert(id).second;
         });
         if (!rest.empty()) {

@@ -246,6 +246,25 @@ TEST(TqGroupCreateChosenListTest, BreakingUpLeavesThePathOutAndListsTheRestInWal
     }
 }
 
+// The entries show the outline's own nodes, and keep them once the outline
+// replaced or dropped the items that showed them.
+TEST(TqGroupCreateChosenListTest, BrokenUpEntriesShareTheOutlinesNodesAndOutliveItsItems) {
+    ThreeLevels org;
+    ChosenList list(0, {}, kChosenOwnId);
+    list.append(ChosenList::breakUp(org.a(), chosenNode("B", "0103", false)));
+    ASSERT_EQ(namesOf(list), "a1 a2 D");
+    EXPECT_EQ(list.entries()[0].orgStruct(), &org.a().child(0).orgStruct());
+    EXPECT_EQ(list.entries()[2].orgStruct(), &org.a().child(3).orgStruct());
+
+    org.a().setChildren({chosenNode("a9", "0109", true)}, {},
+                        [](const TqModelOrgStruct&) { return 0; });
+    org.tree.root().takeChildren().reset();
+    EXPECT_EQ(namesOf(list), "a1 a2 D");
+    ASSERT_TRUE(list.entries()[1].baseCard().has_value());
+    EXPECT_EQ(list.entries()[1].baseCard()->userUniId, "a2@org.example");
+    EXPECT_EQ(list.entries()[2].rightType(), ChosenEntry::kDepartment);
+}
+
 TEST(TqGroupCreateChosenListTest, FixedPeoplePerModeAndDepartmentsRefusedForCards) {
     struct Case {
         std::int32_t mode;

@@ -358,6 +358,22 @@ TEST_F(TqGroupCreateWindowTest, ADepartmentCoversItsMembersAndBreaksUpWhenOneIsU
     screenshot(QStringLiteral("window-create-broken-up"));
 }
 
+TEST_F(TqGroupCreateWindowTest, ABreakUpListsNeitherAPersonHeldAsAContactNorAFixedOne) {
+    open(0, std::vector<std::string>{"u202@" + std::string(contacts_test::kDomain)});
+    TqModelContact held = contacts_test::contact("张三");
+    held.contactUniId = "u201@" + std::string(contacts_test::kDomain);
+    answerContacts({held});
+    services_->cachedCounts = {{10, 4}, {30, 1}};
+    openOrganisation();
+    window_->contactSelected(held);
+    window_->orgViewController()->orgStructImageBtnClicked(*item(10));
+    EXPECT_EQ(names(), "c:张三 研发部");
+
+    window_->orgMemberOrStructUnselected(item(301)->orgStruct(), item(10));
+    EXPECT_EQ(names(), "c:张三") << "张三 is held once, 李四 is fixed, 王五 unchosen";
+    EXPECT_EQ(window_->rightTable()->numberOfRows(), 1);
+}
+
 TEST_F(TqGroupCreateWindowTest, ADepartmentWithoutCachedCountIsChosenWhenItsCountArrivesAndFits) {
     open(0);
     services_->answerLimit("6");
