@@ -134,8 +134,11 @@ TqDevHttpResponse TqDevControlApi::route(const TqDevHttpRequest& request) {
             "</body></html>";
         return page;
     }
-    if (auto page = tqDevWebAppPage(request, parts)) {
+    if (auto page = tqDevWebAppPage(state_, request, parts)) {
         return std::move(*page);
+    }
+    if (auto reply = tqDevWebAppControl(state_, request, parts)) {
+        return std::move(*reply);
     }
     if (parts.size() == 1 && method == "GET") {
         if (first == "status") return {200, status_()};

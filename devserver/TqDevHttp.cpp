@@ -37,6 +37,8 @@ const char* reason(int status) {
             return "OK";
         case 206:
             return "Partial Content";
+        case 302:
+            return "Found";
         case 403:
             return "Forbidden";
         case 416:
@@ -237,7 +239,13 @@ void TqDevHttpSession::readBody(std::size_t length) {
         }
         responding_ = true;
         route_(std::move(*request), [self = shared_from_this()](TqDevHttpResponse response) {
-            self->queue_->post([self, response = std::move(response)] { self->respond(response); });
+            self->queue_->post([self, response = std::move(response)]() mutable {
+                if (response.delay) {
+                    self->respondLater(std::move(response));
+                    return;
+                }
+                self->respond(response);
+            });
         });
         return;
     }
@@ -275,6 +283,20 @@ void TqDevHttpSession::respond(const TqDevHttpResponse& response) {
                                                      std::size_t) { self->close(); }));
     };
     TQ_DEV_ON_STREAM(this, write);
+}
+
+void TqDevHttpSession::respondLater(TqDevHttpResponse response) {
+    const auto delay = *response.delay;
+    response.delay.reset();
+    delay_ = std::make_unique<asio::steady_timer>(queue_->context(), delay);
+    delay_->async_wait(queue_->wrap([self = shared_from_this(), response = std::move(response)](
+                                        const boost::system::error_code& ec) {
+        if (ec) {
+            self->close();
+            return;
+        }
+        self->respond(response);
+    }));
 }
 
 void TqDevHttpSession::close() {

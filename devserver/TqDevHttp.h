@@ -3,6 +3,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,6 +42,9 @@ struct TqDevHttpResponse {
     // A scripted fault: the connection closes after this many bytes of the
     // body, the head having announced all of it.
     std::optional<std::size_t> dropAfter;
+    // A slow server: the answer leaves this long after it was made. Only its
+    // own connection waits.
+    std::optional<std::chrono::milliseconds> delay;
 };
 
 // {"error": reason} with the status.
@@ -70,6 +75,8 @@ private:
     void readHead();
     void readBody(std::size_t length);
     void respond(const TqDevHttpResponse& response);
+    // The answer sent once its delay has passed.
+    void respondLater(TqDevHttpResponse response);
     void close();
     boost::asio::ip::tcp::socket& lowest();
 
@@ -80,6 +87,9 @@ private:
     const TqClock::Duration deadline_;
     std::shared_ptr<void> slot_;
     TqTimerHandle timer_;
+    // The wait of a delayed answer, on the connection's own loop: it goes
+    // with the loop, as the connection's reads do.
+    std::unique_ptr<boost::asio::steady_timer> delay_;
     bool responding_ = false;
     std::string buffer_;
     std::string head_;

@@ -109,6 +109,12 @@ struct TqDevState {
     // The client kinds a test set for a person (userUniId), answered as
     // their online state instead of their live connections.
     std::map<std::string, std::vector<std::int64_t>> clientKinds;
+    // The demo web application's requests, oldest first (path, query and
+    // host; the last few hundred).
+    std::deque<nlohmann::ordered_json> webAppRequests;
+
+    // The organisations' own web server: the control API's address.
+    std::string webServer() const { return "http://127.0.0.1:" + std::to_string(controlPort); }
 
     // The organisation's profile in the server-list form, pointing at this server.
     nlohmann::ordered_json profileOf(const TqDevOrg& org) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 #include "Platform/TqClock.h"
 #include "TqDevArea.h"
@@ -11,6 +12,7 @@
 #include "TqDevMessageStore.h"
 #include "TqDevOrgStore.h"
 #include "TqProtocol/Util/QrLog.h"
+#include "TqProtocol/Util/URLHelper.h"
 
 using json = nlohmann::ordered_json;
 using namespace tqdev;
@@ -32,6 +34,10 @@ constexpr std::int64_t kSearchRichMessages = 5;
 
 // Spokespersons: the user's subscriptions, or a search.
 constexpr std::int64_t kListSubscribed = 1;
+
+// The open-API server's answer to a page configuration from outside the
+// application's trusted pages.
+constexpr std::int64_t kConfigOutsideTrustedPage = 40301;
 
 // Notice synchronisation actions.
 constexpr int kActionNew = 0;
@@ -371,6 +377,47 @@ json TqDevWorkspace::fullTextSearch(const TqDevCaller& caller, const json& body)
 
 // --- The open-API server ----------------------------------------------------
 
+std::string TqDevWorkspace::trustedPageUrl(std::string jsUrl) const {
+    // "{web}" stands for the organisations' own web server, whose port
+    // changes from run to run.
+    static constexpr std::string_view kWebMark = "{web}";
+    const std::string web = state_.webServer();
+    for (auto at = jsUrl.find(kWebMark); at != std::string::npos;
+         at = jsUrl.find(kWebMark, at + web.size())) {
+        jsUrl.replace(at, kWebMark.size(), web);
+    }
+    return jsUrl;
+}
+
+std::optional<std::string> TqDevWorkspace::configRefusal(const json& query) {
+    const auto appId = query.find("appId");
+    if (appId == query.end() || !appId->is_string() || state_.workspace == nullptr) {
+        return std::nullopt;
+    }
+    const auto url = query.find("url");
+    const auto origin = url != query.end() && url->is_string()
+                            ? URLHelper::originOfUrl(url->get<std::string>())
+                            : std::nullopt;
+    bool listed = false;
+    for (const auto& org : state_.store->organisations()) {
+        for (const auto& item : state_.workspace->items(org.orgId, Store::kTrustedPage)) {
+            if (item.removed || item.body.value("appId", json()) != *appId) {
+                continue;
+            }
+            listed = true;
+            const auto page =
+                URLHelper::originOfUrl(trustedPageUrl(item.body.value("jsUrl", std::string())));
+            if (origin && page && *origin == *page) {
+                return std::nullopt;
+            }
+        }
+    }
+    if (!listed) {
+        return std::nullopt;
+    }
+    return "the page's \"url\" is not on a trusted page of \"" + appId->get<std::string>() + "\"";
+}
+
 TqDevHttpResponse TqDevWorkspace::checkAPIConfig(const TqDevHttpRequest& request) {
     json query = json::object();
     for (const auto& [name, value] : request.query) {
@@ -378,6 +425,10 @@ TqDevHttpResponse TqDevWorkspace::checkAPIConfig(const TqDevHttpRequest& request
     }
     configRequests_.push_back({{"path", request.path}, {"query", query}});
     if (configReplies_.empty()) {
+        if (const auto refusal = configRefusal(query)) {
+            TQLOG_INFO("open-API server: a page's configuration refused: %s", refusal->c_str());
+            return {200, {{"errcode", kConfigOutsideTrustedPage}, {"errmsg", *refusal}}};
+        }
         return {200, {{"errcode", 0}, {"errmsg", "ok"}, {"query", std::move(query)}}};
     }
     // {"body": {...}} answers that JSON, {"status": n} an HTTP failure and
@@ -424,6 +475,7 @@ TqDevHttpResponse TqDevWorkspace::web(const TqDevHttpRequest& request) {
         json entry = item.body;
         if (pages) {
             entry["userUniId"] = userUniId;
+            entry["jsUrl"] = trustedPageUrl(entry.value("jsUrl", std::string()));
         }
         list.push_back(std::move(entry));
     }

@@ -62,7 +62,10 @@ public:
     // "errcode" 0; 403 for a query without a valid signature. GET
     // /jsv/checkAPIConfig (a web page's "config" data as the query, which the
     // client does not sign) answers "errcode" 0 with the query echoed under
-    // "query", or the next scripted reply (POST /config-check/replies).
+    // "query", or the next scripted reply (POST /config-check/replies); a
+    // configuration whose "appId" names trusted pages must come from one of
+    // their origins (its "url"), else "errcode" 40301. A trusted page's
+    // "jsUrl" may begin with "{web}", the organisations' own web server.
     TqDevHttpResponse web(const TqDevHttpRequest& request);
 
 private:
@@ -86,6 +89,12 @@ private:
     std::string uniIdOf(std::int64_t userId);
 
     TqDevHttpResponse checkAPIConfig(const TqDevHttpRequest& request);
+    // Why a page's configuration is refused: its "appId" names trusted
+    // pages, none of them at the origin of its "url". Nothing for an
+    // application the server does not list.
+    std::optional<std::string> configRefusal(const json& query);
+    // A trusted page's URL with "{web}" as the organisations' web server.
+    std::string trustedPageUrl(std::string jsUrl) const;
     std::optional<TqDevHttpResponse> configCheckControl(const TqDevHttpRequest& request,
                                                         const std::vector<std::string>& parts,
                                                         const json& body);

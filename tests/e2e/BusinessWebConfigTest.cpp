@@ -176,3 +176,23 @@ TEST_F(BusinessWebConfigTest, EachRefusedOrFailedCheckRepliesFailAndKeepsTheEarl
     EXPECT_EQ(call("checkNFC", "c5")["status"], "success");
     EXPECT_EQ(call("getDeviceInfo", "c6")["status"], "fail");
 }
+
+TEST_F(BusinessWebConfigTest, AListedApplicationIsConfiguredOnlyFromItsTrustedPagesOrigin) {
+    // alpha's trusted pages list the demo web application on the dev
+    // server's own web address; under another host name it is another site.
+    const std::string web = server_.status().value("controlUrl", std::string());
+    ASSERT_EQ(web.rfind("http://127.0.0.1:", 0), 0u) << web;
+    const std::string elsewhere = "http://localhost:" + web.substr(web.rfind(':') + 1);
+    json demo = {{"appId", "webdemo"}, {"jsApiList", json::array({"getDeviceInfo"})}};
+
+    host_.url = elsewhere + "/webapp/demo";
+    demo["url"] = host_.url;
+    EXPECT_EQ(call("config", "c1", demo)["status"], "fail");
+    EXPECT_EQ(call("getDeviceInfo", "c2")["responseData"], TqWebBridgeCore::kPermissionDenied);
+
+    host_.url = web + "/webapp/demo";
+    demo["url"] = host_.url;
+    EXPECT_EQ(call("config", "c3", demo)["status"], "success");
+    EXPECT_EQ(call("getDeviceInfo", "c4")["status"], "success");
+    EXPECT_EQ(checks().size(), 2u);
+}

@@ -2,6 +2,7 @@
 // mistyped JSON, large frames before login, many and idle connections, slow
 // requests of the control API.
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -311,6 +312,31 @@ TEST_F(TqE2eTest, ControlRevokesOnlyAsTheMessagesAuthor) {
                               message.value("removed", false));
     }
     EXPECT_TRUE(removed) << stored.body.dump();
+}
+
+TEST_F(TqE2eTest, ASlowDemoPageHoldsOnlyItsOwnConnection) {
+    // The demo web application's slow page at its longest wait, never
+    // read: meanwhile the server answers everything else, each answer
+    // within the control call's own time-out of 10 s.
+    const int slow = tqDevConnectLoopback(server_.controlPort());
+    ASSERT_GE(slow, 0);
+    const std::string request = "GET /webapp/slow?seconds=30 HTTP/1.1\r\nHost: x\r\n\r\n";
+    ASSERT_EQ(::send(slow, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+    bool heard = false;
+    const auto start = std::chrono::steady_clock::now();
+    while (!heard && std::chrono::steady_clock::now() - start < 20s) {
+        const auto listed = server_.control("GET", "/webapp-requests");
+        ASSERT_EQ(listed.status, 200) << "the server waited with the slow page";
+        for (const auto& kept : listed.body["requests"]) {
+            heard = heard || kept.value("path", "") == "/webapp/slow";
+        }
+        if (!heard) {
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    EXPECT_TRUE(heard) << "the slow page's request never arrived";
+    ::close(slow);
 }
 
 // A dev server of its own per test, started with the limits under test.

@@ -309,7 +309,12 @@ TEST_F(SyncServiceTest, ARunFetchesTheTrustedPagesAndTheWorkbenchThroughTheSigne
     // Every page keeps exactly the actions the server granted it.
     const auto byUrl =
         entries<TqModelJSVerifyInfo>(pages, "trustJsUrl", &TqModelJSVerifyInfo::jsUrl);
-    ASSERT_EQ(byUrl.size(), 3u);
+    ASSERT_EQ(byUrl.size(), 4u);
+    // The demo web application's page on the organisations' own web server.
+    const std::string web = server_.status().value("controlUrl", std::string());
+    ASSERT_FALSE(web.empty());
+    EXPECT_EQ(byUrl.at(web + "/webapp/demo").jsApiList,
+              (std::vector<std::string>{"getDeviceInfo", "checkNFC"}));
     const auto& approval = byUrl.at("https://apps.alpha.tuqora.test/approval/index.html");
     EXPECT_EQ(approval.jsApiList, (std::vector<std::string>{"getUserInfo", "selectContacts",
                                                             "openChat", "getUserInfo"}));

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QByteArray>
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QClipboard>
@@ -9,12 +13,16 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
 #include <algorithm>
 #include <string>
 
 #include "Business/Organization/LocalOrganization.h"
+#include "Business/Organization/TqDataManager.h"
+#include "Business/Organization/TqJsVerifyManager.h"
 #include "Business/Organization/TqOrganizationManager.h"
 #include "Business/TqBuzManager.h"
 #include "Controls/TqKitActivityIndicator.h"
@@ -23,6 +31,7 @@
 #include "UI/Main/TqMainWindowController.h"
 #include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
+#include "UI/NSUIControl/TqToastGeneralView.h"
 #include "UI/NSUIControl/TqUIUtils.h"
 #include "UI/Settings/TqSettingsWindowController.h"
 #include "e2e/flows/TqFlowFixture.h"
@@ -33,6 +42,9 @@ namespace {
 constexpr const char* kBrowserFlowAlpha = "alpha.tuqora.test";
 // 李娜.
 constexpr const char* kBrowserFlowPeer = "u20002@alpha.tuqora.test";
+// What the bridge answers an action the page may not call.
+constexpr const char* kBrowserFlowPermissionDenied =
+    "Permission deny!, Please add your domain to white list or invoking tq.config before this.";
 
 // The in-app browser lives in its module: the flow reaches its widgets by
 // object name and the page view through its properties (this process
@@ -65,6 +77,37 @@ bool browserFlowPageDrawn(QWidget* browser) {
     return false;
 }
 
+// The demo application's answers as its title gives them (its name, a
+// blank and a JSON object by question); discarded until all three came.
+nlohmann::ordered_json browserFlowAnswers(QWidget* browser) {
+    QWidget* view = browser != nullptr ? browserFlowPageView(browser) : nullptr;
+    const QString title = view != nullptr ? view->property("title").toString() : QString();
+    const QString name = QStringLiteral("示例网页应用 ");
+    if (!title.startsWith(name)) {
+        return nlohmann::ordered_json::value_t::discarded;
+    }
+    auto answers =
+        nlohmann::ordered_json::parse(title.mid(name.size()).toStdString(), nullptr, false);
+    for (const char* question : {"config", "getDeviceInfo", "HeaderImage"}) {
+        if (!answers.is_object() || !answers.contains(question)) {
+            return nlohmann::ordered_json::value_t::discarded;
+        }
+    }
+    return answers;
+}
+
+// Every file below `root`, relative to it.
+QStringList browserFlowFilesBelow(const QString& root) {
+    QStringList files;
+    QDirIterator found(root, QDir::Files | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    while (found.hasNext()) {
+        files << QDir(root).relativeFilePath(found.next());
+    }
+    files.sort();
+    return files;
+}
+
 bool browserFlowModuleLoaded() {
     QFile maps(QStringLiteral("/proc/self/maps"));
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libtq_browser.so");
@@ -81,14 +124,15 @@ protected:
         return api("GET", std::string("/messages?domain=") + kBrowserFlowAlpha +
                               "&dialog=20001:20002")["messages"];
     }
-    // The browser window once its page shows `title`, loaded and drawn;
+    // The browser window once its page shows a title that begins with
+    // `title` (the demo application adds its answers), loaded and drawn;
     // null at the time-out.
     QWidget* browserShowing(const QString& title) {
         QWidget* browser = nullptr;
         waitFor([&] {
             browser = shown("browserWindow");
             QWidget* view = browser != nullptr ? browserFlowPageView(browser) : nullptr;
-            return view != nullptr && view->property("title").toString() == title &&
+            return view != nullptr && view->property("title").toString().startsWith(title) &&
                    browserFlowPageDrawn(browser);
         });
         return browser;
@@ -218,4 +262,172 @@ TEST_F(BrowserFlowTest, AChatLinkOpensTheBrowserWhichCopiesAndForwardsTheAddress
     for (const char* secret : {"signature", "sessionId", "nonce", "timestamp"}) {
         EXPECT_FALSE(forwarded.contains(QLatin1String(secret))) << forwarded.toStdString();
     }
+}
+
+// The demo web application opened on its own server, which alpha's trusted
+// pages list: its "config" passes the open-API server and "getDeviceInfo"
+// answers; the same page under another host name is refused there and
+// hears the permission text. A web page never learns where a header image
+// lies. Downloads named "..%2F..%2Fx.txt" and "报告.txt" land in the chosen
+// folder under one safe name each, nothing beside it; the 302 to another
+// site carrying "tq-oauth=true" reaches that site without signature
+// parameters.
+TEST_F(BrowserFlowTest, TheDemoApplicationIsTrustedOnItsOwnOriginAndDownloadsAndRedirectsSafely) {
+    startServer("browser-demo");
+    launch();
+    ASSERT_TRUE(loginAlphaListing({kBrowserFlowPeer}));
+    const std::string web = server().status().value("controlUrl", std::string());
+    ASSERT_FALSE(web.empty());
+    const std::string demo = web + "/webapp/demo";
+    ASSERT_TRUE(waitFor([&] {
+        const auto holder = TqDataManager::instance().getJsVerifyManager(kBrowserFlowAlpha);
+        return holder != nullptr && holder->jsVerifyInfo().count(demo) != 0;
+    })) << "alpha's trusted pages never listed the demo application";
+
+    // Its answers, once all three came, on the page at `host`.
+    const auto answersAt = [&](const QString& host, const QString& shot) {
+        nlohmann::ordered_json answers;
+        QWidget* browser = nullptr;
+        const bool came = waitFor([&] {
+            browser = shown("browserWindow");
+            answers = browserFlowAnswers(browser);
+            return !answers.is_discarded() && pageUrl(browser).host() == host &&
+                   browserFlowPageDrawn(browser);
+        });
+        if (!came) {
+            ADD_FAILURE()
+                << "the demo application at " << host.toStdString()
+                << " never showed its answers; title: "
+                << (browser != nullptr && browserFlowPageView(browser) != nullptr
+                        ? browserFlowPageView(browser)->property("title").toString().toStdString()
+                        : std::string("(none)"));
+            return nlohmann::ordered_json();
+        }
+        shoot(browser, shot);
+        return answers;
+    };
+
+    EXPECT_TRUE(TqUIUtils::openLinkByBrowser(demo, alpha(), 1, std::nullopt));
+    const auto trusted = answersAt(QStringLiteral("127.0.0.1"), QStringLiteral("demo-trusted"));
+    ASSERT_TRUE(trusted.is_object());
+    EXPECT_EQ(trusted["config"].value("status", ""), "success") << trusted.dump();
+    EXPECT_EQ(trusted["getDeviceInfo"].value("status", ""), "success") << trusted.dump();
+    const auto device = trusted["getDeviceInfo"].value("data", nlohmann::ordered_json());
+    EXPECT_TRUE(device.is_object() && device.value("deviceId", "") != "") << trusted.dump();
+    EXPECT_NE(trusted["HeaderImage"].value("code", 0), 0) << trusted.dump();
+    EXPECT_FALSE(trusted["HeaderImage"].contains("result")) << trusted.dump();
+
+    // The same server under another name is another site: not trusted, so
+    // the open-API server refuses its configuration and the client its
+    // actions.
+    const QString untrustedDemo =
+        QStringLiteral("http://localhost:%1/webapp/demo").arg(server().controlPort());
+    EXPECT_TRUE(
+        TqUIUtils::openLinkByBrowser(untrustedDemo.toStdString(), alpha(), 1, std::nullopt));
+    const auto untrusted = answersAt(QStringLiteral("localhost"), QStringLiteral("demo-untrusted"));
+    ASSERT_TRUE(untrusted.is_object());
+    EXPECT_EQ(untrusted["config"].value("status", ""), "fail") << untrusted.dump();
+    EXPECT_EQ(untrusted["getDeviceInfo"].value("status", ""), "fail") << untrusted.dump();
+    EXPECT_EQ(untrusted["getDeviceInfo"].value("data", nlohmann::ordered_json()),
+              kBrowserFlowPermissionDenied)
+        << untrusted.dump();
+    EXPECT_NE(untrusted["HeaderImage"].value("code", 0), 0) << untrusted.dump();
+    EXPECT_FALSE(untrusted["HeaderImage"].contains("result")) << untrusted.dump();
+    const auto checks = api("GET", "/config-check/requests")["requests"];
+    ASSERT_EQ(checks.size(), 2u) << checks.dump();
+    EXPECT_EQ(checks[0]["query"].value("url", ""), demo);
+    EXPECT_EQ(checks[1]["query"].value("url", ""), untrustedDemo.toStdString());
+
+    // Downloads into a folder two levels down: a name that walked out
+    // would land in `root` or beside it.
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString folder = root.filePath(QStringLiteral("outer/inner/downloads"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct BrowserFlowDownload {
+        const char* link;
+        QString saved;  // empty: any one safe name
+    };
+    const BrowserFlowDownload downloads[] = {
+        {"/webapp/files/..%2F..%2Fx.txt", QString()},
+        {"/webapp/files/%E6%8A%A5%E5%91%8A.txt", QStringLiteral("报告.txt")},
+    };
+    QStringList expected;
+    QPointer<TqToastGeneralView> previousToast;
+    for (const auto& download : downloads) {
+        SCOPED_TRACE(download.link);
+        TqUIUtils::openLinkByBrowser(web + download.link, alpha(), 1, std::nullopt);
+        QFileDialog* chooser = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                for (auto* dialog : top->findChildren<QFileDialog*>()) {
+                    if (dialog->isVisible()) {
+                        chooser = dialog;
+                    }
+                }
+            }
+            return chooser != nullptr;
+        })) << "the folder chooser never showed";
+        if (expected.isEmpty()) {
+            shoot(chooser, QStringLiteral("download-chooser"));
+        }
+        auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(folder);
+        static_cast<QDialog*>(chooser)->accept();
+        // The toast of this download: the one before (if it is still up)
+        // is replaced by it.
+        TqToastGeneralView* toast = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            QWidget* browser = shown("browserWindow");
+            if (browser == nullptr) {
+                return false;
+            }
+            for (auto* shownToast : browser->window()->findChildren<TqToastGeneralView*>()) {
+                if (shownToast->isVisible() && shownToast != previousToast.data() &&
+                    shownToast->text().endsWith(QStringLiteral("文件下载成功"))) {
+                    toast = shownToast;
+                }
+            }
+            return toast != nullptr;
+        })) << "the download never ended well";
+        previousToast = toast;
+        const QString saved = toast->text().chopped(QStringLiteral("文件下载成功").size());
+        shoot(toast->window(), QStringLiteral("download-%1").arg(expected.size() + 1));
+        if (!download.saved.isEmpty()) {
+            EXPECT_EQ(saved, download.saved);
+        }
+        EXPECT_FALSE(saved.contains(QLatin1Char('/'))) << saved.toStdString();
+        expected << QStringLiteral("outer/inner/downloads/") + saved;
+        QFile file(QDir(folder).filePath(saved));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << saved.toStdString();
+        EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("开发服务器的示例文件。\n"));
+    }
+    expected.sort();
+    EXPECT_EQ(browserFlowFilesBelow(root.path()), expected)
+        << "a download landed outside its folder";
+
+    // A link to the organisation's own server that sends the browser on to
+    // another site for an authorisation: that site gets the address as the
+    // redirect gave it, with no signature of the user's.
+    api("DELETE", "/webapp-requests");
+    TqUIUtils::openLinkByBrowser(web + "/webapp/authorize", alpha(), 1, std::nullopt);
+    QWidget* browser = browserShowing(QStringLiteral("外部授权页面"));
+    ASSERT_NE(browser, nullptr) << "the browser never showed the other site's page";
+    shoot(browser, QStringLiteral("authorisation-landing"));
+    const QUrl landed = pageUrl(browser);
+    EXPECT_EQ(landed.host(), QStringLiteral("localhost"));
+    EXPECT_EQ(landed.query(), QStringLiteral("tq-oauth=true&state=demo"));
+    int landings = 0;
+    const auto received = api("GET", "/webapp-requests")["requests"];
+    for (const auto& request : received) {
+        if (request.value("path", "") != "/webapp/landing") {
+            continue;
+        }
+        ++landings;
+        EXPECT_EQ(request["query"],
+                  (nlohmann::ordered_json{{"state", "demo"}, {"tq-oauth", "true"}}))
+            << request.dump();
+    }
+    EXPECT_GE(landings, 1) << "the other site never heard of the browser";
 }
