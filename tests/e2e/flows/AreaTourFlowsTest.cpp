@@ -41,6 +41,7 @@
 #include "TqProtocol/UserMessage/TqModelUserMessage.h"
 #include "UI/Chat/Table/TqChatMessageView.h"
 #include "UI/Chat/Table/TqForwardPicker.h"
+#include "UI/Chat/Table/TqMessageListView.h"
 #include "UI/ChatHistory/TqFavoritesViewController.h"
 #include "UI/ChatHistory/TqSubAllfavViewController.h"
 #include "UI/ChatHistory/TqSubMyDocumentViewController.h"
@@ -118,41 +119,10 @@ protected:
         TqFlowTest::TearDown();
     }
 
-    // The next numbered screenshot of `widget`.
-    void stop(QWidget* widget, const char* name) {
-        char number[8];
-        std::snprintf(number, sizeof number, "%02d-", ++stops_);
-        const QString shot = QString::fromLatin1(number) + QString::fromLatin1(name);
-        shoot(widget, shot);
-        saved_.push_back(shot + QStringLiteral(".png"));
-    }
-    void stopMain(const char* name) { stop(mainWindow()->window(), name); }
-    void showAlpha() {
-        if (mainWindow()->currentOrgKey() == std::string(kTourAlpha)) {
-            return;
-        }
-        auto* tabs = shownAs<TqPlatformTabView>("platformTabView");
-        ASSERT_NE(tabs, nullptr);
-        const int index = tabs->indexOfTabWithOrg(tourAlpha());
-        ASSERT_GE(index, 0);
-        click(tabs->tabsArray()[static_cast<std::size_t>(index)]);
-        ASSERT_TRUE(
-            waitFor([] { return mainWindow()->currentOrgKey() == std::string(kTourAlpha); }));
-    }
-    static QWidget* moduleButton(const char* identifier) {
-        TqTabItem* item = mainWindow()->tabController()->tabViewController()->findTabByIdentifier(
-            QString::fromLatin1(identifier));
-        return item != nullptr ? item->tabView() : nullptr;
-    }
+    void showAlpha() { showOrganisation(kTourAlpha); }
     template <class Module>
     static Module* openModule(const char* identifier) {
-        click(moduleButton(identifier));
-        Module* module = nullptr;
-        waitFor([&] {
-            module = dynamic_cast<Module*>(mainWindow()->moduleOf(kTourAlpha, identifier));
-            return module != nullptr && module->view()->isVisible();
-        });
-        return module;
+        return TqFlowTest::openModule<Module>(kTourAlpha, identifier);
     }
     static bool chooseEntry(TqTableView* table, int row, const std::function<bool()>& shown) {
         click(table->viewport(), table->rectOfRow(row).center());
@@ -211,8 +181,6 @@ protected:
     void groupStops();
     void favoritesStops();
 
-    int stops_ = 0;
-    std::vector<QString> saved_;
     std::filesystem::path upload_;
 };
 
@@ -635,8 +603,5 @@ TEST_F(AreaTourFlowTest, ContactsGroupsAndFavourites) {
     if (!HasFatalFailure()) {
         favoritesStops();
     }
-    std::printf("the area tour's stops:\n");
-    for (const QString& name : saved_) {
-        std::printf("  %s\n", name.toUtf8().constData());
-    }
+    printStops("area tour");
 }

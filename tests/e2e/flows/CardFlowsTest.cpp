@@ -58,14 +58,6 @@ bool bizcardFlowShows(const std::string& userUniId) {
 
 class CardFlowTest : public TqFlowTest {
 protected:
-    void TearDown() override {
-        if (peer_.state() != QProcess::NotRunning) {
-            peer_.kill();
-            peer_.waitForFinished();
-        }
-        TqFlowTest::TearDown();
-    }
-
     // 13800000001 into alpha alone; the peer's conversation chosen.
     bool loginAndChoosePeer() {
         if (waitShown("LoginWindow") == nullptr ||
@@ -89,20 +81,7 @@ protected:
     }
 
     // 李娜 stays logged in through the server's own test client.
-    bool startPeer() {
-        peer_.setProcessChannelMode(QProcess::MergedChannels);
-        peer_.start(
-            QString::fromUtf8(TqDevServerProcess::executable()),
-            {QStringLiteral("try-login"), QStringLiteral("--state-dir"),
-             QString::fromStdString(server().stateDir().string()), QStringLiteral("--mobile"),
-             QStringLiteral("13800000002"), QStringLiteral("--domain"),
-             QString::fromUtf8(kCardAlpha), QStringLiteral("--stay")});
-        QByteArray output;
-        return waitFor([&] {
-            output += peer_.readAll();
-            return output.contains("Staying logged in");
-        });
-    }
+    bool startPeer() { return startPeerClient(QStringLiteral("13800000002"), kCardAlpha); }
 
     // A text 李娜 sends; its bubble once shown.
     TqBubbleView* textFromPeer(const std::string& clientRecordId) {
@@ -132,8 +111,6 @@ protected:
             return nullptr;
         });
     }
-
-    QProcess peer_;
 };
 
 // A click on 李娜's picture in the chat opens her card beside it with her
@@ -255,29 +232,6 @@ std::string cardFlowText(const nlohmann::ordered_json& answer, const char* key) 
                : std::string();
 }
 
-// The editor a pencil of the card opened, with the text typed into it, and
-// editing ended by a click on the card's background.
-bool cardFlowEdit(TqBizcardWindowController& card, int pencil, int field, const QString& text,
-                  const std::function<void(QWidget*)>& click,
-                  const std::function<void(QWidget*, const QString&)>& replace,
-                  const std::function<void(QWidget*, QPoint)>& clickAt) {
-    QWidget* button = card.getButtonByTag(pencil);
-    if (button == nullptr) {
-        return false;
-    }
-    card.scrollView()->ensureWidgetVisible(button);
-    tqUiDrain();
-    click(button);
-    auto* editor = qobject_cast<QPlainTextEdit*>(card.getButtonByTag(field));
-    if (editor == nullptr) {
-        return false;
-    }
-    replace(editor, text);
-    // The card's background, right of the name.
-    clickAt(card.window(), QPoint(card.window()->width() - 20, 12));
-    return true;
-}
-
 }  // namespace
 
 // On the own card the user writes a new signature (the server keeps it)
@@ -303,10 +257,8 @@ TEST_F(CardFlowTest, TheOwnSignatureAndAvatarAreChangedOnTheCard) {
     tqUiDrain();
 
     const QString sign = QStringLiteral("Do each small thing well");
-    ASSERT_TRUE(cardFlowEdit(
-        card, tq::cards::kTagOwnSignatureEdit, tq::cards::kTagSignatureField, sign,
-        [](QWidget* w) { click(w); }, [](QWidget* w, const QString& t) { replaceText(w, t); },
-        [](QWidget* w, QPoint p) { click(w, p); }))
+    ASSERT_TRUE(
+        editOnCard(card, tq::cards::kTagOwnSignatureEdit, tq::cards::kTagSignatureField, sign))
         << "no signature pencil on the own card";
     const std::string cardPath =
         std::string("/org-cards?domain=") + kCardAlpha + "&userUniId=" + kCardSelf;
@@ -383,10 +335,7 @@ TEST_F(CardFlowTest, APeersCardKeepsARemarkInvitesForwardsAndOpensTheChat) {
     shoot(card.window(), QStringLiteral("peer-card-tools"));
 
     const QString remark = QStringLiteral("met at the fair");
-    ASSERT_TRUE(cardFlowEdit(
-        card, tq::cards::kTagRemarkEdit, tq::cards::kTagRemarkField, remark,
-        [](QWidget* w) { click(w); }, [](QWidget* w, const QString& t) { replaceText(w, t); },
-        [](QWidget* w, QPoint p) { click(w, p); }))
+    ASSERT_TRUE(editOnCard(card, tq::cards::kTagRemarkEdit, tq::cards::kTagRemarkField, remark))
         << "no remark pencil";
     const std::string remarkPath =
         std::string("/org-remarks?domain=") + kCardAlpha + "&userId=20001&userUniId=" + kCardPeer;

@@ -31,6 +31,7 @@
 #include "UI/NSUIControl/TqRectProgressIndicator.h"
 #include "UI/NSUIControl/TqSearchInnerTextField.h"
 #include "UI/NSUIControl/TqSearchTextField.h"
+#include "UI/NSUIControl/TqStateButton.h"
 #include "UI/NSUIControl/TqTabView.h"
 #include "e2e/flows/TqFlowFixture.h"
 
@@ -54,15 +55,6 @@ QStringList contactsTabPath(TqSubOrgViewController& page) {
 
 class ContactsTabFlowTest : public TqFlowTest {
 protected:
-    // The module button of that identifier in the shown module column.
-    static QWidget* moduleButton(const char* identifier) {
-        MainTabController* column = mainWindow()->tabController();
-        TqTabItem* item =
-            column != nullptr
-                ? column->tabViewController()->findTabByIdentifier(QString::fromLatin1(identifier))
-                : nullptr;
-        return item != nullptr ? item->tabView() : nullptr;
-    }
     // Makes alpha the shown organisation.
     void showAlpha() {
         if (mainWindow()->currentOrgKey() == std::string(kContactsTabAlpha)) {

@@ -13,6 +13,7 @@
 #include "Business/Organization/LocalOrganization.h"
 #include "Business/TqBuzManager.h"
 #include "Business/UserMessage/TqUserMessageBus.h"
+#include "Controls/TqKitActivityIndicator.h"
 #include "Controls/TqKitButton.h"
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "UI/Chat/Table/TqChatMessageListBinding.h"
@@ -25,6 +26,7 @@
 #include "UI/ChatHistory/TqChatHistoryWindowController.h"
 #include "UI/Conversation/TqMsgSelectToolsViewController.h"
 #include "UI/Main/TqMainWindowController.h"
+#include "UI/NSUIControl/TqSearchInnerTextField.h"
 #include "UI/NSUIControl/TqSearchTextField.h"
 #include "UI/NSUIControl/TqStateButton.h"
 #include "e2e/flows/TqFlowFixture.h"
@@ -35,18 +37,6 @@ namespace {
 constexpr const char* kHistoryWindowDomain = "alpha.tuqora.test";
 constexpr const char* kHistoryWindowGroup = "Qun-5001@alpha.tuqora.test";
 constexpr const char* kHistoryWindowPeer = "u20002@alpha.tuqora.test";
-
-// Types text that has no key of its own (CJK): key events carrying it.
-void historyWindowTypeText(QWidget* field, const QString& text) {
-    field->setFocus(Qt::MouseFocusReason);
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(field, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(field, &release);
-    }
-    tqUiDrain();
-}
 
 }  // namespace
 
@@ -92,31 +82,6 @@ protected:
                {"contentType", 0},
                {"message", QByteArray::fromStdString(text).toBase64().toStdString()},
                {"clientRecordId", clientRecordId}}}});
-    }
-
-    // The tool of that name of the conversation's pane, once that pane
-    // shows its messages.
-    static TqKitButton* paneTool(const std::string& dialogId, const char* name) {
-        TqMainWindowController* main = mainWindow();
-        if (main == nullptr) {
-            return nullptr;
-        }
-        for (auto* list : main->window()->findChildren<TqMessageListView*>()) {
-            const auto* binding = dynamic_cast<TqChatMessageListBinding*>(list->rowSource());
-            if (!list->isVisible() || binding == nullptr || binding->model() == nullptr ||
-                binding->model()->conversation() == nullptr ||
-                binding->model()->conversation()->conversationModel.dialogId != dialogId) {
-                continue;
-            }
-            for (QWidget* pane = list->parentWidget(); pane != nullptr;
-                 pane = pane->parentWidget()) {
-                if (auto* tool = pane->findChild<TqKitButton*>(QString::fromLatin1(name));
-                    tool != nullptr && tool->isVisible()) {
-                    return tool;
-                }
-            }
-        }
-        return nullptr;
     }
 
     static TqChatHistoryWindowController* windowOf(const std::string& dialogId) {
@@ -201,7 +166,7 @@ TEST_F(HistoryWindowFlowTest, AGroupsHistorySearchedLocatedForwardedAndReplaced)
     // A keyword on the all-messages tab: the colleague's two messages.
     window->onBtnAllClicked();
     click(window->searchField()->textField());
-    historyWindowTypeText(window->searchField()->textField(), QStringLiteral("里程碑"));
+    typeWide(window->searchField()->textField(), QStringLiteral("里程碑"));
     ASSERT_TRUE(waitFor([&] {
         const auto* results = window->searchResults();
         return results != nullptr && results->searchHitCount() == 2 &&

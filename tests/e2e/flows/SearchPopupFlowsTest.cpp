@@ -41,18 +41,6 @@ std::shared_ptr<LocalOrganization> searchFlowOrg() {
     return TqBuzManager::share().organizationMgr().getLocalOrganizaton(kSearchFlowDomain);
 }
 
-// Types text that has no key of its own (CJK): key events carrying it.
-void searchFlowTypeText(QWidget* field, const QString& text) {
-    field->setFocus(Qt::MouseFocusReason);
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(field, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(field, &release);
-    }
-    tqUiDrain();
-}
-
 // Whether the section holds a hit of that title.
 bool searchFlowHas(const TqFTSAdapter& adapter, const char* section, const std::string& title) {
     const auto* hits = adapter.hitsOf(QString::fromUtf8(section));
@@ -71,14 +59,6 @@ bool searchFlowHas(const TqFTSAdapter& adapter, const char* section, const std::
 
 class SearchPopupFlowTest : public TqFlowTest {
 protected:
-    static QWidget* moduleButton(const char* identifier) {
-        MainTabController* column = mainWindow()->tabController();
-        TqTabItem* item =
-            column != nullptr
-                ? column->tabViewController()->findTabByIdentifier(QString::fromLatin1(identifier))
-                : nullptr;
-        return item != nullptr ? item->tabView() : nullptr;
-    }
     static TqFTSResultViewController* popupOf(TqSearchView* panel) {
         return dynamic_cast<TqFTSResultViewController*>(panel->ftsResultView());
     }
@@ -89,7 +69,7 @@ protected:
         tqUiDrain();
         if (wide) {
             click(field);
-            searchFlowTypeText(field, text);
+            typeWide(field, text);
         } else {
             type(field, text);
         }

@@ -71,17 +71,6 @@ QMessageBox* shownMessageBox() {
     return nullptr;
 }
 
-// The visible windows of a process on this display, by their names.
-QString windowsOf(pid_t pid) {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"),
-                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                   QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
-                   QStringLiteral("."), QStringLiteral("getwindowname"), QStringLiteral("%@")});
-    xdotool.waitForFinished(10000);
-    return QString::fromUtf8(xdotool.readAllStandardOutput());
-}
-
 // The visible windows of a process on this display, by their ids.
 QStringList windowIdsOf(pid_t pid) {
     QProcess xdotool;
@@ -377,7 +366,7 @@ TEST_F(ShellFlowTest, AfterASoundAForcedLogoutEndsTheProgram) {
         }
         return !alert.isEmpty();
     })) << "no alert; windows: "
-        << windowsOf(pid).toStdString();
+        << windowNamesOf(pid).toStdString();
     // The alert's default button answers Return once it has the keyboard.
     ASSERT_EQ(runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), alert}), 0);
     ASSERT_EQ(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}),
@@ -468,7 +457,7 @@ TEST_F(ShellFlowTest, SignOutFromTheSettingsStartsOneLoginWindow) {
     std::vector<pid_t> started;
     EXPECT_TRUE(waitFor([&] {
         started = programProcesses();
-        return started.size() == 1 && windowsOf(started[0]).contains(QStringLiteral("登录"));
+        return started.size() == 1 && windowNamesOf(started[0]).contains(QStringLiteral("登录"));
     })) << started.size()
         << " new processes";
     if (!started.empty()) {

@@ -5,12 +5,18 @@
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollArea>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -19,9 +25,17 @@
 
 #include "App/AppDelegate.h"
 #include "Business/Organization/LocalOrganization.h"
+#include "Business/Organization/TqOrganizationManager.h"
+#include "Business/TqBuzManager.h"
+#include "Controls/TqKitActivityIndicator.h"
+#include "Controls/TqKitButton.h"
 #include "Controls/TqKitSwitch.h"
 #include "TqProtocol/Base/TqOrganization.h"
+#include "UI/Cards/TqBizcardWindowController.h"
 #include "UI/Chat/Bubble/TqPictureBubble.h"
+#include "UI/Chat/Table/TqChatMessageListBinding.h"
+#include "UI/Chat/Table/TqChatMessageView.h"
+#include "UI/Chat/Table/TqMessageListView.h"
 #include "UI/Contacts/TqGroupCreateContactViewController.h"
 #include "UI/Contacts/TqGroupCreateForwardViewController.h"
 #include "UI/Contacts/TqGroupCreateOrgItem.h"
@@ -29,6 +43,7 @@
 #include "UI/Contacts/TqGroupCreateWindowController.h"
 #include "UI/Contacts/TqGroupManagerViewController.h"
 #include "UI/Conversation/TqBaseChatViewController.h"
+#include "UI/Conversation/TqConversationItemUIModel.h"
 #include "UI/Conversation/TqConversationListModel.h"
 #include "UI/Conversation/TqConversionViewController.h"
 #include "UI/Conversation/TqGroupChatViewController.h"
@@ -42,6 +57,7 @@
 #include "UI/Main/TqPlatformTabView.h"
 #include "UI/NSUIControl/TqAlert.h"
 #include "UI/NSUIControl/TqStateButton.h"
+#include "UI/NSUIControl/TqTabView.h"
 #include "UI/NSUIControl/TqTableView.h"
 #include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
@@ -49,6 +65,10 @@
 void TqFlowTest::SetUp() {}
 
 void TqFlowTest::TearDown() {
+    if (peerClient_.state() != QProcess::NotRunning) {
+        peerClient_.kill();
+        peerClient_.waitForFinished();
+    }
     // The program's shutdown (the application's aboutToQuit), then its
     // objects end as the program's do after its loop, mid-sync or not.
     if (launch_) {
@@ -717,4 +737,184 @@ void TqFlowTest::pressInSettings(TqGroupManagerViewController* panel, QWidget* c
         }
         return true;
     });
+}
+
+QString TqFlowTest::nextStop(const char* name) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%02d-", ++stops_);
+    const QString shot = QString::fromLatin1(number) + QString::fromUtf8(name);
+    saved_.push_back(shot + QStringLiteral(".png"));
+    return shot;
+}
+
+void TqFlowTest::stop(QWidget* widget, const char* name) { shoot(widget, nextStop(name)); }
+
+void TqFlowTest::stopMain(const char* name) { stop(mainWindow()->window(), name); }
+
+void TqFlowTest::stopScreen(const char* name) {
+    const QString shot = nextStop(name);
+    tqUiDrain();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        QString::fromStdString((folder_ / (shot.toStdString() + ".png")).string()));
+}
+
+void TqFlowTest::printStops(const char* tour) const {
+    std::printf("the %s's stops:\n", tour);
+    for (const QString& name : saved_) {
+        std::printf("  %s\n", name.toUtf8().constData());
+    }
+    std::fflush(stdout);
+}
+
+std::shared_ptr<LocalOrganization> TqFlowTest::localOrganisation(const char* domain) {
+    return TqBuzManager::share().organizationMgr().getLocalOrganizaton(domain);
+}
+
+void TqFlowTest::showOrganisation(const char* domain) {
+    if (mainWindow()->currentOrgKey() == std::string(domain)) {
+        return;
+    }
+    auto* tabs = shownAs<TqPlatformTabView>("platformTabView");
+    ASSERT_NE(tabs, nullptr);
+    const int index = tabs->indexOfTabWithOrg(localOrganisation(domain));
+    ASSERT_GE(index, 0);
+    click(tabs->tabsArray()[static_cast<std::size_t>(index)]);
+    ASSERT_TRUE(waitFor([domain] { return mainWindow()->currentOrgKey() == std::string(domain); }));
+}
+
+QWidget* TqFlowTest::moduleButton(const char* identifier) {
+    MainTabController* column = mainWindow()->tabController();
+    TqTabItem* item =
+        column != nullptr
+            ? column->tabViewController()->findTabByIdentifier(QString::fromLatin1(identifier))
+            : nullptr;
+    return item != nullptr ? item->tabView() : nullptr;
+}
+
+void TqFlowTest::typeWide(QWidget* field, const QString& text) {
+    field->setFocus(Qt::MouseFocusReason);
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &release);
+    }
+    tqUiDrain();
+}
+
+TqKitButton* TqFlowTest::paneTool(const std::string& dialogId, const char* name) {
+    TqMainWindowController* main = mainWindow();
+    if (main == nullptr) {
+        return nullptr;
+    }
+    for (auto* list : main->window()->findChildren<TqMessageListView*>()) {
+        const auto* binding = dynamic_cast<TqChatMessageListBinding*>(list->rowSource());
+        if (!list->isVisible() || binding == nullptr || binding->model() == nullptr ||
+            binding->model()->conversation() == nullptr ||
+            binding->model()->conversation()->conversationModel.dialogId != dialogId) {
+            continue;
+        }
+        for (QWidget* pane = list->parentWidget(); pane != nullptr; pane = pane->parentWidget()) {
+            if (auto* tool = pane->findChild<TqKitButton*>(QString::fromLatin1(name));
+                tool != nullptr && tool->isVisible()) {
+                return tool;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool TqFlowTest::startPeerClient(const QString& mobile, const char* domain) {
+    peerClient_.setProcessChannelMode(QProcess::MergedChannels);
+    peerClient_.start(
+        QString::fromUtf8(TqDevServerProcess::executable()),
+        {QStringLiteral("try-login"), QStringLiteral("--state-dir"),
+         QString::fromStdString(server().stateDir().string()), QStringLiteral("--mobile"), mobile,
+         QStringLiteral("--domain"), QString::fromUtf8(domain), QStringLiteral("--stay")});
+    const bool staying = waitFor([&] {
+        peerClientOutput_ += peerClient_.readAll();
+        return peerClientOutput_.contains("Staying logged in");
+    });
+    if (!staying) {
+        ADD_FAILURE() << "the second client: " << peerClientOutput_.toStdString();
+    }
+    return staying;
+}
+
+bool TqFlowTest::editOnCard(TqBizcardWindowController& card, int pencil, int field,
+                            const QString& text) {
+    QWidget* button = card.getButtonByTag(pencil);
+    if (button == nullptr) {
+        return false;
+    }
+    card.scrollView()->ensureWidgetVisible(button);
+    tqUiDrain();
+    click(button);
+    auto* editor = qobject_cast<QPlainTextEdit*>(card.getButtonByTag(field));
+    if (editor == nullptr) {
+        return false;
+    }
+    replaceText(editor, text);
+    // The card's background, right of the name.
+    click(card.window(), QPoint(card.window()->width() - 20, 12));
+    return true;
+}
+
+namespace {
+
+// The page view of the browser window, reached by its class name.
+QWidget* flowBrowserPageView(QWidget* browser) {
+    for (auto* child : browser->findChildren<QWidget*>()) {
+        if (qstrcmp(child->metaObject()->className(), "QWebEngineView") == 0) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// Whether the page below the tool bar shows something dark (its text),
+// the load's spinner gone.
+bool flowBrowserPageDrawn(QWidget* browser) {
+    for (auto* spinner : browser->findChildren<TqKitActivityIndicator*>()) {
+        if (spinner->isVisible()) {
+            return false;
+        }
+    }
+    const QImage shot = browser->grab().toImage();
+    for (int y = 60; y < std::min(shot.height(), 240); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (qGray(shot.pixel(x, y)) < 128) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+QWidget* TqFlowTest::browserShowingPage(const QString& title) {
+    QWidget* browser = nullptr;
+    waitFor([&] {
+        browser = shown("browserWindow");
+        QWidget* view = browser != nullptr ? flowBrowserPageView(browser) : nullptr;
+        return view != nullptr && view->property("title").toString() == title &&
+               flowBrowserPageDrawn(browser);
+    });
+    return browser;
+}
+
+QUrl TqFlowTest::browserPageUrl(QWidget* browser) {
+    QWidget* view = flowBrowserPageView(browser);
+    return view != nullptr ? view->property("url").toUrl() : QUrl();
+}
+
+QString TqFlowTest::windowNamesOf(pid_t pid) {
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                   QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+                   QStringLiteral("."), QStringLiteral("getwindowname"), QStringLiteral("%@")});
+    xdotool.waitForFinished(10000);
+    return QString::fromUtf8(xdotool.readAllStandardOutput());
 }

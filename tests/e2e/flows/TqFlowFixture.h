@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QByteArray>
+#include <QtCore/QProcess>
 #include <QtCore/QRect>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QUrl>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QWidget>
@@ -20,9 +23,14 @@
 #include <sys/types.h>
 
 #include "App/TqApplicationLaunch.h"
+#include "UI/Main/TqMainWindowController.h"
+#include "UI/NSUIControl/TqViewController.h"
 #include "devserver/testing/TqDevServerProcess.h"
 
 class AccountLoginViewController;
+class LocalOrganization;
+class TqBizcardWindowController;
+class TqKitButton;
 class LoginWindowController;
 class TqAlert;
 class TqBaseChatViewController;
@@ -192,6 +200,56 @@ protected:
     // at rest.
     static void pressInSettings(TqGroupManagerViewController* panel, QWidget* control);
 
+    // The tours' numbered screenshots (NN-name.png, numbered in the order
+    // taken): the widget's window (or the widget), the main window, or the
+    // whole display (the windows of other processes, the capture's panels);
+    // printStops lists them at the end of a tour.
+    void stop(QWidget* widget, const char* name);
+    void stopMain(const char* name);
+    void stopScreen(const char* name);
+    void printStops(const char* tour) const;
+
+    // The organisation of that domain as the business layer holds it.
+    static std::shared_ptr<LocalOrganization> localOrganisation(const char* domain);
+    // Its tab chosen in the main window's organisation strip.
+    void showOrganisation(const char* domain);
+    // The module column's button of that module, and the module of the
+    // shown organisation opened by it (null at the time-out).
+    static QWidget* moduleButton(const char* identifier);
+    template <class Module>
+    static Module* openModule(const char* domain, const char* identifier) {
+        click(moduleButton(identifier));
+        Module* module = nullptr;
+        waitFor([&] {
+            module = dynamic_cast<Module*>(mainWindow()->moduleOf(domain, identifier));
+            return module != nullptr && module->view()->isVisible();
+        });
+        return module;
+    }
+    // Types text that has no key of its own (CJK): key events carrying it.
+    static void typeWide(QWidget* field, const QString& text);
+    // The tool of that name of the conversation's pane, once that pane
+    // shows its messages (null while it does not).
+    static TqKitButton* paneTool(const std::string& dialogId, const char* name);
+
+    // A second user logged in through the server's own test client (online
+    // to the others), which stays connected until the flow ends.
+    bool startPeerClient(const QString& mobile, const char* domain);
+
+    // A pencil of the card clicked, the text typed into the editor it
+    // opened, and editing ended by a click on the card's background.
+    static bool editOnCard(TqBizcardWindowController& card, int pencil, int field,
+                           const QString& text);
+
+    // The in-app browser (a module of its own, which this process does not
+    // link): its window once its page shows `title`, loaded and drawn (null
+    // at the time-out), and the address the page shows.
+    QWidget* browserShowingPage(const QString& title);
+    static QUrl browserPageUrl(QWidget* browser);
+
+    // The names of the visible windows of a process on this display.
+    static QString windowNamesOf(pid_t pid);
+
     TqDevServerProcess& server() { return *server_; }
     nlohmann::ordered_json api(const std::string& method, const std::string& path,
                                const nlohmann::ordered_json& body = nullptr);
@@ -199,4 +257,12 @@ protected:
     std::filesystem::path folder_;
     std::unique_ptr<TqDevServerProcess> server_;
     std::unique_ptr<TqApplicationLaunch> launch_;
+    int stops_ = 0;
+    std::vector<QString> saved_;
+    QProcess peerClient_;
+    QByteArray peerClientOutput_;
+
+private:
+    // The next stop's file name (without .png), numbered and listed.
+    QString nextStop(const char* name);
 };
