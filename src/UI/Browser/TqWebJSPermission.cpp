@@ -185,8 +185,15 @@ void TqWebJSPermission::checkAPIConfig(const std::optional<Json>& data,
         }
         return;
     }
+    // The open-API server judges the page by the address it is given: that
+    // is the page on screen, never one the page names for itself, so that a
+    // foreign page cannot borrow a trusted page's configuration.
+    Json asked = data.value_or(Json::object());
+    if (asked.is_object()) {
+        asked["url"] = std::string(withoutFragment(host_->getCurrentUrl()));
+    }
     services_->checkAPIConfig(
-        org, data.value_or(Json::object()),
+        org, asked,
         [weak = weak_from_this(), key, data, reply = std::move(reply)](
             std::int32_t errcode, std::optional<std::string> errmsg) {
             const bool accepted = errcode == 0 && !key.empty();

@@ -217,7 +217,9 @@ TEST_F(TqWebJSPermissionTest, AnAcceptedConfigKeepsThePagesOwnListAndRepliesItsD
     }
     ASSERT_EQ(services_->checks.size(), 4u);
     EXPECT_EQ(services_->checks[0].domain, kPermissionDomain);
-    EXPECT_EQ(services_->checks[0].data, config);
+    json asked = config;
+    asked["url"] = "https://a.example/app/index.html?x=1";
+    EXPECT_EQ(services_->checks[0].data, asked);
 
     EXPECT_EQ(configure(config, 0), "success:" + config.dump());
     const std::string key = tq::MD5("https://a.example/app/index.html?x=1");
@@ -236,9 +238,12 @@ TEST_F(TqWebJSPermissionTest, AnAcceptedConfigKeepsThePagesOwnListAndRepliesItsD
 
 TEST_F(TqWebJSPermissionTest, TheListGoesToThePageThatAskedWhateverIsShownWhenTheAnswerComes) {
     std::vector<std::string> replies;
+    host_.currentUrl = "https://a.example/app/index.html?x=1#top";
     permission_->checkAPIConfig(
-        json{{"jsApiList", json::array({"scanQRCode"})}},
+        json{{"jsApiList", json::array({"scanQRCode"})}, {"url", "https://trusted.example/"}},
         [&](std::optional<json>, std::uint64_t code) { replies.push_back(std::to_string(code)); });
+    EXPECT_EQ(services_->checks.back().data["url"], "https://a.example/app/index.html?x=1")
+        << "the server judges the page shown, not the address it names";
     host_.currentUrl = "https://a.example/next.html";
     services_->checks.back().answer(0, std::nullopt);
 
