@@ -134,8 +134,9 @@ TEST_F(BusinessWebConfigTest, AnAcceptedConfigKeepsThePagesListAndRepliesOnTheMa
                                           {"jsApiList", "getDeviceInfo,chooseImage"},
                                           {"nonceStr", "n 1&2"},
                                           {"signature", "0a1b"},
-                                          {"timestamp", "1700000000"}}))
-        << "the list in its comma form, nothing of the session";
+                                          {"timestamp", "1700000000"},
+                                          {"url", host_.url}}))
+        << "the list in its comma form, the page on screen, nothing of the session";
     EXPECT_EQ(permission_->jsApiDict().at(TqWebJSPermission::hashOfUrl(host_.url)),
               (std::vector<std::string>{"getDeviceInfo", "chooseImage"}));
 
@@ -189,10 +190,13 @@ TEST_F(BusinessWebConfigTest, AListedApplicationIsConfiguredOnlyFromItsTrustedPa
     demo["url"] = host_.url;
     EXPECT_EQ(call("config", "c1", demo)["status"], "fail");
     EXPECT_EQ(call("getDeviceInfo", "c2")["responseData"], TqWebBridgeCore::kPermissionDenied);
+    // Naming the trusted page's address does not make the other site it.
+    demo["url"] = web + "/webapp/demo";
+    EXPECT_EQ(call("config", "c1b", demo)["status"], "fail");
 
     host_.url = web + "/webapp/demo";
     demo["url"] = host_.url;
     EXPECT_EQ(call("config", "c3", demo)["status"], "success");
     EXPECT_EQ(call("getDeviceInfo", "c4")["status"], "success");
-    EXPECT_EQ(checks().size(), 2u);
+    EXPECT_EQ(checks().size(), 3u);
 }
