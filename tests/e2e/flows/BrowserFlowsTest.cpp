@@ -46,41 +46,9 @@ constexpr const char* kBrowserFlowPeer = "u20002@alpha.tuqora.test";
 constexpr const char* kBrowserFlowPermissionDenied =
     "Permission deny!, Please add your domain to white list or invoking tq.config before this.";
 
-// The in-app browser lives in its module: the flow reaches its widgets by
-// object name and the page view through its properties (this process
-// links no page engine).
-QWidget* browserFlowPageView(QWidget* browser) {
-    for (auto* child : browser->findChildren<QWidget*>()) {
-        if (qstrcmp(child->metaObject()->className(), "QWebEngineView") == 0) {
-            return child;
-        }
-    }
-    return nullptr;
-}
-
-// Whether the page below the tool bar shows something dark (its text),
-// the load's spinner gone.
-bool browserFlowPageDrawn(QWidget* browser) {
-    for (auto* spinner : browser->findChildren<TqKitActivityIndicator*>()) {
-        if (spinner->isVisible()) {
-            return false;
-        }
-    }
-    const QImage shot = browser->grab().toImage();
-    for (int y = 60; y < std::min(shot.height(), 240); ++y) {
-        for (int x = 0; x < shot.width(); ++x) {
-            if (qGray(shot.pixel(x, y)) < 128) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 // The demo application's answers as its title gives them (its name, a
 // blank and a JSON object by question); discarded until all three came.
-nlohmann::ordered_json browserFlowAnswers(QWidget* browser) {
-    QWidget* view = browser != nullptr ? browserFlowPageView(browser) : nullptr;
+nlohmann::ordered_json browserFlowAnswers(QWidget* view) {
     const QString title = view != nullptr ? view->property("title").toString() : QString();
     const QString name = QStringLiteral("示例网页应用 ");
     if (!title.startsWith(name)) {
@@ -131,14 +99,14 @@ protected:
         QWidget* browser = nullptr;
         waitFor([&] {
             browser = shown("browserWindow");
-            QWidget* view = browser != nullptr ? browserFlowPageView(browser) : nullptr;
+            QWidget* view = browser != nullptr ? browserPageView(browser) : nullptr;
             return view != nullptr && view->property("title").toString().startsWith(title) &&
-                   browserFlowPageDrawn(browser);
+                   browserPageDrawn(browser);
         });
         return browser;
     }
     static QUrl pageUrl(QWidget* browser) {
-        QWidget* view = browserFlowPageView(browser);
+        QWidget* view = browserPageView(browser);
         return view != nullptr ? view->property("url").toUrl() : QUrl();
     }
 };
@@ -290,16 +258,16 @@ TEST_F(BrowserFlowTest, TheDemoApplicationIsTrustedOnItsOwnOriginAndDownloadsAnd
         QWidget* browser = nullptr;
         const bool came = waitFor([&] {
             browser = shown("browserWindow");
-            answers = browserFlowAnswers(browser);
+            answers = browserFlowAnswers(browser != nullptr ? browserPageView(browser) : nullptr);
             return !answers.is_discarded() && pageUrl(browser).host() == host &&
-                   browserFlowPageDrawn(browser);
+                   browserPageDrawn(browser);
         });
         if (!came) {
             ADD_FAILURE()
                 << "the demo application at " << host.toStdString()
                 << " never showed its answers; title: "
-                << (browser != nullptr && browserFlowPageView(browser) != nullptr
-                        ? browserFlowPageView(browser)->property("title").toString().toStdString()
+                << (browser != nullptr && browserPageView(browser) != nullptr
+                        ? browserPageView(browser)->property("title").toString().toStdString()
                         : std::string("(none)"));
             return nlohmann::ordered_json();
         }

@@ -860,10 +860,7 @@ bool TqFlowTest::editOnCard(TqBizcardWindowController& card, int pencil, int fie
     return true;
 }
 
-namespace {
-
-// The page view of the browser window, reached by its class name.
-QWidget* flowBrowserPageView(QWidget* browser) {
+QWidget* TqFlowTest::browserPageView(QWidget* browser) {
     for (auto* child : browser->findChildren<QWidget*>()) {
         if (qstrcmp(child->metaObject()->className(), "QWebEngineView") == 0) {
             return child;
@@ -872,9 +869,7 @@ QWidget* flowBrowserPageView(QWidget* browser) {
     return nullptr;
 }
 
-// Whether the page below the tool bar shows something dark (its text),
-// the load's spinner gone.
-bool flowBrowserPageDrawn(QWidget* browser) {
+bool TqFlowTest::browserPageDrawn(QWidget* browser) {
     for (auto* spinner : browser->findChildren<TqKitActivityIndicator*>()) {
         if (spinner->isVisible()) {
             return false;
@@ -891,21 +886,19 @@ bool flowBrowserPageDrawn(QWidget* browser) {
     return false;
 }
 
-}  // namespace
-
 QWidget* TqFlowTest::browserShowingPage(const QString& title) {
     QWidget* browser = nullptr;
     waitFor([&] {
         browser = shown("browserWindow");
-        QWidget* view = browser != nullptr ? flowBrowserPageView(browser) : nullptr;
+        QWidget* view = browser != nullptr ? browserPageView(browser) : nullptr;
         return view != nullptr && view->property("title").toString() == title &&
-               flowBrowserPageDrawn(browser);
+               browserPageDrawn(browser);
     });
     return browser;
 }
 
 QUrl TqFlowTest::browserPageUrl(QWidget* browser) {
-    QWidget* view = flowBrowserPageView(browser);
+    QWidget* view = browserPageView(browser);
     return view != nullptr ? view->property("url").toUrl() : QUrl();
 }
 

@@ -246,6 +246,10 @@ protected:
     // at the time-out), and the address the page shows.
     QWidget* browserShowingPage(const QString& title);
     static QUrl browserPageUrl(QWidget* browser);
+    // Its page view, reached by class name; whether the page below the tool
+    // bar shows something dark (its text), the load's spinner gone.
+    static QWidget* browserPageView(QWidget* browser);
+    static bool browserPageDrawn(QWidget* browser);
 
     // The names of the visible windows of a process on this display.
     static QString windowNamesOf(pid_t pid);
