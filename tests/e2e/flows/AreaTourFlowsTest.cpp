@@ -441,9 +441,7 @@ void AreaTourFlowTest::groupStops() {
     ASSERT_NE(chat, nullptr) << "no chat module";
     QListView* table = chat->conversationTable();
     ASSERT_TRUE(waitFor([&] { return rowOf(table, kTourTeam) >= 0; }));
-    const QModelIndex index = table->model()->index(rowOf(table, kTourTeam), 0);
-    table->scrollTo(index);
-    click(table->viewport(), table->visualRect(index).center());
+    ASSERT_TRUE(clickConversation(kTourAlpha, kTourTeam));
     TqGroupChatViewController* pane = nullptr;
     ASSERT_TRUE(waitFor([&] {
         pane = dynamic_cast<TqGroupChatViewController*>(chat->currChatWidget());

@@ -74,10 +74,7 @@ protected:
             return false;
         }
         waitServerQuiet();
-        const QModelIndex index = table->model()->index(rowOf(table, kCardPeer), 0);
-        table->scrollTo(index);
-        click(table->viewport(), table->visualRect(index).center());
-        return true;
+        return clickConversation(kCardAlpha, kCardPeer);
     }
 
     // 李娜 stays logged in through the server's own test client.

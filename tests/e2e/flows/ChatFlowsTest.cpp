@@ -127,16 +127,9 @@ protected:
     }
 
     // Clicks the conversation's row as a user would; false when the list
-    // does not hold it.
-    static bool choose(QListView* table, const std::string& dialogId) {
-        const int row = rowOf(table, dialogId);
-        if (row < 0) {
-            return false;
-        }
-        const QModelIndex index = table->model()->index(row, 0);
-        table->scrollTo(index);
-        click(table->viewport(), table->visualRect(index).center());
-        return true;
+    // does not hold it or its pane never shows.
+    static bool choose(const std::string& dialogId) {
+        return clickConversation(kAlphaDomain, dialogId);
     }
 
     // Logs 13800000001 into alpha alone and answers the list once it holds
@@ -164,7 +157,7 @@ protected:
             return nullptr;
         }
         waitServerQuiet();
-        return choose(table, dialogId) ? table : nullptr;
+        return choose(dialogId) ? table : nullptr;
     }
 
     // The input of the shown pane.
@@ -420,7 +413,7 @@ TEST_F(ChatFlowTest, APersonsPaneShowsTheirOnlineState) {
         return row >= 0 && model->entryAt(row)->conversationModel.dialogType ==
                                TqModelConversation::kSinglePerson;
     })) << "the person's conversation never became a person's";
-    ASSERT_TRUE(choose(table, kPeer));
+    ASSERT_TRUE(choose(kPeer));
     QLabel* state = nullptr;
     EXPECT_TRUE(waitFor([&] {
         state = onlineState();
@@ -431,10 +424,10 @@ TEST_F(ChatFlowTest, APersonsPaneShowsTheirOnlineState) {
 
     peer_.terminate();
     ASSERT_TRUE(peer_.waitForFinished(10000));
-    ASSERT_TRUE(choose(table, kGroup));
+    ASSERT_TRUE(choose(kGroup));
     EXPECT_TRUE(waitFor([&] { return onlineState() == nullptr; }))
         << "a group's pane shows no online state";
-    ASSERT_TRUE(choose(table, kPeer));
+    ASSERT_TRUE(choose(kPeer));
     EXPECT_TRUE(waitFor([&] {
         state = onlineState();
         return state != nullptr && state->text() == QStringLiteral("[离线]");
@@ -451,7 +444,7 @@ TEST_F(ChatFlowTest, AMentionThroughTheListAndOneOfTheUser) {
     launch();
     QListView* table = loginAlphaAndWaitFor(kGroup);
     ASSERT_NE(table, nullptr) << "the demo user's conversations never listed the group";
-    ASSERT_TRUE(choose(table, kGroup));
+    ASSERT_TRUE(choose(kGroup));
     TqChatInputTextView* input = nullptr;
     ASSERT_TRUE(waitFor([&] { return (input = shownInput()) != nullptr; }));
 
@@ -488,7 +481,7 @@ TEST_F(ChatFlowTest, AMentionThroughTheListAndOneOfTheUser) {
     EXPECT_TRUE(input->toPlainText().isEmpty());
 
     // 王芳 mentions the user in the group while another conversation shows.
-    ASSERT_TRUE(choose(table, kPeer));
+    ASSERT_TRUE(choose(kPeer));
     const QByteArray text = QStringLiteral("@张伟 明天见").toUtf8().toBase64();
     postAs(20003, {{"dialogId", kGroup},
                    {"messageType", 2},
@@ -519,7 +512,7 @@ TEST_F(ChatFlowTest, ADraftTypedJustBeforeQuittingIsKept) {
     launch();
     QListView* table = loginAlphaAndWaitFor(kPeer);
     ASSERT_NE(table, nullptr) << "the demo user's conversations never listed the person";
-    ASSERT_TRUE(choose(table, kPeer));
+    ASSERT_TRUE(choose(kPeer));
     TqChatInputTextView* input = nullptr;
     ASSERT_TRUE(waitFor([&] { return (input = shownInput()) != nullptr; }));
     const QString draft = QStringLiteral("明天再说");
@@ -543,7 +536,7 @@ TEST_F(ChatFlowTest, ADraftTypedJustBeforeQuittingIsKept) {
         }
     }
     ASSERT_NE(table, nullptr) << "the second start never listed the person";
-    ASSERT_TRUE(choose(table, kPeer));
+    ASSERT_TRUE(choose(kPeer));
     EXPECT_TRUE(waitFor([&] {
         input = shownInput();
         return input != nullptr && input->toPlainText() == draft;
@@ -582,7 +575,7 @@ TEST_F(ChatFlowTest, OlderPagesTheStoreLacksComeFromTheServerInOrderAndOnce) {
         }
     }));
 
-    ASSERT_TRUE(choose(table, kPeer));
+    ASSERT_TRUE(choose(kPeer));
     TqMessageListView* list = shownMessageList();
     ASSERT_NE(list, nullptr) << "the pane never showed messages";
     const std::size_t logBefore = server().log().size();
@@ -1004,7 +997,7 @@ TEST_F(ChatFlowTest, APictureDraggedOntoAnotherPaneIsSentThereAgain) {
     const auto data = tq::attachmentDragContents(pick->attachment, std::nullopt);
     shoot(window, QStringLiteral("drag-source"));
 
-    ASSERT_TRUE(choose(table, kGroup));
+    ASSERT_TRUE(choose(kGroup));
     TqDraggingView* target = nullptr;
     ASSERT_TRUE(waitFor([&] {
         for (auto* view : window->findChildren<TqDraggingView*>()) {
@@ -1600,7 +1593,20 @@ TEST_F(ChatFlowTest, APictureDroppedOnItsOwnListIsNotSentAgain) {
     // A drop sends what it carries: the attachment, or its local copy as a
     // new file (the picture is on this machine once shown).
     const int stored = storedWithPeer();
-    const int rows = binding->model()->numberOfData();
+    // Rows from the dragged picture down: older history that a drag near
+    // the top pages in lands above it and changes nothing here.
+    const auto rowsFromPicture = [&] {
+        const auto& data = binding->model()->dataArray();
+        for (std::size_t row = 0; row < data.size(); ++row) {
+            if (data[row] && data[row]->userMsg &&
+                data[row]->userMsg->clientRecordId == "flow-drag-own") {
+                return static_cast<int>(data.size() - row);
+            }
+        }
+        return -1;
+    };
+    const int rows = rowsFromPicture();
+    ASSERT_GT(rows, 0);
 
     // Presses the picture, moves until the drag runs, moves to `to` and
     // releases there once the pane was told of the drag there. Each step
@@ -1678,7 +1684,7 @@ TEST_F(ChatFlowTest, APictureDroppedOnItsOwnListIsNotSentAgain) {
     EXPECT_GT(dragEvents.moves, 0) << "the pane never saw the drag";
     EXPECT_EQ(dragEvents.drops, 0);
     waitServerQuiet();
-    EXPECT_EQ(binding->model()->numberOfData(), rows);
+    EXPECT_EQ(rowsFromPicture(), rows);
     EXPECT_EQ(storedWithPeer(), stored) << "the picture was sent again";
 
     // The same drag released on the input area: sent again.

@@ -135,10 +135,7 @@ TEST_F(GroupDocumentsFlowTest, PagesBothWaysDownloadRevealAndKeep) {
         return conversations != nullptr && rowOf(conversations, kGroupDocsTeam) >= 0;
     })) << "研发部 never listed";
     waitServerQuiet();
-    const QModelIndex index =
-        conversations->model()->index(rowOf(conversations, kGroupDocsTeam), 0);
-    conversations->scrollTo(index);
-    click(conversations->viewport(), conversations->visualRect(index).center());
+    ASSERT_TRUE(clickConversation(kGroupDocsAlpha, kGroupDocsTeam));
     TqGroupChatViewController* pane = nullptr;
     ASSERT_TRUE(waitFor([&] {
         auto* chat = dynamic_cast<TqConversionViewController*>(

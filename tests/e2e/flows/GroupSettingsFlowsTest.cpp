@@ -58,14 +58,9 @@ protected:
     }
 
     TqGroupChatViewController* open(const std::string& dialogId) {
-        QListView* table = conversationTable();
-        const int row = table != nullptr ? rowOf(table, dialogId) : -1;
-        if (row < 0) {
+        if (!clickConversation(kSettingsFlowAlpha, dialogId)) {
             return nullptr;
         }
-        const QModelIndex index = table->model()->index(row, 0);
-        table->scrollTo(index);
-        click(table->viewport(), table->visualRect(index).center());
         TqGroupChatViewController* pane = nullptr;
         waitFor([&] {
             pane = currentPane();

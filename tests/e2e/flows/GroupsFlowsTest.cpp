@@ -60,14 +60,9 @@ protected:
 
     // Clicks the group's row and answers its pane once shown.
     TqGroupChatViewController* open(const std::string& dialogId) {
-        QListView* table = conversationTable();
-        const int row = table != nullptr ? rowOf(table, dialogId) : -1;
-        if (row < 0) {
+        if (!clickConversation(kGroupsFlowAlpha, dialogId)) {
             return nullptr;
         }
-        const QModelIndex index = table->model()->index(row, 0);
-        table->scrollTo(index);
-        click(table->viewport(), table->visualRect(index).center());
         TqGroupChatViewController* pane = nullptr;
         waitFor([&] {
             pane = currentPane();

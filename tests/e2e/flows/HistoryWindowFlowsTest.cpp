@@ -47,28 +47,14 @@ protected:
         TqFlowTest::TearDown();
     }
 
-    // Chooses the conversation (again while the list still moves its rows)
-    // until its pane shows; answers the pane's tool of that name.
-    TqKitButton* chooseUntilShown(QListView* table, const std::string& dialogId, const char* tool) {
+    // Chooses the conversation as a user would; answers its pane's tool of
+    // that name once shown.
+    TqKitButton* chooseUntilShown(const std::string& dialogId, const char* tool) {
         TqKitButton* found = nullptr;
-        for (int attempt = 0; attempt < 6 && found == nullptr; ++attempt) {
-            choose(table, dialogId);
-            waitFor([&] { return (found = paneTool(dialogId, tool)) != nullptr; },
-                    std::chrono::seconds(5));
+        if (clickConversation(kHistoryWindowDomain, dialogId)) {
+            waitFor([&] { return (found = paneTool(dialogId, tool)) != nullptr; });
         }
         return found;
-    }
-
-    // Clicks the conversation's row as a user would.
-    static bool choose(QListView* table, const std::string& dialogId) {
-        const int row = rowOf(table, dialogId);
-        if (row < 0) {
-            return false;
-        }
-        const QModelIndex index = table->model()->index(row, 0);
-        table->scrollTo(index);
-        click(table->viewport(), table->visualRect(index).center());
-        return true;
     }
 
     // 王芳 (20003) says something in the group.
@@ -131,7 +117,7 @@ TEST_F(HistoryWindowFlowTest, AGroupsHistorySearchedLocatedForwardedAndReplaced)
         return stored["messages"].size() >= 4;
     }));
     waitServerQuiet();
-    TqKitButton* history = chooseUntilShown(table, kHistoryWindowGroup, "btnHistoryMsg");
+    TqKitButton* history = chooseUntilShown(kHistoryWindowGroup, "btnHistoryMsg");
     ASSERT_NE(history, nullptr) << "the group's pane never showed";
     click(history);
     TqChatHistoryWindowController* window = nullptr;
@@ -231,7 +217,7 @@ TEST_F(HistoryWindowFlowTest, AGroupsHistorySearchedLocatedForwardedAndReplaced)
     })) << "the forwarded messages never reached the person's chat";
 
     // Another conversation's history replaces the window.
-    TqKitButton* peerHistory = chooseUntilShown(table, kHistoryWindowPeer, "btnHistoryMsg");
+    TqKitButton* peerHistory = chooseUntilShown(kHistoryWindowPeer, "btnHistoryMsg");
     ASSERT_NE(peerHistory, nullptr) << "the person's pane never showed";
     click(peerHistory);
     ASSERT_TRUE(waitFor([&] { return windowOf(kHistoryWindowPeer) != nullptr; }));

@@ -542,14 +542,28 @@ std::string TqFlowTest::shownDialogOf(const char* domain) {
 
 bool TqFlowTest::clickConversation(const char* domain, const std::string& dialogId) {
     QListView* table = conversationTable();
-    if (table == nullptr || !waitFor([&] { return rowOf(table, dialogId) >= 0; })) {
+    if (table == nullptr) {
         return false;
     }
-    const QModelIndex index = table->model()->index(rowOf(table, dialogId), 0);
-    table->scrollTo(index);
-    click(table->viewport(), table->visualRect(index).center());
-    return waitFor([&] {
+    const auto shown = [&] {
         return shownDialogOf(domain) == dialogId && shownPaneOf(domain)->view()->isVisible();
+    };
+    // Rows move while the server's news arrive, between the look-up of a
+    // row and the click too: the row is looked up afresh for each try, and
+    // a click that chose another conversation is made again.
+    return waitFor([&] {
+        const int row = rowOf(table, dialogId);
+        if (row < 0) {
+            return false;
+        }
+        const QModelIndex index = table->model()->index(row, 0);
+        table->scrollTo(index);
+        const QPoint at = table->visualRect(index).center();
+        if (table->indexAt(at) != index) {
+            return false;
+        }
+        click(table->viewport(), at);
+        return waitFor(shown, std::chrono::seconds(3));
     });
 }
 

@@ -80,11 +80,7 @@ protected:
             return false;
         }
         waitServerQuiet();
-        row = rowOfPeer(table);
-        const QModelIndex index = table->model()->index(row, 0);
-        table->scrollTo(index);
-        click(table->viewport(), table->visualRect(index).center());
-        return true;
+        return clickConversation(kVoiceFlowDomain, kVoiceFlowPeer);
     }
 
     static int rowOfPeer(QListView* table) {
