@@ -207,9 +207,12 @@ void TqFlowTest::click(QWidget* widget) { click(widget, widget->rect().center())
 
 void TqFlowTest::click(QWidget* widget, QPoint local) {
     QWidget* window = widget->window();
-    // A window not yet mapped drops the pointer's events.
-    waitFor([window] {
-        return window->windowHandle() != nullptr && window->windowHandle()->isExposed();
+    // A window not yet mapped drops the pointer's events, and a view shown
+    // only once the server's answer came (a person's tools) takes none
+    // before: a user clicks what is on screen.
+    waitFor([window, widget] {
+        return window->windowHandle() != nullptr && window->windowHandle()->isExposed() &&
+               widget->isVisible();
     });
     window->activateWindow();
     TqUiPointer pointer(window);
