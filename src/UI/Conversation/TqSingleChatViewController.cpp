@@ -56,9 +56,6 @@ void TqSingleChatViewController::viewDidLoad() {
     btnAddPerson_->setImgNormal(tq::images::imgSingleAddNormal());
     btnAddPerson_->setImgHighlighted(tq::images::imgSingleAddHover());
     btnAddPerson_->setToolTip(tq::uiText("发起群聊"));
-    const bool person =
-        cvsUIModel()->conversationModel.dialogType == TqModelConversation::kSinglePerson;
-    btnAddPerson_->setVisible(person);
     connect(btnAddPerson_, &QAbstractButton::clicked, this, [this] { btnAddPersonClicked(); });
     updateHeaderAndName();
 }
@@ -90,6 +87,14 @@ bool TqSingleChatViewController::eventFilter(QObject* watched, QEvent* event) {
 void TqSingleChatViewController::updateHeaderAndName() {
     if (!name_) {
         return;
+    }
+    // A dialog listed from a message alone learns its kind from the
+    // server's record of it, after its pane may have been made and shown.
+    const bool person =
+        cvsUIModel()->conversationModel.dialogType == TqModelConversation::kSinglePerson;
+    btnAddPerson_->setVisible(person);
+    if (shown_ && !polling_ && showsOnlineState()) {
+        startPolling();
     }
     const int width = view()->width();
     const QString shown = shownName();
@@ -131,12 +136,11 @@ bool TqSingleChatViewController::showsOnlineState() const {
 void TqSingleChatViewController::setCurrentChat() {
     TqBaseChatViewController::setCurrentChat();
     view();
+    shown_ = false;
     updateHeaderAndName();
+    shown_ = true;
     if (showsOnlineState()) {
-        polling_ = true;
-        ++generation_;
-        schedule(kFirstQuerySeconds);
-        btnOnlineState_->show();
+        startPolling();
     } else {
         stopPolling();
         btnOnlineState_->hide();
@@ -145,6 +149,7 @@ void TqSingleChatViewController::setCurrentChat() {
 
 void TqSingleChatViewController::killCurrentChat(const std::shared_ptr<LocalOrganization>& org) {
     TqBaseChatViewController::killCurrentChat(org);
+    shown_ = false;
     stopPolling();
 }
 
@@ -162,6 +167,13 @@ void TqSingleChatViewController::schedule(double seconds) {
             TqMainThread::executor());
     }
     timer_->resetTimeout(seconds);
+}
+
+void TqSingleChatViewController::startPolling() {
+    polling_ = true;
+    ++generation_;
+    schedule(kFirstQuerySeconds);
+    btnOnlineState_->show();
 }
 
 void TqSingleChatViewController::stopPolling() {

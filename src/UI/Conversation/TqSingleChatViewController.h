@@ -55,6 +55,7 @@ protected:
 private:
     bool showsOnlineState() const;
     void schedule(double seconds);
+    void startPolling();
     void stopPolling();
     void timerFired();
     void sendQuery();
@@ -68,6 +69,8 @@ private:
     TqBackgroundColorView* horzTopLine_ = nullptr;
     QImage onlineImage_;
     std::unique_ptr<TqTimer> timer_;
+    // Between setCurrentChat and killCurrentChat.
+    bool shown_ = false;
     bool polling_ = false;
     bool inFlight_ = false;
     // The timer fired while a question was out: ask once it is answered.

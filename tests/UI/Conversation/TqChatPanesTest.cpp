@@ -201,6 +201,33 @@ TEST_F(ChatPaneTest, OnlyPeopleOfTheOrganisationShowAStateAndOnlyPeopleGetTheBut
     }
 }
 
+// A dialog listed from a message alone has no kind until the server's
+// record of it comes, which may be after its pane was shown: then the
+// person's button and online state come with it.
+TEST_F(ChatPaneTest, APaneShownBeforeItsDialogsKindGetsThePersonsToolsWhenItComes) {
+    auto& chat = single("u2@a.example", 0);
+    chat.setCurrentChat();
+    advance(2s);
+    EXPECT_FALSE(chat.btnAddPerson()->isVisibleTo(pane->view()));
+    EXPECT_TRUE(services->onlineQueries.empty());
+    const int nameRoom = chat.name()->maximumWidth();
+
+    entry->conversationModel.dialogType = TqModelConversation::kSinglePerson;
+    chat.updateHeaderAndName();
+    EXPECT_TRUE(chat.btnAddPerson()->isVisibleTo(pane->view()));
+    EXPECT_GT(chat.btnAddPerson()->width(), 0);
+    EXPECT_LT(chat.name()->maximumWidth(), nameRoom);
+    EXPECT_TRUE(state().isVisibleTo(pane->view()));
+    advance(1s);
+    ASSERT_EQ(services->onlineQueries.size(), 1u);
+    // Updates of a hidden pane ask nothing.
+    chat.killCurrentChat(nullptr);
+    services->onlineQueries.clear();
+    chat.updateHeaderAndName();
+    advance(2min);
+    EXPECT_TRUE(services->onlineQueries.empty());
+}
+
 TEST_F(ChatPaneTest, TheNameIsCutToTheRoomTheButtonsLeave) {
     const QFont stateFont = tq::kitFont(12);
     const int offlineWidth =
