@@ -487,11 +487,20 @@ void TqButtonResImage::paintEvent(QPaintEvent*) {
             painter.drawImage(target, image_);
         }
     }
-    if (innderBorder_) {
+    if (innderBorder_ && bounds.width() >= 2 && bounds.height() >= 2) {
+        // Four strips filled without antialiasing, not a stroked
+        // rectangle: either of those goes through the rasteriser (and its
+        // fill threads), several times the cost of the picture itself;
+        // these are plain fills of whole pixels.
         painter.setClipping(false);
-        painter.setPen(QPen(QColor(0, 0, 0, qRound(255 * 0.05)), 1.0));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        const QColor edge(0, 0, 0, qRound(255 * 0.05));
+        const qreal w = bounds.width();
+        const qreal h = bounds.height();
+        painter.fillRect(QRectF(0, 0, w, 1), edge);
+        painter.fillRect(QRectF(0, h - 1, w, 1), edge);
+        painter.fillRect(QRectF(0, 1, 1, h - 2), edge);
+        painter.fillRect(QRectF(w - 1, 1, 1, h - 2), edge);
     }
 }
 
