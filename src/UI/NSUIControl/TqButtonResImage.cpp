@@ -8,6 +8,9 @@
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QLabel>
 
+#include <algorithm>
+#include <cmath>
+
 #include "Business/Resource/TqResourceBus.h"
 #include "Business/TqBuzManager.h"
 #include "TqProtocol/Util/QrLog.h"
@@ -42,6 +45,9 @@ QByteArray bytesOf(const TqResourceImage& picture) {
 }
 
 bool sameImage(const QImage& a, const QImage& b) { return a.cacheKey() == b.cacheKey(); }
+
+// The device rows of one fill of the inner border's sides.
+constexpr qreal kBorderBandRows = 64;
 
 }  // namespace
 
@@ -489,9 +495,11 @@ void TqButtonResImage::paintEvent(QPaintEvent*) {
     }
     if (innderBorder_ && bounds.width() >= 2 && bounds.height() >= 2) {
         // Four strips filled without antialiasing, not a stroked
-        // rectangle: either of those goes through the rasteriser (and its
-        // fill threads), several times the cost of the picture itself;
-        // these are plain fills of whole pixels.
+        // rectangle: a stroke goes through the rasteriser, several times
+        // the cost of the picture itself; these are plain fills of whole
+        // pixels. The sides go in bands of fewer than 96 device rows: a
+        // fill of more rows is split over Qt's thread pool and waited for,
+        // which for one column of pixels costs far more than the fill.
         painter.setClipping(false);
         painter.setRenderHint(QPainter::Antialiasing, false);
         const QColor edge(0, 0, 0, qRound(255 * 0.05));
@@ -499,8 +507,13 @@ void TqButtonResImage::paintEvent(QPaintEvent*) {
         const qreal h = bounds.height();
         painter.fillRect(QRectF(0, 0, w, 1), edge);
         painter.fillRect(QRectF(0, h - 1, w, 1), edge);
-        painter.fillRect(QRectF(0, 1, 1, h - 2), edge);
-        painter.fillRect(QRectF(w - 1, 1, 1, h - 2), edge);
+        const qreal scale = std::max<qreal>(1, painter.deviceTransform().m22());
+        const qreal band = std::max<qreal>(1, std::floor(kBorderBandRows / scale));
+        for (qreal top = 1; top < h - 1; top += band) {
+            const qreal rows = std::min(band, h - 1 - top);
+            painter.fillRect(QRectF(0, top, 1, rows), edge);
+            painter.fillRect(QRectF(w - 1, top, 1, rows), edge);
+        }
     }
 }
 
