@@ -46,8 +46,20 @@ QByteArray bytesOf(const TqResourceImage& picture) {
 
 bool sameImage(const QImage& a, const QImage& b) { return a.cacheKey() == b.cacheKey(); }
 
-// The device rows of one fill of the inner border's sides.
-constexpr qreal kBorderBandRows = 64;
+// A faint frame just inside the button (innderBorder).
+const QColor kInnerBorderColour(0, 0, 0, 13);
+
+// A column of the inner border's colour at least `width` x `rows` pixels
+// (GUI thread; kept for every button).
+const QImage& innerBorderColumn(int width, int rows) {
+    static QImage column;
+    if (column.width() < width || column.height() < rows) {
+        column = QImage(std::max(width, column.width()), std::max(rows, column.height()),
+                        QImage::Format_ARGB32_Premultiplied);
+        column.fill(kInnerBorderColour);
+    }
+    return column;
+}
 
 }  // namespace
 
@@ -494,26 +506,25 @@ void TqButtonResImage::paintEvent(QPaintEvent*) {
         }
     }
     if (innderBorder_ && bounds.width() >= 2 && bounds.height() >= 2) {
-        // Four strips filled without antialiasing, not a stroked
-        // rectangle: a stroke goes through the rasteriser, several times
-        // the cost of the picture itself; these are plain fills of whole
-        // pixels. The sides go in bands of fewer than 96 device rows: a
-        // fill of more rows is split over Qt's thread pool and waited for,
-        // which for one column of pixels costs far more than the fill.
+        // Not a stroked rectangle, which goes through the rasteriser at
+        // several times the cost of the picture itself; nor filled sides,
+        // which blend row by row (and from 96 rows on are split over Qt's
+        // thread pool and waited for). The top and bottom are one fill
+        // each, the sides one blit each of a column of the border's colour;
+        // the same pixels.
         painter.setClipping(false);
         painter.setRenderHint(QPainter::Antialiasing, false);
-        const QColor edge(0, 0, 0, qRound(255 * 0.05));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         const qreal w = bounds.width();
         const qreal h = bounds.height();
-        painter.fillRect(QRectF(0, 0, w, 1), edge);
-        painter.fillRect(QRectF(0, h - 1, w, 1), edge);
+        painter.fillRect(QRectF(0, 0, w, 1), kInnerBorderColour);
+        painter.fillRect(QRectF(0, h - 1, w, 1), kInnerBorderColour);
         const qreal scale = std::max<qreal>(1, painter.deviceTransform().m22());
-        const qreal band = std::max<qreal>(1, std::floor(kBorderBandRows / scale));
-        for (qreal top = 1; top < h - 1; top += band) {
-            const qreal rows = std::min(band, h - 1 - top);
-            painter.fillRect(QRectF(0, top, 1, rows), edge);
-            painter.fillRect(QRectF(w - 1, top, 1, rows), edge);
-        }
+        const QRectF side(0, 0, std::ceil(scale), std::ceil((h - 2) * scale));
+        const QImage& column =
+            innerBorderColumn(static_cast<int>(side.width()), static_cast<int>(side.height()));
+        painter.drawImage(QRectF(0, 1, 1, h - 2), column, side);
+        painter.drawImage(QRectF(w - 1, 1, 1, h - 2), column, side);
     }
 }
 
