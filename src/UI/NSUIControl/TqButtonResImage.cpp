@@ -49,16 +49,18 @@ bool sameImage(const QImage& a, const QImage& b) { return a.cacheKey() == b.cach
 // A faint frame just inside the button (innderBorder).
 const QColor kInnerBorderColour(0, 0, 0, 13);
 
-// A column of the inner border's colour at least `width` x `rows` pixels
-// (GUI thread; kept for every button).
-const QImage& innerBorderColumn(int width, int rows) {
-    static QImage column;
-    if (column.width() < width || column.height() < rows) {
-        column = QImage(std::max(width, column.width()), std::max(rows, column.height()),
-                        QImage::Format_ARGB32_Premultiplied);
-        column.fill(kInnerBorderColour);
+// Strips of the inner border's colour at least `size` pixels: one lying
+// (the top and bottom), one standing (the sides). GUI thread; kept for
+// every button.
+const QImage& innerBorderStrip(QSize size) {
+    static QImage lying;
+    static QImage standing;
+    QImage& strip = size.width() >= size.height() ? lying : standing;
+    if (strip.width() < size.width() || strip.height() < size.height()) {
+        strip = QImage(size.expandedTo(strip.size()), QImage::Format_ARGB32_Premultiplied);
+        strip.fill(kInnerBorderColour);
     }
-    return column;
+    return strip;
 }
 
 }  // namespace
@@ -506,25 +508,28 @@ void TqButtonResImage::paintEvent(QPaintEvent*) {
         }
     }
     if (innderBorder_ && bounds.width() >= 2 && bounds.height() >= 2) {
-        // Not a stroked rectangle, which goes through the rasteriser at
-        // several times the cost of the picture itself; nor filled sides,
-        // which blend row by row (and from 96 rows on are split over Qt's
-        // thread pool and waited for). The top and bottom are one fill
-        // each, the sides one blit each of a column of the border's colour;
-        // the same pixels.
+        // Four blits of strips of the border's colour: a stroked rectangle
+        // goes through the rasteriser at several times the cost of the
+        // picture itself, and filled strips blend pixel by pixel (sides of
+        // 96 rows or more split over Qt's thread pool and waited for). The
+        // same pixels.
         painter.setClipping(false);
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         const qreal w = bounds.width();
         const qreal h = bounds.height();
-        painter.fillRect(QRectF(0, 0, w, 1), kInnerBorderColour);
-        painter.fillRect(QRectF(0, h - 1, w, 1), kInnerBorderColour);
         const qreal scale = std::max<qreal>(1, painter.deviceTransform().m22());
-        const QRectF side(0, 0, std::ceil(scale), std::ceil((h - 2) * scale));
-        const QImage& column =
-            innerBorderColumn(static_cast<int>(side.width()), static_cast<int>(side.height()));
-        painter.drawImage(QRectF(0, 1, 1, h - 2), column, side);
-        painter.drawImage(QRectF(w - 1, 1, 1, h - 2), column, side);
+        const qreal thickness = std::ceil(scale);
+        const QRectF across(0, 0, std::ceil(w * scale), thickness);
+        const QRectF down(0, 0, thickness, std::ceil((h - 2) * scale));
+        const QImage& lying = innerBorderStrip(across.size().toSize());
+        painter.drawImage(QRectF(0, 0, w, 1), lying, across);
+        painter.drawImage(QRectF(0, h - 1, w, 1), lying, across);
+        if (h > 2) {
+            const QImage& standing = innerBorderStrip(down.size().toSize());
+            painter.drawImage(QRectF(0, 1, 1, h - 2), standing, down);
+            painter.drawImage(QRectF(w - 1, 1, 1, h - 2), standing, down);
+        }
     }
 }
 
