@@ -512,7 +512,7 @@ void TqButtonResImage::paintEvent(QPaintEvent*) {
         // goes through the rasteriser at several times the cost of the
         // picture itself, and filled strips blend pixel by pixel (sides of
         // 96 rows or more split over Qt's thread pool and waited for). The
-        // same pixels.
+        // stroke's pixels but for a few levels at its corners.
         painter.setClipping(false);
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
