@@ -1,5 +1,6 @@
 #include "UI/ChatHistory/TqChatImageTableCellView.h"
 
+#include <QtGui/QPalette>
 #include <QtWidgets/QLabel>
 
 #include "Controls/TqKit.h"
@@ -31,14 +32,22 @@ void TqChatImageTableCellView::setUp() {
     date_->setObjectName(QStringLiteral("chatImageDate"));
     date_->setTextFormat(Qt::PlainText);
     date_->setFont(tq::kitFont(12));
-    date_->setStyleSheet(QStringLiteral("color: #111111; background: transparent;"));
+    // A palette, not a style sheet: a style sheet puts every paint of the
+    // label through the style sheet's rules.
+    QPalette palette = date_->palette();
+    palette.setColor(QPalette::WindowText, QColor(0x11, 0x11, 0x11));
+    date_->setPalette(palette);
     date_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     date_->setGeometry(kLeft, 10, 100, 17);
 }
 
-TqButtonResImage* TqChatImageTableCellView::makeThumbnail() {
+TqButtonResImage* TqChatImageTableCellView::makeThumbnail(int k) {
     auto* button = new TqButtonResImage(this);
     button->setObjectName(QStringLiteral("chatImageThumbnail"));
+    // The k-th button always shows the day's k-th picture: its tag and
+    // frame are set once.
+    button->setProperty(TqButtonResImage::kTagProperty, k);
+    button->setGeometry(thumbnailFrame(k));
     if (images_ != nullptr) {
         button->setImageSource(images_);
     }
@@ -66,20 +75,22 @@ void TqChatImageTableCellView::loadView(const TqChatImageDay& day,
     for (const TqChatImageEntry& entry : day) {
         for (const TqModelAttachmentFile& picture : entry.pictures) {
             if (static_cast<std::size_t>(k) == buttons_.size()) {
-                buttons_.emplace_back(makeThumbnail());
+                buttons_.emplace_back(makeThumbnail(k));
             }
             TqButtonResImage* button = buttons_[static_cast<std::size_t>(k)];
-            button->setProperty(TqButtonResImage::kTagProperty, k);
-            button->setGeometry(thumbnailFrame(k));
             button->setResourceId(picture.resourceId.value_or(""), kDayThumbnailSuffix,
                                   tq::images::imgPictureviewDefault(), org);
-            button->show();
+            if (button->isHidden()) {
+                button->show();
+            }
             ++k;
         }
     }
     shown_ = k;
     for (std::size_t i = static_cast<std::size_t>(k); i < buttons_.size(); ++i) {
-        buttons_[i]->hide();
+        if (!buttons_[i]->isHidden()) {
+            buttons_[i]->hide();
+        }
     }
 }
 

@@ -61,7 +61,7 @@ protected:
     void setUp() override;
 
 private:
-    TqButtonResImage* makeThumbnail();
+    TqButtonResImage* makeThumbnail(int k);
 
     TqResImageSource* images_ = nullptr;
     QLabel* date_ = nullptr;

@@ -8,6 +8,9 @@
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QLabel>
 
+#include <algorithm>
+#include <cmath>
+
 #include "Business/Resource/TqResourceBus.h"
 #include "Business/TqBuzManager.h"
 #include "TqProtocol/Util/QrLog.h"
@@ -42,6 +45,23 @@ QByteArray bytesOf(const TqResourceImage& picture) {
 }
 
 bool sameImage(const QImage& a, const QImage& b) { return a.cacheKey() == b.cacheKey(); }
+
+// A faint frame just inside the button (innderBorder).
+const QColor kInnerBorderColour(0, 0, 0, 13);
+
+// Strips of the inner border's colour at least `size` pixels: one lying
+// (the top and bottom), one standing (the sides). GUI thread; kept for
+// every button.
+const QImage& innerBorderStrip(QSize size) {
+    static QImage lying;
+    static QImage standing;
+    QImage& strip = size.width() >= size.height() ? lying : standing;
+    if (strip.width() < size.width() || strip.height() < size.height()) {
+        strip = QImage(size.expandedTo(strip.size()), QImage::Format_ARGB32_Premultiplied);
+        strip.fill(kInnerBorderColour);
+    }
+    return strip;
+}
 
 }  // namespace
 
@@ -487,11 +507,29 @@ void TqButtonResImage::paintEvent(QPaintEvent*) {
             painter.drawImage(target, image_);
         }
     }
-    if (innderBorder_) {
+    if (innderBorder_ && bounds.width() >= 2 && bounds.height() >= 2) {
+        // Four blits of strips of the border's colour: a stroked rectangle
+        // goes through the rasteriser at several times the cost of the
+        // picture itself, and filled strips blend pixel by pixel (sides of
+        // 96 rows or more split over Qt's thread pool and waited for). The
+        // stroke's pixels but for a few levels at its corners.
         painter.setClipping(false);
-        painter.setPen(QPen(QColor(0, 0, 0, qRound(255 * 0.05)), 1.0));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        const qreal w = bounds.width();
+        const qreal h = bounds.height();
+        const qreal scale = std::max<qreal>(1, painter.deviceTransform().m22());
+        const qreal thickness = std::ceil(scale);
+        const QRectF across(0, 0, std::ceil(w * scale), thickness);
+        const QRectF down(0, 0, thickness, std::ceil((h - 2) * scale));
+        const QImage& lying = innerBorderStrip(across.size().toSize());
+        painter.drawImage(QRectF(0, 0, w, 1), lying, across);
+        painter.drawImage(QRectF(0, h - 1, w, 1), lying, across);
+        if (h > 2) {
+            const QImage& standing = innerBorderStrip(down.size().toSize());
+            painter.drawImage(QRectF(0, 1, 1, h - 2), standing, down);
+            painter.drawImage(QRectF(w - 1, 1, 1, h - 2), standing, down);
+        }
     }
 }
 
