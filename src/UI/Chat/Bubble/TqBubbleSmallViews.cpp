@@ -73,10 +73,26 @@ void TqBubbleNameTextField::setHoverMention(bool on) {
 }
 
 void TqBubbleNameTextField::showName(const QString& text, const QColor& color) {
+    const int shownWidth = std::max(width(), 1);
+    if (shownWidth == shownWidth_ && color == shownColor_ && text == shownText_) {
+        return;
+    }
+    shownText_ = text;
+    shownColor_ = color;
+    shownWidth_ = shownWidth;
     tq::setTextColor(*this, color);
     // Tail truncation within the field's width.
-    setText(fontMetrics().elidedText(text, Qt::ElideRight, std::max(width(), 1)));
+    setText(fontMetrics().elidedText(text, Qt::ElideRight, shownWidth));
     setToolTip({});
+}
+
+qreal TqBubbleNameTextField::nameWidth(bool withMention) {
+    if (measuredName_ != name_ || measuredWidths_[0] <= 0) {
+        measuredName_ = name_;
+        measuredWidths_[0] = tq::sizeWithFont(name_, font()).width();
+        measuredWidths_[1] = tq::sizeWithFont(QStringLiteral("@") + name_, font()).width();
+    }
+    return measuredWidths_[withMention ? 1 : 0];
 }
 
 void TqBubbleNameTextField::enterEvent(QEnterEvent* event) {
@@ -104,6 +120,12 @@ void TqBubbleNameTextField::mouseReleaseEvent(QMouseEvent* event) {
     }
     QLabel::mouseReleaseEvent(event);
 }
+
+TqBubbleClickArea::TqBubbleClickArea(QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TqBubbleClickArea::paintEvent(QPaintEvent* /*event*/) {}
 
 TqTextFieldMessage::TqTextFieldMessage(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
