@@ -49,7 +49,7 @@ public:
     void setHoverMention(bool on);
     void setClickHandler(std::function<void()> handler) { clickHandler_ = std::move(handler); }
     // The width of the whole name in the field's font, with the hover's "@"
-    // before it or without; measured once per name.
+    // before it or without (measured once per name and font).
     qreal nameWidth(bool withMention);
 
 protected:
@@ -69,9 +69,6 @@ private:
     QString shownText_;
     QColor shownColor_;
     int shownWidth_ = -1;
-    // nameWidth's answers and the name they are for.
-    QString measuredName_;
-    qreal measuredWidths_[2] = {0, 0};
 };
 
 // A button that draws nothing: the click area over a bubble's content.
