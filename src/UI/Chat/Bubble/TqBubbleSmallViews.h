@@ -44,6 +44,9 @@ public:
 
     // The name shown (plain text).
     void setName(const QString& name);
+    // The name, not shown yet: the field is placed for it (nameWidth) and
+    // then shows it with setName.
+    void takeName(const QString& name) { name_ = name; }
     const QString& name() const { return name_; }
     // Turns the hover's "@" on (the chat) or off (the lists).
     void setHoverMention(bool on);

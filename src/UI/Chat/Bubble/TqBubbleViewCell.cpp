@@ -362,8 +362,21 @@ void TqBubbleView::updateMsgHeader(const std::string& photoResId, const std::str
     }
     const QString text = QString::fromStdString(name);
     if (!text.isEmpty() && lblName_ && lblName_->name() != text) {
+        // The name's own frame follows the name (its width); when nothing
+        // else moved, the other parts stay as they are.
+        lblName_->takeName(text);
+        const TqBubbleCellFrames frames = tq::bubbleCellFrames(cellInput());
+        TqBubbleCellFrames others = frames;
+        others.name = frames_.name;
+        if (others != frames_ || laidOutSize_ != size()) {
+            layoutCell();
+            return;
+        }
+        frames_ = frames;
+        if (frames_.name) {
+            lblName_->setGeometry(frames_.name->toAlignedRect());
+        }
         lblName_->setName(text);
-        layoutCell();
     }
 }
 
