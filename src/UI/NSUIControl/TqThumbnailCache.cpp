@@ -35,9 +35,11 @@ public:
 
 TqThumbnailCache* g_installedThumbnails = nullptr;
 
-// A decode gives way to the GUI thread: the worker runs at a lower
-// scheduling weight than the thread that paints (set once per pool thread).
-void lowerWorkerPriority() {
+// A decode gives way to the GUI thread: on a busy machine a worker of the
+// same weight took the core from the thread that paints (and from Qt's
+// painting helpers it waits for) while a page of photos decoded. Niceness
+// is a thread's own on Linux; set once per pool thread.
+void lowerThumbnailWorkerPriority() {
     thread_local const bool lowered = [] {
         return setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10) == 0;
     }();
@@ -215,7 +217,7 @@ void TqThumbnailCache::start(Job& job) {
     pool_->start(
         [this, text = keyText(job.key), key = job.key, source = job.source, wanted = job.wanted,
          decoder = decoder_] {
-            lowerWorkerPriority();
+            lowerThumbnailWorkerPriority();
             const bool skipped = !wanted->load();
             TqThumbnail made = skipped ? TqThumbnail{} : make(source, key, *decoder);
             QMetaObject::invokeMethod(
