@@ -326,7 +326,9 @@ using StallClock = std::chrono::steady_clock;
 // time: the GUI thread's own processor time in the span (what a loaded
 // machine's other work does not add) and the times it had to wait inside
 // it (a lock, a helper thread). With TQ_STALL_TRACE set, every span of more
-// than 25 ms of processor time is printed with the events it delivered.
+// than 25 ms (or of TQ_STALL_TRACE's number of ms, when above 1), in wall or
+// processor time, is printed with the events it delivered, its waits and
+// the times the thread was preempted in it.
 class StallProbe final : public QObject {
 public:
     StallProbe() {
