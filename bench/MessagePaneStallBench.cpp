@@ -326,7 +326,9 @@ using StallClock = std::chrono::steady_clock;
 // time: the GUI thread's own processor time in the span (what a loaded
 // machine's other work does not add) and the times it had to wait inside
 // it (a lock, a helper thread). With TQ_STALL_TRACE set, every span of more
-// than 25 ms of processor time is printed with the events it delivered.
+// than 25 ms (or of TQ_STALL_TRACE's number of ms, when above 1), in wall or
+// processor time, is printed with the events it delivered, its waits and
+// the times the thread was preempted in it.
 class StallProbe final : public QObject {
 public:
     StallProbe() {
@@ -355,6 +357,7 @@ protected:
             since_ = StallClock::now();
             sinceCpu_ = threadCpuMs();
             sinceWaits_ = threadWaits();
+            sincePreempted_ = threadPreempted();
             frame_ = longest.empty() ? -1 : static_cast<int>(longest.size()) - 1;
         }
         return QObject::eventFilter(watched, event);
@@ -378,14 +381,16 @@ private:
         const auto at = static_cast<std::size_t>(frame_);
         longest[at] = std::max(longest[at], span);
         longestCpu[at] = std::max(longestCpu[at], cpu);
-        if (trace_ && cpu > 25) {
+        const long preempted = threadPreempted() - sincePreempted_;
+        if (trace_ && (cpu > traceMs_ || span > traceMs_)) {
             std::vector<std::pair<int, std::string>> most;
             for (const auto& [kind, count] : kinds) {
                 most.emplace_back(count, kind);
             }
             std::sort(most.rbegin(), most.rend());
-            std::fprintf(stderr, "frame %d: %.1f ms, %.1f ms processor, %ld waits:", frame_, span,
-                         cpu, waited);
+            std::fprintf(stderr,
+                         "frame %d: %.1f ms, %.1f ms processor, %ld waits, %ld preempted:", frame_,
+                         span, cpu, waited, preempted);
             for (std::size_t i = 0; i < std::min<std::size_t>(most.size(), 8); ++i) {
                 std::fprintf(stderr, " %s x%d", most[i].second.c_str(), most[i].first);
             }
@@ -403,13 +408,23 @@ private:
         getrusage(RUSAGE_THREAD, &use);
         return use.ru_nvcsw;
     }
+    static long threadPreempted() {
+        rusage use{};
+        getrusage(RUSAGE_THREAD, &use);
+        return use.ru_nivcsw;
+    }
 
     bool busy_ = false;
     StallClock::time_point since_;
     double sinceCpu_ = 0;
     long sinceWaits_ = 0;
+    long sincePreempted_ = 0;
     int frame_ = -1;
     const bool trace_ = std::getenv("TQ_STALL_TRACE") != nullptr;
+    // TQ_STALL_TRACE=1: spans over 25 ms; a larger number: spans over that.
+    const double traceMs_ = trace_ && std::atof(std::getenv("TQ_STALL_TRACE")) > 1
+                                ? std::atof(std::getenv("TQ_STALL_TRACE"))
+                                : 25;
     std::map<std::string, int> kinds_;
 };
 

@@ -2,7 +2,27 @@
 
 #include <QtWidgets/qdrawutil.h>
 #include <QtGui/QPainter>
+#include <QtGui/QPixmapCache>
 #include <QtWidgets/QStyleOption>
+
+namespace {
+
+// The few bubble pictures as the painter draws them, made once for all the
+// views that show them (Qt's pixmap cache ends with the application).
+QPixmap bubblePixmapOf(const QImage& image) {
+    if (image.isNull()) {
+        return {};
+    }
+    const QString key = QStringLiteral("tq-bubble-background-%1").arg(image.cacheKey());
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap::fromImage(image);
+        QPixmapCache::insert(key, pixmap);
+    }
+    return pixmap;
+}
+
+}  // namespace
 
 TqBubbleBackgroudImageView::TqBubbleBackgroudImageView(QWidget* parent) : QWidget(parent) {}
 
@@ -11,7 +31,7 @@ TqBubbleBackgroudImageView::~TqBubbleBackgroudImageView() = default;
 void TqBubbleBackgroudImageView::setBubbleImage(const QImage& image, QMargins capInsets) {
     bubbleImage_ = image;
     capInsets_ = capInsets;
-    pixmap_ = image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+    pixmap_ = bubblePixmapOf(image);
     update();
 }
 

@@ -8,6 +8,10 @@
 #include <QtCore/QThreadPool>
 #include <QtGui/QImageReader>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -30,6 +34,17 @@ public:
 };
 
 TqThumbnailCache* g_installedThumbnails = nullptr;
+
+// A decode gives way to the GUI thread: on a busy machine a worker of the
+// same weight took the core from the thread that paints (and from Qt's
+// painting helpers it waits for) while a page of photos decoded. Niceness
+// is a thread's own on Linux; set once per pool thread.
+void lowerThumbnailWorkerPriority() {
+    thread_local const bool lowered = [] {
+        return setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10) == 0;
+    }();
+    (void)lowered;
+}
 
 }  // namespace
 
@@ -202,6 +217,7 @@ void TqThumbnailCache::start(Job& job) {
     pool_->start(
         [this, text = keyText(job.key), key = job.key, source = job.source, wanted = job.wanted,
          decoder = decoder_] {
+            lowerThumbnailWorkerPriority();
             const bool skipped = !wanted->load();
             TqThumbnail made = skipped ? TqThumbnail{} : make(source, key, *decoder);
             QMetaObject::invokeMethod(

@@ -81,14 +81,10 @@ void TqAudioBubble::genBubbleCellViewWithConversation(const Conversation& conver
         lblAudioSeconds_->setFont(tq::kitFont(kVoiceFontSize));
         lblAudioSeconds_->setTextFormat(Qt::PlainText);
         tq::setTextColor(*lblAudioSeconds_, textColor());
-        clickArea_ = new QPushButton(background);
+        clickArea_ = new TqBubbleClickArea(background);
         clickArea_->setObjectName(QStringLiteral("audioClickArea"));
-        clickArea_->setFlat(true);
-        clickArea_->setFocusPolicy(Qt::NoFocus);
-        clickArea_->setStyleSheet(
-            QStringLiteral("QPushButton { border: none; background: transparent; }"));
         if (!isMultiSelectMode()) {
-            connect(clickArea_, &QPushButton::clicked, this, [this] { onClicked(); });
+            connect(clickArea_, &QAbstractButton::clicked, this, [this] { onClicked(); });
         }
         for (QWidget* part :
              std::initializer_list<QWidget*>{audioImageView_, lblAudioSeconds_, clickArea_}) {

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "UI/Chat/Bubble/TqBubbleSmallViews.h"
 #include "UI/Chat/Bubble/TqBubbleView.h"
 #include "UI/Chat/Bubble/TqVoicePlayer.h"
 
@@ -49,7 +50,7 @@ public:
 
     TqImageViewAnimation* audioImageView() const { return audioImageView_; }
     QLabel* lblAudioSeconds() const { return lblAudioSeconds_; }
-    QPushButton* clickArea() const { return clickArea_; }
+    QAbstractButton* clickArea() const { return clickArea_; }
 
 protected:
     void placeContent() override;
@@ -62,7 +63,7 @@ private:
 
     QPointer<TqImageViewAnimation> audioImageView_;
     QPointer<QLabel> lblAudioSeconds_;
-    QPointer<QPushButton> clickArea_;
+    QPointer<TqBubbleClickArea> clickArea_;
 };
 
 namespace tq {

@@ -65,6 +65,8 @@ struct TqBubbleCellFrames {
     double left = 0;
     double right = 0;
     double bubbleHeight = 0;
+
+    bool operator==(const TqBubbleCellFrames&) const = default;
 };
 
 namespace tq {

@@ -1,5 +1,6 @@
 #include "UI/Chat/Bubble/TqBubbleSmallViews.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QStringList>
 #include <QtGui/QEnterEvent>
 #include <QtGui/QFontMetricsF>
@@ -72,11 +73,56 @@ void TqBubbleNameTextField::setHoverMention(bool on) {
     }
 }
 
+namespace {
+
+// What the name fields measure of a name, by the font's key and the text: a
+// conversation's rows repeat a few senders' names, and every row's field is
+// a new one.
+struct TqNameMeasures {
+    qreal advance = 0;
+    qreal width = 0;
+};
+constexpr qsizetype kNameMeasuresKept = 4096;
+
+QHash<QString, TqNameMeasures>& nameMeasureCache() {
+    static QHash<QString, TqNameMeasures> measures;
+    return measures;
+}
+
+const TqNameMeasures& nameMeasures(const QString& text, const QFont& font) {
+    auto& measures = nameMeasureCache();
+    const QString key = font.key() + QLatin1Char('\n') + text;
+    if (auto found = measures.constFind(key); found != measures.constEnd()) {
+        return *found;
+    }
+    if (measures.size() >= kNameMeasuresKept) {
+        measures.clear();
+    }
+    return *measures.insert(
+        key, {QFontMetricsF(font).horizontalAdvance(text), tq::sizeWithFont(text, font).width()});
+}
+
+}  // namespace
+
 void TqBubbleNameTextField::showName(const QString& text, const QColor& color) {
+    const int shownWidth = std::max(width(), 1);
+    if (shownWidth == shownWidth_ && color == shownColor_ && text == shownText_) {
+        return;
+    }
+    shownText_ = text;
+    shownColor_ = color;
+    shownWidth_ = shownWidth;
     tq::setTextColor(*this, color);
-    // Tail truncation within the field's width.
-    setText(fontMetrics().elidedText(text, Qt::ElideRight, std::max(width(), 1)));
+    // Tail truncation within the field's width (a text that fits is what
+    // the cut answers for it).
+    setText(nameMeasures(text, font()).advance <= shownWidth
+                ? text
+                : fontMetrics().elidedText(text, Qt::ElideRight, shownWidth));
     setToolTip({});
+}
+
+qreal TqBubbleNameTextField::nameWidth(bool withMention) {
+    return nameMeasures(withMention ? QStringLiteral("@") + name_ : name_, font()).width;
 }
 
 void TqBubbleNameTextField::enterEvent(QEnterEvent* event) {
@@ -104,6 +150,12 @@ void TqBubbleNameTextField::mouseReleaseEvent(QMouseEvent* event) {
     }
     QLabel::mouseReleaseEvent(event);
 }
+
+TqBubbleClickArea::TqBubbleClickArea(QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TqBubbleClickArea::paintEvent(QPaintEvent* /*event*/) {}
 
 TqTextFieldMessage::TqTextFieldMessage(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);

@@ -4,6 +4,7 @@
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtGui/QTextOption>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
 
@@ -43,10 +44,16 @@ public:
 
     // The name shown (plain text).
     void setName(const QString& name);
+    // The name, not shown yet: the field is placed for it (nameWidth) and
+    // then shows it with setName.
+    void takeName(const QString& name) { name_ = name; }
     const QString& name() const { return name_; }
     // Turns the hover's "@" on (the chat) or off (the lists).
     void setHoverMention(bool on);
     void setClickHandler(std::function<void()> handler) { clickHandler_ = std::move(handler); }
+    // The width of the whole name in the field's font, with the hover's "@"
+    // before it or without (measured once per name and font).
+    qreal nameWidth(bool withMention);
 
 protected:
     void enterEvent(QEnterEvent* event) override;
@@ -59,6 +66,25 @@ private:
     QString name_;
     bool hoverMention_ = false;
     std::function<void()> clickHandler_;
+    // What the field shows now: a row lays its cell out several times while
+    // it is built, and cutting the same text to the same width again costs
+    // a shaping of the text each time.
+    QString shownText_;
+    QColor shownColor_;
+    int shownWidth_ = -1;
+};
+
+// A button that draws nothing: the click area over a bubble's content.
+// (A flat push button would need a style sheet to draw nothing when
+// pressed, and a style sheet costs every bubble built a style of its own.)
+class TqBubbleClickArea : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit TqBubbleClickArea(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A plain-text field of a bubble: never read as markup, no context menu

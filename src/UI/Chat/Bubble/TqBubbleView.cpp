@@ -252,7 +252,8 @@ void TqBubbleView::calcHeightShowBelowViewWithData(TqUserMsgUIModel& data) {
 TqBubbleView* TqBubbleView::bubbleViewWithTableView(const Row& data,
                                                     const Conversation& conversation,
                                                     const Org& org, TqBubbleDelegate* delegate,
-                                                    const TqBubbleClasses& classes) {
+                                                    const TqBubbleClasses& classes,
+                                                    QSize cellSize) {
     if (!data) {
         return nullptr;
     }
@@ -262,6 +263,9 @@ TqBubbleView* TqBubbleView::bubbleViewWithTableView(const Row& data,
         return nullptr;
     }
     bubble->ensureSetUp();
+    if (cellSize.isValid()) {
+        bubble->resize(cellSize);
+    }
     bubble->bubbleClass_ = bubbleClass;
     bubble->setDelegate(delegate);
     bubble->setUiModelMsg(data);

@@ -112,10 +112,13 @@ public:
     static bool updateStoredContentSize(const Row& data, TqBubbleDelegate* delegate, QSizeF size);
 
     // A new bubble of the row's class, given its delegate and row and
-    // built; null when the row has no bubble.
+    // built; null when the row has no bubble. With a valid `cellSize` (the
+    // cell the table will place it in) it is built at that size, and placing
+    // it there lays nothing out again.
     static TqBubbleView* bubbleViewWithTableView(
         const Row& data, const Conversation& conversation, const Org& org,
-        TqBubbleDelegate* delegate, const TqBubbleClasses& classes = TqBubbleClasses::standard());
+        TqBubbleDelegate* delegate, const TqBubbleClasses& classes = TqBubbleClasses::standard(),
+        QSize cellSize = {});
 
     // An article shown centred: content type 2 in a public-account
     // conversation (dialog type 3 or 4). The one rule for the row's height
@@ -268,6 +271,9 @@ private:
 
     Conversation conversation_;
     TqBubbleCellFrames frames_;
+    // The size the common parts were last placed at: a resize event to the
+    // same size (a new cell's pending one when it is shown) places nothing.
+    QSize laidOutSize_;
     QPointer<QLabel> lblTime_;
     QPointer<TqBelowNewMsgView> divider_;
     QPointer<QLabel> checkImage_;

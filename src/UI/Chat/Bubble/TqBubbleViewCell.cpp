@@ -115,10 +115,7 @@ TqBubbleCellInput TqBubbleView::cellInput() const {
         input.source == kMessageSourceFavorites && !message.clientRecordId.value_or("").empty();
     if (lblName_) {
         // Room for the "@" the chat shows while the pointer is over it.
-        const QString shown = input.source == kMessageSourceChat
-                                  ? QStringLiteral("@") + lblName_->name()
-                                  : lblName_->name();
-        input.nameWidth = std::ceil(tq::sizeWithFont(shown, lblName_->font()).width()) + 2;
+        input.nameWidth = std::ceil(lblName_->nameWidth(input.source == kMessageSourceChat)) + 2;
     }
     return input;
 }
@@ -299,6 +296,7 @@ void TqBubbleView::buildBackground() {
 }
 
 void TqBubbleView::layoutCell() {
+    laidOutSize_ = size();
     frames_ = tq::bubbleCellFrames(cellInput());
     const auto place = [](QWidget* view, const std::optional<QRectF>& frame) {
         if (view && frame) {
@@ -351,7 +349,9 @@ void TqBubbleView::reUpdateBubbleSize() {
 
 void TqBubbleView::resizeEvent(QResizeEvent* event) {
     TqTableCellView::resizeEvent(event);
-    layoutCell();
+    if (size() != laidOutSize_) {
+        layoutCell();
+    }
 }
 
 void TqBubbleView::updateMsgHeader(const std::string& photoResId, const std::string& name,
@@ -362,8 +362,21 @@ void TqBubbleView::updateMsgHeader(const std::string& photoResId, const std::str
     }
     const QString text = QString::fromStdString(name);
     if (!text.isEmpty() && lblName_ && lblName_->name() != text) {
+        // The name's own frame follows the name (its width); when nothing
+        // else moved, the other parts stay as they are.
+        lblName_->takeName(text);
+        const TqBubbleCellFrames frames = tq::bubbleCellFrames(cellInput());
+        TqBubbleCellFrames others = frames;
+        others.name = frames_.name;
+        if (others != frames_ || laidOutSize_ != size()) {
+            layoutCell();
+            return;
+        }
+        frames_ = frames;
+        if (frames_.name) {
+            lblName_->setGeometry(frames_.name->toAlignedRect());
+        }
         lblName_->setName(text);
-        layoutCell();
     }
 }
 

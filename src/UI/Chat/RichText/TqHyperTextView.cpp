@@ -1,5 +1,7 @@
 #include "UI/Chat/RichText/TqHyperTextView.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
@@ -9,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include "UI/Chat/RichText/TqHyperString.h"
 #include "UI/Chat/RichText/TqHyperTextMeasurer.h"
@@ -25,6 +29,59 @@ struct TqHyperTextView::Piece {
     qsizetype end() const { return offset + item.text.size(); }
     bool isFace() const { return item.type == KwHypertextItem::kFace; }
 };
+
+namespace {
+
+// Faces as the views draw them, by picture and size: a face is scaled once,
+// not at every build of a row that shows it. The face tables are a few
+// hundred pictures, drawn at one or two sizes. A child of the application
+// object, so that no picture outlives it.
+struct TqHyperFaceKey {
+    qint64 picture = 0;
+    int width = 0;
+    int height = 0;
+    qreal ratio = 1;
+
+    bool operator<(const TqHyperFaceKey& other) const {
+        return std::tie(picture, width, height, ratio) <
+               std::tie(other.picture, other.width, other.height, other.ratio);
+    }
+};
+constexpr std::size_t kHyperFacesKept = 1024;
+
+class TqHyperFaceCache final : public QObject {
+public:
+    using QObject::QObject;
+
+    static TqHyperFaceCache& shared() {
+        static QPointer<TqHyperFaceCache> made;
+        if (made == nullptr) {
+            made = new TqHyperFaceCache(QCoreApplication::instance());
+        }
+        return *made;
+    }
+
+    std::map<TqHyperFaceKey, QPixmap> faces;
+};
+
+}  // namespace
+
+QPixmap TqHyperTextView::scaledFace(const QImage& image, QSize pixels, qreal ratio) {
+    auto& faces = TqHyperFaceCache::shared().faces;
+    const TqHyperFaceKey key{image.cacheKey(), pixels.width(), pixels.height(), ratio};
+    if (auto found = faces.find(key); found != faces.end()) {
+        return found->second;
+    }
+    QPixmap face =
+        QPixmap::fromImage(image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    face.setDevicePixelRatio(ratio);
+    if (faces.size() >= kHyperFacesKept) {
+        // Not only the face tables' pictures: start again.
+        faces.clear();
+    }
+    faces.emplace(key, face);
+    return face;
+}
 
 TqHyperTextView::TqHyperTextView(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
@@ -48,10 +105,8 @@ void TqHyperTextView::setHyperString(std::shared_ptr<const TqHyperString> text) 
             piece->offset = plain_.size();
             plain_ += item.text;
             if (piece->isFace()) {
-                const QSize side = (item.rectItem.size() * ratio).toSize();
-                piece->face = QPixmap::fromImage(
-                    item.image.scaled(side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-                piece->face.setDevicePixelRatio(ratio);
+                piece->face =
+                    scaledFace(item.image, (item.rectItem.size() * ratio).toSize(), ratio);
             } else {
                 piece->skipped = tq::leadingNewlines(item.text);
                 piece->layout.setText(item.text.mid(piece->skipped));

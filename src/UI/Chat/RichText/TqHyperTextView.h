@@ -83,6 +83,8 @@ private:
     const Piece* pieceAt(QPointF point) const;
     // Where a text piece's line is drawn: on the line's common baseline.
     static QPointF drawOrigin(const Piece& piece);
+    // A face's picture scaled to `pixels` for a device pixel ratio, made once.
+    static QPixmap scaledFace(const QImage& image, QSize pixels, qreal ratio);
 
     std::shared_ptr<const TqHyperString> text_;
     std::vector<std::unique_ptr<Piece>> pieces_;

@@ -70,8 +70,10 @@ TqTableCellView* TqChatMessageListBinding::makeViewForRow(int row) {
         return nullptr;
     }
     const auto& data = model_->dataArray()[static_cast<std::size_t>(row)];
+    // Built at the size of the cell it goes to: laid out once.
     TqBubbleView* bubble = TqBubbleView::bubbleViewWithTableView(
-        data, model_->conversation(), model_->serverOrg(), model_, *classes_);
+        data, model_->conversation(), model_->serverOrg(), model_, *classes_,
+        list_ ? list_->rectOfRow(row).size() : QSize());
     if (bubble != nullptr) {
         fillSenderLine(*bubble, data);
     }
