@@ -48,7 +48,7 @@ QColor TqKitLabelView::defaultBackgroundColor() {
 
 void TqKitLabelView::drawingChanged() {
     pixels_.invalidate();
-    update();
+    tq::updateView(*this);
 }
 
 void TqKitLabelView::textChanged() {
@@ -203,6 +203,10 @@ void TqKitLabelView::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(this);
     pixels_.paint(painter, size(), true, [this](QPainter& onto) { draw(onto, rect()); });
+}
+
+bool TqKitLabelView::copyKeptPixels(QPaintDevice* surface, QPoint origin) {
+    return isOpaque() && pixels_.copyKept(surface, origin, size(), true);
 }
 
 void TqKitLabelView::draw(QPainter& painter, const QRect& area) {

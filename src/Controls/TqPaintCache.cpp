@@ -2,6 +2,7 @@
 
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
+#include <QtWidgets/QWidget>
 
 #include <cmath>
 #include <cstring>
@@ -53,8 +54,10 @@ bool paintCacheDrawsWhole(QPainter& painter, const QRect& area) {
 // Whether the surface holds `pixels` at `area`.
 bool paintCacheHolds(const QImage& surface, const QRect& area, const QImage& pixels) {
     const auto rowBytes = static_cast<std::size_t>(area.width()) * 4;
+    const uchar* onSurface = surface.constBits() + area.y() * surface.bytesPerLine() + area.x() * 4;
+    const uchar* kept = pixels.constBits();
     for (int y = 0; y < area.height(); ++y) {
-        if (std::memcmp(surface.constScanLine(area.y() + y) + area.x() * 4, pixels.constScanLine(y),
+        if (std::memcmp(onSurface + y * surface.bytesPerLine(), kept + y * pixels.bytesPerLine(),
                         rowBytes) != 0) {
             return false;
         }
@@ -65,16 +68,29 @@ bool paintCacheHolds(const QImage& surface, const QRect& area, const QImage& pix
 // Copies `pixels` to `area` of the surface, within `clip` (device
 // coordinates; empty: everywhere).
 void paintCacheCopy(QImage& surface, const QRect& area, const QImage& pixels, const QRegion& clip) {
-    const QRegion within = clip.isEmpty() ? QRegion(area) : clip.intersected(area);
     uchar* bits = const_cast<uchar*>(surface.constBits());
     const qsizetype stride = surface.bytesPerLine();
-    for (const QRect& part : within) {
+    const uchar* source = pixels.constBits();
+    const qsizetype sourceStride = pixels.bytesPerLine();
+    const auto copy = [&](const QRect& part) {
+        if (part.isEmpty()) {
+            return;
+        }
         const auto rowBytes = static_cast<std::size_t>(part.width()) * 4;
         for (int y = part.top(); y <= part.bottom(); ++y) {
             std::memcpy(bits + y * stride + part.left() * 4,
-                        pixels.constScanLine(y - area.top()) + (part.left() - area.left()) * 4,
+                        source + (y - area.top()) * sourceStride + (part.left() - area.left()) * 4,
                         rowBytes);
         }
+    };
+    // Rectangle by rectangle: a region made for the intersection would cost
+    // a list's frame an allocation per view.
+    if (clip.isEmpty()) {
+        copy(area);
+        return;
+    }
+    for (const QRect& part : clip) {
+        copy(part & area);
     }
 }
 
@@ -144,3 +160,18 @@ void TqPaintCache::paint(QPainter& painter, QSize size, bool opaque,
 }
 
 void TqPaintCache::setKeepingPixels(bool keeping) { g_keeping = keeping; }
+
+bool tq::isDrawnByParent(const QWidget& view) {
+    const QWidget* parent = view.parentWidget();
+    return view.testAttribute(Qt::WA_UpdatesDisabled) &&
+           !view.testAttribute(Qt::WA_ForceUpdatesDisabled) && parent != nullptr &&
+           parent->updatesEnabled();
+}
+
+void tq::updateView(QWidget& view) {
+    if (!isDrawnByParent(view)) {
+        view.update();
+    } else if (!view.isHidden()) {
+        view.parentWidget()->update(view.geometry());
+    }
+}

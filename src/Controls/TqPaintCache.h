@@ -8,6 +8,7 @@
 
 class QPaintDevice;
 class QPainter;
+class QWidget;
 
 // A view's own drawing kept as pixels, for views drawn many times a frame
 // (the labels and badges of long lists): text layout, shaping and glyph
@@ -52,3 +53,28 @@ private:
     // For a view that is not opaque: what lay beneath `pixels_`.
     QImage beneath_;
 };
+
+// A view whose paint, once its pixels are kept, is one copy of them (the
+// kit's labels and badges). A table cell copies such views of its own in
+// its own paint, so that Qt does not paint each as a widget of its own
+// (TqTableCellView); `tq::updateView` then reaches them.
+class TqKeptPixelsView {
+public:
+    // Does what the view's paint would do, the view's origin at `origin`
+    // in `surface`, within the surface's paint clip, when that is a copy of
+    // the kept pixels (or nothing); false when the paint would draw.
+    virtual bool copyKeptPixels(QPaintDevice* surface, QPoint origin) = 0;
+
+protected:
+    ~TqKeptPixelsView() = default;
+};
+
+namespace tq {
+
+// Whether the view's parent paints it (Qt paints it not): its updates are
+// off, neither by its own choice nor by its parent's.
+bool isDrawnByParent(const QWidget& view);
+// update() that also reaches a view its parent paints.
+void updateView(QWidget& view);
+
+}  // namespace tq

@@ -1,5 +1,6 @@
 #include "UI/Conversation/TqConversationRowDelegate.h"
 
+#include <QtCore/QHashFunctions>
 #include <QtGui/QGlyphRun>
 #include <QtGui/QPaintDevice>
 #include <QtGui/QPainter>
@@ -45,6 +46,8 @@ const QColor kRedDot(255, 59, 48);
 constexpr std::size_t kKeptRows = 256;
 constexpr std::size_t kKeptAvatars = 256;
 constexpr std::size_t kKeptBadges = 128;
+// Three lines a row or so, for the rows kept.
+constexpr std::size_t kKeptLines = 1024;
 
 // Whether the text holds right-to-left characters, whose visual order a
 // cut by logical position would not follow.
@@ -165,6 +168,11 @@ std::size_t TqConversationRowDelegate::AvatarKeyHash::operator()(const AvatarKey
     return std::hash<qint64>()(key.image) ^ (std::hash<qreal>()(key.ratio) << 1);
 }
 
+std::size_t TqConversationRowDelegate::LineKeyHash::operator()(const LineKey& key) const {
+    return qHash(key.text) ^ (std::hash<const QFont*>()(key.font) << 1) ^
+           (std::hash<qreal>()(key.room) << 2) ^ static_cast<std::size_t>(key.continues);
+}
+
 TqConversationRowDelegate::TqConversationRowDelegate(TqConversationListModel& model,
                                                      QObject* parent)
     : QAbstractItemDelegate(parent),
@@ -178,7 +186,8 @@ TqConversationRowDelegate::TqConversationRowDelegate(TqConversationListModel& mo
       summaryMetrics_(summaryFont_),
       avatars_(kKeptAvatars),
       badges_(kKeptBadges),
-      rows_(kKeptRows) {}
+      rows_(kKeptRows),
+      lines_(kKeptLines) {}
 
 TqConversationRowDelegate::~TqConversationRowDelegate() = default;
 
@@ -401,6 +410,19 @@ const TqConversationRowDelegate::RowTexts& TqConversationRowDelegate::rowTexts(
 TqConversationRowDelegate::Line TqConversationRowDelegate::shapeLine(const QString& text,
                                                                      const QFont& font, qreal room,
                                                                      bool continues) const {
+    if (text.isEmpty()) {
+        return {};
+    }
+    LineKey key{text, &font, room, continues};
+    if (const Line* kept = lines_.find(key)) {
+        return *kept;
+    }
+    return lines_.insert(key, makeLine(text, font, room, continues));
+}
+
+TqConversationRowDelegate::Line TqConversationRowDelegate::makeLine(const QString& text,
+                                                                    const QFont& font, qreal room,
+                                                                    bool continues) const {
     Line line;
     if (text.isEmpty()) {
         return line;

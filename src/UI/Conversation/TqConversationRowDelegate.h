@@ -22,9 +22,12 @@ class TqConversationItemUIModel;
 //
 // A row's texts are shaped once (one text layout each, cut at the field's
 // end by its glyphs) and kept for the entry while what they show and the
-// width stay the same; avatars and badges are kept drawn at the row's size
-// on the painter's pixel ratio. All three are bounded (the rows of a few
-// screens, the avatars of as many rows, the few badge texts).
+// width stay the same; a shaped line is also kept by its text, font and
+// room, so that rows showing the same text (a day's time, the ellipsis, a
+// summary) shape it once. Avatars and badges are kept drawn at the row's
+// size on the painter's pixel ratio. All are bounded (the rows of a few
+// screens, the lines of as many, the avatars of as many rows, the few badge
+// texts).
 class TqConversationRowDelegate final : public QAbstractItemDelegate {
     Q_OBJECT
 
@@ -80,6 +83,8 @@ private:
     // `continues`: the text goes on past its end (an ellipsis in any case).
     Line shapeLine(const QString& text, const QFont& font, qreal room,
                    bool continues = false) const;
+    // The same, shaped now.
+    Line makeLine(const QString& text, const QFont& font, qreal room, bool continues) const;
     // Draws a line vertically centred in the band from `top`, `height` high.
     static void drawLine(QPainter& painter, const Line& line, qreal x, qreal top, qreal height);
 
@@ -110,4 +115,15 @@ private:
     };
     mutable Kept<QString, Badge> badges_;
     mutable Kept<const TqConversationItemUIModel*, std::unique_ptr<RowTexts>> rows_;
+    struct LineKey {
+        QString text;
+        const QFont* font;  // one of the fonts above
+        qreal room;
+        bool continues;
+        bool operator==(const LineKey&) const = default;
+    };
+    struct LineKeyHash {
+        std::size_t operator()(const LineKey& key) const;
+    };
+    mutable Kept<LineKey, Line, LineKeyHash> lines_;
 };

@@ -162,7 +162,7 @@ void TqBadgeView::layoutBadge() {
     const QSizeF parentSize = parentWidget() ? QSizeF(parentWidget()->size()) : QSizeF();
     setGeometry(frameFor(badgeAlignment_, widthForText(badgeText_), parentSize, reference_,
                          adjustment_, geometry()));
-    update();
+    tq::updateView(*this);
 }
 
 bool TqBadgeView::eventFilter(QObject* watched, QEvent* event) {
@@ -175,7 +175,11 @@ bool TqBadgeView::eventFilter(QObject* watched, QEvent* event) {
 
 void TqBadgeView::drawingChanged() {
     pixels_.invalidate();
-    update();
+    tq::updateView(*this);
+}
+
+bool TqBadgeView::copyKeptPixels(QPaintDevice* surface, QPoint origin) {
+    return badgeText_.isEmpty() || pixels_.copyKept(surface, origin, size(), false);
 }
 
 void TqBadgeView::paintEvent(QPaintEvent*) {
