@@ -36,6 +36,7 @@ const QString kPreferredWidth = QStringLiteral("preferredMaxLayoutWidth");
 
 TqKitLabelView::TqKitLabelView(QWidget* parent)
     : QWidget(parent),
+      TqKeptPixelsView(this),
       font_(defaultFont()),
       textColor_(defaultTextColor()),
       backgroundColor_(defaultBackgroundColor()) {}
@@ -205,7 +206,7 @@ void TqKitLabelView::paintEvent(QPaintEvent* event) {
     pixels_.paint(painter, size(), true, [this](QPainter& onto) { draw(onto, rect()); });
 }
 
-bool TqKitLabelView::copyKeptPixels(QPaintDevice* surface, QPoint origin) {
+bool TqKitLabelView::copyKeptPixels(const TqKeptSurface& surface, QPoint origin) {
     return isOpaque() && pixels_.copyKept(surface, origin, size(), true);
 }
 

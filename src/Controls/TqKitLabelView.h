@@ -74,7 +74,7 @@ public:
     bool isOpaque() const { return backgroundColor_.alpha() == 255; }
 
     QSize sizeHint() const override;
-    bool copyKeptPixels(QPaintDevice* surface, QPoint origin) override;
+    bool copyKeptPixels(const TqKeptSurface& surface, QPoint origin) override;
 
     // A round trip of the archived values (text or styled text, font,
     // colours, line limit, alignment, line-break mode, preferred width) under

@@ -1,5 +1,6 @@
 #include "Controls/TqPaintCache.h"
 
+#include <QtCore/QHash>
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
@@ -96,27 +97,41 @@ void paintCacheCopy(QImage& surface, const QRect& area, const QImage& pixels, co
 
 }  // namespace
 
+TqKeptSurface TqKeptSurface::of(QPaintDevice* device) {
+    if (!g_keeping || device == nullptr || device->devType() != QInternal::Image) {
+        return {};
+    }
+    auto& image = static_cast<QImage&>(*device);
+    // Written in place: only a surface of its own, never a shared copy.
+    if (image.depth() != 32 || image.devicePixelRatio() != 1.0 || !image.isDetached() ||
+        image.paintEngine() == nullptr) {
+        return {};
+    }
+    return {&image, image.paintEngine()->systemClip()};
+}
+
 bool TqPaintCache::copyKept(QPaintDevice* device, QPoint origin, QSize size, bool opaque) {
-    if (!g_keeping || device == nullptr || device->devType() != QInternal::Image ||
-        pixels_.size() != size || size.isEmpty()) {
+    if (pixels_.size() != size || size.isEmpty()) {
         return false;
     }
-    auto& surface = static_cast<QImage&>(*device);
-    // Written in place: only a surface of its own, never a shared copy.
-    if (surface.format() != pixels_.format() || surface.devicePixelRatio() != 1.0 ||
-        !surface.isDetached() || surface.paintEngine() == nullptr) {
+    return copyKept(TqKeptSurface::of(device), origin, size, opaque);
+}
+
+bool TqPaintCache::copyKept(const TqKeptSurface& surface, QPoint origin, QSize size, bool opaque) {
+    if (surface.image == nullptr || pixels_.size() != size || size.isEmpty() ||
+        surface.image->format() != pixels_.format()) {
         return false;
     }
     const QRect area(origin, size);
-    if (!surface.rect().contains(area)) {
+    if (!surface.image->rect().contains(area)) {
         return false;
     }
-    const QRegion clip = surface.paintEngine()->systemClip();
-    if (!opaque &&
-        (!(clip.isEmpty() || clip.contains(area)) || !paintCacheHolds(surface, area, beneath_))) {
+    const QRegion& clip = surface.clip;
+    if (!opaque && (!(clip.isEmpty() || clip.contains(area)) ||
+                    !paintCacheHolds(*surface.image, area, beneath_))) {
         return false;
     }
-    paintCacheCopy(surface, area, pixels_, clip);
+    paintCacheCopy(*surface.image, area, pixels_, clip);
     return true;
 }
 
@@ -160,6 +175,27 @@ void TqPaintCache::paint(QPainter& painter, QSize size, bool opaque,
 }
 
 void TqPaintCache::setKeepingPixels(bool keeping) { g_keeping = keeping; }
+
+namespace {
+
+// The kept-pixels views by their widgets (main thread; never destroyed,
+// as views may outlive the end of static storage).
+QHash<const QWidget*, TqKeptPixelsView*>& keptPixelsViews() {
+    static auto* const views = new QHash<const QWidget*, TqKeptPixelsView*>;
+    return *views;
+}
+
+}  // namespace
+
+TqKeptPixelsView::TqKeptPixelsView(const QWidget* self) : self_(self) {
+    keptPixelsViews().insert(self, this);
+}
+
+TqKeptPixelsView::~TqKeptPixelsView() { keptPixelsViews().remove(self_); }
+
+TqKeptPixelsView* TqKeptPixelsView::of(const QWidget* view) {
+    return keptPixelsViews().value(view, nullptr);
+}
 
 bool tq::isDrawnByParent(const QWidget& view) {
     const QWidget* parent = view.parentWidget();

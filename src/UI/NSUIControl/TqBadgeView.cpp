@@ -15,7 +15,8 @@ const QString kOverflowText = QStringLiteral("\u2026");
 
 }  // namespace
 
-TqBadgeView::TqBadgeView(QWidget* parent) : QWidget(parent), font_(tq::kitFont(11, QFont::Bold)) {
+TqBadgeView::TqBadgeView(QWidget* parent)
+    : QWidget(parent), TqKeptPixelsView(this), font_(tq::kitFont(11, QFont::Bold)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     resize(0, 0);
     watchParent();
@@ -178,7 +179,7 @@ void TqBadgeView::drawingChanged() {
     tq::updateView(*this);
 }
 
-bool TqBadgeView::copyKeptPixels(QPaintDevice* surface, QPoint origin) {
+bool TqBadgeView::copyKeptPixels(const TqKeptSurface& surface, QPoint origin) {
     return badgeText_.isEmpty() || pixels_.copyKept(surface, origin, size(), false);
 }
 

@@ -103,7 +103,7 @@ public:
 
     // Whether its last paint left pixels kept for the next one.
     bool keepsPixels() const { return pixels_.holdsPixels(); }
-    bool copyKeptPixels(QPaintDevice* surface, QPoint origin) override;
+    bool copyKeptPixels(const TqKeptSurface& surface, QPoint origin) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

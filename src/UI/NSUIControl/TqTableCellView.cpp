@@ -98,8 +98,9 @@ void TqTableCellView::paintKeptViews() {
     // Straight into the surface this paint goes to, as the views' own
     // paints copy; a painter shared by a render() keeps its own clip.
     QPoint redirection;
-    QPaintDevice* surface = sharedPainter() == nullptr ? redirected(&redirection) : nullptr;
-    bool copying = surface != nullptr && updatesEnabled();
+    QPaintDevice* device = sharedPainter() == nullptr ? redirected(&redirection) : nullptr;
+    const TqKeptSurface surface = TqKeptSurface::of(device);
+    bool copying = surface.image != nullptr && updatesEnabled();
     for (QObject* child : children()) {
         if (!child->isWidgetType()) {
             continue;
@@ -108,7 +109,7 @@ void TqTableCellView::paintKeptViews() {
         if (view->isWindow() || (view->isHidden() && !tq::isDrawnByParent(*view))) {
             continue;
         }
-        auto* kept = dynamic_cast<TqKeptPixelsView*>(view);
+        TqKeptPixelsView* kept = TqKeptPixelsView::of(view);
         // Only a view Qt would paint alone, with nothing of its own above it.
         copying = copying && kept != nullptr && !view->testAttribute(Qt::WA_ForceUpdatesDisabled) &&
                   view->graphicsEffect() == nullptr && view->internalWinId() == 0 &&
