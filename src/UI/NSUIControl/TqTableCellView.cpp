@@ -128,7 +128,7 @@ void TqTableCellView::paintKeptViews() {
             }
             view->installEventFilter(keptViewWatch_);
             view->setAttribute(Qt::WA_UpdatesDisabled, true);
-        } else if (!copying && view->testAttribute(Qt::WA_UpdatesDisabled)) {
+        } else if (!copying && tq::isDrawnByParent(*view)) {
             view->setAttribute(Qt::WA_UpdatesDisabled, false);
         }
     }
