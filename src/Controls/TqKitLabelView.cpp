@@ -36,6 +36,7 @@ const QString kPreferredWidth = QStringLiteral("preferredMaxLayoutWidth");
 
 TqKitLabelView::TqKitLabelView(QWidget* parent)
     : QWidget(parent),
+      TqKeptPixelsView(this),
       font_(defaultFont()),
       textColor_(defaultTextColor()),
       backgroundColor_(defaultBackgroundColor()) {}
@@ -48,7 +49,7 @@ QColor TqKitLabelView::defaultBackgroundColor() {
 
 void TqKitLabelView::drawingChanged() {
     pixels_.invalidate();
-    update();
+    tq::updateView(*this);
 }
 
 void TqKitLabelView::textChanged() {
@@ -203,6 +204,10 @@ void TqKitLabelView::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(this);
     pixels_.paint(painter, size(), true, [this](QPainter& onto) { draw(onto, rect()); });
+}
+
+bool TqKitLabelView::copyKeptPixels(const TqKeptSurface& surface, QPoint origin) {
+    return isOpaque() && pixels_.copyKept(surface, origin, size(), true);
 }
 
 void TqKitLabelView::draw(QPainter& painter, const QRect& area) {

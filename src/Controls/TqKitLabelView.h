@@ -21,7 +21,7 @@
 // the text, font, alignment or line-break mode changes (or
 // invalidateIntrinsicContentSize); a new line limit or width alone waits
 // for that.
-class TqKitLabelView : public QWidget {
+class TqKitLabelView : public QWidget, public TqKeptPixelsView {
     Q_OBJECT
 
 public:
@@ -74,6 +74,7 @@ public:
     bool isOpaque() const { return backgroundColor_.alpha() == 255; }
 
     QSize sizeHint() const override;
+    bool copyKeptPixels(const TqKeptSurface& surface, QPoint origin) override;
 
     // A round trip of the archived values (text or styled text, font,
     // colours, line limit, alignment, line-break mode, preferred width) under

@@ -1,7 +1,9 @@
 #include "Controls/TqPaintCache.h"
 
+#include <QtCore/QHash>
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
+#include <QtWidgets/QWidget>
 
 #include <cmath>
 #include <cstring>
@@ -53,8 +55,10 @@ bool paintCacheDrawsWhole(QPainter& painter, const QRect& area) {
 // Whether the surface holds `pixels` at `area`.
 bool paintCacheHolds(const QImage& surface, const QRect& area, const QImage& pixels) {
     const auto rowBytes = static_cast<std::size_t>(area.width()) * 4;
+    const uchar* onSurface = surface.constBits() + area.y() * surface.bytesPerLine() + area.x() * 4;
+    const uchar* kept = pixels.constBits();
     for (int y = 0; y < area.height(); ++y) {
-        if (std::memcmp(surface.constScanLine(area.y() + y) + area.x() * 4, pixels.constScanLine(y),
+        if (std::memcmp(onSurface + y * surface.bytesPerLine(), kept + y * pixels.bytesPerLine(),
                         rowBytes) != 0) {
             return false;
         }
@@ -65,42 +69,69 @@ bool paintCacheHolds(const QImage& surface, const QRect& area, const QImage& pix
 // Copies `pixels` to `area` of the surface, within `clip` (device
 // coordinates; empty: everywhere).
 void paintCacheCopy(QImage& surface, const QRect& area, const QImage& pixels, const QRegion& clip) {
-    const QRegion within = clip.isEmpty() ? QRegion(area) : clip.intersected(area);
     uchar* bits = const_cast<uchar*>(surface.constBits());
     const qsizetype stride = surface.bytesPerLine();
-    for (const QRect& part : within) {
+    const uchar* source = pixels.constBits();
+    const qsizetype sourceStride = pixels.bytesPerLine();
+    const auto copy = [&](const QRect& part) {
+        if (part.isEmpty()) {
+            return;
+        }
         const auto rowBytes = static_cast<std::size_t>(part.width()) * 4;
         for (int y = part.top(); y <= part.bottom(); ++y) {
             std::memcpy(bits + y * stride + part.left() * 4,
-                        pixels.constScanLine(y - area.top()) + (part.left() - area.left()) * 4,
+                        source + (y - area.top()) * sourceStride + (part.left() - area.left()) * 4,
                         rowBytes);
         }
+    };
+    // Rectangle by rectangle: a region made for the intersection would cost
+    // a list's frame an allocation per view.
+    if (clip.isEmpty()) {
+        copy(area);
+        return;
+    }
+    for (const QRect& part : clip) {
+        copy(part & area);
     }
 }
 
 }  // namespace
 
+TqKeptSurface TqKeptSurface::of(QPaintDevice* device) {
+    if (!g_keeping || device == nullptr || device->devType() != QInternal::Image) {
+        return {};
+    }
+    auto& image = static_cast<QImage&>(*device);
+    // Written in place: only a surface of its own, never a shared copy.
+    if (image.depth() != 32 || image.devicePixelRatio() != 1.0 || !image.isDetached() ||
+        image.paintEngine() == nullptr) {
+        return {};
+    }
+    return {&image, image.paintEngine()->systemClip()};
+}
+
 bool TqPaintCache::copyKept(QPaintDevice* device, QPoint origin, QSize size, bool opaque) {
-    if (!g_keeping || device == nullptr || device->devType() != QInternal::Image ||
-        pixels_.size() != size || size.isEmpty()) {
+    if (pixels_.size() != size || size.isEmpty()) {
         return false;
     }
-    auto& surface = static_cast<QImage&>(*device);
-    // Written in place: only a surface of its own, never a shared copy.
-    if (surface.format() != pixels_.format() || surface.devicePixelRatio() != 1.0 ||
-        !surface.isDetached() || surface.paintEngine() == nullptr) {
+    return copyKept(TqKeptSurface::of(device), origin, size, opaque);
+}
+
+bool TqPaintCache::copyKept(const TqKeptSurface& surface, QPoint origin, QSize size, bool opaque) {
+    if (surface.image == nullptr || pixels_.size() != size || size.isEmpty() ||
+        surface.image->format() != pixels_.format()) {
         return false;
     }
     const QRect area(origin, size);
-    if (!surface.rect().contains(area)) {
+    if (!surface.image->rect().contains(area)) {
         return false;
     }
-    const QRegion clip = surface.paintEngine()->systemClip();
-    if (!opaque &&
-        (!(clip.isEmpty() || clip.contains(area)) || !paintCacheHolds(surface, area, beneath_))) {
+    const QRegion& clip = surface.clip;
+    if (!opaque && (!(clip.isEmpty() || clip.contains(area)) ||
+                    !paintCacheHolds(*surface.image, area, beneath_))) {
         return false;
     }
-    paintCacheCopy(surface, area, pixels_, clip);
+    paintCacheCopy(*surface.image, area, pixels_, clip);
     return true;
 }
 
@@ -144,3 +175,39 @@ void TqPaintCache::paint(QPainter& painter, QSize size, bool opaque,
 }
 
 void TqPaintCache::setKeepingPixels(bool keeping) { g_keeping = keeping; }
+
+namespace {
+
+// The kept-pixels views by their widgets (main thread; never destroyed,
+// as views may outlive the end of static storage).
+QHash<const QWidget*, TqKeptPixelsView*>& keptPixelsViews() {
+    static auto* const views = new QHash<const QWidget*, TqKeptPixelsView*>;
+    return *views;
+}
+
+}  // namespace
+
+TqKeptPixelsView::TqKeptPixelsView(const QWidget* self) : self_(self) {
+    keptPixelsViews().insert(self, this);
+}
+
+TqKeptPixelsView::~TqKeptPixelsView() { keptPixelsViews().remove(self_); }
+
+TqKeptPixelsView* TqKeptPixelsView::of(const QWidget* view) {
+    return keptPixelsViews().value(view, nullptr);
+}
+
+bool tq::isDrawnByParent(const QWidget& view) {
+    const QWidget* parent = view.parentWidget();
+    return view.testAttribute(Qt::WA_UpdatesDisabled) &&
+           !view.testAttribute(Qt::WA_ForceUpdatesDisabled) && parent != nullptr &&
+           parent->updatesEnabled();
+}
+
+void tq::updateView(QWidget& view) {
+    if (!isDrawnByParent(view)) {
+        view.update();
+    } else if (!view.isHidden()) {
+        view.parentWidget()->update(view.geometry());
+    }
+}

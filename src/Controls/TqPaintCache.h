@@ -3,11 +3,25 @@
 #include <QtCore/QPoint>
 #include <QtCore/QSize>
 #include <QtGui/QImage>
+#include <QtGui/QRegion>
 
 #include <functional>
 
 class QPaintDevice;
 class QPainter;
+class QWidget;
+
+// The surface a paint goes to, looked at once for the copies of many views'
+// kept pixels into it: a raster image of its own, one device pixel per
+// point, and the paint's clip there.
+struct TqKeptSurface {
+    // Null when no copy can stand for a drawing there.
+    QImage* image = nullptr;
+    // Device coordinates; empty: none.
+    QRegion clip;
+
+    static TqKeptSurface of(QPaintDevice* device);
+};
 
 // A view's own drawing kept as pixels, for views drawn many times a frame
 // (the labels and badges of long lists): text layout, shaping and glyph
@@ -36,6 +50,7 @@ public:
     // (nothing kept yet, another kind of surface, other pixels beneath): the
     // caller then paints with a painter through paint().
     bool copyKept(QPaintDevice* device, QPoint origin, QSize size, bool opaque);
+    bool copyKept(const TqKeptSurface& surface, QPoint origin, QSize size, bool opaque);
 
     void invalidate() {
         pixels_ = QImage();
@@ -52,3 +67,40 @@ private:
     // For a view that is not opaque: what lay beneath `pixels_`.
     QImage beneath_;
 };
+
+// A view whose paint, once its pixels are kept, is one copy of them (the
+// kit's labels and badges). A table cell copies such views of its own in
+// its own paint, so that Qt does not paint each as a widget of its own
+// (TqTableCellView); `tq::updateView` then reaches them.
+class TqKeptPixelsView {
+public:
+    // The kept-pixels view that `view` is, or null (a look-up: cheaper in
+    // a frame of many views than a cast across the classes). Main thread.
+    static TqKeptPixelsView* of(const QWidget* view);
+
+    // Does what the view's paint would do, the view's origin at `origin`
+    // in `surface`, within the surface's paint clip, when that is a copy of
+    // the kept pixels (or nothing); false when the paint would draw.
+    virtual bool copyKeptPixels(const TqKeptSurface& surface, QPoint origin) = 0;
+
+    TqKeptPixelsView(const TqKeptPixelsView&) = delete;
+    TqKeptPixelsView& operator=(const TqKeptPixelsView&) = delete;
+
+protected:
+    // `self`: the view, the object being made.
+    explicit TqKeptPixelsView(const QWidget* self);
+    ~TqKeptPixelsView();
+
+private:
+    const QWidget* self_;
+};
+
+namespace tq {
+
+// Whether the view's parent paints it (Qt paints it not): its updates are
+// off, neither by its own choice nor by its parent's.
+bool isDrawnByParent(const QWidget& view);
+// update() that also reaches a view its parent paints.
+void updateView(QWidget& view);
+
+}  // namespace tq

@@ -2,12 +2,14 @@
 
 #include <QtGui/QBackingStore>
 #include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
 #include "Controls/TqKit.h"
 #include "Controls/TqKitLabelView.h"
 #include "Controls/TqPaintCache.h"
 #include "UI/NSUIControl/TqBadgeView.h"
+#include "UI/NSUIControl/TqTableCellView.h"
 #include "uisupport/TqUiPointer.h"
 
 namespace {
@@ -155,4 +157,101 @@ TEST(TqPaintCacheTest, KeptPixelsAreTheDrawnPixelsAndFollowEveryChange) {
             EXPECT_TRUE(row.badge->keepsPixels()) << step.what;
         }
     }
+}
+
+// A table cell copies the kept pixels of its kit views in its own paint, and
+// Qt paints them not. Whatever changes, the updates the change asks for
+// alone must bring the window to what the views drawing themselves show.
+TEST(TqPaintCacheTest, ACellCopyingItsViewsFollowsEveryChangeThroughItsUpdates) {
+    class Cell : public TqTableCellView {
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter(this).fillRect(QRect(8, 5, 30, 30), QColor(90, 140, 200));
+        }
+    };
+    QWidget window;
+    window.resize(220, 40);
+    auto* cell = new Cell;
+    cell->setParent(&window);
+    cell->setGeometry(window.rect());
+    auto* unregistered = new TqKitLabelView(cell);
+    unregistered->setDefaultRegisteredProperty(30);
+    unregistered->move(8, 5 + unregistered->y());
+    unregistered->setText(tq::uiText("未注册"));
+    auto* badge = new TqBadgeView(cell, 0);
+    badge->move(30, 2);
+    badge->setUnReadCount(7);
+    auto* name = new TqKitLabelView(cell);
+    name->setFont(tq::kitFont(13));
+    name->setBackgroundColor(QColor(Qt::white));
+    const auto setName = [&](const QString& text) {
+        name->setText(text);
+        name->setGeometry(48, 12, name->intrinsicContentSize().width(),
+                          name->intrinsicContentSize().height());
+    };
+    setName(QStringLiteral("同事 7 (研发部)"));
+    auto* patch = new QWidget(cell);
+    patch->setAutoFillBackground(true);
+    QPalette yellow = patch->palette();
+    yellow.setColor(QPalette::Window, QColor(250, 220, 60));
+    patch->setPalette(yellow);
+    patch->setGeometry(120, 10, 40, 20);
+    ASSERT_TRUE(tqUiShowWindow(window));
+
+    const auto screen = [&] {
+        return static_cast<const QImage&>(*window.backingStore()->paintDevice())
+            .copy(window.rect());
+    };
+    const auto drawn = [&] {
+        TqPaintCache::setKeepingPixels(false);
+        window.repaint();
+        const QImage image = screen();
+        TqPaintCache::setKeepingPixels(true);
+        // Kept again, and copied by the cell from here on.
+        window.repaint();
+        window.repaint();
+        return image;
+    };
+    const auto paintUpdates = [] {
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        }
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"nothing", [] {}},
+        {"the name's text", [&] { name->setText(QStringLiteral("同事 8 (研发部)")); }},
+        {"a new name, longer", [&] { setName(QStringLiteral("另一位同事 (市场部)")); }},
+        {"name colour", [&] { name->setTextColor(QColor(200, 30, 30)); }},
+        {"name moved", [&] { name->move(52, 16); }},
+        {"name cut short", [&] { name->resize(40, name->height()); }},
+        {"two digits", [&] { badge->setUnReadCount(42); }},
+        {"badge hidden", [&] { badge->setUnReadCount(0); }},
+        {"badge shown", [&] { badge->setUnReadCount(3); }},
+        {"label hidden", [&] { unregistered->hide(); }},
+        {"label shown", [&] { unregistered->show(); }},
+        {"a plain view beneath them all", [&] { patch->lower(); }},
+        {"the plain view above them again", [&] { patch->raise(); }},
+        {"the name taken out",
+         [&] {
+             name->setParent(&window);
+             name->show();
+         }},
+    };
+    int copiedByTheCell = 0;
+    for (const Step& step : steps) {
+        drawn();
+        copiedByTheCell += tq::isDrawnByParent(*name) ? 1 : 0;
+        step.change();
+        paintUpdates();
+        const QImage shown = screen();
+        EXPECT_EQ(differingPixels(shown, drawn()), 0) << step.what;
+    }
+    // All but the step with the plain view beneath them.
+    EXPECT_EQ(copiedByTheCell, static_cast<int>(steps.size()) - 1);
+    EXPECT_FALSE(tq::isDrawnByParent(*name));
 }

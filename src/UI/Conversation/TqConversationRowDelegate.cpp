@@ -1,7 +1,9 @@
 #include "UI/Conversation/TqConversationRowDelegate.h"
 
+#include <QtCore/QHashFunctions>
 #include <QtGui/QGlyphRun>
 #include <QtGui/QPaintDevice>
+#include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QTextLayout>
@@ -45,6 +47,10 @@ const QColor kRedDot(255, 59, 48);
 constexpr std::size_t kKeptRows = 256;
 constexpr std::size_t kKeptAvatars = 256;
 constexpr std::size_t kKeptBadges = 128;
+// Three lines a row or so, for the rows kept; and the pixels of as many
+// lines as a few screens show (each a few kilobytes).
+constexpr std::size_t kKeptLines = 1024;
+constexpr std::size_t kKeptLinePixels = 256;
 
 // Whether the text holds right-to-left characters, whose visual order a
 // cut by logical position would not follow.
@@ -82,6 +88,50 @@ QImage clearImage(QSizeF size, qreal ratio) {
     return image;
 }
 
+// The 32-bit raster image the painter draws into, one device pixel a point
+// at a whole-pixel offset, at full opacity over what lies there; else null.
+const QImage* conversationRowSurface(const QPainter& painter) {
+    if (painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        return nullptr;
+    }
+    QPaintEngine* engine = painter.paintEngine();
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster) {
+        return nullptr;
+    }
+    QPaintDevice* device = engine->paintDevice();
+    if (device == nullptr || device->devType() != QInternal::Image) {
+        return nullptr;
+    }
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate ||
+        transform.dx() != std::round(transform.dx()) ||
+        transform.dy() != std::round(transform.dy())) {
+        return nullptr;
+    }
+    const auto& image = static_cast<const QImage&>(*device);
+    if (image.devicePixelRatio() != 1.0 || image.depth() != 32) {
+        return nullptr;
+    }
+    return &image;
+}
+
+// The pixel a row of `shade` (0 plain, 1 pinned, 2 selected) shows beneath
+// its texts on a surface of `format`, filled as the row's background is.
+uint conversationRowColour(QImage::Format format, int shade) {
+    QImage one(1, 1, format);
+    QPainter onto(&one);
+    const QRectF all(0, 0, 1, 1);
+    onto.fillRect(all, Qt::white);
+    if (shade == 2) {
+        onto.fillRect(all, kSelectedFill);
+    } else if (shade == 1) {
+        onto.fillRect(all, kPinnedFill);
+    }
+    onto.end();
+    return reinterpret_cast<const uint*>(one.constScanLine(0))[0];
+}
+
 // Draws an image scaled to fill `target`, cropped to keep its proportions.
 void drawFilled(QPainter& painter, const QRectF& target, const QImage& image) {
     const QSizeF size = image.size();
@@ -109,6 +159,7 @@ void drawRoundedAvatar(QPainter& painter, const QRectF& target, const QImage& pi
 // One line of a row's text, shaped once: its glyphs with their positions
 // from the line's top left, and how far it advances.
 struct TqConversationRowDelegate::Line {
+    LineKey key;  // what it was shaped from
     QList<QGlyphRun> glyphs;
     qreal width = 0;
     qreal height = 0;  // ascent and descent
@@ -165,6 +216,17 @@ std::size_t TqConversationRowDelegate::AvatarKeyHash::operator()(const AvatarKey
     return std::hash<qint64>()(key.image) ^ (std::hash<qreal>()(key.ratio) << 1);
 }
 
+std::size_t TqConversationRowDelegate::PixelsKeyHash::operator()(const PixelsKey& key) const {
+    return LineKeyHash()(key.line) ^ (std::hash<QRgb>()(key.pen) << 3) ^
+           (static_cast<std::size_t>(key.shade) << 5) ^ (static_cast<std::size_t>(key.x) << 7) ^
+           (static_cast<std::size_t>(key.y) << 14) ^ (static_cast<std::size_t>(key.format) << 21);
+}
+
+std::size_t TqConversationRowDelegate::LineKeyHash::operator()(const LineKey& key) const {
+    return qHash(key.text) ^ (std::hash<const QFont*>()(key.font) << 1) ^
+           (std::hash<qreal>()(key.room) << 2) ^ static_cast<std::size_t>(key.continues);
+}
+
 TqConversationRowDelegate::TqConversationRowDelegate(TqConversationListModel& model,
                                                      QObject* parent)
     : QAbstractItemDelegate(parent),
@@ -178,7 +240,9 @@ TqConversationRowDelegate::TqConversationRowDelegate(TqConversationListModel& mo
       summaryMetrics_(summaryFont_),
       avatars_(kKeptAvatars),
       badges_(kKeptBadges),
-      rows_(kKeptRows) {}
+      rows_(kKeptRows),
+      lines_(kKeptLines),
+      linePixels_(kKeptLinePixels) {}
 
 TqConversationRowDelegate::~TqConversationRowDelegate() = default;
 
@@ -224,7 +288,9 @@ void TqConversationRowDelegate::paint(QPainter* painter, const QStyleOptionViewI
     const QRectF row(0, 0, option.rect.width(), option.rect.height());
     paintBackground(*painter, row, option.state.testFlag(QStyle::State_Selected),
                     entry->conversationModel.topFlag != 0, model_.rightSelected().get() == entry);
-    paintContent(*painter, row, *entry);
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    paintContent(*painter, row, *entry,
+                 selected ? 2 : (entry->conversationModel.topFlag != 0 ? 1 : 0));
     painter->restore();
 }
 
@@ -251,7 +317,7 @@ void TqConversationRowDelegate::paintBackground(QPainter& painter, const QRectF&
 }
 
 void TqConversationRowDelegate::paintContent(QPainter& painter, const QRectF& row,
-                                             TqConversationItemUIModel& entry) const {
+                                             TqConversationItemUIModel& entry, int shade) const {
     const TqModelConversation& model = entry.conversationModel;
     const qreal width = row.width();
     const bool muted = model.group && model.group->isForbidSMS != 0;
@@ -270,10 +336,10 @@ void TqConversationRowDelegate::paintContent(QPainter& painter, const QRectF& ro
     if (!texts.time.isEmpty()) {
         painter.setPen(kTimeColor);
         drawLine(painter, texts.shownTime, width - kRight - texts.shownTime.width, kNameTop,
-                 kNameHeight);
+                 kNameHeight, shade);
     }
     painter.setPen(kNameColor);
-    drawLine(painter, texts.shownName, kTextLeft, kNameTop, kNameHeight);
+    drawLine(painter, texts.shownName, kTextLeft, kNameTop, kNameHeight, shade);
     if (texts.outer) {
         const QRectF flag(kTextLeft + texts.shownName.width + 6,
                           kNameTop + kNameHeight / 2 + 1 - kFlagSize / 2, kFlagSize, kFlagSize);
@@ -284,7 +350,9 @@ void TqConversationRowDelegate::paintContent(QPainter& painter, const QRectF& ro
     const QRectF summary = summaryRect(width, muted);
     for (const RowTexts::Run& run : texts.runs) {
         painter.setPen(run.color);
-        drawLine(painter, run.line, run.x, summary.top(), summary.height());
+        // Runs side by side may reach into each other's pixels.
+        drawLine(painter, run.line, run.x, summary.top(), summary.height(),
+                 texts.runs.size() == 1 ? shade : -1);
     }
     if (muted) {
         painter.drawImage(muteIconRect(width), tq::images::imgGroupForbidSms());
@@ -401,6 +469,21 @@ const TqConversationRowDelegate::RowTexts& TqConversationRowDelegate::rowTexts(
 TqConversationRowDelegate::Line TqConversationRowDelegate::shapeLine(const QString& text,
                                                                      const QFont& font, qreal room,
                                                                      bool continues) const {
+    if (text.isEmpty()) {
+        return {};
+    }
+    LineKey key{text, &font, room, continues};
+    if (const Line* kept = lines_.find(key)) {
+        return *kept;
+    }
+    Line made = makeLine(text, font, room, continues);
+    made.key = key;
+    return lines_.insert(key, std::move(made));
+}
+
+TqConversationRowDelegate::Line TqConversationRowDelegate::makeLine(const QString& text,
+                                                                    const QFont& font, qreal room,
+                                                                    bool continues) const {
     Line line;
     if (text.isEmpty()) {
         return line;
@@ -476,11 +559,62 @@ TqConversationRowDelegate::Line TqConversationRowDelegate::shapeLine(const QStri
 }
 
 void TqConversationRowDelegate::drawLine(QPainter& painter, const Line& line, qreal x, qreal top,
-                                         qreal height) {
+                                         qreal height, int shade) const {
     // Where a vertically centred text's line starts, as Qt's text drawing
     // places it.
     const QPointF origin(x, top + (height - line.height) / 2);
-    for (const QGlyphRun& run : line.glyphs) {
-        painter.drawGlyphRun(origin, run);
+    const auto drawGlyphs = [&line](QPainter& onto, QPointF at) {
+        for (const QGlyphRun& run : line.glyphs) {
+            onto.drawGlyphRun(at, run);
+        }
+    };
+    const QImage* surface = shade >= 0 && !line.glyphs.isEmpty() && !line.key.text.isEmpty()
+                                ? conversationRowSurface(painter)
+                                : nullptr;
+    if (surface == nullptr) {
+        drawGlyphs(painter, origin);
+        return;
     }
+    // The same glyphs at the same place in a pixel over the same colour
+    // make the same pixels.
+    const QPointF device = painter.deviceTransform().map(origin);
+    const QPoint pixel(static_cast<int>(std::floor(device.x())),
+                       static_cast<int>(std::floor(device.y())));
+    const PixelsKey key{line.key,
+                        painter.pen().color().rgba(),
+                        shade,
+                        static_cast<int>(surface->format()),
+                        static_cast<int>(std::lround((device.x() - pixel.x()) * 64)),
+                        static_cast<int>(std::lround((device.y() - pixel.y()) * 64))};
+    LinePixels* kept = linePixels_.find(key);
+    if (kept == nullptr) {
+        // Drawn once: kept only when it shows again.
+        linePixels_.insert(key, LinePixels{});
+        drawGlyphs(painter, origin);
+        return;
+    }
+    if (kept->pixels.isNull()) {
+        QRectF reach;
+        for (const QGlyphRun& run : line.glyphs) {
+            reach |= run.boundingRect();
+        }
+        // A pixel more on every side for the glyphs' softened edges.
+        const QPointF within(device.x() - pixel.x(), device.y() - pixel.y());
+        const QRect area = reach.translated(within).toAlignedRect().adjusted(-1, -1, 1, 1);
+        QImage pixels(area.size(), surface->format());
+        pixels.fill(conversationRowColour(surface->format(), shade));
+        QPainter onto(&pixels);
+        onto.setPen(painter.pen());
+        drawGlyphs(onto, within - QPointF(area.topLeft()));
+        onto.end();
+        kept->pixels = std::move(pixels);
+        kept->offset = area.topLeft();
+    }
+    // The painter moves by whole pixels only: back from the device's pixel
+    // to the painter's point.
+    const QTransform toDevice = painter.deviceTransform();
+    const QPoint moved(static_cast<int>(toDevice.dx()), static_cast<int>(toDevice.dy()));
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(pixel + kept->offset - moved, kept->pixels);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }

@@ -22,9 +22,14 @@ class TqConversationItemUIModel;
 //
 // A row's texts are shaped once (one text layout each, cut at the field's
 // end by its glyphs) and kept for the entry while what they show and the
-// width stay the same; avatars and badges are kept drawn at the row's size
-// on the painter's pixel ratio. All three are bounded (the rows of a few
-// screens, the avatars of as many rows, the few badge texts).
+// width stay the same; a shaped line is also kept by its text, font and
+// room, so that rows showing the same text (a day's time, the ellipsis, a
+// summary) shape it once, and a line drawn a second time at the same place
+// in a pixel over the same row colour is kept as the pixels it drew there
+// and copied from then on (blending its glyphs is most of a row's cost).
+// Avatars and badges are kept drawn at the row's size on the painter's
+// pixel ratio. All are bounded (the rows of a few screens, the lines of as
+// many, the avatars of as many rows, the few badge texts).
 class TqConversationRowDelegate final : public QAbstractItemDelegate {
     Q_OBJECT
 
@@ -71,7 +76,9 @@ private:
 
     void paintBackground(QPainter& painter, const QRectF& row, bool selected, bool pinned,
                          bool ring) const;
-    void paintContent(QPainter& painter, const QRectF& row, TqConversationItemUIModel& entry) const;
+    // The row's colour beneath its texts: 0 plain, 1 pinned, 2 selected.
+    void paintContent(QPainter& painter, const QRectF& row, TqConversationItemUIModel& entry,
+                      int shade) const;
     void paintAvatar(QPainter& painter, const QImage& picture) const;
     void paintBadge(QPainter& painter, const QString& text, qreal rowWidth) const;
     // The entry's texts for this width, shaped again only when they changed.
@@ -80,8 +87,13 @@ private:
     // `continues`: the text goes on past its end (an ellipsis in any case).
     Line shapeLine(const QString& text, const QFont& font, qreal room,
                    bool continues = false) const;
-    // Draws a line vertically centred in the band from `top`, `height` high.
-    static void drawLine(QPainter& painter, const Line& line, qreal x, qreal top, qreal height);
+    // The same, shaped now.
+    Line makeLine(const QString& text, const QFont& font, qreal room, bool continues) const;
+    // Draws a line vertically centred in the band from `top`, `height` high,
+    // in the painter's pen; `shade`: the row's colour beneath it, when
+    // nothing else was drawn where the line's glyphs reach (else -1).
+    void drawLine(QPainter& painter, const Line& line, qreal x, qreal top, qreal height,
+                  int shade) const;
 
     TqConversationListModel& model_;
     QFont nameFont_;
@@ -110,4 +122,34 @@ private:
     };
     mutable Kept<QString, Badge> badges_;
     mutable Kept<const TqConversationItemUIModel*, std::unique_ptr<RowTexts>> rows_;
+    struct LineKey {
+        QString text;
+        const QFont* font = nullptr;  // one of the fonts above
+        qreal room = 0;
+        bool continues = false;
+        bool operator==(const LineKey&) const = default;
+    };
+    struct LineKeyHash {
+        std::size_t operator()(const LineKey& key) const;
+    };
+    mutable Kept<LineKey, Line, LineKeyHash> lines_;
+    // A line's pixels where it was drawn: by the line, its colour, the row's
+    // colour, the surface's format and where its origin falls in a pixel.
+    struct PixelsKey {
+        LineKey line;
+        QRgb pen = 0;
+        int shade = 0;
+        int format = 0;
+        int x = 0;  // 1/64 of a pixel
+        int y = 0;
+        bool operator==(const PixelsKey&) const = default;
+    };
+    struct PixelsKeyHash {
+        std::size_t operator()(const PixelsKey& key) const;
+    };
+    struct LinePixels {
+        QImage pixels;  // null: drawn once only
+        QPoint offset;  // from the pixel of the line's origin
+    };
+    mutable Kept<PixelsKey, LinePixels, PixelsKeyHash> linePixels_;
 };

@@ -15,7 +15,8 @@ const QString kOverflowText = QStringLiteral("\u2026");
 
 }  // namespace
 
-TqBadgeView::TqBadgeView(QWidget* parent) : QWidget(parent), font_(tq::kitFont(11, QFont::Bold)) {
+TqBadgeView::TqBadgeView(QWidget* parent)
+    : QWidget(parent), TqKeptPixelsView(this), font_(tq::kitFont(11, QFont::Bold)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     resize(0, 0);
     watchParent();
@@ -162,7 +163,7 @@ void TqBadgeView::layoutBadge() {
     const QSizeF parentSize = parentWidget() ? QSizeF(parentWidget()->size()) : QSizeF();
     setGeometry(frameFor(badgeAlignment_, widthForText(badgeText_), parentSize, reference_,
                          adjustment_, geometry()));
-    update();
+    tq::updateView(*this);
 }
 
 bool TqBadgeView::eventFilter(QObject* watched, QEvent* event) {
@@ -175,7 +176,11 @@ bool TqBadgeView::eventFilter(QObject* watched, QEvent* event) {
 
 void TqBadgeView::drawingChanged() {
     pixels_.invalidate();
-    update();
+    tq::updateView(*this);
+}
+
+bool TqBadgeView::copyKeptPixels(const TqKeptSurface& surface, QPoint origin) {
+    return badgeText_.isEmpty() || pixels_.copyKept(surface, origin, size(), false);
 }
 
 void TqBadgeView::paintEvent(QPaintEvent*) {

@@ -40,7 +40,7 @@
 // With a reference rectangle R.x and R.y + R.h are added as well (the
 // offset the layouts that name one rely on). The frame is rounded outward
 // to whole points.
-class TqBadgeView : public QWidget {
+class TqBadgeView : public QWidget, public TqKeptPixelsView {
     Q_OBJECT
 
 public:
@@ -103,6 +103,7 @@ public:
 
     // Whether its last paint left pixels kept for the next one.
     bool keepsPixels() const { return pixels_.holdsPixels(); }
+    bool copyKeptPixels(const TqKeptSurface& surface, QPoint origin) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -24,6 +24,13 @@
 // setUp() has run exactly once before the cell is handed out, and a cell
 // the table meets without it (made with a bare `new`) is set up when the
 // table first places it.
+//
+// The kit views at the bottom of a cell's own views (labels and badges,
+// TqKeptPixelsView) are copied by the cell as it paints once their pixels
+// are kept, and Qt paints them not: Qt's own cost of painting a widget is
+// most of what such a view costs a list's frame. They stay widgets in all
+// else. The first view that would draw (nothing kept yet), and every view
+// above it, Qt paints as before, so the stacking order holds.
 class TqTableCellView : public QWidget {
     Q_OBJECT
 
@@ -64,6 +71,13 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    class KeptViewWatch;
+
+    // Copies the kept pixels of the kit views at the bottom of the cell's
+    // views, and leaves Qt the rest.
+    void paintKeptViews();
+
+    KeptViewWatch* keptViewWatch_ = nullptr;
     QString identifier_;
     int backgroundStyle_ = kBackgroundLight;
     bool setUp_ = false;

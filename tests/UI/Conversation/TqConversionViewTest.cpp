@@ -2,6 +2,7 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDateTime>
+#include <QtGui/QBackingStore>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -279,6 +280,22 @@ TEST_F(ConversionViewTest, ARowPaintsWhatItShowsNowAndAVeryLongTextAsItsBeginnin
     build({changed});
     EXPECT_EQ(rowImage(), changedRow);
     EXPECT_NE(changedRow, longRow);
+}
+
+// A line shown again is copied from the pixels it drew at the same place
+// over the same row colour: the window repainted from them shows what
+// drawing every glyph shows (a render into a picture draws them all).
+TEST_F(ConversionViewTest, RowsRepaintedFromTheirKeptLinesShowWhatTheirGlyphsDraw) {
+    build(reviewRows());
+    controller->conversationTable()->setCurrentIndex(controller->listModel()->index(1));
+    tqUiDrain();
+    for (int paint = 0; paint < 3; ++paint) {
+        window.repaint();
+    }
+    const QImage shown = static_cast<const QImage&>(*window.backingStore()->paintDevice())
+                             .copy(window.rect())
+                             .convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, grabbed().convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(ConversionViewTest, TenThousandRowsPaintOnlyWhatIsVisible) {
