@@ -22,6 +22,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -1067,16 +1068,22 @@ void ClientTourFlowTest::cardStops() {
     ASSERT_TRUE(waitFor([&] {
         return card.toolButtons()[tq::cards::kToolDelete]->isVisibleTo(card.window());
     })) << "no delete button on a contact's card";
-    // The confirmation runs modal: it is answered from inside its loop.
+    // The confirmation runs modal, later: a timer answers it from inside
+    // its loop.
     bool answered = false;
-    QTimer::singleShot(0, qApp, [&] {
-        TqAlert* confirm = nullptr;
-        if (waitFor([&] { return (confirm = shownAlert()) != nullptr; })) {
-            stopScreen("card-delete-confirmation");
-            confirm->buttons().front()->click();
-            answered = true;
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        TqAlert* confirm = shownAlert();
+        if (answered || confirm == nullptr || confirm->windowHandle() == nullptr ||
+            !confirm->windowHandle()->isExposed()) {
+            return;
         }
+        answered = true;
+        stopScreen("card-delete-confirmation");
+        confirm->buttons().front()->click();
     });
+    answer.start();
     click(card.toolButtons()[tq::cards::kToolDelete]);
     ASSERT_TRUE(waitFor([&] { return answered; })) << "the deletion asked nothing";
     EXPECT_TRUE(waitFor([&] {
