@@ -35,6 +35,7 @@
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -839,8 +840,16 @@ void ClientTourFlowTest::captureStops() {
         if (shapes[i] == kTqCaptureToolMosaic) {
             ASSERT_TRUE(waitFor([&] { return view->hasMosaicPicture(); }));
         }
-        const QPoint from = row + QPoint(cell * (i + 1), 0);
-        ASSERT_TRUE(drag(from, from + QPoint(cell * 3 / 4, cell * 3 / 4)));
+        if (shapes[i] == kTqCaptureToolMosaic) {
+            // Along the selection's lowest line of text, where the blocks
+            // show.
+            const QPoint from =
+                selected.topLeft() + QPoint(selected.width() * 2 / 5, selected.height() * 9 / 10);
+            ASSERT_TRUE(drag(from, from + QPoint(selected.width() / 4, 0)));
+        } else {
+            const QPoint from = row + QPoint(cell * (i + 1), 0);
+            ASSERT_TRUE(drag(from, from + QPoint(cell * 3 / 4, cell * 3 / 4)));
+        }
         ASSERT_TRUE(waitFor([&] { return annotations() > before; })) << "tool " << shapes[i];
     }
     ASSERT_EQ(annotations(), 5u) << "the text and four shapes";
@@ -885,7 +894,8 @@ TqSubContactViewController* ClientTourFlowTest::contactsPage(const char* domain)
     TqSubContactViewController* page = nullptr;
     waitFor([&] {
         page = dynamic_cast<TqSubContactViewController*>(tab->shownPage());
-        return page != nullptr && page->view()->isVisible() && !page->contactList().empty();
+        return page != nullptr && page->view()->isVisible() &&
+               (!page->contactList().empty() || page->isNoResultShown());
     });
     return page;
 }
@@ -1093,8 +1103,16 @@ void ClientTourFlowTest::cardStops() {
                answer["contacts"].dump().find(kClientTourWangFang) == std::string::npos &&
                answer["contacts"].dump().find("20003") == std::string::npos;
     })) << "the server still lists 王芳 among the contacts";
+    // The card, laid out again, offers to invite her. (The open contact
+    // list keeps her until the contacts are synchronised again: nothing
+    // announces a deletion.)
+    EXPECT_TRUE(waitFor([&] {
+        return card.window()->isVisible() &&
+               card.toolButtons()[tq::cards::kToolAdd]->isVisibleTo(card.window()) &&
+               !card.toolButtons()[tq::cards::kToolDelete]->isVisibleTo(card.window());
+    })) << "the card still shows her as a contact";
+    stop(card.window(), "card-contact-deleted");
     card.hideCardDetail();
-    stopMain("card-contact-deleted");
 }
 
 void ClientTourFlowTest::settingsStops() {
@@ -1124,6 +1142,15 @@ void ClientTourFlowTest::logoutStops() {
     ASSERT_NE(exit, nullptr) << "no sign-out button";
     const std::size_t before = server().log().size();
     ASSERT_TRUE(runApplicationLoop([&] { click(exit); })) << "the sign-out did not quit";
+    // Both organisations' sessions were ended at the server.
+    int logouts = 0;
+    const auto frames = api("GET", "/frames");
+    for (const auto& frame : frames["frames"]) {
+        if (frame.value("direction", "") == "in" && frame.value("command", 0) == 3103) {
+            ++logouts;
+        }
+    }
+    EXPECT_EQ(logouts, 2) << "logouts the server heard";
     // The program starts again on its login window.
     std::vector<pid_t> started;
     EXPECT_TRUE(waitFor([&] {
