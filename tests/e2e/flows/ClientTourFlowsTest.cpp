@@ -492,9 +492,22 @@ void ClientTourFlowTest::historyStops() {
     // Both hits ticked and forwarded one by one to 李娜.
     TqChatMessageView& model = window->searchResults()->model();
     model.enterMultiSelectMode();
-    for (const auto& row : model.dataArray()) {
-        model.selectRow(row);
+    // The rows make room for their boxes before a user's click can reach one.
+    tqUiRunUntil([] { return false; }, std::chrono::milliseconds(500));
+    TqMessageListView* ticked = window->searchResults()->table().listView();
+    // From the last hit up: a first click on the hit located just before
+    // was lost in every run (not yet understood).
+    for (int row = model.numberOfData() - 1; row >= 0; --row) {
+        ticked->scrollRowToVisible(row);
+        tqUiDrain();
+        const std::size_t before = model.arraySelection().size();
+        click(ticked->viewport(), ticked->rectOfRow(row).center());
+        EXPECT_TRUE(waitFor([&] { return model.arraySelection().size() == before + 1; },
+                            std::chrono::seconds(5)))
+            << "the click on hit " << row << " at " << ticked->rectOfRow(row).center().y() << " of "
+            << ticked->viewport()->height() << " ticked nothing";
     }
+    ASSERT_EQ(model.arraySelection().size(), 2u) << "the clicks did not tick both hits";
     ASSERT_TRUE(window->msgSelectToolsView()->view()->isVisible());
     stop(window->window(), "history-multi-select");
     click(window->msgSelectToolsView()->btnPieceFoward());
@@ -727,7 +740,18 @@ void ClientTourFlowTest::browserStops() {
         QString::fromUtf8(clientTourFile(QDir(folder.path()).filePath(QStringLiteral("报告.txt")))),
         QStringLiteral("开发服务器的示例文件。\n"));
 
-    // The page forwarded to 李娜: its address without the user's signature.
+    // Back to the demo page, which is forwarded to 李娜: its address
+    // without the user's signature.
+    QWidget* back = waitShown("btnBack");
+    ASSERT_NE(back, nullptr);
+    click(back);
+    ASSERT_TRUE(waitFor([&] {
+        QWidget* shownBrowser = shown("browserWindow");
+        return shownBrowser != nullptr && browserPageUrl(shownBrowser).host() == "localhost" &&
+               browserPageUrl(shownBrowser).path() == QStringLiteral("/webapp/demo") &&
+               !browserDemoAnswers(shownBrowser).is_discarded() && browserPageDrawn(shownBrowser);
+    })) << "back never showed the demo page again: "
+        << browserPageUrl(shown("browserWindow")).toString().toStdString();
     const QUrl page = browserPageUrl(shown("browserWindow"));
     QWidget* forward = waitShown("btnFoward");
     ASSERT_NE(forward, nullptr);
@@ -925,6 +949,16 @@ void ClientTourFlowTest::openCardFromContacts(const char* domain, const std::str
 void ClientTourFlowTest::cardStops() {
     ASSERT_TRUE(startPeerClient(QStringLiteral("13800000002"), kClientTourAlpha))
         << "李娜 never logged in beside the client";
+    ASSERT_TRUE(waitFor([&] {
+        const auto listed = api("GET", "/connections");
+        for (const auto& connection : listed["connections"]) {
+            if (connection.value("listener", std::string()).starts_with(kClientTourAlpha) &&
+                connection.value("userId", std::int64_t{0}) == 20002) {
+                return true;
+            }
+        }
+        return false;
+    })) << "the server never listed 李娜's connection";
     startChapter(kClientTourLiNa);
     if (HasFatalFailure()) {
         return;
@@ -979,6 +1013,15 @@ void ClientTourFlowTest::cardStops() {
         return answer.contains("invitations") &&
                answer["invitations"].dump().find("20001") != std::string::npos;
     })) << "the invitation never reached 李娜";
+    EXPECT_TRUE(waitFor([&] {
+        for (auto* toast : card.window()->findChildren<TqToastGeneralView*>()) {
+            if (toast->isVisible() &&
+                toast->text().startsWith(QStringLiteral("联系人邀请已经发送"))) {
+                return true;
+            }
+        }
+        return false;
+    })) << "the card never said the invitation went";
     stop(card.window(), "card-invited");
 
     // Her card forwarded to the group.
