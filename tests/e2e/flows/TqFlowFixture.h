@@ -275,8 +275,9 @@ protected:
     // earlier step left open).
     static void closeWindowsBesideMain();
 
-    // xdotool run with the arguments, the application running meanwhile (input through the window
-    // system, to whichever window the pointer or focus is on); false when it failed.
+    // xdotool run with the arguments, the application running meanwhile
+    // (input through the window system, to whichever window the pointer or
+    // focus is on); false when it failed.
     static bool xdotoolRun(const QStringList& arguments);
 
     TqDevServerProcess& server() { return *server_; }
