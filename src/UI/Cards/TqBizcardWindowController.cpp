@@ -303,6 +303,14 @@ void TqBizcardWindowController::showCardDetail(const std::string& userUniId,
         dialogId_.clear();
         return;
     }
+    // A toast about the card shown before (a saved avatar, a sent
+    // invitation) does not belong on this one.
+    if (window() != nullptr) {
+        for (auto* toast : window()->findChildren<TqToastGeneralView*>()) {
+            toast->hide();
+            toast->deleteLater();
+        }
+    }
     reset();
     inital_ = false;
     dialogId_ = userUniId;

@@ -60,9 +60,16 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // The watched object is asked what it is only for an event the
+        // viewer may take while it shows (a leave also as it goes): every
+        // other event of the application, such as the hover events of the
+        // browser's page items, passes without a look at its receiver.
+        if (!owner_ || owner_->window_ == nullptr ||
+            !concerns(event->type(), owner_->window_->isVisible())) {
+            return false;
+        }
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!owner_ || widget == nullptr || owner_->window_ == nullptr ||
-            widget->window() != owner_->window_) {
+        if (widget == nullptr || widget->window() != owner_->window_) {
             return false;
         }
         QWidget* content = owner_->contentView();
@@ -116,6 +123,22 @@ protected:
     }
 
 private:
+    static bool concerns(QEvent::Type type, bool shown) {
+        switch (type) {
+            case QEvent::Leave:
+                return true;
+            case QEvent::KeyPress:
+            case QEvent::MouseButtonPress:
+            case QEvent::Wheel:
+            case QEvent::NativeGesture:
+            case QEvent::MouseMove:
+            case QEvent::Enter:
+                return shown;
+            default:
+                return false;
+        }
+    }
+
     // An event taken is accepted too: otherwise the application hands it
     // on to the parents, through this filter again.
     static bool taken(QEvent* event, bool take) {

@@ -18,6 +18,7 @@
 #include "UI/Cards/TqBizcardFakes.h"
 #include "UI/Cards/TqBizcardViews.h"
 #include "UI/Cards/TqBizcardWindowController.h"
+#include "UI/NSUIControl/TqToastGeneralView.h"
 #include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
@@ -168,6 +169,25 @@ TEST_F(TqBizcardWindowTest, DetailForAnotherPersonAndStaleAnswersDropped) {
     EXPECT_FALSE(card->bizcard());
     services->answerDetail(bizcard_test::detail("bob@beta.example", "Bob"), true);
     EXPECT_EQ(card->nameLabel()->text(), "Bob");
+}
+
+TEST_F(TqBizcardWindowTest, AToastOfTheCardBeforeGoesWhenAnotherPersonsCardShows) {
+    const auto toasts = [&] {
+        int visible = 0;
+        for (auto* toast : card->window()->findChildren<TqToastGeneralView*>()) {
+            visible += toast->isVisible() ? 1 : 0;
+        }
+        return visible;
+    };
+    open(kBizcardAnn, kBizcardAvatar, bizcard_test::detail(kBizcardAnn, "Ann"));
+    TqToastGeneralView::showToast(TqToastGeneralView::kNormal, QStringLiteral("头像修改成功"),
+                                  card->window(), 10);
+    ASSERT_EQ(toasts(), 1);
+    card->hideCardDetail();
+    open("bob@beta.example", QRect(20, 300, 40, 40),
+         bizcard_test::detail("bob@beta.example", "Bob"));
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(toasts(), 0) << "Ann's toast over Bob's card";
 }
 
 TEST_F(TqBizcardWindowTest, OnlineIconBesideTheNameOnlyForThePersonShown) {

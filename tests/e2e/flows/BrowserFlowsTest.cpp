@@ -46,24 +46,6 @@ constexpr const char* kBrowserFlowPeer = "u20002@alpha.tuqora.test";
 constexpr const char* kBrowserFlowPermissionDenied =
     "Permission deny!, Please add your domain to white list or invoking tq.config before this.";
 
-// The demo application's answers as its title gives them (its name, a
-// blank and a JSON object by question); discarded until all three came.
-nlohmann::ordered_json browserFlowAnswers(QWidget* view) {
-    const QString title = view != nullptr ? view->property("title").toString() : QString();
-    const QString name = QStringLiteral("示例网页应用 ");
-    if (!title.startsWith(name)) {
-        return nlohmann::ordered_json::value_t::discarded;
-    }
-    auto answers =
-        nlohmann::ordered_json::parse(title.mid(name.size()).toStdString(), nullptr, false);
-    for (const char* question : {"config", "getDeviceInfo", "HeaderImage"}) {
-        if (!answers.is_object() || !answers.contains(question)) {
-            return nlohmann::ordered_json::value_t::discarded;
-        }
-    }
-    return answers;
-}
-
 // Every file below `root`, relative to it.
 QStringList browserFlowFilesBelow(const QString& root) {
     QStringList files;
@@ -91,19 +73,6 @@ protected:
     nlohmann::ordered_json storedWithPeer() {
         return api("GET", std::string("/messages?domain=") + kBrowserFlowAlpha +
                               "&dialog=20001:20002")["messages"];
-    }
-    // The browser window once its page shows a title that begins with
-    // `title` (the demo application adds its answers), loaded and drawn;
-    // null at the time-out.
-    QWidget* browserShowing(const QString& title) {
-        QWidget* browser = nullptr;
-        waitFor([&] {
-            browser = shown("browserWindow");
-            QWidget* view = browser != nullptr ? browserPageView(browser) : nullptr;
-            return view != nullptr && view->property("title").toString().startsWith(title) &&
-                   browserPageDrawn(browser);
-        });
-        return browser;
     }
     static QUrl pageUrl(QWidget* browser) {
         QWidget* view = browserPageView(browser);
@@ -148,7 +117,7 @@ TEST_F(BrowserFlowTest, AChatLinkOpensTheBrowserWhichCopiesAndForwardsTheAddress
     shoot(confirm, QStringLiteral("link-confirmation"));
     confirm->buttons().front()->click();
 
-    QWidget* browser = browserShowing(QStringLiteral("示例网页应用"));
+    QWidget* browser = browserShowingPageStarting(QStringLiteral("示例网页应用"));
     ASSERT_NE(browser, nullptr) << "the browser never showed the demo web application";
     EXPECT_TRUE(browserFlowModuleLoaded());
     const QUrl shownUrl = pageUrl(browser);
@@ -168,7 +137,7 @@ TEST_F(BrowserFlowTest, AChatLinkOpensTheBrowserWhichCopiesAndForwardsTheAddress
     // copy link leaves that address as it is.
     const QString foreign = QStringLiteral("http://localhost:%1/webapp/sized").arg(shownUrl.port());
     EXPECT_TRUE(TqUIUtils::openLinkByBrowser(foreign.toStdString(), alpha(), 1, std::nullopt));
-    browser = browserShowing(QStringLiteral("定宽高的页面"));
+    browser = browserShowingPageStarting(QStringLiteral("定宽高的页面"));
     ASSERT_NE(browser, nullptr) << "the browser never showed the other site's page";
     click(copyLink);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), foreign);
@@ -192,7 +161,7 @@ TEST_F(BrowserFlowTest, AChatLinkOpensTheBrowserWhichCopiesAndForwardsTheAddress
     }
     ASSERT_NE(changePassword, nullptr);
     click(changePassword);
-    browser = browserShowing(QStringLiteral("忘记密码"));
+    browser = browserShowingPageStarting(QStringLiteral("忘记密码"));
     ASSERT_NE(browser, nullptr) << "the browser never showed the change-password page";
     const QUrl passwordUrl = pageUrl(browser);
     EXPECT_EQ(passwordUrl.path(), QStringLiteral("/pc/forgetPasswd.do"));
@@ -258,7 +227,7 @@ TEST_F(BrowserFlowTest, TheDemoApplicationIsTrustedOnItsOwnOriginAndDownloadsAnd
         QWidget* browser = nullptr;
         const bool came = waitFor([&] {
             browser = shown("browserWindow");
-            answers = browserFlowAnswers(browser != nullptr ? browserPageView(browser) : nullptr);
+            answers = browserDemoAnswers(browser);
             return !answers.is_discarded() && pageUrl(browser).host() == host &&
                    browserPageDrawn(browser);
         });
@@ -380,7 +349,7 @@ TEST_F(BrowserFlowTest, TheDemoApplicationIsTrustedOnItsOwnOriginAndDownloadsAnd
     // redirect gave it, with no signature of the user's.
     api("DELETE", "/webapp-requests");
     TqUIUtils::openLinkByBrowser(web + "/webapp/authorize", alpha(), 1, std::nullopt);
-    QWidget* browser = browserShowing(QStringLiteral("外部授权页面"));
+    QWidget* browser = browserShowingPageStarting(QStringLiteral("外部授权页面"));
     ASSERT_NE(browser, nullptr) << "the browser never showed the other site's page";
     shoot(browser, QStringLiteral("authorisation-landing"));
     const QUrl landed = pageUrl(browser);

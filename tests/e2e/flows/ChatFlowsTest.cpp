@@ -160,20 +160,6 @@ protected:
         return choose(dialogId) ? table : nullptr;
     }
 
-    // The input of the shown pane.
-    static TqChatInputTextView* shownInput() {
-        TqMainWindowController* main = mainWindow();
-        if (main == nullptr) {
-            return nullptr;
-        }
-        for (auto* input : main->window()->findChildren<TqChatInputTextView*>()) {
-            if (input->isVisible()) {
-                return input;
-            }
-        }
-        return nullptr;
-    }
-
     // The online state of the shown person's pane (null: none shows).
     QLabel* onlineState() const { return shownAs<QLabel>("btnOnlineState"); }
 

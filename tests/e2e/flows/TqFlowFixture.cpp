@@ -43,6 +43,7 @@
 #include "UI/Contacts/TqGroupCreateWindowController.h"
 #include "UI/Contacts/TqGroupManagerViewController.h"
 #include "UI/Conversation/TqBaseChatViewController.h"
+#include "UI/Conversation/TqChatInputTextView.h"
 #include "UI/Conversation/TqConversationItemUIModel.h"
 #include "UI/Conversation/TqConversationListModel.h"
 #include "UI/Conversation/TqConversionViewController.h"
@@ -914,6 +915,34 @@ QWidget* TqFlowTest::browserShowingPage(const QString& title) {
     return browser;
 }
 
+QWidget* TqFlowTest::browserShowingPageStarting(const QString& title) {
+    QWidget* browser = nullptr;
+    waitFor([&] {
+        browser = shown("browserWindow");
+        QWidget* view = browser != nullptr ? browserPageView(browser) : nullptr;
+        return view != nullptr && view->property("title").toString().startsWith(title) &&
+               browserPageDrawn(browser);
+    });
+    return browser;
+}
+
+nlohmann::ordered_json TqFlowTest::browserDemoAnswers(QWidget* browser) {
+    QWidget* view = browser != nullptr ? browserPageView(browser) : nullptr;
+    const QString title = view != nullptr ? view->property("title").toString() : QString();
+    const QString name = QStringLiteral("示例网页应用 ");
+    if (!title.startsWith(name)) {
+        return nlohmann::ordered_json::value_t::discarded;
+    }
+    auto answers =
+        nlohmann::ordered_json::parse(title.mid(name.size()).toStdString(), nullptr, false);
+    for (const char* question : {"config", "getDeviceInfo", "HeaderImage"}) {
+        if (!answers.is_object() || !answers.contains(question)) {
+            return nlohmann::ordered_json::value_t::discarded;
+        }
+    }
+    return answers;
+}
+
 QUrl TqFlowTest::browserPageUrl(QWidget* browser) {
     QWidget* view = browserPageView(browser);
     return view != nullptr ? view->property("url").toUrl() : QUrl();
@@ -927,4 +956,51 @@ QString TqFlowTest::windowNamesOf(pid_t pid) {
                    QStringLiteral("."), QStringLiteral("getwindowname"), QStringLiteral("%@")});
     xdotool.waitForFinished(10000);
     return QString::fromUtf8(xdotool.readAllStandardOutput());
+}
+
+TqChatInputTextView* TqFlowTest::shownInput() {
+    TqMainWindowController* main = mainWindow();
+    if (main == nullptr) {
+        return nullptr;
+    }
+    for (auto* input : main->window()->findChildren<TqChatInputTextView*>()) {
+        if (input->isVisible()) {
+            return input;
+        }
+    }
+    return nullptr;
+}
+
+bool TqFlowTest::forwardThroughPicker(const std::string& dialogId, const char* stopName) {
+    TqGroupCreateWindowController* picker = shownPicker();
+    if (picker == nullptr) {
+        ADD_FAILURE() << "the forward opened no picker";
+        return false;
+    }
+    if (!pickConversation(*picker, dialogId) ||
+        !waitFor([&] { return picker->chosenList().size() == 1; })) {
+        ADD_FAILURE() << "the picker never chose " << dialogId;
+        return false;
+    }
+    stop(picker->dialog(), stopName);
+    click(picker->createButton());
+    if (!pickerGone()) {
+        ADD_FAILURE() << "the picker stayed after OK";
+        return false;
+    }
+    return true;
+}
+
+void TqFlowTest::closeWindowsBesideMain() {
+    QWidget* main = mainWindow() != nullptr ? mainWindow()->window() : nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != main && top->isVisible() && top->isWindow()) {
+            top->close();
+        }
+    }
+    tqUiDrain();
+}
+
+bool TqFlowTest::xdotoolRun(const QStringList& arguments) {
+    return runTool(QStringLiteral("xdotool"), arguments) == 0;
 }

@@ -34,6 +34,7 @@ class TqKitButton;
 class LoginWindowController;
 class TqAlert;
 class TqBaseChatViewController;
+class TqChatInputTextView;
 class TqMainWindowController;
 class TqGroupChatViewController;
 class TqGroupCreateOrgItem;
@@ -251,8 +252,33 @@ protected:
     static QWidget* browserPageView(QWidget* browser);
     static bool browserPageDrawn(QWidget* browser);
 
+    // The same once the title begins with `title` (a page that adds to its
+    // title as it goes).
+    QWidget* browserShowingPageStarting(const QString& title);
+    // The dev server's demo web application's answers as its title gives
+    // them (its name, a blank and a JSON object by question); discarded
+    // until all three came.
+    static nlohmann::ordered_json browserDemoAnswers(QWidget* browser);
+
     // The names of the visible windows of a process on this display.
     static QString windowNamesOf(pid_t pid);
+
+    // The input of the shown conversation's pane (null: none shows).
+    static TqChatInputTextView* shownInput();
+
+    // The picker a forward opened: the conversation chosen (the picker
+    // saved as the stop `stopName`), OK clicked; false when the picker never
+    // came, never listed the conversation or stayed.
+    bool forwardThroughPicker(const std::string& dialogId, const char* stopName);
+
+    // Every window of the application but the main window closed (what an
+    // earlier step left open).
+    static void closeWindowsBesideMain();
+
+    // xdotool run with the arguments, the application running meanwhile
+    // (input through the window system, to whichever window the pointer or
+    // focus is on); false when it failed.
+    static bool xdotoolRun(const QStringList& arguments);
 
     TqDevServerProcess& server() { return *server_; }
     nlohmann::ordered_json api(const std::string& method, const std::string& path,
