@@ -40,10 +40,7 @@ TqThumbnailCache* g_installedThumbnails = nullptr;
 // painting helpers it waits for) while a page of photos decoded. Niceness
 // is a thread's own on Linux; set once per pool thread.
 void lowerThumbnailWorkerPriority() {
-    thread_local const bool lowered = [] {
-        return setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10) == 0;
-    }();
-    (void)lowered;
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
 }
 
 }  // namespace
