@@ -86,18 +86,26 @@ public:
     void alertInfo(const std::string&, const std::string&) override {}
 };
 
+// Each conversation's summary differs from its neighbours', as in a real
+// list: no row can reuse another's shaped text.
+std::string summaryAt(std::uint64_t time) {
+    return "第" + std::to_string(time / 60'000 % 100'000) + "号：明天上午十点的会议改到三楼会议室";
+}
+
 std::shared_ptr<const TqModelUserMessage> messageAt(std::uint64_t time) {
     auto message = std::make_shared<TqModelUserMessage>();
     message->sendTime = time;
     message->direction = 1;
-    message->message = "明天上午十点的会议改到三楼会议室，记得带上材料";
+    message->message = summaryAt(time);
     return message;
 }
+
+constexpr std::uint64_t kConversationsNow = 1'800'000'000'000;
 
 std::vector<TqModelConversation> conversations() {
     std::vector<TqModelConversation> rows;
     rows.reserve(kRows);
-    const std::uint64_t now = 1'800'000'000'000;
+    const std::uint64_t now = kConversationsNow;
     for (int i = 0; i < kRows; ++i) {
         TqModelConversation model;
         model.dialogId = "u" + std::to_string(i) + "@" + kDomain;
@@ -202,7 +210,8 @@ public:
                             QStringLiteral("%1:%2")
                                 .arg(minutes / 60, 2, 10, QChar('0'))
                                 .arg(minutes % 60, 2, 10, QChar('0')),
-                            QStringLiteral("明天上午十点的会议改到三楼会议室，记得带上材料"),
+                            QString::fromStdString(summaryAt(
+                                kConversationsNow - static_cast<std::uint64_t>(i) * 60'000)),
                             i % 5 == 0 ? QString() : QString::number(i % 5)});
         }
     }
