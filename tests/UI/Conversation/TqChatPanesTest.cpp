@@ -205,7 +205,7 @@ TEST_F(ChatPaneTest, OnlyPeopleOfTheOrganisationShowAStateAndOnlyPeopleGetTheBut
 // record of it comes, which may be after its pane was shown: then the
 // person's button and online state come with it.
 TEST_F(ChatPaneTest, APaneShownBeforeItsDialogsKindGetsThePersonsToolsWhenItComes) {
-    auto& chat = single("u2@a.example", 0);
+    auto& chat = single("u2@a.example", TqModelConversation::kPlaceholder);
     chat.setCurrentChat();
     advance(2s);
     EXPECT_FALSE(chat.btnAddPerson()->isVisibleTo(pane->view()));
