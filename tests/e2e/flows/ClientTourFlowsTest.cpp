@@ -109,8 +109,6 @@ constexpr const char* kClientTourAlice = "u21004@beta.tuqora.test";
 // The server's name of the user's chat with 李娜.
 constexpr const char* kClientTourLiNaDialog = "20001:20002";
 
-std::string clientTourBase64(const QString& text) { return text.toUtf8().toBase64().toStdString(); }
-
 QByteArray clientTourPng(QSize size, const QColor& color) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(color);
@@ -124,11 +122,6 @@ QByteArray clientTourPng(QSize size, const QColor& color) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-QByteArray clientTourFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The section of the popup's adapter holds a hit of that title.
@@ -194,7 +187,7 @@ protected:
               {{"dialogId", dialogId},
                {"messageType", messageType},
                {"contentType", 0},
-               {"message", clientTourBase64(text)},
+               {"message", TqFlowTest::base64Of(text)},
                {"clientRecordId", clientRecordId}}}});
     }
     // What the server holds of a dialog of alpha, as text (texts in base64).
@@ -203,7 +196,7 @@ protected:
             .dump();
     }
     bool stores(const std::string& dialog, const QString& text) {
-        return storedIn(dialog).find(clientTourBase64(text)) != std::string::npos;
+        return storedIn(dialog).find(TqFlowTest::base64Of(text)) != std::string::npos;
     }
     void storePicture(const std::string& id, const QByteArray& bytes) {
         api("POST", "/resources",
@@ -585,7 +578,7 @@ void ClientTourFlowTest::viewerStops() {
     stop(sheet, "viewer-save-sheet");
     name->setText(chosen);
     static_cast<QDialog*>(sheet)->accept();
-    EXPECT_TRUE(waitFor([&] { return clientTourFile(chosen) == second; }))
+    EXPECT_TRUE(waitFor([&] { return TqFlowTest::fileBytes(chosen) == second; }))
         << "the saved file does not hold the picture's bytes";
 
     // Forward from its menu, to the group.
@@ -736,9 +729,9 @@ void ClientTourFlowTest::browserStops() {
         return toast != nullptr;
     })) << "the download never ended well";
     stop(toast->window(), "browser-downloaded");
-    EXPECT_EQ(
-        QString::fromUtf8(clientTourFile(QDir(folder.path()).filePath(QStringLiteral("报告.txt")))),
-        QStringLiteral("开发服务器的示例文件。\n"));
+    EXPECT_EQ(QString::fromUtf8(
+                  TqFlowTest::fileBytes(QDir(folder.path()).filePath(QStringLiteral("报告.txt")))),
+              QStringLiteral("开发服务器的示例文件。\n"));
 
     // Back to the demo page, which is forwarded to 李娜: its address
     // without the user's signature.
@@ -901,7 +894,7 @@ void ClientTourFlowTest::captureStops() {
     EXPECT_TRUE(waitFor([&] {
         const std::string stored = storedIn(kClientTourLiNaDialog);
         return stored.find(name) != std::string::npos ||
-               stored.find(clientTourBase64(QString::fromStdString(name))) != std::string::npos;
+               stored.find(TqFlowTest::base64Of(QString::fromStdString(name))) != std::string::npos;
     })) << "the server never stored "
         << name;
     stopMain("capture-sent");

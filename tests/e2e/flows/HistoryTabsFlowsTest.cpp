@@ -56,11 +56,6 @@ QByteArray historyFlowPng(QSize size, const QColor& color) {
     return bytes;
 }
 
-QByteArray historyFlowFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A turn of the wheel over the table, as the window system delivers it.
 void historyFlowWheel(TqTableView* table, bool upwards) {
     const QPoint at = table->viewport()->rect().center();
@@ -276,7 +271,7 @@ TEST_F(HistoryTabsFlowTest, ADemoGroupsPicturesAndDocumentsPageOpenSaveAndSearch
     const QString chosen = chosenFolder.filePath(QStringLiteral("蓝色副本.png"));
     name->setText(chosen);
     static_cast<QDialog*>(sheet)->accept();
-    EXPECT_TRUE(waitFor([&] { return historyFlowFile(chosen) == sent; }))
+    EXPECT_TRUE(waitFor([&] { return TqFlowTest::fileBytes(chosen) == sent; }))
         << "the saved file does not hold the picture's bytes";
 
     // The documents tab: the newest files, then a search that goes on to

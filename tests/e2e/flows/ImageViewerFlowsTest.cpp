@@ -53,11 +53,6 @@ QByteArray viewerFlowPng(QSize size, const QColor& color) {
     return bytes;
 }
 
-QByteArray viewerFlowFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 }  // namespace
 
 class ImageViewerFlowTest : public TqFlowTest {
@@ -211,7 +206,7 @@ TEST_F(ImageViewerFlowTest, APictureOfAChatOpensPagesZoomsSavesAndForwards) {
     shoot(sheet, QStringLiteral("save-sheet"));
     name->setText(chosen);
     static_cast<QDialog*>(sheet)->accept();
-    EXPECT_TRUE(waitFor([&] { return viewerFlowFile(chosen) == second; }))
+    EXPECT_TRUE(waitFor([&] { return TqFlowTest::fileBytes(chosen) == second; }))
         << "the saved file does not hold the picture's bytes";
 
     // Forward from the menu: the picker (played here) sends the picture to

@@ -54,8 +54,6 @@ constexpr const char* kConfirmLiNa = "u20002@alpha.tuqora.test";
 constexpr const char* kConfirmWangFang = "u20003@alpha.tuqora.test";
 constexpr const char* kConfirmTeam = "Qun-5001@alpha.tuqora.test";
 
-std::string confirmBase64(const QString& text) { return text.toUtf8().toBase64().toStdString(); }
-
 // A PNG of one colour.
 QByteArray confirmPng(QSize size, const QColor& color) {
     QImage image(size, QImage::Format_RGB32);
@@ -170,7 +168,7 @@ TEST_F(PickerConfirmFlowTest, AGroupFromASingleChatThenForwardsAndACard) {
     shoot(window->dialog(), QStringLiteral("forward-chosen"));
     click(window->createButton());
     ASSERT_TRUE(pickerGone());
-    const std::string forwarded = confirmBase64(QStringLiteral("转发到两处"));
+    const std::string forwarded = TqFlowTest::base64Of(QStringLiteral("转发到两处"));
     EXPECT_TRUE(waitFor([&] {
         return storedMessages("20001:20002").find(forwarded) != std::string::npos &&
                storedMessages(kConfirmTeam).find(forwarded) != std::string::npos;
@@ -191,9 +189,9 @@ TEST_F(PickerConfirmFlowTest, AGroupFromASingleChatThenForwardsAndACard) {
     ASSERT_TRUE(waitFor([&] { return window->chosenList().size() == 1; }));
     click(window->createButton());
     ASSERT_TRUE(pickerGone());
-    const std::string first = confirmBase64(QStringLiteral("逐条一"));
-    const std::string second = confirmBase64(QStringLiteral("逐条二"));
-    const std::string third = confirmBase64(QStringLiteral("逐条三"));
+    const std::string first = TqFlowTest::base64Of(QStringLiteral("逐条一"));
+    const std::string second = TqFlowTest::base64Of(QStringLiteral("逐条二"));
+    const std::string third = TqFlowTest::base64Of(QStringLiteral("逐条三"));
     std::string stored;
     EXPECT_TRUE(waitFor([&] {
         stored = storedMessages(kConfirmTeam);

@@ -1,6 +1,7 @@
 #include "e2e/flows/TqFlowFixture.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
@@ -236,6 +237,15 @@ void TqFlowTest::replaceText(QWidget* field, const QString& text) {
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClicks(field, text);
     tqUiDrain();
+}
+
+std::string TqFlowTest::base64Of(const QString& text) {
+    return text.toUtf8().toBase64().toStdString();
+}
+
+QByteArray TqFlowTest::fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString TqFlowTest::shoot(QWidget* widget, const QString& name) const {

@@ -103,6 +103,10 @@ protected:
     // Saves the widget's window (or the widget) as <flow>/<name>.png;
     // answers the path.
     QString shoot(QWidget* widget, const QString& name) const;
+    // The text's UTF-8 in base64, as the server stores a message body.
+    static std::string base64Of(const QString& text);
+    // The file's bytes; empty when it cannot be read.
+    static QByteArray fileBytes(const QString& path);
 
     // Types the number into the password pane and waits for the directory's
     // list of its organisations; answers the rows' titles as the list shows
