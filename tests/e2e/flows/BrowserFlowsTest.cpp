@@ -98,17 +98,7 @@ TEST_F(BrowserFlowTest, AChatLinkOpensTheBrowserWhichCopiesAndForwardsTheAddress
          {"article", "webapp"},
          {"dialogId", "u20001@alpha.tuqora.test"},
          {"messageType", 1}});
-    QWidget* main = mainWindow()->window();
-    auto* article = settledAs<TqRichMediaBubble>([&]() -> TqRichMediaBubble* {
-        for (auto* bubble : main->findChildren<TqRichMediaBubble*>()) {
-            if (bubble->isVisible() && bubble->btnMediaImage() != nullptr &&
-                bubble->lblTitle() != nullptr &&
-                bubble->lblTitle()->text() == QStringLiteral("示例网页应用")) {
-                return bubble;
-            }
-        }
-        return nullptr;
-    });
+    TqRichMediaBubble* article = shownArticleTitled(QStringLiteral("示例网页应用"));
     ASSERT_NE(article, nullptr) << "the article never showed";
     click(article->btnMediaImage());
     TqAlert* confirm = nullptr;

@@ -630,17 +630,7 @@ void ClientTourFlowTest::browserStops() {
     ASSERT_TRUE(waitFor([&] {
         return storedIn(kClientTourLiNaDialog).find("webapp") != std::string::npos;
     })) << "the server never stored the article";
-    QWidget* main = mainWindow()->window();
-    auto* article = settledAs<TqRichMediaBubble>([&]() -> TqRichMediaBubble* {
-        for (auto* bubble : main->findChildren<TqRichMediaBubble*>()) {
-            if (bubble->isVisible() && bubble->btnMediaImage() != nullptr &&
-                bubble->lblTitle() != nullptr &&
-                bubble->lblTitle()->text() == QStringLiteral("示例网页应用")) {
-                return bubble;
-            }
-        }
-        return nullptr;
-    });
+    TqRichMediaBubble* article = shownArticleTitled(QStringLiteral("示例网页应用"));
     ASSERT_NE(article, nullptr) << "the article never showed";
     stopMain("browser-article");
     click(article->btnMediaImage());

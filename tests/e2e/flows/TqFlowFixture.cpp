@@ -34,6 +34,7 @@
 #include "TqProtocol/Base/TqOrganization.h"
 #include "UI/Cards/TqBizcardWindowController.h"
 #include "UI/Chat/Bubble/TqPictureBubble.h"
+#include "UI/Chat/Bubble/TqRichMediaBubble.h"
 #include "UI/Chat/Table/TqChatMessageListBinding.h"
 #include "UI/Chat/Table/TqChatMessageView.h"
 #include "UI/Chat/Table/TqMessageListView.h"
@@ -578,6 +579,19 @@ bool TqFlowTest::clickConversation(const char* domain, const std::string& dialog
         }
         click(table->viewport(), at);
         return waitFor(shown, std::chrono::seconds(3));
+    });
+}
+
+TqRichMediaBubble* TqFlowTest::shownArticleTitled(const QString& title) {
+    QWidget* main = mainWindow()->window();
+    return settledAs<TqRichMediaBubble>([&]() -> TqRichMediaBubble* {
+        for (auto* bubble : main->findChildren<TqRichMediaBubble*>()) {
+            if (bubble->isVisible() && bubble->btnMediaImage() != nullptr &&
+                bubble->lblTitle() != nullptr && bubble->lblTitle()->text() == title) {
+                return bubble;
+            }
+        }
+        return nullptr;
     });
 }
 

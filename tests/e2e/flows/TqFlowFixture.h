@@ -34,6 +34,7 @@ class TqKitButton;
 class LoginWindowController;
 class TqAlert;
 class TqBaseChatViewController;
+class TqRichMediaBubble;
 class TqChatInputTextView;
 class TqMainWindowController;
 class TqGroupChatViewController;
@@ -166,6 +167,9 @@ protected:
     static TqBaseChatViewController* shownPaneOf(const char* domain);
     static std::string shownDialogOf(const char* domain);
     static bool clickConversation(const char* domain, const std::string& dialogId);
+    // The article bubble of that title shown in the main window, once it
+    // outlives a turn of the loop; null at the time-out.
+    TqRichMediaBubble* shownArticleTitled(const QString& title);
 
     // The first picture (the leftmost view of the grid) of the picture
     // message `clientRecordId` shown in the main window once its bubble
