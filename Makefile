@@ -69,7 +69,12 @@ configure-release:
 # late uses; 32 MiB still holds what a test frees between two turns of its
 # event loop, and the tests spend a fifth less processor time (the kept
 # memory's page faults and cache misses; a store suite 40 % less).
-TEST_ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1:quarantine_size_mb=32
+# intercept_tls_get_addr=0: clang 14's runtime takes a thread's dynamic TLS
+# block for one of a pre-2.25 glibc when its address happens to sit at that
+# header's offset in a page, then scans a bogus range and LeakSanitizer's
+# tracer dies at exit ("Tracer caught signal 11") — for a given process
+# layout every time, so running it again does not help.
+TEST_ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1:quarantine_size_mb=32:intercept_tls_get_addr=0
 test: deps format-check configure-test
 	@start=$$(date +%s); \
 	cmake --build $(TEST_DIR) -j $(JOBS) || exit 1; \
@@ -105,14 +110,14 @@ sync-faults: deps configure-test
 TOUR_SHOTS ?= $(TEST_DIR)/screenshots
 tour: deps configure-test
 	@cmake --build $(TEST_DIR) -j $(JOBS) --target tuqora-devserver tuqora tq_flow_tests
-	@tests/e2e/gui-client-tour.sh $(TEST_DIR)/devserver/tuqora-devserver $(TEST_DIR)/src/UI/tuqora \
+	@ASAN_OPTIONS=$(TEST_ASAN_OPTIONS) tests/e2e/gui-client-tour.sh $(TEST_DIR)/devserver/tuqora-devserver $(TEST_DIR)/src/UI/tuqora \
 	  $(TEST_DIR)/tests/tq_flow_tests $(TOUR_SHOTS)
 
 # The tour of the contacts, groups and favourites areas alone: its numbered
 # screenshots in $(TEST_DIR)/screenshots/tour-area.
 tour-area: deps configure-test
 	@cmake --build $(TEST_DIR) -j $(JOBS) --target tuqora-devserver tuqora tq_flow_tests
-	@tests/e2e/gui-flow-tour.sh $(TEST_DIR)/tests/tq_flow_tests $(TEST_DIR)/screenshots/tour-area \
+	@ASAN_OPTIONS=$(TEST_ASAN_OPTIONS) tests/e2e/gui-flow-tour.sh $(TEST_DIR)/tests/tq_flow_tests $(TEST_DIR)/screenshots/tour-area \
 	  AreaTourFlowTest
 
 # The optimiser finds what the unoptimised test build cannot (GCC's
@@ -200,7 +205,7 @@ fuzz: deps configure-test
 	  mkdir -p $(FUZZ_DIR)/corpus/$$t; \
 	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
 	  leaks=1; [ $$t = devserver_frames ] && leaks=0; \
-	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    $(TEST_DIR)/tests/fuzz/tq_fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	    -detect_leaks=$$leaks \
 	    -artifact_prefix=$(FUZZ_DIR)/artifacts/$$t- $(FUZZ_DIR)/corpus/$$t $(FUZZ_DIR)/seeds/$$t \

@@ -455,9 +455,21 @@ const TqDevDemoFile& madeOnce(std::map<int, TqDevDemoFile>& made, int n, Make ma
     return found->second;
 }
 
+// The demo files' resource ids, known without making the files: a start
+// over a seeded state finds them all stored and makes none.
+std::string demoPictureResourceId(int n, const std::string& suffix) {
+    return "res-demo-picture-" + std::to_string(n) + suffix;
+}
+
+std::string demoVoiceResourceId(int which) { return "res-demo-voice-" + std::to_string(which); }
+
+std::string demoMessageFileResourceId(int which) {
+    return "res-demo-file-" + std::to_string(which);
+}
+
 TqDevDemoFile picture(int n, int width, int height, const std::string& suffix) {
     TqDevDemoFile file;
-    file.resourceId = "res-demo-picture-" + std::to_string(n) + suffix;
+    file.resourceId = demoPictureResourceId(n, suffix);
     file.fileName = "picture-" + std::to_string(n + 1) + suffix + ".png";
     file.mimeType = "image/png";
     file.width = width;
@@ -555,7 +567,7 @@ const TqDevDemoFile& tqdev::demoVoice(int n) {
     return madeOnce(made, n % kDemoVoiceCount, [&] {
         TqDevDemoFile file;
         const int which = n % kDemoVoiceCount;
-        file.resourceId = "res-demo-voice-" + std::to_string(which);
+        file.resourceId = demoVoiceResourceId(which);
         file.fileName = "voice-" + std::to_string(which + 1) + ".amr";
         file.mimeType = "voice";
         auto amr = encodeAmrNarrowband(syntheticVoice(which));
@@ -594,17 +606,21 @@ const TqDevDemoFile& tqdev::demoMessageFile(int n) {
     const int which = n % kDemoMessageFileCount;
     return madeOnce(made, which, [&] {
         const auto& kind = kDemoMessageFiles[static_cast<std::size_t>(which)];
-        return demoDocument("res-demo-file-" + std::to_string(which), kind.name, kind.mime);
+        return demoDocument(demoMessageFileResourceId(which), kind.name, kind.mime);
     });
 }
 
 namespace {
 
-bool putDemoFile(TqDevResourceStore& resources, std::int64_t orgId, const TqDevDemoFile& file,
-                 std::string& error) {
-    if (resources.find(orgId, file.resourceId)) {
+// Makes the file only when it is missing: the pictures' drawing and
+// compression and the voices' encoding are most of a start's work.
+template <class Make>
+bool putDemoFile(TqDevResourceStore& resources, std::int64_t orgId, const std::string& resourceId,
+                 Make make, std::string& error) {
+    if (resources.find(orgId, resourceId)) {
         return true;
     }
+    const TqDevDemoFile& file = make();
     if (!resources.put(orgId, file.resourceId, file.fileName, file.mimeType, "tq-demo",
                        file.bytes)) {
         error = "the demo file " + file.resourceId + " could not be stored";
@@ -619,18 +635,26 @@ bool tqdev::storeDemoMedia(TqDevStore& store, TqDevResourceStore& resources, std
     try {
         for (const auto& org : store.organisations()) {
             for (int n = 0; n < kDemoPictureCount; ++n) {
-                if (!putDemoFile(resources, org.orgId, demoPicture(n), error) ||
-                    !putDemoFile(resources, org.orgId, demoPictureThumbnail(n), error)) {
+                if (!putDemoFile(
+                        resources, org.orgId, demoPictureResourceId(n, ""),
+                        [n]() -> const TqDevDemoFile& { return demoPicture(n); }, error) ||
+                    !putDemoFile(
+                        resources, org.orgId, demoPictureResourceId(n, kDemoThumbnailSuffix),
+                        [n]() -> const TqDevDemoFile& { return demoPictureThumbnail(n); }, error)) {
                     return false;
                 }
             }
             for (int n = 0; n < kDemoVoiceCount; ++n) {
-                if (!putDemoFile(resources, org.orgId, demoVoice(n), error)) {
+                if (!putDemoFile(
+                        resources, org.orgId, demoVoiceResourceId(n),
+                        [n]() -> const TqDevDemoFile& { return demoVoice(n); }, error)) {
                     return false;
                 }
             }
             for (int n = 0; n < kDemoMessageFileCount; ++n) {
-                if (!putDemoFile(resources, org.orgId, demoMessageFile(n), error)) {
+                if (!putDemoFile(
+                        resources, org.orgId, demoMessageFileResourceId(n),
+                        [n]() -> const TqDevDemoFile& { return demoMessageFile(n); }, error)) {
                     return false;
                 }
             }
@@ -655,7 +679,9 @@ bool tqdev::storeDemoMedia(TqDevStore& store, TqDevResourceStore& resources, std
         for (const auto& doc :
              missing("SELECT org_id, resource_id, name, mime_type FROM documents")) {
             const auto file = demoDocument(doc.resourceId, doc.name, doc.mime);
-            if (!putDemoFile(resources, doc.orgId, file, error)) {
+            if (!putDemoFile(
+                    resources, doc.orgId, file.resourceId,
+                    [&file]() -> const TqDevDemoFile& { return file; }, error)) {
                 return false;
             }
             TqDevStatement s(store.db(),
@@ -667,7 +693,9 @@ bool tqdev::storeDemoMedia(TqDevStore& store, TqDevResourceStore& resources, std
         for (const auto& lib :
              missing("SELECT org_id, resource_id, name, mime_type FROM lib_files")) {
             const auto file = demoDocument(lib.resourceId, lib.name, lib.mime);
-            if (!putDemoFile(resources, lib.orgId, file, error)) {
+            if (!putDemoFile(
+                    resources, lib.orgId, file.resourceId,
+                    [&file]() -> const TqDevDemoFile& { return file; }, error)) {
                 return false;
             }
             TqDevStatement s(store.db(),

@@ -18,7 +18,7 @@ flows=$(realpath "$1") shots=$2 test=$3
 started=$(date +%s)
 rm -f "$shots"/[0-9][0-9]-*.png
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan-system-libraries.supp \
-  scripts/with-display-and-bus "$flows" --gtest_filter="$test.*" || {
+  scripts/lsan-tracer-retry scripts/with-display-and-bus "$flows" --gtest_filter="$test.*" || {
   echo "$test failed; its screenshots so far are in $shots" >&2
   exit 1
 }
