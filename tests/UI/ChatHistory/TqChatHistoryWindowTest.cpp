@@ -24,6 +24,7 @@
 #include "UI/Chat/Table/TqMessageListView.h"
 #include "UI/Chat/TqChatMessageFakes.h"
 #include "UI/ChatHistory/TqChatDocViewController.h"
+#include "UI/ChatHistory/TqChatHistoryLocateViewController.h"
 #include "UI/ChatHistory/TqChatHistoryMessageTable.h"
 #include "UI/ChatHistory/TqChatHistorySearchViewController.h"
 #include "UI/ChatHistory/TqChatHistoryWindowController.h"
@@ -35,6 +36,7 @@
 #include "UI/NSUIControl/TqKitScreenshot.h"
 #include "UI/NSUIControl/TqResizableWindow.h"
 #include "UI/NSUIControl/TqSearchTextField.h"
+#include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
 namespace {
@@ -551,6 +553,76 @@ TEST_F(TqChatHistoryWindowTest, TheToolBarServesTheTableThatShowedItLast) {
     window->backToSearch();
     EXPECT_FALSE(shown(bar->view()));
     EXPECT_EQ(window->locateViewController(), nullptr);
+}
+
+// A hit located with the pointer, back to the results, multi-selection on,
+// then a click at once (the pointer's clock runs 10 ms an event, as in the
+// flows): on the located hit it is the second press of a double click for
+// Qt. Every click ticks or unticks the hit it lands on, whichever it is.
+TEST_F(TqChatHistoryWindowTest, EveryClickAfterLocatingAHitTicksTheHitItLandsOn) {
+    struct Case {
+        int located;
+        int clicked;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{0, 1}, Case{1, 0}}) {
+        SCOPED_TRACE(::testing::Message() << "located " << c.located << ", clicked " << c.clicked);
+        auto* window = open(group_);
+        answerFirstPage({3, 2, 1});
+        const std::size_t searches = searcher_->count();
+        type(*window, QStringLiteral("周报"));
+        clock_->advance(300ms);
+        searcher_->answer(searches, {5, 6});
+        window->finishSlides();
+        tqUiDrain();
+        TqChatMessageView& hits = window->searchResults()->model();
+        TqMessageListView* list = window->searchResults()->table().listView();
+        ASSERT_EQ(hits.numberOfData(), 2);
+        const auto idOf = [&hits](int row) {
+            return hits.dataArray()[static_cast<std::size_t>(row)]->userMsg->msgId;
+        };
+        const auto ticked = [&hits] {
+            std::vector<std::uint64_t> ids;
+            for (const auto& row : hits.arraySelection()) {
+                ids.push_back(row->userMsg->msgId);
+            }
+            return ids;
+        };
+
+        // The previous case's last click is long past.
+        TqUiPointer pointer(window->window());
+        pointer.pause();
+        const auto clickRow = [&](int row) {
+            const QPoint at = list->rectOfRow(row).center();
+            pointer.moveTo(list->viewport(), at);
+            pointer.click(list->viewport(), at);
+        };
+        clickRow(c.located);
+        ASSERT_NE(window->locateViewController(), nullptr) << "the click located no hit";
+        window->finishSlides();
+        window->locateViewController()->btnBack()->click();
+        window->finishSlides();
+        tqUiDrain();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(window->locateViewController(), nullptr);
+        hits.enterMultiSelectMode();
+        tqUiDrain();
+
+        clickRow(c.clicked);
+        EXPECT_EQ(ticked(), std::vector<std::uint64_t>{idOf(c.clicked)});
+        // Once more at once (a double click): unticked, and again ticked.
+        clickRow(c.clicked);
+        EXPECT_TRUE(ticked().empty());
+        clickRow(c.clicked);
+        EXPECT_EQ(ticked(), std::vector<std::uint64_t>{idOf(c.clicked)});
+        clickRow(1 - c.clicked);
+        EXPECT_EQ(ticked(), (std::vector<std::uint64_t>{idOf(c.clicked), idOf(1 - c.clicked)}));
+        EXPECT_EQ(window->toolsIdentifier(), QStringLiteral("TqHistorySearch"));
+
+        window->window()->close();
+        tqUiDrain();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        messages().asks.clear();
+    }
 }
 
 }  // namespace

@@ -488,9 +488,10 @@ void ClientTourFlowTest::historyStops() {
     // The rows make room for their boxes before a user's click can reach one.
     tqUiRunUntil([] { return false; }, std::chrono::milliseconds(500));
     TqMessageListView* ticked = window->searchResults()->table().listView();
-    // From the last hit up: a first click on the hit located just before
-    // was lost in every run (not yet understood).
-    for (int row = model.numberOfData() - 1; row >= 0; --row) {
+    // The hit located just before first: at the spot of that click and
+    // moments after it by the pointer's clock, the press is the second of
+    // a double click for Qt, and ticks like any other.
+    for (int row = 0; row < model.numberOfData(); ++row) {
         ticked->scrollRowToVisible(row);
         tqUiDrain();
         const std::size_t before = model.arraySelection().size();

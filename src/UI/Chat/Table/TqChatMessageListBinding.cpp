@@ -251,7 +251,8 @@ bool TqChatMessageListBinding::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     const auto type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) {
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseButtonDblClick) {
         return false;
     }
     const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -259,6 +260,18 @@ bool TqChatMessageListBinding::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     const QPoint at = mouse->position().toPoint();
+    if (type == QEvent::MouseButtonDblClick) {
+        // Qt delivers the second of two quick presses at one spot as a
+        // double click alone, which the list ignores. While ticking, every
+        // press ticks or unticks its row, as on a check box; otherwise the
+        // second press does nothing (a hit is not located twice).
+        if (model_ == nullptr || !model_->isMultipeSelMode()) {
+            return false;
+        }
+        event->accept();
+        model_->clickRow(list_->rowAt(at));
+        return true;
+    }
     if (type == QEvent::MouseButtonPress) {
         pressedPicture_ = pictureAt(at);
         return false;

@@ -72,7 +72,8 @@ public:
 protected:
     // A press and release on one picture of a row's grid is a click on it;
     // a drag between them is none. The pictures hand their presses on to
-    // the rows, so the list's viewport sees them.
+    // the rows, so the list's viewport sees them. In multi-select the second
+    // press of a double click ticks or unticks its row like the first.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
