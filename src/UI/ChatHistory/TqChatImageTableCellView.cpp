@@ -76,6 +76,10 @@ void TqChatImageTableCellView::loadView(const TqChatImageDay& day,
         for (const TqModelAttachmentFile& picture : entry.pictures) {
             if (static_cast<std::size_t>(k) == buttons_.size()) {
                 buttons_.emplace_back(makeThumbnail(k));
+                // The thumbnails below the date (they do not meet): the
+                // cell copies its thumbnails in its own paint only while
+                // they are its lowest views, and Qt then paints them not.
+                date_->raise();
             }
             TqButtonResImage* button = buttons_[static_cast<std::size_t>(k)];
             button->setResourceId(picture.resourceId.value_or(""), kDayThumbnailSuffix,
