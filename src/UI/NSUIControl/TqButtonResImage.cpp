@@ -546,29 +546,35 @@ bool TqButtonResImage::copyKeptPixels(const TqKeptSurface& surface, QPoint origi
         if (part.isEmpty()) {
             return;
         }
-        const auto rowBytes = static_cast<std::size_t>(part.width()) * 4;
+        const int across = part.width();
+        const auto rowBytes = static_cast<std::size_t>(across) * 4;
+        const bool left = part.left() == area.left();
+        const bool right = part.right() == area.right();
         for (int y = part.top(); y <= part.bottom(); ++y) {
             auto* row = reinterpret_cast<uint*>(bits + y * stride) + part.left();
+            // The border is blended over the picture's own pixels where
+            // there is one: the surface's, just written, would be read back
+            // from the store of the copy.
+            const uint* beneath = row;
             if (picture != nullptr) {
-                std::memcpy(row,
-                            picture + (y - area.top() + from.y()) * pictureStride +
-                                static_cast<std::size_t>(part.left() - area.left() + from.x()) * 4,
-                            rowBytes);
+                beneath = reinterpret_cast<const uint*>(picture + (y - area.top() + from.y()) *
+                                                                      pictureStride) +
+                          (part.left() - area.left() + from.x());
             }
-            if (!border) {
-                continue;
-            }
-            if (y == area.top() || y == area.bottom()) {
-                for (int x = 0; x < part.width(); ++x) {
-                    row[x] = innerBorderOver(row[x]);
+            if (border && (y == area.top() || y == area.bottom())) {
+                for (int x = 0; x < across; ++x) {
+                    row[x] = innerBorderOver(beneath[x]);
                 }
                 continue;
             }
-            if (part.left() == area.left()) {
-                row[0] = innerBorderOver(row[0]);
+            if (picture != nullptr) {
+                std::memcpy(row, beneath, rowBytes);
             }
-            if (part.right() == area.right()) {
-                row[part.width() - 1] = innerBorderOver(row[part.width() - 1]);
+            if (border && left) {
+                row[0] = innerBorderOver(beneath[0]);
+            }
+            if (border && right) {
+                row[across - 1] = innerBorderOver(beneath[across - 1]);
             }
         }
     };
