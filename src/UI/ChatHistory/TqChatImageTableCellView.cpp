@@ -68,9 +68,14 @@ TqButtonResImage* TqChatImageTableCellView::makeThumbnail(int k) {
 void TqChatImageTableCellView::loadView(const TqChatImageDay& day,
                                         const std::shared_ptr<LocalOrganization>& org) {
     ensureSetUp();
-    date_->setText(day.empty() ? QString()
-                               : TqChatImageHistory::localDay(day.front().message.sendTime)
-                                     .toString(QStringLiteral("yyyy/MM/dd")));
+    QString date;
+    if (!day.empty()) {
+        const TqChatImageEntry& first = day.front();
+        date =
+            (first.day.isValid() ? first.day : TqChatImageHistory::localDay(first.message.sendTime))
+                .toString(QStringLiteral("yyyy/MM/dd"));
+    }
+    date_->setText(date);
     int k = 0;
     for (const TqChatImageEntry& entry : day) {
         for (const TqModelAttachmentFile& picture : entry.pictures) {

@@ -91,6 +91,12 @@ TEST(TqChatImageHistoryTest, OlderPagesGroupByLocalDayAcrossMidnightAndGoInFront
 
     EXPECT_EQ(history.putOlderPage({}), 3);
     EXPECT_EQ(history.rowCount(), 3);
+    // Each entry keeps the day it was grouped under, for its row's date.
+    for (const TqChatImageDay& day : history.days()) {
+        for (const TqChatImageEntry& entry : day) {
+            EXPECT_EQ(entry.day, TqChatImageHistory::localDay(entry.message.sendTime));
+        }
+    }
 }
 
 TEST(TqChatImageHistoryTest, NewerPagesExtendTheLastDayAndAnUnchangedPageAddsNothing) {
