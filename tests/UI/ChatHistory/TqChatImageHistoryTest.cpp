@@ -336,12 +336,16 @@ TEST(TqChatImageTableCellViewTest, TheCellCopiesItsShownThumbnailsAsTheyDrawAndT
         SCOPED_TRACE(pictures);
         cell->loadView(dayOf(static_cast<std::uint64_t>(serverId), pictures), nullptr);
         ASSERT_TRUE(rig.settle());
+        // As the updates of the loads left it, then as the cell copies it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        const QImage updated = screen();
         TqPaintCache::setKeepingPixels(false);
         window.repaint();
         const QImage drawn = screen();
         TqPaintCache::setKeepingPixels(true);
         window.repaint();
         window.repaint();
+        EXPECT_EQ(differing(updated, drawn), 0);
         EXPECT_EQ(differing(screen(), drawn), 0);
         const auto thumbnails = cell->thumbnails();
         ASSERT_EQ(thumbnails.size(), static_cast<std::size_t>(pictures));
