@@ -69,7 +69,8 @@ private:
 };
 
 // A view whose paint, once its pixels are kept, is one copy of them (the
-// kit's labels and badges). A table cell copies such views of its own in
+// kit's labels and badges; a picture button, whose kept pixels are its
+// picture's). A table cell copies such views of its own in
 // its own paint, so that Qt does not paint each as a widget of its own
 // (TqTableCellView); `tq::updateView` then reaches them.
 class TqKeptPixelsView {

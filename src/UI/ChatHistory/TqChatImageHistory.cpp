@@ -31,10 +31,11 @@ int TqChatImageHistory::pictureCountOfRow(int row) const {
     return pictureCount(days_[static_cast<std::size_t>(row)]);
 }
 
-TqChatImageEntry TqChatImageHistory::entryOf(const TqModelUserMessage& message) {
+TqChatImageEntry TqChatImageHistory::entryOf(const TqModelUserMessage& message, QDate day) {
     TqChatImageEntry entry;
     entry.message = message;
     entry.pictures = message.attachmentFileList().value_or(std::vector<TqModelAttachmentFile>{});
+    entry.day = day;
     return entry;
 }
 
@@ -59,7 +60,7 @@ int TqChatImageHistory::putOlderPage(const std::vector<TqModelUserMessage>& page
         }
         day = messageDay;
         TqChatImageDay& group = days_[current];
-        group.insert(group.begin(), entryOf(message));
+        group.insert(group.begin(), entryOf(message, messageDay));
     }
     if (newServerId_ == 0) {
         newServerId_ = static_cast<std::int64_t>(page.front().serverId);
@@ -91,7 +92,7 @@ bool TqChatImageHistory::putNewerPage(const std::vector<TqModelUserMessage>& pag
             days_.emplace_back();
         }
         day = messageDay;
-        days_.back().push_back(entryOf(*message));
+        days_.back().push_back(entryOf(*message, messageDay));
     }
     newServerId_ = static_cast<std::int64_t>(fresh.back()->serverId);
     if (lastHistoryServerId_ == 0) {

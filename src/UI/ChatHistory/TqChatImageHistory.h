@@ -15,6 +15,9 @@
 struct TqChatImageEntry {
     TqModelUserMessage message;
     std::vector<TqModelAttachmentFile> pictures;
+    // The local calendar day it was grouped under (null: not worked out),
+    // so that a row shown again does not convert its time again.
+    QDate day = QDate();
 };
 
 // The picture messages of one local calendar day, in ascending send time.
@@ -69,7 +72,7 @@ public:
     static std::string proposedSaveName(const TqModelAttachmentFile& picture);
 
 private:
-    static TqChatImageEntry entryOf(const TqModelUserMessage& message);
+    static TqChatImageEntry entryOf(const TqModelUserMessage& message, QDate day);
 
     std::vector<TqChatImageDay> days_;
     std::int64_t lastHistoryServerId_ = 0;

@@ -68,14 +68,23 @@ TqButtonResImage* TqChatImageTableCellView::makeThumbnail(int k) {
 void TqChatImageTableCellView::loadView(const TqChatImageDay& day,
                                         const std::shared_ptr<LocalOrganization>& org) {
     ensureSetUp();
-    date_->setText(day.empty() ? QString()
-                               : TqChatImageHistory::localDay(day.front().message.sendTime)
-                                     .toString(QStringLiteral("yyyy/MM/dd")));
+    QString date;
+    if (!day.empty()) {
+        const TqChatImageEntry& first = day.front();
+        date =
+            (first.day.isValid() ? first.day : TqChatImageHistory::localDay(first.message.sendTime))
+                .toString(QStringLiteral("yyyy/MM/dd"));
+    }
+    date_->setText(date);
     int k = 0;
     for (const TqChatImageEntry& entry : day) {
         for (const TqModelAttachmentFile& picture : entry.pictures) {
             if (static_cast<std::size_t>(k) == buttons_.size()) {
                 buttons_.emplace_back(makeThumbnail(k));
+                // The thumbnails below the date (they do not meet): the
+                // cell copies its thumbnails in its own paint only while
+                // they are its lowest views, and Qt then paints them not.
+                date_->raise();
             }
             TqButtonResImage* button = buttons_[static_cast<std::size_t>(k)];
             button->setResourceId(picture.resourceId.value_or(""), kDayThumbnailSuffix,

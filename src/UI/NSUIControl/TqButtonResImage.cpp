@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <typeinfo>
 
 #include "Business/Resource/TqResourceBus.h"
 #include "Business/TqBuzManager.h"
@@ -47,7 +49,8 @@ QByteArray bytesOf(const TqResourceImage& picture) {
 bool sameImage(const QImage& a, const QImage& b) { return a.cacheKey() == b.cacheKey(); }
 
 // A faint frame just inside the button (innderBorder).
-const QColor kInnerBorderColour(0, 0, 0, 13);
+constexpr QRgb kInnerBorderRgba = qRgba(0, 0, 0, 13);
+const QColor kInnerBorderColour = QColor::fromRgba(kInnerBorderRgba);
 
 // Strips of the inner border's colour at least `size` pixels: one lying
 // (the top and bottom), one standing (the sides). GUI thread; kept for
@@ -63,6 +66,20 @@ const QImage& innerBorderStrip(QSize size) {
     return strip;
 }
 
+// The inner border's colour over a pixel of a 32-bit surface, as the
+// raster engine blends a premultiplied pixel over another (the colour has no
+// red, green or blue: its alpha alone scales the pixel).
+inline uint innerBorderOver(uint pixel) {
+    static_assert(qRed(kInnerBorderRgba) == 0 && qGreen(kInnerBorderRgba) == 0 &&
+                  qBlue(kInnerBorderRgba) == 0);
+    constexpr uint keep = 255 - static_cast<uint>(qAlpha(kInnerBorderRgba));
+    uint rb = (pixel & 0x00ff00ffU) * keep;
+    rb = ((rb + ((rb >> 8) & 0x00ff00ffU) + 0x00800080U) >> 8) & 0x00ff00ffU;
+    uint ag = ((pixel >> 8) & 0x00ff00ffU) * keep;
+    ag = (ag + ((ag >> 8) & 0x00ff00ffU) + 0x00800080U) & 0xff00ff00U;
+    return kInnerBorderRgba + (rb | ag);
+}
+
 }  // namespace
 
 TqResImageSource& TqResImageSource::standard() {
@@ -70,7 +87,8 @@ TqResImageSource& TqResImageSource::standard() {
     return source;
 }
 
-TqButtonResImage::TqButtonResImage(QWidget* parent) : QAbstractButton(parent) {
+TqButtonResImage::TqButtonResImage(QWidget* parent)
+    : QAbstractButton(parent), TqKeptPixelsView(this) {
     setText(QString());
     setFocusPolicy(Qt::NoFocus);
 }
@@ -102,18 +120,18 @@ TqThumbnailKey TqButtonResImage::thumbnailKey(const std::string& resource) const
 
 void TqButtonResImage::enableCornerRadius(qreal radius) {
     cornerRadius_ = radius;
-    update();
+    tq::updateView(*this);
 }
 
 void TqButtonResImage::setInnderBorder(bool on) {
     innderBorder_ = on;
-    update();
+    tq::updateView(*this);
 }
 
 void TqButtonResImage::setIsAspectFill(bool on) {
     isAspectFill_ = on;
     remakeForFrame();
-    update();
+    tq::updateView(*this);
 }
 
 void TqButtonResImage::removeAnimation() {
@@ -125,7 +143,7 @@ void TqButtonResImage::removeAnimation() {
 void TqButtonResImage::setImage(const QImage& image) {
     removeAnimation();
     image_ = image;
-    update();
+    tq::updateView(*this);
 }
 
 void TqButtonResImage::showThumbnail(const std::string& resource, const TqThumbnail& thumbnail) {
@@ -134,7 +152,7 @@ void TqButtonResImage::showThumbnail(const std::string& resource, const TqThumbn
     shownResource_ = resource;
     shownPictureSize_ = thumbnail.pictureSize;
     loadState_ = LoadState::kShown;
-    update();
+    tq::updateView(*this);
 }
 
 void TqButtonResImage::failed() {
@@ -482,7 +500,106 @@ QRectF TqButtonResImage::aspectFillSource(QSizeF imageSize, QSizeF frame) {
     return {(w - h) * 0.5, 0, h, h};
 }
 
+bool TqButtonResImage::copyKeptPixels(const TqKeptSurface& surface, QPoint origin) {
+    // Only what this class's own paint draws, where it is a copy of the
+    // picture's pixels one to one and the border's blend over them: no
+    // rounded corners, no background of Qt's, a picture that fills the
+    // button at the surface's scale with opaque pixels. A subclass paints
+    // its own way.
+    if (surface.image == nullptr || typeid(*this) != typeid(TqButtonResImage) ||
+        cornerRadius_ > 0 || autoFillBackground()) {
+        return false;
+    }
+    QImage& onto = *surface.image;
+    if (onto.format() != QImage::Format_RGB32 &&
+        onto.format() != QImage::Format_ARGB32_Premultiplied) {
+        return false;
+    }
+    const QRect area(origin, size());
+    if (area.isEmpty()) {
+        return false;
+    }
+    QPoint from;
+    if (!image_.isNull()) {
+        if (image_.format() != QImage::Format_RGB32 || image_.devicePixelRatio() != 1.0) {
+            return false;
+        }
+        if (isAspectFill_) {
+            const QRectF source = aspectFillSource(image_.size(), size());
+            const QPoint at = source.topLeft().toPoint();
+            if (source != QRectF(QRect(at, size()))) {
+                return false;
+            }
+            from = at;
+        } else if (image_.size() != size()) {
+            return false;
+        }
+    }
+    // Written in place, as the kept pixels of the kit's views are (the
+    // surface is its own, never shared: bits() would count a detach).
+    uchar* const bits = const_cast<uchar*>(onto.constBits());
+    const qsizetype stride = onto.bytesPerLine();
+    const uchar* const picture = image_.isNull() ? nullptr : image_.constBits();
+    const qsizetype pictureStride = image_.bytesPerLine();
+    const bool border = innderBorder_ && width() >= 2 && height() >= 2;
+    const auto copy = [&](const QRect& part) {
+        if (part.isEmpty()) {
+            return;
+        }
+        const int across = part.width();
+        const auto rowBytes = static_cast<std::size_t>(across) * 4;
+        const bool left = part.left() == area.left();
+        const bool right = part.right() == area.right();
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            auto* row = reinterpret_cast<uint*>(bits + y * stride) + part.left();
+            // The border is blended over the picture's own pixels where
+            // there is one: the surface's, just written, would be read back
+            // from the store of the copy.
+            const uint* beneath = row;
+            if (picture != nullptr) {
+                beneath = reinterpret_cast<const uint*>(picture + (y - area.top() + from.y()) *
+                                                                      pictureStride) +
+                          (part.left() - area.left() + from.x());
+            }
+            if (border && (y == area.top() || y == area.bottom())) {
+                for (int x = 0; x < across; ++x) {
+                    row[x] = innerBorderOver(beneath[x]);
+                }
+                continue;
+            }
+            if (picture != nullptr) {
+                std::memcpy(row, beneath, rowBytes);
+            }
+            if (border && left) {
+                row[0] = innerBorderOver(beneath[0]);
+            }
+            if (border && right) {
+                row[across - 1] = innerBorderOver(beneath[across - 1]);
+            }
+        }
+    };
+    // Rectangle by rectangle, as the kept pixels of the kit's views; only
+    // what lies on the surface (a button half out of the window).
+    const QRect onSurface = area & onto.rect();
+    if (surface.clip.isEmpty()) {
+        copy(onSurface);
+    } else {
+        for (const QRect& part : surface.clip) {
+            copy(part & onSurface);
+        }
+    }
+    return true;
+}
+
 void TqButtonResImage::paintEvent(QPaintEvent*) {
+    // Straight into the surface when the paint is a copy: a painter would
+    // cost more than the copy. Only into a surface the button paints alone:
+    // a painter shared by a render() keeps its own clip.
+    QPoint redirection;
+    QPaintDevice* device = sharedPainter() == nullptr ? redirected(&redirection) : nullptr;
+    if (device != nullptr && copyKeptPixels(TqKeptSurface::of(device), -redirection)) {
+        return;
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Business/Resource/TqResourceCaches.h"
+#include "Controls/TqPaintCache.h"
 #include "TqProtocol/Resource/TqModelResourceInfo.h"
 #include "UI/NSUIControl/TqThumbnailCache.h"
 
@@ -69,7 +70,11 @@ public:
 // - isAspectFill draws a centred square cut of the picture into the frame,
 //   innderBorder a faint 1-point inner frame, enableCornerRadius rounds it,
 //   mouseEventForward hands presses to the parent widget.
-class TqButtonResImage : public QAbstractButton {
+// - In a table cell, a button whose paint is a copy of its picture's pixels
+//   (a thumbnail made at its size, opaque, square corners) with the border
+//   blended over them is painted by the cell, not by Qt as a widget of its
+//   own (TqTableCellView); a subclass paints its own way and is not.
+class TqButtonResImage : public QAbstractButton, public TqKeptPixelsView {
     Q_OBJECT
 
 public:
@@ -148,6 +153,12 @@ public:
     static QImage decode(const TqResourceImage& picture);
 
     QSize sizeHint() const override { return {40, 40}; }
+
+    // The paint done straight into `surface` when it is a copy of the
+    // picture's pixels (a thumbnail made at the button's size) with the
+    // border blended over them; false when the paint would draw. A table
+    // cell so paints its thumbnails itself (TqTableCellView).
+    bool copyKeptPixels(const TqKeptSurface& surface, QPoint origin) override;
 
 protected:
     // How thumbnails are made for the frame: covering it with isAspectFill,

@@ -101,7 +101,10 @@ void TqTableCellView::paintKeptViews() {
     QPaintDevice* device = sharedPainter() == nullptr ? redirected(&redirection) : nullptr;
     const TqKeptSurface surface = TqKeptSurface::of(device);
     bool copying = surface.image != nullptr && updatesEnabled();
-    for (QObject* child : children()) {
+    // A copy of the list (shared, not copied): the first watch made below
+    // becomes a child of the cell, and the list it joins may move.
+    const QObjectList views = children();
+    for (QObject* child : views) {
         if (!child->isWidgetType()) {
             continue;
         }

@@ -25,8 +25,8 @@
 // the table meets without it (made with a bare `new`) is set up when the
 // table first places it.
 //
-// The kit views at the bottom of a cell's own views (labels and badges,
-// TqKeptPixelsView) are copied by the cell as it paints once their pixels
+// The kit views at the bottom of a cell's own views (labels, badges and
+// picture buttons, TqKeptPixelsView) are copied by the cell as it paints once their pixels
 // are kept, and Qt paints them not: Qt's own cost of painting a widget is
 // most of what such a view costs a list's frame. They stay widgets in all
 // else. The first view that would draw (nothing kept yet), and every view

@@ -1,16 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDateTime>
+#include <QtGui/QBackingStore>
+#include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Controls/TqPaintCache.h"
 #include "UI/ChatHistory/TqChatImageHistory.h"
 #include "UI/ChatHistory/TqChatImageTableCellView.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
+#include "uisupport/TqThumbnailRig.h"
+#include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
 namespace {
@@ -83,6 +91,12 @@ TEST(TqChatImageHistoryTest, OlderPagesGroupByLocalDayAcrossMidnightAndGoInFront
 
     EXPECT_EQ(history.putOlderPage({}), 3);
     EXPECT_EQ(history.rowCount(), 3);
+    // Each entry keeps the day it was grouped under, for its row's date.
+    for (const TqChatImageDay& day : history.days()) {
+        for (const TqChatImageEntry& entry : day) {
+            EXPECT_EQ(entry.day, TqChatImageHistory::localDay(entry.message.sendTime));
+        }
+    }
 }
 
 TEST(TqChatImageHistoryTest, NewerPagesExtendTheLastDayAndAnUnchangedPageAddsNothing) {
@@ -254,6 +268,99 @@ TEST(TqChatImageTableCellViewTest, ADayShowsItsDateOverEveryPictureFourToALineTa
     }
     EXPECT_EQ(hidden, 5);
     tqUiDrain();
+}
+
+// A picture source answering every key at once with a JPEG of its own
+// colours.
+class AnsweringPictureSource final : public TqResImageSource {
+public:
+    void getImageByResId(const std::string& key, bool, const std::shared_ptr<LocalOrganization>&,
+                         ImageCallback cb) override {
+        const auto shade = static_cast<int>(std::hash<std::string>{}(key) % 200);
+        QImage image(300, 240, QImage::Format_RGB32);
+        image.fill(QColor(shade, 255 - shade, 90));
+        QPainter painter(&image);
+        painter.fillRect(30, 20, 200, 100, QColor(240, shade, 40));
+        painter.drawLine(0, 0, 299, 239);
+        painter.end();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG");
+        TqResourceImage picture;
+        picture.path = "/nowhere/" + key;
+        picture.bytes = std::make_shared<const tq::Bytes>(bytes.begin(), bytes.end());
+        cb(std::move(picture));
+    }
+    void getResourceInfo(const std::string&, const std::shared_ptr<LocalOrganization>&,
+                         InfoCallback cb) override {
+        cb(std::nullopt, false);
+    }
+    void getImageFromUrl(const std::string&, bool, const std::shared_ptr<LocalOrganization>&,
+                         UrlImageCallback) override {}
+};
+
+TEST(TqChatImageTableCellViewTest, TheCellCopiesItsShownThumbnailsAsTheyDrawAndTheyStillClick) {
+    TqThumbnailRig rig;
+    AnsweringPictureSource source;
+    QWidget window;
+    window.resize(560, 320);
+    auto* cell = TqTableCellView::create<TqChatImageTableCellView>(&source);
+    cell->setParent(&window);
+    cell->setGeometry(0, 0, 560, TqChatImageTableCellView::heightForPictureCount(7));
+    const auto dayOf = [](std::uint64_t serverId, int pictures) {
+        const auto message = pictureMessage(serverId, localTime(2026, 7, 9, 12, 0), pictures);
+        return TqChatImageDay{{message, *message.attachmentFileList()}};
+    };
+    ASSERT_TRUE(tqUiShowWindow(window));
+    const auto screen = [&] {
+        return static_cast<const QImage&>(*window.backingStore()->paintDevice())
+            .copy(window.rect());
+    };
+    const auto differing = [](const QImage& a, const QImage& b) {
+        int count = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    TqButtonResImage* clicked = nullptr;
+    QObject::connect(cell, &TqChatImageTableCellView::thumbnailClicked,
+                     [&clicked](TqButtonResImage* button) { clicked = button; });
+    TqUiPointer pointer(&window);
+    // A day of seven, then the cell recycled for a day of two (five
+    // thumbnails hidden) and for one of five (three shown again).
+    for (const auto& [serverId, pictures] : {std::pair{1, 7}, std::pair{2, 2}, std::pair{3, 5}}) {
+        SCOPED_TRACE(pictures);
+        cell->loadView(dayOf(static_cast<std::uint64_t>(serverId), pictures), nullptr);
+        ASSERT_TRUE(rig.settle());
+        // As the updates of the loads left it, then as the cell copies it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        const QImage updated = screen();
+        TqPaintCache::setKeepingPixels(false);
+        window.repaint();
+        const QImage drawn = screen();
+        TqPaintCache::setKeepingPixels(true);
+        window.repaint();
+        window.repaint();
+        EXPECT_EQ(differing(updated, drawn), 0);
+        EXPECT_EQ(differing(screen(), drawn), 0);
+        const auto thumbnails = cell->thumbnails();
+        ASSERT_EQ(thumbnails.size(), static_cast<std::size_t>(pictures));
+        for (TqButtonResImage* thumbnail : thumbnails) {
+            EXPECT_EQ(thumbnail->loadState(), TqButtonResImage::LoadState::kShown);
+            EXPECT_TRUE(tq::isDrawnByParent(*thumbnail));
+        }
+        TqButtonResImage* last = thumbnails.back();
+        pointer.moveTo(last, QPoint(50, 50));
+        pointer.pause();
+        pointer.click(last, QPoint(50, 50));
+        EXPECT_EQ(clicked, last);
+        clicked = nullptr;
+        pointer.pause();
+    }
 }
 
 TEST(TqChatImageTableCellViewTest, TheDateIsOfTheCalendarYearOnDaysOfAnotherWeekYear) {

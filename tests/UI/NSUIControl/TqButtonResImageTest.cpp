@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QBuffer>
+#include <QtGui/QBackingStore>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
@@ -13,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "Controls/TqPaintCache.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
+#include "UI/NSUIControl/TqTableCellView.h"
 #include "uisupport/TqThumbnailRig.h"
 #include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
@@ -379,6 +382,137 @@ TEST(TqButtonResImage, AspectFillDrawsTheCentredSquare) {
     }
     button.setImage(QImage());
     button.grab();  // nothing to draw, nothing fails
+}
+
+int buttonDifferingPixels(const QImage& a, const QImage& b) {
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            differing += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        }
+    }
+    return differing;
+}
+
+// Every pixel of a picture differs from its neighbours, so that a copy off
+// by one pixel, a blend or a scaling shows.
+QImage buttonNoisePicture(QSize size, QImage::Format format) {
+    QImage picture(size, format);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const int alpha = format == QImage::Format_RGB32 ? 255 : 60 + (x * 7 + y * 3) % 190;
+            picture.setPixelColor(
+                x, y,
+                QColor((x * 37 + y * 11) % 256, (x * 5 + y * 29) % 256, (x * y) % 256, alpha));
+        }
+    }
+    return picture;
+}
+
+TEST(TqButtonResImage, AButtonItsCellCopiesShowsThePixelsItsOwnPaintDraws) {
+    // A table cell over an olive window, holding a button beside a plain
+    // view; the button drawn by its own paint (the reference) and, where its
+    // paint is a copy, copied by the cell, or by its own paint without a
+    // painter; in whole repaints, repaints of part of it and half out of
+    // the window.
+    QWidget window;
+    window.resize(200, 150);
+    window.setAutoFillBackground(true);
+    QPalette olive = window.palette();
+    olive.setColor(QPalette::Window, QColor(120, 130, 40));
+    window.setPalette(olive);
+    auto* cell = new TqTableCellView(&window);
+    cell->setGeometry(window.rect());
+    auto* button = new TqButtonResImage(cell);
+    auto* plain = new QWidget(cell);
+    plain->setGeometry(0, 140, 6, 8);
+    ASSERT_TRUE(tqUiShowWindow(window));
+    const auto screen = [&] {
+        return static_cast<const QImage&>(*window.backingStore()->paintDevice())
+            .copy(window.rect());
+    };
+    struct Case {
+        const char* what;
+        QSize picture;
+        QImage::Format format;
+        bool aspectFill;
+        bool border;
+        qreal radius;
+        QRect frame;
+        // Whether the paint is a copy (and the cell copies the button).
+        bool copied;
+    };
+    const QImage::Format opaque = QImage::Format_RGB32;
+    const QImage::Format clear = QImage::Format_ARGB32_Premultiplied;
+    const std::vector<Case> cases = {
+        {"a thumbnail of the frame's size",
+         {110, 110},
+         opaque,
+         true,
+         true,
+         0,
+         {20, 10, 110, 110},
+         true},
+        {"the centred square of a wide one",
+         {150, 110},
+         opaque,
+         true,
+         true,
+         0,
+         {20, 10, 110, 110},
+         true},
+        {"the centred square of a tall one", {60, 80}, opaque, true, true, 0, {7, 3, 60, 60}, true},
+        {"a square at half a pixel", {61, 60}, opaque, true, true, 0, {7, 3, 60, 60}, false},
+        {"a picture of the frame's size", {50, 40}, opaque, false, true, 0, {30, 20, 50, 40}, true},
+        {"without a border", {50, 40}, opaque, false, false, 0, {30, 20, 50, 40}, true},
+        {"a thin button", {1, 30}, opaque, false, true, 0, {30, 20, 1, 30}, true},
+        {"a smaller picture, centred", {30, 20}, opaque, false, true, 0, {30, 20, 50, 40}, false},
+        {"a larger picture, scaled", {200, 200}, opaque, true, true, 0, {30, 20, 50, 50}, false},
+        {"see-through pixels", {50, 40}, clear, false, true, 0, {30, 20, 50, 40}, false},
+        {"rounded corners", {50, 40}, opaque, false, true, 6, {30, 20, 50, 40}, false},
+        {"no picture, its border alone", {}, opaque, false, true, 0, {30, 20, 50, 40}, true},
+        {"no picture, no border", {}, opaque, false, false, 0, {30, 20, 50, 40}, true},
+        {"half above the window", {110, 110}, opaque, true, true, 0, {20, -50, 110, 110}, true},
+        {"half beyond its right and bottom",
+         {110, 110},
+         opaque,
+         true,
+         true,
+         0,
+         {150, 100, 110, 110},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        button->enableCornerRadius(c.radius);
+        button->setInnderBorder(c.border);
+        button->setIsAspectFill(c.aspectFill);
+        button->setImage(c.picture.isEmpty() ? QImage() : buttonNoisePicture(c.picture, c.format));
+        button->setGeometry(c.frame);
+        TqPaintCache::setKeepingPixels(false);
+        window.repaint();
+        const QImage drawn = screen();
+        TqPaintCache::setKeepingPixels(true);
+        window.repaint();
+        EXPECT_EQ(tq::isDrawnByParent(*button), c.copied);
+        window.repaint();
+        EXPECT_EQ(buttonDifferingPixels(screen(), drawn), 0);
+        // Part of the button, as an update of a row beside it repaints (Qt's
+        // own scaled drawing differs at the edges of such a part).
+        if (c.copied) {
+            window.repaint(QRect(c.frame.topLeft() + QPoint(1, 3), QSize(17, 9)));
+            window.repaint(QRect(c.frame.center(), QSize(40, 40)));
+            EXPECT_EQ(buttonDifferingPixels(screen(), drawn), 0);
+        }
+        // The button's own paint: out of the cell.
+        button->setParent(&window);
+        button->show();
+        window.repaint();
+        EXPECT_EQ(buttonDifferingPixels(screen(), drawn), 0);
+        button->setParent(cell);
+        button->lower();
+        button->show();
+    }
 }
 
 TEST(TqButtonResImage, ForwardedPressReachesTheParentNotTheButton) {
