@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -444,9 +445,11 @@ constexpr std::array<DemoMessageFileKind, tqdev::kDemoMessageFileCount> kDemoMes
 // Made once per process: the seed, the checks at start and the tests ask
 // for the same files.
 std::mutex g_demoMediaMutex;
+std::atomic<std::size_t> g_demoFilesAskedFor{0};
 
 template <class Make>
 const TqDevDemoFile& madeOnce(std::map<int, TqDevDemoFile>& made, int n, Make make) {
+    ++g_demoFilesAskedFor;
     std::lock_guard lock(g_demoMediaMutex);
     auto found = made.find(n);
     if (found == made.end()) {
@@ -540,6 +543,8 @@ std::optional<tq::Bytes> tqdev::encodeAmrNarrowband(const std::vector<std::int16
     return out;
 }
 
+std::size_t tqdev::demoFilesAskedFor() { return g_demoFilesAskedFor; }
+
 std::string tqdev::demoSizeText(std::size_t bytes) {
     char text[32];
     if (bytes < 1024 * 1024) {
@@ -581,6 +586,7 @@ const TqDevDemoFile& tqdev::demoVoice(int n) {
 
 TqDevDemoFile tqdev::demoDocument(const std::string& resourceId, const std::string& fileName,
                                   const std::string& mimeType) {
+    ++g_demoFilesAskedFor;
     TqDevDemoFile file;
     file.resourceId = resourceId;
     file.fileName = fileName;

@@ -46,6 +46,10 @@ TqDevDemoFile demoDocument(const std::string& resourceId, const std::string& fil
 inline constexpr int kDemoMessageFileCount = 4;
 const TqDevDemoFile& demoMessageFile(int n);
 
+// How many demo files this process has asked for, made or kept from an
+// earlier ask: a start over a state that holds them all asks for none.
+std::size_t demoFilesAskedFor();
+
 // A size as the client's attachment names give it: "8.5KB", "1.2MB".
 std::string demoSizeText(std::size_t bytes);
 

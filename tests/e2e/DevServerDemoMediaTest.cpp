@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "TqDevDemoMedia.h"
+#include "TqDevResourceStore.h"
+#include "TqDevStore.h"
+#include "support/TqTestHome.h"
 #include "testing/TqDevServerProcess.h"
 
 namespace {
@@ -98,6 +101,28 @@ TEST(DevServerDemoMediaTest, EveryFileTheDemoNamesIsHeld) {
                 << id << ": the size a message shows is the file's";
         }
     }
+}
+
+class DevServerDemoMediaStateTest : public TqTestHome {};
+
+// Every end-to-end test starts a server over a copy of the seeded state:
+// drawing, compressing and encoding the demo's files again there cost each
+// start seconds of processor time for files it then found stored.
+TEST_F(DevServerDemoMediaStateTest, AStateThatHoldsEveryFileMakesNoneAgain) {
+    std::string error;
+    const auto seeded = TqDevServerProcess::seededState(TQ_DEVSERVER_FIXTURES, error);
+    ASSERT_TRUE(seeded) << error;
+    const auto state = home() / "state";
+    std::filesystem::copy(*seeded, state, std::filesystem::copy_options::recursive);
+    auto store = TqDevStore::open(state / "state.sqlite", TQ_DEVSERVER_FIXTURES, error);
+    ASSERT_TRUE(store) << error;
+    auto resources =
+        TqDevResourceStore::open(*store, state / "resources", TQ_DEVSERVER_FIXTURES, error);
+    ASSERT_TRUE(resources) << error;
+
+    const std::size_t before = tqdev::demoFilesAskedFor();
+    ASSERT_TRUE(tqdev::storeDemoMedia(*store, *resources, error)) << error;
+    EXPECT_EQ(tqdev::demoFilesAskedFor(), before);
 }
 
 TEST(DevServerDemoMediaTest, TheDemoFilesAreWhatTheirNamesSay) {
