@@ -1,12 +1,16 @@
 #include "Controls/TqPaintCache.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
+#include <QtCore/QThread>
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -52,27 +56,27 @@ bool paintCacheDrawsWhole(QPainter& painter, const QRect& area) {
     return system.isEmpty() || system.contains(area);
 }
 
-// Whether the surface holds `pixels` at `area`.
-bool paintCacheHolds(const QImage& surface, const QRect& area, const QImage& pixels) {
+// Whether the surface holds the pixels at `kept` (rows `keptStride` bytes
+// apart) at `area`.
+bool paintCacheHolds(const QImage& surface, const QRect& area, const uchar* kept,
+                     qsizetype keptStride) {
     const auto rowBytes = static_cast<std::size_t>(area.width()) * 4;
-    const uchar* onSurface = surface.constBits() + area.y() * surface.bytesPerLine() + area.x() * 4;
-    const uchar* kept = pixels.constBits();
+    const qsizetype stride = surface.bytesPerLine();
+    const uchar* onSurface = surface.constBits() + area.y() * stride + area.x() * 4;
     for (int y = 0; y < area.height(); ++y) {
-        if (std::memcmp(onSurface + y * surface.bytesPerLine(), kept + y * pixels.bytesPerLine(),
-                        rowBytes) != 0) {
+        if (std::memcmp(onSurface + y * stride, kept + y * keptStride, rowBytes) != 0) {
             return false;
         }
     }
     return true;
 }
 
-// Copies `pixels` to `area` of the surface, within `clip` (device
-// coordinates; empty: everywhere).
-void paintCacheCopy(QImage& surface, const QRect& area, const QImage& pixels, const QRegion& clip) {
+// Copies the pixels at `source` (rows `sourceStride` bytes apart) to `area`
+// of the surface, within `clip` (device coordinates; empty: everywhere).
+void paintCacheCopy(QImage& surface, const QRect& area, const uchar* source, qsizetype sourceStride,
+                    const QRegion& clip) {
     uchar* bits = const_cast<uchar*>(surface.constBits());
     const qsizetype stride = surface.bytesPerLine();
-    const uchar* source = pixels.constBits();
-    const qsizetype sourceStride = pixels.bytesPerLine();
     const auto copy = [&](const QRect& part) {
         if (part.isEmpty()) {
             return;
@@ -95,6 +99,46 @@ void paintCacheCopy(QImage& surface, const QRect& area, const QImage& pixels, co
     }
 }
 
+// Identical kept images (the same tag on every row of a list, one count on
+// many badges, what lies beneath them) share one copy: a frame then reads
+// each one's pixels once, and they stay in the processor's caches where a
+// copy per view would be fetched from memory view after view. Main thread
+// (the views'); an image made elsewhere is kept as it is.
+QImage paintCacheShared(QImage image) {
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (image.isNull() || application == nullptr ||
+        QThread::currentThread() != application->thread()) {
+        return image;
+    }
+    struct Pool {
+        std::unordered_multimap<std::size_t, QImage> images;
+        std::size_t pruneAt = 256;
+    };
+    // Never destroyed: views may outlive the end of static storage.
+    static auto* const pool = new Pool;
+    const auto bytes = static_cast<std::size_t>(image.sizeInBytes());
+    const std::size_t hash = qHashBits(
+        image.constBits(), bytes,
+        static_cast<std::size_t>(image.width()) * 64 + static_cast<std::size_t>(image.format()));
+    const auto [first, last] = pool->images.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        const QImage& kept = it->second;
+        if (kept.size() == image.size() && kept.format() == image.format() &&
+            kept.bytesPerLine() == image.bytesPerLine() &&
+            kept.devicePixelRatio() == image.devicePixelRatio() &&
+            std::memcmp(kept.constBits(), image.constBits(), bytes) == 0) {
+            return kept;
+        }
+    }
+    if (pool->images.size() >= pool->pruneAt) {
+        // What only the pool still holds goes.
+        std::erase_if(pool->images, [](const auto& entry) { return entry.second.isDetached(); });
+        pool->pruneAt = std::max<std::size_t>(256, pool->images.size() * 2);
+    }
+    pool->images.emplace(hash, image);
+    return image;
+}
+
 }  // namespace
 
 TqKeptSurface TqKeptSurface::of(QPaintDevice* device) {
@@ -110,16 +154,25 @@ TqKeptSurface TqKeptSurface::of(QPaintDevice* device) {
     return {&image, image.paintEngine()->systemClip()};
 }
 
+void TqPaintCache::noteKept() {
+    keptSize_ = pixels_.size();
+    keptFormat_ = pixels_.format();
+    keptBits_ = pixels_.isNull() ? nullptr : pixels_.constBits();
+    keptStride_ = pixels_.bytesPerLine();
+    beneathBits_ = beneath_.isNull() ? nullptr : beneath_.constBits();
+    beneathStride_ = beneath_.bytesPerLine();
+}
+
 bool TqPaintCache::copyKept(QPaintDevice* device, QPoint origin, QSize size, bool opaque) {
-    if (pixels_.size() != size || size.isEmpty()) {
+    if (keptSize_ != size || size.isEmpty()) {
         return false;
     }
     return copyKept(TqKeptSurface::of(device), origin, size, opaque);
 }
 
 bool TqPaintCache::copyKept(const TqKeptSurface& surface, QPoint origin, QSize size, bool opaque) {
-    if (surface.image == nullptr || pixels_.size() != size || size.isEmpty() ||
-        surface.image->format() != pixels_.format()) {
+    if (surface.image == nullptr || keptSize_ != size || size.isEmpty() ||
+        surface.image->format() != keptFormat_) {
         return false;
     }
     const QRect area(origin, size);
@@ -127,11 +180,11 @@ bool TqPaintCache::copyKept(const TqKeptSurface& surface, QPoint origin, QSize s
         return false;
     }
     const QRegion& clip = surface.clip;
-    if (!opaque && (!(clip.isEmpty() || clip.contains(area)) ||
-                    !paintCacheHolds(*surface.image, area, beneath_))) {
+    if (!opaque && (beneathBits_ == nullptr || !(clip.isEmpty() || clip.contains(area)) ||
+                    !paintCacheHolds(*surface.image, area, beneathBits_, beneathStride_))) {
         return false;
     }
-    paintCacheCopy(*surface.image, area, pixels_, clip);
+    paintCacheCopy(*surface.image, area, keptBits_, keptStride_, clip);
     return true;
 }
 
@@ -148,6 +201,9 @@ void TqPaintCache::paint(QPainter& painter, QSize size, bool opaque,
             pixels_ = QImage(size, format);
             QPainter onPixels(&pixels_);
             draw(onPixels);
+            onPixels.end();
+            pixels_ = paintCacheShared(std::move(pixels_));
+            noteKept();
         }
         // Every pixel is opaque: a copy, whatever lies below.
         const QPainter::CompositionMode mode = painter.compositionMode();
@@ -161,17 +217,18 @@ void TqPaintCache::paint(QPainter& painter, QSize size, bool opaque,
         draw(painter);
         return;
     }
-    if (pixels_.size() == size && pixels_.format() == format &&
-        paintCacheHolds(*surface.image, area, beneath_)) {
+    if (pixels_.size() == size && pixels_.format() == format && !beneath_.isNull() &&
+        paintCacheHolds(*surface.image, area, beneath_.constBits(), beneath_.bytesPerLine())) {
         const QPainter::CompositionMode mode = painter.compositionMode();
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QPoint(0, 0), pixels_);
         painter.setCompositionMode(mode);
         return;
     }
-    beneath_ = surface.image->copy(area);
+    beneath_ = paintCacheShared(surface.image->copy(area));
     draw(painter);
-    pixels_ = surface.image->copy(area);
+    pixels_ = paintCacheShared(surface.image->copy(area));
+    noteKept();
 }
 
 void TqPaintCache::setKeepingPixels(bool keeping) { g_keeping = keeping; }
