@@ -71,21 +71,40 @@ bool paintCacheHolds(const QImage& surface, const QRect& area, const uchar* kept
     return true;
 }
 
-// Copies the pixels at `source` (rows `sourceStride` bytes apart) to `area`
-// of the surface, within `clip` (device coordinates; empty: everywhere).
+// Copies the kept pixels (at `source`, rows `sourceStride` bytes apart) to
+// `area` of the surface, within `clip` (device coordinates; empty:
+// everywhere). Outside `ink` (in the kept pixels' coordinates) every kept
+// pixel is `plain`: written, not read.
 void paintCacheCopy(QImage& surface, const QRect& area, const uchar* source, qsizetype sourceStride,
-                    const QRegion& clip) {
+                    const QRect& ink, quint32 plain, const QRegion& clip) {
     uchar* bits = const_cast<uchar*>(surface.constBits());
     const qsizetype stride = surface.bytesPerLine();
+    const QRect inkOnSurface = ink.translated(area.topLeft());
+    const auto fill = [&](int y, int left, int right) {
+        if (left < right) {
+            auto* row = reinterpret_cast<quint32*>(bits + y * stride) + left;
+            std::fill_n(row, right - left, plain);
+        }
+    };
     const auto copy = [&](const QRect& part) {
         if (part.isEmpty()) {
             return;
         }
-        const auto rowBytes = static_cast<std::size_t>(part.width()) * 4;
+        const int end = part.right() + 1;
         for (int y = part.top(); y <= part.bottom(); ++y) {
-            std::memcpy(bits + y * stride + part.left() * 4,
-                        source + (y - area.top()) * sourceStride + (part.left() - area.left()) * 4,
-                        rowBytes);
+            if (y < inkOnSurface.top() || y > inkOnSurface.bottom()) {
+                fill(y, part.left(), end);
+                continue;
+            }
+            const int left = std::clamp(inkOnSurface.left(), part.left(), end);
+            const int right = std::clamp(inkOnSurface.right() + 1, left, end);
+            fill(y, part.left(), left);
+            if (left < right) {
+                std::memcpy(bits + y * stride + left * 4,
+                            source + (y - area.top()) * sourceStride + (left - area.left()) * 4,
+                            static_cast<std::size_t>(right - left) * 4);
+            }
+            fill(y, right, end);
         }
     };
     // Rectangle by rectangle: a region made for the intersection would cost
@@ -97,6 +116,30 @@ void paintCacheCopy(QImage& surface, const QRect& area, const uchar* source, qsi
     for (const QRect& part : clip) {
         copy(part & area);
     }
+}
+
+// The smallest rectangle of `image` (32 bits a pixel) outside which every
+// pixel is the top left one.
+QRect paintCacheInk(const QImage& image) {
+    const auto pixelAt = [&image](int x, int y) {
+        return reinterpret_cast<const quint32*>(image.constScanLine(y))[x];
+    };
+    const quint32 plain = pixelAt(0, 0);
+    int top = image.height();
+    int bottom = -1;
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (pixelAt(x, y) != plain) {
+                top = std::min(top, y);
+                bottom = y;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 // Identical kept images (the same tag on every row of a list, one count on
@@ -159,6 +202,15 @@ void TqPaintCache::noteKept() {
     keptFormat_ = pixels_.format();
     keptBits_ = pixels_.isNull() ? nullptr : pixels_.constBits();
     keptStride_ = pixels_.bytesPerLine();
+    // A label's text leaves rows and columns of its background around it:
+    // those are written from one colour, and the copy reads the rest only.
+    if (pixels_.isNull() || pixels_.depth() != 32) {
+        keptInk_ = QRect(QPoint(), keptSize_);
+        keptPlain_ = 0;
+    } else {
+        keptInk_ = paintCacheInk(pixels_);
+        keptPlain_ = reinterpret_cast<const quint32*>(pixels_.constScanLine(0))[0];
+    }
     beneathBits_ = beneath_.isNull() ? nullptr : beneath_.constBits();
     beneathStride_ = beneath_.bytesPerLine();
 }
@@ -184,7 +236,7 @@ bool TqPaintCache::copyKept(const TqKeptSurface& surface, QPoint origin, QSize s
                     !paintCacheHolds(*surface.image, area, beneathBits_, beneathStride_))) {
         return false;
     }
-    paintCacheCopy(*surface.image, area, keptBits_, keptStride_, clip);
+    paintCacheCopy(*surface.image, area, keptBits_, keptStride_, keptInk_, keptPlain_, clip);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QPoint>
+#include <QtCore/QRect>
 #include <QtCore/QSize>
 #include <QtGui/QImage>
 #include <QtGui/QRegion>
@@ -77,6 +78,9 @@ private:
     int keptFormat_ = QImage::Format_Invalid;
     const uchar* keptBits_ = nullptr;
     qsizetype keptStride_ = 0;
+    // Outside this rectangle every kept pixel is `keptPlain_`.
+    QRect keptInk_;
+    quint32 keptPlain_ = 0;
     const uchar* beneathBits_ = nullptr;
     qsizetype beneathStride_ = 0;
 };
