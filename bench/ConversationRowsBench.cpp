@@ -4,7 +4,7 @@
 // row (background, avatar, name, time, summary, badge, divider) painted by
 // a delegate written with Qt alone as a careful caller would (the avatar
 // rounded once, each text elided and drawn), and a bare QListView whose
-// delegate draws one short text. Reports the median and worst frame and
+// delegate draws one short text, the row's name. Reports the median and worst frame and
 // the rows painted per frame (visible rows only);
 // BM_ConversationListScrollPageBesideFloors steps the list and both floors
 // in turn and prints `ratio` (against the bare list; goal at most 1.5) and
@@ -147,13 +147,23 @@ struct ConversationList {
     std::uint64_t paints() const { return controller->rowDelegate()->paintCount(); }
 };
 
-// The floor: the same number of rows, same height, a trivial delegate.
+// The floor: the same number of rows, same height, a trivial delegate that
+// shows each row's name, as a bare list of the conversations would (every
+// row a text of its own, as ours shows).
 class FloorModel final : public QAbstractListModel {
 public:
-    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : kRows; }
-    QVariant data(const QModelIndex&, int role) const override {
-        return role == Qt::DisplayRole ? QVariant(QStringLiteral("同事")) : QVariant();
+    FloorModel() {
+        names.reserve(kRows);
+        for (int i = 0; i < kRows; ++i) {
+            names.push_back(QStringLiteral("同事 %1").arg(i));
+        }
     }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : kRows; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        return role == Qt::DisplayRole ? QVariant(names[static_cast<std::size_t>(index.row())])
+                                       : QVariant();
+    }
+    std::vector<QString> names;
 };
 
 class FloorDelegate final : public QStyledItemDelegate {

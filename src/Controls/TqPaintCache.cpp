@@ -1,12 +1,16 @@
 #include "Controls/TqPaintCache.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
+#include <QtCore/QThread>
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -52,36 +56,55 @@ bool paintCacheDrawsWhole(QPainter& painter, const QRect& area) {
     return system.isEmpty() || system.contains(area);
 }
 
-// Whether the surface holds `pixels` at `area`.
-bool paintCacheHolds(const QImage& surface, const QRect& area, const QImage& pixels) {
+// Whether the surface holds the pixels at `kept` (rows `keptStride` bytes
+// apart) at `area`.
+bool paintCacheHolds(const QImage& surface, const QRect& area, const uchar* kept,
+                     qsizetype keptStride) {
     const auto rowBytes = static_cast<std::size_t>(area.width()) * 4;
-    const uchar* onSurface = surface.constBits() + area.y() * surface.bytesPerLine() + area.x() * 4;
-    const uchar* kept = pixels.constBits();
+    const qsizetype stride = surface.bytesPerLine();
+    const uchar* onSurface = surface.constBits() + area.y() * stride + area.x() * 4;
     for (int y = 0; y < area.height(); ++y) {
-        if (std::memcmp(onSurface + y * surface.bytesPerLine(), kept + y * pixels.bytesPerLine(),
-                        rowBytes) != 0) {
+        if (std::memcmp(onSurface + y * stride, kept + y * keptStride, rowBytes) != 0) {
             return false;
         }
     }
     return true;
 }
 
-// Copies `pixels` to `area` of the surface, within `clip` (device
-// coordinates; empty: everywhere).
-void paintCacheCopy(QImage& surface, const QRect& area, const QImage& pixels, const QRegion& clip) {
+// Copies the kept pixels (at `source`, rows `sourceStride` bytes apart) to
+// `area` of the surface, within `clip` (device coordinates; empty:
+// everywhere). Outside `ink` (in the kept pixels' coordinates) every kept
+// pixel is `plain`: written, not read.
+void paintCacheCopy(QImage& surface, const QRect& area, const uchar* source, qsizetype sourceStride,
+                    const QRect& ink, quint32 plain, const QRegion& clip) {
     uchar* bits = const_cast<uchar*>(surface.constBits());
     const qsizetype stride = surface.bytesPerLine();
-    const uchar* source = pixels.constBits();
-    const qsizetype sourceStride = pixels.bytesPerLine();
+    const QRect inkOnSurface = ink.translated(area.topLeft());
+    const auto fill = [&](int y, int left, int right) {
+        if (left < right) {
+            auto* row = reinterpret_cast<quint32*>(bits + y * stride) + left;
+            std::fill_n(row, right - left, plain);
+        }
+    };
     const auto copy = [&](const QRect& part) {
         if (part.isEmpty()) {
             return;
         }
-        const auto rowBytes = static_cast<std::size_t>(part.width()) * 4;
+        const int end = part.right() + 1;
         for (int y = part.top(); y <= part.bottom(); ++y) {
-            std::memcpy(bits + y * stride + part.left() * 4,
-                        source + (y - area.top()) * sourceStride + (part.left() - area.left()) * 4,
-                        rowBytes);
+            if (y < inkOnSurface.top() || y > inkOnSurface.bottom()) {
+                fill(y, part.left(), end);
+                continue;
+            }
+            const int left = std::clamp(inkOnSurface.left(), part.left(), end);
+            const int right = std::clamp(inkOnSurface.right() + 1, left, end);
+            fill(y, part.left(), left);
+            if (left < right) {
+                std::memcpy(bits + y * stride + left * 4,
+                            source + (y - area.top()) * sourceStride + (left - area.left()) * 4,
+                            static_cast<std::size_t>(right - left) * 4);
+            }
+            fill(y, right, end);
         }
     };
     // Rectangle by rectangle: a region made for the intersection would cost
@@ -93,6 +116,70 @@ void paintCacheCopy(QImage& surface, const QRect& area, const QImage& pixels, co
     for (const QRect& part : clip) {
         copy(part & area);
     }
+}
+
+// The smallest rectangle of `image` (32 bits a pixel) outside which every
+// pixel is the top left one.
+QRect paintCacheInk(const QImage& image) {
+    const auto pixelAt = [&image](int x, int y) {
+        return reinterpret_cast<const quint32*>(image.constScanLine(y))[x];
+    };
+    const quint32 plain = pixelAt(0, 0);
+    int top = image.height();
+    int bottom = -1;
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (pixelAt(x, y) != plain) {
+                top = std::min(top, y);
+                bottom = y;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// Identical kept images (the same tag on every row of a list, one count on
+// many badges, what lies beneath them) share one copy: a frame then reads
+// each one's pixels once, and they stay in the processor's caches where a
+// copy per view would be fetched from memory view after view. Main thread
+// (the views'); an image made elsewhere is kept as it is.
+QImage paintCacheShared(QImage image) {
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (image.isNull() || application == nullptr ||
+        QThread::currentThread() != application->thread()) {
+        return image;
+    }
+    struct Pool {
+        std::unordered_multimap<std::size_t, QImage> images;
+        std::size_t pruneAt = 256;
+    };
+    // Never destroyed: views may outlive the end of static storage.
+    static auto* const pool = new Pool;
+    const auto bytes = static_cast<std::size_t>(image.sizeInBytes());
+    const std::size_t hash = qHashBits(
+        image.constBits(), bytes,
+        static_cast<std::size_t>(image.width()) * 64 + static_cast<std::size_t>(image.format()));
+    const auto [first, last] = pool->images.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        const QImage& kept = it->second;
+        if (kept.size() == image.size() && kept.format() == image.format() &&
+            kept.bytesPerLine() == image.bytesPerLine() &&
+            kept.devicePixelRatio() == image.devicePixelRatio() &&
+            std::memcmp(kept.constBits(), image.constBits(), bytes) == 0) {
+            return kept;
+        }
+    }
+    if (pool->images.size() >= pool->pruneAt) {
+        // What only the pool still holds goes.
+        std::erase_if(pool->images, [](const auto& entry) { return entry.second.isDetached(); });
+        pool->pruneAt = std::max<std::size_t>(256, pool->images.size() * 2);
+    }
+    pool->images.emplace(hash, image);
+    return image;
 }
 
 }  // namespace
@@ -110,16 +197,34 @@ TqKeptSurface TqKeptSurface::of(QPaintDevice* device) {
     return {&image, image.paintEngine()->systemClip()};
 }
 
+void TqPaintCache::noteKept() {
+    keptSize_ = pixels_.size();
+    keptFormat_ = pixels_.format();
+    keptBits_ = pixels_.isNull() ? nullptr : pixels_.constBits();
+    keptStride_ = pixels_.bytesPerLine();
+    // A label's text leaves rows and columns of its background around it:
+    // those are written from one colour, and the copy reads the rest only.
+    if (pixels_.isNull() || pixels_.depth() != 32) {
+        keptInk_ = QRect(QPoint(), keptSize_);
+        keptPlain_ = 0;
+    } else {
+        keptInk_ = paintCacheInk(pixels_);
+        keptPlain_ = reinterpret_cast<const quint32*>(pixels_.constScanLine(0))[0];
+    }
+    beneathBits_ = beneath_.isNull() ? nullptr : beneath_.constBits();
+    beneathStride_ = beneath_.bytesPerLine();
+}
+
 bool TqPaintCache::copyKept(QPaintDevice* device, QPoint origin, QSize size, bool opaque) {
-    if (pixels_.size() != size || size.isEmpty()) {
+    if (keptSize_ != size || size.isEmpty()) {
         return false;
     }
     return copyKept(TqKeptSurface::of(device), origin, size, opaque);
 }
 
 bool TqPaintCache::copyKept(const TqKeptSurface& surface, QPoint origin, QSize size, bool opaque) {
-    if (surface.image == nullptr || pixels_.size() != size || size.isEmpty() ||
-        surface.image->format() != pixels_.format()) {
+    if (surface.image == nullptr || keptSize_ != size || size.isEmpty() ||
+        surface.image->format() != keptFormat_) {
         return false;
     }
     const QRect area(origin, size);
@@ -127,11 +232,11 @@ bool TqPaintCache::copyKept(const TqKeptSurface& surface, QPoint origin, QSize s
         return false;
     }
     const QRegion& clip = surface.clip;
-    if (!opaque && (!(clip.isEmpty() || clip.contains(area)) ||
-                    !paintCacheHolds(*surface.image, area, beneath_))) {
+    if (!opaque && (beneathBits_ == nullptr || !(clip.isEmpty() || clip.contains(area)) ||
+                    !paintCacheHolds(*surface.image, area, beneathBits_, beneathStride_))) {
         return false;
     }
-    paintCacheCopy(*surface.image, area, pixels_, clip);
+    paintCacheCopy(*surface.image, area, keptBits_, keptStride_, keptInk_, keptPlain_, clip);
     return true;
 }
 
@@ -148,6 +253,9 @@ void TqPaintCache::paint(QPainter& painter, QSize size, bool opaque,
             pixels_ = QImage(size, format);
             QPainter onPixels(&pixels_);
             draw(onPixels);
+            onPixels.end();
+            pixels_ = paintCacheShared(std::move(pixels_));
+            noteKept();
         }
         // Every pixel is opaque: a copy, whatever lies below.
         const QPainter::CompositionMode mode = painter.compositionMode();
@@ -161,17 +269,18 @@ void TqPaintCache::paint(QPainter& painter, QSize size, bool opaque,
         draw(painter);
         return;
     }
-    if (pixels_.size() == size && pixels_.format() == format &&
-        paintCacheHolds(*surface.image, area, beneath_)) {
+    if (pixels_.size() == size && pixels_.format() == format && !beneath_.isNull() &&
+        paintCacheHolds(*surface.image, area, beneath_.constBits(), beneath_.bytesPerLine())) {
         const QPainter::CompositionMode mode = painter.compositionMode();
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QPoint(0, 0), pixels_);
         painter.setCompositionMode(mode);
         return;
     }
-    beneath_ = surface.image->copy(area);
+    beneath_ = paintCacheShared(surface.image->copy(area));
     draw(painter);
-    pixels_ = surface.image->copy(area);
+    pixels_ = paintCacheShared(surface.image->copy(area));
+    noteKept();
 }
 
 void TqPaintCache::setKeepingPixels(bool keeping) { g_keeping = keeping; }

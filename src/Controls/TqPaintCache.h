@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QPoint>
+#include <QtCore/QRect>
 #include <QtCore/QSize>
 #include <QtGui/QImage>
 #include <QtGui/QRegion>
@@ -55,6 +56,7 @@ public:
     void invalidate() {
         pixels_ = QImage();
         beneath_ = QImage();
+        noteKept();
     }
     bool holdsPixels() const { return !pixels_.isNull(); }
 
@@ -63,9 +65,24 @@ public:
     static void setKeepingPixels(bool keeping);
 
 private:
+    // Takes down what a copy reads of the kept images.
+    void noteKept();
+
     QImage pixels_;
     // For a view that is not opaque: what lay beneath `pixels_`.
     QImage beneath_;
+    // What a copy reads of the images, held here: a list's frame copies
+    // hundreds of views, and each image's own data would be one more
+    // memory line to fetch per view.
+    QSize keptSize_;
+    int keptFormat_ = QImage::Format_Invalid;
+    const uchar* keptBits_ = nullptr;
+    qsizetype keptStride_ = 0;
+    // Outside this rectangle every kept pixel is `keptPlain_`.
+    QRect keptInk_;
+    quint32 keptPlain_ = 0;
+    const uchar* beneathBits_ = nullptr;
+    qsizetype beneathStride_ = 0;
 };
 
 // A view whose paint, once its pixels are kept, is one copy of them (the

@@ -255,3 +255,28 @@ TEST(TqPaintCacheTest, ACellCopyingItsViewsFollowsEveryChangeThroughItsUpdates) 
     EXPECT_EQ(copiedByTheCell, static_cast<int>(steps.size()) - 1);
     EXPECT_FALSE(tq::isDrawnByParent(*name));
 }
+
+// Views that draw the same pixels keep one copy of them between them; a
+// change to one view's drawing leaves the other showing what it drew.
+TEST(TqPaintCacheTest, RowsShowingTheSameKeepTheirOwnDrawingThroughAChangeToOne) {
+    for (const bool onScreen : {false, true}) {
+        SCOPED_TRACE(onScreen ? "window" : "image");
+        Row changed;
+        Row same;
+        for (Row* row : {&changed, &same}) {
+            row->onScreen = onScreen;
+            if (onScreen) {
+                ASSERT_TRUE(tqUiShowWindow(row->row));
+            }
+        }
+        const QImage before = same.kept();
+        EXPECT_EQ(differingPixels(changed.kept(), before), 0);
+        changed.setName(QStringLiteral("另一位同事 (市场部)"));
+        changed.badge->setUnReadCount(42);
+        changed.unregistered->setDefaultRegisteredProperty(34);
+        EXPECT_EQ(differingPixels(changed.kept(), changed.drawn()), 0);
+        EXPECT_EQ(differingPixels(same.kept(), before), 0);
+        EXPECT_EQ(differingPixels(same.kept(), same.drawn()), 0);
+        EXPECT_GT(differingPixels(changed.kept(), before), 0);
+    }
+}

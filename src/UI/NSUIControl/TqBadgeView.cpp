@@ -24,6 +24,7 @@ TqBadgeView::TqBadgeView(QWidget* parent)
 
 TqBadgeView::TqBadgeView(QWidget* parentView, std::int32_t alignment) : TqBadgeView(parentView) {
     badgeAlignment_ = alignment;
+    watchParent();
 }
 
 void TqBadgeView::setParentView(QWidget* parentView, std::int32_t alignment) {
@@ -35,13 +36,17 @@ void TqBadgeView::setParentView(QWidget* parentView, std::int32_t alignment) {
 }
 
 void TqBadgeView::watchParent() {
-    if (watched_ == parentWidget()) {
+    // Only a badge aligned against its parent follows the parent's size; one
+    // that stays where it was put (alignment 0) watches nothing, and its
+    // parent's events (a list's cell gets a paint a frame) pass no filter.
+    QWidget* const wanted = badgeAlignment_ >= 1 && badgeAlignment_ <= 9 ? parentWidget() : nullptr;
+    if (watched_ == wanted) {
         return;
     }
     if (watched_) {
         watched_->removeEventFilter(this);
     }
-    watched_ = parentWidget();
+    watched_ = wanted;
     if (watched_) {
         watched_->installEventFilter(this);
     }
@@ -71,6 +76,7 @@ void TqBadgeView::setBadgeAlignment(std::int32_t alignment) {
         return;
     }
     badgeAlignment_ = alignment;
+    watchParent();
     layoutBadge();
 }
 
@@ -167,8 +173,10 @@ void TqBadgeView::layoutBadge() {
 }
 
 bool TqBadgeView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+    // The type first: every event of the parent comes through here, and
+    // the type needs no look at this view.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) &&
+        watched == parentWidget()) {
         layoutBadge();
     }
     return QWidget::eventFilter(watched, event);

@@ -80,6 +80,7 @@ bool TqTableCellView::event(QEvent* event) {
             ensureSetUp();
             break;
         case QEvent::Paint: {
+            prefetchViews();
             const bool handled = QWidget::event(event);
             paintKeptViews();
             return handled;
@@ -92,6 +93,15 @@ bool TqTableCellView::event(QEvent* event) {
             break;
     }
     return QWidget::event(event);
+}
+
+void TqTableCellView::prefetchViews() const {
+    // A list's frame meets each of its cells' views once, from memory: the
+    // first look at each waits for memory view after view. Asked for all
+    // at once here, they arrive while the cell paints itself.
+    for (const QObject* child : children()) {
+        __builtin_prefetch(child);
+    }
 }
 
 void TqTableCellView::paintKeptViews() {

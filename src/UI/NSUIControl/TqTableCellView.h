@@ -76,6 +76,8 @@ private:
     // Copies the kept pixels of the kit views at the bottom of the cell's
     // views, and leaves Qt the rest.
     void paintKeptViews();
+    // Asks for the memory of the cell's views ahead of their first look.
+    void prefetchViews() const;
 
     KeptViewWatch* keptViewWatch_ = nullptr;
     QString identifier_;

@@ -115,6 +115,17 @@ TEST(TqBadgeViewTest, TheBadgeFollowsItsParentAndItsSettingsAtEveryLayout) {
     badge->setBadgePositionAdjustment(QPointF());
     EXPECT_EQ(badge->parentWidget(), &other);
     EXPECT_EQ(badge->geometry(), QRect(42, 42, 16, 16));
+
+    // Put where it stays (alignment 0): the parent's size moves it not;
+    // aligned again, it follows the parent's next size.
+    other.show();
+    badge->setBadgeAlignment(0);
+    badge->move(5, 6);
+    other.resize(120, 90);
+    EXPECT_EQ(badge->geometry(), QRect(5, 6, 16, 16));
+    badge->setBadgeAlignment(9);
+    other.resize(60, 60);
+    EXPECT_EQ(badge->geometry(), QRect(22, 22, 16, 16));
 }
 
 TEST(TqBadgeViewTest, BadgesOnAPanelLookRight) {
