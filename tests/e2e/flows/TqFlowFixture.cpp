@@ -65,13 +65,6 @@
 #include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
-namespace {
-
-// The requests this process has made to its dev server's control API.
-unsigned g_flowServerRequests = 0;
-
-}  // namespace
-
 void TqFlowTest::SetUp() {}
 
 void TqFlowTest::TearDown() {
@@ -130,28 +123,7 @@ QWidget* TqFlowTest::shown(const char* name) const {
 }
 
 bool TqFlowTest::waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    // A condition that asks the dev server (a request and its JSON both
-    // ways, often a whole conversation's messages) is asked again only after
-    // the application has run a while: asked at every turn of the loop, it
-    // kept the server and this process busy, and the application under test
-    // waited for them. A condition on widgets alone is asked at every turn.
-    constexpr auto kServerAskInterval = std::chrono::milliseconds(25);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    auto nextAsk = std::chrono::steady_clock::time_point{};
-    return tqUiRunUntil(
-        [&] {
-            const auto now = std::chrono::steady_clock::now();
-            if (now < nextAsk && now < deadline) {
-                return false;
-            }
-            const unsigned before = g_flowServerRequests;
-            const bool held = done();
-            if (g_flowServerRequests != before) {
-                nextAsk = now + kServerAskInterval;
-            }
-            return held;
-        },
-        timeout);
+    return tqUiRunUntil(done, timeout);
 }
 
 QWidget* TqFlowTest::waitShown(const char* name, std::chrono::milliseconds timeout) {
@@ -401,7 +373,6 @@ bool TqFlowTest::runApplicationLoop(const std::function<void()>& first,
 
 nlohmann::ordered_json TqFlowTest::api(const std::string& method, const std::string& path,
                                        const nlohmann::ordered_json& body) {
-    ++g_flowServerRequests;
     const auto reply = server_->control(method, path, body);
     EXPECT_EQ(reply.status, 200) << method << " " << path << ": " << reply.body.dump();
     return reply.body;
