@@ -201,13 +201,16 @@ fuzz: deps configure-test
 	@cmake --build $(TEST_DIR) -j $(JOBS) --target tq_fuzz_seeds $(addprefix tq_fuzz_,$(FUZZ_TARGETS))
 	@$(TEST_DIR)/tests/fuzz/tq_fuzz_seeds $(FUZZ_DIR)/seeds
 	@mkdir -p $(FUZZ_DIR)/artifacts
-	@for t in $(FUZZ_TARGETS); do \
-	  mkdir -p $(FUZZ_DIR)/corpus/$$t; \
-	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
-	  leaks=1; [ $$t = devserver_frames ] && leaks=0; \
+	@$(MAKE) --no-print-directory --output-sync=target -j $(JOBS) \
+	  $(addprefix fuzz-run-,$(FUZZ_TARGETS))
+
+# One fuzz target's run; `make fuzz` runs them side by side, one a core
+# (each gets its FUZZ_SECONDS of a core, in half the time on two cores).
+fuzz-run-%:
+	@mkdir -p $(FUZZ_DIR)/corpus/$*
+	@echo "fuzz: $* for $(FUZZ_SECONDS) s"
+	@leaks=1; [ $* = devserver_frames ] && leaks=0; \
 	  ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	    $(TEST_DIR)/tests/fuzz/tq_fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    $(TEST_DIR)/tests/fuzz/tq_fuzz_$* -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	    -detect_leaks=$$leaks \
-	    -artifact_prefix=$(FUZZ_DIR)/artifacts/$$t- $(FUZZ_DIR)/corpus/$$t $(FUZZ_DIR)/seeds/$$t \
-	    || exit 1; \
-	done
+	    -artifact_prefix=$(FUZZ_DIR)/artifacts/$*- $(FUZZ_DIR)/corpus/$* $(FUZZ_DIR)/seeds/$*
