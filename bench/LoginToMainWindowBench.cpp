@@ -82,11 +82,16 @@ constexpr std::chrono::seconds kStageTimeout{60};
 bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     QElapsedTimer timer;
     timer.start();
+    // Sleeps between events as the application's own loop does (a tick
+    // wakes it to look again): a loop polling without waiting kept one of
+    // the client's cores busy and slowed every other thread of the login.
+    QTimer tick;
+    tick.start(2);
     while (!done()) {
         if (timer.elapsed() > timeout.count()) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
