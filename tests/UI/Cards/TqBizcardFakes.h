@@ -12,22 +12,7 @@
 #include "UI/Cards/TqBizcardServices.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
 #include "UI/Platform/TqAppShell.h"
-
-// Pictures that never answer; the keys asked are noted.
-class TqBizcardSilentImages final : public TqResImageSource {
-public:
-    void getImageByResId(const std::string& key, bool, const std::shared_ptr<LocalOrganization>&,
-                         ImageCallback) override {
-        asked.push_back(key);
-    }
-    void getResourceInfo(const std::string&, const std::shared_ptr<LocalOrganization>&,
-                         InfoCallback cb) override {
-        cb(std::nullopt, false);
-    }
-    void getImageFromUrl(const std::string&, bool, const std::shared_ptr<LocalOrganization>&,
-                         UrlImageCallback) override {}
-    std::vector<std::string> asked;
-};
+#include "uisupport/TqFakeImageSources.h"
 
 // The card's services held here: each request is noted in `journal` and
 // keeps its callback until the test answers it.
@@ -149,7 +134,7 @@ public:
     std::deque<std::function<void(int, QImage)>> picks;
     std::deque<std::function<void(std::int32_t, std::string, std::string)>> uploads;
     QPoint cursor{-1000, -1000};
-    TqBizcardSilentImages images;
+    TqSilentImageSource images;
 };
 
 namespace bizcard_test {

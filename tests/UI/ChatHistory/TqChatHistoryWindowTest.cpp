@@ -36,6 +36,7 @@
 #include "UI/NSUIControl/TqKitScreenshot.h"
 #include "UI/NSUIControl/TqResizableWindow.h"
 #include "UI/NSUIControl/TqSearchTextField.h"
+#include "uisupport/TqFakeImageSources.h"
 #include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
 
@@ -92,22 +93,6 @@ public:
         std::make_shared<TqFakeChatMessageServices>();
     std::shared_ptr<HistoryWindowSelectServices> select =
         std::make_shared<HistoryWindowSelectServices>();
-};
-
-// Pictures that never answer; the keys asked are noted.
-class HistoryWindowSilentImages final : public TqResImageSource {
-public:
-    void getImageByResId(const std::string& key, bool, const std::shared_ptr<LocalOrganization>&,
-                         ImageCallback) override {
-        asked.push_back(key);
-    }
-    void getResourceInfo(const std::string&, const std::shared_ptr<LocalOrganization>&,
-                         InfoCallback cb) override {
-        cb(std::nullopt, false);
-    }
-    void getImageFromUrl(const std::string&, bool, const std::shared_ptr<LocalOrganization>&,
-                         UrlImageCallback) override {}
-    std::vector<std::string> asked;
 };
 
 // Picture pages noted and left unanswered.
@@ -253,7 +238,7 @@ protected:
     std::shared_ptr<HistoryWindowFakeServices> services_ =
         std::make_shared<HistoryWindowFakeServices>();
     HistoryWindowImageServices images_;
-    HistoryWindowSilentImages thumbnails_;
+    TqSilentImageSource thumbnails_;
     TqFakeChatDocServices documents_;
     std::shared_ptr<HistoryWindowSearcher> searcher_ = std::make_shared<HistoryWindowSearcher>();
     std::shared_ptr<LocalOrganization> org_ = historyWindowOrg();

@@ -17,6 +17,7 @@
 #include "UI/ChatHistory/TqChatImageHistory.h"
 #include "UI/ChatHistory/TqChatImageTableCellView.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
+#include "uisupport/TqFakeImageSources.h"
 #include "uisupport/TqThumbnailRig.h"
 #include "uisupport/TqUiPointer.h"
 #include "uisupport/TqUiTestLoop.h"
@@ -270,39 +271,20 @@ TEST(TqChatImageTableCellViewTest, ADayShowsItsDateOverEveryPictureFourToALineTa
     tqUiDrain();
 }
 
-// A picture source answering every key at once with a JPEG of its own
-// colours.
-class AnsweringPictureSource final : public TqResImageSource {
-public:
-    void getImageByResId(const std::string& key, bool, const std::shared_ptr<LocalOrganization>&,
-                         ImageCallback cb) override {
-        const auto shade = static_cast<int>(std::hash<std::string>{}(key) % 200);
-        QImage image(300, 240, QImage::Format_RGB32);
-        image.fill(QColor(shade, 255 - shade, 90));
-        QPainter painter(&image);
-        painter.fillRect(30, 20, 200, 100, QColor(240, shade, 40));
-        painter.drawLine(0, 0, 299, 239);
-        painter.end();
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPEG");
-        TqResourceImage picture;
-        picture.path = "/nowhere/" + key;
-        picture.bytes = std::make_shared<const tq::Bytes>(bytes.begin(), bytes.end());
-        cb(std::move(picture));
-    }
-    void getResourceInfo(const std::string&, const std::shared_ptr<LocalOrganization>&,
-                         InfoCallback cb) override {
-        cb(std::nullopt, false);
-    }
-    void getImageFromUrl(const std::string&, bool, const std::shared_ptr<LocalOrganization>&,
-                         UrlImageCallback) override {}
-};
+// A JPEG of its own colours for every picture asked.
+QImage chatImageHistoryPicture(const std::string& key) {
+    const auto shade = static_cast<int>(std::hash<std::string>{}(key) % 200);
+    QImage image(300, 240, QImage::Format_RGB32);
+    image.fill(QColor(shade, 255 - shade, 90));
+    QPainter painter(&image);
+    painter.fillRect(30, 20, 200, 100, QColor(240, shade, 40));
+    painter.drawLine(0, 0, 299, 239);
+    return image;
+}
 
 TEST(TqChatImageTableCellViewTest, TheCellCopiesItsShownThumbnailsAsTheyDrawAndTheyStillClick) {
     TqThumbnailRig rig;
-    AnsweringPictureSource source;
+    TqAnsweringImageSource source(chatImageHistoryPicture, "JPEG");
     QWidget window;
     window.resize(560, 320);
     auto* cell = TqTableCellView::create<TqChatImageTableCellView>(&source);

@@ -21,6 +21,7 @@
 #include "UI/NSUIControl/TqChatHistoryBlankViewController.h"
 #include "UI/NSUIControl/TqKitScreenshot.h"
 #include "UI/NSUIControl/TqToastGeneralView.h"
+#include "uisupport/TqFakeImageSources.h"
 #include "uisupport/TqThumbnailRig.h"
 #include "uisupport/TqUiTestLoop.h"
 
@@ -133,30 +134,6 @@ public:
     std::vector<QWidget*> forwardWindows;
 };
 
-// Pictures answered at once: a colour per resource.
-class ColourPictureSource final : public TqResImageSource {
-public:
-    void getImageByResId(const std::string& key, bool, const std::shared_ptr<LocalOrganization>&,
-                         ImageCallback cb) override {
-        QImage image(64, 48, QImage::Format_RGB32);
-        image.fill(QColor::fromHsv(static_cast<int>(std::hash<std::string>{}(key) % 360), 90, 220));
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        TqResourceImage picture;
-        picture.path = "/nowhere/" + key;
-        picture.bytes = std::make_shared<const tq::Bytes>(bytes.begin(), bytes.end());
-        cb(std::move(picture));
-    }
-    void getResourceInfo(const std::string&, const std::shared_ptr<LocalOrganization>&,
-                         InfoCallback cb) override {
-        cb(std::nullopt, false);
-    }
-    void getImageFromUrl(const std::string&, bool, const std::shared_ptr<LocalOrganization>&,
-                         UrlImageCallback) override {}
-};
-
 class TqChatImageViewControllerTest : public ::testing::Test {
 protected:
     void open(std::int32_t dialogType = 0) {
@@ -188,7 +165,15 @@ protected:
 
     TqThumbnailRig rig_;
     FakeChatImageServices services_;
-    ColourPictureSource pictures_;
+    // Pictures answered at once: a colour per resource.
+    TqAnsweringImageSource pictures_{
+        [](const std::string& key) {
+            QImage image(64, 48, QImage::Format_RGB32);
+            image.fill(
+                QColor::fromHsv(static_cast<int>(std::hash<std::string>{}(key) % 360), 90, 220));
+            return image;
+        },
+        "PNG"};
     std::unique_ptr<TqChatImageViewController> controller_;
 };
 

@@ -19,6 +19,7 @@
 #include "UI/Main/TqPlatformFakes.h"
 #include "UI/NSUIControl/TqButtonResImage.h"
 #include "UI/NSUIControl/TqViewController.h"
+#include "uisupport/TqFakeImageSources.h"
 
 // An account of `domain` with the user id `user`, in the given state.
 inline std::shared_ptr<LocalOrganization> tqMakeAccount(
@@ -93,24 +94,6 @@ public:
     std::vector<std::string> journal;
     std::map<HotKeyId, std::pair<std::string, std::function<void()>>> live;
     HotKeyId next = 1;
-};
-
-// Picture requests are noted and never answered.
-class TqSilentImageSource final : public TqResImageSource {
-public:
-    void getImageByResId(const std::string& key, bool, const std::shared_ptr<LocalOrganization>&,
-                         ImageCallback) override {
-        asked.push_back(key);
-    }
-    void getResourceInfo(const std::string& resId, const std::shared_ptr<LocalOrganization>&,
-                         InfoCallback cb) override {
-        cb(std::nullopt, false);
-        (void)resId;
-    }
-    void getImageFromUrl(const std::string&, bool, const std::shared_ptr<LocalOrganization>&,
-                         UrlImageCallback) override {}
-
-    std::vector<std::string> asked;
 };
 
 // The main window's services over accounts held here; every call that
