@@ -65,6 +65,12 @@ configure-release:
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_TESTS=OFF \
 	  -DTQ_BUILD_BENCH=ON -DCMAKE_UNITY_BUILD=ON >/dev/null
 
+# One test more than there are cores: the drives and flows wait for windows
+# and answers part of their time (on two cores `-j 2` kept them busy 168 %
+# of the time), and they are known to pass beside busy cores
+# (scripts/e2e-under-load).
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) + 1 )))
+
 # AddressSanitizer keeps freed memory aside (256 MiB by default) to catch
 # late uses; 32 MiB still holds what a test frees between two turns of its
 # event loop, and the tests spend a fifth less processor time (the kept
@@ -80,7 +86,7 @@ test: deps format-check configure-test
 	cmake --build $(TEST_DIR) -j $(JOBS) || exit 1; \
 	built=$$(date +%s); echo "Build took $$((built - start)) s."; \
 	ASAN_OPTIONS=$(TEST_ASAN_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS) $(CTEST_ARGS); rc=$$?; \
+	  ctest --test-dir $(TEST_DIR) --output-on-failure -j $(TEST_JOBS) $(CTEST_ARGS); rc=$$?; \
 	echo "Tests took $$(( $$(date +%s) - built )) s."; exit $$rc
 
 # The synchronisation under many more faults and messages than the CI run.

@@ -165,3 +165,5 @@ void TqDraggingView::dropEvent(QDropEvent* event) {
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }
+
+#include "moc_TqDraggingView.cpp"

@@ -83,3 +83,5 @@ void TqFaceButton::paintEvent(QPaintEvent* /*event*/) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(rectDraw_, image_);
 }
+
+#include "moc_TqFaceButton.cpp"

@@ -176,3 +176,5 @@ void TqKitActivityIndicator::paintEvent(QPaintEvent* /*event*/) {
         painter.restore();
     }
 }
+
+#include "moc_TqKitActivityIndicator.cpp"

@@ -138,3 +138,5 @@ void TqKitButton::handleStateChange() {
         setAlphaValue((state() & kTqKitStateHighlighted) != 0 ? 0.5 : 1.0);
     }
 }
+
+#include "moc_TqKitButton.cpp"

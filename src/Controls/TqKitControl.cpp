@@ -552,3 +552,5 @@ std::optional<QFont> TqKitControl::currentTitleFont() const {
 std::optional<QCursor> TqKitControl::currentCursor() const {
     return currentValue([](const auto& c) { return c.cursor(); });
 }
+
+#include "moc_TqKitControl.cpp"

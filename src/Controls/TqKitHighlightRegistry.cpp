@@ -26,3 +26,5 @@ bool TqKitHighlightRegistry::eventFilter(QObject* watched, QEvent* event) {
     }
     return QObject::eventFilter(watched, event);
 }
+
+#include "moc_TqKitHighlightRegistry.cpp"

@@ -276,3 +276,5 @@ void TqKitImageView::paintContents(QPainter& painter) {
     tq::drawNinePart(painter, contents_, target, contentsCenter_);
     painter.restore();
 }
+
+#include "moc_TqKitImageView.cpp"

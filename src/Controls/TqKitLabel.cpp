@@ -44,3 +44,5 @@ void TqKitLabel::paintEvent(QPaintEvent* event) {
     const QRect box = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     tq::drawShadowedText(painter, QRectF(box), flags, text(), textColor(), textShadow_);
 }
+
+#include "moc_TqKitLabel.cpp"

@@ -320,3 +320,5 @@ void TqKitLabelView::restore(const QVariantMap& archive) {
     preferredWidth_ = archive.value(kPreferredWidth).toDouble();
     pixels_.invalidate();
 }
+
+#include "moc_TqKitLabelView.cpp"

@@ -139,3 +139,5 @@ void TqKitLineEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     tracker_.setEditing(false);
 }
+
+#include "moc_TqKitLineEdit.cpp"

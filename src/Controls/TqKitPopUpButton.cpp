@@ -317,3 +317,5 @@ void TqKitPopUpButton::resizeEvent(QResizeEvent* event) {
     TqKitControl::resizeEvent(event);
     layoutSubviews();
 }
+
+#include "moc_TqKitPopUpButton.cpp"

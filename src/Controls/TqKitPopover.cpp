@@ -448,3 +448,5 @@ bool TqKitPopover::isMouseInPopover() const {
     QWidget* view = popoverWindow_->contentView();
     return view->rect().contains(view->mapFromGlobal(QCursor::pos()));
 }
+
+#include "moc_TqKitPopover.cpp"

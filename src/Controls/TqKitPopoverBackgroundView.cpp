@@ -255,3 +255,5 @@ void TqKitPopoverClippingView::paintEvent(QPaintEvent* /*event*/) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillPath(outside, Qt::transparent);
 }
+
+#include "moc_TqKitPopoverBackgroundView.cpp"

@@ -56,3 +56,5 @@ void TqKitPopoverWindow::resizeEvent(QResizeEvent* event) {
         contentView_->setGeometry(rect());
     }
 }
+
+#include "moc_TqKitPopoverWindow.cpp"

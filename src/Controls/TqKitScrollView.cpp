@@ -256,3 +256,5 @@ TqKitScrollView::TqKitScrollView(QWidget* parent) : QScrollArea(parent) {
 TqKitClipView* TqKitScrollView::clipView() const {
     return qobject_cast<TqKitClipView*>(viewport());
 }
+
+#include "moc_TqKitScrollView.cpp"

@@ -56,3 +56,5 @@ void TqKitSecureTextField::drawUnderText(QPainter& painter) {
     TqKitLineEdit::drawUnderText(painter);
     painter.restore();
 }
+
+#include "moc_TqKitSecureTextField.cpp"

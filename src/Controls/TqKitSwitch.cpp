@@ -101,3 +101,5 @@ void TqKitSwitch::paintContents(QPainter& painter) {
     painter.drawEllipse(knob);
     painter.restore();
 }
+
+#include "moc_TqKitSwitch.cpp"

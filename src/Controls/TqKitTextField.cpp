@@ -114,3 +114,5 @@ void TqKitTextField::drawUnderText(QPainter& painter) {
                      static_cast<int>(alignment() | Qt::AlignVCenter), shown);
     painter.restore();
 }
+
+#include "moc_TqKitTextField.cpp"

@@ -134,3 +134,5 @@ void TqKitView::contentsWillChange() {
     fade_ = fade;
     fade->start();
 }
+
+#include "moc_TqKitView.cpp"

@@ -210,3 +210,5 @@ void TqLinkTextField::changeEvent(QEvent* event) {
         update();
     }
 }
+
+#include "moc_TqLinkTextField.cpp"

@@ -133,3 +133,5 @@ void TqOutlineView::keyPressEvent(QKeyEvent* event) {
             QTreeView::keyPressEvent(event);
     }
 }
+
+#include "moc_TqOutlineView.cpp"

@@ -181,3 +181,5 @@ void TqBizcardDetailInfoWindowController::showDetailInfo(const QString& title,
     window->raise();
     window->activateWindow();
 }
+
+#include "moc_TqBizcardDetailInfoWindowController.cpp"

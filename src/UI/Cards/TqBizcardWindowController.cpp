@@ -1126,3 +1126,5 @@ void TqBizcardWindowController::showToast(const QString& text, QWidget* superVie
         TqToastGeneralView::showToast(TqToastGeneralView::kNormal, text, target, 10);
     }
 }
+
+#include "moc_TqBizcardWindowController.cpp"

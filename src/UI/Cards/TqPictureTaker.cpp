@@ -296,3 +296,5 @@ void TqPictureTaker::fileDecoded(const QImage& image, std::uint64_t generation) 
     }
     setInputImage(image);
 }
+
+#include "moc_TqPictureTaker.cpp"

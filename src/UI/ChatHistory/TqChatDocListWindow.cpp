@@ -56,3 +56,5 @@ TqChatDocListWindow* TqChatDocListWindow::showForConversation(
 }
 
 void TqChatDocListWindow::loadMessageFinished(int /*count*/, bool hasMore) { hasMore_ = hasMore; }
+
+#include "moc_TqChatDocListWindow.cpp"

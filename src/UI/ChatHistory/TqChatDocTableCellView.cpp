@@ -729,3 +729,5 @@ void TqChatDocTableCellView::paintEvent(QPaintEvent* /*event*/) {
                    QRect(timeLeft, layoutSecondTop_, timeWidth, time_.size(smallFont_).height()));
     }
 }
+
+#include "moc_TqChatDocTableCellView.cpp"

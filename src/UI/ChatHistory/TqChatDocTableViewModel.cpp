@@ -267,3 +267,5 @@ bool TqChatDocTableViewModel::eventFilter(QObject* watched, QEvent* event) {
     }
     return QObject::eventFilter(watched, event);
 }
+
+#include "moc_TqChatDocTableViewModel.cpp"

@@ -190,3 +190,5 @@ void TqChatDocViewController::queryHistoryDataWithServerId(std::uint64_t serverI
             cb(std::move(page->userMessages), page->stateCode, page->stateDesc);
         }));
 }
+
+#include "moc_TqChatDocViewController.cpp"

@@ -121,3 +121,5 @@ void TqChatHistoryLocateViewController::showMsgSelectToolView(bool show) {
 QWidget* TqChatHistoryLocateViewController::parentWindow() const {
     return chatTableview_ ? chatTableview_->window() : nullptr;
 }
+
+#include "moc_TqChatHistoryLocateViewController.cpp"

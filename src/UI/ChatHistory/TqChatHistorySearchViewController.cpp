@@ -315,3 +315,5 @@ void TqChatHistorySearchViewController::showMsgSelectToolView(bool show) {
         delegate_->showSearchMsgSelectToolView(show);
     }
 }
+
+#include "moc_TqChatHistorySearchViewController.cpp"

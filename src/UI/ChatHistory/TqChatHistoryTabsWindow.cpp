@@ -143,3 +143,5 @@ void TqChatHistoryTabsWindow::searchFieldTextChange(const QString& text) {
         documents_->searchDoc(text);
     }
 }
+
+#include "moc_TqChatHistoryTabsWindow.cpp"

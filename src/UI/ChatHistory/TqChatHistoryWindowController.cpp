@@ -696,3 +696,5 @@ void TqChatHistoryWindowController::loadMessageFinished(std::size_t rows, bool h
     }
     noResultViewCtrl_->lblWelcomeTip()->setText(tq::historywindow::emptyTip(hasMore));
 }
+
+#include "moc_TqChatHistoryWindowController.cpp"

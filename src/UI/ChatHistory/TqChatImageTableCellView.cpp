@@ -110,3 +110,5 @@ std::vector<TqButtonResImage*> TqChatImageTableCellView::thumbnails() const {
     }
     return shown;
 }
+
+#include "moc_TqChatImageTableCellView.cpp"

@@ -387,3 +387,5 @@ void TqChatImageViewController::saveAs(const TqModelAttachmentFile& picture) {
                                       }));
                               }));
 }
+
+#include "moc_TqChatImageViewController.cpp"

@@ -42,3 +42,5 @@ void TqFavDocListWindow::loadMessageFinished(int count, bool /*hasMore*/) {
     ++loads_;
     lastCount_ = count;
 }
+
+#include "moc_TqFavDocListWindow.cpp"

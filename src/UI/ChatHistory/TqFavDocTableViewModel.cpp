@@ -942,3 +942,5 @@ bool TqFavDocTableViewModel::eventFilter(QObject* watched, QEvent* event) {
     }
     return QObject::eventFilter(watched, event);
 }
+
+#include "moc_TqFavDocTableViewModel.cpp"

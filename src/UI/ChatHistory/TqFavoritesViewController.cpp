@@ -312,3 +312,5 @@ void TqFavoritesViewController::showSearchResultView(bool show, bool) {
         tableViewFavorites_->setHidden(show);
     }
 }
+
+#include "moc_TqFavoritesViewController.cpp"

@@ -125,3 +125,5 @@ bool TqSubAllfavViewController::eventFilter(QObject* watched, QEvent* event) {
     }
     return TqViewController::eventFilter(watched, event);
 }
+
+#include "moc_TqSubAllfavViewController.cpp"

@@ -354,3 +354,5 @@ void TqSubMyDocumentViewController::onPerformDrag(const QMimeData& data) {
         tableModel_->uploadLocalFiles({path});
     }
 }
+
+#include "moc_TqSubMyDocumentViewController.cpp"

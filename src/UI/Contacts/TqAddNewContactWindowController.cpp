@@ -177,3 +177,5 @@ void TqAddNewContactWindowController::btnAddContactClicked() {
             }
         }));
 }
+
+#include "moc_TqAddNewContactWindowController.cpp"

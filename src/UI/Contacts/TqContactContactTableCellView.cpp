@@ -102,3 +102,5 @@ void TqContactContactTableCellView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     tq::contacts::drawSeparator(painter, size(), kContactLeft);
 }
+
+#include "moc_TqContactContactTableCellView.cpp"

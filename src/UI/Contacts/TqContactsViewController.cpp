@@ -318,3 +318,5 @@ void TqContactsViewController::clearNewContactUnreadCount() {
     services_->unreadCalculator().updateUnReadNum(0, svrOrg() ? svrOrg()->domain() : std::string(),
                                                   tq::contacts::kInvitationsTab);
 }
+
+#include "moc_TqContactsViewController.cpp"

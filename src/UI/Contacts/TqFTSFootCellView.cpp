@@ -92,3 +92,5 @@ void TqFTSFootCellView::stopAnimation() {
         timer_->invalidate();
     }
 }
+
+#include "moc_TqFTSFootCellView.cpp"

@@ -111,3 +111,5 @@ void TqGroupCreateContactCellView::layoutParts() {
     lblPosition_->setText(
         lblPosition_->fontMetrics().elidedText(fullPath_, Qt::ElideRight, textWidth));
 }
+
+#include "moc_TqGroupCreateContactCellView.cpp"

@@ -122,3 +122,5 @@ void TqGroupCreateContactViewController::clickRow(TqTableView& table, int row) {
         delegate_->contactUnselected(card.userUniId().value_or(""));
     }
 }
+
+#include "moc_TqGroupCreateContactViewController.cpp"

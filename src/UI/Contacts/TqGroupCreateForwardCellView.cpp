@@ -79,3 +79,5 @@ void TqGroupCreateForwardCellView::layoutParts() {
                   QRect(textLeft, (height() - kForwardCellNameHeight) / 2,
                         std::max(0, textRight - textLeft), kForwardCellNameHeight));
 }
+
+#include "moc_TqGroupCreateForwardCellView.cpp"

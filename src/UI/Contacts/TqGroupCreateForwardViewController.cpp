@@ -112,3 +112,5 @@ void TqGroupCreateForwardViewController::clickRow(TqTableView& table, int row) {
         delegate_->conversationUnselected(conversation.dialogId.value_or(""));
     }
 }
+
+#include "moc_TqGroupCreateForwardViewController.cpp"

@@ -88,3 +88,5 @@ void TqGroupCreateOrgStructCellView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(QRect(0, height() - 1, width(), 1), kOrgStructCellLine);
 }
+
+#include "moc_TqGroupCreateOrgStructCellView.cpp"

@@ -509,3 +509,5 @@ void TqGroupCreateOrgViewController::placeCells() {
     placed_ = std::move(kept);
     placing_ = false;
 }
+
+#include "moc_TqGroupCreateOrgViewController.cpp"

@@ -123,3 +123,5 @@ void TqGroupCreateRightMemberCellView::layoutParts() {
                   QRect(textLeft, (height() - kRightCellNameHeight) / 2,
                         std::max(0, removeLeft - 8 - textLeft), kRightCellNameHeight));
 }
+
+#include "moc_TqGroupCreateRightMemberCellView.cpp"

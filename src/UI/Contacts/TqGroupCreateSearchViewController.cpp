@@ -414,3 +414,5 @@ void TqGroupCreateSearchViewController::clickRow(TqTableView& table, int row) {
     group.photoResId = hit.photoResId;
     delegate_->contactSearchSelected(group, hit.dialogType);
 }
+
+#include "moc_TqGroupCreateSearchViewController.cpp"

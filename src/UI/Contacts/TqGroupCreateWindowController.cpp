@@ -1197,3 +1197,5 @@ void TqGroupCreateWindowController::orgMemberSearchUnselected(const TqModelOrgSt
         contacts_->updateContact(id, tq::pickerRow::kUnchosen);
     }
 }
+
+#include "moc_TqGroupCreateWindowController.cpp"

@@ -80,3 +80,5 @@ void TqGroupIntroSettingWidowController::btnSaveClicked() {
     }
     window()->close();
 }
+
+#include "moc_TqGroupIntroSettingWidowController.cpp"

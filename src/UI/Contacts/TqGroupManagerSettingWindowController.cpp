@@ -328,3 +328,5 @@ void TqGroupManagerSettingWindowController::btnSureClicked() {
             break;
     }
 }
+
+#include "moc_TqGroupManagerSettingWindowController.cpp"

@@ -669,3 +669,5 @@ bool TqGroupManagerViewController::eventFilter(QObject* watched, QEvent* event) 
     }
     return true;
 }
+
+#include "moc_TqGroupManagerViewController.cpp"

@@ -125,7 +125,9 @@ private:
     void setCardEnabled(bool enabled);
 
     std::shared_ptr<TqGroupManagerServices> services_;
-    TqGroupManagerViewControllerDelegate* delegate_ = nullptr;
+    // The pane that opened the panel; nothing on the panel asks it to close
+    // the panel yet (the pane closes it from its own button).
+    [[maybe_unused]] TqGroupManagerViewControllerDelegate* delegate_ = nullptr;
     TqModelGroup modelGroup_;
     // The do-not-disturb value the switch shows: the own member's.
     std::int32_t shownMute_ = 0;

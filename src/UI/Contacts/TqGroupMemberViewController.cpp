@@ -385,3 +385,5 @@ void TqGroupMemberViewController::removeMember(const TqModelGroupMember& member)
             services_->postMembersRemoved(svrOrg(), group);
         }));
 }
+
+#include "moc_TqGroupMemberViewController.cpp"

@@ -161,3 +161,5 @@ void TqGroupNoticeWindowController::tableClickRow(int row) {
                             noticeCategory(activity),
                             activity.activityID ? activity.activityID->int64Value() : 0);
 }
+
+#include "moc_TqGroupNoticeWindowController.cpp"

@@ -167,3 +167,5 @@ void TqOrgBrowser::onLblRetryClicked() { genOrgStructWithStructId(currentStructI
 std::vector<QString> TqOrgBrowser::pathElementTitles() const {
     return currentPath_.elementTitles(orgMemberNum_);
 }
+
+#include "moc_TqOrgBrowser.cpp"

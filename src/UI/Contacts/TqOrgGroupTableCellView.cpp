@@ -76,3 +76,5 @@ void TqOrgGroupTableCellView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(kGroupRowLeft, 0, width() - kGroupRowLeft, 1, kGroupRowSeparator);
 }
+
+#include "moc_TqOrgGroupTableCellView.cpp"

@@ -115,3 +115,5 @@ void TqOrgMemberItemViewController::onDoubleClickMember() {
     chat.isNeedScrollToVisible = true;
     services_.openChatWithInfo(chat, svrOrg_);
 }
+
+#include "moc_TqOrgMemberItemViewController.cpp"

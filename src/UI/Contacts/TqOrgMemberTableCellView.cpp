@@ -257,3 +257,5 @@ void TqOrgMemberTableCellView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     tq::contacts::drawSeparator(painter, size(), 20);
 }
+
+#include "moc_TqOrgMemberTableCellView.cpp"

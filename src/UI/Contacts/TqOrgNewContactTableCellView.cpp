@@ -118,3 +118,5 @@ void TqOrgNewContactTableCellView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(kInvitationLeft, 0, width() - kInvitationLeft, 1, kInvitationSeparator);
 }
+
+#include "moc_TqOrgNewContactTableCellView.cpp"

@@ -62,3 +62,5 @@ void TqOrgStructTableCellView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     tq::contacts::drawSeparator(painter, size(), kStructRowLeft);
 }
+
+#include "moc_TqOrgStructTableCellView.cpp"

@@ -93,3 +93,5 @@ QImage TqPaintedAvatars::picture(const std::string& photoResId, qreal scale) {
         });
     return {};
 }
+
+#include "moc_TqPaintedAvatars.cpp"

@@ -166,3 +166,5 @@ void TqPathBarView::layoutChildren() {
     btnPathRight_->setGeometry(std::max(0, width() - kArrowButtonWidth), 0, kArrowButtonWidth, h);
     clip_->setGeometry(kArrowButtonWidth, 0, std::max(0, width() - 2 * kArrowButtonWidth), h);
 }
+
+#include "moc_TqPathBarView.cpp"

@@ -118,3 +118,5 @@ TqTableRowView* rowView(TqTableView& table, std::int32_t state) {
 }
 
 }  // namespace tq::pickerCell
+
+#include "moc_TqPickerCellParts.cpp"

@@ -149,3 +149,5 @@ void TqSearchView::searchFieldDidEnter() {
         ftsResultView_->onEnterClick(searchField_->stringValue());
     }
 }
+
+#include "moc_TqSearchView.cpp"

@@ -194,3 +194,5 @@ void TqSubContactViewController::clickRow(TqTableView& table, int row) {
                               contact.name.value_or(std::string()),
                               contact.photoResId.value_or(std::string()), rect);
 }
+
+#include "moc_TqSubContactViewController.cpp"

@@ -236,3 +236,5 @@ void TqSubMyGroupsViewController::clickRow(TqTableView&, int row) {
     info.isNeedScrollToVisible = true;
     services_->openChatWithInfo(info, svrOrg());
 }
+
+#include "moc_TqSubMyGroupsViewController.cpp"

@@ -250,3 +250,5 @@ QMenu* TqSubNewContactViewController::menuForRow(TqTableView&, int row) {
             [this, invitationId] { onMenuItemDeleteInvitation(invitationId); });
     return menu;
 }
+
+#include "moc_TqSubNewContactViewController.cpp"

@@ -248,3 +248,5 @@ void TqSubOrgViewController::selectionDidChange(TqTableView& table) {
     table.selectRowIndex(-1);
     browser_->genOrgStructWithStructId(structId);
 }
+
+#include "moc_TqSubOrgViewController.cpp"

@@ -301,3 +301,5 @@ bool TqAtMemberPicker::eventFilter(QObject* watched, QEvent* event) {
     }
     return QObject::eventFilter(watched, event);
 }
+
+#include "moc_TqAtMemberPicker.cpp"

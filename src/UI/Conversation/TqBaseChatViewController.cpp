@@ -88,3 +88,5 @@ QString TqBaseChatViewController::shownName() const {
         cvsUIModel_ ? cvsUIModel_->conversationModel.name.value_or(std::string()) : std::string();
     return name.empty() ? QStringLiteral("...") : QString::fromStdString(name);
 }
+
+#include "moc_TqBaseChatViewController.cpp"

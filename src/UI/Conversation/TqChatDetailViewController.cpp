@@ -676,3 +676,5 @@ void TqChatDetailViewController::setDraftMessageToEditor() {
         inputEditor_->insertPicture(QString::fromStdString(path));
     }
 }
+
+#include "moc_TqChatDetailViewController.cpp"

@@ -321,3 +321,5 @@ void TqChatInputTextView::paintEvent(QPaintEvent* event) {
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(pictureRect(picture).adjusted(0.5, 0.5, -0.5, -0.5));
 }
+
+#include "moc_TqChatInputTextView.cpp"

@@ -248,3 +248,5 @@ void TqConversationListModel::callDialogBeenRead(const TqConversationItem& entry
         paneHooks_->callDialogBeenRead(entry);
     }
 }
+
+#include "moc_TqConversationListModel.cpp"

@@ -618,3 +618,5 @@ void TqConversationRowDelegate::drawLine(QPainter& painter, const Line& line, qr
     painter.drawImage(pixel + kept->offset - moved, kept->pixels);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
+
+#include "moc_TqConversationRowDelegate.cpp"

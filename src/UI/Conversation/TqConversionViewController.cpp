@@ -362,3 +362,5 @@ bool TqConversionViewController::isActiveVisible(TqChatPane& pane) {
 void TqConversionViewController::setRightSelected(const TqConversationItem& entry) {
     model_->setRightSelected(entry);
 }
+
+#include "moc_TqConversionViewController.cpp"

@@ -113,3 +113,5 @@ void TqGroupAtCellView::colourTexts() {
     setTextColour(name_, selected ? QColor(Qt::white) : QColor(17, 17, 17));
     setTextColour(branchPath_, selected ? QColor(Qt::white) : QColor(136, 136, 136));
 }
+
+#include "moc_TqGroupAtCellView.cpp"

@@ -105,3 +105,5 @@ void TqGroupAtViewController::choose(int row) {
     const TqModelGroupMember member = groupMemberList_[static_cast<std::size_t>(row)];
     delegate_->selectAtGroupMember(member);
 }
+
+#include "moc_TqGroupAtViewController.cpp"

@@ -258,3 +258,5 @@ public:
 std::shared_ptr<TqGroupChatServices> TqGroupChatServices::standard() {
     return std::make_shared<StandardGroupChatServices>();
 }
+
+#include "moc_TqGroupChatServices.cpp"

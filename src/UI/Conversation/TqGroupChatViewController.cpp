@@ -419,3 +419,5 @@ void TqGroupChatViewController::onNotifyUpdateGroup(const TqUpdateGroupEvent& ev
         settingPopover_->manager->updateGroupInfo(event.group);
     }
 }
+
+#include "moc_TqGroupChatViewController.cpp"

@@ -288,3 +288,5 @@ TqImageSendWindowController* TqImageSendWindowController::confirmSendFiles(
     }
     return controller;
 }
+
+#include "moc_TqImageSendWindowController.cpp"

@@ -56,3 +56,5 @@ void TqMsgSelectToolsViewController::onButtonClicked(TqKitControl* sender) {
         delegate_->selectToolsButtonClicked(code);
     }
 }
+
+#include "moc_TqMsgSelectToolsViewController.cpp"

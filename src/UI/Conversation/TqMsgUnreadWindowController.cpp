@@ -210,3 +210,5 @@ TqTableRowView* TqMsgUnreadWindowController::rowViewForRow(TqTableView& table, i
     rowView->setSelectedBackgroundColor(QColor::fromRgbF(46 / 255.0, 46 / 255.0, 48 / 255.0, 0.1));
     return rowView;
 }
+
+#include "moc_TqMsgUnreadWindowController.cpp"

@@ -280,3 +280,5 @@ void TqSingleChatViewController::btnAddPersonClicked() {
         {cvsUIModel()->conversationModel.dialogId.value_or(std::string())}, svrOrg(),
         view()->window());
 }
+
+#include "moc_TqSingleChatViewController.cpp"

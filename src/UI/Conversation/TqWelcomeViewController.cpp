@@ -68,3 +68,5 @@ void TqWelcomeViewController::place() {
     lblWelcomeTip_->setGeometry(0, titleTop + titleHeight, width,
                                 lblWelcomeTip_->sizeHint().height());
 }
+
+#include "moc_TqWelcomeViewController.cpp"

@@ -239,3 +239,5 @@ void TqIKImageView::wheelEvent(QWheelEvent* event) {
         wheelListener_(*event);
     }
 }
+
+#include "moc_TqIKImageView.cpp"

@@ -67,3 +67,5 @@ void TqImageScrollView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     imageView_->setGeometry(rect());
 }
+
+#include "moc_TqImageScrollView.cpp"

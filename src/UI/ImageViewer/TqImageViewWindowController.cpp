@@ -624,3 +624,5 @@ void TqImageViewWindowController::magnify(double magnification) {
         imageView()->zoomWithPercent(kMagnifyScale * magnification);
     }
 }
+
+#include "moc_TqImageViewWindowController.cpp"

@@ -46,3 +46,5 @@ void TqImageViewerPercentView::paintEvent(QPaintEvent*) {
     painter.setFont(tq::kitFont(kPercentFontSize));
     painter.drawText(QRectF(rect()), Qt::AlignCenter, text_);
 }
+
+#include "moc_TqImageViewerPercentView.cpp"

@@ -161,3 +161,5 @@ void TqImageViewerToolBar::paintEvent(QPaintEvent*) {
     }
     painter.fillPath(path, tq::imageviewer::kDarkMaterial);
 }
+
+#include "moc_TqImageViewerToolBar.cpp"

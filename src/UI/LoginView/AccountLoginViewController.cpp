@@ -1022,3 +1022,5 @@ void AccountLoginViewController::showErrorView(const std::string& message) {
     view();
     strip_->showError(message);
 }
+
+#include "moc_AccountLoginViewController.cpp"

@@ -150,3 +150,5 @@ void AutoLoginViewController::onCancelClick() {
         delegate_->onLoginCancel();
     }
 }
+
+#include "moc_AutoLoginViewController.cpp"

@@ -202,3 +202,5 @@ void LoginViewController::containerDidDisappear() {
         shown->paneDidHide();
     }
 }
+
+#include "moc_LoginViewController.cpp"

@@ -190,3 +190,5 @@ void LoginWindowController::extendWindow(bool extend) {
     resize_->setEndValue(targetHeight_);
     resize_->start();
 }
+
+#include "moc_LoginWindowController.cpp"

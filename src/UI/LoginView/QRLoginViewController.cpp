@@ -454,3 +454,5 @@ void QRLoginViewController::onLoginAnswer(std::uint64_t flow,
 }
 
 void QRLoginViewController::loginWasCancelled() { ++flow_; }
+
+#include "moc_QRLoginViewController.cpp"

@@ -420,3 +420,5 @@ void TqAccountRegisterViewController::showErrorView(const std::string& message) 
     view();
     strip_->showError(message);
 }
+
+#include "moc_TqAccountRegisterViewController.cpp"

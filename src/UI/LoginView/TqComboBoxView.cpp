@@ -324,3 +324,5 @@ void TqComboBoxView::addKeyBoardListener() {
 }
 
 void TqComboBoxView::removeKeyBoardListener() { keyboradMonitor_.reset(); }
+
+#include "moc_TqComboBoxView.cpp"

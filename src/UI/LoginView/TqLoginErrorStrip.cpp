@@ -103,3 +103,5 @@ void TqLoginErrorStrip::setPhase(Phase phase) {
             break;
     }
 }
+
+#include "moc_TqLoginErrorStrip.cpp"

@@ -218,3 +218,5 @@ void MainTabController::tabItemDidChanged(TqTabItem* item, std::int32_t) {
                                         svrOrg() ? svrOrg()->domain() : std::string());
     }
 }
+
+#include "moc_MainTabController.cpp"

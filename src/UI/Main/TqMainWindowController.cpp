@@ -855,3 +855,5 @@ void TqMainWindowController::showUpdateWindow(const std::shared_ptr<LocalOrganiz
         services_->terminateApp();
     }
 }
+
+#include "moc_TqMainWindowController.cpp"

@@ -377,3 +377,5 @@ void TqPlatformSwitchWindowController::windowWillClose() {
     TqWindowController::windowWillClose();
     removeKeyBoardListener();
 }
+
+#include "moc_TqPlatformSwitchWindowController.cpp"

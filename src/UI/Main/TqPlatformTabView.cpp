@@ -391,3 +391,5 @@ void TqPlatformTabView::removeTabAtIndex(int index, bool) {
         delegate_->platformTabViewDidRemoveTabAtIndex(*this, index, org);
     }
 }
+
+#include "moc_TqPlatformTabView.cpp"

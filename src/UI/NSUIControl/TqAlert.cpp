@@ -158,3 +158,5 @@ void TqAlert::beginSheetModal(QWidget* window, Block completion) {
         show();
     }
 }
+
+#include "moc_TqAlert.cpp"

@@ -12,3 +12,5 @@ void TqBackgroundColorView::paintEvent(QPaintEvent* event) {
         painter.fillRect(event->rect(), *backgroundColor_);
     }
 }
+
+#include "moc_TqBackgroundColorView.cpp"

@@ -243,3 +243,5 @@ QString TqBadgeView::textForCount(std::int64_t count) {
     }
     return count > 99 ? kOverflowText : QString::number(count);
 }
+
+#include "moc_TqBadgeView.cpp"

@@ -45,3 +45,5 @@ TqBorderOverlay* addBorder(QWidget* owner, const QColor& color, qreal width, qre
 }
 
 }  // namespace tq
+
+#include "moc_TqBorderOverlay.cpp"

@@ -51,3 +51,5 @@ void TqBubbleBackgroudImageView::paintEvent(QPaintEvent* /*event*/) {
                           qRound(capInsets_.right() * ratio), qRound(capInsets_.bottom() * ratio));
     qDrawBorderPixmap(&painter, rect(), capInsets_, pixmap_, pixmap_.rect(), source);
 }
+
+#include "moc_TqBubbleBackgroudImageView.cpp"

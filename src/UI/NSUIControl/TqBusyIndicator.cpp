@@ -81,3 +81,5 @@ void TqBusyIndicatorSlot::stop() {
     indicator_->setParent(nullptr);
     delete indicator_;
 }
+
+#include "moc_TqBusyIndicator.cpp"

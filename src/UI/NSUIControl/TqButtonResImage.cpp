@@ -666,3 +666,5 @@ void TqButtonResImage::resizeEvent(QResizeEvent* event) {
     }
     remakeForFrame();
 }
+
+#include "moc_TqButtonResImage.cpp"

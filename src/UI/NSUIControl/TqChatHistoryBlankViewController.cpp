@@ -86,3 +86,5 @@ void TqChatHistoryBlankViewController::viewDidLayout() {
     lblWelcomeTip_->setGeometry(0, qRound(topGap_ + picture.height() + kTipSpacing), width,
                                 qCeil(tipHeight));
 }
+
+#include "moc_TqChatHistoryBlankViewController.cpp"

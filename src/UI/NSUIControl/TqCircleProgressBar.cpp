@@ -226,3 +226,5 @@ void TqCircleProgressBar::paintEvent(QPaintEvent* /*event*/) {
                    font, hintTextColor_.value_or(Qt::white), TqLineBreakMode::Clipping,
                    TqTextAlignment::Left);
 }
+
+#include "moc_TqCircleProgressBar.cpp"

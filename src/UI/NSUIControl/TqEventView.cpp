@@ -34,3 +34,5 @@ void TqEventView::mousePressEvent(QMouseEvent* event) {
             break;
     }
 }
+
+#include "moc_TqEventView.cpp"

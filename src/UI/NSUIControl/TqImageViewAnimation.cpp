@@ -68,3 +68,5 @@ void TqImageViewAnimation::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     tq::drawImageCentred(painter, rect(), image_);
 }
+
+#include "moc_TqImageViewAnimation.cpp"

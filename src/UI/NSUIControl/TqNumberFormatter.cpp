@@ -29,3 +29,5 @@ QValidator::State TqNumberFormatter::validate(QString& input, int& /*pos*/) cons
     // A field offers no marked part of a proposed text: the caret case.
     return isPartialStringValid(input, 0, 0, original_) ? Acceptable : Invalid;
 }
+
+#include "moc_TqNumberFormatter.cpp"

@@ -189,3 +189,5 @@ void TqPopover::setIsCloseWhenEsc(bool close) {
         },
         [self] { self->closePopover(); });
 }
+
+#include "moc_TqPopover.cpp"

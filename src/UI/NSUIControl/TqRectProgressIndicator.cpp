@@ -83,3 +83,5 @@ void TqRectProgressIndicator::resizeEvent(QResizeEvent* event) {
     progressBar_->setGeometry(0, 0, static_cast<int>(progress_ * static_cast<float>(width())),
                               kBarHeight);
 }
+
+#include "moc_TqRectProgressIndicator.cpp"

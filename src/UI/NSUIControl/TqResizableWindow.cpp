@@ -250,3 +250,5 @@ bool TqResizableWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_TqResizableWindow.cpp"

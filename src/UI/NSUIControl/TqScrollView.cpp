@@ -28,3 +28,5 @@ void TqScrollView::wheelEvent(QWheelEvent* event) {
         tqdelegate_->horzScrollChange(delta.x() > 0);
     }
 }
+
+#include "moc_TqScrollView.cpp"

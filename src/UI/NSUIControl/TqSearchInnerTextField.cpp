@@ -255,3 +255,5 @@ void TqSearchInnerTextField::edited(const QString& text) {
         searchDelegate_->searchFieldTextChange(this->text());
     }
 }
+
+#include "moc_TqSearchInnerTextField.cpp"

@@ -304,3 +304,5 @@ void TqSearchTextField::searchFieldDidResign() {
         delegate_->searchFieldDidResign();
     }
 }
+
+#include "moc_TqSearchTextField.cpp"

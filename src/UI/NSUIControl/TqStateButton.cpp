@@ -66,3 +66,5 @@ void TqStateButton::followPointer() {
     }
     setHover(rect().contains(mapFromGlobal(QCursor::pos())));
 }
+
+#include "moc_TqStateButton.cpp"

@@ -132,3 +132,5 @@ void TqTabView::placeButtons() {
         button->setGeometry(tq::flippedRect(up, height()).toRect());
     }
 }
+
+#include "moc_TqTabView.cpp"

@@ -146,3 +146,5 @@ void TqTableCellView::paintKeptViews() {
         }
     }
 }
+
+#include "moc_TqTableCellView.cpp"

@@ -57,3 +57,5 @@ void TqTableRowView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(event->rect(), fill);
 }
+
+#include "moc_TqTableRowView.cpp"

@@ -338,3 +338,5 @@ void TqThumbnailCache::clear() {
     headers_.clear();
     headerOrder_.clear();
 }
+
+#include "moc_TqThumbnailCache.cpp"

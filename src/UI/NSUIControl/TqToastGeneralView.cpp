@@ -97,3 +97,5 @@ void TqToastGeneralView::paintEvent(QPaintEvent* event) {
                    tq::kitFont(kTextFontSize), Qt::white, TqLineBreakMode::WordWrapping,
                    TqTextAlignment::Left);
 }
+
+#include "moc_TqToastGeneralView.cpp"

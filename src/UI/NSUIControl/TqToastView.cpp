@@ -99,3 +99,5 @@ void TqToastView::resizeEvent(QResizeEvent* event) {
     textLabel_->setGeometry(rect());
     setText(text_);
 }
+
+#include "moc_TqToastView.cpp"

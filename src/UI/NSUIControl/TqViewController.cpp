@@ -30,3 +30,5 @@ bool TqViewController::eventFilter(QObject* watched, QEvent* event) {
     }
     return QObject::eventFilter(watched, event);
 }
+
+#include "moc_TqViewController.cpp"

@@ -9,3 +9,5 @@ void TqViewIndicatorController::startLoadingIndicator(QWidget* view) {
 }
 
 void TqViewIndicatorController::stopLoadingIndicator() { indicator_.stop(); }
+
+#include "moc_TqViewIndicatorController.cpp"

@@ -127,3 +127,5 @@ bool TqWindowController::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
 }
+
+#include "moc_TqWindowController.cpp"

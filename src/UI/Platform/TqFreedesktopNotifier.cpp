@@ -253,3 +253,5 @@ void TqFreedesktopNotifier::activate(uint serverId, TqNotificationActivation::Ki
         handler(activation);
     }
 }
+
+#include "moc_TqFreedesktopNotifier.cpp"

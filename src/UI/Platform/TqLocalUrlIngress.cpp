@@ -295,3 +295,5 @@ void TqLocalUrlIngress::release() {
 }
 
 bool TqLocalUrlIngress::isListening() const { return server_ && server_->isListening(); }
+
+#include "moc_TqLocalUrlIngress.cpp"

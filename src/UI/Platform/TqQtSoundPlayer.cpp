@@ -90,3 +90,5 @@ std::optional<int> TqQtSoundPlayer::effectStatus(std::uint32_t soundId) const {
     }
     return module_->status(found->second);
 }
+
+#include "moc_TqQtSoundPlayer.cpp"

@@ -154,3 +154,5 @@ void TqTrayStatusIndicator::refresh() {
     tray_->setIcon(QIcon(QPixmap::fromImage(pictureWithCount(image_, title_))));
     tray_->setToolTip(toolTipOf(title_));
 }
+
+#include "moc_TqTrayStatusIndicator.cpp"

@@ -79,3 +79,5 @@ void TqCaptureDrawingLayer::drawFinishComment(QPainter& painter) const {
     drawShapes(painter);
     painter.restore();
 }
+
+#include "moc_TqCaptureDrawingLayer.cpp"

@@ -100,3 +100,5 @@ void TqCaptureManager::endCapture(const QImage& image, const QByteArray& data) {
         done(image, data);
     }
 }
+
+#include "moc_TqCaptureManager.cpp"

@@ -39,3 +39,5 @@ void TqCaptureSizeTip::paintEvent(QPaintEvent*) {
     painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine,
                      painter.fontMetrics().elidedText(text_, Qt::ElideRight, width()));
 }
+
+#include "moc_TqCaptureSizeTip.cpp"

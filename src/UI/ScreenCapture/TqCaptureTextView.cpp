@@ -162,3 +162,5 @@ void TqCaptureTextView::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
     frame_->hide();
 }
+
+#include "moc_TqCaptureTextView.cpp"

@@ -190,3 +190,5 @@ void TqCaptureToolBar::mousePressEvent(QMouseEvent* event) { event->accept(); }
 void TqCaptureToolBar::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
 void TqCaptureToolBar::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 void TqCaptureToolBar::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+
+#include "moc_TqCaptureToolBar.cpp"

@@ -426,3 +426,5 @@ void TqCaptureView::paintEvent(QPaintEvent* event) {
         }
     }
 }
+
+#include "moc_TqCaptureView.cpp"

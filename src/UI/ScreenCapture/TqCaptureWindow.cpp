@@ -92,3 +92,5 @@ void TqCaptureWindow::keyPressEvent(QKeyEvent* event) {
     }
     mouseDelegate_->keyDown(*key);
 }
+
+#include "moc_TqCaptureWindow.cpp"

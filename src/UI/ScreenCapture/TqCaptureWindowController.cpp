@@ -341,3 +341,5 @@ void TqCaptureWindowController::onSave() {
             });
     });
 }
+
+#include "moc_TqCaptureWindowController.cpp"

@@ -276,3 +276,5 @@ void TqFTSResultCellView::resizeEvent(QResizeEvent* event) {
         layoutRow();
     }
 }
+
+#include "moc_TqFTSResultCellView.cpp"

@@ -261,3 +261,5 @@ bool TqFTSResultViewController::eventFilter(QObject* watched, QEvent* event) {
     }
     return TqViewController::eventFilter(watched, event);
 }
+
+#include "moc_TqFTSResultViewController.cpp"

@@ -86,3 +86,5 @@ void TqFTSSplitView::resizeEvent(QResizeEvent* event) {
         layoutHeader();
     }
 }
+
+#include "moc_TqFTSSplitView.cpp"

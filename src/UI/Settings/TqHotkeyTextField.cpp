@@ -140,3 +140,5 @@ bool TqHotkeyTextFieldEditor::processHotkeyEvent(QKeyEvent* event) {
     field->endEditing();
     return true;
 }
+
+#include "moc_TqHotkeyTextField.cpp"

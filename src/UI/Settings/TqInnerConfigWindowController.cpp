@@ -158,3 +158,5 @@ void TqInnerConfigWindowController::toolbarItemSwitch(QAction* item) {
     page->show();
     current_ = log_.get();
 }
+
+#include "moc_TqInnerConfigWindowController.cpp"

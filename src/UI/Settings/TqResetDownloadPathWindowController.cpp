@@ -71,3 +71,5 @@ TqResetDownloadPathWindowController::~TqResetDownloadPathWindowController() = de
 void TqResetDownloadPathWindowController::chooseNewDownloadPath(const std::string&) {
     btnComplete_->setEnabled(true);
 }
+
+#include "moc_TqResetDownloadPathWindowController.cpp"

@@ -178,3 +178,5 @@ void TqSettingsHotkeyViewController::controlTextDidEndEditing(TqHotkeyTextField*
         enterCaptureMode(guard);
     }
 }
+
+#include "moc_TqSettingsHotkeyViewController.cpp"

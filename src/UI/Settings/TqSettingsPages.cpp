@@ -205,3 +205,5 @@ void TqSettingsNoticeViewController::viewDidLoad() {
 void TqSettingsNoticeViewController::btnMsgIncommingSoundClicked() {
     services_->setMsgIncommingSound(btnMsgIncommingSound_->isChecked());
 }
+
+#include "moc_TqSettingsPages.cpp"

@@ -159,3 +159,5 @@ void TqSettingsWindowController::fitFrameForChildViewController(TqViewController
     w->setFixedSize(frame.width() + dw, frame.height() + dh);
     w->setGeometry(frame.x(), frame.y(), frame.width() + dw, frame.height() + dh);
 }
+
+#include "moc_TqSettingsWindowController.cpp"

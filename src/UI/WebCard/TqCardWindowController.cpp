@@ -324,3 +324,5 @@ void TqCardWindowController::addContact(JsCallback callback) {
             }
         }));
 }
+
+#include "moc_TqCardWindowController.cpp"

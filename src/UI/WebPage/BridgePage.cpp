@@ -173,3 +173,5 @@ void BridgePage::onUrlChanged(const QUrl& url) {
         bridge_->didChangeLocationWithinPage(textOfUrl(url));
     }
 }
+
+#include "moc_BridgePage.cpp"

@@ -115,3 +115,5 @@ void TqBrowserFontSetViewController::sliderChange() {
         delegete->fontSizeChange(step);
     }
 }
+
+#include "moc_TqBrowserFontSetViewController.cpp"

@@ -267,3 +267,5 @@ bool TqBrowserInApp::showBrowserWindow(const std::shared_ptr<LocalOrganization>&
     browser.showBrowserWindow(url, source, message);
     return true;
 }
+
+#include "moc_TqBrowserWindowController.cpp"

@@ -605,3 +605,5 @@ void TqWebViewController::downloadFile(const std::string& url) {
                     }),
         view()->window());
 }
+
+#include "moc_TqWebViewController.cpp"

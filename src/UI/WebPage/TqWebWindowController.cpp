@@ -67,3 +67,5 @@ void TqWebWindowController::handleJsAction(const TqPcJSMessage& message, JsCallb
     }
     handlePageAction(message, std::move(callback));
 }
+
+#include "moc_TqWebWindowController.cpp"

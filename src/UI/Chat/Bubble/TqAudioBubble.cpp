@@ -232,3 +232,5 @@ void TqAudioBubble::placeContent() {
     clickArea_->setGeometry(QRect(QPoint(0, 0), background->size()));
     clickArea_->raise();
 }
+
+#include "moc_TqAudioBubble.cpp"

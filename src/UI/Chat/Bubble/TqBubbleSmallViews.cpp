@@ -236,3 +236,5 @@ QString tq::elidedLines(const QString& text, const QFont& font, qreal width, int
     }
     return shown.join(QLatin1Char('\n'));
 }
+
+#include "moc_TqBubbleSmallViews.cpp"

@@ -401,3 +401,5 @@ bool TqBubbleView::updateStoredContentSize(const Row& data, TqBubbleDelegate* de
     }
     return true;
 }
+
+#include "moc_TqBubbleView.cpp"

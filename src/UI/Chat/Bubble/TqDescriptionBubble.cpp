@@ -206,3 +206,5 @@ bool TqDescriptionBubble::eventFilter(QObject* watched, QEvent* event) {
                                      [this] { loadLabelClicked(); }) ||
            TqBubbleView::eventFilter(watched, event);
 }
+
+#include "moc_TqDescriptionBubble.cpp"

@@ -390,3 +390,5 @@ void TqDocumentBubble::placeContent() {
         }
     }
 }
+
+#include "moc_TqDocumentBubble.cpp"

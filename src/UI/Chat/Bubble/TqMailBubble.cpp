@@ -189,3 +189,5 @@ bool TqMailBubble::eventFilter(QObject* watched, QEvent* event) {
                                      [this] { urlClicked(); }) ||
            TqDescriptionBubble::eventFilter(watched, event);
 }
+
+#include "moc_TqMailBubble.cpp"

@@ -290,3 +290,5 @@ void tq::registerFileBubbles(TqBubbleClasses& classes) {
     classes.setSizeFunction(TqBubbleClass::kAudio, &TqAudioBubble::calcMsgCellHeight);
     classes.setBuildFunction(TqBubbleClass::kAudio, [] { return new TqAudioBubble; });
 }
+
+#include "moc_TqPictureBubble.cpp"

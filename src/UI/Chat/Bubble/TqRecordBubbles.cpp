@@ -530,3 +530,5 @@ void tq::registerRecordBubbles(TqBubbleClasses& classes) {
     classes.setSizeFunction(TqBubbleClass::kLinkText, &TqLinkTextBubble::calcMsgCellHeight);
     classes.setBuildFunction(TqBubbleClass::kLinkText, [] { return new TqLinkTextBubble; });
 }
+
+#include "moc_TqRecordBubbles.cpp"

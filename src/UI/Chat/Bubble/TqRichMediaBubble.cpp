@@ -531,3 +531,5 @@ void tq::registerArticleBubbles(TqBubbleClasses& classes) {
     classes.setSizeFunction(TqBubbleClass::kMail, &TqMailBubble::calcMsgCellHeight);
     classes.setBuildFunction(TqBubbleClass::kMail, [] { return new TqMailBubble; });
 }
+
+#include "moc_TqRichMediaBubble.cpp"

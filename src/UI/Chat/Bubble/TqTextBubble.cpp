@@ -317,3 +317,5 @@ void tq::registerTextBubbles(TqBubbleClasses& classes) {
 QString TqTextBubble::selectedText() const {
     return lblText_ ? lblText_->selectedText() : QString();
 }
+
+#include "moc_TqTextBubble.cpp"

@@ -110,3 +110,5 @@ void TqFaceViewController::emojiChoice(int tag) {
         delegate_->faceSelected(code);
     }
 }
+
+#include "moc_TqFaceViewController.cpp"

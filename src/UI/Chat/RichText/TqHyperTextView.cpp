@@ -336,3 +336,5 @@ void TqHyperTextView::keyPressEvent(QKeyEvent* event) {
     }
     QWidget::keyPressEvent(event);
 }
+
+#include "moc_TqHyperTextView.cpp"

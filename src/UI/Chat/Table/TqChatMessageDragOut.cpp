@@ -254,3 +254,5 @@ bool TqChatMessageDragOut::eventFilter(QObject* watched, QEvent* event) {
     }
     return true;
 }
+
+#include "moc_TqChatMessageDragOut.cpp"

@@ -336,3 +336,5 @@ QRect TqChatMessageListBinding::avatarRectOfRow(int row) const {
     const QWidget* avatar = bubble->headerView();
     return QRect(avatar->mapTo(avatar->window(), QPoint(0, 0)), avatar->size());
 }
+
+#include "moc_TqChatMessageListBinding.cpp"

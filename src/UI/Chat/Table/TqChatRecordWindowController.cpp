@@ -187,3 +187,5 @@ void TqChatRecordWindowController::loadMessageFinished(std::size_t rows, bool ha
     viewNoResult_->view()->show();
     viewNoResult_->view()->raise();
 }
+
+#include "moc_TqChatRecordWindowController.cpp"

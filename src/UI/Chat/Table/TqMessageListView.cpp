@@ -38,3 +38,5 @@ TqTableRowView* TqMessageListView::rowViewForRow(TqTableView& table, int /*row*/
     rowView->setSelectedBackgroundColor(QColor(Qt::transparent));
     return rowView;
 }
+
+#include "moc_TqMessageListView.cpp"
