@@ -25,6 +25,11 @@ FUZZ_TARGETS := frame_decoder response_conversion devserver_frames voice_files
 CTEST_ARGS ?=
 # Worktrees of one checkout share cache hits.
 export CCACHE_BASEDIR ?= $(CURDIR)
+# ccache's depend mode: it reads the compiler's own list of includes (-MD)
+# instead of running the preprocessor before every compilation it does not
+# find, which on an empty cache is every one (a batch of the window kit
+# 6.7 s instead of 5.9).
+export CCACHE_DEPEND ?= 1
 
 SOURCES_CMD := git ls-files --cached --others --exclude-standard -- '*.h' '*.cpp' 2>/dev/null
 
