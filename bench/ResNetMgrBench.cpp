@@ -14,6 +14,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "Platform/TqExecutor.h"
 #include "TqProtocol/Resource/TqNetFileProcessInfo.h"
 #include "TqProtocol/Resource/TqResNetMgr.h"
 #include "TqProtocol/Resource/TqResNetWorker.h"
@@ -132,6 +133,11 @@ void runRounds(benchmark::State& state, Start start) {
 
 void BM_ManagerQueuedTransfers(benchmark::State& state) {
     auto manager = TqResNetMgr::initWithDomain("alpha.example", std::make_shared<InstantWorkers>());
+    // The last round's workers may still be on the queue when the manager goes,
+    // and the last of them to let go of the queue would end it on its own
+    // thread, left running detached while the process exits. Holding the
+    // queue here until its tasks are done ends it on this thread instead.
+    const auto queue = manager->maintainerQueue();
     runRounds(state, [&](const std::string& id, Finish& finish) {
         TqResLoadInfo request;
         request.resouceInfo.resourceId = id;
@@ -139,6 +145,8 @@ void BM_ManagerQueuedTransfers(benchmark::State& state) {
                                         const std::optional<std::string>&) { finish.one(); };
         manager->startDownload(std::move(request));
     });
+    manager.reset();
+    queue->settle("the transfer manager's queue");
 }
 BENCHMARK(BM_ManagerQueuedTransfers)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
