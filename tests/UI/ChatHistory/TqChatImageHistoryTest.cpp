@@ -213,23 +213,8 @@ TEST(TqChatImageTableCellViewTest, RowHeightsComeFromThePictureCountsAlone) {
     }
 }
 
-// A picture source that never answers: the thumbnails keep their default.
-class SilentPictureSource final : public TqResImageSource {
-public:
-    void getImageByResId(const std::string& key, bool, const std::shared_ptr<LocalOrganization>&,
-                         ImageCallback) override {
-        asked.push_back(key);
-    }
-    void getResourceInfo(const std::string&, const std::shared_ptr<LocalOrganization>&,
-                         InfoCallback) override {}
-    void getImageFromUrl(const std::string&, bool, const std::shared_ptr<LocalOrganization>&,
-                         UrlImageCallback) override {}
-
-    std::vector<std::string> asked;
-};
-
 TEST(TqChatImageTableCellViewTest, ADayShowsItsDateOverEveryPictureFourToALineTaggedInOrder) {
-    SilentPictureSource source;
+    TqSilentImageSource source;
     std::unique_ptr<TqChatImageTableCellView> cell(
         TqTableCellView::create<TqChatImageTableCellView>(&source));
     TqChatImageDay day;
@@ -348,7 +333,7 @@ TEST(TqChatImageTableCellViewTest, TheCellCopiesItsShownThumbnailsAsTheyDrawAndT
 TEST(TqChatImageTableCellViewTest, TheDateIsOfTheCalendarYearOnDaysOfAnotherWeekYear) {
     // 31 December 2024 lies in the first week of 2025, 1 January 2021 in
     // the last week of 2020: the line shows the day's own year.
-    SilentPictureSource source;
+    TqSilentImageSource source;
     std::unique_ptr<TqChatImageTableCellView> cell(
         TqTableCellView::create<TqChatImageTableCellView>(&source));
     struct Case {
