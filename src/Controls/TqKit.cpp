@@ -1,6 +1,7 @@
 #include "Controls/TqKit.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QFontInfo>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QTextDocument>
 
@@ -22,6 +23,12 @@ QString plainToolTip(const QString& text) {
 
 QFont kitFont(qreal pixelSize, QFont::Weight weight) {
     QFont font = QGuiApplication::font();
+    // The texts are mostly Chinese: the simplified Chinese face follows the
+    // system's own, so that a character the system face lacks is found at
+    // once rather than by asking every fallback font in turn, and in the
+    // shapes of simplified Chinese rather than another CJK locale's.
+    static const QStringList families{QFontInfo(font).family(), QStringLiteral("Noto Sans CJK SC")};
+    font.setFamilies(families);
     font.setPixelSize(static_cast<int>(pixelSize + 0.5));
     font.setWeight(weight);
     return font;

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "Controls/TqKit.h"
@@ -51,6 +53,12 @@ constexpr std::size_t kKeptBadges = 128;
 // lines as a few screens show (each a few kilobytes).
 constexpr std::size_t kKeptLines = 1024;
 constexpr std::size_t kKeptLinePixels = 256;
+// The glyphs of the texts a list shows in its colours: a few thousand
+// characters, each well under a kilobyte.
+constexpr std::size_t kKeptGlyphs = 4096;
+// How far past its outline a glyph is looked for when it is kept: hinting
+// moves an outline by less than a pixel and softening adds one.
+constexpr int kGlyphSlack = 3;
 
 // Whether the text holds right-to-left characters, whose visual order a
 // cut by logical position would not follow.
@@ -110,7 +118,8 @@ const QImage* conversationRowSurface(const QPainter& painter) {
         return nullptr;
     }
     const auto& image = static_cast<const QImage&>(*device);
-    if (image.devicePixelRatio() != 1.0 || image.depth() != 32) {
+    if (image.devicePixelRatio() != 1.0 || image.depth() != 32 ||
+        !painter.testRenderHint(QPainter::TextAntialiasing)) {
         return nullptr;
     }
     return &image;
@@ -222,6 +231,13 @@ std::size_t TqConversationRowDelegate::PixelsKeyHash::operator()(const PixelsKey
            (static_cast<std::size_t>(key.y) << 14) ^ (static_cast<std::size_t>(key.format) << 21);
 }
 
+std::size_t TqConversationRowDelegate::GlyphKeyHash::operator()(const GlyphKey& key) const {
+    return qHash(key.font) ^ (std::hash<quint32>()(key.glyph) << 1) ^
+           (static_cast<std::size_t>(key.x) << 7) ^ (static_cast<std::size_t>(key.y) << 14) ^
+           (std::hash<QRgb>()(key.pen) << 3) ^ (std::hash<uint>()(key.background) << 5) ^
+           (static_cast<std::size_t>(key.format) << 21);
+}
+
 std::size_t TqConversationRowDelegate::LineKeyHash::operator()(const LineKey& key) const {
     return qHash(key.text) ^ (std::hash<const QFont*>()(key.font) << 1) ^
            (std::hash<qreal>()(key.room) << 2) ^ static_cast<std::size_t>(key.continues);
@@ -242,7 +258,8 @@ TqConversationRowDelegate::TqConversationRowDelegate(TqConversationListModel& mo
       badges_(kKeptBadges),
       rows_(kKeptRows),
       lines_(kKeptLines),
-      linePixels_(kKeptLinePixels) {}
+      linePixels_(kKeptLinePixels),
+      glyphPixels_(kKeptGlyphs) {}
 
 TqConversationRowDelegate::~TqConversationRowDelegate() = default;
 
@@ -568,9 +585,10 @@ void TqConversationRowDelegate::drawLine(QPainter& painter, const Line& line, qr
             onto.drawGlyphRun(at, run);
         }
     };
-    const QImage* surface = shade >= 0 && !line.glyphs.isEmpty() && !line.key.text.isEmpty()
-                                ? conversationRowSurface(painter)
-                                : nullptr;
+    const QImage* surface =
+        keepsPixels_ && shade >= 0 && !line.glyphs.isEmpty() && !line.key.text.isEmpty()
+            ? conversationRowSurface(painter)
+            : nullptr;
     if (surface == nullptr) {
         drawGlyphs(painter, origin);
         return;
@@ -580,29 +598,40 @@ void TqConversationRowDelegate::drawLine(QPainter& painter, const Line& line, qr
     const QPointF device = painter.deviceTransform().map(origin);
     const QPoint pixel(static_cast<int>(std::floor(device.x())),
                        static_cast<int>(std::floor(device.y())));
+    const QPointF within(device.x() - pixel.x(), device.y() - pixel.y());
     const PixelsKey key{line.key,
                         painter.pen().color().rgba(),
                         shade,
                         static_cast<int>(surface->format()),
-                        static_cast<int>(std::lround((device.x() - pixel.x()) * 64)),
-                        static_cast<int>(std::lround((device.y() - pixel.y()) * 64))};
+                        static_cast<int>(std::lround(within.x() * 64)),
+                        static_cast<int>(std::lround(within.y() * 64))};
+    if (rowColourFormat_ != static_cast<int>(surface->format())) {
+        for (int each = 0; each < 3; ++each) {
+            rowColours_[each] = conversationRowColour(surface->format(), each);
+        }
+        rowColourFormat_ = static_cast<int>(surface->format());
+    }
+    const uint background = rowColours_[std::clamp(shade, 0, 2)];
     LinePixels* kept = linePixels_.find(key);
     if (kept == nullptr) {
-        // Drawn once: kept only when it shows again.
-        linePixels_.insert(key, LinePixels{});
-        drawGlyphs(painter, origin);
-        return;
-    }
-    if (kept->pixels.isNull()) {
+        LinePixels made = composeLine(line, within, painter.pen(), background, *surface);
+        if (made.pixels.isNull()) {
+            // Drawn once: kept only when it shows again.
+            linePixels_.insert(key, LinePixels{});
+            drawGlyphs(painter, origin);
+            return;
+        }
+        ++composedLines_;
+        kept = &linePixels_.insert(key, std::move(made));
+    } else if (kept->pixels.isNull()) {
         QRectF reach;
         for (const QGlyphRun& run : line.glyphs) {
             reach |= run.boundingRect();
         }
         // A pixel more on every side for the glyphs' softened edges.
-        const QPointF within(device.x() - pixel.x(), device.y() - pixel.y());
         const QRect area = reach.translated(within).toAlignedRect().adjusted(-1, -1, 1, 1);
         QImage pixels(area.size(), surface->format());
-        pixels.fill(conversationRowColour(surface->format(), shade));
+        pixels.fill(background);
         QPainter onto(&pixels);
         onto.setPen(painter.pen());
         drawGlyphs(onto, within - QPointF(area.topLeft()));
@@ -617,6 +646,197 @@ void TqConversationRowDelegate::drawLine(QPainter& painter, const Line& line, qr
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(pixel + kept->offset - moved, kept->pixels);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+TqConversationRowDelegate::LinePixels TqConversationRowDelegate::composeLine(
+    const Line& line, QPointF within, const QPen& pen, uint background,
+    const QImage& surface) const {
+    struct Placed {
+        std::shared_ptr<const GlyphPixels> glyph;
+        QPoint at;  // where its kept pixels go
+        QRawFont font;
+        quint32 index = 0;
+        QPointF origin;  // where it is drawn
+    };
+    std::vector<Placed> placed;
+    QRect reach;
+    const int format = static_cast<int>(surface.format());
+    for (const QGlyphRun& run : line.glyphs) {
+        const QRawFont font = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+            // Where the glyph's origin falls: its pixel, and its place in it
+            // in 64ths, the unit the painter places glyphs by. The sums are
+            // of such fractions, so nothing is rounded on the way.
+            const QPointF origin = within + positions[i];
+            QPoint pixel(static_cast<int>(std::floor(origin.x())),
+                         static_cast<int>(std::floor(origin.y())));
+            int x = static_cast<int>(std::lround((origin.x() - pixel.x()) * 64));
+            int y = static_cast<int>(std::lround((origin.y() - pixel.y()) * 64));
+            if (x == 64) {
+                pixel.rx() += 1;
+                x = 0;
+            }
+            if (y == 64) {
+                pixel.ry() += 1;
+                y = 0;
+            }
+            const GlyphKey key{font, glyphs[i], x, y, pen.color().rgba(), background, format};
+            const std::shared_ptr<const GlyphPixels>* kept = glyphPixels_.find(key);
+            if (kept == nullptr) {
+                kept = &glyphPixels_.insert(key, makeGlyphPixels(key, pen));
+            }
+            std::shared_ptr<const GlyphPixels> glyph = *kept;
+            if (!glyph->kept) {
+                return {};
+            }
+            if (glyph->pixels.isNull()) {
+                continue;
+            }
+            const QPoint topLeft = pixel + glyph->offset;
+            reach |= QRect(topLeft, glyph->pixels.size());
+            placed.push_back({std::move(glyph), topLeft, font, glyphs[i],
+                              QPointF(pixel) + QPointF(x / 64.0, y / 64.0)});
+        }
+    }
+    if (placed.empty()) {
+        return {};
+    }
+    QImage pixels(reach.size(), surface.format());
+    pixels.fill(background);
+    uchar* const bits = pixels.bits();
+    const qsizetype stride = pixels.bytesPerLine();
+    // In the order the glyphs would be drawn: a glyph whose pixels meet no
+    // other glyph's is copied whole (around its ink it holds the row
+    // colour, which is what lies there); one that meets others is copied
+    // where it reaches while what it reaches is still the row colour, and
+    // else drawn over what the glyphs before it left there, as drawing
+    // them all would.
+    std::vector<std::uint8_t> taken;
+    std::optional<QPainter> onto;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const GlyphPixels& glyph = *placed[i].glyph;
+        const QRect area(placed[i].at, glyph.pixels.size());
+        bool alone = true;
+        for (std::size_t j = 0; j < placed.size() && alone; ++j) {
+            alone = j == i || !area.intersects(QRect(placed[j].at, placed[j].glyph->pixels.size()));
+        }
+        const QPoint to = placed[i].at - reach.topLeft();
+        const int width = glyph.pixels.width();
+        const int height = glyph.pixels.height();
+        const uchar* source = glyph.pixels.constBits();
+        const qsizetype sourceStride = glyph.pixels.bytesPerLine();
+        if (alone) {
+            for (int row = 0; row < height; ++row) {
+                std::memcpy(bits + (to.y() + row) * stride + to.x() * 4,
+                            source + row * sourceStride, static_cast<std::size_t>(width) * 4);
+            }
+            continue;
+        }
+        if (taken.empty()) {
+            taken.resize(static_cast<std::size_t>(reach.width()) *
+                         static_cast<std::size_t>(reach.height()));
+        }
+        const auto usedRow = [&](int row) {
+            return taken.data() + static_cast<std::size_t>(to.y() + row) * reach.width() + to.x();
+        };
+        bool meets = false;
+        for (int row = 0; row < height && !meets; ++row) {
+            const std::uint8_t* ink = glyph.ink.data() + static_cast<std::size_t>(row) * width;
+            const std::uint8_t* used = usedRow(row);
+            for (int column = 0; column < width && !meets; ++column) {
+                meets = ink[column] != 0 && used[column] != 0;
+            }
+        }
+        if (meets) {
+            if (!onto) {
+                onto.emplace(&pixels);
+                onto->setPen(pen);
+            }
+            QGlyphRun one;
+            one.setRawFont(placed[i].font);
+            one.setGlyphIndexes({placed[i].index});
+            one.setPositions({QPointF()});
+            onto->drawGlyphRun(placed[i].origin - QPointF(reach.topLeft()), one);
+        }
+        for (int row = 0; row < height; ++row) {
+            const auto* from = reinterpret_cast<const uint*>(source + row * sourceStride);
+            auto* into = reinterpret_cast<uint*>(bits + (to.y() + row) * stride) + to.x();
+            const std::uint8_t* ink = glyph.ink.data() + static_cast<std::size_t>(row) * width;
+            std::uint8_t* used = usedRow(row);
+            for (int column = 0; column < width; ++column) {
+                if (ink[column] != 0) {
+                    if (!meets) {
+                        into[column] = from[column];
+                    }
+                    used[column] = 1;
+                }
+            }
+        }
+    }
+    if (onto) {
+        onto->end();
+    }
+    return {std::move(pixels), reach.topLeft()};
+}
+
+std::shared_ptr<const TqConversationRowDelegate::GlyphPixels>
+TqConversationRowDelegate::makeGlyphPixels(const GlyphKey& key, const QPen& pen) {
+    auto made = std::make_shared<GlyphPixels>();
+    const QPointF place(key.x / 64.0, key.y / 64.0);
+    const QRect area = key.font.boundingRect(key.glyph).translated(place).toAlignedRect().adjusted(
+        -kGlyphSlack, -kGlyphSlack, kGlyphSlack, kGlyphSlack);
+    QGlyphRun one;
+    one.setRawFont(key.font);
+    one.setGlyphIndexes({key.glyph});
+    one.setPositions({QPointF()});
+    // The glyph drawn over the row's colour, and over nothing to learn
+    // every pixel it reaches, however faintly.
+    const QPointF at = place - QPointF(area.topLeft());
+    QImage colours(area.size(), static_cast<QImage::Format>(key.format));
+    colours.fill(key.background);
+    QImage reached(area.size(), QImage::Format_ARGB32_Premultiplied);
+    reached.fill(Qt::transparent);
+    for (QImage* image : {&colours, &reached}) {
+        QPainter onto(image);
+        onto.setPen(pen);
+        onto.drawGlyphRun(at, one);
+    }
+    QRect ink;
+    for (int row = 0; row < area.height(); ++row) {
+        const auto* colour = reinterpret_cast<const uint*>(colours.constScanLine(row));
+        const auto* cover = reinterpret_cast<const QRgb*>(reached.constScanLine(row));
+        for (int column = 0; column < area.width(); ++column) {
+            if (colour[column] != key.background || qAlpha(cover[column]) != 0) {
+                ink |= QRect(column, row, 1, 1);
+            }
+        }
+    }
+    if (ink.isEmpty()) {
+        return made;
+    }
+    if (ink.left() == 0 || ink.top() == 0 || ink.right() == area.width() - 1 ||
+        ink.bottom() == area.height() - 1) {
+        // It may reach further than was looked: not kept.
+        made->kept = false;
+        return made;
+    }
+    made->pixels = colours.copy(ink);
+    made->offset = area.topLeft() + ink.topLeft();
+    made->ink.resize(static_cast<std::size_t>(ink.width()) *
+                     static_cast<std::size_t>(ink.height()));
+    for (int row = 0; row < ink.height(); ++row) {
+        const auto* colour =
+            reinterpret_cast<const uint*>(colours.constScanLine(ink.top() + row)) + ink.left();
+        const auto* cover =
+            reinterpret_cast<const QRgb*>(reached.constScanLine(ink.top() + row)) + ink.left();
+        for (int column = 0; column < ink.width(); ++column) {
+            made->ink[static_cast<std::size_t>(row) * ink.width() + column] =
+                colour[column] != key.background || qAlpha(cover[column]) != 0 ? 1 : 0;
+        }
+    }
+    return made;
 }
 
 #include "moc_TqConversationRowDelegate.cpp"

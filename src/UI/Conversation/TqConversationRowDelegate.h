@@ -3,12 +3,15 @@
 #include <QtGui/QFont>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
+#include <QtGui/QPen>
+#include <QtGui/QRawFont>
 #include <QtWidgets/QAbstractItemDelegate>
 
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class TqConversationListModel;
 class TqConversationItemUIModel;
@@ -27,6 +30,9 @@ class TqConversationItemUIModel;
 // summary) shape it once, and a line drawn a second time at the same place
 // in a pixel over the same row colour is kept as the pixels it drew there
 // and copied from then on (blending its glyphs is most of a row's cost).
+// A line drawn for the first time is put together from its glyphs' pixels,
+// each kept by its glyph, its place in a pixel and the colours: where no two
+// of its glyphs touch the same pixel, that is what drawing them makes.
 // Avatars and badges are kept drawn at the row's size on the painter's
 // pixel ratio. All are bounded (the rows of a few screens, the lines of as
 // many, the avatars of as many rows, the few badge texts).
@@ -45,6 +51,11 @@ public:
 
     // Rows painted so far (the benchmark counts them).
     std::uint64_t paintCount() const { return paints_; }
+    // Lines drawn for the first time from their glyphs' kept pixels.
+    std::uint64_t composedLineCount() const { return composedLines_; }
+    // Off: every line is drawn glyph by glyph, nothing kept as pixels used
+    // (what the kept pixels are compared with).
+    void setKeepsPixels(bool keeps) { keepsPixels_ = keeps; }
 
     // --- The row's geometry (y down, in the row's own coordinates) ---
     static QRectF avatarRect();
@@ -94,6 +105,13 @@ private:
     // nothing else was drawn where the line's glyphs reach (else -1).
     void drawLine(QPainter& painter, const Line& line, qreal x, qreal top, qreal height,
                   int shade) const;
+    struct LinePixels;
+    // The line's pixels over the row colour `background`, its origin at
+    // `within` in the first pixel, put together from its glyphs' kept
+    // pixels; null when two glyphs reach one pixel (or one reaches too far
+    // to be kept), where only drawing them blends both.
+    LinePixels composeLine(const Line& line, QPointF within, const QPen& pen, uint background,
+                           const QImage& surface) const;
 
     TqConversationListModel& model_;
     QFont nameFont_;
@@ -104,6 +122,8 @@ private:
     QFontMetricsF timeMetrics_;
     QFontMetricsF summaryMetrics_;
     mutable std::uint64_t paints_ = 0;
+    mutable std::uint64_t composedLines_ = 0;
+    bool keepsPixels_ = true;
 
     struct AvatarKey {
         qint64 image;
@@ -152,4 +172,33 @@ private:
         QPoint offset;  // from the pixel of the line's origin
     };
     mutable Kept<PixelsKey, LinePixels, PixelsKeyHash> linePixels_;
+    // One glyph's pixels over a row colour: by its font, glyph, where its
+    // origin falls in a pixel (1/64), its colour and the surface.
+    struct GlyphKey {
+        QRawFont font;
+        quint32 glyph = 0;
+        int x = 0;
+        int y = 0;
+        QRgb pen = 0;
+        uint background = 0;
+        int format = 0;
+        bool operator==(const GlyphKey&) const = default;
+    };
+    struct GlyphKeyHash {
+        std::size_t operator()(const GlyphKey& key) const;
+    };
+    struct GlyphPixels {
+        // Only the pixels the glyph reaches, from `offset` of its origin's
+        // pixel; empty when it reaches none. `ink`: which it reaches.
+        QImage pixels;
+        std::vector<std::uint8_t> ink;
+        QPoint offset;
+        bool kept = true;  // false: it reaches too far to be kept
+    };
+    static std::shared_ptr<const GlyphPixels> makeGlyphPixels(const GlyphKey& key, const QPen& pen);
+    mutable Kept<GlyphKey, std::shared_ptr<const GlyphPixels>, GlyphKeyHash> glyphPixels_;
+    // The pixel a row of each shade shows beneath its texts, for the
+    // surface format they were worked out for.
+    mutable int rowColourFormat_ = -1;
+    mutable uint rowColours_[3] = {};
 };

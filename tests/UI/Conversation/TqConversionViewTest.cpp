@@ -132,6 +132,14 @@ protected:
     }
 
     QImage grabbed() { return window.grab().toImage(); }
+    // The window drawn with every glyph blended by the painter, none of the
+    // rows' kept pixels used.
+    QImage drawnGlyphByGlyph() {
+        controller->rowDelegate()->setKeepsPixels(false);
+        const QImage image = grabbed().convertToFormat(QImage::Format_RGB32);
+        controller->rowDelegate()->setKeepsPixels(true);
+        return image;
+    }
     // A point of row `row` in the window.
     QPoint rowPoint(int row, int x, int y) const {
         return QPoint(x, TqConversionViewController::kSearchHeight + row * 72 + y);
@@ -284,7 +292,7 @@ TEST_F(ConversionViewTest, ARowPaintsWhatItShowsNowAndAVeryLongTextAsItsBeginnin
 
 // A line shown again is copied from the pixels it drew at the same place
 // over the same row colour: the window repainted from them shows what
-// drawing every glyph shows (a render into a picture draws them all).
+// drawing every glyph shows.
 TEST_F(ConversionViewTest, RowsRepaintedFromTheirKeptLinesShowWhatTheirGlyphsDraw) {
     build(reviewRows());
     controller->conversationTable()->setCurrentIndex(controller->listModel()->index(1));
@@ -295,7 +303,62 @@ TEST_F(ConversionViewTest, RowsRepaintedFromTheirKeptLinesShowWhatTheirGlyphsDra
     const QImage shown = static_cast<const QImage&>(*window.backingStore()->paintDevice())
                              .copy(window.rect())
                              .convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shown, grabbed().convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(shown, drawnGlyphByGlyph());
+}
+
+// A line drawn for the first time is put together from its glyphs' kept
+// pixels, and where glyphs reach the same pixels (touching letters, stacked
+// accents) the later one is drawn over the earlier: the window shows what
+// drawing every glyph shows, in every row colour and pen.
+TEST_F(ConversionViewTest, LinesPutTogetherFromTheirGlyphsShowWhatTheirGlyphsDraw) {
+    struct Row {
+        const char* name;
+        const char* text;
+        int pinned;
+        int unread;
+    };
+    const Row texts[] = {
+        {"AVAWAY Today", "To WAVE: fi fl ffi 1234567890", 1, 0},
+        {"第1234号", "第1234号：明天上午十点的会议改到三楼会议室。", 0, 2},
+        {"Zoë Ångström", "Stacked e\u0301\u0301\u0301 and a\u0308\u0323 marks", 0, 0},
+        {"表情 \U0001F44D", "好的 \U0001F600 收到 \u263A", 1, 1},
+        {"مرحبا", "שלום עולם 123 mixed", 0, 0},
+        {"ภาษาไทย", "ที่นี่ มีน้ำ Ελληνικά Кириллица", 0, 5},
+    };
+    std::vector<TqModelConversation> rows;
+    int minutes = 1;
+    for (const Row& row : texts) {
+        auto conversation = tqConversation("row" + std::to_string(minutes) + "@a.example",
+                                           row.pinned, minutesAgo(minutes), row.unread);
+        conversation.name = QString::fromUtf8(row.name).toStdString();
+        conversation.lastMsg = message(minutesAgo(minutes), row.text);
+        rows.push_back(conversation);
+        minutes += 7;
+    }
+    build(rows);
+    controller->conversationTable()->setCurrentIndex(controller->listModel()->index(2));
+    tqUiDrain();
+    window.repaint();
+    const auto shown = [this] {
+        return static_cast<const QImage&>(*window.backingStore()->paintDevice())
+            .copy(window.rect())
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_EQ(shown(), drawnGlyphByGlyph());
+    EXPECT_GE(controller->rowDelegate()->composedLineCount(), 8u);
+
+    // Accents stacked on one letter, and strokes through letters, reach the
+    // same pixels as their letter: each is drawn over what the glyphs before
+    // it left there.
+    auto stacked = tqConversation("stacked@a.example", 0, minutesAgo(3), 0);
+    stacked.name = "e\u0301\u0301\u0301";
+    stacked.lastMsg = message(minutesAgo(3), "a\u0308\u0323 s\u0336t\u0336 o\u0338 \u5FC3\u20E0");
+    build({stacked});
+    controller->view()->show();
+    tqUiDrain();
+    window.repaint();
+    EXPECT_EQ(shown(), drawnGlyphByGlyph());
+    EXPECT_EQ(controller->rowDelegate()->composedLineCount(), 3u);
 }
 
 TEST_F(ConversionViewTest, TenThousandRowsPaintOnlyWhatIsVisible) {
