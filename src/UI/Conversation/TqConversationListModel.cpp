@@ -1,5 +1,6 @@
 #include "UI/Conversation/TqConversationListModel.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QPointer>
 
 #include "Platform/TqClock.h"
@@ -69,11 +70,21 @@ QString TqConversationListModel::timeText(TqConversationItemUIModel& entry) {
         return {};
     }
     const std::int64_t now = now_();
-    const std::int64_t day = tq::localDay(now, zone_);
+    if (now < todayStart_ || now >= todayEnd_) {
+        today_ = QDateTime::fromMSecsSinceEpoch(now, zone_).date();
+        todayStart_ = QDateTime(today_, QTime(0, 0), zone_).toMSecsSinceEpoch();
+        todayEnd_ = QDateTime(today_.addDays(1), QTime(0, 0), zone_).toMSecsSinceEpoch();
+        if (now < todayStart_ || now >= todayEnd_) {
+            // A day that does not start at midnight (a zone's change at
+            // that hour): found again at every call.
+            todayEnd_ = todayStart_;
+        }
+    }
+    const std::int64_t day = today_.toJulianDay();
     auto& cache = entry.timeCache;
     if (!cache || cache->day != day || cache->updateTime != time) {
         cache = TqConversationItemUIModel::TimeCache{day, time,
-                                                     tq::conversationTimeText(time, now, zone_)};
+                                                     tq::conversationTimeText(time, today_, zone_)};
     }
     return cache->text;
 }

@@ -58,7 +58,10 @@ public:
 
     // The clock and zone of the time texts (tests set them).
     void setNow(std::function<std::int64_t()> now) { now_ = std::move(now); }
-    void setTimeZone(const QTimeZone& zone) { zone_ = zone; }
+    void setTimeZone(const QTimeZone& zone) {
+        zone_ = zone;
+        todayEnd_ = todayStart_;
+    }
 
     void setPaneHooks(TqConversationListView* hooks) { paneHooks_ = hooks; }
 
@@ -98,6 +101,11 @@ private:
     TqConversationItem rightSelected_;
     std::function<std::int64_t()> now_;
     QTimeZone zone_;
+    // The current local day and the milliseconds it spans, [start, end):
+    // worked out again only once the time leaves it (or the zone changes).
+    QDate today_;
+    std::int64_t todayStart_ = 0;
+    std::int64_t todayEnd_ = 0;
     std::unordered_map<std::string, QImage> avatars_;
     // Picture ids asked and not arrived: none while the fetch runs, else
     // when it failed (on the clock seam).

@@ -1,6 +1,7 @@
 #include "UI/Conversation/TqConversationRowDelegate.h"
 
 #include <QtCore/QHashFunctions>
+#include <QtCore/QVarLengthArray>
 #include <QtGui/QGlyphRun>
 #include <QtGui/QPaintDevice>
 #include <QtGui/QPaintEngine>
@@ -411,6 +412,16 @@ void TqConversationRowDelegate::paintAvatar(QPainter& painter, const QImage& pic
     painter.drawImage(target.topLeft(), *kept);
 }
 
+uint TqConversationRowDelegate::rowColour(const QImage& surface, int shade) const {
+    if (rowColourFormat_ != static_cast<int>(surface.format())) {
+        for (int each = 0; each < 3; ++each) {
+            rowColours_[each] = conversationRowColour(surface.format(), each);
+        }
+        rowColourFormat_ = static_cast<int>(surface.format());
+    }
+    return rowColours_[std::clamp(shade, 0, 2)];
+}
+
 void TqConversationRowDelegate::paintBadge(QPainter& painter, const QString& text,
                                            qreal rowWidth) const {
     const qreal ratio = keptPixelRatio(painter);
@@ -534,7 +545,7 @@ TqConversationRowDelegate::Line TqConversationRowDelegate::makeLine(const QStrin
     line.height = shaped.ascent() + shaped.descent();
     const qreal advance = shaped.horizontalAdvance();
     if (room < 0 || (advance <= room && !continues)) {
-        line.glyphs = layout.glyphRuns();
+        line.glyphs = shaped.glyphRuns();
         line.width = advance;
         return line;
     }
@@ -561,7 +572,7 @@ TqConversationRowDelegate::Line TqConversationRowDelegate::makeLine(const QStrin
     }
     const qreal cutX = cut > 0 ? shaped.cursorToX(cut) : 0;
     if (cut > 0) {
-        line.glyphs = layout.glyphRuns(0, cut);
+        line.glyphs = shaped.glyphRuns(0, cut);
     }
     for (QGlyphRun run : ellipsis.glyphs) {
         QList<QPointF> positions = run.positions();
@@ -605,13 +616,7 @@ void TqConversationRowDelegate::drawLine(QPainter& painter, const Line& line, qr
                         static_cast<int>(surface->format()),
                         static_cast<int>(std::lround(within.x() * 64)),
                         static_cast<int>(std::lround(within.y() * 64))};
-    if (rowColourFormat_ != static_cast<int>(surface->format())) {
-        for (int each = 0; each < 3; ++each) {
-            rowColours_[each] = conversationRowColour(surface->format(), each);
-        }
-        rowColourFormat_ = static_cast<int>(surface->format());
-    }
-    const uint background = rowColours_[std::clamp(shade, 0, 2)];
+    const uint background = rowColour(*surface, shade);
     LinePixels* kept = linePixels_.find(key);
     if (kept == nullptr) {
         LinePixels made = composeLine(line, within, painter.pen(), background, *surface);
@@ -652,17 +657,24 @@ TqConversationRowDelegate::LinePixels TqConversationRowDelegate::composeLine(
     const Line& line, QPointF within, const QPen& pen, uint background,
     const QImage& surface) const {
     struct Placed {
-        std::shared_ptr<const GlyphPixels> glyph;
-        QPoint at;  // where its kept pixels go
-        QRawFont font;
+        const GlyphPixels* glyph = nullptr;  // held by `held`
+        QRect area;                          // where its kept pixels go
+        const QRawFont* font = nullptr;
         quint32 index = 0;
         QPointF origin;  // where it is drawn
+        bool alone = true;
     };
-    std::vector<Placed> placed;
+    // A line's few runs and some dozens of glyphs fit without a heap.
+    QVarLengthArray<QRawFont, 4> fonts;
+    fonts.reserve(line.glyphs.size());
+    QVarLengthArray<std::shared_ptr<const GlyphPixels>, 64> held;
+    QVarLengthArray<Placed, 64> placed;
     QRect reach;
     const int format = static_cast<int>(surface.format());
+    const QRgb penColour = pen.color().rgba();
     for (const QGlyphRun& run : line.glyphs) {
-        const QRawFont font = run.rawFont();
+        fonts.push_back(run.rawFont());
+        const QRawFont& font = fonts.back();
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
@@ -670,10 +682,11 @@ TqConversationRowDelegate::LinePixels TqConversationRowDelegate::composeLine(
             // in 64ths, the unit the painter places glyphs by. The sums are
             // of such fractions, so nothing is rounded on the way.
             const QPointF origin = within + positions[i];
-            QPoint pixel(static_cast<int>(std::floor(origin.x())),
-                         static_cast<int>(std::floor(origin.y())));
-            int x = static_cast<int>(std::lround((origin.x() - pixel.x()) * 64));
-            int y = static_cast<int>(std::lround((origin.y() - pixel.y()) * 64));
+            const double left = std::floor(origin.x());
+            const double top = std::floor(origin.y());
+            QPoint pixel(static_cast<int>(left), static_cast<int>(top));
+            int x = static_cast<int>(std::floor((origin.x() - left) * 64 + 0.5));
+            int y = static_cast<int>(std::floor((origin.y() - top) * 64 + 0.5));
             if (x == 64) {
                 pixel.rx() += 1;
                 x = 0;
@@ -682,26 +695,49 @@ TqConversationRowDelegate::LinePixels TqConversationRowDelegate::composeLine(
                 pixel.ry() += 1;
                 y = 0;
             }
-            const GlyphKey key{font, glyphs[i], x, y, pen.color().rgba(), background, format};
+            const GlyphKey key{font, glyphs[i], x, y, penColour, background, format};
             const std::shared_ptr<const GlyphPixels>* kept = glyphPixels_.find(key);
             if (kept == nullptr) {
                 kept = &glyphPixels_.insert(key, makeGlyphPixels(key, pen));
             }
-            std::shared_ptr<const GlyphPixels> glyph = *kept;
-            if (!glyph->kept) {
+            const GlyphPixels& glyph = **kept;
+            if (!glyph.kept) {
                 return {};
             }
-            if (glyph->pixels.isNull()) {
+            if (glyph.pixels.isNull()) {
                 continue;
             }
-            const QPoint topLeft = pixel + glyph->offset;
-            reach |= QRect(topLeft, glyph->pixels.size());
-            placed.push_back({std::move(glyph), topLeft, font, glyphs[i],
-                              QPointF(pixel) + QPointF(x / 64.0, y / 64.0)});
+            const QRect area(pixel + glyph.offset, QSize(glyph.width, glyph.height));
+            reach |= area;
+            held.push_back(*kept);
+            placed.push_back(
+                {&glyph, area, &font, glyphs[i], QPointF(pixel) + QPointF(x / 64.0, y / 64.0)});
         }
     }
     if (placed.empty()) {
         return {};
+    }
+    // Which glyphs' pixels meet another's: by their left edges, each is
+    // checked against those that start before it ends.
+    QVarLengthArray<qsizetype, 64> byLeft(placed.size());
+    for (qsizetype i = 0; i < byLeft.size(); ++i) {
+        byLeft[i] = i;
+    }
+    std::sort(byLeft.begin(), byLeft.end(), [&placed](qsizetype a, qsizetype b) {
+        return placed[a].area.left() < placed[b].area.left();
+    });
+    for (qsizetype i = 0; i < byLeft.size(); ++i) {
+        Placed& one = placed[byLeft[i]];
+        for (qsizetype j = i + 1; j < byLeft.size(); ++j) {
+            Placed& other = placed[byLeft[j]];
+            if (other.area.left() > one.area.right()) {
+                break;
+            }
+            if (other.area.top() <= one.area.bottom() && one.area.top() <= other.area.bottom()) {
+                one.alone = false;
+                other.alone = false;
+            }
+        }
     }
     QImage pixels(reach.size(), surface.format());
     pixels.fill(background);
@@ -715,19 +751,14 @@ TqConversationRowDelegate::LinePixels TqConversationRowDelegate::composeLine(
     // them all would.
     std::vector<std::uint8_t> taken;
     std::optional<QPainter> onto;
-    for (std::size_t i = 0; i < placed.size(); ++i) {
-        const GlyphPixels& glyph = *placed[i].glyph;
-        const QRect area(placed[i].at, glyph.pixels.size());
-        bool alone = true;
-        for (std::size_t j = 0; j < placed.size() && alone; ++j) {
-            alone = j == i || !area.intersects(QRect(placed[j].at, placed[j].glyph->pixels.size()));
-        }
-        const QPoint to = placed[i].at - reach.topLeft();
-        const int width = glyph.pixels.width();
-        const int height = glyph.pixels.height();
+    for (const Placed& each : placed) {
+        const GlyphPixels& glyph = *each.glyph;
+        const QPoint to = each.area.topLeft() - reach.topLeft();
+        const int width = glyph.width;
+        const int height = glyph.height;
         const uchar* source = glyph.pixels.constBits();
         const qsizetype sourceStride = glyph.pixels.bytesPerLine();
-        if (alone) {
+        if (each.alone) {
             for (int row = 0; row < height; ++row) {
                 std::memcpy(bits + (to.y() + row) * stride + to.x() * 4,
                             source + row * sourceStride, static_cast<std::size_t>(width) * 4);
@@ -755,10 +786,10 @@ TqConversationRowDelegate::LinePixels TqConversationRowDelegate::composeLine(
                 onto->setPen(pen);
             }
             QGlyphRun one;
-            one.setRawFont(placed[i].font);
-            one.setGlyphIndexes({placed[i].index});
+            one.setRawFont(*each.font);
+            one.setGlyphIndexes({each.index});
             one.setPositions({QPointF()});
-            onto->drawGlyphRun(placed[i].origin - QPointF(reach.topLeft()), one);
+            onto->drawGlyphRun(each.origin - QPointF(reach.topLeft()), one);
         }
         for (int row = 0; row < height; ++row) {
             const auto* from = reinterpret_cast<const uint*>(source + row * sourceStride);
@@ -823,6 +854,8 @@ TqConversationRowDelegate::makeGlyphPixels(const GlyphKey& key, const QPen& pen)
         return made;
     }
     made->pixels = colours.copy(ink);
+    made->width = ink.width();
+    made->height = ink.height();
     made->offset = area.topLeft() + ink.topLeft();
     made->ink.resize(static_cast<std::size_t>(ink.width()) *
                      static_cast<std::size_t>(ink.height()));

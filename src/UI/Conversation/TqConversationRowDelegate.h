@@ -91,6 +91,9 @@ private:
     void paintContent(QPainter& painter, const QRectF& row, TqConversationItemUIModel& entry,
                       int shade) const;
     void paintAvatar(QPainter& painter, const QImage& picture) const;
+    // The pixel a row of `shade` (0 plain, 1 pinned, 2 selected) shows
+    // beneath its texts on a surface of `surface`'s format.
+    uint rowColour(const QImage& surface, int shade) const;
     void paintBadge(QPainter& painter, const QString& text, qreal rowWidth) const;
     // The entry's texts for this width, shaped again only when they changed.
     const RowTexts& rowTexts(TqConversationItemUIModel& entry, qreal width, bool muted) const;
@@ -191,6 +194,8 @@ private:
         // Only the pixels the glyph reaches, from `offset` of its origin's
         // pixel; empty when it reaches none. `ink`: which it reaches.
         QImage pixels;
+        int width = 0;
+        int height = 0;
         std::vector<std::uint8_t> ink;
         QPoint offset;
         bool kept = true;  // false: it reaches too far to be kept

@@ -2,6 +2,9 @@
 
 #include <QtCore/QDateTime>
 
+#include <cstdlib>
+#include <initializer_list>
+
 #include "Controls/TqKit.h"
 #include "TqDB/Conversation/TqModelConversation.h"
 #include "TqProtocol/Group/TqModelGroup.h"
@@ -9,6 +12,21 @@
 #include "UI/Rules/TqUIRules.h"
 
 namespace {
+
+// Numbers written with two digits each, joined by '/' or ':' (a list
+// formats a time for every row it shows).
+QString twoDigits(std::initializer_list<int> numbers, char16_t separator) {
+    QString text;
+    text.reserve(static_cast<qsizetype>(numbers.size()) * 3);
+    for (const int number : numbers) {
+        if (!text.isEmpty()) {
+            text.append(QChar(separator));
+        }
+        text.append(QChar(u'0' + number / 10 % 10));
+        text.append(QChar(u'0' + number % 10));
+    }
+    return text;
+}
 
 QDateTime inZone(std::int64_t millis, const QTimeZone& zone) {
     return QDateTime::fromMSecsSinceEpoch(millis, zone);
@@ -22,14 +40,19 @@ std::int64_t tq::localDay(std::int64_t millis, const QTimeZone& zone) {
 
 QString tq::conversationTimeText(std::uint64_t updateTime, std::int64_t now,
                                  const QTimeZone& zone) {
+    return updateTime == 0 ? QString()
+                           : conversationTimeText(updateTime, inZone(now, zone).date(), zone);
+}
+
+QString tq::conversationTimeText(std::uint64_t updateTime, const QDate& today,
+                                 const QTimeZone& zone) {
     if (updateTime == 0) {
         return {};
     }
     // Whole seconds, as the stored times were always shown.
     const auto seconds = static_cast<std::int64_t>(updateTime / 1000);
     const QDateTime message = inZone(seconds * 1000, zone);
-    const QDateTime today = inZone(now, zone);
-    const std::int64_t days = message.date().daysTo(today.date());
+    const std::int64_t days = message.date().daysTo(today);
     if (days >= 2 && days <= 7) {
         static const char* const kWeekdays[] = {"星期一", "星期二", "星期三", "星期四",
                                                 "星期五", "星期六", "星期日"};
@@ -39,15 +62,16 @@ QString tq::conversationTimeText(std::uint64_t updateTime, std::int64_t now,
         return tq::uiText("昨天");
     }
     if (days == 0) {
-        return message.toString(QStringLiteral("HH:mm"));
+        return twoDigits({message.time().hour(), message.time().minute()}, u':');
     }
-    if (message.date().year() == today.date().year()) {
-        return message.toString(QStringLiteral("MM/dd"));
+    const QDate date = message.date();
+    if (date.year() == today.year()) {
+        return twoDigits({date.month(), date.day()}, u'/');
     }
     if (seconds == 0) {
         return {};
     }
-    return message.toString(QStringLiteral("yy/MM/dd"));
+    return twoDigits({std::abs(date.year()) % 100, date.month(), date.day()}, u'/');
 }
 
 bool tq::summaryNeedsSenderPrefix(const TqModelUserMessage& message) {

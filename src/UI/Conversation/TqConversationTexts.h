@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QDate>
 #include <QtCore/QString>
 #include <QtCore/QTimeZone>
 
@@ -28,6 +29,8 @@ std::int64_t localDay(std::int64_t millis, const QTimeZone& zone);
 // this year and "yy/MM/dd" in another (empty for the epoch itself, and for
 // an update time of 0).
 QString conversationTimeText(std::uint64_t updateTime, std::int64_t now, const QTimeZone& zone);
+// The same, `today` being the current day in `zone`.
+QString conversationTimeText(std::uint64_t updateTime, const QDate& today, const QTimeZone& zone);
 
 // Whether the summary of `message` waits for its sender's name: a received,
 // non-system message of a group or mass-sending dialog.
