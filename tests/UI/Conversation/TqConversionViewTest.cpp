@@ -361,6 +361,28 @@ TEST_F(ConversionViewTest, LinesPutTogetherFromTheirGlyphsShowWhatTheirGlyphsDra
     EXPECT_EQ(controller->rowDelegate()->composedLineCount(), 3u);
 }
 
+// The current day is worked out once and again when the clock leaves it,
+// forwards or backwards.
+TEST_F(ConversionViewTest, TimeTextsFollowTheClockAcrossMidnightAndZones) {
+    const std::int64_t evening =
+        QDateTime(QDate(2026, 12, 15), QTime(23, 50), kZone).toMSecsSinceEpoch();
+    auto row = tqConversation("clock@a.example", 0, static_cast<std::uint64_t>(evening), 0);
+    row.lastMsg = message(static_cast<std::uint64_t>(evening), "晚上好");
+    build({row});
+    std::int64_t now = evening + 5 * 60'000;
+    TqConversationListModel* model = controller->listModel();
+    model->setNow([&now] { return now; });
+    TqConversationItemUIModel* entry = TqConversationListModel::entryOf(model->index(0));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(model->timeText(*entry), QStringLiteral("23:50"));
+    now += 20 * 60'000;  // 00:15 the next day
+    EXPECT_EQ(model->timeText(*entry), QStringLiteral("昨天"));
+    now -= 20 * 60'000;
+    EXPECT_EQ(model->timeText(*entry), QStringLiteral("23:50"));
+    now += 10 * 24 * 3600'000LL;
+    EXPECT_EQ(model->timeText(*entry), QStringLiteral("12/15"));
+}
+
 TEST_F(ConversionViewTest, TenThousandRowsPaintOnlyWhatIsVisible) {
     std::vector<TqModelConversation> rows;
     for (int i = 0; i < 10000; ++i) {
