@@ -617,45 +617,55 @@ void TqConversationRowDelegate::drawLine(QPainter& painter, const Line& line, qr
                         static_cast<int>(std::lround(within.x() * 64)),
                         static_cast<int>(std::lround(within.y() * 64))};
     const uint background = rowColour(*surface, shade);
-    LinePixels* kept = linePixels_.find(key);
-    if (kept == nullptr) {
-        LinePixels made = composeLine(line, within, painter.pen(), background, *surface);
-        if (made.pixels.isNull()) {
-            // Drawn once: kept only when it shows again.
-            linePixels_.insert(key, LinePixels{});
-            drawGlyphs(painter, origin);
-            return;
-        }
-        ++composedLines_;
-        kept = &linePixels_.insert(key, std::move(made));
-    } else if (kept->pixels.isNull()) {
-        QRectF reach;
-        for (const QGlyphRun& run : line.glyphs) {
-            reach |= run.boundingRect();
-        }
-        // A pixel more on every side for the glyphs' softened edges.
-        const QRect area = reach.translated(within).toAlignedRect().adjusted(-1, -1, 1, 1);
-        QImage pixels(area.size(), surface->format());
-        pixels.fill(background);
-        QPainter onto(&pixels);
-        onto.setPen(painter.pen());
-        drawGlyphs(onto, within - QPointF(area.topLeft()));
-        onto.end();
-        kept->pixels = std::move(pixels);
-        kept->offset = area.topLeft();
-    }
     // The painter moves by whole pixels only: back from the device's pixel
     // to the painter's point.
     const QTransform toDevice = painter.deviceTransform();
     const QPoint moved(static_cast<int>(toDevice.dx()), static_cast<int>(toDevice.dy()));
+    LinePixels* kept = linePixels_.find(key);
+    if (kept == nullptr) {
+        // Drawn once: kept only when it shows again.
+        linePixels_.insert(key, LinePixels{});
+        const QRect area = composeLine(line, within, painter.pen(), background, *surface, canvas_);
+        if (area.isEmpty()) {
+            drawGlyphs(painter, origin);
+            return;
+        }
+        ++composedLines_;
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(pixel + area.topLeft() - moved, canvas_, QRect(QPoint(), area.size()));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        return;
+    }
+    if (kept->pixels.isNull()) {
+        const QRect area = composeLine(line, within, painter.pen(), background, *surface, canvas_);
+        if (!area.isEmpty()) {
+            kept->pixels = canvas_.copy(QRect(QPoint(), area.size()));
+            kept->offset = area.topLeft();
+        } else {
+            QRectF reach;
+            for (const QGlyphRun& run : line.glyphs) {
+                reach |= run.boundingRect();
+            }
+            // A pixel more on every side for the glyphs' softened edges.
+            const QRect around = reach.translated(within).toAlignedRect().adjusted(-1, -1, 1, 1);
+            QImage pixels(around.size(), surface->format());
+            pixels.fill(background);
+            QPainter onto(&pixels);
+            onto.setPen(painter.pen());
+            drawGlyphs(onto, within - QPointF(around.topLeft()));
+            onto.end();
+            kept->pixels = std::move(pixels);
+            kept->offset = around.topLeft();
+        }
+    }
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(pixel + kept->offset - moved, kept->pixels);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
-TqConversationRowDelegate::LinePixels TqConversationRowDelegate::composeLine(
-    const Line& line, QPointF within, const QPen& pen, uint background,
-    const QImage& surface) const {
+QRect TqConversationRowDelegate::composeLine(const Line& line, QPointF within, const QPen& pen,
+                                             uint background, const QImage& surface,
+                                             QImage& canvas) const {
     struct Placed {
         const GlyphPixels* glyph = nullptr;  // held by `held`
         QRect area;                          // where its kept pixels go
@@ -739,10 +749,16 @@ TqConversationRowDelegate::LinePixels TqConversationRowDelegate::composeLine(
             }
         }
     }
-    QImage pixels(reach.size(), surface.format());
-    pixels.fill(background);
-    uchar* const bits = pixels.bits();
-    const qsizetype stride = pixels.bytesPerLine();
+    if (canvas.format() != surface.format() || canvas.width() < reach.width() ||
+        canvas.height() < reach.height()) {
+        canvas = QImage(std::max(reach.width(), canvas.width()),
+                        std::max(reach.height(), canvas.height()), surface.format());
+    }
+    uchar* const bits = canvas.bits();
+    const qsizetype stride = canvas.bytesPerLine();
+    for (int row = 0; row < reach.height(); ++row) {
+        std::fill_n(reinterpret_cast<uint*>(bits + row * stride), reach.width(), background);
+    }
     // In the order the glyphs would be drawn: a glyph whose pixels meet no
     // other glyph's is copied whole (around its ink it holds the row
     // colour, which is what lies there); one that meets others is copied
@@ -782,7 +798,7 @@ TqConversationRowDelegate::LinePixels TqConversationRowDelegate::composeLine(
         }
         if (meets) {
             if (!onto) {
-                onto.emplace(&pixels);
+                onto.emplace(&canvas);
                 onto->setPen(pen);
             }
             QGlyphRun one;
@@ -809,7 +825,7 @@ TqConversationRowDelegate::LinePixels TqConversationRowDelegate::composeLine(
     if (onto) {
         onto->end();
     }
-    return {std::move(pixels), reach.topLeft()};
+    return reach;
 }
 
 std::shared_ptr<const TqConversationRowDelegate::GlyphPixels>

@@ -108,13 +108,13 @@ private:
     // nothing else was drawn where the line's glyphs reach (else -1).
     void drawLine(QPainter& painter, const Line& line, qreal x, qreal top, qreal height,
                   int shade) const;
-    struct LinePixels;
-    // The line's pixels over the row colour `background`, its origin at
-    // `within` in the first pixel, put together from its glyphs' kept
-    // pixels; null when two glyphs reach one pixel (or one reaches too far
-    // to be kept), where only drawing them blends both.
-    LinePixels composeLine(const Line& line, QPointF within, const QPen& pen, uint background,
-                           const QImage& surface) const;
+    // Puts the line's pixels over the row colour `background`, its origin at
+    // `within` in the first pixel, together from its glyphs' kept pixels
+    // into the top left of `canvas` (made larger when it is too small);
+    // answers where they go from the first pixel, empty when a glyph
+    // reaches too far to be kept.
+    QRect composeLine(const Line& line, QPointF within, const QPen& pen, uint background,
+                      const QImage& surface, QImage& canvas) const;
 
     TqConversationListModel& model_;
     QFont nameFont_;
@@ -175,6 +175,9 @@ private:
         QPoint offset;  // from the pixel of the line's origin
     };
     mutable Kept<PixelsKey, LinePixels, PixelsKeyHash> linePixels_;
+    // Where a line shown the first time is put together (the widest line's
+    // size).
+    mutable QImage canvas_;
     // One glyph's pixels over a row colour: by its font, glyph, where its
     // origin falls in a pixel (1/64), its colour and the surface.
     struct GlyphKey {
