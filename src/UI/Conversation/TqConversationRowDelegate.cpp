@@ -78,6 +78,34 @@ bool hasRightToLeft(const QString& text) {
     });
 }
 
+// Whether a character takes a whole em, as Chinese, Japanese and Korean
+// characters and the full-width forms do.
+bool isWide(char16_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6);
+}
+
+// How many characters of `text` reach past `room` by a quarter and two ems,
+// counting wide characters as an em and the others as half of one (the
+// whole text when it does not); never between a surrogate pair.
+qsizetype wideTextReach(const QString& text, qreal room, qreal em) {
+    const qreal far = room * 1.25 + 2 * em;
+    qreal width = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        width += isWide(text.at(i).unicode()) ? em : em / 2;
+        if (width > far) {
+            qsizetype reach = i + 1;
+            if (text.at(reach - 1).isHighSurrogate()) {
+                ++reach;
+            }
+            return std::min(reach, text.size());
+        }
+    }
+    return text.size();
+}
+
 // The device pixel ratio a painter draws at, or 0 when it draws through a
 // transform other than a move (nothing kept as pixels is used then).
 qreal keptPixelRatio(const QPainter& painter) {
@@ -512,9 +540,8 @@ TqConversationRowDelegate::Line TqConversationRowDelegate::shapeLine(const QStri
 TqConversationRowDelegate::Line TqConversationRowDelegate::makeLine(const QString& text,
                                                                     const QFont& font, qreal room,
                                                                     bool continues) const {
-    Line line;
     if (text.isEmpty()) {
-        return line;
+        return {};
     }
     if (room >= 0 && !continues) {
         // A text far longer than its field (a pasted page) is shaped only as
@@ -522,6 +549,19 @@ TqConversationRowDelegate::Line TqConversationRowDelegate::makeLine(const QStrin
         // the font's size, zero-width marks aside.
         const qreal em = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 4 / 3;
         qsizetype reach = static_cast<qsizetype>(room * 4 / std::max<qreal>(em, 1)) + 8;
+        // Chinese, Japanese and Korean text fills the field in about a
+        // quarter of that: a beginning that would fill it and a quarter more
+        // is shaped first, and taken when it runs past the field by more than
+        // a character, so that its end is not where the line is cut.
+        const qsizetype guess = wideTextReach(text, room, em);
+        if (guess < std::min(text.size(), reach)) {
+            const QString beginning = text.left(guess);
+            if (!hasRightToLeft(beginning)) {
+                if (std::optional<Line> line = layOut(beginning, font, room, true, em)) {
+                    return *std::move(line);
+                }
+            }
+        }
         if (text.size() > reach) {
             if (text.at(reach - 1).isHighSurrogate()) {
                 --reach;
@@ -529,6 +569,12 @@ TqConversationRowDelegate::Line TqConversationRowDelegate::makeLine(const QStrin
             return shapeLine(text.left(reach), font, room, true);
         }
     }
+    return layOut(text, font, room, continues, -1).value_or(Line{});
+}
+
+std::optional<TqConversationRowDelegate::Line> TqConversationRowDelegate::layOut(
+    const QString& text, const QFont& font, qreal room, bool continues, qreal beyond) const {
+    Line line;
     QTextLayout layout(text, font);
     // Keeps the glyphs shaped for the line: the measuring, the cut and the
     // glyph runs below would shape the text again otherwise.
@@ -544,6 +590,9 @@ TqConversationRowDelegate::Line TqConversationRowDelegate::makeLine(const QStrin
     }
     line.height = shaped.ascent() + shaped.descent();
     const qreal advance = shaped.horizontalAdvance();
+    if (beyond >= 0 && advance <= room + beyond) {
+        return std::nullopt;
+    }
     if (room < 0 || (advance <= room && !continues)) {
         line.glyphs = shaped.glyphRuns();
         line.width = advance;

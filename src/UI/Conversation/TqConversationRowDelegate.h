@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -103,6 +104,11 @@ private:
                    bool continues = false) const;
     // The same, shaped now.
     Line makeLine(const QString& text, const QFont& font, qreal room, bool continues) const;
+    // `text` laid out on one line and cut as shapeLine says; nothing when
+    // `beyond` is not negative and the text does not run past `room` by
+    // more than that.
+    std::optional<Line> layOut(const QString& text, const QFont& font, qreal room, bool continues,
+                               qreal beyond) const;
     // Draws a line vertically centred in the band from `top`, `height` high,
     // in the painter's pen; `shade`: the row's colour beneath it, when
     // nothing else was drawn where the line's glyphs reach (else -1).

@@ -277,6 +277,14 @@ TEST_F(ConversionViewTest, ARowPaintsWhatItShowsNowAndAVeryLongTextAsItsBeginnin
     build({conversation(longName.left(60), longText.left(100))});
     EXPECT_EQ(rowImage(), longRow);
 
+    // Chinese text is shaped only as far as a beginning that runs past the
+    // field: the row shows what a text of just that beginning shows.
+    const QString wideText = QStringLiteral("明天上午十点的会议改到三楼会议室").repeated(50);
+    build({conversation(QStringLiteral("王小明"), wideText)});
+    const QImage wideRow = rowImage();
+    build({conversation(QStringLiteral("王小明"), wideText.left(15))});
+    EXPECT_EQ(rowImage(), wideRow);
+
     build({conversation(longName, longText)});
     rowImage();
     const auto changed = conversation(QStringLiteral("王小明"), QStringLiteral("好的"));
