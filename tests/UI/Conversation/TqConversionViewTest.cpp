@@ -371,7 +371,7 @@ TEST_F(ConversionViewTest, LinesPutTogetherFromTheirGlyphsShowWhatTheirGlyphsDra
 
 // The current day is worked out once and again when the clock leaves it,
 // forwards or backwards.
-TEST_F(ConversionViewTest, TimeTextsFollowTheClockAcrossMidnightAndZones) {
+TEST_F(ConversionViewTest, TimeTextsFollowTheClockAcrossMidnight) {
     const std::int64_t evening =
         QDateTime(QDate(2026, 12, 15), QTime(23, 50), kZone).toMSecsSinceEpoch();
     auto row = tqConversation("clock@a.example", 0, static_cast<std::uint64_t>(evening), 0);
