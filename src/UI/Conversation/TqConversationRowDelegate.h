@@ -32,8 +32,9 @@ class TqConversationItemUIModel;
 // in a pixel over the same row colour is kept as the pixels it drew there
 // and copied from then on (blending its glyphs is most of a row's cost).
 // A line drawn for the first time is put together from its glyphs' pixels,
-// each kept by its glyph, its place in a pixel and the colours: where no two
-// of its glyphs touch the same pixel, that is what drawing them makes.
+// each kept by its glyph, its place in a pixel and the colours; a glyph
+// that reaches a pixel an earlier one reached is drawn over it, so the line
+// is what drawing every glyph makes.
 // Avatars and badges are kept drawn at the row's size on the painter's
 // pixel ratio. All are bounded (the rows of a few screens, the lines of as
 // many, the avatars of as many rows, the few badge texts).
