@@ -30,6 +30,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -1600,40 +1601,62 @@ TEST_F(ChatFlowTest, APictureDroppedOnItsOwnListIsNotSentAgain) {
     DragEventCounter dragEvents(pane);
     PressCounter presses(list->viewport());
     const auto drag = [&](QPoint to) {
-        QWidget* picture = nullptr;
-        for (auto* view : window->findChildren<TqPictureBubble*>()) {
-            const auto row = view->uiModelMsg();
-            if (view->isVisible() && row && row->userMsg &&
-                row->userMsg->clientRecordId == "flow-drag-own") {
-                picture = view->ninePictureView()->findChildren<QWidget*>().front();
+        // Points the pointer at the picture where it is now and presses it;
+        // the press counted by the list's viewport. False with what failed.
+        QPoint from;
+        const auto press = [&]() -> std::optional<std::string> {
+            QWidget* picture = nullptr;
+            for (auto* view : window->findChildren<TqPictureBubble*>()) {
+                const auto row = view->uiModelMsg();
+                if (view->isVisible() && row && row->userMsg &&
+                    row->userMsg->clientRecordId == "flow-drag-own") {
+                    picture = view->ninePictureView()->findChildren<QWidget*>().front();
+                }
             }
-        }
-        ASSERT_NE(picture, nullptr);
-        const QPoint from = picture->mapToGlobal(picture->rect().center());
-        ASSERT_TRUE(xdotool(pointerTo(from)));
-        ASSERT_TRUE(waitFor([&] { return QCursor::pos() == from; })) << "the pointer never came";
-        const int pressed = presses.presses;
-        ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
-        ASSERT_TRUE(waitFor([&] { return presses.presses > pressed; })) << "no press";
-        // The drag runs a loop of its own: the steps inside it come from a
-        // timer, which that loop runs too.
-        // The pointer goes to `to`, then one point further once the pane
-        // saw the drag at `to`: a source asks about a new place only after
-        // the target answered for the last one, so the pane's answer for
-        // `to` has come back by the time the drag shows at the second
-        // place, and the release there is judged by it.
+            if (picture == nullptr) {
+                return "no picture";
+            }
+            from = picture->mapToGlobal(picture->rect().center());
+            if (!xdotool(pointerTo(from)) || !waitFor([&] { return QCursor::pos() == from; })) {
+                return "the pointer never came";
+            }
+            const int pressed = presses.presses;
+            if (!xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}) ||
+                !waitFor([&] { return presses.presses > pressed; })) {
+                return "no press";
+            }
+            return std::nullopt;
+        };
+        const std::optional<std::string> pressFailed = press();
+        ASSERT_FALSE(pressFailed.has_value()) << *pressFailed;
         const std::array<QPoint, 2> places{to, to + QPoint(1, 1)};
         std::size_t sent = 0;
         bool released = false;
         int nudges = 0;
         QTimer steps;
         steps.setInterval(50);
+        int attempts = 1;
+        bool pressing = false;  // a press waits inside this timer's own step
         QObject::connect(&steps, &QTimer::timeout, [&] {
+            if (pressing) {
+                return;
+            }
             if (!binding->dragOut().dragAttachment()) {
                 // Not under way yet: a busy machine may deliver the one
                 // motion before the press was handled, so the pointer keeps
-                // moving (by a point) until the drag starts.
-                xdotool(pointerTo(from + QPoint(0, 30 + (++nudges % 2))));
+                // moving (by a point) until the drag starts; after two
+                // seconds of that the press is let go and made again where
+                // the picture is then (rows laid out again meanwhile move
+                // it from under the pointer).
+                if (++nudges % 40 == 0 && attempts < 4) {
+                    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+                    ++attempts;
+                    pressing = true;
+                    (void)press();
+                    pressing = false;
+                    return;
+                }
+                xdotool(pointerTo(from + QPoint(0, 30 + (nudges % 2))));
                 return;
             }
             if (sent > 0 && dragEvents.lastMove != places[sent - 1]) {
@@ -1658,9 +1681,9 @@ TEST_F(ChatFlowTest, APictureDroppedOnItsOwnListIsNotSentAgain) {
         }
         ASSERT_TRUE(ended) << "the drag never ran to its end (under way: "
                            << binding->dragOut().dragAttachment().has_value()
-                           << ", pointer nudges: " << nudges << ", places reached: " << sent
-                           << ", last move at " << dragEvents.lastMove.x() << ","
-                           << dragEvents.lastMove.y() << ")";
+                           << ", presses: " << attempts << ", pointer nudges: " << nudges
+                           << ", places reached: " << sent << ", last move at "
+                           << dragEvents.lastMove.x() << "," << dragEvents.lastMove.y() << ")";
     };
 
     const QPoint overList = list->viewport()->mapToGlobal(
