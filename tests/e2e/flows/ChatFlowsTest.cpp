@@ -1601,8 +1601,8 @@ TEST_F(ChatFlowTest, APictureDroppedOnItsOwnListIsNotSentAgain) {
     DragEventCounter dragEvents(pane);
     PressCounter presses(list->viewport());
     const auto drag = [&](QPoint to) {
-        // Points the pointer at the picture where it is now and presses it;
-        // the press counted by the list's viewport. False with what failed.
+        // Points the pointer at the picture where it is now and presses it,
+        // the press seen by the list's viewport; else says what failed.
         QPoint from;
         const auto press = [&]() -> std::optional<std::string> {
             QWidget* picture = nullptr;
@@ -1629,6 +1629,13 @@ TEST_F(ChatFlowTest, APictureDroppedOnItsOwnListIsNotSentAgain) {
         };
         const std::optional<std::string> pressFailed = press();
         ASSERT_FALSE(pressFailed.has_value()) << *pressFailed;
+        // The drag runs a loop of its own: the steps inside it come from a
+        // timer, which that loop runs too.
+        // The pointer goes to `to`, then one point further once the pane
+        // saw the drag at `to`: a source asks about a new place only after
+        // the target answered for the last one, so the pane's answer for
+        // `to` has come back by the time the drag shows at the second
+        // place, and the release there is judged by it.
         const std::array<QPoint, 2> places{to, to + QPoint(1, 1)};
         std::size_t sent = 0;
         bool released = false;
