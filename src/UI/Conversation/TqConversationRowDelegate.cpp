@@ -655,7 +655,9 @@ void TqConversationRowDelegate::drawLine(QPainter& painter, const Line& line, qr
     }
     // The same glyphs at the same place in a pixel over the same colour
     // make the same pixels.
-    const QPointF device = painter.deviceTransform().map(origin);
+    // The painter moves by whole pixels only (the surface's condition).
+    const QTransform toDevice = painter.deviceTransform();
+    const QPointF device = toDevice.map(origin);
     const QPoint pixel(static_cast<int>(std::floor(device.x())),
                        static_cast<int>(std::floor(device.y())));
     const QPointF within(device.x() - pixel.x(), device.y() - pixel.y());
@@ -666,9 +668,7 @@ void TqConversationRowDelegate::drawLine(QPainter& painter, const Line& line, qr
                         static_cast<int>(std::lround(within.x() * 64)),
                         static_cast<int>(std::lround(within.y() * 64))};
     const uint background = rowColour(*surface, shade);
-    // The painter moves by whole pixels only: back from the device's pixel
-    // to the painter's point.
-    const QTransform toDevice = painter.deviceTransform();
+    // Back from the device's pixel to the painter's point.
     const QPoint moved(static_cast<int>(toDevice.dx()), static_cast<int>(toDevice.dy()));
     LinePixels* kept = linePixels_.find(key);
     if (kept == nullptr) {
@@ -716,8 +716,8 @@ QRect TqConversationRowDelegate::composeLine(const Line& line, QPointF within, c
                                              uint background, const QImage& surface,
                                              QImage& canvas) const {
     struct Placed {
-        const GlyphPixels* glyph = nullptr;  // held by `held`
-        QRect area;                          // where its kept pixels go
+        std::shared_ptr<const GlyphPixels> glyph;
+        QRect area;  // where its kept pixels go
         const QRawFont* font = nullptr;
         quint32 index = 0;
         QPointF origin;  // where it is drawn
@@ -726,7 +726,6 @@ QRect TqConversationRowDelegate::composeLine(const Line& line, QPointF within, c
     // A line's few runs and some dozens of glyphs fit without a heap.
     QVarLengthArray<QRawFont, 4> fonts;
     fonts.reserve(line.glyphs.size());
-    QVarLengthArray<std::shared_ptr<const GlyphPixels>, 64> held;
     QVarLengthArray<Placed, 64> placed;
     QRect reach;
     const int format = static_cast<int>(surface.format());
@@ -759,18 +758,17 @@ QRect TqConversationRowDelegate::composeLine(const Line& line, QPointF within, c
             if (kept == nullptr) {
                 kept = &glyphPixels_.insert(key, makeGlyphPixels(key, pen));
             }
-            const GlyphPixels& glyph = **kept;
-            if (!glyph.kept) {
+            const std::shared_ptr<const GlyphPixels>& glyph = *kept;
+            if (!glyph->kept) {
                 return {};
             }
-            if (glyph.pixels.isNull()) {
+            if (glyph->pixels.isNull()) {
                 continue;
             }
-            const QRect area(pixel + glyph.offset, QSize(glyph.width, glyph.height));
+            const QRect area(pixel + glyph->offset, glyph->pixels.size());
             reach |= area;
-            held.push_back(*kept);
             placed.push_back(
-                {&glyph, area, &font, glyphs[i], QPointF(pixel) + QPointF(x / 64.0, y / 64.0)});
+                {glyph, area, &font, glyphs[i], QPointF(pixel) + QPointF(x / 64.0, y / 64.0)});
         }
     }
     if (placed.empty()) {
@@ -819,8 +817,8 @@ QRect TqConversationRowDelegate::composeLine(const Line& line, QPointF within, c
     for (const Placed& each : placed) {
         const GlyphPixels& glyph = *each.glyph;
         const QPoint to = each.area.topLeft() - reach.topLeft();
-        const int width = glyph.width;
-        const int height = glyph.height;
+        const int width = each.area.width();
+        const int height = each.area.height();
         const uchar* source = glyph.pixels.constBits();
         const qsizetype sourceStride = glyph.pixels.bytesPerLine();
         if (each.alone) {
@@ -899,12 +897,16 @@ TqConversationRowDelegate::makeGlyphPixels(const GlyphKey& key, const QPen& pen)
         onto.setPen(pen);
         onto.drawGlyphRun(at, one);
     }
+    // Every pixel the glyph changes or reaches at all.
+    const auto inked = [&](int row, int column) {
+        return reinterpret_cast<const uint*>(colours.constScanLine(row))[column] !=
+                   key.background ||
+               qAlpha(reinterpret_cast<const QRgb*>(reached.constScanLine(row))[column]) != 0;
+    };
     QRect ink;
     for (int row = 0; row < area.height(); ++row) {
-        const auto* colour = reinterpret_cast<const uint*>(colours.constScanLine(row));
-        const auto* cover = reinterpret_cast<const QRgb*>(reached.constScanLine(row));
         for (int column = 0; column < area.width(); ++column) {
-            if (colour[column] != key.background || qAlpha(cover[column]) != 0) {
+            if (inked(row, column)) {
                 ink |= QRect(column, row, 1, 1);
             }
         }
@@ -919,19 +921,12 @@ TqConversationRowDelegate::makeGlyphPixels(const GlyphKey& key, const QPen& pen)
         return made;
     }
     made->pixels = colours.copy(ink);
-    made->width = ink.width();
-    made->height = ink.height();
     made->offset = area.topLeft() + ink.topLeft();
-    made->ink.resize(static_cast<std::size_t>(ink.width()) *
-                     static_cast<std::size_t>(ink.height()));
-    for (int row = 0; row < ink.height(); ++row) {
-        const auto* colour =
-            reinterpret_cast<const uint*>(colours.constScanLine(ink.top() + row)) + ink.left();
-        const auto* cover =
-            reinterpret_cast<const QRgb*>(reached.constScanLine(ink.top() + row)) + ink.left();
-        for (int column = 0; column < ink.width(); ++column) {
-            made->ink[static_cast<std::size_t>(row) * ink.width() + column] =
-                colour[column] != key.background || qAlpha(cover[column]) != 0 ? 1 : 0;
+    made->ink.reserve(static_cast<std::size_t>(ink.width()) *
+                      static_cast<std::size_t>(ink.height()));
+    for (int row = ink.top(); row <= ink.bottom(); ++row) {
+        for (int column = ink.left(); column <= ink.right(); ++column) {
+            made->ink.push_back(inked(row, column) ? 1 : 0);
         }
     }
     return made;

@@ -204,8 +204,6 @@ private:
         // Only the pixels the glyph reaches, from `offset` of its origin's
         // pixel; empty when it reaches none. `ink`: which it reaches.
         QImage pixels;
-        int width = 0;
-        int height = 0;
         std::vector<std::uint8_t> ink;
         QPoint offset;
         bool kept = true;  // false: it reaches too far to be kept

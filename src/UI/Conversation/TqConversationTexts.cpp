@@ -34,10 +34,6 @@ QDateTime inZone(std::int64_t millis, const QTimeZone& zone) {
 
 }  // namespace
 
-std::int64_t tq::localDay(std::int64_t millis, const QTimeZone& zone) {
-    return inZone(millis, zone).date().toJulianDay();
-}
-
 QString tq::conversationTimeText(std::uint64_t updateTime, std::int64_t now,
                                  const QTimeZone& zone) {
     return updateTime == 0 ? QString()

@@ -20,9 +20,6 @@ namespace tq {
 inline constexpr std::uint32_t kSummaryGrey = 0xAAAAAA;
 inline constexpr std::uint32_t kSummaryRed = 0xF80000;
 
-// The local calendar day (a Julian day number) of a time in milliseconds.
-std::int64_t localDay(std::int64_t millis, const QTimeZone& zone);
-
 // The time text of a row whose update time is `updateTime` (milliseconds),
 // `now` being the current time in milliseconds, in `zone`: "HH:mm" today,
 // "昨天" the day before, the weekday name 2 to 7 days back, else "MM/dd" in
